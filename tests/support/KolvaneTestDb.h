@@ -1,0 +1,30 @@
+#pragma once
+// The database of one test process: cloned from the template database that ./test loads,
+// dropped again when the process ends.
+#include <QString>
+#include <libpq-fe.h>
+
+namespace KolvaneTest {
+
+struct Logon {
+    QString user;
+    QString password;
+    QString database;
+};
+
+// Name of this process's database (created on first use).
+QString DatabaseName();
+// The database text the layer takes: "127.0.0.1:port/name".
+QString Database();
+// The everyday user of the tests, with password, on this process's database.
+Logon MainUser();
+// Another user of the same database.
+Logon User(const QString& name, const QString& password = QStringLiteral("kolvane"));
+// A further fresh database from the template (dropped at exit too).
+QString NewDatabase(const QString& prefix = QStringLiteral("kt"));
+// Runs SQL as the superuser on this process's database (or on `database`); throws on error.
+void AdminExec(const QString& sql, const QString& database = QString());
+// One value from a query run as the superuser.
+QString AdminSelect(const QString& sql, const QString& database = QString());
+
+} // namespace KolvaneTest
