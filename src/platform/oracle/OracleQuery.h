@@ -1,0 +1,139 @@
+#pragma once
+// A statement with bind variables on a session: Oracle SQL in, rows or results out.
+#include "platform/oracle/OracleSession.h"
+#include "platform/oracle/OracleTypes.h"
+
+#include <QDateTime>
+#include <QIODevice>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+// A LOB value: read whole with its row, or a temporary LOB filled on the client and bound.
+// A BFILE is read from the server file it names when first asked.
+class TLOBLocator {
+public:
+    TLOBLocator(TOracleSession* session, TOracleType type);
+    // A temporary LOB to fill on the client and bind with SetComplexVariable.
+    static std::unique_ptr<TLOBLocator> CreateTemporary(TOracleSession* session, TOracleType type);
+
+    TOracleType LOBType() const { return fType; }
+    bool IsNull() const { return fNull; }
+    void SetNull() { fNull = true; fData.clear(); fLoaded = true; }
+    qint64 Size();
+    QByteArray AsBytes();
+    QString AsString();
+    void SetBytes(const QByteArray& data);
+    void SetString(const QString& text);
+    void Write(const QByteArray& data); // appends at the position
+    qint64 Position() const { return fPosition; }
+    void Seek(qint64 position) { fPosition = position; }
+    // Reads up to maxSize bytes at the position and moves it on.
+    QByteArray Read(qint64 maxSize);
+    void SaveToFile(const QString& fileName);
+    void LoadFromFile(const QString& fileName);
+    // A read-only stream over the whole value.
+    std::unique_ptr<QIODevice> OpenStream();
+
+    // BFILE
+    QString DirectoryAlias() const { return fDirectory; }
+    QString FileName() const { return fFileName; }
+    void SetBFile(const QString& directory, const QString& fileName);
+    bool FileExists();
+
+private:
+    void Load();
+    QPointer<TOracleSession> fSession;
+    TOracleType fType;
+    QByteArray fData;
+    bool fNull = true;
+    bool fLoaded = true;
+    qint64 fPosition = 0;
+    QString fDirectory, fFileName;
+};
+
+class TOracleQuery : public QObject {
+    Q_OBJECT
+public:
+    explicit TOracleQuery(QObject* owner = nullptr);
+    ~TOracleQuery() override;
+
+    TOracleSession* Session() const { return fSession; }
+    void SetSession(TOracleSession* session) { fSession = session; }
+    QString SQL() const { return fSQL; }
+    void SetSQL(const QString& sql);
+    void AddSQL(const QString& line); // appends a line, as a string list's Add
+    // Clears the SQL text and the variables.
+    void Clear();
+
+    void DeclareVariable(const QString& name, TOracleType type);
+    void DeleteVariables();
+    void SetVariable(const QString& name, const QVariant& value);
+    void SetComplexVariable(const QString& name, TLOBLocator* lob);
+    QVariant GetVariable(const QString& name) const;
+    int VariableCount() const { return fVariables.size(); }
+    QString VariableName(int index) const;
+    int VariableIndex(const QString& name) const;
+
+    void Execute();
+    void Close();
+    bool Active() const { return fHasRows; }
+
+    bool Eof() const;
+    void Next();
+    qint64 RowsProcessed() const { return fRowsProcessed; }
+    int RowCount() const; // rows of the result
+
+    int FieldCount() const;
+    QString FieldName(int index) const;
+    int FieldIndex(const QString& name) const; // -1 when there is no such field
+    TOracleType FieldType(int index) const;
+    unsigned int FieldPgType(int index) const;
+    bool FieldIsNull(int index) const;
+    bool FieldIsNull(const QString& name) const { return FieldIsNull(MustField(name)); }
+    QVariant Field(int index) const;
+    QVariant Field(const QString& name) const { return Field(MustField(name)); }
+    QString FieldAsString(int index) const;
+    QString FieldAsString(const QString& name) const { return FieldAsString(MustField(name)); }
+    qint64 FieldAsInteger(int index) const;
+    qint64 FieldAsInteger(const QString& name) const { return FieldAsInteger(MustField(name)); }
+    double FieldAsFloat(int index) const;
+    double FieldAsFloat(const QString& name) const { return FieldAsFloat(MustField(name)); }
+    QDateTime FieldAsDate(int index) const;
+    QDateTime FieldAsDate(const QString& name) const { return FieldAsDate(MustField(name)); }
+    QByteArray FieldAsBytes(int index) const;
+    // The LOB of a CLOB, BLOB or BFILE column in the current row (owned by the query).
+    TLOBLocator* LOBField(int index);
+    TLOBLocator* LOBField(const QString& name) { return LOBField(MustField(name)); }
+
+    // Value conversions shared with datasets.
+    static QVariant ConvertValue(const char* text, int length, unsigned int pgType, TOracleSession* session);
+    static TOracleType OracleTypeOf(unsigned int pgType, TOracleSession* session);
+    static QString VariantToText(const QVariant& v, TOracleType type);
+    static TOracleParam ToParam(const QVariant& value, TOracleType type, TLOBLocator* lob);
+
+private:
+    struct Variable {
+        QString name; // upper case, without ':'
+        TOracleType type;
+        QVariant value;
+        TLOBLocator* lob = nullptr;
+    };
+    int MustField(const QString& name) const;
+    void CheckRow(int index) const;
+    Variable* FindVariable(const QString& name);
+    const Variable* FindVariable(const QString& name) const;
+
+    QPointer<TOracleSession> fSession;
+    QString fSQL;
+    QVector<Variable> fVariables;
+    TPgResult fResult;
+    bool fHasRows = false;
+    int fRow = 0;
+    qint64 fRowsProcessed = 0;
+    QStringList fFieldNames;
+    std::vector<std::unique_ptr<TLOBLocator>> fLobs;
+};

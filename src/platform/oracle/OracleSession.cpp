@@ -1,0 +1,738 @@
+#include "platform/oracle/OracleSession.h"
+
+#include "platform/oracle/QivSqlBridge.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QRegularExpression>
+#include <QThread>
+#include <libpq-fe.h>
+#include <poll.h>
+
+namespace {
+
+const QByteArray kXidCheck = QByteArrayLiteral("SELECT pg_current_xact_id_if_assigned() IS NOT NULL");
+const QByteArray kStmtSavepoint = QByteArrayLiteral("SAVEPOINT qiv_stmt");
+const QByteArray kStmtRelease = QByteArrayLiteral("RELEASE SAVEPOINT qiv_stmt");
+const QByteArray kStmtRollback = QByteArrayLiteral("ROLLBACK TO SAVEPOINT qiv_stmt");
+
+bool onGuiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+QString quoteIdent(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_$]*$"));
+    if (plain.match(name).hasMatch())
+        return name;
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString searchPathFor(const QString& schema)
+{
+    return quoteIdent(schema) + QStringLiteral(", qiv_support, oracle, pg_catalog");
+}
+
+QString pgTypeFor(TOracleType t)
+{
+    switch (t) {
+    case otInteger: return QStringLiteral("integer");
+    case otFloat: return QStringLiteral("numeric");
+    case otDate: return QStringLiteral("timestamp");
+    case otBLOB:
+    case otLongRaw: return QStringLiteral("bytea");
+    case otPLSQLBoolean: return QStringLiteral("boolean");
+    case otCursor: return QStringLiteral("refcursor");
+    case otBFile: return QStringLiteral("qiv_support.bfile");
+    default: return QStringLiteral("text");
+    }
+}
+
+// Clears the executing flag however the statement ends.
+struct ExecutingGuard {
+    std::atomic<bool>& flag;
+    explicit ExecutingGuard(std::atomic<bool>& f) : flag(f) { flag = true; }
+    ~ExecutingGuard() { flag = false; }
+};
+
+} // namespace
+
+// --- TPgResult --------------------------------------------------------------------------------
+
+TPgResult& TPgResult::operator=(TPgResult&& o) noexcept
+{
+    if (this != &o) {
+        reset(o.fResult);
+        o.fResult = nullptr;
+    }
+    return *this;
+}
+
+TPgResult::~TPgResult()
+{
+    if (fResult)
+        PQclear(fResult);
+}
+
+void TPgResult::reset(pg_result* r)
+{
+    if (fResult && fResult != r)
+        PQclear(fResult);
+    fResult = r;
+}
+
+// --- TOracleSession ---------------------------------------------------------------------------
+
+TOracleSession::TOracleSession(QObject* owner) : QObject(owner) {}
+
+TOracleSession::~TOracleSession()
+{
+    try {
+        LogOff();
+    } catch (...) {
+    }
+}
+
+bool TOracleSession::Connected() const
+{
+    return fConn && PQstatus(fConn) == CONNECTION_OK;
+}
+
+void TOracleSession::SetConnected(bool value)
+{
+    if (value == Connected())
+        return;
+    if (value)
+        LogOn();
+    else
+        LogOff();
+}
+
+QByteArray TOracleSession::ConnInfo() const
+{
+    // Keyword/value pairs joined as a conninfo string; values quoted as libpq wants them.
+    auto quote = [](const QString& v) {
+        QString q = v;
+        q.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        return QLatin1Char('\'') + q + QLatin1Char('\'');
+    };
+    QStringList parts;
+    QString db = fDatabase.trimmed();
+    int slash = db.indexOf(QLatin1Char('/'));
+    if (slash < 0) {
+        parts << QStringLiteral("service=") + quote(db);
+    } else {
+        QString hostPort = db.left(slash);
+        QString dbname = db.mid(slash + 1);
+        int colon = hostPort.lastIndexOf(QLatin1Char(':'));
+        if (colon > 0 && !hostPort.endsWith(QLatin1Char(']'))) {
+            parts << QStringLiteral("host=") + quote(hostPort.left(colon));
+            parts << QStringLiteral("port=") + quote(hostPort.mid(colon + 1));
+        } else if (!hostPort.isEmpty()) {
+            parts << QStringLiteral("host=") + quote(hostPort);
+        }
+        parts << QStringLiteral("dbname=") + quote(dbname);
+    }
+    QString schema = fUsername.trimmed().toLower();
+    QString options = QStringLiteral("-c search_path=%1 -c DateStyle=German,DMY")
+                          .arg(searchPathFor(schema).remove(QLatin1Char(' ')));
+    parts << QStringLiteral("user=") + quote(fUsername.trimmed().toUpper());
+    parts << QStringLiteral("password=") + quote(fPassword);
+    parts << QStringLiteral("options=") + quote(options);
+    parts << QStringLiteral("client_encoding='UTF8'");
+    parts << QStringLiteral("connect_timeout='15'");
+    if (!fApplicationName.isEmpty())
+        parts << QStringLiteral("application_name=") + quote(fApplicationName);
+    return parts.join(QLatin1Char(' ')).toUtf8();
+}
+
+void TOracleSession::LogOn()
+{
+    QMutexLocker lock(&fLock);
+    if (Connected())
+        return;
+    if (BeforeLogOn)
+        BeforeLogOn(this);
+    LogOff();
+    if (fDatabase.trimmed().isEmpty() && fUsername.trimmed().isEmpty())
+        throw EOracleError(OraCode::LogonDenied, QStringLiteral("invalid username/password; logon denied"));
+    pg_conn* conn = PQconnectdb(ConnInfo().constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        QString msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        PQfinish(conn);
+        int code = OraCode::ConnectionLost;
+        QString text = msg;
+        if (msg.contains(QLatin1String("password authentication failed")) ||
+            msg.contains(QLatin1String("does not exist")) && msg.contains(QLatin1String("role")) ||
+            msg.contains(QLatin1String("no password supplied"))) {
+            code = OraCode::LogonDenied;
+            text = QStringLiteral("invalid username/password; logon denied");
+        } else if (msg.contains(QLatin1String("definition of service"))) {
+            code = OraCode::CannotResolveIdentifier;
+            text = QStringLiteral("TNS:could not resolve the connect identifier specified (%1)").arg(fDatabase);
+        } else if (msg.contains(QLatin1String("database \"")) && msg.contains(QLatin1String("does not exist"))) {
+            code = 12514;
+            text = QStringLiteral("TNS:listener does not currently know of service requested (%1)").arg(fDatabase);
+        } else if (msg.contains(QLatin1String("Connection refused")) || msg.contains(QLatin1String("could not connect"))) {
+            code = OraCode::NoListener;
+            text = QStringLiteral("TNS:no listener (%1)").arg(msg);
+        }
+        throw EOracleError(code, text);
+    }
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    if (PQenterPipelineMode(conn) != 1) {
+        PQfinish(conn);
+        throw EOracleError(OraCode::ConnectionLost, QStringLiteral("could not enter pipeline mode"));
+    }
+    fConn = conn;
+    {
+        QMutexLocker c(&fCancelLock);
+        fCancel = PQgetCancel(conn);
+    }
+    ResetSessionState();
+    fCurrentSchema = fUsername.trimmed().toLower();
+    try {
+        QVector<TOracleParam> none;
+        QVector<Step> steps{{QByteArrayLiteral(
+                                 "SELECT (SELECT oid FROM pg_type WHERE typname = 'bfile' AND typnamespace = "
+                                 "to_regnamespace('qiv_support')), (SELECT oid FROM pg_type WHERE typname = "
+                                 "'varchar2' AND typnamespace = to_regnamespace('oracle'))"),
+                             &none, true}};
+        int failed = -1;
+        TExecResult r = RunPipeline(steps, &failed);
+        if (PQntuples(r.result.get()) > 0) {
+            fBFileOid = QByteArray(PQgetvalue(r.result.get(), 0, 0)).toUInt();
+            fVarchar2Oid = QByteArray(PQgetvalue(r.result.get(), 0, 1)).toUInt();
+        }
+    } catch (...) {
+        LogOff();
+        throw;
+    }
+    Q_EMIT ConnectionChanged(true);
+    if (AfterLogOn)
+        AfterLogOn(this);
+    if (OnChange)
+        OnChange(this);
+}
+
+void TOracleSession::LogOff()
+{
+    QMutexLocker lock(&fLock);
+    bool was = fConn != nullptr;
+    {
+        QMutexLocker c(&fCancelLock);
+        if (fCancel)
+            PQfreeCancel(fCancel);
+        fCancel = nullptr;
+    }
+    if (fConn)
+        PQfinish(fConn);
+    fConn = nullptr;
+    ResetSessionState();
+    if (was) {
+        Q_EMIT ConnectionChanged(false);
+        if (OnChange)
+            OnChange(this);
+    }
+}
+
+void TOracleSession::ResetSessionState()
+{
+    fTxOpen = false;
+    fInTransaction = false;
+    fSessionSettingsDirty = false;
+    fBlockFunctions.clear();
+    fUserSavepoints = 0;
+}
+
+TOracleSession::TCheckConnectionResult TOracleSession::CheckConnection(bool reconnect)
+{
+    try {
+        if (Connected()) {
+            QVector<TOracleParam> none;
+            ExecuteNative(QByteArrayLiteral("SELECT 1"), none, false);
+            return ccOK;
+        }
+    } catch (const EOracleError&) {
+    }
+    if (!reconnect)
+        return ccError;
+    try {
+        LogOff();
+        LogOn();
+        return ccReconnected;
+    } catch (const EOracleError&) {
+        return ccError;
+    }
+}
+
+void TOracleSession::EnsureConnected() const
+{
+    if (!Connected())
+        throw EOracleError(OraCode::NotConnected, QStringLiteral("not connected to ORACLE"));
+}
+
+void TOracleSession::BreakExecution()
+{
+    QMutexLocker c(&fCancelLock);
+    if (!fCancel)
+        return;
+    char buf[256];
+    PQcancel(fCancel, buf, sizeof buf);
+}
+
+void TOracleSession::ConnectionLost()
+{
+    // The connection is gone; keep the object usable (Connected() answers False).
+    fTxOpen = false;
+    fInTransaction = false;
+    fBlockFunctions.clear();
+    Q_EMIT ConnectionChanged(false);
+}
+
+EOracleError TOracleSession::ErrorFrom(const TPgResult& r)
+{
+    QString connMsg = fConn ? QString::fromUtf8(PQerrorMessage(fConn)) : QString();
+    EOracleError e = EOracleError::FromResult(r.get(), connMsg);
+    if (fConn && PQstatus(fConn) != CONNECTION_OK) {
+        ConnectionLost();
+        if (e.ErrorCode() != OraCode::ConnectionLost)
+            return EOracleError(OraCode::ConnectionLost,
+                                QStringLiteral("end-of-file on communication channel (%1)").arg(e.Message()));
+    }
+    return e;
+}
+
+void TOracleSession::WaitReadable()
+{
+    // On the GUI thread: keep timers and posted events (not user input) running while we wait.
+    int sock = PQsocket(fConn);
+    pollfd p{sock, POLLIN, 0};
+    for (;;) {
+        int n = ::poll(&p, 1, 10);
+        if (n != 0)
+            return;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        if (!fConn)
+            return;
+    }
+}
+
+TPgResult TOracleSession::NextResult()
+{
+    if (onGuiThread()) {
+        while (PQisBusy(fConn)) {
+            WaitReadable();
+            if (!PQconsumeInput(fConn))
+                break;
+        }
+    }
+    return TPgResult(PQgetResult(fConn));
+}
+
+TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& steps, int* failedStep)
+{
+    EnsureConnected();
+    if (fExecuting.load())
+        throw EOracleError(OraCode::CallInProgress, QStringLiteral("call in progress. Current operation cancelled"));
+    ExecutingGuard guard(fExecuting);
+    *failedStep = -1;
+
+    for (const Step& s : steps) {
+        const QVector<TOracleParam>& ps = *s.params;
+        int n = ps.size();
+        QVector<const char*> values(n);
+        QVector<int> lengths(n), formats(n);
+        QVector<unsigned int> types(n);
+        for (int i = 0; i < n; ++i) {
+            values[i] = ps[i].isNull ? nullptr : ps[i].value.constData();
+            lengths[i] = ps[i].value.size();
+            formats[i] = ps[i].binary ? 1 : 0;
+            types[i] = ps[i].typeOid;
+        }
+        if (!PQsendQueryParams(fConn, s.sql.constData(), n, n ? types.constData() : nullptr,
+                               n ? values.constData() : nullptr, n ? lengths.constData() : nullptr,
+                               n ? formats.constData() : nullptr, 0)) {
+            TPgResult none;
+            throw ErrorFrom(none);
+        }
+    }
+    if (!PQpipelineSync(fConn)) {
+        TPgResult none;
+        throw ErrorFrom(none);
+    }
+
+    TExecResult out;
+    TPgResult firstError;
+    for (int i = 0; i < steps.size(); ++i) {
+        TPgResult r = NextResult();
+        if (!r) {
+            if (PQstatus(fConn) != CONNECTION_OK)
+                throw ErrorFrom(r);
+            continue;
+        }
+        ExecStatusType st = PQresultStatus(r.get());
+        // Each query's results end with a null result.
+        while (TPgResult extra = TPgResult(PQgetResult(fConn))) {
+            if (PQstatus(fConn) != CONNECTION_OK)
+                break;
+        }
+        if (st == PGRES_FATAL_ERROR) {
+            if (!firstError) {
+                firstError = std::move(r);
+                *failedStep = i;
+            }
+        } else if (st == PGRES_PIPELINE_ABORTED) {
+            // skipped after an earlier error
+        } else if (steps[i].main) {
+            out.rowsProcessed = QByteArray(PQcmdTuples(r.get())).toLongLong();
+            out.result = std::move(r);
+        } else if (st == PGRES_TUPLES_OK && steps[i].sql == kXidCheck && PQntuples(r.get()) == 1) {
+            if (PQgetvalue(r.get(), 0, 0)[0] == 't')
+                fInTransaction = true;
+        }
+        if (PQstatus(fConn) != CONNECTION_OK)
+            throw ErrorFrom(firstError);
+    }
+    // The sync point
+    for (;;) {
+        TPgResult r = NextResult();
+        if (!r) {
+            if (PQstatus(fConn) != CONNECTION_OK)
+                throw ErrorFrom(firstError);
+            continue;
+        }
+        if (PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC)
+            break;
+    }
+    if (firstError)
+        throw ErrorFrom(firstError);
+    return out;
+}
+
+void TOracleSession::Simple(const QByteArray& sql)
+{
+    QVector<TOracleParam> none;
+    int failed = -1;
+    RunPipeline({Step{sql, &none, false}}, &failed);
+}
+
+void TOracleSession::ApplySessionSettings(QVector<Step>& steps)
+{
+    static const QVector<TOracleParam> none;
+    QString sql = QStringLiteral("SELECT set_config('search_path', '%1', false)")
+                      .arg(searchPathFor(fCurrentSchema).replace(QLatin1Char('\''), QStringLiteral("''")));
+    steps << Step{sql.toUtf8(), &none, false};
+    if (!fApplicationName.isEmpty()) {
+        QString app = fApplicationName;
+        app.replace(QLatin1Char('\''), QStringLiteral("''"));
+        steps << Step{QStringLiteral("SELECT set_config('application_name', '%1', false)").arg(app).toUtf8(), &none,
+                      false};
+    }
+}
+
+void TOracleSession::RunInTransaction(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out)
+{
+    static const QVector<TOracleParam> none;
+    QMutexLocker lock(&fLock);
+    EnsureConnected();
+    int failed = -1;
+    if (!mayWrite && !fTxOpen) {
+        out = RunPipeline(mainSteps, &failed);
+        return;
+    }
+    QVector<Step> steps;
+    bool fresh = !fTxOpen;
+    if (fresh)
+        steps << Step{QByteArrayLiteral("BEGIN"), &none, false};
+    else
+        steps << Step{kStmtSavepoint, &none, false};
+    steps += mainSteps;
+    if (!fresh)
+        steps << Step{kStmtRelease, &none, false};
+    if (mayWrite && !fInTransaction)
+        steps << Step{kXidCheck, &none, false};
+    if (fAutoCommit && mayWrite)
+        steps << Step{QByteArrayLiteral("COMMIT"), &none, false};
+    try {
+        out = RunPipeline(steps, &failed);
+        fTxOpen = true;
+        if (fAutoCommit && mayWrite) {
+            fTxOpen = false;
+            fInTransaction = false;
+            fSessionSettingsDirty = false;
+            for (auto& f : fBlockFunctions)
+                f.pending = false;
+        }
+    } catch (const EOracleError& e) {
+        if (!Connected())
+            throw;
+        // Undo only the failing statement; a transaction opened for it ends with it.
+        try {
+            if (fresh) {
+                Simple(QByteArrayLiteral("ROLLBACK"));
+                fTxOpen = false;
+                fInTransaction = false;
+            } else if (failed >= 1) {
+                QVector<Step> undo{{kStmtRollback, &none, false}, {kStmtRelease, &none, false}};
+                int f2 = -1;
+                RunPipeline(undo, &f2);
+            } else {
+                Simple(QByteArrayLiteral("ROLLBACK"));
+                fTxOpen = false;
+                fInTransaction = false;
+            }
+        } catch (const EOracleError&) {
+        }
+        throw;
+    }
+}
+
+TOracleSession::TExecResult TOracleSession::Execute(const TQivBridgeStatement& statement,
+                                                     const QVector<TOracleParam>& params)
+{
+    QMutexLocker lock(&fLock);
+    TExecResult out;
+    if (statement.kind == TQivBridgeStatement::Kind::SetSchema) {
+        QString schema = statement.schema;
+        QVector<TOracleParam> p(1);
+        p[0].value = schema.toUtf8();
+        p[0].isNull = false;
+        TExecResult found = ExecuteNative(QByteArrayLiteral("SELECT 1 FROM pg_namespace WHERE nspname = $1"), p, false);
+        if (PQntuples(found.result.get()) == 0)
+            throw EOracleError(OraCode::UserNotFound, QStringLiteral("user does not exist"));
+        QString previous = fCurrentSchema;
+        fCurrentSchema = schema;
+        QVector<Step> steps;
+        ApplySessionSettings(steps);
+        try {
+            RunInTransaction(steps, false, out);
+        } catch (...) {
+            fCurrentSchema = previous;
+            throw;
+        }
+        if (fTxOpen)
+            fSessionSettingsDirty = true;
+        return out;
+    }
+    bool mayWrite = !(statement.kind == TQivBridgeStatement::Kind::Query && statement.readOnly);
+    QByteArray sql = statement.text.toUtf8();
+    RunInTransaction({Step{sql, &params, true}}, mayWrite, out);
+    return out;
+}
+
+TOracleSession::TExecResult TOracleSession::ExecuteNative(const QByteArray& sql, const QVector<TOracleParam>& params,
+                                                           bool mayWrite)
+{
+    TExecResult out;
+    RunInTransaction({Step{sql, &params, true}}, mayWrite, out);
+    return out;
+}
+
+QString TOracleSession::EnsureBlockFunction(const TQivBridgeStatement& statement,
+                                            const QVector<TOracleType>& bindTypes, QString& callSql)
+{
+    static const QVector<TOracleParam> none;
+    QStringList types;
+    for (TOracleType t : bindTypes)
+        types << pgTypeFor(t);
+    QString key = statement.text + QChar(0x1f) + types.join(QLatin1Char(','));
+    auto it = fBlockFunctions.constFind(key);
+    QString name;
+    if (it != fBlockFunctions.constEnd()) {
+        name = it->name;
+    } else {
+        name = QStringLiteral("qivblk_%1").arg(++fBlockCounter);
+        QStringList params;
+        for (int i = 0; i < statement.binds.size(); ++i)
+            params << QStringLiteral("INOUT %1 %2").arg(TQivSqlBridge::BindParamName(statement.binds[i]), types[i]);
+        QString body = statement.text;
+        QString tag = QStringLiteral("$qivblk$");
+        while (body.contains(tag))
+            tag.insert(tag.size() - 1, QLatin1Char('x'));
+        QString create = QStringLiteral("CREATE FUNCTION pg_temp.%1(%2)%3 LANGUAGE plpgsql AS %4\n%5\n%4")
+                             .arg(name, params.join(QStringLiteral(", ")),
+                                  params.isEmpty() ? QStringLiteral(" RETURNS void") : QString(), tag, body);
+        QByteArray createSql = create.toUtf8();
+        int failed = -1;
+        bool pending = false;
+        // Creating the function writes to the catalogue; do it outside the caller's transaction
+        // when that loses nothing, so that InTransaction keeps its meaning.
+        if (fTxOpen && !fInTransaction && fUserSavepoints == 0) {
+            Simple(QByteArrayLiteral("COMMIT"));
+            fTxOpen = false;
+            fSessionSettingsDirty = false;
+        }
+        if (!fTxOpen) {
+            RunPipeline({Step{createSql, &none, false}}, &failed);
+        } else {
+            QVector<Step> steps{{kStmtSavepoint, &none, false}, {createSql, &none, false}, {kStmtRelease, &none, false}};
+            try {
+                RunPipeline(steps, &failed);
+            } catch (const EOracleError&) {
+                if (Connected()) {
+                    int f2 = -1;
+                    QVector<Step> undo{{kStmtRollback, &none, false}, {kStmtRelease, &none, false}};
+                    try {
+                        RunPipeline(undo, &f2);
+                    } catch (const EOracleError&) {
+                    }
+                }
+                throw;
+            }
+            pending = true;
+        }
+        fBlockFunctions.insert(key, BlockFunction{name, pending});
+    }
+    QStringList args;
+    for (int i = 0; i < types.size(); ++i)
+        args << QStringLiteral("$%1::%2").arg(i + 1).arg(types[i]);
+    if (args.isEmpty())
+        callSql = QStringLiteral("SELECT pg_temp.%1()").arg(name);
+    else
+        callSql = QStringLiteral("SELECT * FROM pg_temp.%1(%2)").arg(name, args.join(QStringLiteral(", ")));
+    return name;
+}
+
+TOracleSession::TExecResult TOracleSession::ExecuteBlock(const TQivBridgeStatement& statement,
+                                                          const QVector<TOracleType>& bindTypes,
+                                                          const QVector<TOracleParam>& params)
+{
+    QMutexLocker lock(&fLock);
+    EnsureConnected();
+    QString call;
+    EnsureBlockFunction(statement, bindTypes, call);
+    TExecResult out;
+    RunInTransaction({Step{call.toUtf8(), &params, true}}, true, out);
+    return out;
+}
+
+void TOracleSession::Commit()
+{
+    QMutexLocker lock(&fLock);
+    EnsureConnected();
+    if (!fTxOpen)
+        return;
+    Simple(QByteArrayLiteral("COMMIT"));
+    fTxOpen = false;
+    fInTransaction = false;
+    fSessionSettingsDirty = false;
+    fUserSavepoints = 0;
+    for (auto& f : fBlockFunctions)
+        f.pending = false;
+}
+
+void TOracleSession::Rollback()
+{
+    QMutexLocker lock(&fLock);
+    EnsureConnected();
+    if (!fTxOpen)
+        return;
+    Simple(QByteArrayLiteral("ROLLBACK"));
+    fTxOpen = false;
+    fInTransaction = false;
+    fUserSavepoints = 0;
+    DropPendingBlockFunctions();
+    if (fSessionSettingsDirty) {
+        // Oracle's session settings are not transactional; put them back as they were set.
+        QVector<Step> steps;
+        ApplySessionSettings(steps);
+        int failed = -1;
+        RunPipeline(steps, &failed);
+        fSessionSettingsDirty = false;
+    }
+}
+
+static QString checkedSavepointName(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
+    if (!re.match(name).hasMatch())
+        throw EOracleError(1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(name));
+    return name.toLower();
+}
+
+void TOracleSession::Savepoint(const QString& name)
+{
+    static const QVector<TOracleParam> none;
+    QMutexLocker lock(&fLock);
+    EnsureConnected();
+    QByteArray sql = (QStringLiteral("SAVEPOINT ") + checkedSavepointName(name)).toUtf8();
+    int failed = -1;
+    if (fTxOpen) {
+        Simple(sql);
+    } else {
+        RunPipeline({Step{QByteArrayLiteral("BEGIN"), &none, false}, Step{sql, &none, false}}, &failed);
+        fTxOpen = true;
+    }
+    ++fUserSavepoints;
+}
+
+void TOracleSession::RollbackToSavepoint(const QString& name)
+{
+    QMutexLocker lock(&fLock);
+    EnsureConnected();
+    QString sp = checkedSavepointName(name);
+    if (!fTxOpen)
+        throw EOracleError(1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(name));
+    try {
+        Simple((QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp).toUtf8());
+    } catch (const EOracleError& e) {
+        if (e.SqlState() == QLatin1String("3B001"))
+            throw EOracleError(1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(name));
+        throw;
+    }
+    DropPendingBlockFunctions();
+    if (fSessionSettingsDirty) {
+        QVector<Step> steps;
+        ApplySessionSettings(steps);
+        int failed = -1;
+        RunPipeline(steps, &failed);
+    }
+}
+
+void TOracleSession::SetApplicationName(const QString& name)
+{
+    QMutexLocker lock(&fLock);
+    fApplicationName = name;
+    if (!Connected())
+        return;
+    QVector<Step> steps;
+    ApplySessionSettings(steps);
+    TExecResult out;
+    RunInTransaction(steps, false, out);
+    if (fTxOpen)
+        fSessionSettingsDirty = true;
+}
+
+QByteArray TOracleSession::ReadBFile(const QString& directory, const QString& fileName)
+{
+    QVector<TOracleParam> p(2);
+    p[0].value = directory.toUtf8();
+    p[0].isNull = directory.isNull();
+    p[1].value = fileName.toUtf8();
+    p[1].isNull = fileName.isNull();
+    TExecResult r = ExecuteNative(
+        QByteArrayLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename($1, $2))"), p, false);
+    if (PQntuples(r.result.get()) == 0 || PQgetisnull(r.result.get(), 0, 0))
+        return QByteArray();
+    size_t len = 0;
+    unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r.result.get(), 0, 0)), &len);
+    QByteArray data(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(len));
+    PQfreemem(bytes);
+    return data;
+}
+
+void TOracleSession::DropPendingBlockFunctions()
+{
+    // Functions created inside a transaction that was rolled back no longer exist.
+    for (auto it = fBlockFunctions.begin(); it != fBlockFunctions.end();) {
+        if (it->pending)
+            it = fBlockFunctions.erase(it);
+        else
+            ++it;
+    }
+}
