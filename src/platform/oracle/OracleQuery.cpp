@@ -404,6 +404,21 @@ TOracleParam TOracleQuery::ToParam(const QVariant& value, TOracleType type, TLOB
     return p;
 }
 
+QVector<TOracleParam> TOracleQuery::BindParams(const QStringList& binds, QVector<TOracleType>* types) const
+{
+    QVector<TOracleParam> params;
+    params.reserve(binds.size());
+    for (const QString& b : binds) {
+        const Variable* v = FindVariable(b);
+        if (!v)
+            throw EOracleError(OraCode::NotAllVariablesBound, QStringLiteral("not all variables bound"));
+        if (types)
+            *types << v->type;
+        params << ToParam(v->value, v->type, v->lob);
+    }
+    return params;
+}
+
 void TOracleQuery::Execute()
 {
     if (!fSession)

@@ -80,6 +80,8 @@ public:
 
     void Execute();
     void Close();
+    // The parameters for the named bind variables (ORA-01008 when one is not declared).
+    QVector<TOracleParam> BindParams(const QStringList& binds, QVector<TOracleType>* types = nullptr) const;
     bool Active() const { return fHasRows; }
 
     bool Eof() const;

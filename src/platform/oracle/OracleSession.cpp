@@ -435,13 +435,13 @@ void TOracleSession::ApplySessionSettings(QVector<Step>& steps)
     }
 }
 
-void TOracleSession::RunInTransaction(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out)
+void TOracleSession::RunInTransaction(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock)
 {
     static const QVector<TOracleParam> none;
     QMutexLocker lock(&fLock);
     EnsureConnected();
     int failed = -1;
-    if (!mayWrite && !fTxOpen) {
+    if (!mayWrite && !fTxOpen && !openBlock) {
         out = RunPipeline(mainSteps, &failed);
         return;
     }
@@ -530,6 +530,18 @@ TOracleSession::TExecResult TOracleSession::ExecuteNative(const QByteArray& sql,
 {
     TExecResult out;
     RunInTransaction({Step{sql, &params, true}}, mayWrite, out);
+    return out;
+}
+
+TOracleSession::TExecResult TOracleSession::ExecuteNativeSteps(const QVector<TNativeStep>& steps, int mainIndex,
+                                                                bool mayWrite, bool openBlock)
+{
+    static const QVector<TOracleParam> none;
+    QVector<Step> s;
+    for (int i = 0; i < steps.size(); ++i)
+        s << Step{steps[i].sql, steps[i].params ? steps[i].params : &none, i == mainIndex};
+    TExecResult out;
+    RunInTransaction(s, mayWrite, out, openBlock);
     return out;
 }
 

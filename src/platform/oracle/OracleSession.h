@@ -119,6 +119,13 @@ public:
                              const QVector<TOracleParam>& params);
     // Runs PostgreSQL text directly (no translation), as a read or as a possible write.
     TExecResult ExecuteNative(const QByteArray& sql, const QVector<TOracleParam>& params, bool mayWrite);
+    // Runs several PostgreSQL statements in one round trip; `mainIndex` names the one whose result
+    // is answered. With `openBlock` a transaction block is opened even for reads (cursors live in it).
+    struct TNativeStep {
+        QByteArray sql;
+        const QVector<TOracleParam>* params = nullptr;
+    };
+    TExecResult ExecuteNativeSteps(const QVector<TNativeStep>& steps, int mainIndex, bool mayWrite, bool openBlock);
     // Type ids of the server types the layer maps specially (looked up once per connection).
     unsigned int BFileTypeOid() const { return fBFileOid; }
     unsigned int Varchar2TypeOid() const { return fVarchar2Oid; }
@@ -145,7 +152,7 @@ private:
     void WaitReadable();
     TPgResult NextResult();
     void Simple(const QByteArray& sql);
-    void RunInTransaction(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out);
+    void RunInTransaction(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock = false);
     EOracleError ErrorFrom(const TPgResult& r);
     void ConnectionLost();
     void ResetSessionState();

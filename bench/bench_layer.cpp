@@ -1,0 +1,65 @@
+// Single-row selects with a bind through the database layer against the same through raw libpq.
+#include "Bench.h"
+#include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/QivSqlBridge.h"
+#include "support/KolvaneTestDb.h"
+
+#include <QElapsedTimer>
+#include <libpq-fe.h>
+
+KOLVANE_BENCH(layer_select)
+{
+    const int n = 10000;
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE TABLE kolvane.bench_rad (id integer PRIMARY KEY, navn varchar(40));"
+        "INSERT INTO kolvane.bench_rad SELECT g, 'Navn ' || g FROM generate_series(1, 1000) g;"
+        "GRANT SELECT ON kolvane.bench_rad TO \"KOLVANE\";"));
+    auto logon = KolvaneTest::MainUser();
+    TOracleSession session;
+    session.SetLogonUsername(logon.user);
+    session.SetLogonPassword(logon.password);
+    session.SetLogonDatabase(logon.database);
+    session.LogOn();
+
+    const QString oracleSql = QStringLiteral("select navn from kolvane.bench_rad where id = :id");
+    TOracleQuery q;
+    q.SetSession(&session);
+    q.SetSQL(oracleSql);
+    q.DeclareVariable(QStringLiteral("id"), otInteger);
+    qint64 check = 0;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < n; ++i) {
+        q.SetVariable(QStringLiteral("id"), i % 1000 + 1);
+        q.Execute();
+        check += q.FieldAsString(0).size();
+    }
+    qint64 layerNs = t.nsecsElapsed();
+
+    QString host = logon.database.section(QLatin1Char('/'), 0, 0);
+    QString conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=KOLVANE password=%4")
+                           .arg(host.section(QLatin1Char(':'), 0, 0), host.section(QLatin1Char(':'), 1),
+                                logon.database.section(QLatin1Char('/'), 1), logon.password);
+    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
+    if (PQstatus(c) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(c));
+    QByteArray pgSql = TQivSqlBridge::Translate(oracleSql).text.toUtf8();
+    qint64 check2 = 0;
+    t.restart();
+    for (int i = 0; i < n; ++i) {
+        QByteArray v = QByteArray::number(i % 1000 + 1);
+        const char* values[1] = {v.constData()};
+        PGresult* r = PQexecParams(c, pgSql.constData(), 1, nullptr, values, nullptr, nullptr, 0);
+        check2 += QString::fromUtf8(PQgetvalue(r, 0, 0)).size();
+        PQclear(r);
+    }
+    qint64 rawNs = t.nsecsElapsed();
+    PQfinish(c);
+    if (check != check2)
+        throw std::runtime_error("the two runs read different rows");
+    out << QStringLiteral("   %1 selects: layer %2 ms, raw libpq %3 ms, ratio %4 (aim: at most 1.3)\n")
+               .arg(n)
+               .arg(layerNs / 1e6, 0, 'f', 1)
+               .arg(rawNs / 1e6, 0, 'f', 1)
+               .arg(double(layerNs) / double(rawNs), 0, 'f', 2);
+}

@@ -1,0 +1,146 @@
+#include "basis/L1basis.h"
+#include "basis/QIV_Basis.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+IL1Wait TL1WaitCursor::SpawnWait()
+{
+    IL1Wait token;
+    TurnOn();
+    token.fHeld = true;
+    return token;
+}
+
+void TL1WaitCursor::TurnOn()
+{
+    ++fWaitLevel;
+    QivSetScreenCursorValue(crHourGlass);
+}
+
+void TL1WaitCursor::TurnOff()
+{
+    --fWaitLevel;
+    if (fWaitLevel <= 0)
+        QivSetScreenCursorValue(crDefault);
+    L1Precondition(fWaitLevel >= 0, QStringLiteral("TL1WaitCursor.TurnOff"),
+                   QStringLiteral("unbalanced On Off\r\n(Too many offs)"));
+}
+
+void TL1WaitCursor::UnexpectedTurnOff()
+{
+    QivSetScreenCursorValue(crDefault);
+}
+
+TL1WaitCursor* L1WaitCursor()
+{
+    static TL1WaitCursor cursor;
+    return &cursor;
+}
+
+IL1Wait::IL1Wait(const IL1Wait& AOther)
+{
+    if (AOther.fHeld) {
+        L1WaitCursor()->TurnOn();
+        fHeld = true;
+    }
+}
+
+IL1Wait::IL1Wait(IL1Wait&& AOther) noexcept : fHeld(AOther.fHeld)
+{
+    AOther.fHeld = false;
+}
+
+IL1Wait& IL1Wait::operator=(const IL1Wait& AOther)
+{
+    if (this != &AOther) {
+        if (AOther.fHeld)
+            L1WaitCursor()->TurnOn();
+        Release();
+        fHeld = AOther.fHeld;
+    }
+    return *this;
+}
+
+IL1Wait& IL1Wait::operator=(IL1Wait&& AOther) noexcept
+{
+    if (this != &AOther) {
+        Release();
+        fHeld = AOther.fHeld;
+        AOther.fHeld = false;
+    }
+    return *this;
+}
+
+IL1Wait::~IL1Wait()
+{
+    Release();
+}
+
+void IL1Wait::Release()
+{
+    if (fHeld) {
+        fHeld = false;
+        L1WaitCursor()->TurnOff();
+    }
+}
+
+void IL1Wait::UnexpectedTurnOff()
+{
+    QIV_ASSERT(L1WaitCursor());
+    L1WaitCursor()->UnexpectedTurnOff();
+}
+
+void L1RaiseInternalError(const QString& AMessage, const QString& AWhere)
+{
+    QivRaiseInternalError(AMessage, AWhere);
+}
+
+bool L1VarEqualsOne(const QVariant& V)
+{
+    return V.isValid() && !V.isNull() && V.toString() == QStringLiteral("1");
+}
+
+QString L1AbstractMethodText(const QString& AClassName, const QString& AMethodName)
+{
+    return QStringLiteral("The following class is not completely implemented: ") + AClassName
+           + QStringLiteral("\r\n") + QStringLiteral("\r\n")
+           + QStringLiteral("The following method must be overriden to make the class function as expected:")
+           + QStringLiteral("\r\n") + AMethodName + QStringLiteral("\r\n") + QStringLiteral("\r\n")
+           + QStringLiteral("This is a bug!") + QStringLiteral("\r\n") + QStringLiteral("\r\n")
+           + QStringLiteral("Contact support!");
+}
+
+void L1RaiseAbstractMethod(const QString& AClassName, const QString& AMethodName)
+{
+    throw Exception(L1AbstractMethodText(AClassName, AMethodName));
+}
+
+void L1Precondition(bool ACondition, const QString& AWhere, const QString& AConditionText)
+{
+    if (!ACondition)
+        L1PreconditionViolated(AWhere, QStringLiteral("The following condition was not satisfied:\r\n") + AConditionText);
+}
+
+QString L1PreconditionText(const QString& AWhere, const QString& AText)
+{
+    return QStringLiteral("Precondition violated in: ") + AWhere + QStringLiteral("\r\n") + QStringLiteral("\r\n")
+           + AText + QStringLiteral("\r\n") + QStringLiteral("\r\n") + QStringLiteral("This is most likely a bug!")
+           + QStringLiteral("\r\n") + QStringLiteral("\r\n")
+           + QStringLiteral("Contact support if this event is utterly surprising!");
+}
+
+void L1PreconditionViolated(const QString& AWhere, const QString& AText)
+{
+    const QString text = L1PreconditionText(AWhere, AText);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    throw Exception(text);
+}
+
+bool L1ShowNotImplemented(const QString& AFeature)
+{
+    QMessageBox::information(nullptr, QApplication::applicationDisplayName(), QivNotImplementedText(AFeature),
+                             QMessageBox::Ok);
+    return false;
+}

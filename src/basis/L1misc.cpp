@@ -1,0 +1,126 @@
+#include "basis/L1misc.h"
+#include "platform/common/QivException.h"
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QUrl>
+#include <QWidget>
+
+void L1ShellOpen(const QString& AFileNameOrAddress)
+{
+    if (AFileNameOrAddress.isEmpty())
+        return;
+    const QUrl url = QFileInfo::exists(AFileNameOrAddress) ? QUrl::fromLocalFile(AFileNameOrAddress)
+                                                           : QUrl::fromUserInput(AFileNameOrAddress);
+    QDesktopServices::openUrl(url);
+}
+
+void L1ShowForm(QWidget* AForm)
+{
+    if (!AForm)
+        return;
+    if (AForm->isMinimized())
+        AForm->showNormal();
+    else
+        AForm->show();
+}
+
+void L1ClearEdits(const QList<QLineEdit*>& AEdits)
+{
+    for (QLineEdit* edit : AEdits)
+        if (edit)
+            edit->clear();
+}
+
+bool L1AskYesNoCancel(const QString& AMessage)
+{
+    const auto answer = QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+                                              AMessage, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes)
+        return true;
+    if (answer == QMessageBox::No)
+        return false;
+    throw EAbort();
+}
+
+int L1ShowInformation(const QString& AMessage)
+{
+    return QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), AMessage,
+                                    QMessageBox::Ok);
+}
+
+QString TL1AbstractProgressBarStatusReporter::GetStatusText()
+{
+    return QString();
+}
+
+void TL1AbstractProgressBarStatusReporter::SetStatusText(const QString& Value)
+{
+    Q_UNUSED(Value);
+}
+
+void TL1ProgressBarStatusReporter::Assign(const QString& i_strTaskDescription, QStatusBar* i_statusbar,
+                                          QProgressBar* i_progressBar)
+{
+    fTaskDescription = i_strTaskDescription;
+    fStatusBar = i_statusbar;
+    fProgressBar = i_progressBar;
+}
+
+void TL1ProgressBarStatusReporter::SetPosition(int Value)
+{
+    if (fProgressBar)
+        fProgressBar->setValue(Value);
+}
+
+int TL1ProgressBarStatusReporter::GetPosition()
+{
+    return fProgressBar ? fProgressBar->value() : 0;
+}
+
+void TL1ProgressBarStatusReporter::SetTaskDescription(const QString& Value)
+{
+    fTaskDescription = Value;
+}
+
+QString TL1ProgressBarStatusReporter::GetTaskDescription()
+{
+    return fTaskDescription;
+}
+
+void TL1ProgressBarStatusReporter::TaskStarting(int i_nItemCount)
+{
+    if (fProgressBar)
+        fProgressBar->setMaximum(i_nItemCount - 1);
+    fPreviousStatusText = GetStatusText();
+    SetStatusText(fTaskDescription);
+}
+
+void TL1ProgressBarStatusReporter::TaskFinished()
+{
+    SetStatusText(fPreviousStatusText);
+    SetPosition(0);
+}
+
+QString TL1ProgressBarStatusReporter::GetStatusText()
+{
+    return fStatusBar ? fStatusBar->currentMessage() : QString();
+}
+
+void TL1ProgressBarStatusReporter::SetStatusText(const QString& Value)
+{
+    if (!fStatusBar)
+        return;
+    fStatusBar->showMessage(Value);
+    QApplication::processEvents();
+}
+
+TL1ProgressBarStatusReporter* L1ProgressBarStatusReporter()
+{
+    static TL1ProgressBarStatusReporter instance;
+    return &instance;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Shell, forms, message boxes and the progress-bar status reporter.
+#include "basis/L1basis.h"
+#include <QList>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QString>
+
+class QLineEdit;
+class QWidget;
+
+// Opens the file or address with the desktop's associated program; failures are silent.
+void L1ShellOpen(const QString& AFileNameOrAddress);
+// Shows the form, restoring it when it is minimised.
+void L1ShowForm(QWidget* AForm);
+void L1ClearEdits(const QList<QLineEdit*>& AEdits);
+// Yes gives true, No false; Cancel aborts the running operation silently (EAbort).
+bool L1AskYesNoCancel(const QString& AMessage);
+// An information box with OK; returns the button's result.
+int L1ShowInformation(const QString& AMessage);
+
+// A status reporter that also has a status text.
+class TL1AbstractProgressBarStatusReporter : public TL1StatusReporter {
+public:
+    virtual QString GetStatusText();
+    virtual void SetStatusText(const QString& Value);
+};
+
+// Reports progress on a progress bar and the task in a status bar (neither owned).
+class TL1ProgressBarStatusReporter : public TL1AbstractProgressBarStatusReporter {
+public:
+    void Assign(const QString& i_strTaskDescription, QStatusBar* i_statusbar, QProgressBar* i_progressBar);
+    void SetPosition(int Value) override;
+    int GetPosition() override;
+    void SetTaskDescription(const QString& Value) override;
+    QString GetTaskDescription() override;
+    void TaskStarting(int i_nItemCount) override;
+    void TaskFinished() override;
+    QString GetStatusText() override;
+    void SetStatusText(const QString& Value) override;
+
+    QProgressBar* ProgressBar() const { return fProgressBar; }
+    void SetProgressBar(QProgressBar* AValue) { fProgressBar = AValue; }
+    QStatusBar* StatusBar() const { return fStatusBar; }
+    void SetStatusBar(QStatusBar* AValue) { fStatusBar = AValue; }
+
+private:
+    QPointer<QProgressBar> fProgressBar;
+    QPointer<QStatusBar> fStatusBar;
+    QString fPreviousStatusText;
+    QString fTaskDescription;
+};
+
+// The shared reporter.
+TL1ProgressBarStatusReporter* L1ProgressBarStatusReporter();

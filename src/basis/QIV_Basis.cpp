@@ -1,0 +1,923 @@
+#include "basis/QIV_Basis.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QHash>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
+#include <QWidget>
+
+#include <cerrno>
+#include <cstring>
+
+// ---------------------------------------------------------------------------------------------
+// Cursors
+
+namespace {
+
+QHash<int, QCursor>& InstalledCursors()
+{
+    static QHash<int, QCursor> cursors;
+    return cursors;
+}
+
+TCursor gScreenCursor = crDefault;
+bool gScreenCursorOverridden = false;
+
+} // namespace
+
+QCursor QivCursor(TCursor ACursor)
+{
+    switch (ACursor) {
+    case crDefault:
+    case crArrow: return QCursor(Qt::ArrowCursor);
+    case crHourGlass: return QCursor(Qt::WaitCursor);
+    case crDrag: return QCursor(Qt::DragMoveCursor);
+    case crNoDrop: return QCursor(Qt::ForbiddenCursor);
+    case crMultiDrag: return QCursor(Qt::DragCopyCursor);
+    case crHandPoint: return QCursor(Qt::PointingHandCursor);
+    default: break;
+    }
+    auto it = InstalledCursors().constFind(ACursor);
+    return it != InstalledCursors().constEnd() ? *it : QCursor(Qt::ArrowCursor);
+}
+
+void QivSetScreenCursor(TCursor AId, const QCursor& ACursor)
+{
+    InstalledCursors().insert(AId, ACursor);
+}
+
+void QivSetScreenCursorValue(TCursor ACursor)
+{
+    gScreenCursor = ACursor;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    if (ACursor == crDefault) {
+        if (gScreenCursorOverridden) {
+            QGuiApplication::restoreOverrideCursor();
+            gScreenCursorOverridden = false;
+        }
+    } else if (gScreenCursorOverridden) {
+        QGuiApplication::changeOverrideCursor(QivCursor(ACursor));
+    } else {
+        QGuiApplication::setOverrideCursor(QivCursor(ACursor));
+        gScreenCursorOverridden = true;
+    }
+}
+
+TCursor QivScreenCursorValue()
+{
+    return gScreenCursor;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Errors
+
+QString QivInternalErrorText(const QString& AMessage, const QString& AWhere)
+{
+    QString text = QStringLiteral("Intern feil: \r\n\r\n") + AMessage + QStringLiteral("\r\n\r\n")
+                   + QStringLiteral("Vennligst kontakt support dersom dette er uventet.");
+    if (!AWhere.isEmpty())
+        text += QStringLiteral("\r\n") + QStringLiteral("Problemet oppstod i: ") + AWhere;
+    return text;
+}
+
+void QivRaiseInternalError(const QString& AMessage, const QString& AWhere)
+{
+    throw Exception(QivInternalErrorText(AMessage, AWhere));
+}
+
+void QivAbort()
+{
+    throw EAbort();
+}
+
+QString QivNotImplementedText(const QString& AFeature)
+{
+    return QStringLiteral("Beklager, denne funksjonen er ikke implementert ennå:\r\n\r\n") + AFeature
+           + QStringLiteral("\r\n\r\n") + QStringLiteral("Dersom det ser ut som om vi har glemt denne ")
+           + QStringLiteral("funksjonen fullstendig, kontakt support!");
+}
+
+void QivRaiseNotImplemented(const QString& AFeature)
+{
+    throw Exception(QivNotImplementedText(AFeature));
+}
+
+bool QivAskYesNoCancel(const QString& AMessage)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), AMessage,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return true;
+    case QMessageBox::No: return false;
+    default: QivAbort();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs with free buttons
+
+namespace {
+
+// A dialog whose buttons close it with modal result index + 1; Escape presses the cancel
+// button, and without one the dialog cannot be dismissed by Escape.
+class TQivButtonDialog : public QDialog {
+public:
+    TQivButtonDialog() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {}
+    int fCancelIndex = -1;
+    int fButtonCount = 0;
+    void reject() override
+    {
+        if (fCancelIndex >= 0 && fCancelIndex < fButtonCount)
+            done(fCancelIndex + 1);
+    }
+};
+
+int TextWidth(const QFontMetrics& fm, const QString& s)
+{
+    return fm.horizontalAdvance(s);
+}
+
+int ButtonWidth(const QFontMetrics& fm, const QStringList& buttons)
+{
+    int w = 60;
+    for (const QString& caption : buttons)
+        w = qMax(w, TextWidth(fm, caption) + 10);
+    return w;
+}
+
+void CenterOnMainForm(QDialog& dlg)
+{
+    QWidget* main = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible()) {
+            main = w;
+            break;
+        }
+    QRect area;
+    if (main)
+        area = main->frameGeometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        dlg.move(area.center() - QPoint(dlg.width() / 2, dlg.height() / 2));
+}
+
+// Lays the buttons out in one centred row at the given top; answers the bottom of the row.
+int AddButtonRow(TQivButtonDialog& dlg, const QStringList& buttons, int formWidth, int top, int buttonWidth,
+                 int cancelIndex, int defaultIndex)
+{
+    const int rowWidth = int(buttons.size()) * (buttonWidth + 10);
+    int left = (formWidth - rowWidth) / 2;
+    int bottom = top;
+    dlg.fButtonCount = int(buttons.size());
+    dlg.fCancelIndex = cancelIndex;
+    for (int i = 0; i < buttons.size(); ++i) {
+        auto* button = new QPushButton(buttons[i], &dlg);
+        button->setObjectName(QStringLiteral("Button%1").arg(i));
+        const int h = qMax(25, button->sizeHint().height());
+        button->setGeometry(left, top, buttonWidth, h);
+        button->setAutoDefault(false);
+        if (i == defaultIndex) {
+            button->setDefault(true);
+            button->setFocus();
+        }
+        QObject::connect(button, &QPushButton::clicked, &dlg, [&dlg, i] { dlg.done(i + 1); });
+        left += buttonWidth + 10;
+        bottom = top + h;
+    }
+    return bottom;
+}
+
+} // namespace
+
+int QivAskWithButtons(const QString& ACaption, const QString& AText, const QStringList& AButtons, int ACancelIndex)
+{
+    TQivButtonDialog dlg;
+    dlg.setWindowTitle(ACaption);
+    const QFontMetrics fm(dlg.font());
+    const int buttonWidth = ButtonWidth(fm, AButtons);
+    const int rowWidth = int(AButtons.size()) * (buttonWidth + 10);
+    const int formWidth = qMax(rowWidth + 20, 200);
+
+    auto* label = new QLabel(AText, &dlg);
+    label->setObjectName(QStringLiteral("Label"));
+    const int labelWidth = formWidth - 20;
+    const int textWidth = TextWidth(fm, AText);
+    int labelHeight = fm.height();
+    if (textWidth > labelWidth) {
+        label->setWordWrap(true);
+        labelHeight = (textWidth / labelWidth + 3) * fm.height();
+    } else {
+        label->setWordWrap(false);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    }
+    label->setGeometry(10, 10, labelWidth, labelHeight);
+
+    const int bottom = AddButtonRow(dlg, AButtons, formWidth, 10 + labelHeight + 10, buttonWidth, ACancelIndex, -1);
+    dlg.setFixedSize(formWidth, bottom + 10);
+    CenterOnMainForm(dlg);
+    return dlg.exec() - 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Formatting of message texts
+
+QString QivFormat(const QString& AFormat, const QVariantList& AArgs)
+{
+    auto invalid = [&AFormat]() -> Exception {
+        return Exception(QStringLiteral("Formatet '%1' er ugyldig eller passer ikke med argumentene").arg(AFormat));
+    };
+    QString out;
+    int argIndex = 0;
+    const int n = int(AFormat.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = AFormat[i];
+        if (c != u'%') {
+            out += c;
+            continue;
+        }
+        if (++i >= n)
+            throw invalid();
+        if (AFormat[i] == u'%') {
+            out += u'%';
+            continue;
+        }
+        // [index ":"] ["-"] [width] ["." prec] type
+        auto readNumber = [&](int& value) {
+            bool any = false;
+            value = 0;
+            if (i < n && AFormat[i] == u'*') {
+                if (argIndex >= AArgs.size())
+                    throw invalid();
+                value = AArgs[argIndex++].toInt();
+                ++i;
+                return true;
+            }
+            while (i < n && AFormat[i].isDigit()) {
+                value = value * 10 + AFormat[i].digitValue();
+                ++i;
+                any = true;
+            }
+            return any;
+        };
+        int number = 0;
+        bool hasNumber = readNumber(number);
+        if (hasNumber && i < n && AFormat[i] == u':') {
+            argIndex = number;
+            ++i;
+            hasNumber = false;
+        }
+        bool leftAlign = false;
+        if (i < n && AFormat[i] == u'-') {
+            leftAlign = true;
+            ++i;
+        }
+        int width = -1;
+        if (hasNumber)
+            width = number;
+        else if (readNumber(number))
+            width = number;
+        int precision = -1;
+        if (i < n && AFormat[i] == u'.') {
+            ++i;
+            readNumber(number);
+            precision = number;
+        }
+        if (i >= n || argIndex >= AArgs.size())
+            throw invalid();
+        const QVariant& arg = AArgs[argIndex++];
+        QString piece;
+        switch (AFormat[i].toLower().unicode()) {
+        case 's':
+            piece = arg.toString();
+            if (precision >= 0)
+                piece = piece.left(precision);
+            break;
+        case 'd':
+        case 'u': {
+            bool ok = false;
+            const qlonglong v = arg.toLongLong(&ok);
+            if (!ok)
+                throw invalid();
+            piece = QString::number(qAbs(v));
+            if (precision > 0)
+                piece = piece.rightJustified(precision, u'0');
+            if (v < 0)
+                piece.prepend(u'-');
+            break;
+        }
+        case 'x': {
+            bool ok = false;
+            const qulonglong v = arg.toULongLong(&ok);
+            if (!ok)
+                throw invalid();
+            piece = QString::number(v, 16).toUpper();
+            if (precision > 0)
+                piece = piece.rightJustified(precision, u'0');
+            break;
+        }
+        case 'f':
+        case 'e':
+        case 'g':
+        case 'n':
+        case 'm': {
+            bool ok = false;
+            const double v = arg.toDouble(&ok);
+            if (!ok)
+                throw invalid();
+            const char t = char(AFormat[i].toLower().unicode());
+            if (t == 'g')
+                piece = QString::number(v, 'g', precision < 0 ? 15 : precision);
+            else if (t == 'e')
+                piece = QString::number(v, 'e', precision < 0 ? 15 : precision);
+            else
+                piece = QString::number(v, 'f', precision < 0 ? 2 : precision);
+            break;
+        }
+        case 'p':
+            piece = QString::number(arg.toULongLong(), 16).toUpper().rightJustified(8, u'0');
+            break;
+        default: throw invalid();
+        }
+        if (width > piece.size())
+            piece = leftAlign ? piece.leftJustified(width) : piece.rightJustified(width);
+        out += piece;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registry
+
+std::unique_ptr<QSettings> QivUserRegistry()
+{
+    return std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("QIV"), QStringLiteral("Kolvane"));
+}
+
+QString QivRegistryGroup(const QString& ARegistryKey)
+{
+    QString group = ARegistryKey;
+    group.replace(u'\\', u'/');
+    while (group.startsWith(u'/'))
+        group.remove(0, 1);
+    while (group.endsWith(u'/'))
+        group.chop(1);
+    return group;
+}
+
+namespace {
+
+const QString kMsgPrefix = QStringLiteral("Msg");
+
+// The number of a value name "Msg<n>", or nothing.
+bool ParseMsgName(const QString& name, int& number)
+{
+    if (!name.startsWith(kMsgPrefix))
+        return false;
+    bool ok = false;
+    number = name.mid(kMsgPrefix.size()).toInt(&ok);
+    return ok;
+}
+
+bool KeyExists(QSettings& reg, const QString& group)
+{
+    if (group.isEmpty())
+        return true;
+    const int slash = int(group.lastIndexOf(u'/'));
+    reg.beginGroup(slash < 0 ? QString() : group.left(slash));
+    const bool exists = reg.childGroups().contains(group.mid(slash + 1));
+    reg.endGroup();
+    return exists;
+}
+
+bool IsMessageHidden(const QString& registryKey, const QString& signature)
+{
+    auto reg = QivUserRegistry();
+    const QString group = QivRegistryGroup(registryKey);
+    if (reg->status() != QSettings::NoError || !KeyExists(*reg, group))
+        return false;
+    reg->beginGroup(group);
+    const QStringList names = reg->childKeys();
+    for (const QString& name : names) {
+        int number = 0;
+        if (ParseMsgName(name, number) && reg->value(name).toString() == signature)
+            return true;
+    }
+    return false;
+}
+
+void HideMessage(const QString& registryKey, const QString& signature)
+{
+    auto reg = QivUserRegistry();
+    reg->beginGroup(QivRegistryGroup(registryKey));
+    int n = 1;
+    while (reg->contains(kMsgPrefix + QString::number(n)))
+        ++n;
+    reg->setValue(kMsgPrefix + QString::number(n), signature);
+    reg->endGroup();
+    reg->sync();
+}
+
+QStyle::StandardPixmap IconOf(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning: return QStyle::SP_MessageBoxWarning;
+    case mtError: return QStyle::SP_MessageBoxCritical;
+    case mtInformation: return QStyle::SP_MessageBoxInformation;
+    default: return QStyle::SP_MessageBoxQuestion;
+    }
+}
+
+} // namespace
+
+QString QivHideableMessageSignature(const QString& ACaption, TMsgDlgType ADlgType, const QString& AMessageFormat,
+                                    const QStringList& AButtons, int ADefaultIndex, int ACancelIndex)
+{
+    QString s = ACaption + u'#' + QString::number(int(ADlgType)) + u'#' + AMessageFormat + u'#';
+    for (const QString& button : AButtons)
+        s += button + u'#';
+    s += QString::number(ADefaultIndex) + u'#' + QString::number(ACancelIndex);
+    return s;
+}
+
+int QivShowHideableMessage(const QString& ACaption, TMsgDlgType ADlgType, const QString& AMessageFormat,
+                           const QVariantList& AArgs, const QStringList& AButtons, int ADefaultIndex,
+                           int ACancelIndex, const QString& ARegistryKey)
+{
+    const QString signature =
+        QivHideableMessageSignature(ACaption, ADlgType, AMessageFormat, AButtons, ADefaultIndex, ACancelIndex);
+    if (!ARegistryKey.isEmpty() && IsMessageHidden(ARegistryKey, signature))
+        return ADefaultIndex;
+
+    const QString text = QivFormat(AMessageFormat, AArgs);
+
+    TQivButtonDialog dlg;
+    dlg.setWindowTitle(ACaption);
+    const int formWidth = 450;
+    const QFontMetrics fm(dlg.font());
+
+    if (ADlgType != mtCustom) {
+        auto* image = new QLabel(&dlg);
+        image->setObjectName(QStringLiteral("Image"));
+        image->setPixmap(dlg.style()->standardIcon(IconOf(ADlgType), nullptr, &dlg).pixmap(32, 32));
+        image->setGeometry(10, 10, 32, 32);
+    }
+    const int buttonWidth = ButtonWidth(fm, AButtons);
+
+    auto* label = new QLabel(text, &dlg);
+    label->setObjectName(QStringLiteral("Label"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const int labelWidth = formWidth - 60 - 20;
+    const int textWidth = TextWidth(fm, text);
+    int labelHeight = 2 * fm.height();
+    if (textWidth > labelWidth)
+        labelHeight = (textWidth / labelWidth + 2) * fm.height();
+    label->setGeometry(60, 10, labelWidth, labelHeight);
+    int bottom = 10 + labelHeight;
+
+    QCheckBox* check = nullptr;
+    if (!ARegistryKey.isEmpty()) {
+        check = new QCheckBox(QivDontShowAgainCaption, &dlg);
+        check->setObjectName(QStringLiteral("CheckBox"));
+        const int h = qMax(17, check->sizeHint().height());
+        const int w = qMax(TextWidth(fm, QivDontShowAgainCaption) + 20, check->sizeHint().width());
+        check->setGeometry(10, bottom + 15, w, h);
+        bottom = bottom + 15 + h;
+    }
+    bottom = AddButtonRow(dlg, AButtons, formWidth, bottom + 10, buttonWidth, ACancelIndex, ADefaultIndex);
+    dlg.setFixedSize(formWidth, bottom + 10);
+    CenterOnMainForm(dlg);
+
+    const int result = dlg.exec() - 1;
+    if (check && check->isChecked())
+        HideMessage(ARegistryKey, signature);
+    return result;
+}
+
+void QivResetHiddenMessages(const QString& ARegistryKey)
+{
+    auto reg = QivUserRegistry();
+    const QString group = QivRegistryGroup(ARegistryKey);
+    if (!KeyExists(*reg, group))
+        return;
+    reg->beginGroup(group);
+    const QStringList names = reg->childKeys();
+    for (const QString& name : names) {
+        int number = 0;
+        if (!ParseMsgName(name, number))
+            throw Exception(QivFormat(QStringLiteral("Ukjent registernøkkel [%s]"), {name}));
+    }
+    reg->endGroup();
+    reg->remove(group);
+    reg->sync();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command line and keyboard
+
+QString QivGetCmdLineSwitchValue(const QStringList& AArguments, const QString& ASwitch, const QString& ASwitchChars,
+                                 bool AIgnoreCase)
+{
+    const QString wanted = AIgnoreCase ? ASwitch.toUpper() : ASwitch;
+    auto isSwitch = [&ASwitchChars](const QString& p) { return !p.isEmpty() && ASwitchChars.contains(p[0]); };
+    QString current;
+    bool haveCurrent = false;
+    for (int i = 0; i < AArguments.size(); ++i) {
+        const QString& param = AArguments[i];
+        if (isSwitch(param)) {
+            current = param.mid(1);
+            if (AIgnoreCase)
+                current = current.toUpper();
+            haveCurrent = true;
+        }
+        if (haveCurrent && current == wanted && i + 1 < AArguments.size() && !isSwitch(AArguments[i + 1]))
+            return AArguments[i + 1];
+    }
+    return QString();
+}
+
+QString QivGetCmdLineSwitchValue(const QString& ASwitch, const QString& ASwitchChars, bool AIgnoreCase)
+{
+    return QivGetCmdLineSwitchValue(QCoreApplication::arguments(), ASwitch, ASwitchChars, AIgnoreCase);
+}
+
+Qt::KeyboardModifiers QivGetAsyncShiftState()
+{
+    return QGuiApplication::queryKeyboardModifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+}
+
+Qt::MouseButtons QivGetAsyncMouseButtons()
+{
+    // Qt already reports the logical buttons, so a swapped mouse needs no exchange here.
+    return QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton);
+}
+
+bool QivIsCtrlDown()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small routines
+
+bool QivVarHasValue(const QVariant& V)
+{
+    return V.isValid() && !V.isNull();
+}
+
+QString QivObjectViewerClassName(const QivRef<IQIVObjectViewer>& AViewer)
+{
+    QIV_ASSERT(AViewer);
+    QWidget* control = AViewer->GetControl();
+    QIV_ASSERT(control);
+    return QString::fromLatin1(control->metaObject()->className());
+}
+
+QString QivGetTempPath()
+{
+    const QString path = QDir::tempPath();
+    if (path.isEmpty() || !QDir(path).exists())
+        throw Exception(QStringLiteral("Finner ikke mappen for midlertidige filer: %1").arg(path));
+    return QDir::toNativeSeparators(path.endsWith(u'/') ? path : path + u'/');
+}
+
+QString QivGetTempFileName(const QString& AFolder, const QString& APrefix, bool ACreateUnique)
+{
+    QString folder = AFolder;
+    if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    const QString prefix = APrefix.left(3);
+    auto nameOf = [&](quint32 n) { return folder + prefix + QString::number(n, 16).toUpper() + QStringLiteral(".tmp"); };
+    if (!ACreateUnique)
+        return nameOf(1);
+    if (!QDir(folder.isEmpty() ? QStringLiteral(".") : folder).exists())
+        throw Exception(QStringLiteral("Kan ikke lage midlertidig fil i %1: %2")
+                            .arg(AFolder, QString::fromLocal8Bit(std::strerror(ENOENT))));
+    quint32 start = QRandomGenerator::global()->bounded(1u, 0xFFFFu);
+    for (quint32 k = 0; k < 0xFFFFu; ++k) {
+        const quint32 n = (start + k) % 0xFFFFu + 1;
+        QFile file(nameOf(n));
+        if (file.exists())
+            continue;
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.close();
+            return file.fileName();
+        }
+        if (file.error() != QFileDevice::OpenError || file.exists())
+            continue;
+        throw Exception(QStringLiteral("Kan ikke lage midlertidig fil i %1: %2").arg(AFolder, file.errorString()));
+    }
+    throw Exception(QStringLiteral("Kan ikke lage midlertidig fil i %1: for mange filer").arg(AFolder));
+}
+
+QString QivBoolTo01(bool B)
+{
+    return B ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hourglass
+
+TQivWaitManager* QivWaitManager()
+{
+    static TQivWaitManager manager;
+    return &manager;
+}
+
+IQivWait TQivWaitManager::Wait()
+{
+    IQivWait token;
+    TurnOn();
+    token.fHeld = true;
+    return token;
+}
+
+void TQivWaitManager::TurnOn()
+{
+    ++fWaitLevel;
+    QivSetScreenCursorValue(crHourGlass);
+}
+
+void TQivWaitManager::TurnOff()
+{
+    --fWaitLevel;
+    if (fWaitLevel <= 0)
+        QivSetScreenCursorValue(crDefault);
+    if (fWaitLevel < 0)
+        throw EAssertionFailed(QStringLiteral("TQivWaitManager.TurnOff, unbalanced On Off\r\n(Too many offs)"));
+}
+
+void TQivWaitManager::UnexpectedTurnOff()
+{
+    QivSetScreenCursorValue(crDefault);
+}
+
+IQivWait::IQivWait(const IQivWait& AOther)
+{
+    if (AOther.fHeld) {
+        QivWaitManager()->TurnOn();
+        fHeld = true;
+    }
+}
+
+IQivWait::IQivWait(IQivWait&& AOther) noexcept : fHeld(AOther.fHeld)
+{
+    AOther.fHeld = false;
+}
+
+IQivWait& IQivWait::operator=(const IQivWait& AOther)
+{
+    if (this != &AOther) {
+        // As with interface references: the new one is counted before the old one is released.
+        if (AOther.fHeld)
+            QivWaitManager()->TurnOn();
+        Release();
+        fHeld = AOther.fHeld;
+    }
+    return *this;
+}
+
+IQivWait& IQivWait::operator=(IQivWait&& AOther) noexcept
+{
+    if (this != &AOther) {
+        Release();
+        fHeld = AOther.fHeld;
+        AOther.fHeld = false;
+    }
+    return *this;
+}
+
+IQivWait::~IQivWait()
+{
+    Release();
+}
+
+void IQivWait::Release()
+{
+    if (fHeld) {
+        fHeld = false;
+        QivWaitManager()->TurnOff();
+    }
+}
+
+void IQivWait::UnexpectedTurnOff()
+{
+    QIV_ASSERT(QivWaitManager());
+    QivWaitManager()->UnexpectedTurnOff();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Control disabler
+
+TQIVControlDisabler::TQIVControlDisabler(QWidget* i_controlContainer, QWidget* i_disableAllExcept)
+{
+    DisableAllExcept(i_controlContainer, i_disableAllExcept);
+}
+
+void TQIVControlDisabler::DisableAllExcept(QWidget* i_controlContainer, QWidget* i_disableAllExcept)
+{
+    QIV_ASSERT(i_controlContainer);
+    QIV_ASSERT(i_disableAllExcept);
+    QWidget* control = i_disableAllExcept;
+    while (control) {
+        control->setEnabled(true);
+        QWidget* parent = control->parentWidget();
+        // The walk ends at the window (a form inside an MDI frame counts as a window).
+        if (control->isWindow() || !parent || parent->inherits("QMdiSubWindow"))
+            break;
+        const QList<QWidget*> siblings = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QWidget* sibling : siblings) {
+            if (sibling == control || sibling->isWindow())
+                continue;
+            // A control that was disabled already stays so when the others are enabled again.
+            if (sibling->testAttribute(Qt::WA_Disabled))
+                continue;
+            sibling->setEnabled(false);
+            fControlsDisabled.append(sibling);
+        }
+        control = parent;
+    }
+}
+
+void TQIVControlDisabler::ReEnableControls()
+{
+    for (const QPointer<QWidget>& control : std::as_const(fControlsDisabled))
+        if (control)
+            control->setEnabled(true);
+    fControlsDisabled.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drag object
+
+namespace {
+
+TQivDragControlObject* gCurrentDragObject = nullptr;
+
+void FreeCurrentDragObjectAtExit()
+{
+    TQivDragControlObject::FreeCurrent();
+}
+
+} // namespace
+
+TQivDragControlObject::TQivDragControlObject(QWidget* AControl) : QObject(nullptr), FControl(AControl)
+{
+    static bool cleanupRegistered = false;
+    if (!cleanupRegistered && QCoreApplication::instance()) {
+        qAddPostRoutine(FreeCurrentDragObjectAtExit);
+        cleanupRegistered = true;
+    }
+    SetCurrent(this);
+}
+
+TQivDragControlObject::~TQivDragControlObject()
+{
+    if (gCurrentDragObject == this)
+        gCurrentDragObject = nullptr;
+}
+
+TQivDragControlObject* TQivDragControlObject::Current()
+{
+    return gCurrentDragObject;
+}
+
+void TQivDragControlObject::SetCurrent(TQivDragControlObject* ADragObject)
+{
+    if (gCurrentDragObject == ADragObject)
+        return;
+    TQivDragControlObject* previous = gCurrentDragObject;
+    gCurrentDragObject = ADragObject;
+    delete previous;
+}
+
+void TQivDragControlObject::FreeCurrent()
+{
+    SetCurrent(nullptr);
+}
+
+TQivDragModifier TQivDragControlObject::GetModifier() const
+{
+    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+    const bool shift = keys.testFlag(Qt::ShiftModifier);
+    const bool ctrl = keys.testFlag(Qt::ControlModifier);
+    if (shift && ctrl)
+        return dmBoth;
+    if (shift)
+        return dmShift;
+    if (ctrl)
+        return dmControl;
+    return dmNone;
+}
+
+TCursor TQivDragControlObject::GetDragCursor(bool Accepted, int X, int Y)
+{
+    QObject* target = FAcceptModifier;
+    if (!Accepted) {
+        if (OnChangeModifier && FModifier != dmUnknown) {
+            bool modify = false;
+            OnChangeModifier(this, target, X, Y, dmUnknown, modify);
+        }
+        FModifier = dmUnknown;
+        FAcceptModifier = nullptr;
+        return crNoDrop;
+    }
+    const TQivDragModifier newModifier = (target && FActivateModifier) ? GetModifier() : dmUnknown;
+    if (OnChangeModifier && newModifier != FModifier) {
+        bool modify = false;
+        OnChangeModifier(this, target, X, Y, newModifier, modify);
+        if (modify)
+            FModifier = newModifier;
+    } else {
+        FModifier = newModifier;
+    }
+    FAcceptModifier = nullptr;
+    switch (FModifier) {
+    case dmShift: return FShiftCursor;
+    case dmControl: return FControlCursor;
+    case dmBoth: return FBothCursor;
+    default: return crDrag;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object-viewer actions
+
+IQIVObjectViewer* QivFindObjectViewer(QObject* ATarget)
+{
+    auto* widget = qobject_cast<QWidget*>(ATarget);
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* viewer = dynamic_cast<IQIVObjectViewer*>(w))
+            return viewer;
+    return nullptr;
+}
+
+TQivObjectViewerAction::TQivObjectViewerAction(QObject* AParent) : QAction(AParent)
+{
+    setShortcutContext(Qt::WindowShortcut);
+    connect(this, &QAction::triggered, this, [this] { Execute(); });
+}
+
+bool TQivObjectViewerAction::HandlesTarget(QObject* Target)
+{
+    IQIVObjectViewer* viewer = QivFindObjectViewer(Target);
+    return viewer && viewer->GetBrowser() != nullptr;
+}
+
+void TQivObjectViewerAction::UpdateTarget(QObject* Target)
+{
+    setEnabled(true);
+}
+
+bool TQivObjectViewerAction::Execute()
+{
+    QObject* target = QApplication::focusWidget();
+    if (!HandlesTarget(target))
+        return false;
+    UpdateTarget(target);
+    ExecuteTarget(target);
+    return true;
+}
+
+TQivObjectViewerActionNextObject::TQivObjectViewerActionNextObject(QObject* AParent) : TQivObjectViewerAction(AParent)
+{
+    setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+}
+
+void TQivObjectViewerActionNextObject::ExecuteTarget(QObject* Target)
+{
+    IQIVObjectViewer* viewer = QivFindObjectViewer(Target);
+    QIV_ASSERT(viewer);
+    if (!viewer->GotoNextObject())
+        QApplication::beep();
+}
+
+TQivObjectViewerActionPreviousObject::TQivObjectViewerActionPreviousObject(QObject* AParent)
+    : TQivObjectViewerAction(AParent)
+{
+    setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
+}
+
+void TQivObjectViewerActionPreviousObject::ExecuteTarget(QObject* Target)
+{
+    IQIVObjectViewer* viewer = QivFindObjectViewer(Target);
+    QIV_ASSERT(viewer);
+    if (!viewer->GotoPreviousObject())
+        QApplication::beep();
+}

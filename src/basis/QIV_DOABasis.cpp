@@ -1,0 +1,500 @@
+#include "basis/QIV_DOABasis.h"
+
+#include "basis/QIV_DoaSessionMonitor.h"
+#include "platform/oracle/OracleEvent.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QThread>
+#include <libpq-fe.h>
+#include <optional>
+
+namespace {
+
+bool onGuiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// The hourglass for the duration of a call, on the GUI thread only.
+std::optional<IQivWait> waitIf(bool show)
+{
+    if (show && onGuiThread())
+        return QivWaitManager()->Wait();
+    return std::nullopt;
+}
+
+QString quoteLiteral(const QString& s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+} // namespace
+
+// --- TQivOracleQueryHolder --------------------------------------------------------------------
+
+TQivOracleQueryHolder::TQivOracleQueryHolder(TOracleQuery* i_query) : fQuery(i_query)
+{
+    QIV_ASSERT(i_query);
+}
+
+TQivOracleQueryHolder::~TQivOracleQueryHolder()
+{
+    delete fQuery;
+}
+
+// --- TQIVDOADBServices ------------------------------------------------------------------------
+
+TQIVDOADBServices::TQIVDOADBServices(TOracleSession* i_session, bool i_ownsSession)
+    : fSession(i_session), fOwnsSession(i_ownsSession)
+{
+    QIV_ASSERT(i_session);
+    QivDoaSessionMonitorAdd(i_session);
+}
+
+QivRef<TQIVDOADBServices> TQIVDOADBServices::CreateAndCloneSession(TOracleSession* i_sessionToClone,
+                                                                   TOracleSession* i_session, bool i_ownsSession)
+{
+    QIV_ASSERT(i_sessionToClone);
+    QIV_ASSERT(i_session);
+    auto services = std::make_shared<TQIVDOADBServices>(i_session, i_ownsSession);
+    QivCloneSession(i_sessionToClone, i_session);
+    QivDoaSessionMonitorRefresh(i_session);
+    return services;
+}
+
+TQIVDOADBServices::~TQIVDOADBServices()
+{
+    if (fOwnsSession)
+        delete fSession;
+}
+
+TOracleQuery* TQIVDOADBServices::ExecuteQuery(const QString& ASQL, bool AShowWait)
+{
+    QIV_ASSERT(fSession);
+    QIV_ASSERT(fSession->Connected());
+    auto wait = waitIf(AShowWait);
+    auto* query = new TOracleQuery;
+    query->SetSession(fSession);
+    query->SetSQL(ASQL);
+    try {
+        query->Execute();
+    } catch (...) {
+        delete query;
+        throw;
+    }
+    return query;
+}
+
+void TQIVDOADBServices::ExecSQL(const QString& ASQL, bool AShowWait)
+{
+    std::unique_ptr<TOracleQuery> q(ExecuteQuery(ASQL, AShowWait));
+}
+
+int TQIVDOADBServices::ExecSQLRowsProcessed(const QString& ASQL)
+{
+    std::unique_ptr<TOracleQuery> q(ExecuteQuery(ASQL, true));
+    return int(q->RowsProcessed());
+}
+
+QWidget* TQIVDOADBServices::ExecuteInBackground(const QivRef<IQivDBBackgroundThread>& ABackgroundThread)
+{
+    QivRaiseNotImplemented(QStringLiteral("Bakgrunnsoperasjoner"));
+}
+
+QWidget* TQIVDOADBServices::ExecSQLInBackground(const QString& AQuery, const QString& ACaption,
+                                                const QString& AMessage)
+{
+    QivRaiseNotImplemented(QStringLiteral("Bakgrunnsoperasjoner"));
+}
+
+int TQIVDOADBServices::SelectInteger(const QString& ASQL, int ADefault)
+{
+    std::unique_ptr<TOracleQuery> q(ExecuteQuery(ASQL, true));
+    if (q->Eof() || q->FieldIsNull(0))
+        return ADefault;
+    return int(q->FieldAsInteger(0));
+}
+
+QString TQIVDOADBServices::SelectString(const QString& ASQL, const QString& ADefault)
+{
+    std::unique_ptr<TOracleQuery> q(ExecuteQuery(ASQL, true));
+    if (q->Eof() || q->FieldIsNull(0))
+        return ADefault;
+    TOracleType t = q->FieldType(0);
+    if (t == otCLOB || t == otBLOB || t == otBFile)
+        return q->LOBField(0)->AsString();
+    return q->FieldAsString(0);
+}
+
+QVariant TQIVDOADBServices::SelectVariant(const QString& ASQL, const QVariant& ADefault)
+{
+    std::unique_ptr<TOracleQuery> q(ExecuteQuery(ASQL, true));
+    if (q->Eof() || q->FieldIsNull(0))
+        return ADefault;
+    return q->Field(0);
+}
+
+QVariant TQIVDOADBServices::SelectRow(const QString& ASQL)
+{
+    QVariant result;
+    std::unique_ptr<TOracleQuery> q(ExecuteQuery(ASQL, true));
+    if (q->Eof())
+        return result;
+    QVariantList row;
+    for (int i = 0; i < q->FieldCount(); ++i)
+        row << q->Field(i);
+    result = row;
+    q->Next();
+    if (!q->Eof())
+        throw Exception(QStringLiteral("Spørring returnerer mer enn en rad"));
+    return result;
+}
+
+TOracleDataSet* TQIVDOADBServices::OpenDataSet(const QString& ASQL)
+{
+    auto wait = waitIf(true);
+    auto* ds = new TOracleDataSet;
+    ds->SetSession(fSession);
+    ds->QueryAllRecords = false;
+    ds->SetSQL(ASQL);
+    try {
+        ds->Open();
+    } catch (...) {
+        delete ds;
+        throw;
+    }
+    return ds;
+}
+
+int TQIVDOADBServices::FillStrings(const QString& ASQL, QStringList& AStrings, bool AWithObjects,
+                                   int ADefaultObject, QVector<int>* AObjects)
+{
+    std::unique_ptr<TOracleQuery> q(ExecuteQuery(ASQL, true));
+    int n = 0;
+    for (; !q->Eof(); q->Next(), ++n) {
+        AStrings << q->FieldAsString(0);
+        if (AWithObjects && AObjects)
+            *AObjects << (q->FieldIsNull(1) ? ADefaultObject : int(q->FieldAsInteger(1)));
+    }
+    return n;
+}
+
+void TQIVDOADBServices::Commit()
+{
+    QIV_ASSERT(fSession);
+    fSession->Commit();
+}
+
+void TQIVDOADBServices::Rollback()
+{
+    QIV_ASSERT(fSession);
+    fSession->Rollback();
+}
+
+void TQIVDOADBServices::Savepoint(const QString& AName)
+{
+    QIV_ASSERT(fSession);
+    fSession->Savepoint(AName);
+}
+
+void TQIVDOADBServices::RollbackToSavepoint(const QString& AName)
+{
+    QIV_ASSERT(fSession);
+    fSession->RollbackToSavepoint(AName);
+}
+
+bool TQIVDOADBServices::HasRole(const QString& ARole)
+{
+    // The role is written as a literal with its quotes doubled, so no text can change the statement.
+    std::unique_ptr<TOracleQuery> q(ExecuteQuery(
+        QStringLiteral("select role from session_roles where role = upper(") + quoteLiteral(ARole) + QStringLiteral(")"),
+        true));
+    return !q->Eof();
+}
+
+QString TQIVDOADBServices::GetRoles()
+{
+    std::unique_ptr<TOracleQuery> q(ExecuteQuery(QStringLiteral("select role from session_roles"), true));
+    QStringList roles;
+    for (; !q->Eof(); q->Next())
+        roles << q->FieldAsString(0);
+    return roles.join(QStringLiteral(", "));
+}
+
+QivRef<IQivDBServices> TQIVDOADBServices::Clone()
+{
+    auto* session = new TOracleSession;
+    try {
+        return CreateAndCloneSession(fSession, session, true);
+    } catch (...) {
+        delete session;
+        throw;
+    }
+}
+
+QString TQIVDOADBServices::GetLogonUsername()
+{
+    return fSession->LogonUsername();
+}
+
+QString TQIVDOADBServices::GetLogonPassword()
+{
+    return fSession->LogonPassword();
+}
+
+QString TQIVDOADBServices::GetLogonDatabase()
+{
+    return fSession->LogonDatabase();
+}
+
+void TQIVDOADBServices::ChangePassword()
+{
+    QIV_ASSERT(fSession);
+    QDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("Endre passord"));
+    auto* form = new QFormLayout(&dlg);
+    auto* oldPw = new QLineEdit;
+    auto* newPw = new QLineEdit;
+    auto* again = new QLineEdit;
+    for (QLineEdit* e : {oldPw, newPw, again})
+        e->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("Gammelt passord:"), oldPw);
+    form->addRow(QStringLiteral("Nytt passord:"), newPw);
+    form->addRow(QStringLiteral("Bekreft nytt passord:"), again);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
+        if (oldPw->text() != fSession->LogonPassword())
+            QMessageBox::warning(&dlg, dlg.windowTitle(), QStringLiteral("Det gamle passordet er feil."));
+        else if (newPw->text().isEmpty() || newPw->text() != again->text())
+            QMessageBox::warning(&dlg, dlg.windowTitle(), QStringLiteral("De nye passordene er ikke like."));
+        else
+            dlg.accept();
+    });
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    char* literal = PQescapeLiteral(fSession->Handle(), newPw->text().toUtf8().constData(), newPw->text().toUtf8().size());
+    QString sql = QStringLiteral("ALTER ROLE CURRENT_USER PASSWORD %1").arg(QString::fromUtf8(literal));
+    PQfreemem(literal);
+    fSession->ExecuteNative(sql.toUtf8(), {}, false);
+    fSession->SetLogonPassword(newPw->text());
+}
+
+bool TQIVDOADBServices::CheckConnection()
+{
+    if (!fSession)
+        return false;
+    try {
+        return fSession->CheckConnection(false) == TOracleSession::ccOK;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TQIVDOADBServices::SetConnected(bool AValue)
+{
+    fSession->SetConnected(AValue);
+    QivDoaSessionMonitorRefresh(fSession);
+}
+
+void TQIVDOADBServices::SetCurrentSchema(const QString& ASchema)
+{
+    ExecSQL(QStringLiteral("alter session set current_schema = ") + ASchema, true);
+}
+
+QString TQIVDOADBServices::GetCurrentSchema()
+{
+    return SelectString(QStringLiteral("select sys_context('userenv', 'current_schema') from dual"), QString());
+}
+
+int TQIVDOADBServices::GetSessionID()
+{
+    int id = SelectInteger(QStringLiteral("select sys_context('userenv', 'sessionid') from dual"), -1);
+    if (id == -1)
+        QivRaiseInternalError(QStringLiteral("Klarte ikke finne session ID"), ClassName() + QStringLiteral(".GetSessionID"));
+    return id;
+}
+
+int TQIVDOADBServices::GetNextSequenceValue(const QString& ASequence)
+{
+    int value = SelectInteger(QStringLiteral("SELECT ") + ASequence + QStringLiteral(".NextVal FROM DUAL"), -1);
+    if (value == -1)
+        QivRaiseInternalError(QStringLiteral("Klarte ikke finne verdi for sekvens: ") + ASequence,
+                              ClassName() + QStringLiteral(".GetNextSequenceValue"));
+    return value;
+}
+
+// --- Components -------------------------------------------------------------------------------
+
+void TQIVDOADBServices::CancelChanges(QObject* AComponent)
+{
+    QIV_ASSERT(AComponent);
+    QIV_ASSERT(fSession);
+    if (auto* ds = qobject_cast<TOracleDataSet*>(AComponent); ds && ds->Session() == fSession) {
+        for (TOracleDataSet* detail : ds->DetailList())
+            CancelChanges(detail);
+        if (ds->State() == dsEdit || ds->State() == dsInsert)
+            ds->Cancel();
+    }
+    for (QObject* child : AComponent->children())
+        CancelChanges(child);
+}
+
+void TQIVDOADBServices::PostChanges(QObject* AComponent)
+{
+    QIV_ASSERT(AComponent);
+    if (auto* ds = qobject_cast<TOracleDataSet*>(AComponent); ds && ds->Session() == fSession) {
+        if (ds->CachedUpdates)
+            ds->ApplyUpdates();
+        else if (ds->State() == dsEdit || ds->State() == dsInsert)
+            ds->Post();
+    }
+    for (QObject* child : AComponent->children())
+        PostChanges(child);
+}
+
+bool TQIVDOADBServices::PendingIn(QObject* AComponent, bool& AStop)
+{
+    if (auto* ds = qobject_cast<TOracleDataSet*>(AComponent); ds && ds->Session() == fSession) {
+        if (ds->CachedUpdates) {
+            if (ds->UpdatesPending())
+                return true;
+        } else {
+            if (ds->State() == dsEdit || ds->State() == dsInsert)
+                return true;
+            if (ds->Modified()) {
+                if (ds->State() == dsBrowse) {
+                    AStop = true; // answers False for itself and what it owns
+                    return false;
+                }
+                return true;
+            }
+        }
+    }
+    for (QObject* child : AComponent->children()) {
+        bool stop = false;
+        if (PendingIn(child, stop))
+            return true;
+    }
+    return false;
+}
+
+bool TQIVDOADBServices::HasPendingChanges(QObject* AComponent, bool AIncludeTransaction)
+{
+    QIV_ASSERT(fSession);
+    if (AIncludeTransaction && fSession->InTransaction())
+        return true;
+    if (!AComponent)
+        return false;
+    bool stop = false;
+    return PendingIn(AComponent, stop);
+}
+
+void TQIVDOADBServices::AssignConnectionTo(QObject* AObject)
+{
+    QIV_ASSERT(AObject);
+    if (auto* ds = qobject_cast<TOracleDataSet*>(AObject))
+        ds->SetSession(fSession);
+    else if (auto* q = qobject_cast<TOracleQuery*>(AObject))
+        q->SetSession(fSession);
+    else if (auto* e = qobject_cast<TOracleEvent*>(AObject))
+        e->SetSession(fSession);
+    else
+        QivRaiseInternalError(QStringLiteral("Klarte ikke tilordne TOracleSession til objekt med klasse: ") +
+                                  QString::fromLatin1(AObject->metaObject()->className()),
+                              ClassName() + QStringLiteral(".AssignConnectionTo"));
+}
+
+void TQIVDOADBServices::AssignConnectionToAll(QObject* AComponent)
+{
+    QIV_ASSERT(AComponent);
+    if (qobject_cast<TOracleDataSet*>(AComponent) || qobject_cast<TOracleQuery*>(AComponent) ||
+        qobject_cast<TOracleEvent*>(AComponent))
+        AssignConnectionTo(AComponent);
+    for (QObject* child : AComponent->children())
+        AssignConnectionToAll(child);
+}
+
+// --- Free routines ----------------------------------------------------------------------------
+
+void QivCloneSession(TOracleSession* ASessionToClone, TOracleSession* ANewSession)
+{
+    QIV_ASSERT(ASessionToClone);
+    QIV_ASSERT(ANewSession);
+    {
+        // Temporary services over both sessions register them with the session monitor.
+        TQIVDOADBServices a(ASessionToClone, false);
+        TQIVDOADBServices b(ANewSession, false);
+    }
+    ANewSession->SetConnectAs(ASessionToClone->ConnectAs());
+    ANewSession->SetLogonDatabase(ASessionToClone->LogonDatabase());
+    ANewSession->SetLogonPassword(ASessionToClone->LogonPassword());
+    ANewSession->SetLogonUsername(ASessionToClone->LogonUsername());
+    ANewSession->AfterLogOn = ASessionToClone->AfterLogOn;
+    ANewSession->BeforeLogOn = ASessionToClone->BeforeLogOn;
+    ANewSession->OnChange = ASessionToClone->OnChange;
+    ANewSession->SetAutoCommit(ASessionToClone->AutoCommit());
+    ANewSession->SetCursor(ASessionToClone->Cursor());
+    ANewSession->SetThreadSafe(ASessionToClone->ThreadSafe());
+    ANewSession->SetBytesPerCharacter(ASessionToClone->BytesPerCharacter());
+    ANewSession->SetConnected(ASessionToClone->Connected());
+
+    while (ASessionToClone->Connected() && !ANewSession->Connected()) {
+        int answer = QivShowHideableMessage(QStringLiteral("Pålogging feilet"), mtError,
+                                            QStringLiteral("Klarte ikke å opprette ny kobling til databasen."), {},
+                                            {QStringLiteral("&Prøv på nytt"), QStringLiteral("&Avbryt")}, 0, 1,
+                                            QString());
+        if (answer == 1)
+            QivAbort();
+        try {
+            ANewSession->SetConnected(true);
+        } catch (const EOracleError&) {
+        }
+    }
+    if (ANewSession->Connected()) {
+        auto wait = waitIf(true);
+        TOracleQuery q;
+        q.SetSession(ASessionToClone);
+        q.SetSQL(QStringLiteral("select sys_context('userenv', 'current_schema') from dual"));
+        q.Execute();
+        QString schema = q.FieldAsString(0);
+        TOracleQuery set;
+        set.SetSession(ANewSession);
+        set.SetSQL(QStringLiteral("alter session set current_schema = ") + schema);
+        set.Execute();
+    }
+    QivDoaSessionMonitorRefresh(ANewSession);
+}
+
+bool QivLogonFromValue(TOracleSession* ASession, const QString& AValue)
+{
+    int p1 = AValue.indexOf(QLatin1Char('/'));
+    int p2 = AValue.indexOf(QLatin1Char('@'));
+    if (!(0 < p1 && p1 < p2))
+        return false;
+    ASession->SetLogonUsername(AValue.left(p1));
+    ASession->SetLogonPassword(AValue.mid(p1 + 1, p2 - p1 - 1));
+    ASession->SetLogonDatabase(AValue.mid(p2 + 1));
+    return true;
+}
+
+bool QivLogonFromCmdLine(TOracleSession* ASession, const QString& ASwitch, const QString& ASwitchChars,
+                         bool AIgnoreCase)
+{
+    return QivLogonFromValue(ASession, QivGetCmdLineSwitchValue(ASwitch, ASwitchChars, AIgnoreCase));
+}
+
+QString QivGetLogonString(TOracleSession* ASession)
+{
+    return ASession->LogonUsername() + QLatin1Char('/') + ASession->LogonPassword() + QLatin1Char('@') +
+           ASession->LogonDatabase();
+}

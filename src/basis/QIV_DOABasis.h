@@ -1,0 +1,155 @@
+#pragma once
+// The database services of the program over one session: statements, selects, datasets,
+// transactions, roles, current schema, sequences, session cloning and the logon switch.
+#include "basis/QIV_Basis.h"
+#include "platform/common/QivInterface.h"
+#include "platform/oracle/OracleDataSet.h"
+#include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleSession.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class QWidget;
+
+class IQivDBServices : public virtual IInterface {
+public:
+    QIV_INTERFACE("{47CB9A52-4B7D-11D5-8861-00500440EA8A}")
+    virtual void CancelChanges(QObject* AComponent) = 0;
+    virtual void PostChanges(QObject* AComponent) = 0;
+    virtual void ExecSQL(const QString& ASQL, bool AShowWait = true) = 0;
+    virtual int ExecSQLRowsProcessed(const QString& ASQL) = 0;
+    virtual QWidget* ExecuteInBackground(const QivRef<IQivDBBackgroundThread>& ABackgroundThread) = 0;
+    virtual QWidget* ExecSQLInBackground(const QString& AQuery, const QString& ACaption, const QString& AMessage) = 0;
+    virtual bool HasPendingChanges(QObject* AComponent, bool AIncludeTransaction) = 0;
+    virtual void AssignConnectionToAll(QObject* AComponent) = 0;
+    virtual void AssignConnectionTo(QObject* AObject) = 0;
+    virtual int SelectInteger(const QString& ASQL, int ADefault) = 0;
+    virtual QString SelectString(const QString& ASQL, const QString& ADefault) = 0;
+    virtual QVariant SelectVariant(const QString& ASQL, const QVariant& ADefault) = 0;
+    virtual QVariant SelectRow(const QString& ASQL) = 0;
+    virtual TOracleDataSet* OpenDataSet(const QString& ASQL) = 0;
+    // Adds column 0 of every row; with AWithObjects column 1 as an integer to AObjects
+    // (ADefaultObject when null). Answers the number of rows.
+    virtual int FillStrings(const QString& ASQL, QStringList& AStrings, bool AWithObjects, int ADefaultObject,
+                            QVector<int>* AObjects = nullptr) = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    virtual void Savepoint(const QString& AName) = 0;
+    virtual void RollbackToSavepoint(const QString& AName) = 0;
+    virtual bool HasRole(const QString& ARole) = 0;
+    virtual QString GetRoles() = 0;
+    virtual QivRef<IQivDBServices> Clone() = 0;
+    virtual QString GetLogonUsername() = 0;
+    virtual QString GetLogonPassword() = 0;
+    virtual QString GetLogonDatabase() = 0;
+    virtual void ChangePassword() = 0;
+    virtual bool CheckConnection() = 0;
+    virtual void SetConnected(bool AValue) = 0;
+};
+
+class IQivOracleDBServices : public virtual IQivDBServices {
+public:
+    QIV_INTERFACE("{47CB9A54-4B7D-11D5-8861-00500440EA8A}")
+    virtual void SetCurrentSchema(const QString& ASchema) = 0;
+    virtual QString GetCurrentSchema() = 0;
+    virtual int GetSessionID() = 0;
+    virtual int GetNextSequenceValue(const QString& ASequence) = 0;
+};
+
+class IQivOracleDOADBServices : public virtual IQivOracleDBServices {
+public:
+    QIV_INTERFACE("{1D55C872-2BC9-11D6-88E8-00500440EA8A}")
+    virtual TOracleSession* GetSession() = 0;
+    // The executed query, positioned on its first row; the caller owns it.
+    virtual TOracleQuery* ExecuteQuery(const QString& ASQL, bool AShowWait) = 0;
+};
+
+class IQivOracleQueryHolder : public virtual IInterface {
+public:
+    QIV_INTERFACE("{518A3952-7454-11D5-887A-00500440EA8A}")
+    virtual TOracleQuery* GetQuery() = 0;
+};
+
+// Owns an executed query and frees it with the last reference.
+class TQivOracleQueryHolder : public TInterfacedObject, public IQivOracleQueryHolder {
+public:
+    explicit TQivOracleQueryHolder(TOracleQuery* i_query);
+    ~TQivOracleQueryHolder() override;
+    TOracleQuery* GetQuery() override { return fQuery; }
+
+private:
+    TOracleQuery* fQuery;
+};
+
+class TQIVDOADBServices : public TInterfacedObject, public IQivOracleDOADBServices {
+public:
+    TQIVDOADBServices(TOracleSession* i_session, bool i_ownsSession);
+    // Runs the plain constructor on i_session and makes it a clone of i_sessionToClone.
+    static QivRef<TQIVDOADBServices> CreateAndCloneSession(TOracleSession* i_sessionToClone,
+                                                           TOracleSession* i_session, bool i_ownsSession);
+    ~TQIVDOADBServices() override;
+
+    // IQivDBServices
+    void CancelChanges(QObject* AComponent) override;
+    void PostChanges(QObject* AComponent) override;
+    void ExecSQL(const QString& ASQL, bool AShowWait = true) override;
+    int ExecSQLRowsProcessed(const QString& ASQL) override;
+    QWidget* ExecuteInBackground(const QivRef<IQivDBBackgroundThread>& ABackgroundThread) override;
+    QWidget* ExecSQLInBackground(const QString& AQuery, const QString& ACaption, const QString& AMessage) override;
+    bool HasPendingChanges(QObject* AComponent, bool AIncludeTransaction) override;
+    void AssignConnectionToAll(QObject* AComponent) override;
+    void AssignConnectionTo(QObject* AObject) override;
+    int SelectInteger(const QString& ASQL, int ADefault) override;
+    QString SelectString(const QString& ASQL, const QString& ADefault) override;
+    QVariant SelectVariant(const QString& ASQL, const QVariant& ADefault) override;
+    QVariant SelectRow(const QString& ASQL) override;
+    TOracleDataSet* OpenDataSet(const QString& ASQL) override;
+    int FillStrings(const QString& ASQL, QStringList& AStrings, bool AWithObjects, int ADefaultObject,
+                    QVector<int>* AObjects = nullptr) override;
+    void Commit() override;
+    void Rollback() override;
+    void Savepoint(const QString& AName) override;
+    void RollbackToSavepoint(const QString& AName) override;
+    bool HasRole(const QString& ARole) override;
+    QString GetRoles() override;
+    QivRef<IQivDBServices> Clone() override;
+    QString GetLogonUsername() override;
+    QString GetLogonPassword() override;
+    QString GetLogonDatabase() override;
+    void ChangePassword() override;
+    bool CheckConnection() override;
+    void SetConnected(bool AValue) override;
+    // IQivOracleDBServices
+    void SetCurrentSchema(const QString& ASchema) override;
+    QString GetCurrentSchema() override;
+    int GetSessionID() override;
+    int GetNextSequenceValue(const QString& ASequence) override;
+    // IQivOracleDOADBServices
+    TOracleSession* GetSession() override { return fSession; }
+    TOracleQuery* ExecuteQuery(const QString& ASQL, bool AShowWait) override;
+
+    // The run-time class name, used as the place of internal errors.
+    virtual QString ClassName() const { return QStringLiteral("TQIVDOADBServices"); }
+
+protected:
+    TOracleSession* fSession;
+    bool fOwnsSession;
+
+private:
+    bool PendingIn(QObject* AComponent, bool& AStop);
+};
+
+// Makes ANewSession a second connection with the same logon, schema and settings as the source.
+void QivCloneSession(TOracleSession* ASessionToClone, TOracleSession* ANewSession);
+// Reads "-u user/password@database" (or the given switch) into the session's logon; True when
+// the value had that form. The session is not connected here.
+bool QivLogonFromCmdLine(TOracleSession* ASession, const QString& ASwitch = QStringLiteral("u"),
+                         const QString& ASwitchChars = QStringLiteral("-/"), bool AIgnoreCase = true);
+// The same over a given value (the part after the switch).
+bool QivLogonFromValue(TOracleSession* ASession, const QString& AValue);
+// user/password@database of the session's logon.
+QString QivGetLogonString(TOracleSession* ASession);

@@ -1,0 +1,223 @@
+#include "basis/QIV_DoaSessionMonitor.h"
+
+#include "platform/oracle/OracleEvent.h"
+#include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleSession.h"
+#include "platform/oracle/QivSqlBridge.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+namespace {
+
+// Runs f on the GUI thread and waits for it (at once when already there).
+void onGuiThread(const std::function<void()>& f)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        f();
+        return;
+    }
+    QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
+}
+
+QString selectSignal(TOracleSession* session, const QString& sql, const QString& variable)
+{
+    TOracleQuery q;
+    q.SetSession(session);
+    q.SetSQL(sql);
+    q.DeclareVariable(variable, otString);
+    q.Execute();
+    return q.GetVariable(variable).toString();
+}
+
+} // namespace
+
+QRecursiveMutex& QivDoaSessionMonitorLock()
+{
+    static QRecursiveMutex lock;
+    return lock;
+}
+
+TQivDoaSessionMonitor* QivDoaSessionMonitor()
+{
+    static TQivDoaSessionMonitor monitor;
+    return &monitor;
+}
+
+void QivDoaSessionMonitorAdd(TOracleSession* ASession)
+{
+    QivDoaSessionMonitor()->AddSession(ASession);
+}
+
+void QivDoaSessionMonitorRefresh(TOracleSession* ASession)
+{
+    QivDoaSessionMonitor()->RemoveSession(ASession);
+    QivDoaSessionMonitor()->AddSession(ASession);
+}
+
+TQivDoaSessionMonitor::TQivDoaSessionMonitor(QObject* AOwner) : QObject(AOwner)
+{
+    TQivSqlBridge::RegisterNoArgRoutine(QStringLiteral("qiv_session_info.get_blocking_signal_name"));
+    TQivSqlBridge::RegisterNoArgRoutine(QStringLiteral("qiv_session_info.get_broadcast_msg_signal_name"));
+    AskBlocked = [](const QString& caption, const QString& text) {
+        QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Retry | QMessageBox::Cancel);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.raise();
+        box.activateWindow();
+        return box.exec() == QMessageBox::Retry;
+    };
+    ShowBroadcast = [](const QString& caption, const QString& text) {
+        QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+    };
+}
+
+TQivDoaSessionMonitor::~TQivDoaSessionMonitor()
+{
+    for (auto& e : FOracleEventList)
+        e->Stop();
+    FOracleEventList.clear();
+    fHolders.clear();
+}
+
+TQivDoaSessionHolder* TQivDoaSessionMonitor::FindHolder(TOracleSession* ASession)
+{
+    for (auto& h : fHolders)
+        if (h->FSessionKey == ASession)
+            return h.get();
+    return nullptr;
+}
+
+void TQivDoaSessionMonitor::AddSession(TOracleSession* ASession)
+{
+    QMutexLocker lock(&QivDoaSessionMonitorLock());
+    TQivDoaSessionHolder* h = FindHolder(ASession);
+    if (!h) {
+        auto holder = std::make_unique<TQivDoaSessionHolder>();
+        holder->FSession = ASession;
+        holder->FSessionKey = ASession;
+        h = holder.get();
+        fHolders.push_back(std::move(holder));
+        // Forget the session when it is freed.
+        QObject::connect(ASession, &QObject::destroyed, this, [this, ASession] { RemoveSession(ASession); },
+                         Qt::DirectConnection);
+    }
+    h->FConnected = ASession->Connected();
+    h->FLogonDatabase = ASession->LogonDatabase();
+    h->FLogonUsername = ASession->LogonUsername();
+    h->FLogonPassword = ASession->LogonPassword();
+    h->FAudSid.clear();
+    if (h->FConnected) {
+        TOracleQuery q;
+        q.SetSession(ASession);
+        q.SetSQL(QStringLiteral("select sys_context('userenv', 'sessionid') from dual"));
+        q.Execute();
+        h->FAudSid = q.FieldAsString(0);
+        AddOracleEventIfNecessary(ASession);
+    }
+}
+
+void TQivDoaSessionMonitor::RemoveSession(TOracleSession* ASession)
+{
+    QMutexLocker lock(&QivDoaSessionMonitorLock());
+    for (auto it = fHolders.begin(); it != fHolders.end(); ++it) {
+        if ((*it)->FSessionKey == ASession) {
+            fHolders.erase(it);
+            return;
+        }
+    }
+}
+
+int TQivDoaSessionMonitor::HolderCount()
+{
+    QMutexLocker lock(&QivDoaSessionMonitorLock());
+    return int(fHolders.size());
+}
+
+int TQivDoaSessionMonitor::ListenerCount()
+{
+    QMutexLocker lock(&QivDoaSessionMonitorLock());
+    return int(FOracleEventList.size());
+}
+
+QString TQivDoaSessionMonitor::BlockingSignalName()
+{
+    QMutexLocker lock(&QivDoaSessionMonitorLock());
+    return FBlockingSignalName;
+}
+
+QString TQivDoaSessionMonitor::BroadcastSignalName()
+{
+    QMutexLocker lock(&QivDoaSessionMonitorLock());
+    return FBroadcastSignalName;
+}
+
+void TQivDoaSessionMonitor::AddOracleEventIfNecessary(TOracleSession* ASession)
+{
+    for (auto& e : FOracleEventList)
+        if (e->property("logonDatabase").toString() == ASession->LogonDatabase())
+            return;
+    FBlockingSignalName = selectSignal(
+        ASession, QStringLiteral("begin select qiv.qiv_session_info.get_blocking_signal_name into :signal_name from dual; end;"),
+        QStringLiteral("signal_name"));
+    FBroadcastSignalName = selectSignal(
+        ASession,
+        QStringLiteral("begin select qiv.qiv_session_info.get_broadcast_msg_signal_name into :signal_name from dual; end;"),
+        QStringLiteral("signal_name"));
+    auto event = std::make_unique<TOracleEvent>();
+    event->setProperty("logonDatabase", ASession->LogonDatabase());
+    event->SetSession(ASession);
+    event->ObjectNames = FBlockingSignalName + QLatin1Char(';') + FBroadcastSignalName;
+    event->OnEvent = [this](TOracleEvent* sender, const QString& name, const QStringList& info) {
+        OnOracleEvent(sender, name, info);
+    };
+    event->Start();
+    event->WaitListening(5000);
+    FOracleEventList.push_back(std::move(event));
+}
+
+void TQivDoaSessionMonitor::OnOracleEvent(TOracleEvent* Sender, const QString& ObjectName, const QStringList& Info)
+{
+    QMutexLocker lock(&QivDoaSessionMonitorLock());
+    QString message = Info.value(0);
+    if (ObjectName == FBlockingSignalName) {
+        for (auto& h : fHolders) {
+            if (!h->FConnected)
+                continue;
+            if (!message.isEmpty() && !message.contains(QLatin1Char('#') + h->FAudSid + QLatin1Char('#')))
+                continue;
+            QString user;
+            TOracleSession* internal = Sender ? Sender->InternalSession() : nullptr;
+            if (internal) {
+                TOracleQuery q;
+                q.SetSession(internal);
+                q.SetSQL(QStringLiteral("begin select qiv.qiv_session_info.username_of_blocking_session(") + h->FAudSid +
+                         QStringLiteral(") into :blocking_user from dual; end;"));
+                q.DeclareVariable(QStringLiteral("blocking_user"), otString);
+                q.Execute();
+                user = q.GetVariable(QStringLiteral("blocking_user")).toString();
+            }
+            if (user.isEmpty())
+                continue;
+            QString caption = QStringLiteral("Blokkert av ") + user;
+            QString text = QStringLiteral("Operasjonen din er blokkert av [") + user + QStringLiteral("]. ") +
+                           QLatin1Char('\n') + QStringLiteral("Vil du prøve på nytt, eller avbryte?");
+            QPointer<TOracleSession> blocked = h->FSession;
+            // The dialog runs on the GUI thread, which may itself want to register a session
+            // meanwhile: do not hold the lock while the user decides.
+            lock.unlock();
+            bool retry = true;
+            onGuiThread([&] { retry = AskBlocked(caption, text); });
+            if (!retry && blocked)
+                blocked->BreakExecution();
+            return;
+        }
+    } else if (ObjectName == FBroadcastSignalName) {
+        lock.unlock();
+        onGuiThread([&] { ShowBroadcast(QStringLiteral("Driftsmelding fra TARNO"), message); });
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Keeps every session the database services use, so that blocking-session and broadcast alerts
+// from the database reach the user.
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TOracleSession;
+class TOracleEvent;
+
+class TQivDoaSessionHolder {
+public:
+    QPointer<TOracleSession> FSession;
+    QString FAudSid;
+    QString FLogonDatabase, FLogonUsername, FLogonPassword;
+    bool FConnected = false;
+    TOracleSession* FSessionKey = nullptr; // the session's address, also after it is gone
+};
+
+class TQivDoaSessionMonitor : public QObject {
+    Q_OBJECT
+public:
+    explicit TQivDoaSessionMonitor(QObject* AOwner = nullptr);
+    ~TQivDoaSessionMonitor() override;
+    void AddSession(TOracleSession* ASession);
+    void RemoveSession(TOracleSession* ASession);
+    // What the monitor knows (for tests and the status view).
+    int HolderCount();
+    int ListenerCount();
+    QString BlockingSignalName();
+    QString BroadcastSignalName();
+    // Called on a listener's thread for every alert (public for the listeners).
+    void OnOracleEvent(TOracleEvent* Sender, const QString& ObjectName, const QStringList& Info);
+
+    // How the monitor asks and tells the user: replaceable so that tests can answer.
+    // Blocking: answers True for Retry, False for Cancel. Runs on the GUI thread.
+    std::function<bool(const QString& caption, const QString& text)> AskBlocked;
+    std::function<void(const QString& caption, const QString& text)> ShowBroadcast;
+
+private:
+    void AddOracleEventIfNecessary(TOracleSession* ASession);
+    TQivDoaSessionHolder* FindHolder(TOracleSession* ASession);
+
+    std::vector<std::unique_ptr<TQivDoaSessionHolder>> fHolders;
+    std::vector<std::unique_ptr<TOracleEvent>> FOracleEventList;
+    QString FBlockingSignalName, FBroadcastSignalName;
+};
+
+// The one monitor of the program (created on first use, before any logon).
+TQivDoaSessionMonitor* QivDoaSessionMonitor();
+void QivDoaSessionMonitorAdd(TOracleSession* ASession);
+void QivDoaSessionMonitorRefresh(TOracleSession* ASession);
+// The critical section that guards registration and alert handling.
+QRecursiveMutex& QivDoaSessionMonitorLock();

@@ -1,0 +1,32 @@
+#pragma once
+// Drag detection, bitmaps from hexadecimal text, file versions, the search path and
+// replacing a file while keeping a backup.
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+class QImage;
+class QWidget;
+
+// True when the mouse leaves the drag rectangle around the point (in the window's
+// coordinates) before the button is released.
+bool DragDetectPlus(QWidget* AWindow, const QPoint& APoint);
+// Loads the bitmap from a whole bitmap file written as hexadecimal text.
+void QivHexToBitmap(const QString& AHex, QImage* ABitmap);
+
+// The file name, then "name: value" for each version string the file carries, or "???".
+void GetFileVersionStrings(const QString& AFileName, QStringList& AList);
+// The file version as (major << 48) + (minor << 32) + (release << 16) + build; -1 when the
+// file does not exist or carries no version block.
+qint64 GetFileVersionNumber(const QString& AFileName);
+// The four 16-bit parts joined by ".", for example 2.1.0.35.
+QString FileVersionToText(qint64 AVersion);
+// The version this program was built as, in the form of GetFileVersionNumber.
+qint64 QivBuildFileVersion();
+
+// The file's full path found along the search path (program folder, working folder, PATH);
+// the name unchanged when it is not found.
+QString SearchFileInPath(const QString& AFileName, const QString& AExtension);
+// Moves the source into the target's place; with AKeepBackup the old target is kept as
+// target + ".bak". The target is never lost: when the move fails it stays as it was.
+bool ReplaceFileWithBackup(const QString& ASource, const QString& ATarget, bool AKeepBackup);

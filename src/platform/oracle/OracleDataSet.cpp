@@ -1,0 +1,1004 @@
+#include "platform/oracle/OracleDataSet.h"
+
+#include "platform/oracle/QivSqlBridge.h"
+
+#include <QAtomicInt>
+#include <QRegularExpression>
+#include <libpq-fe.h>
+
+namespace {
+
+QAtomicInt gCursorCounter;
+
+QVector<TOracleParam> single(const QVariant& v, TOracleType t)
+{
+    return {TOracleQuery::ToParam(v, t, nullptr)};
+}
+
+QStringList splitFields(const QString& list)
+{
+    QStringList out;
+    for (const QString& p : list.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
+        out << p.trimmed();
+    return out;
+}
+
+} // namespace
+
+// --- TOracleField -----------------------------------------------------------------------------
+
+TFieldType TOracleField::DataType() const
+{
+    switch (fOracleType) {
+    case otInteger: return ftInteger;
+    case otFloat: return ftFloat;
+    case otDate: return ftDateTime;
+    case otCLOB: return ftOraClob;
+    case otBLOB:
+    case otBFile: return ftOraBlob;
+    case otPLSQLBoolean: return ftBoolean;
+    case otChar: return ftFixedChar;
+    default: return ftString;
+    }
+}
+
+QString TOracleField::OracleTypeName() const
+{
+    switch (fOracleType) {
+    case otInteger: return QStringLiteral("INTEGER");
+    case otFloat: return QStringLiteral("NUMBER");
+    case otChar: return QStringLiteral("CHAR");
+    default: return ::OracleTypeName(fOracleType);
+    }
+}
+
+QVariant TOracleField::Value() const
+{
+    TOracleDataSet* ds = fDataSet;
+    if (ds->fState == dsEdit || ds->fState == dsInsert)
+        return ds->fEditBuffer.values.value(fIndex);
+    if (ds->fCurrent < 0 || ds->fCurrent >= ds->fRows.size())
+        return QVariant();
+    return ds->fRows[ds->fCurrent].values.value(fIndex);
+}
+
+QVariant TOracleField::OldValue() const
+{
+    TOracleDataSet* ds = fDataSet;
+    if (ds->fCurrent < 0 || ds->fCurrent >= ds->fRows.size())
+        return QVariant();
+    return ds->fRows[ds->fCurrent].old.value(fIndex);
+}
+
+bool TOracleField::IsNull() const
+{
+    QVariant v = Value();
+    return !v.isValid() || v.isNull();
+}
+
+void TOracleField::SetValue(const QVariant& v)
+{
+    TOracleDataSet* ds = fDataSet;
+    if (ReadOnly)
+        throw Exception(QStringLiteral("Feltet %1 kan ikke endres").arg(fName));
+    if (ds->fState == dsBrowse)
+        ds->Edit();
+    if (ds->fState != dsEdit && ds->fState != dsInsert)
+        throw Exception(QStringLiteral("Datasettet er ikke i redigerings- eller innsettingsmodus"));
+    QVariant value = v;
+    if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
+        value = QVariant(); // an empty text is NULL, as in Oracle
+    ds->fEditBuffer.values[fIndex] = value;
+    ds->fModified = true;
+}
+
+QString TOracleField::AsString() const
+{
+    QVariant v = Value();
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::QDateTime) {
+        QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd.MM.yyyy"))
+                                        : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    }
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return v.toString();
+}
+
+qint64 TOracleField::AsInteger() const
+{
+    QVariant v = Value();
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::Double)
+        return qRound64(v.toDouble());
+    bool ok = false;
+    qint64 i = v.toLongLong(&ok);
+    if (!ok)
+        throw Exception(QStringLiteral("'%1' er ikke et gyldig heltall").arg(v.toString()));
+    return i;
+}
+
+double TOracleField::AsFloat() const
+{
+    QVariant v = Value();
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+QDateTime TOracleField::AsDateTime() const
+{
+    QVariant v = Value();
+    if (v.isNull())
+        return QDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    return v.toDateTime();
+}
+
+// --- TOracleDataSet ---------------------------------------------------------------------------
+
+TOracleDataSet::TOracleDataSet(QObject* owner) : QObject(owner) {}
+
+TOracleDataSet::~TOracleDataSet()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+    if (fMaster)
+        fMaster->fDetails.removeAll(QPointer<TOracleDataSet>(this));
+}
+
+void TOracleDataSet::SetSession(TOracleSession* session)
+{
+    if (session == fSession)
+        return;
+    Close();
+    fSession = session;
+    fVars.SetSession(session);
+}
+
+void TOracleDataSet::SetSQL(const QString& sql)
+{
+    Close();
+    fSQL = sql;
+}
+
+void TOracleDataSet::AddSQL(const QString& line)
+{
+    Close();
+    if (!fSQL.isEmpty())
+        fSQL += QLatin1Char('\n');
+    fSQL += line;
+}
+
+void TOracleDataSet::DeclareVariable(const QString& name, TOracleType type)
+{
+    fVars.DeclareVariable(name, type);
+}
+
+void TOracleDataSet::DeleteVariables()
+{
+    fVars.DeleteVariables();
+}
+
+void TOracleDataSet::SetVariable(const QString& name, const QVariant& value)
+{
+    fVars.SetVariable(name, value);
+}
+
+QVariant TOracleDataSet::GetVariable(const QString& name) const
+{
+    return fVars.GetVariable(name);
+}
+
+int TOracleDataSet::VariableIndex(const QString& name) const
+{
+    return fVars.VariableIndex(name);
+}
+
+void TOracleDataSet::SetMaster(TOracleDataSet* master)
+{
+    if (fMaster)
+        fMaster->fDetails.removeAll(QPointer<TOracleDataSet>(this));
+    fMaster = master;
+    if (master)
+        master->fDetails << QPointer<TOracleDataSet>(this);
+}
+
+QVector<TOracleDataSet*> TOracleDataSet::DetailList() const
+{
+    QVector<TOracleDataSet*> out;
+    for (const auto& d : fDetails)
+        if (d)
+            out << d.data();
+    return out;
+}
+
+void TOracleDataSet::CheckActive() const
+{
+    if (fState == dsInactive)
+        throw Exception(QStringLiteral("Datasettet er ikke åpent"));
+}
+
+void TOracleDataSet::DescribeFields(pg_result* r)
+{
+    qDeleteAll(fFields);
+    fFields.clear();
+    fRowIdColumn = -1;
+    fSkipColumns.clear();
+    int n = PQnfields(r);
+    for (int i = 0; i < n; ++i) {
+        QString name = QString::fromUtf8(PQfname(r, i));
+        if (name == name.toLower())
+            name = name.toUpper();
+        if (name == QLatin1String("ROWID")) {
+            if (fRowIdColumn < 0)
+                fRowIdColumn = i; // kept with each row, not shown as a field
+            fSkipColumns << i;
+            continue;
+        }
+        auto* f = new TOracleField;
+        f->fDataSet = this;
+        f->fName = name;
+        f->fIndex = fFields.size();
+        f->fPgType = PQftype(r, i);
+        f->fOracleType = TOracleQuery::OracleTypeOf(f->fPgType, fSession);
+        int mod = PQfmod(r, i);
+        f->fSize = mod > 4 ? mod - 4 : 0;
+        fFields << f;
+    }
+}
+
+int TOracleDataSet::AppendRows(pg_result* r)
+{
+    int n = PQntuples(r);
+    int cols = PQnfields(r);
+    int first = fRows.size();
+    fRows.reserve(first + n);
+    for (int row = 0; row < n; ++row) {
+        Row data;
+        data.id = fNextId++;
+        data.values.reserve(fFields.size());
+        for (int c = 0; c < cols; ++c) {
+            if (c == fRowIdColumn)
+                data.rowId = QString::fromUtf8(PQgetvalue(r, row, c));
+            if (fSkipColumns.contains(c))
+                continue;
+            if (PQgetisnull(r, row, c))
+                data.values << QVariant();
+            else
+                data.values << TOracleQuery::ConvertValue(PQgetvalue(r, row, c), PQgetlength(r, row, c),
+                                                          PQftype(r, c), fSession);
+        }
+        data.old = data.values;
+        fRows << std::move(data);
+    }
+    if (n > 0)
+        Q_EMIT RowsFetched(first, n);
+    return n;
+}
+
+TQivBridgeStatement TOracleDataSet::Translated() const
+{
+    return TQivSqlBridge::Translate(fSQL);
+}
+
+QString TOracleDataSet::WithRowId(const QString& pgText) const
+{
+    // An editable dataset needs each row's identity: Oracle adds the ROWID to the query itself.
+    // Here it is added to a plain single-table select that does not name it already.
+    if (ReadOnly)
+        return pgText;
+    static const QRegularExpression hasRowId(QStringLiteral("\\browid\\b|\\*"), QRegularExpression::CaseInsensitiveOption);
+    if (hasRowId.match(pgText).hasMatch())
+        return pgText;
+    static const QRegularExpression plain(
+        QStringLiteral("^\\s*select\\s+(?!distinct\\b)(.*?)\\bfrom\\s+([a-z_][a-z0-9_$.]*)(?:\\s+(?:as\\s+)?(?!where\\b|order\\b|group\\b|for\\b|union\\b|connect\\b|start\\b)([a-z_][a-z0-9_$]*))?\\s*(?:$|where\\b|order\\b|for\\b)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    auto m = plain.match(pgText);
+    if (!m.hasMatch() || m.captured(1).contains(QLatin1Char('(')))
+        return pgText;
+    QString source = m.captured(3).isEmpty() ? m.captured(2) : m.captured(3);
+    QString text = pgText;
+    text.insert(m.capturedStart(1), source + QStringLiteral(".rowid, "));
+    return text;
+}
+
+QVector<TOracleParam> TOracleDataSet::Params(QStringList& binds, QString& pgText)
+{
+    TQivBridgeStatement st = TQivSqlBridge::Translate(fSQL);
+    if (st.kind != TQivBridgeStatement::Kind::Query)
+        throw Exception(QStringLiteral("Datasettet kan bare åpne en spørring (SELECT)"));
+    binds = st.binds;
+    pgText = WithRowId(st.text);
+    return fVars.BindParams(st.binds);
+}
+
+void TOracleDataSet::Open()
+{
+    if (fState != dsInactive)
+        return;
+    if (!fSession)
+        throw EAssertionFailed(QStringLiteral("TOracleDataSet.Open: no session"));
+    if (fMaster && fMaster->Active()) {
+        QStringList mf = splitFields(MasterFields), df = splitFields(DetailFields);
+        for (int i = 0; i < mf.size() && i < df.size(); ++i) {
+            TOracleField* f = fMaster->FindField(mf[i]);
+            if (f && VariableIndex(df[i]) >= 0)
+                SetVariable(df[i], f->Value());
+        }
+    }
+    QStringList binds;
+    QString pgText;
+    QVector<TOracleParam> params = Params(binds, pgText);
+    fRows.clear();
+    fDeleted.clear();
+    fNextId = 1;
+    if (QueryAllRecords) {
+        TOracleSession::TExecResult r = fSession->ExecuteNative(pgText.toUtf8(), params, !Translated().readOnly);
+        DescribeFields(r.result.get());
+        AppendRows(r.result.get());
+        fAllFetched = true;
+    } else {
+        fCursorName = QStringLiteral("qivcur_%1").arg(gCursorCounter.fetchAndAddRelaxed(1) + 1);
+        QByteArray declare = QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR %2").arg(fCursorName, pgText).toUtf8();
+        QByteArray fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(qMax(1, FetchBatch)).arg(fCursorName).toUtf8();
+        TOracleSession::TExecResult r =
+            fSession->ExecuteNativeSteps({{declare, &params}, {fetch, nullptr}}, 1, false, true);
+        DescribeFields(r.result.get());
+        int n = AppendRows(r.result.get());
+        fAllFetched = n < qMax(1, FetchBatch);
+        if (fAllFetched)
+            CloseCursor();
+    }
+    fState = dsBrowse;
+    fModified = false;
+    fCurrent = fRows.isEmpty() ? -1 : 0;
+    fBof = true;
+    fEof = fRows.isEmpty();
+    Q_EMIT DataSetReset();
+    if (AfterOpen)
+        AfterOpen(this);
+    Scrolled();
+}
+
+void TOracleDataSet::CloseCursor()
+{
+    if (fCursorName.isEmpty())
+        return;
+    QString name = fCursorName;
+    fCursorName.clear();
+    if (fSession && fSession->Connected()) {
+        try {
+            fSession->ExecuteNative(QStringLiteral("CLOSE %1").arg(name).toUtf8(), {}, false);
+        } catch (const EOracleError&) {
+            // gone with a rolled-back transaction already
+        }
+    }
+}
+
+void TOracleDataSet::Close()
+{
+    if (fState == dsInactive)
+        return;
+    CloseCursor();
+    fState = dsInactive;
+    fRows.clear();
+    fDeleted.clear();
+    qDeleteAll(fFields);
+    fFields.clear();
+    fCurrent = -1;
+    fEof = fBof = true;
+    fAllFetched = true;
+    fModified = false;
+    Q_EMIT DataSetReset();
+    for (TOracleDataSet* d : DetailList())
+        d->Close();
+}
+
+int TOracleDataSet::FetchMore(int count)
+{
+    if (fAllFetched || fCursorName.isEmpty() || !fSession)
+        return 0;
+    int n = count > 0 ? count : qMax(1, FetchBatch);
+    QByteArray fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(n).arg(fCursorName).toUtf8();
+    TOracleSession::TExecResult r;
+    try {
+        r = fSession->ExecuteNative(fetch, {}, false);
+    } catch (const EOracleError& e) {
+        if (e.SqlState() != QLatin1String("34000"))
+            throw;
+        // The cursor went with a rolled-back transaction: open the query again where we were.
+        QStringList binds;
+        QString pgText;
+        QVector<TOracleParam> params = Params(binds, pgText);
+        QByteArray declare = QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR %2").arg(fCursorName, pgText).toUtf8();
+        QByteArray move = QStringLiteral("MOVE FORWARD %1 IN %2").arg(fRows.size() + fDeleted.size()).arg(fCursorName).toUtf8();
+        r = fSession->ExecuteNativeSteps({{declare, &params}, {move, nullptr}, {fetch, nullptr}}, 2, false, true);
+    }
+    int got = AppendRows(r.result.get());
+    if (got < n) {
+        fAllFetched = true;
+        CloseCursor();
+    }
+    if (got > 0 && fEof && fCurrent >= 0 && fCurrent < fRows.size() - 1)
+        fEof = false;
+    return got;
+}
+
+bool TOracleDataSet::IsEmpty()
+{
+    CheckActive();
+    return fRows.isEmpty() && fState != dsInsert;
+}
+
+void TOracleDataSet::Scrolled()
+{
+    Q_EMIT CurrentChanged(fCurrent);
+    if (AfterScroll)
+        AfterScroll(this);
+    OpenDetails();
+}
+
+void TOracleDataSet::OpenDetails()
+{
+    for (TOracleDataSet* d : DetailList()) {
+        bool wasActive = d->Active();
+        d->Close();
+        if (wasActive || d->fMaster == this)
+            if (fCurrent >= 0)
+                d->Open();
+    }
+}
+
+void TOracleDataSet::CheckBrowse() const
+{
+    CheckActive();
+}
+
+void TOracleDataSet::First()
+{
+    CheckActive();
+    if (fState != dsBrowse)
+        Post();
+    fCurrent = fRows.isEmpty() ? -1 : 0;
+    fBof = true;
+    fEof = fRows.isEmpty();
+    Scrolled();
+}
+
+void TOracleDataSet::Last()
+{
+    CheckActive();
+    if (fState != dsBrowse)
+        Post();
+    while (!fAllFetched)
+        FetchMore(10000);
+    fCurrent = fRows.size() - 1;
+    fEof = true;
+    fBof = fRows.isEmpty();
+    Scrolled();
+}
+
+void TOracleDataSet::Next()
+{
+    MoveBy(1);
+}
+
+void TOracleDataSet::Prior()
+{
+    MoveBy(-1);
+}
+
+bool TOracleDataSet::MoveBy(int distance)
+{
+    CheckActive();
+    if (fState != dsBrowse)
+        Post();
+    if (fRows.isEmpty()) {
+        fEof = fBof = true;
+        return false;
+    }
+    int target = fCurrent + distance;
+    while (target >= fRows.size() && !fAllFetched)
+        if (FetchMore() == 0)
+            break;
+    fBof = fEof = false;
+    if (target >= fRows.size()) {
+        target = fRows.size() - 1;
+        fEof = true;
+    }
+    if (target < 0) {
+        target = 0;
+        fBof = true;
+    }
+    bool moved = target != fCurrent;
+    fCurrent = target;
+    if (moved)
+        Scrolled();
+    return moved;
+}
+
+void TOracleDataSet::SetRecNo(int row)
+{
+    CheckActive();
+    MoveBy(row - fCurrent);
+}
+
+TBookmark TOracleDataSet::GetBookmark() const
+{
+    if (fCurrent < 0 || fCurrent >= fRows.size())
+        return 0;
+    return fRows[fCurrent].id;
+}
+
+bool TOracleDataSet::BookmarkValid(TBookmark bookmark) const
+{
+    for (const Row& r : fRows)
+        if (r.id == bookmark)
+            return true;
+    return false;
+}
+
+void TOracleDataSet::GotoBookmark(TBookmark bookmark)
+{
+    CheckActive();
+    for (int i = 0; i < fRows.size(); ++i) {
+        if (fRows[i].id == bookmark) {
+            if (fState != dsBrowse)
+                Post();
+            fCurrent = i;
+            fEof = fBof = false;
+            Scrolled();
+            return;
+        }
+    }
+    throw Exception(QStringLiteral("Posten finnes ikke lenger"));
+}
+
+TOracleField* TOracleDataSet::Fields(int index) const
+{
+    return fFields.value(index);
+}
+
+TOracleField* TOracleDataSet::FindField(const QString& name) const
+{
+    for (TOracleField* f : fFields)
+        if (f->fName.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+TOracleField* TOracleDataSet::FieldByName(const QString& name) const
+{
+    TOracleField* f = FindField(name);
+    if (!f)
+        throw Exception(QStringLiteral("Feltet '%1' finnes ikke").arg(name));
+    return f;
+}
+
+QVariant TOracleDataSet::FieldValue(int row, int column) const
+{
+    if (row < 0 || row >= fRows.size())
+        return QVariant();
+    if ((fState == dsEdit) && row == fCurrent)
+        return fEditBuffer.values.value(column);
+    return fRows[row].values.value(column);
+}
+
+QString TOracleDataSet::RowId() const
+{
+    if (fState == dsInsert)
+        return fEditBuffer.rowId;
+    if (fCurrent < 0 || fCurrent >= fRows.size())
+        return QString();
+    return fRows[fCurrent].rowId;
+}
+
+void TOracleDataSet::Edit()
+{
+    CheckActive();
+    if (fState == dsEdit || fState == dsInsert)
+        return;
+    if (ReadOnly)
+        throw Exception(QStringLiteral("Datasettet kan ikke endres"));
+    if (fCurrent < 0)
+        throw Exception(QStringLiteral("Det er ingen post å endre"));
+    fEditBuffer = fRows[fCurrent];
+    fEditRow = fCurrent;
+    fState = dsEdit;
+    fModified = false;
+}
+
+void TOracleDataSet::Insert()
+{
+    CheckActive();
+    if (fState != dsBrowse)
+        Post();
+    if (ReadOnly)
+        throw Exception(QStringLiteral("Datasettet kan ikke endres"));
+    fEditBuffer = Row();
+    fEditBuffer.values.resize(fFields.size());
+    fEditBuffer.id = fNextId++;
+    fEditBuffer.status = usInserted;
+    fEditRow = fCurrent < 0 ? 0 : fCurrent;
+    fInsertAppend = false;
+    fState = dsInsert;
+    fModified = false;
+    for (const QString& entry : std::as_const(SequenceFields)) {
+        QString field = entry.section(QLatin1Char('='), 0, 0).trimmed();
+        QString sequence = entry.section(QLatin1Char('='), 1).trimmed();
+        TOracleField* f = FindField(field);
+        if (!f || sequence.isEmpty())
+            continue;
+        TOracleQuery q;
+        q.SetSession(fSession);
+        q.SetSQL(QStringLiteral("select %1.nextval from dual").arg(sequence));
+        q.Execute();
+        fEditBuffer.values[f->fIndex] = q.Field(0);
+    }
+    if (OnNewRecord)
+        OnNewRecord(this);
+}
+
+void TOracleDataSet::Append()
+{
+    Insert();
+    fInsertAppend = true;
+    fEditRow = fRows.size();
+}
+
+QString TOracleDataSet::ResolveUpdatingTable() const
+{
+    if (!UpdatingTable.isEmpty())
+        return UpdatingTable;
+    static const QRegularExpression re(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_$#.\"]*)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    auto m = re.match(fSQL);
+    if (!m.hasMatch())
+        throw Exception(QStringLiteral("Fant ikke tabellen som skal oppdateres"));
+    return m.captured(1).remove(QLatin1Char('"')).toLower();
+}
+
+void TOracleDataSet::WriteRow(Row& row, TUpdateKind kind)
+{
+    if (OnApplyRecord) {
+        bool handled = false;
+        QString rowId = row.rowId;
+        OnApplyRecord(this, kind, rowId, handled);
+        if (handled) {
+            row.rowId = rowId;
+            return;
+        }
+    }
+    QString table = ResolveUpdatingTable();
+    QVector<TOracleParam> params;
+    QString sql;
+    if (kind == ukDelete) {
+        if (row.rowId.isEmpty())
+            throw Exception(QStringLiteral("Posten kan ikke slettes: ROWID mangler"));
+        params << TOracleQuery::ToParam(row.rowId, otString, nullptr);
+        sql = QStringLiteral("DELETE FROM %1 WHERE rowid = $1::bigint").arg(table);
+    } else if (kind == ukInsert) {
+        QStringList cols, values;
+        for (TOracleField* f : std::as_const(fFields)) {
+            const QVariant& v = row.values[f->fIndex];
+            if (v.isNull() || f->ReadOnly)
+                continue;
+            params << TOracleQuery::ToParam(v, f->fOracleType, nullptr);
+            cols << f->fName.toLower();
+            values << QStringLiteral("$%1").arg(params.size());
+        }
+        sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING rowid").arg(table)
+                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid")
+                                   .arg(table, cols.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    } else {
+        if (row.rowId.isEmpty())
+            throw Exception(QStringLiteral("Posten kan ikke lagres: ROWID mangler"));
+        QStringList sets;
+        for (TOracleField* f : std::as_const(fFields)) {
+            const QVariant& v = row.values[f->fIndex];
+            const QVariant& o = row.old.value(f->fIndex);
+            if (f->ReadOnly || (v == o && v.isNull() == o.isNull()))
+                continue;
+            params << TOracleQuery::ToParam(v, f->fOracleType, nullptr);
+            sets << QStringLiteral("%1 = $%2").arg(f->fName.toLower()).arg(params.size());
+        }
+        if (sets.isEmpty())
+            return;
+        params << TOracleQuery::ToParam(row.rowId, otString, nullptr);
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = $%3::bigint")
+                  .arg(table, sets.join(QStringLiteral(", ")))
+                  .arg(params.size());
+    }
+    TOracleSession::TExecResult r = fSession->ExecuteNative(sql.toUtf8(), params, true);
+    if (kind == ukInsert && PQntuples(r.result.get()) == 1)
+        row.rowId = QString::fromUtf8(PQgetvalue(r.result.get(), 0, 0));
+    if (kind != ukInsert && r.rowsProcessed == 0)
+        throw Exception(QStringLiteral("Posten er endret eller slettet av en annen bruker"));
+}
+
+void TOracleDataSet::ReadRowByRowId(Row& row)
+{
+    if (row.rowId.isEmpty() || fRowIdColumn < 0)
+        return;
+    QStringList binds;
+    QString pgText;
+    QVector<TOracleParam> params = Params(binds, pgText);
+    params << TOracleQuery::ToParam(row.rowId, otString, nullptr);
+    QString sql = QStringLiteral("SELECT * FROM (%1) qiv_r WHERE rowid = $%2::bigint").arg(pgText).arg(params.size());
+    TOracleSession::TExecResult r = fSession->ExecuteNative(sql.toUtf8(), params, false);
+    pg_result* res = r.result.get();
+    if (PQntuples(res) != 1)
+        return;
+    int cols = PQnfields(res);
+    QVector<QVariant> values;
+    for (int c = 0; c < cols; ++c) {
+        if (fSkipColumns.contains(c))
+            continue;
+        values << (PQgetisnull(res, 0, c) ? QVariant()
+                                          : TOracleQuery::ConvertValue(PQgetvalue(res, 0, c), PQgetlength(res, 0, c),
+                                                                       PQftype(res, c), fSession));
+    }
+    row.values = values;
+}
+
+void TOracleDataSet::Post()
+{
+    CheckActive();
+    if (fState == dsBrowse)
+        return;
+    for (TOracleField* f : std::as_const(fFields))
+        if (f->Required && fEditBuffer.values[f->fIndex].isNull())
+            throw Exception(QStringLiteral("Feltet '%1' må ha en verdi").arg(f->fName));
+    Row row = fEditBuffer;
+    bool inserting = fState == dsInsert;
+    if (CachedUpdates) {
+        if (!inserting && row.status == usUnmodified)
+            row.status = usModified;
+    } else {
+        WriteRow(row, inserting ? ukInsert : ukModify);
+        if (RefreshAfterPost)
+            ReadRowByRowId(row);
+        row.old = row.values;
+        row.status = usUnmodified;
+    }
+    if (inserting) {
+        int at = fInsertAppend ? fRows.size() : qBound(0, fEditRow, int(fRows.size()));
+        fRows.insert(at, row);
+        fCurrent = at;
+        Q_EMIT RowInserted(at);
+    } else {
+        fRows[fEditRow] = row;
+        Q_EMIT RowChanged(fEditRow);
+    }
+    fState = dsBrowse;
+    fModified = false;
+    fEof = fBof = false;
+}
+
+void TOracleDataSet::Cancel()
+{
+    if (fState == dsEdit || fState == dsInsert) {
+        fState = dsBrowse;
+        fModified = false;
+        fEditBuffer = Row();
+    }
+}
+
+void TOracleDataSet::Delete()
+{
+    CheckActive();
+    if (fState == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (fState == dsEdit)
+        Cancel();
+    if (fCurrent < 0)
+        throw Exception(QStringLiteral("Det er ingen post å slette"));
+    if (ReadOnly)
+        throw Exception(QStringLiteral("Datasettet kan ikke endres"));
+    Row row = fRows[fCurrent];
+    if (CachedUpdates) {
+        if (row.status != usInserted) {
+            row.status = usDeleted;
+            fDeleted << row;
+        }
+    } else {
+        WriteRow(row, ukDelete);
+    }
+    fRows.removeAt(fCurrent);
+    Q_EMIT RowRemoved(fCurrent);
+    if (fCurrent >= fRows.size())
+        fCurrent = fRows.size() - 1;
+    fEof = fRows.isEmpty();
+    Scrolled();
+}
+
+bool TOracleDataSet::UpdatesPending() const
+{
+    if (!fDeleted.isEmpty())
+        return true;
+    for (const Row& r : fRows)
+        if (r.status != usUnmodified)
+            return true;
+    return false;
+}
+
+TUpdateStatus TOracleDataSet::UpdateStatus() const
+{
+    if (fCurrent < 0 || fCurrent >= fRows.size())
+        return usUnmodified;
+    return fRows[fCurrent].status;
+}
+
+void TOracleDataSet::ApplyUpdates()
+{
+    CheckActive();
+    if (fState != dsBrowse)
+        Post();
+    for (Row& r : fDeleted)
+        if (r.status == usDeleted)
+            WriteRow(r, ukDelete), r.status = usUnmodified;
+    for (Row& r : fRows) {
+        if (r.status == usInserted)
+            WriteRow(r, ukInsert);
+        else if (r.status == usModified)
+            WriteRow(r, ukModify);
+        else
+            continue;
+        r.status = usUnmodified;
+        if (RefreshAfterPost)
+            ReadRowByRowId(r);
+        r.old = r.values;
+    }
+    fDeleted.clear();
+}
+
+void TOracleDataSet::CommitUpdates()
+{
+    for (Row& r : fRows) {
+        r.status = usUnmodified;
+        r.old = r.values;
+    }
+    fDeleted.clear();
+}
+
+void TOracleDataSet::CancelUpdates()
+{
+    Cancel();
+    QVector<Row> kept;
+    for (Row& r : fRows) {
+        if (r.status == usInserted)
+            continue;
+        r.values = r.old;
+        r.status = usUnmodified;
+        kept << r;
+    }
+    fRows = kept;
+    fDeleted.clear();
+    if (fCurrent >= fRows.size())
+        fCurrent = fRows.size() - 1;
+    Q_EMIT DataSetReset();
+}
+
+void TOracleDataSet::Refresh()
+{
+    CheckActive();
+    TBookmark mark = GetBookmark();
+    int at = fCurrent;
+    Close();
+    Open();
+    Q_UNUSED(mark);
+    if (at > 0)
+        MoveBy(at);
+}
+
+void TOracleDataSet::RefreshRecord()
+{
+    CheckActive();
+    if (fCurrent < 0)
+        return;
+    ReadRowByRowId(fRows[fCurrent]);
+    fRows[fCurrent].old = fRows[fCurrent].values;
+    Q_EMIT RowChanged(fCurrent);
+}
+
+// --- TOracleDataSetModel ----------------------------------------------------------------------
+
+TOracleDataSetModel::TOracleDataSetModel(TOracleDataSet* dataSet, QObject* parent)
+    : QAbstractTableModel(parent), fDataSet(dataSet)
+{
+    fShown = dataSet ? qMin(dataSet->RecordCount(), qMax(1, dataSet->FetchBatch)) : 0;
+    if (!dataSet)
+        return;
+    connect(dataSet, &TOracleDataSet::DataSetReset, this, [this] {
+        beginResetModel();
+        fShown = fDataSet ? qMin(fDataSet->RecordCount(), qMax(1, fDataSet->FetchBatch)) : 0;
+        endResetModel();
+    });
+    connect(dataSet, &TOracleDataSet::RowChanged, this, [this](int row) {
+        if (row < fShown)
+            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    connect(dataSet, &TOracleDataSet::RowInserted, this, [this](int row) {
+        if (row > fShown)
+            return;
+        beginInsertRows(QModelIndex(), row, row);
+        ++fShown;
+        endInsertRows();
+    });
+    connect(dataSet, &TOracleDataSet::RowRemoved, this, [this](int row) {
+        if (row >= fShown)
+            return;
+        beginRemoveRows(QModelIndex(), row, row);
+        --fShown;
+        endRemoveRows();
+    });
+}
+
+int TOracleDataSetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : fShown;
+}
+
+int TOracleDataSetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !fDataSet ? 0 : fDataSet->FieldCount();
+}
+
+QVariant TOracleDataSetModel::data(const QModelIndex& index, int role) const
+{
+    if (!fDataSet || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    QVariant v = fDataSet->FieldValue(index.row(), index.column());
+    if (role == Qt::DisplayRole && v.typeId() == QMetaType::QDateTime) {
+        QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd.MM.yyyy"))
+                                        : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    }
+    if (role == Qt::DisplayRole && v.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("(BLOB)");
+    return v;
+}
+
+QVariant TOracleDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || !fDataSet)
+        return QVariant();
+    if (orientation == Qt::Horizontal) {
+        TOracleField* f = fDataSet->Fields(section);
+        return f ? QVariant(f->FieldName()) : QVariant();
+    }
+    return section + 1;
+}
+
+bool TOracleDataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !fDataSet || !fDataSet->Active())
+        return false;
+    return fShown < fDataSet->RecordCount() || !fDataSet->AllFetched();
+}
+
+void TOracleDataSetModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || !fDataSet)
+        return;
+    int batch = qMax(1, fDataSet->FetchBatch);
+    if (fShown + batch > fDataSet->RecordCount() && !fDataSet->AllFetched())
+        fDataSet->FetchMore(batch);
+    int target = qMin(fDataSet->RecordCount(), fShown + batch);
+    if (target <= fShown)
+        return;
+    beginInsertRows(QModelIndex(), fShown, target - 1);
+    fShown = target;
+    endInsertRows();
+}

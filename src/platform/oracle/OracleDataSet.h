@@ -1,0 +1,223 @@
+#pragma once
+// A dataset over a query: rows fetched on demand through a server-side cursor (so the session
+// stays free for other statements while a grid still fetches), navigation, bookmarks, editing
+// with or without cached updates, master-detail and key fields from sequences.
+#include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleSession.h"
+
+#include <QAbstractTableModel>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+class TOracleDataSet;
+struct TQivBridgeStatement;
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+enum TUpdateKind { ukModify, ukInsert, ukDelete };
+enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+
+// One column of a dataset.
+class TOracleField {
+public:
+    QString FieldName() const { return fName; }
+    int Index() const { return fIndex; }
+    TOracleType OracleType() const { return fOracleType; }
+    TFieldType DataType() const;
+    // Oracle's name of the column type ("VARCHAR2", "NUMBER", "DATE", "CLOB" ...).
+    QString OracleTypeName() const;
+    int Size() const { return fSize; }
+    bool IsNull() const;
+    QVariant Value() const;
+    void SetValue(const QVariant& v);
+    QString AsString() const;
+    void SetAsString(const QString& s) { SetValue(s.isEmpty() ? QVariant() : QVariant(s)); }
+    qint64 AsInteger() const;
+    double AsFloat() const;
+    bool AsBoolean() const { return Value().toBool(); }
+    QDateTime AsDateTime() const;
+    QVariant OldValue() const;
+    void Clear() { SetValue(QVariant()); }
+    bool ReadOnly = false;
+    bool Required = false;
+
+private:
+    friend class TOracleDataSet;
+    TOracleDataSet* fDataSet = nullptr;
+    QString fName;
+    int fIndex = 0;
+    TOracleType fOracleType = otString;
+    unsigned int fPgType = 0;
+    int fSize = 0;
+};
+
+// A position in a dataset that can be gone back to.
+using TBookmark = qint64;
+
+class TOracleDataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit TOracleDataSet(QObject* owner = nullptr);
+    ~TOracleDataSet() override;
+
+    TOracleSession* Session() const { return fSession; }
+    void SetSession(TOracleSession* session);
+    QString SQL() const { return fSQL; }
+    void SetSQL(const QString& sql);
+    void AddSQL(const QString& line);
+
+    // Variables, as TOracleQuery's.
+    void DeclareVariable(const QString& name, TOracleType type);
+    void DeleteVariables();
+    void SetVariable(const QString& name, const QVariant& value);
+    QVariant GetVariable(const QString& name) const;
+    int VariableIndex(const QString& name) const;
+
+    // False: rows come in batches as they are asked for; True: all rows at open.
+    bool QueryAllRecords = true;
+    int FetchBatch = 100;
+    bool CachedUpdates = false;
+    bool ReadOnly = false;
+    // The table edits are written to, and whether rows are refreshed after they are written.
+    QString UpdatingTable;
+    bool RefreshAfterPost = true;
+    // Key fields filled from sequences on insert: "FIELD=SEQUENCE" entries.
+    QStringList SequenceFields;
+
+    // Master-detail: the master's fields named in MasterFields feed the variables named in
+    // DetailFields (same position); the detail re-opens whenever the master moves.
+    void SetMaster(TOracleDataSet* master);
+    TOracleDataSet* Master() const { return fMaster; }
+    QString MasterFields, DetailFields;
+    QVector<TOracleDataSet*> DetailList() const;
+
+    void Open();
+    void Close();
+    bool Active() const { return fState != dsInactive; }
+    void SetActive(bool v) { v ? Open() : Close(); }
+    void Refresh();
+    // Reads the current row again from the server by its ROWID.
+    void RefreshRecord();
+    TDataSetState State() const { return fState; }
+
+    // Navigation over what is fetched (and fetching more when moving past it).
+    void First();
+    void Last(); // fetches everything
+    void Next();
+    void Prior();
+    bool MoveBy(int distance);
+    bool Eof() const { return fEof; }
+    bool Bof() const { return fBof; }
+    bool IsEmpty();
+    int RecNo() const { return fCurrent; } // 0-based; -1 when there is no row
+    void SetRecNo(int row);
+    int RecordCount() const { return fRows.size(); } // rows fetched so far
+    bool AllFetched() const { return fAllFetched; }
+    // Fetches the next batch; answers the number of rows it brought.
+    int FetchMore(int count = -1);
+    TBookmark GetBookmark() const;
+    void GotoBookmark(TBookmark bookmark);
+    bool BookmarkValid(TBookmark bookmark) const;
+
+    int FieldCount() const { return fFields.size(); }
+    TOracleField* Fields(int index) const;
+    TOracleField* FindField(const QString& name) const;
+    TOracleField* FieldByName(const QString& name) const; // raises when missing
+    QVariant FieldValue(int row, int column) const;
+    QString RowId() const;
+
+    // Editing
+    void Edit();
+    void Insert();
+    void Append();
+    void Delete();
+    void Post();
+    void Cancel();
+    bool Modified() const { return fModified; }
+    bool UpdatesPending() const;
+    TUpdateStatus UpdateStatus() const;
+    void ApplyUpdates();   // writes the cached updates (no commit)
+    void CommitUpdates();  // forgets the applied updates
+    void CancelUpdates();  // throws the cached updates away
+
+    // The viewer's own writing of a row: when set, it is called instead of the generated
+    // statement for each insert, update or delete; for an insert it answers the new ROWID.
+    std::function<void(TOracleDataSet*, TUpdateKind, QString& rowId, bool& handled)> OnApplyRecord;
+    std::function<void(TOracleDataSet*)> OnNewRecord;
+    std::function<void(TOracleDataSet*)> AfterScroll;
+    std::function<void(TOracleDataSet*)> AfterOpen;
+
+Q_SIGNALS:
+    void RowsFetched(int first, int count);
+    void RowChanged(int row);
+    void RowInserted(int row);
+    void RowRemoved(int row);
+    void DataSetReset();
+    void CurrentChanged(int row);
+
+private:
+    friend class TOracleField;
+    friend class TOracleDataSetModel;
+    struct Row {
+        QVector<QVariant> values;
+        QVector<QVariant> old;   // values as read (for cached modifications)
+        QString rowId;
+        TUpdateStatus status = usUnmodified;
+        qint64 id = 0;           // bookmark
+    };
+    void CheckActive() const;
+    void CheckBrowse() const;
+    void Scrolled();
+    void DescribeFields(pg_result* r);
+    int AppendRows(pg_result* r);
+    void CloseCursor();
+    void WriteRow(Row& row, TUpdateKind kind);
+    void ReadRowByRowId(Row& row);
+    void OpenDetails();
+    QString ResolveUpdatingTable() const;
+    QVector<TOracleParam> Params(QStringList& binds, QString& pgText);
+    QString WithRowId(const QString& pgText) const;
+    TQivBridgeStatement Translated() const;
+
+    QPointer<TOracleSession> fSession;
+    QString fSQL;
+    TOracleQuery fVars; // holds the variables
+    TDataSetState fState = dsInactive;
+    QVector<TOracleField*> fFields;
+    QVector<Row> fRows;
+    QVector<Row> fDeleted; // cached deletes
+    int fCurrent = -1;
+    bool fEof = true, fBof = true, fAllFetched = true, fModified = false;
+    Row fEditBuffer;
+    int fEditRow = -1;
+    bool fInsertAppend = false;
+    QString fCursorName;
+    qint64 fNextId = 1;
+    QPointer<TOracleDataSet> fMaster;
+    QVector<QPointer<TOracleDataSet>> fDetails;
+    int fRowIdColumn = -1;
+    QVector<int> fSkipColumns; // ROWID columns: kept with the rows, not shown as fields
+};
+
+// A Qt model over a dataset: a grid shows the dataset without copying it and asks for more rows
+// only as it scrolls.
+class TOracleDataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TOracleDataSetModel(TOracleDataSet* dataSet, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    TOracleDataSet* DataSet() const { return fDataSet; }
+
+private:
+    QPointer<TOracleDataSet> fDataSet;
+    int fShown = 0;
+};

@@ -1,0 +1,116 @@
+#include "platform/oracle/OracleEvent.h"
+
+#include "platform/oracle/OracleSession.h"
+
+#include <QElapsedTimer>
+#include <libpq-fe.h>
+#include <poll.h>
+
+TOracleEvent::TOracleEvent(QObject* owner) : QThread(owner) {}
+
+TOracleEvent::~TOracleEvent()
+{
+    Stop();
+}
+
+void TOracleEvent::SetSession(TOracleSession* session)
+{
+    fUser = session->LogonUsername();
+    fPassword = session->LogonPassword();
+    fDatabase = session->LogonDatabase();
+}
+
+void TOracleEvent::Start()
+{
+    if (isRunning())
+        return;
+    fStop = false;
+    fListening = false;
+    fFailed = false;
+    start();
+}
+
+void TOracleEvent::Stop()
+{
+    fStop = true;
+    if (isRunning())
+        wait(5000);
+}
+
+bool TOracleEvent::WaitListening(int msecs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!fListening && !fFailed && t.elapsed() < msecs)
+        QThread::msleep(5);
+    return fListening;
+}
+
+QString TOracleEvent::LastError() const
+{
+    QMutexLocker l(&fLock);
+    return fError;
+}
+
+void TOracleEvent::run()
+{
+    TOracleSession internal;
+    internal.SetLogonUsername(fUser);
+    internal.SetLogonPassword(fPassword);
+    internal.SetLogonDatabase(fDatabase);
+    internal.SetThreadSafe(true);
+    try {
+        internal.LogOn();
+    } catch (const std::exception& e) {
+        QMutexLocker l(&fLock);
+        fError = QString::fromUtf8(e.what());
+        fFailed = true;
+        return;
+    }
+    fInternal = &internal;
+    // A plain connection of its own for LISTEN: notifications arrive between statements.
+    TOracleSession listener;
+    listener.SetLogonUsername(fUser);
+    listener.SetLogonPassword(fPassword);
+    listener.SetLogonDatabase(fDatabase);
+    try {
+        listener.LogOn();
+        for (const QString& name : ObjectNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            QString n = name.trimmed();
+            n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            listener.ExecuteNative(QStringLiteral("LISTEN \"%1\"").arg(n).toUtf8(), {}, false);
+        }
+    } catch (const std::exception& e) {
+        QMutexLocker l(&fLock);
+        fError = QString::fromUtf8(e.what());
+        fFailed = true;
+        fInternal = nullptr;
+        return;
+    }
+    fListening = true;
+    pg_conn* conn = listener.Handle();
+    while (!fStop) {
+        pollfd p{PQsocket(conn), POLLIN, 0};
+        int n = ::poll(&p, 1, 100);
+        if (n < 0)
+            break;
+        if (n > 0 && !PQconsumeInput(conn))
+            break;
+        while (PGnotify* note = PQnotifies(conn)) {
+            QString name = QString::fromUtf8(note->relname);
+            QString message = QString::fromUtf8(note->extra);
+            PQfreemem(note);
+            if (OnEvent) {
+                try {
+                    OnEvent(this, name, QStringList{message});
+                } catch (...) {
+                    // a handler's failure must not end the listener
+                }
+            }
+        }
+        if (PQstatus(conn) != CONNECTION_OK)
+            break;
+    }
+    fListening = false;
+    fInternal = nullptr;
+}

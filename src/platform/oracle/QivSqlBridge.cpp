@@ -1,0 +1,999 @@
+// The SQL bridge: one pass of a tokenizer over the Oracle text, a pass over the names (binds,
+// quoted names, package routines, sequences, pseudo-columns), then, for statements, a pass over
+// the SELECT levels (Oracle outer joins, ROWNUM limits, derived tables without alias) and, for
+// anonymous blocks, a pass over the statements of the block (procedure calls, declared types).
+#include "QivSqlBridge.h"
+
+#include "platform/common/QivException.h"
+
+#include <QHash>
+#include <QReadWriteLock>
+#include <QSet>
+
+#include <vector>
+
+namespace {
+
+enum class T { Ws, Comment, Str, Name, Num, Bind, Op, LP, RP, Comma, Semi, Dot, Expr };
+
+struct Tok {
+    T t = T::Ws;
+    QString text;      // the output text
+    QStringList parts; // Name: the parts of a dotted or quoted name, folded to lower case where Oracle folds;
+                       // empty for a single unquoted name (its text is the name)
+    bool quoted = false; // Name: a single part written in double quotes
+};
+
+struct Node {
+    Tok tok;
+    bool group = false;        // a parenthesized group: kids are what stands between the parentheses
+    std::vector<Node> kids;
+};
+
+[[noreturn]] void Fail(const QString& what)
+{
+    throw Exception(QStringLiteral("SQL-oversetting feilet: ") + what);
+}
+
+bool IsIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
+bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
+
+// ---------------------------------------------------------------------------------------------
+// Tokenizer
+
+std::vector<Tok> Tokenize(const QString& s)
+{
+    std::vector<Tok> out;
+    out.reserve(s.size() / 2 + 8);
+    const int n = s.size();
+    const QChar* d = s.constData();
+    int i = 0;
+    // Token texts point into the statement's own text (which outlives the translation): no copies.
+    static const QString kSpace = QStringLiteral(" ");
+    auto raw = [&](int from, int to) { return QString::fromRawData(d + from, to - from); };
+    auto push = [&](T t, int from, int to) {
+        if (t == T::Ws && to - from == 1 && d[from] == u' ') out.push_back(Tok{t, kSpace, {}, false});
+        else out.push_back(Tok{t, raw(from, to), {}, false});
+    };
+    while (i < n) {
+        const QChar c = d[i];
+        const int start = i;
+        if (c.isSpace()) {
+            while (i < n && d[i].isSpace()) ++i;
+            push(T::Ws, start, i);
+        } else if (c == u'-' && i + 1 < n && d[i + 1] == u'-') {
+            while (i < n && d[i] != u'\n') ++i;
+            push(T::Comment, start, i);
+        } else if (c == u'/' && i + 1 < n && d[i + 1] == u'*') {
+            const int end = s.indexOf(QStringLiteral("*/"), i + 2);
+            if (end < 0) Fail(QStringLiteral("kommentar uten slutt"));
+            i = end + 2;
+            push(T::Comment, start, i);
+        } else if ((c == u'q' || c == u'Q') && i + 2 < n && d[i + 1] == u'\''
+                   && (out.empty() || out.back().t != T::Name)) {
+            // q'[...]': written out as an ordinary literal
+            QChar open = d[i + 2];
+            QChar close = open == u'[' ? u']' : open == u'(' ? u')' : open == u'{' ? u'}' : open == u'<' ? u'>' : open;
+            int j = i + 3;
+            while (j + 1 < n && !(d[j] == close && d[j + 1] == u'\'')) ++j;
+            if (j + 1 >= n) Fail(QStringLiteral("tekstkonstant uten avsluttende apostrof"));
+            QString body = s.mid(i + 3, j - i - 3);
+            body.replace(u'\'', QStringLiteral("''"));
+            i = j + 2;
+            out.push_back(Tok{T::Str, u'\'' + body + u'\'', {}, false});
+        } else if (c == u'\'') {
+            ++i;
+            for (;;) {
+                if (i >= n) Fail(QStringLiteral("tekstkonstant uten avsluttende apostrof"));
+                if (d[i] == u'\'') {
+                    if (i + 1 < n && d[i + 1] == u'\'') { i += 2; continue; }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            push(T::Str, start, i);
+        } else if (c == u'"') {
+            ++i;
+            for (;;) {
+                if (i >= n) Fail(QStringLiteral("navn i anførselstegn uten avslutning"));
+                if (d[i] == u'"') {
+                    if (i + 1 < n && d[i + 1] == u'"') { i += 2; continue; }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            Tok t{T::Name, raw(start, i), {}, true};
+            t.parts << s.mid(start + 1, i - start - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            out.push_back(std::move(t));
+        } else if (IsIdentStart(c)) {
+            while (i < n && IsIdentChar(d[i])) ++i;
+            out.push_back(Tok{T::Name, raw(start, i), {}, false});
+        } else if (c.isDigit() || (c == u'.' && i + 1 < n && d[i + 1].isDigit())) {
+            while (i < n && (d[i].isDigit() || d[i] == u'.')) {
+                if (d[i] == u'.' && i + 1 < n && d[i + 1] == u'.') break;
+                ++i;
+            }
+            if (i < n && (d[i] == u'e' || d[i] == u'E')
+                && ((i + 1 < n && d[i + 1].isDigit())
+                    || (i + 2 < n && (d[i + 1] == u'+' || d[i + 1] == u'-') && d[i + 2].isDigit()))) {
+                i += 2;
+                while (i < n && d[i].isDigit()) ++i;
+            }
+            push(T::Num, start, i);
+        } else if (c == u':') {
+            if (i + 1 < n && (d[i + 1] == u'=' || d[i + 1] == u':')) {
+                i += 2;
+                push(T::Op, start, i);
+            } else if (i + 1 < n && (IsIdentStart(d[i + 1]) || d[i + 1].isDigit())) {
+                i += 1;
+                while (i < n && IsIdentChar(d[i])) ++i;
+                push(T::Bind, start, i);
+            } else {
+                ++i;
+                push(T::Op, start, i);
+            }
+        } else if (c == u'(') { ++i; push(T::LP, start, i); }
+        else if (c == u')') { ++i; push(T::RP, start, i); }
+        else if (c == u',') { ++i; push(T::Comma, start, i); }
+        else if (c == u';') { ++i; push(T::Semi, start, i); }
+        else if (c == u'.') { ++i; push(T::Dot, start, i); }
+        else {
+            static const char* const two[] = {"<=", ">=", "<>", "!=", "^=", "||", "=>", "**", "..", "<<", ">>"};
+            int len = 1;
+            if (i + 1 < n) {
+                for (const char* t : two)
+                    if (d[i] == QLatin1Char(t[0]) && d[i + 1] == QLatin1Char(t[1])) { len = 2; break; }
+            }
+            i += len;
+            push(T::Op, start, i);
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names
+
+QSet<QString>& NoArgRoutines()
+{
+    static QSet<QString> set{QStringLiteral("qiv_role_admin.get_enabled_roles")};
+    return set;
+}
+QReadWriteLock& NoArgLock()
+{
+    static QReadWriteLock lock;
+    return lock;
+}
+
+bool IsReservedPg(const QString& w)
+{
+    static const QSet<QString> words{
+        "all", "analyse", "analyze", "and", "any", "array", "as", "asc", "asymmetric", "both", "case", "cast",
+        "check", "collate", "column", "constraint", "create", "current_catalog", "current_date", "current_role",
+        "current_time", "current_timestamp", "current_user", "default", "deferrable", "desc", "distinct", "do",
+        "else", "end", "except", "false", "fetch", "for", "foreign", "from", "grant", "group", "having", "in",
+        "initially", "intersect", "into", "lateral", "leading", "limit", "localtime", "localtimestamp", "not",
+        "null", "offset", "on", "only", "or", "order", "placing", "primary", "references", "returning", "select",
+        "session_user", "some", "symmetric", "table", "then", "to", "trailing", "true", "union", "unique", "user",
+        "using", "variadic", "when", "where", "window", "with"};
+    return words.contains(w);
+}
+
+// A quoted name: all upper case folds to lower case (without quotes when it is a plain identifier);
+// mixed case stays as written.
+void FoldQuoted(Tok& t)
+{
+    const QString& raw = t.parts.first();
+    bool hasLetter = false, upperOnly = !raw.isEmpty();
+    for (QChar c : raw) {
+        if (c.isLetter()) {
+            hasLetter = true;
+            if (c.isLower()) { upperOnly = false; break; }
+        }
+    }
+    if (!hasLetter || !upperOnly) return; // stays quoted as written; parts keep the exact name
+    const QString low = raw.toLower();
+    bool plain = !low.isEmpty() && (low[0].isLetter() || low[0] == u'_');
+    for (QChar c : low)
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u'$')) { plain = false; break; }
+    if (plain && !IsReservedPg(low)) {
+        t.text = low;
+        t.quoted = false;
+    } else {
+        QString q = low;
+        q.replace(u'"', QStringLiteral("\"\""));
+        t.text = u'"' + q + u'"';
+    }
+    t.parts.first() = low;
+}
+
+int NextSig(const std::vector<Tok>& v, int i)
+{
+    const int n = int(v.size());
+    while (i < n && (v[i].t == T::Ws || v[i].t == T::Comment)) ++i;
+    return i;
+}
+int PrevSig(const std::vector<Tok>& v, int i)
+{
+    while (i >= 0 && (v[i].t == T::Ws || v[i].t == T::Comment)) --i;
+    return i;
+}
+
+int NParts(const Tok& t) { return t.parts.isEmpty() ? 1 : int(t.parts.size()); }
+QString Part(const Tok& t, int i) { return t.parts.isEmpty() ? t.text.toLower() : t.parts[i]; }
+QString LastPart(const Tok& t) { return t.parts.isEmpty() ? t.text.toLower() : t.parts.last(); }
+
+bool IsWord(const Tok& t, const char* w)
+{
+    return t.t == T::Name && !t.quoted && NParts(t) == 1 && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+}
+
+// The name pass. Collapses dotted names into one Name token and rewrites them; replaces binds.
+std::vector<Tok> RewriteNames(std::vector<Tok>&& in, bool block, QStringList& binds)
+{
+    std::vector<Tok> out;
+    out.reserve(in.size());
+    const int n = int(in.size());
+    QReadLocker noArgLock(&NoArgLock());
+    const QSet<QString>& noArg = NoArgRoutines();
+    // "package.routine" registered? (compares the routine first: no string is built for column names)
+    auto isNoArg = [&](const QString& pkg, const QString& routine) {
+        for (const QString& q : noArg)
+            if (q.size() == pkg.size() + 1 + routine.size() && q.endsWith(routine) && q.startsWith(pkg)
+                && q[pkg.size()] == u'.')
+                return true;
+        return false;
+    };
+    for (int i = 0; i < n; ++i) {
+        Tok& t = in[i];
+        if (t.t == T::Bind) {
+            const QString name = t.text.mid(1).toUpper();
+            int idx = binds.indexOf(name);
+            if (idx < 0) { binds << name; idx = int(binds.size()) - 1; }
+            t.text = block ? TQivSqlBridge::BindParamName(name) : QStringLiteral("$%1").arg(idx + 1);
+            out.push_back(std::move(t));
+            continue;
+        }
+        if (t.t != T::Name) { out.push_back(std::move(t)); continue; }
+        if (!t.quoted && !(i + 2 < n && in[i + 1].t == T::Dot && in[i + 2].t == T::Name)) {
+            // a single unquoted name: only the pseudo-columns and MINUS change
+            const int next = NextSig(in, i + 1);
+            if (!(next < n && in[next].t == T::LP) && t.text.size() <= 12) {
+                if (IsWord(t, "sysdate")) { t.t = T::Expr; t.text = QStringLiteral("oracle.sysdate()"); }
+                else if (IsWord(t, "systimestamp")) { t.t = T::Expr; t.text = QStringLiteral("current_timestamp"); }
+                else if (IsWord(t, "uid")) { t.t = T::Expr; t.text = QStringLiteral("qiv_support.uid()"); }
+                else if (IsWord(t, "minus")) t.text = QStringLiteral("EXCEPT");
+            }
+            out.push_back(std::move(t));
+            continue;
+        }
+        // gather the dotted name
+        std::vector<Tok*> parts{&t};
+        int j = i + 1;
+        while (j + 1 < n && in[j].t == T::Dot && in[j + 1].t == T::Name) {
+            parts.push_back(&in[j + 1]);
+            j += 2;
+        }
+        bool anyQuoted = false;
+        for (Tok* p : parts)
+            if (p->quoted) { FoldQuoted(*p); anyQuoted = true; }
+        const int next = NextSig(in, j);
+        bool callFollows = next < n && in[next].t == T::LP;
+        if (callFollows) { // "(+)" marks an outer join, not a call
+            const int plus = NextSig(in, next + 1);
+            const int close = plus < n ? NextSig(in, plus + 1) : n;
+            if (close < n && in[plus].t == T::Op && in[plus].text == QLatin1String("+") && in[close].t == T::RP)
+                callFollows = false;
+        }
+        Tok r{T::Name, {}, {}, false};
+        QStringList texts;
+        for (Tok* p : parts) {
+            r.parts << Part(*p, 0);
+            texts << p->text;
+        }
+        r.quoted = parts.size() == 1 && parts.front()->quoted;
+        const int k = int(parts.size());
+        const QString last = r.quoted ? QString() : r.parts.last();
+        if (k >= 2 && !parts.back()->quoted && (last == QLatin1String("nextval") || last == QLatin1String("currval"))) {
+            QStringList seq = texts.mid(0, k - 1);
+            QString name = seq.join(u'.');
+            name.replace(u'\'', QStringLiteral("''"));
+            r.t = T::Expr;
+            r.text = last + QStringLiteral("('") + name + QStringLiteral("')");
+        } else if (k == 3 && (callFollows || isNoArg(r.parts[1], r.parts[2]))) {
+            r.parts.removeFirst();
+            texts.removeFirst();
+            r.text = texts.join(u'.');
+            if (!callFollows) r.text += QStringLiteral("()");
+        } else if (k == 2 && !callFollows && isNoArg(r.parts[0], r.parts[1])) {
+            r.text = texts.join(u'.') + QStringLiteral("()");
+        } else if (!anyQuoted) {
+            // unchanged: the text as written, without a copy
+            const Tok& lastTok = in[j - 1];
+            r.text = QString::fromRawData(t.text.constData(),
+                                          int(lastTok.text.constData() + lastTok.text.size() - t.text.constData()));
+        } else {
+            r.text = texts.join(u'.');
+        }
+        out.push_back(std::move(r));
+        i = j - 1;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree of parenthesized groups (statements)
+
+std::vector<Node> BuildTree(std::vector<Tok>& v, int& i, bool inGroup)
+{
+    std::vector<Node> kids;
+    const int n = int(v.size());
+    while (i < n) {
+        Tok& t = v[i];
+        if (t.t == T::LP) {
+            ++i;
+            Node g;
+            g.group = true;
+            g.tok.t = T::LP;
+            g.kids = BuildTree(v, i, true);
+            kids.push_back(std::move(g));
+        } else if (t.t == T::RP) {
+            if (!inGroup) Fail(QStringLiteral("for mange høyreparenteser"));
+            ++i;
+            return kids;
+        } else {
+            Node x;
+            x.tok = std::move(t);
+            kids.push_back(std::move(x));
+            ++i;
+        }
+    }
+    if (inGroup) Fail(QStringLiteral("parentes uten avslutning"));
+    return kids;
+}
+
+void Render(const std::vector<Node>& v, QString& out)
+{
+    for (const Node& x : v) {
+        if (x.group) {
+            out += u'(';
+            Render(x.kids, out);
+            out += u')';
+        } else {
+            out += QStringView(x.tok.text); // a copy: token texts may point into the caller's text
+        }
+    }
+}
+
+QString RenderRange(const std::vector<Node>& v, int from, int to)
+{
+    QString s;
+    for (int i = from; i < to; ++i) {
+        if (v[i].group) { s += u'('; Render(v[i].kids, s); s += u')'; }
+        else s += QStringView(v[i].tok.text);
+    }
+    return s;
+}
+
+bool IsSpace(const Node& x) { return !x.group && (x.tok.t == T::Ws || x.tok.t == T::Comment); }
+bool IsWordN(const Node& x, const char* w) { return !x.group && IsWord(x.tok, w); }
+int NextSigN(const std::vector<Node>& v, int i, int end)
+{
+    while (i < end && IsSpace(v[i])) ++i;
+    return i;
+}
+int PrevSigN(const std::vector<Node>& v, int i, int begin)
+{
+    while (i >= begin && IsSpace(v[i])) --i;
+    return i;
+}
+
+bool IsSubquery(const Node& g)
+{
+    if (!g.group) return false;
+    int i = NextSigN(g.kids, 0, int(g.kids.size()));
+    while (i < int(g.kids.size()) && g.kids[i].group) { // ((select ...))
+        return IsSubquery(g.kids[i]);
+    }
+    return i < int(g.kids.size()) && (IsWordN(g.kids[i], "select") || IsWordN(g.kids[i], "with"));
+}
+
+bool IsMarker(const Node& g)
+{
+    if (!g.group) return false;
+    int i = NextSigN(g.kids, 0, int(g.kids.size()));
+    if (i >= int(g.kids.size()) || g.kids[i].group || g.kids[i].tok.t != T::Op || g.kids[i].tok.text != QLatin1String("+"))
+        return false;
+    return NextSigN(g.kids, i + 1, int(g.kids.size())) == int(g.kids.size());
+}
+
+bool ContainsMarker(const std::vector<Node>& v, int from, int to)
+{
+    for (int i = from; i < to; ++i) {
+        if (!v[i].group) continue;
+        if (IsMarker(v[i])) return true;
+        if (!IsSubquery(v[i]) && ContainsMarker(v[i].kids, 0, int(v[i].kids.size()))) return true;
+    }
+    return false;
+}
+
+QString Qualifier(const Tok& t)
+{
+    if (t.t != T::Name || NParts(t) < 2) return {};
+    return t.parts.mid(0, t.parts.size() - 1).join(u'.');
+}
+
+// Removes the "(+)" marks of a condition; gives the qualifiers of the marked columns and of all
+// columns named.
+void ScanCondition(std::vector<Node>& v, QStringList& marked, QStringList& named)
+{
+    for (int i = 0; i < int(v.size()); ++i) {
+        Node& x = v[i];
+        if (x.group) {
+            if (IsMarker(x)) {
+                const int p = PrevSigN(v, i - 1, 0);
+                if (p < 0 || v[p].group || v[p].tok.t != T::Name || NParts(v[p].tok) < 2)
+                    Fail(QStringLiteral("(+) må stå etter en kolonne med tabellnavn eller alias"));
+                marked << Qualifier(v[p].tok);
+                v.erase(v.begin() + i);
+                // drop blanks between the column and the removed mark
+                while (i - 1 > p && IsSpace(v[i - 1]) && v[i - 1].tok.t == T::Ws) { v.erase(v.begin() + i - 1); --i; }
+                --i;
+            } else if (!IsSubquery(x)) {
+                ScanCondition(x.kids, marked, named);
+            }
+        } else if (x.tok.t == T::Name && NParts(x.tok) >= 2) {
+            named << Qualifier(x.tok);
+        }
+    }
+}
+
+struct Ctx {
+    int derivedCount = 0;
+};
+
+bool IsOneOf(const Node& x, std::initializer_list<const char*> words)
+{
+    if (x.group || x.tok.t != T::Name || x.tok.quoted || NParts(x.tok) != 1) return false;
+    for (const char* k : words)
+        if (x.tok.text.compare(QLatin1String(k), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// The piece's text without outer blanks; a line comment at its end keeps its line end, so that it
+// does not swallow what is written after the piece.
+QString Trimmed(const std::vector<Node>& v, int from, int to)
+{
+    QString s = RenderRange(v, from, to).trimmed();
+    int last = to - 1;
+    while (last >= from && !v[last].group && v[last].tok.t == T::Ws) --last;
+    if (last >= from && !v[last].group && v[last].tok.t == T::Comment && v[last].tok.text.startsWith(QLatin1String("--")))
+        s += u'\n';
+    return s;
+}
+
+void ProcessLevel(std::vector<Node>& items, Ctx& ctx);
+
+// One SELECT of a level: items[s] is the SELECT keyword, e is the end of its query block.
+// Returns the change of the size of items.
+void ProcessSelect(std::vector<Node>& items, int s, int& e, bool inSetOp, Ctx& ctx)
+{
+    // clause positions at this level
+    int from = -1, where = -1, fromEnd = -1, whereEnd = -1;
+    for (int i = s + 1; i < e; ++i) {
+        const Node& x = items[i];
+        if (x.group) continue;
+        if (from < 0 && IsWordN(x, "from")) { from = i; continue; }
+        if (from >= 0 && where < 0 && IsWordN(x, "where")) { where = i; if (fromEnd < 0) fromEnd = i; continue; }
+        if (from >= 0 && IsOneOf(x, {"group", "having", "order", "connect", "start", "for", "limit", "offset", "fetch", "window", "model"})) {
+            if (fromEnd < 0) fromEnd = i;
+            if (where >= 0 && whereEnd < 0) whereEnd = i;
+            break;
+        }
+    }
+    if (from < 0) return;
+    if (fromEnd < 0) fromEnd = e;
+    if (where >= 0 && whereEnd < 0) whereEnd = e;
+
+    // derived tables without alias
+    for (int i = from + 1; i < fromEnd; ++i) {
+        if (!items[i].group || !IsSubquery(items[i])) continue;
+        const int nx = NextSigN(items, i + 1, fromEnd);
+        if (nx == fromEnd || items[nx].tok.t == T::Comma
+            || IsOneOf(items[nx], {"on", "join", "left", "right", "inner", "full", "cross", "natural", "using"})) {
+            Node a[2];
+            a[0].tok.t = T::Ws;
+            a[0].tok.text = QStringLiteral(" ");
+            a[1].tok.t = T::Name;
+            a[1].tok.text = QStringLiteral("qiv_dt%1").arg(++ctx.derivedCount);
+            items.insert(items.begin() + i + 1, std::make_move_iterator(a), std::make_move_iterator(a + 2));
+            fromEnd += 2;
+            if (where >= 0) { where += 2; whereEnd += 2; }
+            e += 2;
+        }
+    }
+    if (where < 0) return;
+
+    const bool hasMarker = ContainsMarker(items, from + 1, whereEnd);
+    bool hasRownum = false;
+    for (int i = where + 1; i < whereEnd; ++i)
+        if (IsWordN(items[i], "rownum")) { hasRownum = true; break; }
+    if (!hasMarker && !hasRownum) return;
+
+    // the conditions of WHERE, split at the top-level ANDs
+    std::vector<std::pair<int, int>> conj;
+    {
+        int start = where + 1;
+        int pendingBetween = 0;
+        for (int i = where + 1; i < whereEnd; ++i) {
+            const Node& x = items[i];
+            if (IsWordN(x, "between")) ++pendingBetween;
+            else if (IsWordN(x, "and")) {
+                if (pendingBetween > 0) { --pendingBetween; continue; }
+                conj.emplace_back(start, i);
+                start = i + 1;
+            } else if (IsWordN(x, "or")) {
+                if (hasMarker) Fail(QStringLiteral("(+) kan ikke stå i en WHERE med OR på øverste nivå"));
+                if (hasRownum) return; // a ROWNUM condition under OR stays as written
+            }
+        }
+        conj.emplace_back(start, whereEnd);
+    }
+
+    QString limit;
+    std::vector<bool> keep(conj.size(), true);
+    if (hasRownum) {
+        for (size_t c = 0; c < conj.size(); ++c) {
+            auto [a, b] = conj[c];
+            int i1 = NextSigN(items, a, b);
+            if (i1 >= b || !IsWordN(items[i1], "rownum")) continue;
+            int i2 = NextSigN(items, i1 + 1, b);
+            if (i2 >= b || items[i2].group || items[i2].tok.t != T::Op) continue;
+            int i3 = NextSigN(items, i2 + 1, b);
+            if (i3 >= b || items[i3].group || (items[i3].tok.t != T::Num && items[i3].tok.t != T::Bind)) continue;
+            if (NextSigN(items, i3 + 1, b) != b) continue;
+            const QString op = items[i2].tok.text;
+            const QString val = items[i3].tok.text;
+            if (op == QLatin1String("<=")) limit = val;
+            else if (op == QLatin1String("<")) {
+                if (items[i3].tok.t == T::Num) {
+                    bool ok = false;
+                    const qlonglong v = val.toLongLong(&ok);
+                    if (!ok) continue;
+                    limit = QString::number(qMax<qlonglong>(0, v - 1));
+                } else {
+                    limit = QStringLiteral("(") + val + QStringLiteral(" - 1)");
+                }
+            } else if (op == QLatin1String("=") && val == QLatin1String("1")) limit = QStringLiteral("1");
+            else continue;
+            keep[c] = false;
+        }
+    }
+
+    QString fromBody;
+    std::vector<QString> kept;
+    if (hasMarker) {
+        // the tables of FROM
+        struct Item { int a, b; QString alias, table, last; bool optional = false; QStringList on; QSet<int> deps; };
+        std::vector<Item> tabs;
+        {
+            int start = from + 1;
+            for (int i = from + 1; i <= fromEnd; ++i) {
+                if (i < fromEnd && IsOneOf(items[i], {"join"}))
+                    Fail(QStringLiteral("(+) kan ikke blandes med JOIN i samme FROM"));
+                if (i == fromEnd || (!items[i].group && items[i].tok.t == T::Comma)) {
+                    Item it{start, i, {}, {}, {}, false, {}, {}};
+                    std::vector<int> sig;
+                    for (int k = start; k < i; ++k)
+                        if (!IsSpace(items[k])) sig.push_back(k);
+                    if (sig.empty()) Fail(QStringLiteral("tom tabell i FROM"));
+                    const Node& first = items[sig.front()];
+                    if (!first.group && first.tok.t == T::Name) {
+                        it.table = first.tok.parts.isEmpty() ? LastPart(first.tok) : first.tok.parts.join(u'.');
+                        it.last = LastPart(first.tok);
+                    }
+                    if (sig.size() > 1) {
+                        const Node& al = items[sig.back()];
+                        if (!al.group && al.tok.t == T::Name && NParts(al.tok) == 1) it.alias = Part(al.tok, 0);
+                    }
+                    tabs.push_back(std::move(it));
+                    start = i + 1;
+                }
+            }
+        }
+        auto find = [&](const QString& q) -> int {
+            for (int k = 0; k < int(tabs.size()); ++k) {
+                const Item& it = tabs[k];
+                if (!it.alias.isEmpty() ? it.alias == q : (it.table == q || it.last == q)) return k;
+            }
+            return -1;
+        };
+        for (size_t c = 0; c < conj.size(); ++c) {
+            if (!keep[c]) continue;
+            auto [a, b] = conj[c];
+            if (!ContainsMarker(items, a, b)) {
+                kept.push_back(Trimmed(items, a, b));
+                continue;
+            }
+            std::vector<Node> cond(items.begin() + a, items.begin() + b);
+            QStringList marked, named;
+            ScanCondition(cond, marked, named);
+            marked.removeDuplicates();
+            if (marked.size() != 1)
+                Fail(QStringLiteral("(+) på kolonner fra flere tabeller i samme betingelse: ") + Trimmed(items, a, b));
+            const int opt = find(marked.first());
+            if (opt < 0) Fail(QStringLiteral("(+) på en tabell som ikke står i FROM: ") + marked.first());
+            Item& it = tabs[opt];
+            it.optional = true;
+            it.on << Trimmed(cond, 0, int(cond.size()));
+            for (const QString& q : named) {
+                const int k = find(q);
+                if (k >= 0 && k != opt) it.deps.insert(k);
+            }
+            keep[c] = false;
+        }
+        std::vector<bool> placed(tabs.size(), false);
+        int placedCount = 0;
+        for (size_t k = 0; k < tabs.size(); ++k) {
+            if (tabs[k].optional) continue;
+            if (!fromBody.isEmpty()) fromBody += QStringLiteral(" CROSS JOIN ");
+            fromBody += Trimmed(items, tabs[k].a, tabs[k].b);
+            placed[k] = true;
+            ++placedCount;
+        }
+        if (placedCount == 0) Fail(QStringLiteral("alle tabellene i FROM er merket med (+)"));
+        while (placedCount < int(tabs.size())) {
+            bool progress = false;
+            for (size_t k = 0; k < tabs.size(); ++k) {
+                if (placed[k]) continue;
+                bool ready = true;
+                for (int d : tabs[k].deps)
+                    if (!placed[d]) { ready = false; break; }
+                if (!ready) continue;
+                fromBody += QStringLiteral(" LEFT JOIN ") + Trimmed(items, tabs[k].a, tabs[k].b)
+                    + QStringLiteral(" ON ") + tabs[k].on.join(QStringLiteral(" AND "));
+                placed[k] = true;
+                ++placedCount;
+                progress = true;
+            }
+            if (!progress) Fail(QStringLiteral("(+)-betingelsene danner en ring mellom tabellene"));
+        }
+    } else {
+        fromBody = Trimmed(items, from + 1, fromEnd);
+        for (size_t c = 0; c < conj.size(); ++c)
+            if (keep[c]) kept.push_back(Trimmed(items, conj[c].first, conj[c].second));
+    }
+
+    // trailing blanks of the replaced range stay
+    QString tail;
+    {
+        int k = whereEnd - 1;
+        while (k > where && !items[k].group && items[k].tok.t == T::Ws) --k;
+        tail = RenderRange(items, k + 1, whereEnd);
+        if (tail.isEmpty() && whereEnd < e) tail = QStringLiteral(" ");
+    }
+    QString text = u' ' + fromBody;
+    if (!kept.empty()) {
+        text += u' ' + items[where].tok.text + u' ';
+        for (size_t k = 0; k < kept.size(); ++k) {
+            if (k) text += QStringLiteral(" AND ");
+            text += kept[k];
+        }
+    }
+    Node repl[2];
+    repl[0].tok.t = T::Expr;
+    repl[0].tok.text = text;
+    repl[1].tok.t = T::Ws;
+    repl[1].tok.text = tail;
+    const int replCount = tail.isEmpty() ? 1 : 2;
+    items.erase(items.begin() + from + 1, items.begin() + whereEnd);
+    items.insert(items.begin() + from + 1, std::make_move_iterator(repl), std::make_move_iterator(repl + replCount));
+    e -= (whereEnd - from - 1) - replCount;
+
+    if (!limit.isEmpty()) {
+        int last = PrevSigN(items, e - 1, s);
+        Node lim;
+        lim.tok.t = T::Expr;
+        lim.tok.text = QStringLiteral(" LIMIT ") + limit + (inSetOp ? QStringLiteral(")") : QString());
+        items.insert(items.begin() + last + 1, std::move(lim));
+        ++e;
+        if (inSetOp) {
+            Node open;
+            open.tok.t = T::Expr;
+            open.tok.text = QStringLiteral("(");
+            items.insert(items.begin() + s, std::move(open));
+            ++e;
+        }
+    }
+}
+
+void ProcessLevel(std::vector<Node>& items, Ctx& ctx)
+{
+    for (Node& x : items)
+        if (x.group) ProcessLevel(x.kids, ctx);
+    bool setOp = false;
+    for (const Node& x : items)
+        if (IsOneOf(x, {"union", "intersect", "except"})) { setOp = true; break; }
+    // each SELECT of this level, from the last to the first so that earlier positions stay valid
+    int end = int(items.size());
+    for (int i = int(items.size()) - 1; i >= 0; --i) {
+        const Node& x = items[i];
+        if (IsOneOf(x, {"union", "intersect", "except"}) || (!x.group && x.tok.t == T::Semi)) {
+            end = i;
+        } else if (IsWordN(x, "select")) {
+            int e = end;
+            ProcessSelect(items, i, e, setOp, ctx);
+            end = i;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blocks
+
+bool IsBlockKeyword(const QString& w)
+{
+    static const QSet<QString> words{
+        "if", "for", "while", "loop", "select", "insert", "update", "delete", "merge", "open", "fetch", "close",
+        "exit", "raise", "return", "execute", "null", "commit", "rollback", "savepoint", "end", "case", "goto",
+        "begin", "declare", "exception", "when", "elsif", "else", "then", "lock", "set", "with", "pragma",
+        "forall", "continue", "perform", "call", "cursor", "type", "subtype", "get", "assert"};
+    return words.contains(w);
+}
+
+int MatchParen(const std::vector<Tok>& v, int i)
+{
+    int depth = 0;
+    for (; i < int(v.size()); ++i) {
+        if (v[i].t == T::LP) ++depth;
+        else if (v[i].t == T::RP && --depth == 0) return i;
+    }
+    Fail(QStringLiteral("parentes uten avslutning"));
+}
+
+// "a.b.c" to "b.c": a package routine or type named with its schema.
+void DropFirstPart(Tok& t)
+{
+    bool inQuote = false;
+    for (int i = 0; i < t.text.size(); ++i) {
+        const QChar c = t.text[i];
+        if (c == u'"') inQuote = !inQuote;
+        else if (c == u'.' && !inQuote) {
+            t.text.remove(0, i + 1);
+            t.parts.removeFirst();
+            return;
+        }
+    }
+}
+
+// The names a block declares itself (variables, records, loop records).
+QSet<QString> DeclaredNames(const std::vector<Tok>& v)
+{
+    QSet<QString> names;
+    bool inDecl = false, atStart = false, afterFor = false;
+    int depth = 0;
+    for (const Tok& t : v) {
+        if (t.t == T::Ws || t.t == T::Comment) continue;
+        if (t.t == T::LP) ++depth;
+        else if (t.t == T::RP) --depth;
+        if (depth > 0 || t.t == T::LP || t.t == T::RP) { atStart = afterFor = false; continue; }
+        if (t.t == T::Semi) { atStart = inDecl; continue; }
+        if (t.t == T::Name && NParts(t) == 1) {
+            if (IsWord(t, "declare")) { inDecl = atStart = true; continue; }
+            if (IsWord(t, "begin")) { inDecl = atStart = false; continue; }
+            if (atStart || afterFor) names.insert(Part(t, 0).toLower());
+            afterFor = IsWord(t, "for");
+        } else {
+            afterFor = false;
+        }
+        atStart = false;
+    }
+    return names;
+}
+
+QString TranslateBlock(std::vector<Tok>& v)
+{
+    // balance check
+    {
+        int depth = 0;
+        for (const Tok& t : v) {
+            if (t.t == T::LP) ++depth;
+            else if (t.t == T::RP && --depth < 0) Fail(QStringLiteral("for mange høyreparenteser"));
+        }
+        if (depth) Fail(QStringLiteral("parentes uten avslutning"));
+    }
+    const int n = int(v.size());
+    const QSet<QString> locals = DeclaredNames(v);
+    bool atStart = false;
+    bool inDecl = false;
+    int depth = 0;
+    int caseExpr = 0;
+    for (int i = 0; i < n; ++i) {
+        Tok& t = v[i];
+        if (t.t == T::Ws || t.t == T::Comment) continue;
+        if (t.t == T::LP) { ++depth; atStart = false; continue; }
+        if (t.t == T::RP) { --depth; atStart = false; continue; }
+        if (depth > 0) continue;
+        if (t.t == T::Semi) { atStart = true; continue; }
+        if (t.t != T::Name) { atStart = false; continue; }
+        const bool single = NParts(t) == 1 && !t.quoted;
+        const QString w = single ? Part(t, 0) : QString();
+        if (single && w == QLatin1String("declare")) { inDecl = true; atStart = true; continue; }
+        if (single && w == QLatin1String("begin")) { inDecl = false; atStart = true; continue; }
+        if (inDecl) {
+            if (NParts(t) == 3) { // a package type: package.type
+                const int nx = NextSig(v, i + 1);
+                if (!(nx < n && v[nx].t == T::Op && v[nx].text == QLatin1String("%"))) DropFirstPart(t);
+            }
+            if (single) {
+                if (w == QLatin1String("number")) t.text = QStringLiteral("numeric");
+                else if (w == QLatin1String("pls_integer") || w == QLatin1String("binary_integer")) t.text = QStringLiteral("integer");
+                else if (w == QLatin1String("varchar2")) t.text = QStringLiteral("varchar");
+                else if (w == QLatin1String("clob")) t.text = QStringLiteral("text");
+                else if (w == QLatin1String("blob")) t.text = QStringLiteral("bytea");
+            }
+            atStart = false;
+            continue;
+        }
+        if (single && w == QLatin1String("case")) {
+            if (!atStart) ++caseExpr;
+            atStart = false;
+            continue;
+        }
+        if (single && w == QLatin1String("end")) {
+            if (caseExpr > 0) --caseExpr;
+            atStart = false;
+            continue;
+        }
+        if (single && (w == QLatin1String("then") || w == QLatin1String("else") || w == QLatin1String("loop"))) {
+            atStart = caseExpr == 0;
+            continue;
+        }
+        if (NParts(t) >= 2 && NParts(t) <= 3) {
+            // a routine without arguments, called or assigned: "pkg.f;", ":x := s.pkg.f;"
+            const int nx = NextSig(v, i + 1);
+            const int pv = PrevSig(v, i - 1);
+            const bool alone = nx < n && v[nx].t == T::Semi
+                && (atStart || (pv >= 0 && v[pv].t == T::Op && v[pv].text == QLatin1String(":=")));
+            if (alone && (NParts(t) == 3 || !locals.contains(Part(t, 0).toLower()))) {
+                if (NParts(t) == 3) DropFirstPart(t);
+                if (!t.text.endsWith(u')')) t.text += QStringLiteral("()");
+            }
+        }
+        if (atStart && !(single && IsBlockKeyword(w))) {
+            // a bare call of a procedure?
+            const int nx = NextSig(v, i + 1);
+            bool isCall = false;
+            bool addParens = false;
+            if (nx < n && v[nx].t == T::Semi) { isCall = true; addParens = !t.text.endsWith(u')'); }
+            else if (nx < n && v[nx].t == T::LP) {
+                const int close = MatchParen(v, nx);
+                const int after = NextSig(v, close + 1);
+                isCall = !(after < n && v[after].t == T::Op && v[after].text == QLatin1String(":="));
+            }
+            if (isCall) {
+                const QString last = LastPart(t).toLower();
+                const bool function = last == QLatin1String("raise_application_error")
+                    || (NParts(t) == 2 && t.parts.first() == QLatin1String("dbms_output"));
+                t.text = (function ? QStringLiteral("PERFORM ") : QStringLiteral("CALL ")) + t.text
+                    + (addParens ? QStringLiteral("()") : QString());
+            }
+        }
+        atStart = false;
+    }
+    QString out;
+    for (const Tok& t : v) out += QStringView(t.text);
+    return out.trimmed();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QHash<QString, TQivBridgeStatement>& Cache()
+{
+    static QHash<QString, TQivBridgeStatement> cache;
+    return cache;
+}
+QReadWriteLock& CacheLock()
+{
+    static QReadWriteLock lock;
+    return lock;
+}
+
+} // namespace
+
+QString TQivSqlBridge::BindParamName(const QString& bindName)
+{
+    QString n = bindName;
+    if (n.startsWith(u':')) n.remove(0, 1);
+    return QStringLiteral("qivb_") + n.toLower();
+}
+
+void TQivSqlBridge::RegisterNoArgRoutine(const QString& qualifiedName)
+{
+    {
+        QWriteLocker lock(&NoArgLock());
+        NoArgRoutines().insert(qualifiedName.trimmed().toLower());
+    }
+    QWriteLocker lock(&CacheLock());
+    Cache().clear();
+}
+
+TQivBridgeStatement TQivSqlBridge::Translate(const QString& oracleSql)
+{
+    {
+        QReadLocker lock(&CacheLock());
+        auto it = Cache().constFind(oracleSql);
+        if (it != Cache().constEnd()) return it.value();
+    }
+    TQivBridgeStatement st = TranslateUncached(oracleSql);
+    QWriteLocker lock(&CacheLock());
+    if (Cache().size() > 20000) Cache().clear();
+    Cache().insert(oracleSql, st);
+    return st;
+}
+
+TQivBridgeStatement TQivSqlBridge::TranslateUncached(const QString& oracleSql)
+{
+    TQivBridgeStatement st;
+    std::vector<Tok> toks = Tokenize(oracleSql);
+
+    // the kind, from the first words
+    std::vector<int> sig;
+    for (int i = 0; i < int(toks.size()) && sig.size() < 6; ++i)
+        if (toks[i].t != T::Ws && toks[i].t != T::Comment) sig.push_back(i);
+    auto word = [&](size_t k, const char* w) { return k < sig.size() && IsWord(toks[sig[k]], w); };
+    size_t first = 0;
+    while (first < sig.size() && toks[sig[first]].t == T::LP) ++first;
+    if (word(first, "select") || word(first, "with")) st.kind = TQivBridgeStatement::Kind::Query;
+    else if (word(0, "insert") || word(0, "update") || word(0, "delete") || word(0, "merge")) st.kind = TQivBridgeStatement::Kind::Dml;
+    else if (word(0, "begin") || word(0, "declare")) st.kind = TQivBridgeStatement::Kind::Block;
+    else if (word(0, "alter") && word(1, "session") && word(2, "set") && word(3, "current_schema")
+             && sig.size() >= 6 && toks[sig[4]].t == T::Op && toks[sig[4]].text == QLatin1String("=")
+             && toks[sig[5]].t == T::Name) {
+        st.kind = TQivBridgeStatement::Kind::SetSchema;
+        Tok s = toks[sig[5]];
+        if (s.quoted) FoldQuoted(s);
+        st.schema = s.quoted || !s.parts.isEmpty() ? QString(s.parts.first().constData(), s.parts.first().size())
+                                                   : s.text.toLower();
+        return st;
+    }
+
+    if (st.kind == TQivBridgeStatement::Kind::Block) {
+        // a "/" line after the block is no part of it
+        int last = PrevSig(toks, int(toks.size()) - 1);
+        if (last >= 0 && toks[last].t == T::Op && toks[last].text == QLatin1String("/"))
+            toks.erase(toks.begin() + last, toks.end());
+        toks = RewriteNames(std::move(toks), true, st.binds);
+        st.text = TranslateBlock(toks);
+        return st;
+    }
+
+    // a trailing ";" of a plain statement
+    {
+        int last = PrevSig(toks, int(toks.size()) - 1);
+        if (last >= 0 && toks[last].t == T::Semi) toks.erase(toks.begin() + last, toks.end());
+    }
+    toks = RewriteNames(std::move(toks), false, st.binds);
+    if (st.kind == TQivBridgeStatement::Kind::Query) {
+        st.readOnly = true;
+        for (int i = 0; i < int(toks.size()); ++i) {
+            if (IsWord(toks[i], "for")) {
+                const int nx = NextSig(toks, i + 1);
+                if (nx < int(toks.size()) && IsWord(toks[nx], "update")) { st.readOnly = false; break; }
+            }
+        }
+    }
+    int pos = 0;
+    std::vector<Node> tree = BuildTree(toks, pos, false);
+    Ctx ctx;
+    ProcessLevel(tree, ctx);
+    QString out;
+    out.reserve(oracleSql.size() + 32);
+    Render(tree, out);
+    if (out.contains(QLatin1String("(+)")) && ContainsMarker(tree, 0, int(tree.size())))
+        Fail(QStringLiteral("kan ikke skrive om (+) i denne setningen"));
+    st.text = out.trimmed();
+    return st;
+}

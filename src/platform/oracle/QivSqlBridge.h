@@ -1,0 +1,31 @@
+#pragma once
+// The bridge between the Oracle SQL the client writes and the PostgreSQL text the server runs.
+#include <QString>
+#include <QStringList>
+
+struct TQivBridgeStatement {
+    enum class Kind { Query, Dml, Block, SetSchema, Other };
+    Kind kind = Kind::Other;
+    // Query/Dml/Other: PostgreSQL text with the bind variables replaced by $1..$n.
+    // Block: the PL/pgSQL function body ("DECLARE ... BEGIN ... END;" or "BEGIN ... END;"),
+    //        bind variables replaced by TQivSqlBridge::BindParamName(name).
+    // SetSchema: empty.
+    QString text;
+    QStringList binds;   // distinct bind names, upper case, without ':', in order of first appearance ($1 is binds[0])
+    QString schema;      // SetSchema: the schema named in "alter session set current_schema = X" (lower case unless quoted mixed case)
+    bool readOnly = false; // Query that only reads: SELECT/WITH (also in parentheses) without FOR UPDATE
+};
+
+class TQivSqlBridge {
+public:
+    // Translates one Oracle statement or anonymous PL/SQL block. Thread-safe; results are cached per
+    // distinct text (a global cache guarded by a mutex or a read-write lock; keep it cheap: a hash lookup).
+    static TQivBridgeStatement Translate(const QString& oracleSql);
+    // Uncached translation (for tests and for the cache itself).
+    static TQivBridgeStatement TranslateUncached(const QString& oracleSql);
+    // The parameter name a bind variable gets inside a translated block: "qivb_" + lower(name).
+    static QString BindParamName(const QString& bindName);
+    // Routines known to take no arguments, written without parentheses in Oracle
+    // ("select qiv_role_admin.get_enabled_roles from dual"): names as "package.routine", lower case.
+    static void RegisterNoArgRoutine(const QString& qualifiedName);
+};

@@ -1,0 +1,215 @@
+// The tracing client against a debug window that listens (a small window in a thread of its
+// own, as the real one is another program) and without one.
+#include "basis/L1DebugWindow.h"
+#include "basis/L1DebugWindowProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
+#include <QUuid>
+
+namespace {
+
+QString UniqueServerName()
+{
+    return QStringLiteral("KolvaneDebugWindowTest-") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// A debug window that records every command it gets, as "Cmd|arg|arg".
+class FakeDebugWindow : public QThread {
+public:
+    FakeDebugWindow(const QString& AName, int AMajorVersion) : fName(AName), fVersion(AMajorVersion) {}
+    ~FakeDebugWindow() override
+    {
+        quit();
+        wait();
+    }
+    void StartListening()
+    {
+        start();
+        fReady.acquire();
+    }
+    QStringList Received()
+    {
+        QMutexLocker lock(&fMutex);
+        return fReceived;
+    }
+    // Waits until the window has received ACount commands (or a while has passed).
+    QStringList WaitFor(int ACount)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (Received().size() < ACount && t.elapsed() < 5000)
+            QThread::msleep(5);
+        return Received();
+    }
+
+protected:
+    void run() override
+    {
+        QLocalServer server;
+        QLocalServer::removeServer(fName);
+        server.listen(fName);
+        QObject::connect(&server, &QLocalServer::newConnection, [&] {
+            while (QLocalSocket* socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QLocalSocket::readyRead, [this, socket] {
+                    while (socket->canReadLine()) {
+                        const QJsonObject o = QJsonDocument::fromJson(socket->readLine()).object();
+                        const QString cmd = o.value(QStringLiteral("cmd")).toString();
+                        QStringList parts{cmd};
+                        for (const QJsonValue& v : o.value(QStringLiteral("args")).toArray())
+                            parts << (v.isDouble() ? QString::number(v.toInt()) : v.toString());
+                        {
+                            QMutexLocker lock(&fMutex);
+                            fReceived << parts.join(u'|');
+                        }
+                        if (cmd == QStringLiteral("GetMajorVersionNr")) {
+                            QJsonObject answer{{QStringLiteral("result"), fVersion}};
+                            socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
+                            socket->flush();
+                        }
+                    }
+                });
+            }
+        });
+        fReady.release();
+        exec();
+    }
+
+private:
+    QString fName;
+    int fVersion;
+    QSemaphore fReady;
+    QMutex fMutex;
+    QStringList fReceived;
+};
+
+} // namespace
+
+TEST(DebugWindow, SendsTraceToAListeningWindow)
+{
+    const QString name = UniqueServerName();
+    FakeDebugWindow window(name, 2);
+    window.StartListening();
+
+    TL1DebugWindow client(name);
+    ASSERT_TRUE(client.ServerIsRunning());
+    client.SetApplicationName(QStringLiteral("Kolvane"));
+    client.xBegin(QStringLiteral("TQIVDataSetThread.Create"));
+    client.Print(QStringLiteral("linje"));
+    client.Warning(QStringLiteral("pass på"));
+    client.Bug(QStringLiteral("feil"), QStringLiteral("TQivX.Y"));
+    client.Count(QStringLiteral("rader"), 7);
+    client.ShowCountResults();
+    client.xEnd(QStringLiteral("TQIVDataSetThread.Create"));
+    client.Clear();
+
+    const QStringList got = window.WaitFor(10);
+    EXPECT_EQ(got, (QStringList{
+                       QStringLiteral("Print|Service running..."),
+                       QStringLiteral("GetMajorVersionNr"),
+                       QStringLiteral("xBegin|TQIVDataSetThread.Create"),
+                       QStringLiteral("Print|linje"),
+                       QStringLiteral("Warning|pass på   [Kolvane]"),
+                       QStringLiteral("Bug|feil   [in: TQivX.Y] [Kolvane]"),
+                       QStringLiteral("Count|rader|7"),
+                       QStringLiteral("ShowCountResults"),
+                       QStringLiteral("xEnd|TQIVDataSetThread.Create"),
+                       QStringLiteral("Clear"),
+                   }));
+    EXPECT_EQ(client.GetMajorVersionNr(), 2);
+}
+
+TEST(DebugWindow, LongTextsAreCutAndDisableNests)
+{
+    const QString name = UniqueServerName();
+    FakeDebugWindow window(name, 3);
+    window.StartListening();
+    TL1DebugWindow client(name);
+    ASSERT_TRUE(client.ServerIsRunning());
+
+    client.Print(QString(3999, u'a'));
+    client.Print(QString(4500, u'b'));
+    client.Disable();
+    client.Disable();
+    client.Enable();
+    EXPECT_FALSE(client.ServerIsRunning());
+    client.Print(QStringLiteral("skjult"));
+    client.Enable();
+    client.Print(QStringLiteral("synlig"));
+
+    const QStringList got = window.WaitFor(5);
+    ASSERT_EQ(got.size(), 5);
+    EXPECT_EQ(got[2], QStringLiteral("Print|") + QString(3999, u'a'));
+    EXPECT_EQ(got[3], QStringLiteral("Print|") + QString(4000, u'b') + QStringLiteral("..."));
+    EXPECT_EQ(got[4], QStringLiteral("Print|synlig"));
+}
+
+TEST(DebugWindow, AnOldWindowIsToldOnceAndThenTreatedAsAbsent)
+{
+    const QString name = UniqueServerName();
+    FakeDebugWindow window(name, 1);
+    window.StartListening();
+    TL1DebugWindow client(name, 0);
+    EXPECT_FALSE(client.ServerIsRunning());
+    client.Print(QStringLiteral("tapt"));
+    client.Print(QStringLiteral("tapt igjen"));
+    const QString text = QStringLiteral("This version requires major version 2 of DebugWindow (or newer version).");
+    const QStringList got = window.WaitFor(4);
+    QThread::msleep(50);
+    EXPECT_EQ(window.Received(), (QStringList{QStringLiteral("Print|Service running..."), QStringLiteral("GetMajorVersionNr"),
+                                              QStringLiteral("Print|") + text, QStringLiteral("Warning|") + text}));
+    EXPECT_EQ(client.GetMajorVersionNr(), 0);
+}
+
+TEST(DebugWindow, WithoutAWindowEveryCallDoesNothingUntilOneStarts)
+{
+    const QString name = UniqueServerName();
+    TL1DebugWindow client(name, 200);
+    EXPECT_FALSE(client.ServerIsRunning());
+    for (int i = 0; i < 1000; ++i) {
+        client.Print(QStringLiteral("ingen lytter"));
+        client.xBegin(QStringLiteral("x"));
+        client.xEnd(QStringLiteral("x"));
+        client.Warning(QStringLiteral("w"));
+        client.Bug(QStringLiteral("b"), QStringLiteral("r"));
+        client.Count(QStringLiteral("c"), 1);
+    }
+    EXPECT_EQ(client.GetMajorVersionNr(), 0);
+    EXPECT_FALSE(client.ServerIsRunning());
+
+    // A window started later is found once the retry interval has passed.
+    FakeDebugWindow window(name, 2);
+    window.StartListening();
+    QThread::msleep(250);
+    client.Print(QStringLiteral("nå"));
+    EXPECT_TRUE(client.ServerIsRunning());
+    EXPECT_EQ(window.WaitFor(3).value(2), QStringLiteral("Print|nå"));
+}
+
+TEST(DebugWindow, AWindowThatGoesAwayIsDropped)
+{
+    const QString name = UniqueServerName();
+    TL1DebugWindow* client = nullptr;
+    {
+        FakeDebugWindow window(name, 2);
+        window.StartListening();
+        client = new TL1DebugWindow(name, 100000);
+        EXPECT_TRUE(client->ServerIsRunning());
+    }
+    for (int i = 0; i < 50 && client->ServerIsRunning(); ++i) {
+        client->Print(QStringLiteral("til ingen"));
+        QThread::msleep(5);
+    }
+    EXPECT_FALSE(client->ServerIsRunning());
+    delete client;
+}

@@ -1,0 +1,201 @@
+// Database services over a real session.
+#include "basis/QIV_DOABasis.h"
+#include "basis/QIV_DoaSessionMonitor.h"
+#include "support/KolvaneTestDb.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+TOracleSession* newSession(const KolvaneTest::Logon& logon, bool connect = true)
+{
+    auto* s = new TOracleSession;
+    s->SetLogonUsername(logon.user);
+    s->SetLogonPassword(logon.password);
+    s->SetLogonDatabase(logon.database);
+    if (connect)
+        s->LogOn();
+    return s;
+}
+
+class DBServicesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        KolvaneTest::AdminExec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS kolvane.tjeneste_rad (id integer PRIMARY KEY, navn varchar(40),"
+            "  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE);"
+            "GRANT SELECT, INSERT, UPDATE, DELETE ON kolvane.tjeneste_rad TO \"KOLVANE\";"
+            "CREATE SEQUENCE IF NOT EXISTS kolvane.minus_seq START -1 MINVALUE -10 INCREMENT -1;"
+            "GRANT USAGE, SELECT ON SEQUENCE kolvane.minus_seq TO \"KOLVANE\";"));
+    }
+    void SetUp() override
+    {
+        KolvaneTest::AdminExec(QStringLiteral("DELETE FROM kolvane.tjeneste_rad; "
+                                              "INSERT INTO kolvane.tjeneste_rad (id, navn) VALUES (1, 'Ask'), (2, NULL);"));
+        session = newSession(KolvaneTest::MainUser());
+        services = std::make_shared<TQIVDOADBServices>(session, true);
+    }
+    TOracleSession* session = nullptr;
+    QivRef<TQIVDOADBServices> services;
+};
+
+TEST_F(DBServicesTest, SelectsAnswerDefaultsOnNoRowOrNull)
+{
+    EXPECT_EQ(services->SelectInteger(QStringLiteral("select id from kolvane.tjeneste_rad where id = 99"), 17), 17);
+    EXPECT_EQ(services->SelectInteger(QStringLiteral("select null from dual"), 17), 17);
+    EXPECT_EQ(services->SelectInteger(QStringLiteral("select id from kolvane.tjeneste_rad where id = 1"), 17), 1);
+    EXPECT_EQ(services->SelectString(QStringLiteral("select navn from kolvane.tjeneste_rad where id = 2"),
+                                     QStringLiteral("ingen")),
+              QStringLiteral("ingen"));
+    EXPECT_EQ(services->SelectVariant(QStringLiteral("select navn from kolvane.tjeneste_rad where id = 1"), QVariant())
+                  .toString(),
+              QStringLiteral("Ask"));
+    QString clob = QString(QStringLiteral("lang tekst ")).repeated(5000);
+    KolvaneTest::AdminExec(
+        QStringLiteral("INSERT INTO kolvane.lob_test (id, tekst) VALUES (77, repeat('lang tekst ', 5000))"));
+    EXPECT_EQ(services->SelectString(QStringLiteral("select tekst from kolvane.lob_test where id = 77"), QString()), clob);
+}
+
+TEST_F(DBServicesTest, SelectRow)
+{
+    EXPECT_FALSE(services->SelectRow(QStringLiteral("select * from kolvane.tjeneste_rad where id = 99")).isValid());
+    QVariantList row = services->SelectRow(QStringLiteral("select id, navn from kolvane.tjeneste_rad where id = 1")).toList();
+    ASSERT_EQ(row.size(), 2);
+    EXPECT_EQ(row[0].toInt(), 1);
+    EXPECT_EQ(row[1].toString(), QStringLiteral("Ask"));
+    try {
+        services->SelectRow(QStringLiteral("select id from kolvane.tjeneste_rad"));
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Spørring returnerer mer enn en rad"));
+    }
+}
+
+TEST_F(DBServicesTest, RolesAndInjection)
+{
+    QStringList roles = services->GetRoles().split(QStringLiteral(", "));
+    EXPECT_TRUE(roles.contains(QStringLiteral("QIV_BRUKER")));
+    EXPECT_TRUE(services->HasRole(QStringLiteral("qiv_bruker")));
+    EXPECT_FALSE(services->HasRole(QStringLiteral("QIV_ADMIN")));
+    EXPECT_FALSE(services->HasRole(QStringLiteral("x') or ('1'='1")));
+
+    auto noRoles = std::make_shared<TQIVDOADBServices>(newSession(KolvaneTest::User(QStringLiteral("kolvane_norole"))), true);
+    EXPECT_EQ(noRoles->GetRoles(), QString());
+}
+
+TEST_F(DBServicesTest, SequencesSessionAndSchema)
+{
+    int a = services->GetNextSequenceValue(QStringLiteral("kolvane.test_seq"));
+    EXPECT_EQ(services->GetNextSequenceValue(QStringLiteral("kolvane.test_seq")), a + 1);
+    EXPECT_GT(services->GetSessionID(), 0);
+    try {
+        services->GetNextSequenceValue(QStringLiteral("kolvane.minus_seq"));
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Intern feil: ")));
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Klarte ikke finne verdi for sekvens: kolvane.minus_seq")))
+            << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("TQIVDOADBServices.GetNextSequenceValue"))) << e.what();
+    }
+    EXPECT_EQ(services->GetCurrentSchema(), QStringLiteral("KOLVANE"));
+    services->SetCurrentSchema(QStringLiteral("qiv_felles"));
+    EXPECT_EQ(services->GetCurrentSchema(), QStringLiteral("QIV_FELLES"));
+}
+
+TEST_F(DBServicesTest, CloneHasSameLogonAndSchemaButOwnTransaction)
+{
+    services->SetCurrentSchema(QStringLiteral("QIV_FELLES"));
+    services->ExecSQL(QStringLiteral("insert into kolvane.tjeneste_rad (id, navn) values (3, 'Bjørk')"));
+    QivRef<IQivDBServices> clone = services->Clone();
+    auto oracle = Supports<IQivOracleDOADBServices>(clone);
+    ASSERT_TRUE(oracle);
+    EXPECT_TRUE(oracle->GetSession()->Connected());
+    EXPECT_NE(oracle->GetSession(), session);
+    EXPECT_EQ(clone->GetLogonUsername(), services->GetLogonUsername());
+    EXPECT_EQ(oracle->GetCurrentSchema(), QStringLiteral("QIV_FELLES"));
+    EXPECT_EQ(clone->SelectInteger(QStringLiteral("select count(*) from kolvane.tjeneste_rad where id = 3"), -1), 0)
+        << "the clone does not see the source's uncommitted row";
+    services->Commit();
+    EXPECT_EQ(clone->SelectInteger(QStringLiteral("select count(*) from kolvane.tjeneste_rad where id = 3"), -1), 1);
+    EXPECT_GE(QivDoaSessionMonitor()->HolderCount(), 2);
+}
+
+TEST_F(DBServicesTest, CloneOfDisconnectedSessionStaysDisconnected)
+{
+    auto disconnected = std::make_shared<TQIVDOADBServices>(newSession(KolvaneTest::MainUser(), false), true);
+    QivRef<IQivDBServices> clone = disconnected->Clone();
+    EXPECT_FALSE(Supports<IQivOracleDOADBServices>(clone)->GetSession()->Connected());
+    EXPECT_EQ(clone->GetLogonDatabase(), KolvaneTest::Database());
+}
+
+TEST_F(DBServicesTest, PendingChanges)
+{
+    QObject owner;
+    auto* ds = new TOracleDataSet(&owner);
+    ds->SetSession(session);
+    ds->SetSQL(QStringLiteral("select id, navn from kolvane.tjeneste_rad order by id"));
+    ds->Open();
+    EXPECT_FALSE(services->HasPendingChanges(&owner, true));
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("NAVN"))->SetValue(QStringLiteral("Alm"));
+    EXPECT_TRUE(services->HasPendingChanges(&owner, false));
+    services->PostChanges(&owner);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_FALSE(services->HasPendingChanges(&owner, false)) << "the open transaction is ignored without the flag";
+    EXPECT_TRUE(services->HasPendingChanges(&owner, true));
+    ds->Edit();
+    services->CancelChanges(&owner);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    services->Rollback();
+}
+
+TEST_F(DBServicesTest, AssignConnection)
+{
+    QObject plain;
+    try {
+        services->AssignConnectionTo(&plain);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Klarte ikke tilordne TOracleSession til objekt med klasse: QObject")))
+            << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("TQIVDOADBServices.AssignConnectionTo"))) << e.what();
+    }
+    auto* q = new TOracleQuery(&plain);
+    auto* inner = new QObject(&plain);
+    auto* ds = new TOracleDataSet(inner);
+    services->AssignConnectionToAll(&plain);
+    EXPECT_EQ(q->Session(), session);
+    EXPECT_EQ(ds->Session(), session);
+}
+
+TEST(LogonSwitch, Forms)
+{
+    struct Case {
+        const char* value;
+        bool ok;
+        const char *user, *password, *database;
+    } cases[] = {
+        {"a/b@c", true, "a", "b", "c"},
+        {"kolvane/hemmelig@db@vert", true, "kolvane", "hemmelig", "db@vert"},
+        {"a/p@ss@db", true, "a", "p", "ss@db"},
+        {"", false, "", "", ""},
+        {"abc", false, "", "", ""},
+        {"a@b/c", false, "", "", ""},
+        {"/b@c", false, "", "", ""},
+        {"a/b", false, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        TOracleSession s;
+        EXPECT_EQ(QivLogonFromValue(&s, QString::fromUtf8(c.value)), c.ok);
+        EXPECT_EQ(s.LogonUsername(), QString::fromUtf8(c.user));
+        EXPECT_EQ(s.LogonPassword(), QString::fromUtf8(c.password));
+        EXPECT_EQ(s.LogonDatabase(), QString::fromUtf8(c.database));
+        if (c.ok)
+            EXPECT_EQ(QivGetLogonString(&s), QString::fromUtf8(c.value));
+    }
+}
+
+} // namespace

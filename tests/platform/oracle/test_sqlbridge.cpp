@@ -1,0 +1,411 @@
+// The SQL bridge: Oracle text in, PostgreSQL text out; then the translated texts run on the server.
+#include <gtest/gtest.h>
+
+#include "platform/oracle/QivSqlBridge.h"
+#include "platform/common/QivException.h"
+#include "support/KolvaneTestDb.h"
+
+#include <QStringList>
+#include <QThread>
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+using Kind = TQivBridgeStatement::Kind;
+
+namespace {
+
+struct Case {
+    const char* name;
+    const char* oracle;
+    const char* expected;
+    Kind kind;
+    QStringList binds;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Translation : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Translation, GivesTheExpectedText)
+{
+    const Case& c = GetParam();
+    const TQivBridgeStatement st = TQivSqlBridge::TranslateUncached(QString::fromUtf8(c.oracle));
+    EXPECT_EQ(st.text.toStdString(), std::string(c.expected));
+    EXPECT_EQ(int(st.kind), int(c.kind));
+    EXPECT_EQ(st.binds, c.binds);
+}
+
+const Case kCases[] = {
+    // bind variables
+    {"binds", "select a from t where a = :Id and b = :navn and c = :ID",
+     "select a from t where a = $1 and b = $2 and c = $1", Kind::Query, {"ID", "NAVN"}},
+    {"binds_not_in_literals_names_comments",
+     "select ':x', \":y\" from t -- :z\n where a = :a /* :b */ and b::text = 'q'",
+     "select ':x', \":y\" from t -- :z\n where a = $1 /* :b */ and b::text = 'q'", Kind::Query, {"A"}},
+    {"assignment_is_not_a_bind", "begin :x := 1; end;", "begin qivb_x := 1; end;", Kind::Block, {"X"}},
+    {"q_quote", "select q'[it's]' from dual", "select 'it''s' from dual", Kind::Query, {}},
+    // quoted names
+    {"quoted_upper_folded", "select \"NAVN\" from \"QIV_FELLES\".\"FELLES_INFO\"",
+     "select navn from qiv_felles.felles_info", Kind::Query, {}},
+    {"quoted_mixed_stays", "select \"Navn\", \"USER\", \"A B\" from t",
+     "select \"Navn\", \"user\", \"a b\" from t", Kind::Query, {}},
+    // package routines
+    {"three_part_routine",
+     "begin :function_result := \"QIV_FELLES\".\"MEDIA_SERVER\".\"GET_DEST_PATH\"(I_ID => :I_ID); end;",
+     "begin qivb_function_result := media_server.get_dest_path(I_ID => qivb_i_id); end;", Kind::Block,
+     {"FUNCTION_RESULT", "I_ID"}},
+    {"two_part_and_three_part_column", "select s.t.c, pkg.f(1) from s.t",
+     "select s.t.c, pkg.f(1) from s.t", Kind::Query, {}},
+    {"no_arg_routine", "select qiv_role_admin.get_enabled_roles from dual",
+     "select qiv_role_admin.get_enabled_roles() from dual", Kind::Query, {}},
+    {"no_arg_routine_three_part", "select QIV_METADATA.QIV_ROLE_ADMIN.GET_ENABLED_ROLES from dual",
+     "select QIV_ROLE_ADMIN.GET_ENABLED_ROLES() from dual", Kind::Query, {}},
+    // sequences
+    {"sequences", "insert into t (id, x) values (test_seq.NextVal, s.seq2.currval)",
+     "insert into t (id, x) values (nextval('test_seq'), currval('s.seq2'))", Kind::Dml, {}},
+    {"quoted_sequence", "select \"KOLVANE\".\"TEST_SEQ\".NEXTVAL from dual",
+     "select nextval('kolvane.test_seq') from dual", Kind::Query, {}},
+    // pseudo-columns
+    {"pseudo_columns", "select sysdate, SYSTIMESTAMP, uid, user, t.sysdate, sysdate(1) from t",
+     "select oracle.sysdate(), current_timestamp, qiv_support.uid(), user, t.sysdate, sysdate(1) from t",
+     Kind::Query, {}},
+    {"rownum_le", "select a from t where b = :b and rownum <= 10",
+     "select a from t where b = $1 LIMIT 10", Kind::Query, {"B"}},
+    {"rownum_lt_only", "select a from t where rownum < 5 order by a",
+     "select a from t order by a LIMIT 4", Kind::Query, {}},
+    {"rownum_eq_bind", "select a from t where rownum <= :n and a > 0",
+     "select a from t where a > 0 LIMIT $1", Kind::Query, {"N"}},
+    {"rownum_nested", "select * from (select a from t where rownum = 1) x",
+     "select * from (select a from t LIMIT 1) x", Kind::Query, {}},
+    // schema
+    {"set_schema", "ALTER  SESSION\n set CURRENT_SCHEMA=QIV_FELLES", "", Kind::SetSchema, {}},
+    // kinds
+    {"trailing_semicolon", "delete from t where id = :id;", "delete from t where id = $1", Kind::Dml, {"ID"}},
+    {"commit_is_other", "commit", "commit", Kind::Other, {}},
+    {"lock_is_other", "lock table t in exclusive mode", "lock table t in exclusive mode", Kind::Other, {}},
+    {"minus", "select a from t minus select a from u", "select a from t EXCEPT select a from u", Kind::Query, {}},
+    {"hints_and_comments", "select /*+ first_rows */ a -- x\n from t",
+     "select /*+ first_rows */ a -- x\n from t", Kind::Query, {}},
+    {"derived_without_alias", "select * from (select a from t), (select b from u) where 1 = 1",
+     "select * from (select a from t) qiv_dt1, (select b from u) qiv_dt2 where 1 = 1", Kind::Query, {}},
+    // outer joins
+    {"outer_join_simple", "SELECT a.id, b.navn FROM s.a a, s.b b WHERE a.id=b.a_id(+)",
+     "SELECT a.id, b.navn FROM s.a a LEFT JOIN s.b b ON a.id=b.a_id", Kind::Query, {}},
+    {"outer_join_with_other_conditions",
+     "select a.id from a, b, c where a.id = b.a_id (+) and a.c_id = c.id and c.x = :x order by a.id",
+     "select a.id from a CROSS JOIN c LEFT JOIN b ON a.id = b.a_id where a.c_id = c.id AND c.x = $1 order by a.id",
+     Kind::Query, {"X"}},
+    {"outer_join_two_columns_and_constant",
+     "select a.id from a, b where a.k1=b.k1(+) and b.type(+) = 'X' and a.k2=b.k2(+) and b.n is null",
+     "select a.id from a LEFT JOIN b ON a.k1=b.k1 AND b.type = 'X' AND a.k2=b.k2 where b.n is null",
+     Kind::Query, {}},
+    {"outer_join_chain", "select 1 from c, b, a where b.id(+) = a.b_id and c.id(+) = b.c_id",
+     "select 1 from a LEFT JOIN b ON b.id = a.b_id LEFT JOIN c ON c.id = b.c_id", Kind::Query, {}},
+    {"outer_join_in_subquery",
+     "select x.id from x where x.id in (select a.id from a, b where a.id = b.id(+) and b.id is null)",
+     "select x.id from x where x.id in (select a.id from a LEFT JOIN b ON a.id = b.id where b.id is null)",
+     Kind::Query, {}},
+    {"outer_join_unaliased_tables", "select 1 from s.a, s.b where a.id = s.b.id(+)",
+     "select 1 from s.a LEFT JOIN s.b ON a.id = s.b.id", Kind::Query, {}},
+    {"outer_join_keeps_line_comments",
+     "select 1 from a, b -- tabeller\n where a.id = b.id(+) -- kobling\n and a.x = 1 -- filter\n and a.y = 2",
+     "select 1 from a LEFT JOIN b -- tabeller\n ON a.id = b.id -- kobling\n where a.x = 1 -- filter\n AND a.y = 2",
+     Kind::Query, {}},
+    {"outer_join_in_exists_correlated",
+     "select a.id from a where exists (select 1 from b, c where b.a_id = a.id and b.id = c.b_id(+) and c.id is null)",
+     "select a.id from a where exists (select 1 from b LEFT JOIN c ON b.id = c.b_id where b.a_id = a.id AND c.id is null)",
+     Kind::Query, {}},
+    {"outer_join_to_derived_table",
+     "select a.id from a, (select b_id, count(*) n from b group by b_id) x where a.id = x.b_id(+)",
+     "select a.id from a LEFT JOIN (select b_id, count(*) n from b group by b_id) x ON a.id = x.b_id",
+     Kind::Query, {}},
+    {"outer_join_in_union_with_rownum",
+     "select a.id from a, b where a.id = b.id(+) and rownum <= 3 union all select 1 from dual",
+     "(select a.id from a LEFT JOIN b ON a.id = b.id LIMIT 3) union all select 1 from dual", Kind::Query, {}},
+    // blocks
+    {"block_call_and_types",
+     "declare\n  v number(10,2);\n  n pls_integer;\n  s varchar2(20);\n  c clob;\nbegin\n"
+     "  pkg.proc(a => :a);\n  pkg.noargs;\n  v := pkg.f(1);\n  null;\n"
+     "  raise_application_error(-20001, 'feil');\nend;\n/\n",
+     "declare\n  v numeric(10,2);\n  n integer;\n  s varchar(20);\n  c text;\nbegin\n"
+     "  CALL pkg.proc(a => qivb_a);\n  CALL pkg.noargs();\n  v := pkg.f(1);\n  null;\n"
+     "  PERFORM raise_application_error(-20001, 'feil');\nend;",
+     Kind::Block, {"A"}},
+    {"block_control_structures",
+     "begin if :x > 0 then p.a(1); else p.b(2); end if; for r in (select 1 from dual) loop p.c; end loop;"
+     " :y := case when :x > 0 then p.f(1) else 0 end; exception when others then p.log('x'); raise; end;",
+     "begin if qivb_x > 0 then CALL p.a(1); else CALL p.b(2); end if; for r in (select 1 from dual) loop CALL p.c(); end loop;"
+     " qivb_y := case when qivb_x > 0 then p.f(1) else 0 end; exception when others then CALL p.log('x'); raise; end;",
+     Kind::Block, {"X", "Y"}},
+    {"block_boolean_result",
+     "declare\n  function_result boolean;\nbegin\n  function_result := \"QIV_FELLES\".\"P\".\"F\"(I => sys.diutil.int_to_bool(:I));\n"
+     "  :function_result := sys.diutil.bool_to_int(function_result);\nend;",
+     "declare\n  function_result boolean;\nbegin\n  function_result := p.f(I => diutil.int_to_bool(qivb_i));\n"
+     "  qivb_function_result := diutil.bool_to_int(function_result);\nend;",
+     Kind::Block, {"I", "FUNCTION_RESULT"}},
+    {"block_routines_without_arguments",
+     "declare\n  function_result qiv_metadata.\"MEDIA_BASE\".autoopplasting_oppsett_t;\n  n qiv_felles.t.c%type;\n"
+     "begin\n  :a := \"TOPARK\".\"F\";\n  :b := \"QIV_FELLES\".\"P\".\"G\";\n  \"QIV_FELLES\".\"P\".\"PROC\";\n"
+     "  :c := function_result.RAW_MAPPE;\nend;",
+     "declare\n  function_result media_base.autoopplasting_oppsett_t;\n  n qiv_felles.t.c%type;\n"
+     "begin\n  qivb_a := topark.f();\n  qivb_b := p.g();\n  CALL p.proc();\n"
+     "  qivb_c := function_result.RAW_MAPPE;\nend;",
+     Kind::Block, {"A", "B", "C"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(SqlBridge, Translation, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+TEST(SqlBridge, SetSchemaNamesTheSchema)
+{
+    EXPECT_EQ(TQivSqlBridge::TranslateUncached(QStringLiteral("alter session set current_schema = QIV_FELLES")).schema,
+              QStringLiteral("qiv_felles"));
+    EXPECT_EQ(TQivSqlBridge::TranslateUncached(QStringLiteral("alter session set current_schema=\"KOLVANE\"")).schema,
+              QStringLiteral("kolvane"));
+    EXPECT_EQ(TQivSqlBridge::TranslateUncached(QStringLiteral("alter session set current_schema = \"Blandet\"")).schema,
+              QStringLiteral("Blandet"));
+}
+
+TEST(SqlBridge, ReadOnlyOnlyForPlainQueries)
+{
+    EXPECT_TRUE(TQivSqlBridge::TranslateUncached(QStringLiteral("select 1 from dual")).readOnly);
+    EXPECT_TRUE(TQivSqlBridge::TranslateUncached(QStringLiteral("with x as (select 1 a from dual) select a from x")).readOnly);
+    const auto paren = TQivSqlBridge::TranslateUncached(QStringLiteral("(select 1 from dual)"));
+    EXPECT_EQ(paren.kind, Kind::Query);
+    EXPECT_TRUE(paren.readOnly);
+    const auto forUpdate = TQivSqlBridge::TranslateUncached(QStringLiteral("select a from t where id = 1 for update nowait"));
+    EXPECT_EQ(forUpdate.kind, Kind::Query);
+    EXPECT_FALSE(forUpdate.readOnly);
+    EXPECT_FALSE(TQivSqlBridge::TranslateUncached(QStringLiteral("update t set a = 1")).readOnly);
+}
+
+TEST(SqlBridge, BindParamName)
+{
+    EXPECT_EQ(TQivSqlBridge::BindParamName(QStringLiteral("FUNCTION_RESULT")), QStringLiteral("qivb_function_result"));
+}
+
+TEST(SqlBridge, RegisteredNoArgRoutine)
+{
+    const QString sql = QStringLiteral("select qiv_x.egen_rutine from dual");
+    EXPECT_EQ(TQivSqlBridge::Translate(sql).text, sql);
+    TQivSqlBridge::RegisterNoArgRoutine(QStringLiteral("QIV_X.EGEN_RUTINE"));
+    // the cache forgets translations made before the registration
+    EXPECT_EQ(TQivSqlBridge::Translate(sql).text, QStringLiteral("select qiv_x.egen_rutine() from dual"));
+}
+
+TEST(SqlBridge, FaultyTextThrows)
+{
+    const char* bad[] = {
+        "select 'abc from dual",
+        "select \"abc from dual",
+        "select (1 from dual",
+        "select 1) from dual",
+        "select 1 from a, b where a.id = b.id(+) or a.x = 1",
+        "select 1 from a, b, c where a.id = b.id(+) and b.id = c.id(+) and c.id = a.id(+)",
+        "select 1 from a, b where a.id(+) = b.id(+)",
+        "update t set a = 1 where t.id = u.id(+)",
+        "/* unterminated",
+    };
+    for (const char* sql : bad) {
+        try {
+            TQivSqlBridge::TranslateUncached(QString::fromUtf8(sql));
+            ADD_FAILURE() << "no error for: " << sql;
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("SQL-oversetting feilet: "))) << e.what();
+        }
+    }
+}
+
+TEST(SqlBridge, CacheIsSharedBetweenThreads)
+{
+    const QString sql = QStringLiteral("select a from t where b = :b and c = :c");
+    const TQivBridgeStatement expected = TQivSqlBridge::TranslateUncached(sql);
+    std::atomic<int> wrong{0};
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back(QThread::create([&] {
+            for (int i = 0; i < 500; ++i) {
+                const auto st = TQivSqlBridge::Translate(i % 2 ? sql : sql + QString::number(i % 7));
+                if (i % 2 && (st.text != expected.text || st.binds != expected.binds)) ++wrong;
+            }
+        }));
+        threads.back()->start();
+    }
+    for (auto& t : threads) t->wait();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// On the server
+
+class OnServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        KolvaneTest::AdminExec(QStringLiteral(
+            "CREATE TABLE kolvane.br_forelder (id integer PRIMARY KEY, navn varchar(40), barn_type varchar(10));"
+            "CREATE TABLE kolvane.br_barn (id integer PRIMARY KEY, forelder_id integer, type varchar(10), navn varchar(40));"
+            "CREATE TABLE kolvane.br_barnebarn (id integer PRIMARY KEY, barn_id integer, navn varchar(40));"
+            "INSERT INTO kolvane.br_forelder VALUES (1, 'Per', 'A'), (2, 'Kari', 'B'), (3, 'Ola', 'A');"
+            "INSERT INTO kolvane.br_barn VALUES (10, 1, 'A', 'Lise'), (11, 1, 'B', 'Jon'), (12, 2, 'A', 'Ida');"
+            "INSERT INTO kolvane.br_barnebarn VALUES (100, 10, 'Mia');"
+            "GRANT SELECT ON kolvane.br_forelder, kolvane.br_barn, kolvane.br_barnebarn TO \"KOLVANE\";"));
+    }
+    void SetUp() override
+    {
+        const auto logon = KolvaneTest::MainUser();
+        const QString port = KolvaneTest::Database().section(u':', 1).section(u'/', 0, 0);
+        const QString conninfo = QStringLiteral("host=127.0.0.1 port=%1 dbname='%2' user='%3' password='%4' "
+                                                "options='-c search_path=kolvane,qiv_support,oracle,pg_catalog'")
+                                     .arg(port, KolvaneTest::DatabaseName(), logon.user.toUpper(), logon.password);
+        fConn = PQconnectdb(conninfo.toUtf8().constData());
+        ASSERT_EQ(PQstatus(fConn), CONNECTION_OK) << PQerrorMessage(fConn);
+        PQsetNoticeProcessor(fConn, [](void*, const char*) {}, nullptr);
+    }
+    void TearDown() override { PQfinish(fConn); }
+
+    // Runs a translated statement; rows as "v1|v2" lines. A null QString passes SQL null.
+    QStringList Rows(const QString& oracle, const QStringList& values = {})
+    {
+        const TQivBridgeStatement st = TQivSqlBridge::TranslateUncached(oracle);
+        return RunPg(st.text, values);
+    }
+    QStringList RunPg(const QString& sql, const QStringList& values = {})
+    {
+        std::vector<QByteArray> utf8;
+        std::vector<const char*> params;
+        for (const QString& v : values) utf8.push_back(v.toUtf8());
+        for (int i = 0; i < values.size(); ++i) params.push_back(values[i].isNull() ? nullptr : utf8[i].constData());
+        PGresult* r = PQexecParams(fConn, sql.toUtf8().constData(), int(params.size()), nullptr,
+                                   params.empty() ? nullptr : params.data(), nullptr, nullptr, 0);
+        QStringList rows;
+        const auto status = PQresultStatus(r);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            ADD_FAILURE() << sql.toStdString() << ": " << PQresultErrorMessage(r);
+        } else {
+            for (int i = 0; i < PQntuples(r); ++i) {
+                QStringList cols;
+                for (int c = 0; c < PQnfields(r); ++c)
+                    cols << (PQgetisnull(r, i, c) ? QStringLiteral("null") : QString::fromUtf8(PQgetvalue(r, i, c)));
+                rows << cols.join(u'|');
+            }
+        }
+        PQclear(r);
+        return rows;
+    }
+    // Creates pg_temp.t with the given parameters around the translated block, calls it.
+    QStringList RunBlock(const QString& oracle, const QString& params, const QStringList& values)
+    {
+        const TQivBridgeStatement st = TQivSqlBridge::TranslateUncached(oracle);
+        EXPECT_EQ(st.kind, Kind::Block);
+        RunPg(QStringLiteral("DROP FUNCTION IF EXISTS pg_temp.t"));
+        RunPg(QStringLiteral("CREATE FUNCTION pg_temp.t(%1) AS $q$%2$q$ LANGUAGE plpgsql").arg(params, st.text));
+        QStringList args;
+        for (int i = 0; i < values.size(); ++i) args << QStringLiteral("$%1").arg(i + 1);
+        return RunPg(QStringLiteral("SELECT * FROM pg_temp.t(%1)").arg(args.join(u',')), values);
+    }
+
+    PGconn* fConn = nullptr;
+};
+
+TEST_F(OnServer, OuterJoinKeepsParentsWithoutChildren)
+{
+    const QString inner = QStringLiteral(
+        "select f.id, b.navn from br_forelder f, br_barn b where f.id = b.forelder_id order by f.id, b.navn");
+    const QString outer = QStringLiteral(
+        "select f.id, b.navn from br_forelder f, br_barn b where f.id = b.forelder_id(+) order by f.id, b.navn");
+    EXPECT_EQ(Rows(inner), QStringList({"1|Jon", "1|Lise", "2|Ida"}));
+    EXPECT_EQ(Rows(outer), QStringList({"1|Jon", "1|Lise", "2|Ida", "3|null"}));
+}
+
+TEST_F(OnServer, OuterJoinWithConstantSideAndFilter)
+{
+    // the constant condition limits the children joined, not the parents shown
+    EXPECT_EQ(Rows(QStringLiteral("select f.id, b.navn from br_forelder f, br_barn b "
+                                  "where f.id = b.forelder_id(+) and b.type(+) = :t order by f.id"),
+                   {QStringLiteral("A")}),
+              QStringList({"1|Lise", "2|Ida", "3|null"}));
+    // a condition on the child without (+) keeps Oracle's meaning: parents without a child of type B
+    EXPECT_EQ(Rows(QStringLiteral("select f.id from br_forelder f, br_barn b "
+                                  "where f.id = b.forelder_id(+) and b.type(+) = 'B' and b.id is null order by f.id")),
+              QStringList({"2", "3"}));
+    // a join to the parent's own column
+    EXPECT_EQ(Rows(QStringLiteral("select f.id, b.navn from br_forelder f, br_barn b "
+                                  "where f.id = b.forelder_id(+) and f.barn_type = b.type(+) order by f.id")),
+              QStringList({"1|Lise", "2|null", "3|null"}));
+}
+
+TEST_F(OnServer, OuterJoinChainAndSubquery)
+{
+    EXPECT_EQ(Rows(QStringLiteral("select f.id, b.navn, bb.navn from br_barnebarn bb, br_barn b, br_forelder f "
+                                  "where f.id = b.forelder_id(+) and b.id = bb.barn_id(+) order by f.id, b.navn")),
+              QStringList({"1|Jon|null", "1|Lise|Mia", "2|Ida|null", "3|null|null"}));
+    EXPECT_EQ(Rows(QStringLiteral("select navn from br_forelder where id in "
+                                  "(select f.id from br_forelder f, br_barn b where f.id = b.forelder_id(+) and b.id is null)")),
+              QStringList({"Ola"}));
+    EXPECT_EQ(Rows(QStringLiteral("select x.id, x.antall from (select f.id, count(b.id) antall from br_forelder f, br_barn b "
+                                  "where f.id = b.forelder_id(+) group by f.id) x where rownum <= 5 order by x.id")),
+              QStringList({"1|2", "2|1", "3|0"}));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from (select id from br_forelder), (select id from br_barn)")),
+              QStringList({"9"}));
+    EXPECT_EQ(Rows(QStringLiteral("select navn from br_forelder f where exists (select 1 from br_barn b, br_barnebarn bb "
+                                  "where b.forelder_id = f.id and b.id = bb.barn_id(+) and bb.id is null) order by navn")),
+              QStringList({"Kari", "Per"}));
+    EXPECT_EQ(Rows(QStringLiteral("select f.id from br_forelder f, br_barn b where f.id = b.forelder_id(+) "
+                                  "and b.id is null and rownum <= 3 union all select 0 from dual")),
+              QStringList({"3", "0"}));
+}
+
+TEST_F(OnServer, NamesSequencesAndPseudoColumns)
+{
+    EXPECT_EQ(Rows(QStringLiteral("select \"TEKST\" from \"QIV_FELLES\".\"FELLES_INFO\" where \"ID\" = :id"), {"1"}),
+              QStringList({"Felles skjema"}));
+    const QStringList seq = Rows(QStringLiteral("select \"KOLVANE\".\"TEST_SEQ\".NEXTVAL, test_seq.currval from dual"));
+    ASSERT_EQ(seq.size(), 1);
+    EXPECT_EQ(seq.first().section(u'|', 0, 0), seq.first().section(u'|', 1, 1));
+    EXPECT_EQ(Rows(QStringLiteral("select case when sysdate is not null and systimestamp is not null "
+                                  "and uid > 0 then user end from dual")),
+              QStringList({"KOLVANE"}));
+    EXPECT_EQ(Rows(QStringLiteral("select 1 from dual minus select 2 from dual")), QStringList({"1"}));
+}
+
+TEST_F(OnServer, BlocksCompileAndRun)
+{
+    EXPECT_EQ(RunBlock(QStringLiteral("declare\n  n number(10,2) := 1.5;\n  i pls_integer := 2;\n  s varchar2(10);\n"
+                                      "  c clob;\n  b blob;\nbegin\n  select count(*) into i from dual;\n"
+                                      "  :x := :x + i + n;\nend;\n/"),
+                       QStringLiteral("INOUT qivb_x numeric"), {"10"}),
+              QStringList({"12.50"}));
+    // the archive's boolean wrapper: a local function_result beside the bind :function_result
+    EXPECT_EQ(RunBlock(QStringLiteral("declare\n  function_result boolean;\n  I_FLAGG boolean;\nbegin\n"
+                                      "  I_FLAGG := sys.diutil.int_to_bool(:I_FLAGG);\n  function_result := not I_FLAGG;\n"
+                                      "  :function_result := sys.diutil.bool_to_int(function_result);\nend;"),
+                       QStringLiteral("INOUT qivb_i_flagg integer, INOUT qivb_function_result integer"), {"1", QString()}),
+              QStringList({"1|0"}));
+    // raise_application_error reaches the caller as ORA-20001
+    const TQivBridgeStatement st = TQivSqlBridge::TranslateUncached(
+        QStringLiteral("begin if :x > 0 then raise_application_error(-20001, 'For stor'); end if; end;"));
+    RunPg(QStringLiteral("CREATE FUNCTION pg_temp.r(INOUT qivb_x integer) AS $q$%1$q$ LANGUAGE plpgsql").arg(st.text));
+    PGresult* r = PQexec(fConn, "SELECT * FROM pg_temp.r(5)");
+    EXPECT_EQ(PQresultStatus(r), PGRES_FATAL_ERROR);
+    EXPECT_NE(std::string(PQresultErrorMessage(r)).find("ORA-20001: For stor"), std::string::npos);
+    PQclear(r);
+    EXPECT_EQ(RunPg(QStringLiteral("SELECT * FROM pg_temp.r(0)")), QStringList({"0"}));
+}
+
+TEST_F(OnServer, BlockCallsAProcedure)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE SCHEMA IF NOT EXISTS br_pakke; GRANT USAGE ON SCHEMA br_pakke TO \"KOLVANE\";"
+        "CREATE OR REPLACE PROCEDURE br_pakke.doble(INOUT v integer) LANGUAGE plpgsql AS $$ BEGIN v := v * 2; END $$;"
+        "CREATE OR REPLACE PROCEDURE br_pakke.ingenting() LANGUAGE plpgsql AS $$ BEGIN NULL; END $$;"));
+    EXPECT_EQ(RunBlock(QStringLiteral("declare\n  v pls_integer;\nbegin\n  v := :x;\n"
+                                      "  \"KOLVANE\".\"BR_PAKKE\".\"DOBLE\"(V => v);\n  br_pakke.ingenting;\n  :x := v;\nend;"),
+                       QStringLiteral("INOUT qivb_x integer"), {"21"}),
+              QStringList({"42"}));
+}
+
+} // namespace
