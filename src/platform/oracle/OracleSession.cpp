@@ -246,6 +246,7 @@ void TOracleSession::ResetSessionState()
     fInTransaction = false;
     fSessionSettingsDirty = false;
     fBlockFunctions.clear();
+    fPrepared.clear();
     fUserSavepoints = 0;
 }
 
@@ -342,7 +343,16 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
     ExecutingGuard guard(fExecuting);
     *failedStep = -1;
 
-    for (const Step& s : steps) {
+    // What was sent, in order: each step, preceded by its Parse when it is prepared the first time.
+    struct Sent {
+        int step;
+        bool parse;
+        QByteArray key, name;
+    };
+    QVector<Sent> sent;
+    sent.reserve(steps.size() + 1);
+    for (int si = 0; si < steps.size(); ++si) {
+        const Step& s = steps[si];
         const QVector<TOracleParam>& ps = *s.params;
         int n = ps.size();
         QVector<const char*> values(n);
@@ -354,12 +364,38 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
             formats[i] = ps[i].binary ? 1 : 0;
             types[i] = ps[i].typeOid;
         }
-        if (!PQsendQueryParams(fConn, s.sql.constData(), n, n ? types.constData() : nullptr,
+        int ok = 0;
+        if (s.prepare && n > 0) {
+            QByteArray key = fCurrentSchema.toUtf8() + '\x1f' + s.sql + '\x1f' +
+                             QByteArray(reinterpret_cast<const char*>(types.constData()), n * int(sizeof(unsigned int)));
+            QByteArray name = fPrepared.value(key);
+            if (name.isEmpty() && fPrepared.size() < 1000) {
+                name = "qivps_" + QByteArray::number(++fPreparedCounter);
+                if (!PQsendPrepare(fConn, name.constData(), s.sql.constData(), n, types.constData())) {
+                    TPgResult none;
+                    throw ErrorFrom(none);
+                }
+                sent << Sent{si, true, key, name};
+            }
+            if (!name.isEmpty()) {
+                ok = PQsendQueryPrepared(fConn, name.constData(), n, values.constData(), lengths.constData(),
+                                         formats.constData(), 0);
+                sent << Sent{si, false, {}, {}};
+                if (!ok) {
+                    TPgResult none;
+                    throw ErrorFrom(none);
+                }
+                continue;
+            }
+        }
+        ok = PQsendQueryParams(fConn, s.sql.constData(), n, n ? types.constData() : nullptr,
                                n ? values.constData() : nullptr, n ? lengths.constData() : nullptr,
-                               n ? formats.constData() : nullptr, 0)) {
+                               n ? formats.constData() : nullptr, 0);
+        if (!ok) {
             TPgResult none;
             throw ErrorFrom(none);
         }
+        sent << Sent{si, false, {}, {}};
     }
     if (!PQpipelineSync(fConn)) {
         TPgResult none;
@@ -368,7 +404,8 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
 
     TExecResult out;
     TPgResult firstError;
-    for (int i = 0; i < steps.size(); ++i) {
+    for (const Sent& c : sent) {
+        int i = c.step;
         TPgResult r = NextResult();
         if (!r) {
             if (PQstatus(fConn) != CONNECTION_OK)
@@ -388,6 +425,8 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
             }
         } else if (st == PGRES_PIPELINE_ABORTED) {
             // skipped after an earlier error
+        } else if (c.parse) {
+            fPrepared.insert(c.key, c.name);
         } else if (steps[i].main) {
             out.rowsProcessed = QByteArray(PQcmdTuples(r.get())).toLongLong();
             out.result = std::move(r);
@@ -521,7 +560,16 @@ TOracleSession::TExecResult TOracleSession::Execute(const TQivBridgeStatement& s
     }
     bool mayWrite = !(statement.kind == TQivBridgeStatement::Kind::Query && statement.readOnly);
     QByteArray sql = statement.text.toUtf8();
-    RunInTransaction({Step{sql, &params, true}}, mayWrite, out);
+    bool prepare = statement.kind == TQivBridgeStatement::Kind::Query || statement.kind == TQivBridgeStatement::Kind::Dml;
+    try {
+        RunInTransaction({Step{sql, &params, true, prepare}}, mayWrite, out);
+    } catch (const EOracleError& e) {
+        // A kept statement whose tables changed under it: forget the kept ones and run it afresh.
+        if (!prepare || e.SqlState() != QLatin1String("0A000") || !Connected())
+            throw;
+        fPrepared.clear();
+        RunInTransaction({Step{sql, &params, true, false}}, mayWrite, out);
+    }
     return out;
 }
 

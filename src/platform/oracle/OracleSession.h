@@ -143,6 +143,7 @@ private:
         QByteArray sql;
         const QVector<TOracleParam>* params = nullptr;
         bool main = false;
+        bool prepare = false; // run as a named prepared statement, kept for the next time
     };
     QByteArray ConnInfo() const;
     void EnsureConnected() const;
@@ -186,5 +187,7 @@ private:
         bool pending; // created inside a transaction that has not ended yet
     };
     QHash<QString, BlockFunction> fBlockFunctions;
+    QHash<QByteArray, QByteArray> fPrepared; // schema + text + types -> statement name
+    int fPreparedCounter = 0;
     int fBlockCounter = 0;
 };

@@ -399,4 +399,25 @@ TEST_F(LayerTest, SavepointsAndRollback)
     EXPECT_THROW(session.RollbackToSavepoint(QStringLiteral("SP1")), EOracleError);
 }
 
+TEST_F(LayerTest, KeptStatementsFollowTableChangesAndSchema)
+{
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'En')"));
+    session.Commit();
+    TOracleQuery q;
+    q.SetSession(&session);
+    q.SetSQL(QStringLiteral("select * from lag_forelder where id = :id"));
+    q.DeclareVariable(QStringLiteral("id"), otInteger);
+    q.SetVariable(QStringLiteral("id"), 1);
+    q.Execute();
+    q.Execute();
+    EXPECT_EQ(q.FieldCount(), 2);
+    KolvaneTest::AdminExec(QStringLiteral("ALTER TABLE kolvane.lag_forelder ADD COLUMN merknad varchar(20)"));
+    q.Execute();
+    EXPECT_EQ(q.FieldCount(), 3);
+    KolvaneTest::AdminExec(QStringLiteral("ALTER TABLE kolvane.lag_forelder DROP COLUMN merknad"));
+    // The same text in another current schema names another table.
+    exec(QStringLiteral("alter session set current_schema = qiv_felles"));
+    EXPECT_THROW(q.Execute(), EOracleError);
+}
+
 } // namespace
