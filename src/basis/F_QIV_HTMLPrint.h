@@ -1,0 +1,94 @@
+#pragma once
+// Print preview and printing of HTML documents (reports, photo cards). Images the HTML refers to
+// are fetched over HTTP while the page is laid out.
+#include "platform/common/QivException.h"
+#include "platform/common/QivInterface.h"
+
+#include <QPageLayout>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QTextBrowser;
+class QNetworkAccessManager;
+
+class IQivHTMLPrintArgs : public virtual IInterface {
+public:
+    QIV_INTERFACE("{9CFC833A-9074-4D83-87FA-E503FE39630D}")
+    virtual double GetPrintMarginTop() = 0;
+    virtual void SetPrintMarginTop(double AValue) = 0;
+    virtual QString GetHTML() = 0;
+    virtual void SetHTML(const QString& AValue) = 0;
+    virtual int GetFromPage() = 0;
+    virtual void SetFromPage(int AValue) = 0;
+    virtual int GetToPage() = 0;
+    virtual void SetToPage(int AValue) = 0;
+    virtual QPageLayout::Orientation GetOrientation() = 0;
+    virtual void SetOrientation(QPageLayout::Orientation AValue) = 0;
+};
+
+class TQivHTMLPrintArgs : public TInterfacedObject, public IQivHTMLPrintArgs {
+public:
+    double GetPrintMarginTop() override { return fPrintMarginTop; }
+    void SetPrintMarginTop(double AValue) override { fPrintMarginTop = AValue; }
+    QString GetHTML() override { return fHTML; }
+    void SetHTML(const QString& AValue) override { fHTML = AValue; }
+    int GetFromPage() override { return fFromPage; }
+    void SetFromPage(int AValue) override { fFromPage = AValue; }
+    int GetToPage() override { return fToPage; }
+    void SetToPage(int AValue) override { fToPage = AValue; }
+    QPageLayout::Orientation GetOrientation() override { return fOrientation; }
+    void SetOrientation(QPageLayout::Orientation AValue) override { fOrientation = AValue; }
+
+    int fFromPage = 1;
+    int fToPage = 9999;
+    QString fHTML;
+    QPageLayout::Orientation fOrientation = QPageLayout::Portrait;
+    double fPrintMarginTop = 0.0;
+};
+
+// The hidden form that renders and prints. There is at most one.
+class TfrmHTMLPrint : public QWidget {
+    Q_OBJECT
+public:
+    static TfrmHTMLPrint* KanskjeLagForm();
+    // The form if it exists (for tests), without creating it.
+    static TfrmHTMLPrint* Existing();
+    ~TfrmHTMLPrint() override;
+
+    void PrintPreview(const QivRef<IQivHTMLPrintArgs>& i_args);
+    void Print(const QivRef<IQivHTMLPrintArgs>& i_args);
+
+    QPrinter* Printer() const { return fPrinter.get(); }
+    QTextBrowser* HTMLViewer() const { return fViewer; }
+    // The viewer's top print margin in centimetres (1.0 unless a call sets another for its run).
+    double PrintMarginTop() const { return fMarginTop; }
+    // Image requests made so far (each image the HTML asks for).
+    int ImageRequests() const { return fImageRequests; }
+    // Where the last print went when there was no printer: a PDF file (empty otherwise).
+    QString LastOutputFile() const { return fLastOutputFile; }
+    // Called with the preview dialog once it is shown (tests close it from here).
+    std::function<void(QWidget*)> OnPreviewShown;
+
+private:
+    TfrmHTMLPrint();
+    void LoadDocument(const QString& html);
+    void ApplyLayout(QPageLayout::Orientation orientation, double marginTopCm);
+    QByteArray HTMLViewerImageRequest(const QString& source);
+
+    QTextBrowser* fViewer = nullptr;
+    std::unique_ptr<QPrinter> fPrinter;
+    QNetworkAccessManager* fHttp = nullptr;
+    QByteArray fMemStream;
+    double fMarginTop = 1.0;
+    int fImageRequests = 0;
+    QString fImageError;
+    QString fLastOutputFile;
+    friend class TQivHTMLDocument;
+};
+
+void QivHTMLPrint_CreateArgs(QivRef<IQivHTMLPrintArgs>& Args);
+void QivHTMLPrint_PrintPreview(const QivRef<IQivHTMLPrintArgs>& Args);
+void QivHTMLPrint_Print(const QivRef<IQivHTMLPrintArgs>& Args);

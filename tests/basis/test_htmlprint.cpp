@@ -1,0 +1,112 @@
+// HTML print and preview: arguments, restored printer settings, page ranges, image failures.
+#include "basis/F_QIV_HTMLPrint.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+int pdfPageCount(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    QString pdf = QString::fromLatin1(f.readAll());
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
+    return int(pdf.count(page));
+}
+
+QString longDocument()
+{
+    QString html = QStringLiteral("<html><body><h1>Fotokort</h1>");
+    for (int i = 0; i < 400; ++i)
+        html += QStringLiteral("<p>Rad %1: Tromsø, Lofoten, Røros og Kautokeino.</p>").arg(i);
+    return html + QStringLiteral("</body></html>");
+}
+
+TEST(HTMLPrint, FreshArguments)
+{
+    QivRef<IQivHTMLPrintArgs> args;
+    QivHTMLPrint_CreateArgs(args);
+    ASSERT_TRUE(args);
+    EXPECT_EQ(args->GetFromPage(), 1);
+    EXPECT_EQ(args->GetToPage(), 9999);
+    EXPECT_EQ(args->GetHTML(), QString());
+    EXPECT_EQ(args->GetPrintMarginTop(), 0.0);
+    EXPECT_EQ(args->GetOrientation(), QPrinter().pageLayout().orientation());
+}
+
+TEST(HTMLPrint, PreviewRestoresOrientationAndMargin)
+{
+    TfrmHTMLPrint* form = TfrmHTMLPrint::KanskjeLagForm();
+    form->Printer()->setPageOrientation(QPageLayout::Portrait);
+    QivRef<IQivHTMLPrintArgs> args;
+    QivHTMLPrint_CreateArgs(args);
+    args->SetHTML(QStringLiteral("<p>Rapport</p>"));
+    args->SetOrientation(QPageLayout::Landscape);
+    args->SetPrintMarginTop(0.5);
+    QPageLayout::Orientation during = QPageLayout::Portrait;
+    double marginDuring = 0;
+    form->OnPreviewShown = [&](QWidget* preview) {
+        during = form->Printer()->pageLayout().orientation();
+        marginDuring = form->PrintMarginTop();
+        preview->close();
+    };
+    QivHTMLPrint_PrintPreview(args);
+    form->OnPreviewShown = nullptr;
+    EXPECT_EQ(during, QPageLayout::Landscape);
+    EXPECT_DOUBLE_EQ(marginDuring, 0.5);
+    EXPECT_EQ(form->Printer()->pageLayout().orientation(), QPageLayout::Portrait);
+    EXPECT_DOUBLE_EQ(form->PrintMarginTop(), 1.0);
+}
+
+TEST(HTMLPrint, PageRangeAndPdfWithoutPrinter)
+{
+    QivRef<IQivHTMLPrintArgs> args;
+    QivHTMLPrint_CreateArgs(args);
+    args->SetHTML(longDocument());
+    QivHTMLPrint_Print(args);
+    QString all = TfrmHTMLPrint::Existing()->LastOutputFile();
+    ASSERT_FALSE(all.isEmpty());
+    int pages = pdfPageCount(all);
+    EXPECT_GT(pages, 2);
+
+    args->SetToPage(2);
+    args->SetOrientation(QPageLayout::Landscape);
+    args->SetPrintMarginTop(1.0);
+    QivHTMLPrint_Print(args);
+    QString two = TfrmHTMLPrint::Existing()->LastOutputFile();
+    EXPECT_NE(two, all);
+    EXPECT_EQ(pdfPageCount(two), 2);
+    QFile::remove(all);
+    QFile::remove(two);
+}
+
+TEST(HTMLPrint, ImagesAreFetchedAndFailuresReported)
+{
+    TfrmHTMLPrint* form = TfrmHTMLPrint::KanskjeLagForm();
+    QivRef<IQivHTMLPrintArgs> args;
+    QivHTMLPrint_CreateArgs(args);
+    args->SetHTML(QStringLiteral("<p>Ingen bilder her</p>"));
+    int before = form->ImageRequests();
+    QivHTMLPrint_Print(args);
+    EXPECT_EQ(form->ImageRequests(), before) << "no request for a document without images";
+    QFile::remove(form->LastOutputFile());
+
+    args->SetHTML(QStringLiteral("<p>Bilde:</p><img src=\"http://127.0.0.1:1/bilde.png\">"));
+    try {
+        QivHTMLPrint_Print(args);
+        FAIL() << "an unreachable image must be reported";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Problemer med å hente ressursen: http://127.0.0.1:1/bilde.png")))
+            << e.what();
+    }
+    EXPECT_EQ(form->ImageRequests(), before + 1);
+    EXPECT_DOUBLE_EQ(form->PrintMarginTop(), 1.0);
+}
+
+} // namespace
