@@ -254,12 +254,17 @@ void TOracleQuery::SetSQL(const QString& sql)
     fSQL = sql;
 }
 
+void QivAppendSqlLine(QString& sql, const QString& line)
+{
+    if (!sql.isEmpty())
+        sql += QLatin1Char('\n');
+    sql += line;
+}
+
 void TOracleQuery::AddSQL(const QString& line)
 {
     Close();
-    if (!fSQL.isEmpty())
-        fSQL += QLatin1Char('\n');
-    fSQL += line;
+    QivAppendSqlLine(fSQL, line);
 }
 
 void TOracleQuery::Clear()

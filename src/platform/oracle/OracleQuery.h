@@ -55,6 +55,9 @@ private:
     QString fDirectory, fFileName;
 };
 
+// Appends a line to an SQL text, as a string list's Add.
+void QivAppendSqlLine(QString& sql, const QString& line);
+
 class TOracleQuery : public QObject {
     Q_OBJECT
 public:

@@ -500,13 +500,8 @@ void TOracleSession::RunInTransaction(const QVector<Step>& mainSteps, bool mayWr
     try {
         out = RunPipeline(steps, &failed);
         fTxOpen = true;
-        if (fAutoCommit && mayWrite) {
-            fTxOpen = false;
-            fInTransaction = false;
-            fSessionSettingsDirty = false;
-            for (auto& f : fBlockFunctions)
-                f.pending = false;
-        }
+        if (fAutoCommit && mayWrite)
+            Committed();
     } catch (const EOracleError& e) {
         if (!Connected())
             throw;
@@ -678,6 +673,11 @@ void TOracleSession::Commit()
     if (!fTxOpen)
         return;
     Simple(QByteArrayLiteral("COMMIT"));
+    Committed();
+}
+
+void TOracleSession::Committed()
+{
     fTxOpen = false;
     fInTransaction = false;
     fSessionSettingsDirty = false;

@@ -158,6 +158,7 @@ private:
     void ConnectionLost();
     void ResetSessionState();
     void DropPendingBlockFunctions();
+    void Committed(); // the transaction ended with a commit
     void ApplySessionSettings(QVector<Step>& steps);
     QString EnsureBlockFunction(const TQivBridgeStatement& statement, const QVector<TOracleType>& bindTypes,
                                 QString& callSql);
