@@ -338,18 +338,20 @@ INSERT INTO qiv_metadata.tre__barn_for_nodetype (forelder_nodetype_id, barn_node
 INSERT INTO qiv_metadata.qiv__image_format (name, height, width) VALUES ('16x16', 16, 16), ('32x32', 32, 32);
 
 -- Reports.
-INSERT INTO qiv_metadata.rapport__format (formatnavn, sorteringsnr) VALUES ('Standard', 1), ('Liggende', 2);
+INSERT INTO qiv_metadata.rapport__format (formatnavn, sorteringsnr) VALUES ('XHTML', 1);
+-- The stylesheet texts are set by 31_operations_reports.sql.
 INSERT INTO qiv_metadata.rapport__stylesheet (navn, display_navn, url, landskap) VALUES
   ('FOTOKORT_STANDARD', 'Fotokort', 'qiv://stylesheet/FOTOKORT_STANDARD', '0'),
   ('FOTOKORT_LISTE', 'Fotoliste (liggende)', 'qiv://stylesheet/FOTOKORT_LISTE', '1');
 INSERT INTO qiv_metadata.rapport__rapport (rapportnavn, tittel, implementasjon) VALUES
-  ('FOTOKORT', 'Fotokort', 'begin foto_solgran_pakke.fotokort_rapport(:objekt_ider, :writer); end;'),
-  ('FOTOLISTE', 'Fotoliste', 'begin foto_solgran_pakke.fotoliste_rapport(:objekt_ider, :writer); end;');
+  ('FOTOKORT', 'Fotokort',
+   'begin' || E'\n' || '  foto_solgran_pakke.fotokort_rapport([%ObjektIDListe%], [%Resultatobjekt%]);' || E'\n' || 'end;'),
+  ('FOTOLISTE', 'Fotoliste',
+   'begin' || E'\n' || '  foto_solgran_pakke.fotoliste_rapport([%ObjektIDListe%], [%ObjektTypeID%], [%Resultatobjekt%]);' || E'\n' || 'end;');
 INSERT INTO qiv_metadata.rapport__rapport_objekttype (rapportnavn, tabell_id) VALUES ('FOTOKORT', 101), ('FOTOLISTE', 101);
 INSERT INTO qiv_metadata.rapport__rapport_med_format (rapportnavn, formatnavn, stylesheetnavn) VALUES
-  ('FOTOKORT', 'Standard', 'FOTOKORT_STANDARD'),
-  ('FOTOLISTE', 'Standard', 'FOTOKORT_STANDARD'),
-  ('FOTOLISTE', 'Liggende', 'FOTOKORT_LISTE');
+  ('FOTOKORT', 'XHTML', 'FOTOKORT_STANDARD'),
+  ('FOTOLISTE', 'XHTML', 'FOTOKORT_LISTE');
 
 -- Viewers of the tables.
 INSERT INTO qiv_metadata.app__tabell_viewer (tabell_id, viewer_id, pakke_id, prioritet) VALUES

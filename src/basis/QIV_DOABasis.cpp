@@ -1,5 +1,8 @@
 #include "basis/QIV_DOABasis.h"
 
+#include "basis/QIV_BackgroundThread.h"
+#include "basis/QIV_DOABackgroundThread.h"
+
 #include "basis/QIV_DoaSessionMonitor.h"
 #include "platform/oracle/OracleEvent.h"
 
@@ -106,13 +109,13 @@ int TQIVDOADBServices::ExecSQLRowsProcessed(const QString& ASQL)
 
 QWidget* TQIVDOADBServices::ExecuteInBackground(const QivRef<IQivDBBackgroundThread>& ABackgroundThread)
 {
-    QivRaiseNotImplemented(QStringLiteral("Bakgrunnsoperasjoner"));
+    return new TQivDOADBBackgroundThreadWindow(ABackgroundThread, SelfRef<IQivDBServices>());
 }
 
 QWidget* TQIVDOADBServices::ExecSQLInBackground(const QString& AQuery, const QString& ACaption,
                                                 const QString& AMessage)
 {
-    QivRaiseNotImplemented(QStringLiteral("Bakgrunnsoperasjoner"));
+    return ExecuteInBackground(std::make_shared<TQivDBSimpleBackgroundThread>(AQuery, ACaption, AMessage));
 }
 
 int TQIVDOADBServices::SelectInteger(const QString& ASQL, int ADefault)

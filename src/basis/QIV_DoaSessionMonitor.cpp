@@ -79,7 +79,7 @@ TQivDoaSessionMonitor::TQivDoaSessionMonitor(QObject* AOwner) : QObject(AOwner)
 TQivDoaSessionMonitor::~TQivDoaSessionMonitor()
 {
     for (auto& e : FOracleEventList)
-        e->Stop();
+        e.event->Stop();
     FOracleEventList.clear();
     fHolders.clear();
 }
@@ -159,34 +159,46 @@ QString TQivDoaSessionMonitor::BroadcastSignalName()
 void TQivDoaSessionMonitor::AddOracleEventIfNecessary(TOracleSession* ASession)
 {
     for (auto& e : FOracleEventList)
-        if (e->property("logonDatabase").toString() == ASession->LogonDatabase())
+        if (e.logonDatabase == ASession->LogonDatabase())
             return;
-    FBlockingSignalName = selectSignal(
+    TListener listener;
+    listener.logonDatabase = ASession->LogonDatabase();
+    listener.blockingSignalName = selectSignal(
         ASession, QStringLiteral("begin select qiv.qiv_session_info.get_blocking_signal_name into :signal_name from dual; end;"),
         QStringLiteral("signal_name"));
-    FBroadcastSignalName = selectSignal(
+    listener.broadcastSignalName = selectSignal(
         ASession,
         QStringLiteral("begin select qiv.qiv_session_info.get_broadcast_msg_signal_name into :signal_name from dual; end;"),
         QStringLiteral("signal_name"));
-    auto event = std::make_unique<TOracleEvent>();
-    event->setProperty("logonDatabase", ASession->LogonDatabase());
-    event->SetSession(ASession);
-    event->ObjectNames = FBlockingSignalName + QLatin1Char(';') + FBroadcastSignalName;
-    event->OnEvent = [this](TOracleEvent* sender, const QString& name, const QStringList& info) {
+    FBlockingSignalName = listener.blockingSignalName;
+    FBroadcastSignalName = listener.broadcastSignalName;
+    listener.event = std::make_unique<TOracleEvent>();
+    listener.event->SetSession(ASession);
+    listener.event->ObjectNames = listener.blockingSignalName + QLatin1Char(';') + listener.broadcastSignalName;
+    listener.event->OnEvent = [this](TOracleEvent* sender, const QString& name, const QStringList& info) {
         OnOracleEvent(sender, name, info);
     };
-    event->Start();
-    event->WaitListening(5000);
-    FOracleEventList.push_back(std::move(event));
+    listener.event->Start();
+    listener.event->WaitListening(5000);
+    FOracleEventList.push_back(std::move(listener));
 }
 
 void TQivDoaSessionMonitor::OnOracleEvent(TOracleEvent* Sender, const QString& ObjectName, const QStringList& Info)
 {
     QMutexLocker lock(&QivDoaSessionMonitorLock());
     QString message = Info.value(0);
-    if (ObjectName == FBlockingSignalName) {
+    // The names and the sessions of the listener's own database.
+    const TListener* listener = nullptr;
+    for (auto& e : FOracleEventList)
+        if (e.event.get() == Sender)
+            listener = &e;
+    QString blockingName = listener ? listener->blockingSignalName : FBlockingSignalName;
+    QString broadcastName = listener ? listener->broadcastSignalName : FBroadcastSignalName;
+    if (ObjectName == blockingName) {
         for (auto& h : fHolders) {
             if (!h->FConnected)
+                continue;
+            if (listener && h->FLogonDatabase != listener->logonDatabase)
                 continue;
             if (!message.isEmpty() && !message.contains(QLatin1Char('#') + h->FAudSid + QLatin1Char('#')))
                 continue;
@@ -216,7 +228,7 @@ void TQivDoaSessionMonitor::OnOracleEvent(TOracleEvent* Sender, const QString& O
                 blocked->BreakExecution();
             return;
         }
-    } else if (ObjectName == FBroadcastSignalName) {
+    } else if (ObjectName == broadcastName) {
         lock.unlock();
         onGuiThread([&] { ShowBroadcast(QStringLiteral("Driftsmelding fra TARNO"), message); });
     }

@@ -46,8 +46,15 @@ private:
     void AddOracleEventIfNecessary(TOracleSession* ASession);
     TQivDoaSessionHolder* FindHolder(TOracleSession* ASession);
 
+    // One alert listener per database, with the signal names that database answered.
+    struct TListener {
+        std::unique_ptr<TOracleEvent> event;
+        QString logonDatabase;
+        QString blockingSignalName, broadcastSignalName;
+    };
     std::vector<std::unique_ptr<TQivDoaSessionHolder>> fHolders;
-    std::vector<std::unique_ptr<TOracleEvent>> FOracleEventList;
+    std::vector<TListener> FOracleEventList;
+    // The names of the latest database that got a listener.
     QString FBlockingSignalName, FBroadcastSignalName;
 };
 

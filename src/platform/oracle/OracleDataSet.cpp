@@ -173,9 +173,7 @@ void TOracleDataSet::SetSQL(const QString& sql)
 void TOracleDataSet::AddSQL(const QString& line)
 {
     Close();
-    if (!fSQL.isEmpty())
-        fSQL += QLatin1Char('\n');
-    fSQL += line;
+    QivAppendSqlLine(fSQL, line);
 }
 
 void TOracleDataSet::DeclareVariable(const QString& name, TOracleType type)
@@ -293,21 +291,59 @@ TQivBridgeStatement TOracleDataSet::Translated() const
 QString TOracleDataSet::WithRowId(const QString& pgText) const
 {
     // An editable dataset needs each row's identity: Oracle adds the ROWID to the query itself.
-    // Here it is added to a plain single-table select that does not name it already.
+    // Here it is added to a select from one table that does not name it already. The FROM is
+    // looked for at the top level only (not inside brackets, texts or quoted names), so that
+    // functions and sub-selects in the column list do not hide it.
     if (ReadOnly)
         return pgText;
-    static const QRegularExpression hasRowId(QStringLiteral("\\browid\\b|\\*"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression hasRowId(QStringLiteral("\\browid\\b"), QRegularExpression::CaseInsensitiveOption);
     if (hasRowId.match(pgText).hasMatch())
         return pgText;
-    static const QRegularExpression plain(
-        QStringLiteral("^\\s*select\\s+(?!distinct\\b)(.*?)\\bfrom\\s+([a-z_][a-z0-9_$.]*)(?:\\s+(?:as\\s+)?(?!where\\b|order\\b|group\\b|for\\b|union\\b|connect\\b|start\\b)([a-z_][a-z0-9_$]*))?\\s*(?:$|where\\b|order\\b|for\\b)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    auto m = plain.match(pgText);
-    if (!m.hasMatch() || m.captured(1).contains(QLatin1Char('(')))
+    static const QRegularExpression head(QStringLiteral("^\\s*select\\s+"), QRegularExpression::CaseInsensitiveOption);
+    auto hm = head.match(pgText);
+    if (!hm.hasMatch())
         return pgText;
-    QString source = m.captured(3).isEmpty() ? m.captured(2) : m.captured(3);
+    int listStart = hm.capturedEnd();
+    static const QRegularExpression distinct(QStringLiteral("^(distinct|unique)\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (distinct.match(pgText.mid(listStart)).hasMatch())
+        return pgText;
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
+    int depth = 0, fromAt = -1;
+    for (int i = listStart; i < pgText.size(); ++i) {
+        QChar c = pgText[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = pgText.indexOf(c, i + 1);
+            if (j < 0)
+                return pgText;
+            i = j;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && (c == QLatin1Char('f') || c == QLatin1Char('F')) && (i == 0 || !isWordChar(pgText[i - 1])) &&
+                   pgText.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0 &&
+                   (i + 4 >= pgText.size() || !isWordChar(pgText[i + 4]))) {
+            fromAt = i;
+            break;
+        }
+    }
+    if (fromAt < 0)
+        return pgText;
+    // One table, an optional alias, then the end or a clause that keeps rows apart.
+    static const QRegularExpression tail(
+        QStringLiteral("^from\\s+([a-z_][a-z0-9_$.]*)(?:\\s+(?:as\\s+)?(?!where\\b|order\\b|for\\b)([a-z_][a-z0-9_$]*))?\\s*(?:$|where\\b|order\\b|for\\b)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    auto m = tail.match(pgText.mid(fromAt));
+    if (!m.hasMatch())
+        return pgText;
+    // A set operation or grouping after the WHERE makes the rows not the table's.
+    static const QRegularExpression setOp(QStringLiteral("\\b(union|intersect|except|minus|group\\s+by|connect\\s+by)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (setOp.match(pgText.mid(fromAt)).hasMatch())
+        return pgText;
+    QString source = m.captured(2).isEmpty() ? m.captured(1) : m.captured(2);
     QString text = pgText;
-    text.insert(m.capturedStart(1), source + QStringLiteral(".rowid, "));
+    text.insert(listStart, source + QStringLiteral(".rowid, "));
     return text;
 }
 
@@ -810,6 +846,7 @@ void TOracleDataSet::Delete()
     if (CachedUpdates) {
         if (row.status != usInserted) {
             row.status = usDeleted;
+            row.deletedAt = fCurrent;
             fDeleted << row;
         }
     } else {
@@ -875,18 +912,29 @@ void TOracleDataSet::CommitUpdates()
 void TOracleDataSet::CancelUpdates()
 {
     Cancel();
+    // Rows deleted in the cache come back where they stood (latest delete first).
+    for (int i = fDeleted.size() - 1; i >= 0; --i) {
+        Row r = fDeleted[i];
+        r.status = usUnmodified;
+        fRows.insert(qBound(0, r.deletedAt, int(fRows.size())), r);
+    }
     QVector<Row> kept;
     for (Row& r : fRows) {
         if (r.status == usInserted)
             continue;
         r.values = r.old;
         r.status = usUnmodified;
+        r.deletedAt = -1;
         kept << r;
     }
     fRows = kept;
     fDeleted.clear();
     if (fCurrent >= fRows.size())
         fCurrent = fRows.size() - 1;
+    if (fCurrent < 0 && !fRows.isEmpty())
+        fCurrent = 0;
+    fEof = fRows.isEmpty();
+    fBof = fCurrent <= 0;
     Q_EMIT DataSetReset();
 }
 

@@ -168,6 +168,7 @@ private:
         QString rowId;
         TUpdateStatus status = usUnmodified;
         qint64 id = 0;           // bookmark
+        int deletedAt = -1;      // where a cached delete stood
     };
     void CheckActive() const;
     void CheckBrowse() const;

@@ -1,5 +1,6 @@
 #include "platform/oracle/OracleQuery.h"
 
+#include "platform/oracle/OracleObject.h"
 #include "platform/oracle/QivSqlBridge.h"
 
 #include <QBuffer>
@@ -281,9 +282,10 @@ void TOracleQuery::DeclareVariable(const QString& name, TOracleType type)
         v->type = type;
         v->value = QVariant();
         v->lob = nullptr;
+        v->object = nullptr;
         return;
     }
-    fVariables.push_back(Variable{n, type, QVariant(), nullptr});
+    fVariables.push_back(Variable{n, type, QVariant(), nullptr, nullptr});
 }
 
 void TOracleQuery::DeleteVariables()
@@ -320,6 +322,16 @@ void TOracleQuery::SetComplexVariable(const QString& name, TLOBLocator* lob)
     if (!v)
         throw Exception(QStringLiteral("Variable %1 does not exist").arg(name));
     v->lob = lob;
+    v->value = QVariant();
+}
+
+void TOracleQuery::SetComplexVariable(const QString& name, TOracleObject* object)
+{
+    Variable* v = FindVariable(name);
+    if (!v)
+        throw Exception(QStringLiteral("Variable %1 does not exist").arg(name));
+    v->object = object;
+    v->lob = nullptr;
     v->value = QVariant();
 }
 
@@ -409,6 +421,18 @@ TOracleParam TOracleQuery::ToParam(const QVariant& value, TOracleType type, TLOB
     return p;
 }
 
+TOracleParam TOracleQuery::ObjectOrParam(const Variable& v)
+{
+    if (!v.object)
+        return ToParam(v.value, v.type, v.lob);
+    TOracleParam p;
+    if (v.object->IsNull())
+        return p;
+    p.value = v.object->ToText();
+    p.isNull = false;
+    return p;
+}
+
 QVector<TOracleParam> TOracleQuery::BindParams(const QStringList& binds, QVector<TOracleType>* types) const
 {
     QVector<TOracleParam> params;
@@ -419,7 +443,7 @@ QVector<TOracleParam> TOracleQuery::BindParams(const QStringList& binds, QVector
             throw EOracleError(OraCode::NotAllVariablesBound, QStringLiteral("not all variables bound"));
         if (types)
             *types << v->type;
-        params << ToParam(v->value, v->type, v->lob);
+        params << ObjectOrParam(*v);
     }
     return params;
 }
@@ -434,21 +458,28 @@ void TOracleQuery::Execute()
     QVector<TOracleType> types;
     params.reserve(st.binds.size());
     QVector<Variable*> vars;
+    QStringList typeNames;
     for (const QString& b : std::as_const(st.binds)) {
         Variable* v = FindVariable(b);
         if (!v)
             throw EOracleError(OraCode::NotAllVariablesBound, QStringLiteral("not all variables bound"));
         vars << v;
         types << v->type;
-        params << ToParam(v->value, v->type, v->lob);
+        typeNames << (v->object ? v->object->TypeName() : QString());
+        params << ObjectOrParam(*v);
     }
     if (st.kind == TQivBridgeStatement::Kind::Block) {
-        TOracleSession::TExecResult r = fSession->ExecuteBlock(st, types, params);
+        TOracleSession::TExecResult r = fSession->ExecuteBlock(st, types, params, typeNames);
         fRowsProcessed = 1;
         pg_result* res = r.result.get();
         if (res && PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1 && !vars.isEmpty()) {
             for (int i = 0; i < vars.size() && i < PQnfields(res); ++i) {
                 Variable* v = vars[i];
+                if (v->object) {
+                    v->object->FromText(QByteArray(PQgetvalue(res, 0, i), PQgetlength(res, 0, i)),
+                                        PQgetisnull(res, 0, i));
+                    continue;
+                }
                 QVariant value;
                 if (!PQgetisnull(res, 0, i)) {
                     value = ConvertValue(PQgetvalue(res, 0, i), PQgetlength(res, 0, i), PQftype(res, i), fSession);

@@ -3,6 +3,8 @@
 #include "platform/oracle/OracleSession.h"
 #include "platform/oracle/OracleTypes.h"
 
+class TOracleObject;
+
 #include <QDateTime>
 #include <QIODevice>
 #include <QObject>
@@ -76,6 +78,8 @@ public:
     void DeleteVariables();
     void SetVariable(const QString& name, const QVariant& value);
     void SetComplexVariable(const QString& name, TLOBLocator* lob);
+    // Binds an object or collection (a variable declared otObject); a block writes it back.
+    void SetComplexVariable(const QString& name, TOracleObject* object);
     QVariant GetVariable(const QString& name) const;
     int VariableCount() const { return fVariables.size(); }
     QString VariableName(int index) const;
@@ -126,7 +130,9 @@ private:
         TOracleType type;
         QVariant value;
         TLOBLocator* lob = nullptr;
+        TOracleObject* object = nullptr;
     };
+    static TOracleParam ObjectOrParam(const Variable& v);
     int MustField(const QString& name) const;
     void CheckRow(int index) const;
     Variable* FindVariable(const QString& name);

@@ -589,12 +589,13 @@ TOracleSession::TExecResult TOracleSession::ExecuteNativeSteps(const QVector<TNa
 }
 
 QString TOracleSession::EnsureBlockFunction(const TQivBridgeStatement& statement,
-                                            const QVector<TOracleType>& bindTypes, QString& callSql)
+                                            const QVector<TOracleType>& bindTypes, QString& callSql,
+                                            const QStringList& typeNames)
 {
     static const QVector<TOracleParam> none;
     QStringList types;
-    for (TOracleType t : bindTypes)
-        types << pgTypeFor(t);
+    for (int i = 0; i < bindTypes.size(); ++i)
+        types << (typeNames.value(i).isEmpty() ? pgTypeFor(bindTypes[i]) : typeNames.value(i));
     QString key = statement.text + QChar(0x1f) + types.join(QLatin1Char(','));
     auto it = fBlockFunctions.constFind(key);
     QString name;
@@ -655,12 +656,13 @@ QString TOracleSession::EnsureBlockFunction(const TQivBridgeStatement& statement
 
 TOracleSession::TExecResult TOracleSession::ExecuteBlock(const TQivBridgeStatement& statement,
                                                           const QVector<TOracleType>& bindTypes,
-                                                          const QVector<TOracleParam>& params)
+                                                          const QVector<TOracleParam>& params,
+                                                          const QStringList& typeNames)
 {
     QMutexLocker lock(&fLock);
     EnsureConnected();
     QString call;
-    EnsureBlockFunction(statement, bindTypes, call);
+    EnsureBlockFunction(statement, bindTypes, call, typeNames);
     TExecResult out;
     RunInTransaction({Step{call.toUtf8(), &params, true}}, true, out);
     return out;

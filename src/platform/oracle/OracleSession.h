@@ -115,8 +115,10 @@ public:
     // Runs one translated statement with its parameters under Oracle transaction semantics.
     TExecResult Execute(const TQivBridgeStatement& statement, const QVector<TOracleParam>& params);
     // Runs one translated PL/SQL block with its bind types; returns the row of INOUT values.
+    // `typeNames` gives the database type of a bind where it is not the one of its TOracleType
+    // (object and collection binds); empty entries keep the type's own.
     TExecResult ExecuteBlock(const TQivBridgeStatement& statement, const QVector<TOracleType>& bindTypes,
-                             const QVector<TOracleParam>& params);
+                             const QVector<TOracleParam>& params, const QStringList& typeNames = {});
     // Runs PostgreSQL text directly (no translation), as a read or as a possible write.
     TExecResult ExecuteNative(const QByteArray& sql, const QVector<TOracleParam>& params, bool mayWrite);
     // Runs several PostgreSQL statements in one round trip; `mainIndex` names the one whose result
@@ -161,7 +163,7 @@ private:
     void Committed(); // the transaction ended with a commit
     void ApplySessionSettings(QVector<Step>& steps);
     QString EnsureBlockFunction(const TQivBridgeStatement& statement, const QVector<TOracleType>& bindTypes,
-                                QString& callSql);
+                                QString& callSql, const QStringList& typeNames = {});
 
     QString fUsername, fPassword, fDatabase;
     TConnectAs fConnectAs = caNormal;

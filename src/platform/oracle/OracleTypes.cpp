@@ -16,6 +16,7 @@ QString OracleTypeName(TOracleType t)
     case otLongRaw: return QStringLiteral("LONG RAW");
     case otRowId: return QStringLiteral("ROWID");
     case otChar: return QStringLiteral("CHAR");
+    case otObject: return QStringLiteral("OBJECT");
     }
     return QString();
 }

@@ -16,6 +16,7 @@ enum TOracleType {
     otLongRaw,
     otRowId,
     otChar,
+    otObject, // an object or collection type of the database (TOracleObject)
 };
 
 // The field types the program works with (what a column reads as).

@@ -1,0 +1,41 @@
+#include "meta/F_BekreftDrastiskOperasjon.h"
+
+#include "basis/QIV_Basis.h"
+#include "meta/QIV_MetaData_Operations_Imp.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmBekreftDrastiskOperasjon::TfrmBekreftDrastiskOperasjon(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmBekreftDrastiskOperasjon"));
+    setWindowTitle(QStringLiteral("Bekreft *DRASTISK* operasjon"));
+    setFixedSize(333, 204);
+    auto* layout = new QVBoxLayout(this);
+    auto* warning = new QLabel(QStringLiteral("Drastisk operasjon!"), this);
+    warning->setStyleSheet(QStringLiteral("font-weight: bold; color: red;"));
+    layout->addWidget(warning);
+    layout->addWidget(new QLabel(QStringLiteral("Er du sikker på at du ønsker å utføre operasjonen:"), this));
+    memOperationCaption = new QPlainTextEdit(this);
+    memOperationCaption->setObjectName(QStringLiteral("memOperationCaption"));
+    memOperationCaption->setReadOnly(true);
+    memOperationCaption->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(memOperationCaption);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Avbryt"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+bool TfrmBekreftDrastiskOperasjon::Execute(const QivRef<IQivOperation>& i_operation)
+{
+    QIV_ASSERT(i_operation != nullptr);
+    TfrmBekreftDrastiskOperasjon form(QApplication::activeWindow());
+    form.memOperationCaption->setPlainText(i_operation->GetCaption());
+    return form.exec() == QDialog::Accepted;
+}

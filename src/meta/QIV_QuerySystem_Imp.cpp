@@ -1,0 +1,1634 @@
+#include "meta/QIV_QuerySystem_Imp.h"
+
+#include "basis/L1DebugWindow.h"
+#include "basis/L1String.h"
+#include "basis/QIV_Basis.h"
+#include "basis/Qiv_ManualXMLWriter.h"
+#include "basis/QIV_XDom.h"
+#include "platform/common/QivException.h"
+
+#include <QDomDocument>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+const QString kNode = QStringLiteral("Node");
+
+bool SameNode(const QivRef<IQivTableNode>& a, const QivRef<IQivTableNode>& b)
+{
+    return a.get() == b.get();
+}
+
+TQivTableNode* AsTableNode(const QivRef<IQivTableNode>& node)
+{
+    return dynamic_cast<TQivTableNode*>(node.get());
+}
+
+// The node's alias; SQL is never written for a node that has none.
+QString MustAlias(const QivRef<IQivTableNode>& node)
+{
+    QIV_ASSERT(node);
+    const QString alias = node->GetAliasName();
+    if (alias.isEmpty())
+        QivRaiseInternalError(QStringLiteral("Tabellnoden for ") + node->GetTable()->TableName() +
+                                  QStringLiteral(" har ikke fått noe alias, og kan ikke brukes i spørringen."),
+                              QStringLiteral("TQivQueryBuilder.AliasOf"));
+    return alias;
+}
+
+bool IsPlainNumber(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+    return re.match(text).hasMatch();
+}
+
+bool IsDateType(TFieldType t)
+{
+    return t == ftDate || t == ftDateTime;
+}
+
+// A value for a column compared with "=": a date as text, a number checked, anything else a
+// number when it is one and otherwise a string literal.
+QString ValueLiteral(TQivMetaData_Field* field, const QString& value)
+{
+    const TFieldType t = field->DataType();
+    if (IsDateType(t))
+        return QivQuotedSQLString(value);
+    if (QivIsNumericFieldType(t))
+        return QivCheckedSQLNumber(field, value);
+    const QString trimmed = value.trimmed();
+    if (IsPlainNumber(trimmed))
+        return trimmed;
+    return QivQuotedSQLString(value);
+}
+
+// One bound of a range: a number unchanged, anything else as a string literal.
+QString RangeBoundLiteral(TQivMetaData_Field* field, const QString& bound)
+{
+    if (QivIsNumericFieldType(field->DataType()))
+        return QivCheckedSQLNumber(field, bound);
+    if (IsPlainNumber(bound))
+        return bound;
+    return QivQuotedSQLString(bound);
+}
+
+QString RangeCondition(const QString& column, const QString& first, const QString& second)
+{
+    if (first.isEmpty() && second.isEmpty())
+        return QString();
+    if (first.isEmpty())
+        return column + QStringLiteral(" <= ") + second;
+    if (!second.isEmpty())
+        return column + QStringLiteral(" BETWEEN ") + first + QStringLiteral(" AND ") + second;
+    return column + QStringLiteral(" >=") + first;
+}
+
+void CheckBoundsOfNumberField(TQivMetaData_Field* field, const QString& a, const QString& b)
+{
+    if (!QivIsNumericFieldType(field->DataType()))
+        return;
+    if (!a.isEmpty())
+        QivCheckedSQLNumber(field, a);
+    if (!b.isEmpty())
+        QivCheckedSQLNumber(field, b);
+}
+
+QList<QDomElement> Descendants(const QDomElement& element, const QString& tagName)
+{
+    QList<QDomElement> result;
+    const QDomNodeList list = element.elementsByTagName(tagName);
+    for (int i = 0; i < list.count(); ++i)
+        result.append(list.at(i).toElement());
+    return result;
+}
+
+} // namespace
+
+QString QivQuotedSQLString(const QString& i_value)
+{
+    QString v = i_value;
+    v.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + v + u'\'';
+}
+
+bool QivIsNumericFieldType(TFieldType i_type)
+{
+    return i_type == ftSmallint || i_type == ftInteger || i_type == ftLargeint || i_type == ftFloat ||
+           i_type == ftBCD;
+}
+
+QString QivCheckedSQLNumber(TQivMetaData_Field* i_field, const QString& i_value)
+{
+    QString v = i_value.trimmed();
+    v.replace(u',', u'.');
+    if (!IsPlainNumber(v))
+        throw Exception(QStringLiteral("Søkeverdien \"") + i_value.trimmed() + QStringLiteral("\" er ikke et tall. ") +
+                        QStringLiteral("Feltet ") + (i_field ? i_field->DisplayName() : QString()) +
+                        QStringLiteral(" kan bare søkes med tall (desimaltall skrives med komma eller punktum)."));
+    return v;
+}
+
+QivRef<IQIVMetaData> QivMetaDataRef(TQIVMetaData* i_metaData)
+{
+    QIV_ASSERT(i_metaData);
+    return i_metaData->SelfRef<IQIVMetaData>();
+}
+
+// =============================================================================================
+// Table nodes
+
+QivRef<IQivTableNode> TQivTableNodes::GetItem(int i) const
+{
+    return fItems.at(size_t(i));
+}
+
+void TQivTableNodes::Add(const QivRef<IQivTableNode>& i_node)
+{
+    QIV_ASSERT(i_node);
+    fItems.push_back(i_node);
+}
+
+int TQivTableNodes::AddNodes(const QivRef<IQivTableNodes>& i_nodes, bool i_allowDuplicates)
+{
+    if (!i_nodes)
+        return 0;
+    int added = 0;
+    const int n = i_nodes->Count();
+    for (int i = 0; i < n; ++i) {
+        QivRef<IQivTableNode> node = i_nodes->GetItem(i);
+        if (!i_allowDuplicates && Contains(node))
+            continue;
+        Add(node);
+        ++added;
+    }
+    return added;
+}
+
+void TQivTableNodes::AddSubtree(const QivRef<IQivTableNode>& i_node)
+{
+    Add(i_node);
+    QivRef<IQivTableNodes> children = i_node->GetNextNodes();
+    if (!children)
+        return;
+    for (int i = 0; i < children->Count(); ++i)
+        AddSubtree(children->GetItem(i));
+}
+
+void TQivTableNodes::AddClosureTowardsRoot()
+{
+    for (size_t i = 0; i < fItems.size(); ++i) {
+        QivRef<IQivTableNode> node = fItems[i];
+        QIV_ASSERT(node);
+        QivRef<IQivTableNode> p = node->GetPrevNode();
+        while (p && !Contains(p)) {
+            Add(p);
+            p = p->GetPrevNode();
+        }
+    }
+}
+
+bool TQivTableNodes::ContainsTable(TQivMetaData_Table* i_table) const
+{
+    return FindByTable(i_table) != nullptr;
+}
+
+bool TQivTableNodes::Contains(const QivRef<IQivTableNode>& i_node) const
+{
+    for (const auto& n : fItems)
+        if (n.get() == i_node.get())
+            return true;
+    return false;
+}
+
+QivRef<IQivTableNode> TQivTableNodes::FindByTable(TQivMetaData_Table* i_table) const
+{
+    for (const auto& n : fItems)
+        if (n->GetTable() == i_table)
+            return n;
+    return nullptr;
+}
+
+QivRef<IQivTableNode> TQivTableNodes::FindByForeignKey(TQivMetaData_ForeignKey* i_key) const
+{
+    for (const auto& n : fItems) {
+        QivRef<IQIVTableJoin> j = n->GetPrevJoin();
+        if (j && j->GetForeignKey() == i_key)
+            return n;
+    }
+    return nullptr;
+}
+
+void TQivTableNodes::ReleaseAll()
+{
+    const auto items = fItems;
+    for (const auto& n : items)
+        n->ReleaseLinks();
+}
+
+void TQivTableNodes::NumberInternalIDs(int i_start)
+{
+    for (size_t i = 0; i < fItems.size(); ++i)
+        fItems[i]->SetInternalID(i_start + int(i));
+}
+
+TQivTableNode::TQivTableNode(TQivMetaData_Table* i_table)
+    : fTable(i_table), fNextNodes(std::make_shared<TQivTableNodes>())
+{
+    QIV_ASSERT(i_table);
+}
+
+QivRef<IQivTableNode> TQivTableNode::Create(TQivMetaData_Table* i_table)
+{
+    return std::make_shared<TQivTableNode>(i_table);
+}
+
+QivRef<IQivTableNode> TQivTableNode::Create(TQivMetaData_Table* i_table, const QivRef<IQivTableNode>& i_prevNode,
+                                            const QivRef<IQIVTableJoin>& i_prevJoin)
+{
+    QIV_ASSERT(i_prevNode && i_prevJoin);
+    auto node = std::make_shared<TQivTableNode>(i_table);
+    node->fPrevNode = i_prevNode;
+    node->fPrevJoin = i_prevJoin;
+    QivRef<IQivTableNode> result = node;
+    i_prevNode->GetNextNodes()->Add(result);
+    return result;
+}
+
+QString TQivTableNode::GetDisplayName() const
+{
+    if (fPrevJoin) {
+        TQivMetaData_ForeignKey* key = fPrevJoin->GetForeignKey();
+        if (key && key->ToTable() == fTable && !key->DisplayName().isEmpty())
+            return key->DisplayName();
+    }
+    return fTable->DisplayName();
+}
+
+QivRef<IQivTableNode> TQivTableNode::Adopt(const QivRef<IQivTableNode>& i_child)
+{
+    QivRef<IQivTableNodes> tree = TreeNodes();
+    if (tree) {
+        tree->Add(i_child);
+        i_child->SetInternalID(tree->Count());
+        if (TQivTableNode* c = AsTableNode(i_child))
+            c->SetTreeNodes(tree);
+    }
+    return i_child;
+}
+
+QivRef<IQivTableNode> TQivTableNode::CreateNextNodeForJoin(const QivRef<IQIVTableJoin>& i_join)
+{
+    QIV_ASSERT(i_join);
+    QivRef<IQivMetaData_FieldPairs> pairs = i_join->GetFieldPairs();
+    QIV_ASSERT(pairs && pairs->Count() >= 1);
+    QIV_ASSERT(i_join->GetFromTableNode().get() == this);
+    QivRef<IQivMetaData_FieldPair> first = pairs->Item(0);
+    TQivMetaData_Table* childTable = first->GetFromField()->Table() == fTable ? first->GetToField()->Table()
+                                                                                : first->GetFromField()->Table();
+    return Adopt(Create(childTable, SelfRef<IQivTableNode>(), i_join));
+}
+
+QivRef<IQivTableNode> TQivTableNode::NewChildThroughKey(TQivMetaData_ForeignKey* i_key)
+{
+    auto join = std::make_shared<TQivTableJoin_ForeignKey>(i_key, SelfRef<IQivTableNode>(), nullptr);
+    QivRef<IQivTableNode> child = CreateNextNodeForJoin(join);
+    join->SetToTableNode(child);
+    return child;
+}
+
+QivRef<IQivTableNode> TQivTableNode::CreateNextNodeForForeignKey(TQivMetaData_ForeignKey* i_foreignKey)
+{
+    QIV_ASSERT(i_foreignKey);
+    QIV_ASSERT(i_foreignKey->FromTable() == fTable || i_foreignKey->ToTable() == fTable);
+    return NewChildThroughKey(i_foreignKey);
+}
+
+QivRef<IQivTableNode> TQivTableNode::GetNodeForPathExpression(const QivRef<IQIVPathExpression>& i_expression,
+                                                              bool i_reuseExisting)
+{
+    QIV_ASSERT(i_expression);
+    if (i_expression->Count() == 0)
+        return SelfRef<IQivTableNode>();
+    QIV_ASSERT(i_expression->GetAtom(0)->Table() == fTable);
+    QivRef<IQivTableNode> node = SelfRef<IQivTableNode>();
+    for (int i = 1; i < i_expression->Count(); ++i)
+        node = node->GetNodeForPathAtom(i_expression->GetAtom(i), i_reuseExisting);
+    return node;
+}
+
+QivRef<IQivTableNode> TQivTableNode::GetNodeForPath(const QString& i_path, bool i_reuseExisting)
+{
+    TQIVPathExpressionCompiler compiler(GetMetaData());
+    QivRef<IQIVPathExpression> expression = compiler.Compile(i_path);
+    QIV_ASSERT(expression);
+    return GetNodeForPathExpression(expression, i_reuseExisting);
+}
+
+QivRef<IQivTableNode> TQivTableNode::GetNodeForRelatedTable(TQivMetaData_Table* i_table, bool i_reuseExisting)
+{
+    QIV_ASSERT(i_table && fTable);
+    QivRef<IQivTableNode> result;
+    if (i_reuseExisting) {
+        QIV_ASSERT(fNextNodes);
+        result = fNextNodes->FindByTable(i_table);
+        if (!result && fPrevNode && fPrevNode->GetTable() == i_table)
+            result = fPrevNode;
+    }
+    if (!result) {
+        QivRef<IQivMetaData_ForeignKeys> keys = fTable->FindForeignKeysBetweenTable(i_table);
+        if (!keys || keys->Count() == 0)
+            throw Exception(QStringLiteral("Ingen fremmednøkkel mellom %1 og %2")
+                                .arg(fTable->TableName(), i_table->TableName()));
+        TQivMetaData_ForeignKey* key = keys->Item(0);
+        QIV_ASSERT((key->FromTable() == fTable && key->ToTable() == i_table) ||
+                   (key->FromTable() == i_table && key->ToTable() == fTable));
+        result = NewChildThroughKey(key);
+        if (keys->Count() > 1)
+            DebugWindow()->Warning(QStringLiteral("Multiple fremmednøkler mellom %1 og %2")
+                                       .arg(fTable->TableName(), i_table->TableName()));
+    }
+    QIV_ASSERT(result);
+    return result;
+}
+
+QivRef<IQivTableNode> TQivTableNode::GetNodeForPathAtom(TQIVPathExpressionAtom* i_atom, bool i_reuseExisting)
+{
+    QIV_ASSERT(i_atom && i_atom->ForeignKey());
+    if (i_reuseExisting) {
+        QivRef<IQivTableNode> existing = fNextNodes->FindByForeignKey(i_atom->ForeignKey());
+        if (existing)
+            return existing;
+    }
+    return NewChildThroughKey(i_atom->ForeignKey());
+}
+
+QivRef<IQIVMetaData> TQivTableNode::GetMetaData() const
+{
+    QIV_ASSERT(fTable);
+    return QivMetaDataRef(fTable->MetaData());
+}
+
+void TQivTableNode::BuildNodeTree(const QivRef<IQivTableNodes>& i_list, int i_depth)
+{
+    QIV_ASSERT(i_list);
+    ExpandRelatedNodes(nullptr, i_depth);
+    i_list->Clear();
+    i_list->AddSubtree(SelfRef<IQivTableNode>());
+    i_list->NumberInternalIDs(1);
+    for (int i = 0; i < i_list->Count(); ++i)
+        if (TQivTableNode* n = AsTableNode(i_list->GetItem(i)))
+            n->SetTreeNodes(i_list);
+}
+
+void TQivTableNode::ExpandRelatedNodes(const QivRef<IQivTableNode>& i_parent, int i_depth)
+{
+    if (i_depth == 0)
+        return;
+    TQivMetaData_Table* parentTable = i_parent ? i_parent->GetTable() : nullptr;
+    QivRef<IQivMetaData_ForeignKeys> keys = fTable->RelatedForeignKeys();
+    if (!keys)
+        return;
+    for (int i = 0; i < keys->Count(); ++i) {
+        TQivMetaData_ForeignKey* key = keys->Item(i);
+        QivRef<IQivTableNode> child;
+        if (key->FromTable() == fTable) {
+            if (key->UseForward() && key->ToTable() != parentTable)
+                child = CreateNextNodeForForeignKey(key);
+        } else {
+            QIV_ASSERT(key->ToTable() == fTable);
+            if (key->UseInverse() && key->FromTable() != parentTable)
+                child = CreateNextNodeForForeignKey(key);
+        }
+        if (child)
+            child->ExpandRelatedNodes(SelfRef<IQivTableNode>(), i_depth - 1);
+    }
+}
+
+void TQivTableNode::ReleaseLinks()
+{
+    fPrevNode.reset();
+    if (fNextNodes) {
+        fNextNodes->ReleaseAll();
+        fNextNodes->Clear();
+    }
+    fPrevJoin.reset();
+}
+
+// =============================================================================================
+// Joins
+
+TQivTableJoin_ForeignKey::TQivTableJoin_ForeignKey(TQivMetaData_ForeignKey* i_foreignKey,
+                                                   const QivRef<IQivTableNode>& i_fromTableNode,
+                                                   const QivRef<IQivTableNode>& i_toTableNode)
+    : TQivTableJoinBase(i_fromTableNode, i_toTableNode), fForeignKey(i_foreignKey)
+{
+    QIV_ASSERT(i_foreignKey);
+}
+
+bool TQivTableJoin_ForeignKey::IsOptionalJoin() const
+{
+    QivRef<IQivTableNode> to = GetToTableNode();
+    QIV_ASSERT(fFromTableNode && to && fForeignKey && fForeignKey->FieldPairCount() >= 1);
+    if (fFromTableNode.get() == to.get() || fFromTableNode->GetTable() != fForeignKey->FromTable())
+        return true;
+    QivRef<IQivMetaData_FieldPairs> pairs = fForeignKey->FieldPairs();
+    for (int i = 0; i < pairs->Count(); ++i)
+        if (!pairs->Item(i)->GetFromField()->IsRequired())
+            return true;
+    return false;
+}
+
+void TQivTableJoin_ForeignKey::AddNewFieldPair(TQivMetaData_Field*, TQivMetaData_Field*)
+{
+    QivRaiseInternalError(QStringLiteral("not meant to be called."),
+                          QStringLiteral("TQivTableJoin_ForeignKey.AddNewFieldPair"));
+}
+
+QivRef<IQivMetaData_FieldPairs> TQivTableJoin_ForeignKey::GetFieldPairs() const
+{
+    QIV_ASSERT(fForeignKey);
+    return fForeignKey->FieldPairs();
+}
+
+QString TQivTableJoin_ForeignKey::GetSQL() const
+{
+    QivRef<IQivTableNode> from = fFromTableNode;
+    QivRef<IQivTableNode> to = GetToTableNode();
+    QIV_ASSERT(from && to);
+    QivRef<IQivMetaData_FieldPairs> pairs = GetFieldPairs();
+    QIV_ASSERT(pairs && pairs->Count() >= 1);
+    const bool forward = pairs->Item(0)->GetFromField()->Table() == from->GetTable();
+    if (!forward)
+        QIV_ASSERT(pairs->Item(0)->GetFromField()->Table() == to->GetTable());
+    const QString fromAlias = MustAlias(from);
+    const QString toAlias = MustAlias(to);
+    QString sql;
+    for (int i = 0; i < pairs->Count(); ++i) {
+        QivRef<IQivMetaData_FieldPair> p = pairs->Item(i);
+        TQivMetaData_Field* fromSide = forward ? p->GetFromField() : p->GetToField();
+        TQivMetaData_Field* toSide = forward ? p->GetToField() : p->GetFromField();
+        if (i > 0)
+            sql += QStringLiteral(" AND ");
+        sql += fromAlias + u'.' + fromSide->FieldName() + u'=' + toAlias + u'.' + toSide->FieldName();
+        if (fIsOuterJoin)
+            sql += QStringLiteral("(+)");
+    }
+    return sql;
+}
+
+QivRef<IQIVTableJoin> TQIVTableJoins::GetItem(int i) const
+{
+    return fItems.at(size_t(i));
+}
+
+void TQIVTableJoins::Add(const QivRef<IQIVTableJoin>& i_join)
+{
+    QIV_ASSERT(i_join);
+    fItems.push_back(i_join);
+}
+
+QString TQIVTableJoins::GetSQL() const
+{
+    QString sql;
+    for (size_t i = 0; i < fItems.size(); ++i) {
+        if (i > 0)
+            sql += QStringLiteral(" AND ");
+        sql += fItems[i]->GetSQL();
+    }
+    return sql;
+}
+
+// =============================================================================================
+// Path expressions
+
+TQIVPathExpressionAtom* TQIVPathExpression::GetAtom(int i) const
+{
+    return fAtoms.at(size_t(i)).get();
+}
+
+void TQIVPathExpression::Add(TQIVPathExpressionAtom* i_atom)
+{
+    QIV_ASSERT(i_atom);
+    fAtoms.emplace_back(i_atom);
+}
+
+TQIVPathExpressionCompiler::TQIVPathExpressionCompiler(const QivRef<IQIVMetaData>& i_schema) : fSchema(i_schema)
+{
+    QIV_ASSERT(i_schema);
+}
+
+QStringList TQIVPathExpressionCompiler::SplitPath(const QString& i_text)
+{
+    QStringList parts;
+    QString current;
+    auto flush = [&]() {
+        if (!current.isEmpty())
+            parts << current;
+        current.clear();
+    };
+    for (qsizetype i = 0; i < i_text.size(); ++i) {
+        const QChar c = i_text.at(i);
+        if (c == u'.') {
+            flush();
+            parts << QStringLiteral(".");
+        } else if (c == u'-' && i + 1 < i_text.size() && i_text.at(i + 1) == u'>') {
+            flush();
+            parts << QStringLiteral("->");
+            ++i;
+        } else if (c == u'>') {
+            flush();
+            parts << QStringLiteral("->");
+        } else {
+            current += c;
+        }
+    }
+    flush();
+    return parts;
+}
+
+QivRef<IQIVPathExpression> TQIVPathExpressionCompiler::Compile(const QString& i_text)
+{
+    QIV_ASSERT(fSchema);
+    enum { sStart, sName, sDot, sArrow } state = sStart;
+    auto expression = std::make_shared<TQIVPathExpression>();
+    fTempExpression = expression;
+    fExpressionParts = SplitPath(i_text);
+    auto findTable = [&](const QString& name) {
+        TQivMetaData_Table* t = fSchema->FindTableByName(name);
+        if (!t)
+            throw Exception(QStringLiteral("Fant ikke tabellnavnet: ") + name +
+                            QStringLiteral(" referrert i sti-uttrykket: ") + i_text);
+        return t;
+    };
+    for (const QString& part : std::as_const(fExpressionParts)) {
+        if (part == QLatin1String(".") || part == QLatin1String("->")) {
+            if (state == sDot || state == sArrow)
+                throw Exception(QStringLiteral("Syntax feil i Sti-uttrykk: ") + i_text);
+            state = part == QLatin1String(".") ? sDot : sArrow;
+            continue;
+        }
+        auto* atom = new TQIVPathExpressionAtom(part);
+        TQIVPathExpressionAtom* previous = expression->Count() > 0 ? expression->GetAtom(expression->Count() - 1)
+                                                                   : nullptr;
+        expression->Add(atom);
+        if (state == sStart || state == sName) {
+            atom->SetTable(findTable(part));
+        } else if (state == sDot) {
+            if (!previous)
+                throw Exception(QStringLiteral("Ugyldig sti-uttrykk, \".\" kan ikke være første tegn i sti-uttrykket. (") +
+                                i_text + u')');
+            TQivMetaData_Table* prevTable = previous->GetTable();
+            TQivMetaData_Field* field = prevTable->FieldByName(part);
+            if (!field)
+                throw Exception(QStringLiteral("Ugyldig sti-uttrykk: Feltet \"") + part +
+                                QStringLiteral("\" finnes ikke i tabellen: \"") + prevTable->TableName() +
+                                QStringLiteral(".\r\n\r\nSti-uttrykket var: ") + i_text);
+            TQivMetaData_ForeignKey* key = fSchema->FindForeignKeyOfField(field);
+            if (!key)
+                throw Exception(QStringLiteral("Feltet ") + field->FieldName() + QStringLiteral(" i sti-uttrykket: ") +
+                                i_text +
+                                QStringLiteral(" synes ikke å være et \"singulært\" fremmednøkkelfelt, som det må "
+                                               "være for å brukes i sti-uttrykk."));
+            QIV_ASSERT(key->FromTable() == prevTable);
+            atom->SetField(field, key->ToTable());
+            atom->SetForeignKey(key);
+        } else { // after "->"
+            if (!previous)
+                throw Exception(QStringLiteral("Syntax feil i Sti-uttrykk: ") + i_text);
+            TQivMetaData_Table* table = findTable(part);
+            atom->SetTable(table);
+            TQivMetaData_Table* prevTable = previous->GetTable();
+            QivRef<IQivMetaData_ForeignKeys> keys = prevTable->FindForeignKeysBetweenTable(table);
+            const QString start = QStringLiteral("Det må finnes nøyaktig én fremmednøkkel mellom tabellene: ") +
+                                  prevTable->TableName() + QStringLiteral(" og ") + table->TableName();
+            if (!keys || keys->Count() == 0)
+                throw Exception(start + QStringLiteral(" , men ingen ble funnet. Sti-uttrykk: ") + i_text);
+            if (keys->Count() != 1) {
+                const QString message = start + QStringLiteral(" , men istedet ble: ") +
+                                        QString::number(keys->Count()) + QStringLiteral(" funnet. Sti-uttrykk: ") +
+                                        i_text;
+                DebugWindow()->Print(message);
+                for (int k = 0; k < keys->Count(); ++k)
+                    DebugWindow()->Print(keys->Item(k)->GetDebugInfo());
+                throw Exception(message);
+            }
+            atom->SetForeignKey(keys->Item(0));
+        }
+        state = sName;
+    }
+    fTempExpression.reset();
+    return expression;
+}
+
+// =============================================================================================
+// Constraints
+
+TQivSimpleQueryConstraint::TQivSimpleQueryConstraint(const QivRef<IQivTableNode>& i_node,
+                                                     TQivMetaData_Field* i_field, const QString& i_value)
+    : fDependentTableNodes(std::make_shared<TQivTableNodes>()), fField(i_field), fValue(i_value), fTableNode(i_node)
+{
+    QIV_ASSERT(i_node && i_field);
+    fDependentTableNodes->Add(i_node);
+}
+
+QString TQivSimpleQueryConstraint::ColumnRef() const
+{
+    return MustAlias(fTableNode) + u'.' + fField->FieldName();
+}
+
+QString TQivSimpleQueryConstraint::GetSQLConstraint() const
+{
+    return QStringLiteral("TODO! (") + ClassName() + QStringLiteral(".GetSQLConstraint)");
+}
+
+void TQivSimpleQueryConstraint::WriteFieldRefXML(const QivRef<IQivManualXMLWriter>& i_writer) const
+{
+    QIV_ASSERT(fTableNode && fField);
+    i_writer->EmptyStartTag(QStringLiteral("FieldRef"),
+                            {QStringLiteral("NodeID"), QString::number(fTableNode->GetInternalID()),
+                             QStringLiteral("FieldID"), QString::number(fField->ID())},
+                            true, true);
+}
+
+void TQivSimpleQueryConstraint::WriteXML(const QivRef<IQivManualXMLWriter>& i_writer) const
+{
+    i_writer->StartTag(QStringLiteral("Constraint"), {QStringLiteral("Type"), GetTypeName()}, true, true);
+    i_writer->StartTag(QStringLiteral("Value"), true, false);
+    i_writer->PCData(GetValue());
+    i_writer->EndTag(QStringLiteral("Value"), false, true);
+    WriteFieldRefXML(i_writer);
+    i_writer->EndTag(QStringLiteral("Constraint"), true, true);
+}
+
+QString TQivContextConstraint::GetSQLConstraint() const
+{
+    return QStringLiteral("Contains(") + ColumnRef() + u',' + QivQuotedSQLString(fValue) + QStringLiteral(")>0");
+}
+
+QString TQivSimpleStringConstraint::StringCondition(const QString& i_value) const
+{
+    QString column = ColumnRef();
+    QString value;
+    switch (fField->CharCase()) {
+    case ecNormal:
+        value = i_value.toUpper();
+        if (i_value != QLatin1String("%"))
+            column = QStringLiteral("upper(") + column + u')';
+        break;
+    case ecUpperCase: value = i_value.toUpper(); break;
+    case ecLowerCase: value = i_value.toLower(); break;
+    default: QIV_ASSERT(false && "unknown CharCase");
+    }
+    const QString quoted = QivQuotedSQLString(value);
+    const bool hasBackslash = i_value.contains(u'\\');
+    if (!i_value.contains(u'%') && !i_value.contains(u'_') && !hasBackslash)
+        return column + QStringLiteral(" = ") + quoted;
+    QString sql = column + QStringLiteral(" LIKE ") + quoted;
+    if (hasBackslash)
+        sql += QStringLiteral(" ESCAPE '\\'");
+    return sql;
+}
+
+QString TQivSimpleStringConstraint::GetSQLConstraint() const
+{
+    return StringCondition(fValue);
+}
+
+QString TQivNullConstraint::GetSQLConstraint() const
+{
+    return ColumnRef() + QStringLiteral(" IS NULL");
+}
+
+TQivSimpleNormalConstraint::TQivSimpleNormalConstraint(const QivRef<IQivTableNode>& i_node,
+                                                       TQivMetaData_Field* i_field, const QString& i_value)
+    : TQivInspectorEditableSimpleQueryConstraint(i_node, i_field, i_value)
+{
+    if (QivIsNumericFieldType(i_field->DataType()))
+        QivCheckedSQLNumber(i_field, i_value);
+}
+
+QString TQivSimpleNormalConstraint::GetSQLConstraint() const
+{
+    return ColumnRef() + QStringLiteral(" = ") + ValueLiteral(fField, fValue);
+}
+
+TQivIntervalFieldSingleValueConstraint::TQivIntervalFieldSingleValueConstraint(const QivRef<IQivTableNode>& i_node,
+                                                                               TQivMetaData_Field* i_field,
+                                                                               const QString& i_value)
+    : TQivSimpleNormalConstraint(i_node, i_field, i_value)
+{
+}
+
+QString TQivIntervalFieldSingleValueConstraint::GetSQLConstraint() const
+{
+    QIV_ASSERT(fField->IsIntervalField());
+    const QString alias = MustAlias(fTableNode);
+    TQivMetaData_IntervalFieldInfo* info = fField->IntervalInfo();
+    return u'(' + ValueLiteral(fField, fValue) + QStringLiteral(" between ") + alias + u'.' +
+           info->FromField()->FieldName() + QStringLiteral(" and ") + alias + u'.' + info->ToField()->FieldName() +
+           u')';
+}
+
+TQivSimpleRangeConstraint::TQivSimpleRangeConstraint(const QivRef<IQivTableNode>& i_node,
+                                                     TQivMetaData_Field* i_field, const QString& i_rangeValue)
+    : TQivSimpleRangeConstraint(i_node, i_field, L1TextBeforeText(i_rangeValue, QStringLiteral("..")),
+                                L1TextAfterText(i_rangeValue, QStringLiteral("..")))
+{
+    QIV_ASSERT(i_rangeValue.contains(QLatin1String("..")));
+}
+
+TQivSimpleRangeConstraint::TQivSimpleRangeConstraint(const QivRef<IQivTableNode>& i_node,
+                                                     TQivMetaData_Field* i_field, const QString& i_value1,
+                                                     const QString& i_value2)
+    : TQivInspectorEditableSimpleQueryConstraint(i_node, i_field, i_value1.trimmed()), fValue2(i_value2.trimmed())
+{
+    CheckBoundsOfNumberField(i_field, fValue, fValue2);
+}
+
+QString TQivSimpleRangeConstraint::GetValue() const
+{
+    return fValue + QStringLiteral("..") + fValue2;
+}
+
+QString TQivSimpleRangeConstraint::GetSQLConstraint() const
+{
+    const QString a = fValue.isEmpty() ? QString() : RangeBoundLiteral(fField, fValue);
+    const QString b = fValue2.isEmpty() ? QString() : RangeBoundLiteral(fField, fValue2);
+    return RangeCondition(ColumnRef(), a, b);
+}
+
+void TQivSimpleRangeConstraint::WriteXML(const QivRef<IQivManualXMLWriter>& i_writer) const
+{
+    TQivSimpleQueryConstraint::WriteXML(i_writer); // the value is written as first..second
+}
+
+TQivIntervalFieldRangeConstraint::TQivIntervalFieldRangeConstraint(const QivRef<IQivTableNode>& i_node,
+                                                                   TQivMetaData_Field* i_field,
+                                                                   const QString& i_rangeValue)
+    : TQivSimpleRangeConstraint(i_node, i_field, i_rangeValue)
+{
+}
+
+QString TQivIntervalFieldRangeConstraint::GetSQLConstraint() const
+{
+    QIV_ASSERT(fField->IsIntervalField());
+    const QString alias = MustAlias(fTableNode);
+    TQivMetaData_IntervalFieldInfo* info = fField->IntervalInfo();
+    const QString F = alias + u'.' + info->FromField()->FieldName();
+    const QString T = alias + u'.' + info->ToField()->FieldName();
+    QString a = fValue, b = fValue2;
+    if (QivIsNumericFieldType(fField->DataType())) {
+        if (!a.isEmpty())
+            a = QivCheckedSQLNumber(fField, a);
+        if (!b.isEmpty())
+            b = QivCheckedSQLNumber(fField, b);
+    } else {
+        if (fField->DataType() == ftFloat) {
+            a.replace(u',', u'.');
+            b.replace(u',', u'.');
+        }
+        auto isIntegerBound = [](const QString& raw) {
+            if (raw.isEmpty())
+                return true;
+            bool ok = false;
+            const int v = raw.toInt(&ok);
+            return ok && v != -1;
+        };
+        if (!isIntegerBound(fValue) || !isIntegerBound(fValue2)) {
+            a = QivQuotedSQLString(a);
+            b = QivQuotedSQLString(b);
+        }
+    }
+    const bool hasA = !fValue.isEmpty(), hasB = !fValue2.isEmpty();
+    if (!hasA && !hasB)
+        return QString();
+    if (!hasA)
+        return F + QStringLiteral(" <= ") + b;
+    if (hasB)
+        return QStringLiteral("( ") + a + QStringLiteral(" <= ") + T + QStringLiteral(" AND ") + F +
+               QStringLiteral(" <= ") + b + u')';
+    return a + QStringLiteral(" <= ") + T;
+}
+
+TQivDisjunctiveIntegersConstraint::TQivDisjunctiveIntegersConstraint(const QivRef<IQivTableNode>& i_node,
+                                                                     TQivMetaData_Field* i_field,
+                                                                     const QString& i_value)
+    : TQivInspectorEditableSimpleQueryConstraint(i_node, i_field, i_value)
+{
+    QStringList pieces;
+    L1SplitString(pieces, L1RemoveWhitespace(i_value), u',');
+    for (const QString& piece : std::as_const(pieces)) {
+        if (!piece.contains(QLatin1String(".."))) {
+            fSingleValues << QivCheckedSQLNumber(i_field, piece);
+            continue;
+        }
+        const QString a = L1TextBeforeText(piece, QStringLiteral(".."));
+        const QString b = L1TextAfterText(piece, QStringLiteral(".."));
+        for (const QString& side : {a, b}) {
+            if (side.isEmpty())
+                continue;
+            bool ok = false;
+            side.toInt(&ok);
+            if (!ok)
+                throw Exception(QStringLiteral("Grensen \"") + side + QStringLiteral("\" i intervallet ") + piece +
+                                QStringLiteral(" er ikke et heltall."));
+        }
+        fRanges << piece;
+    }
+}
+
+QString TQivDisjunctiveIntegersConstraint::GetSQLConstraint() const
+{
+    const QString C = ColumnRef();
+    QString S;
+    if (!fSingleValues.isEmpty())
+        S = C + QStringLiteral(" in (") + fSingleValues.join(u',') + u')';
+    QStringList rangeConditions;
+    for (const QString& range : fRanges) {
+        if (!range.contains(QLatin1String("..")))
+            QivRaiseInternalError(QStringLiteral("Ugyldig intervall, skulle ha vært validert av systemet tidligere: ") +
+                                      range,
+                                  QStringLiteral("L0SplitAndGenerateRangeSql"));
+        const QString cond = RangeCondition(C, L1TextBeforeText(range, QStringLiteral("..")),
+                                            L1TextAfterText(range, QStringLiteral("..")));
+        if (!cond.isEmpty())
+            rangeConditions << u'(' + cond + u')';
+    }
+    QString R;
+    if (!rangeConditions.isEmpty())
+        R = u'(' + rangeConditions.join(QStringLiteral(" or ")) + u')';
+    if (!S.isEmpty() && !R.isEmpty())
+        return QStringLiteral("((") + S + QStringLiteral(") or ") + R + u')';
+    return S.isEmpty() ? R : S;
+}
+
+QString TQivInSubQueryConstraint::GetSQLConstraint() const
+{
+    QString v = fValue.trimmed();
+    if (v.isEmpty())
+        return QString();
+    if (!v.startsWith(u'('))
+        v = u'(' + v + u')';
+    return u'(' + ColumnRef() + QStringLiteral(" in ") + v + u')';
+}
+
+// ---------------------------------------------------------------------------------------------
+// Constraint list
+
+QivRef<IQivQueryConstraint> TQivQueryConstraints::GetItem(int i) const
+{
+    return fList.at(size_t(i));
+}
+
+QString TQivQueryConstraints::GetSQL() const
+{
+    QString sql;
+    for (const auto& c : fList) {
+        const QString part = c->GetSQLConstraint();
+        if (part.isEmpty())
+            continue; // a condition that asks nothing leaves no dangling AND
+        if (!sql.isEmpty())
+            sql += QStringLiteral(" AND ");
+        sql += part;
+    }
+    return sql;
+}
+
+void TQivQueryConstraints::Add(const QivRef<IQivQueryConstraint>& i_constraint)
+{
+    QIV_ASSERT(i_constraint);
+    fList.push_back(i_constraint);
+}
+
+QivRef<IQivQueryConstraint> TQivQueryConstraints::CreateConstraintFromText(const QivRef<IQivNodeField>& i_nodeField,
+                                                                           const QString& i_value)
+{
+    QIV_ASSERT(i_nodeField && i_nodeField->GetTableNode() && i_nodeField->GetField());
+    QIV_ASSERT(!i_value.isEmpty());
+    QivRef<IQIVQueryConstraintHandlers> handlers = QivConstraintHandlers();
+    QIV_ASSERT(handlers);
+    QivRef<IQIVQueryConstraintHandler> handler = handlers->FindBestHandler(i_nodeField, i_value);
+    if (!handler)
+        throw Exception(QStringLiteral("Komponent for å håndtere søk av type: '") + i_value +
+                        QStringLiteral("' mangler."));
+    return handler->CreateConstraint(i_nodeField, i_value);
+}
+
+void TQivQueryConstraints::WriteXML(const QivRef<IQivManualXMLWriter>& i_writer) const
+{
+    i_writer->StartTag(QStringLiteral("Constraints"), true, true);
+    for (const auto& c : fList)
+        c->WriteXML(i_writer);
+    i_writer->EndTag(QStringLiteral("Constraints"), true, true);
+}
+
+QivRef<IQivInspectorEditableQueryConstraint>
+TQivQueryConstraints::FindEditableConstraint(const QivRef<IQivTableNode>& i_node, TQivMetaData_Field* i_field) const
+{
+    for (const auto& c : fList) {
+        auto e = Supports<IQivInspectorEditableQueryConstraint>(c);
+        if (e && SameNode(e->GetTableNode(), i_node) && e->GetField() == i_field)
+            return e;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers
+
+namespace {
+
+template <class TConstraint>
+QivRef<IQivQueryConstraint> MakeConstraint(const QivRef<IQivNodeField>& nf, const QString& value)
+{
+    return std::make_shared<TConstraint>(nf->GetTableNode(), nf->GetField(), value);
+}
+
+class THandlerBase : public TInterfacedObject, public IQIVQueryConstraintHandler {};
+
+class TQivQueryConstraintHandler_ContextConstraint : public THandlerBase {
+public:
+    int AppropriatenessLevel(const QivRef<IQivNodeField>& nf, const QString&) override
+    {
+        return nf->GetField()->IsContextField() ? 40 : 0;
+    }
+    QivRef<IQivQueryConstraint> CreateConstraint(const QivRef<IQivNodeField>& nf, const QString& v) override
+    {
+        return MakeConstraint<TQivContextConstraint>(nf, v);
+    }
+};
+
+class TQivQueryConstraintHandler_SimpleStringConstraint : public THandlerBase {
+public:
+    int AppropriatenessLevel(const QivRef<IQivNodeField>& nf, const QString&) override
+    {
+        return nf->GetField()->IsStringType() ? 30 : 0;
+    }
+    QivRef<IQivQueryConstraint> CreateConstraint(const QivRef<IQivNodeField>& nf, const QString& v) override
+    {
+        return MakeConstraint<TQivSimpleStringConstraint>(nf, v);
+    }
+};
+
+class TQivQueryConstraintHandler_SimpleRangeConstraint : public THandlerBase {
+public:
+    int AppropriatenessLevel(const QivRef<IQivNodeField>& nf, const QString& v) override
+    {
+        return !nf->GetField()->IsStringType() && v.contains(QLatin1String("..")) ? 30 : 0;
+    }
+    QivRef<IQivQueryConstraint> CreateConstraint(const QivRef<IQivNodeField>& nf, const QString& v) override
+    {
+        return MakeConstraint<TQivSimpleRangeConstraint>(nf, v);
+    }
+};
+
+class TQivQueryConstraintHandler_SimpleNormalConstraint : public THandlerBase {
+public:
+    int AppropriatenessLevel(const QivRef<IQivNodeField>&, const QString&) override { return 10; }
+    QivRef<IQivQueryConstraint> CreateConstraint(const QivRef<IQivNodeField>& nf, const QString& v) override
+    {
+        return MakeConstraint<TQivSimpleNormalConstraint>(nf, v);
+    }
+};
+
+class TQivQueryConstraintHandler_NullConstraint : public THandlerBase {
+public:
+    int AppropriatenessLevel(const QivRef<IQivNodeField>&, const QString& v) override
+    {
+        return v.toUpper() == QLatin1String("#NULL") ? 45 : 0;
+    }
+    QivRef<IQivQueryConstraint> CreateConstraint(const QivRef<IQivNodeField>& nf, const QString& v) override
+    {
+        return MakeConstraint<TQivNullConstraint>(nf, v);
+    }
+};
+
+class TQivQueryConstraintHandler_IntervalFieldSingleValue : public THandlerBase {
+public:
+    int AppropriatenessLevel(const QivRef<IQivNodeField>& nf, const QString&) override
+    {
+        return nf->GetField()->IsIntervalField() ? 32 : 0;
+    }
+    QivRef<IQivQueryConstraint> CreateConstraint(const QivRef<IQivNodeField>& nf, const QString& v) override
+    {
+        return MakeConstraint<TQivIntervalFieldSingleValueConstraint>(nf, v);
+    }
+};
+
+class TQivQueryConstraintHandler_IntervalRange : public THandlerBase {
+public:
+    int AppropriatenessLevel(const QivRef<IQivNodeField>& nf, const QString& v) override
+    {
+        return nf->GetField()->IsIntervalField() && v.contains(QLatin1String("..")) ? 35 : 0;
+    }
+    QivRef<IQivQueryConstraint> CreateConstraint(const QivRef<IQivNodeField>& nf, const QString& v) override
+    {
+        return MakeConstraint<TQivIntervalFieldRangeConstraint>(nf, v);
+    }
+};
+
+class TQivQueryConstraintHandler_DisjunctiveIntegersConstraint : public THandlerBase {
+public:
+    int AppropriatenessLevel(const QivRef<IQivNodeField>& nf, const QString& v) override
+    {
+        return nf->GetField()->DataType() == ftInteger && v.contains(u',') ? 40 : 0;
+    }
+    QivRef<IQivQueryConstraint> CreateConstraint(const QivRef<IQivNodeField>& nf, const QString& v) override
+    {
+        return MakeConstraint<TQivDisjunctiveIntegersConstraint>(nf, v);
+    }
+};
+
+class TQIVQueryConstraintHandlers : public TInterfacedObject, public IQIVQueryConstraintHandlers {
+public:
+    QivRef<IQIVQueryConstraintHandler> FindBestHandler(const QivRef<IQivNodeField>& nf, const QString& v) override
+    {
+        int best = -1000;
+        QivRef<IQIVQueryConstraintHandler> result;
+        for (const auto& h : fList) {
+            const int score = h->AppropriatenessLevel(nf, v);
+            if (score > best) {
+                best = score;
+                result = h;
+            }
+        }
+        return result;
+    }
+    void Add(const QivRef<IQIVQueryConstraintHandler>& h) override
+    {
+        QIV_ASSERT(h);
+        fList.push_back(h);
+    }
+
+private:
+    std::vector<QivRef<IQIVQueryConstraintHandler>> fList;
+};
+
+// Readers
+
+template <class TConstraint>
+class TReader : public TQivSimpleQueryConstraintReader {
+public:
+    explicit TReader(const char* typeName) : fTypeName(QString::fromLatin1(typeName)) {}
+    QString GetTypeName() const override { return fTypeName; }
+    QivRef<IQivQueryConstraint> CreateConstraint(const QivRef<IQivTableNode>& node, TQivMetaData_Field* field,
+                                                 const QString& value) override
+    {
+        QIV_ASSERT(node && field);
+        return std::make_shared<TConstraint>(node, field, value);
+    }
+
+private:
+    QString fTypeName;
+};
+
+class TQIVQueryConstraintReaders : public TInterfacedObject, public IQIVQueryConstraintReaders {
+public:
+    void Add(const QivRef<IQIVQueryConstraintReader>& r) override
+    {
+        QIV_ASSERT(r);
+        if (FindReader(r->GetTypeName()))
+            throw EAssertionFailed(QStringLiteral("Readerens type har samme navn som en annen readers type."));
+        fReaders.push_back(r);
+    }
+    QivRef<IQIVQueryConstraintReader> FindReader(const QString& typeName) const override
+    {
+        for (const auto& r : fReaders)
+            if (L1SameText(r->GetTypeName(), typeName))
+                return r;
+        return nullptr;
+    }
+
+private:
+    std::vector<QivRef<IQIVQueryConstraintReader>> fReaders;
+};
+
+struct Registries {
+    QivRef<IQIVQueryConstraintHandlers> handlers;
+    QivRef<IQIVQueryConstraintReaders> readers;
+    Registries()
+    {
+        handlers = std::make_shared<TQIVQueryConstraintHandlers>();
+        handlers->Add(std::make_shared<TQivQueryConstraintHandler_ContextConstraint>());
+        handlers->Add(std::make_shared<TQivQueryConstraintHandler_SimpleStringConstraint>());
+        handlers->Add(std::make_shared<TQivQueryConstraintHandler_SimpleRangeConstraint>());
+        handlers->Add(std::make_shared<TQivQueryConstraintHandler_SimpleNormalConstraint>());
+        handlers->Add(std::make_shared<TQivQueryConstraintHandler_NullConstraint>());
+        handlers->Add(std::make_shared<TQivQueryConstraintHandler_IntervalFieldSingleValue>());
+        handlers->Add(std::make_shared<TQivQueryConstraintHandler_IntervalRange>());
+        handlers->Add(std::make_shared<TQivQueryConstraintHandler_DisjunctiveIntegersConstraint>());
+        readers = std::make_shared<TQIVQueryConstraintReaders>();
+        readers->Add(std::make_shared<TReader<TQivSimpleRangeConstraint>>("Range"));
+        readers->Add(std::make_shared<TReader<TQivContextConstraint>>("Context"));
+        readers->Add(std::make_shared<TQivSimpleStringConstraintReader>());
+        readers->Add(std::make_shared<TReader<TQivInSubQueryConstraint>>("InSubQuery"));
+        readers->Add(std::make_shared<TReader<TQivSimpleNormalConstraint>>("Normal"));
+        readers->Add(std::make_shared<TReader<TQivNullConstraint>>("NULL"));
+        readers->Add(std::make_shared<TReader<TQivIntervalFieldSingleValueConstraint>>("IntervalSingleValue"));
+        readers->Add(std::make_shared<TReader<TQivIntervalFieldRangeConstraint>>("IntervalRange"));
+        readers->Add(std::make_shared<TReader<TQivDisjunctiveIntegersConstraint>>("DisjunctiveIntegers"));
+    }
+};
+
+Registries& TheRegistries()
+{
+    static Registries registries;
+    return registries;
+}
+
+} // namespace
+
+QivRef<IQIVQueryConstraintHandlers> QivConstraintHandlers()
+{
+    return TheRegistries().handlers;
+}
+
+QivRef<IQIVQueryConstraintReaders> QivConstraintReaders()
+{
+    return TheRegistries().readers;
+}
+
+void QivRegisterConstraintReader(const QivRef<IQIVQueryConstraintReader>& i_reader)
+{
+    QIV_ASSERT(i_reader);
+    QivRef<IQIVQueryConstraintReaders> readers = QivConstraintReaders();
+    if (!readers)
+        QivRaiseInternalError(QStringLiteral("Prosjektet må ha med (use) QIv_QuerySystem_Imp på et tidligere tidspunkt"),
+                              QStringLiteral("QivRegisterConstraintReader"));
+    readers->Add(i_reader);
+}
+
+void QivRegisterConstraintHandler(const QivRef<IQIVQueryConstraintHandler>& i_handler)
+{
+    QIV_ASSERT(i_handler);
+    QivRef<IQIVQueryConstraintHandlers> handlers = QivConstraintHandlers();
+    if (!handlers)
+        QivRaiseInternalError(QStringLiteral("Prosjektet må ha med (use) QIv_QuerySystem_Imp på et tidligere tidspunkt"),
+                              QStringLiteral("QivRegisterConstraintReader"));
+    handlers->Add(i_handler);
+}
+
+QString QivRemoveTypeIndicator(TQivMetaData_Field* i_field, const QString& i_value)
+{
+    const QString trimmed = i_value.trimmed();
+    const QString indicator = i_field ? i_field->TypeIndicator() : QString();
+    if (indicator.isEmpty())
+        return trimmed;
+    const qsizetype pos = trimmed.indexOf(indicator);
+    if (pos >= 0 && pos == trimmed.size() - indicator.size())
+        return trimmed.left(pos).trimmed();
+    return trimmed;
+}
+
+QivRef<IQivQueryConstraint> TQivSimpleStringConstraintReader::CreateConstraint(const QivRef<IQivTableNode>& i_node,
+                                                                               TQivMetaData_Field* i_field,
+                                                                               const QString& i_value)
+{
+    return std::make_shared<TQivSimpleStringConstraint>(i_node, i_field, i_value);
+}
+
+QivRef<IQivQueryConstraint>
+TQivSimpleQueryConstraintReader::CreateFromDOMConstraint(const QDomElement& i_element,
+                                                         const QivRef<IQivInternalIDMapping>& i_mapping)
+{
+    const QString place = ClassName() + QStringLiteral(".CreateFromDOMConstraint");
+    const QString type = i_element.attribute(QStringLiteral("Type"));
+    if (!L1SameText(type, GetTypeName()))
+        QivRaiseInternalError(QStringLiteral("Uoverenstemmelse med typename. Var: ") + type +
+                                  QStringLiteral(", skulle ha vært: ") + GetTypeName(),
+                              place);
+    const QList<QDomElement> values = Descendants(i_element, QStringLiteral("Value"));
+    if (values.size() != 1)
+        QivRaiseInternalError(QStringLiteral("Ikke entyding <Value> element i <Constraint>"), place);
+    const QString value = XDomGetText(values.first());
+    const QList<QDomElement> refs = Descendants(i_element, QStringLiteral("FieldRef"));
+    if (refs.size() != 1)
+        QivRaiseInternalError(QStringLiteral("Ikke entyding <FieldRef> element i <Constraint>"), place);
+    auto toInt = [](const QString& text) {
+        bool ok = false;
+        const int v = text.trimmed().toInt(&ok);
+        if (!ok)
+            throw Exception(QStringLiteral("'") + text + QStringLiteral("' er ikke et gyldig heltall"));
+        return v;
+    };
+    const int nodeID = toInt(XDomGetAttribute(refs.first(), QStringLiteral("NodeID"), QStringLiteral("-1")));
+    const int fieldID = toInt(XDomGetAttribute(refs.first(), QStringLiteral("FieldID"), QStringLiteral("-1")));
+    if (nodeID == -1)
+        QivRaiseInternalError(QStringLiteral("Manglende NodeID i <FieldRef> element"), place);
+    if (fieldID == -1)
+        QivRaiseInternalError(QStringLiteral("Manglende FieldID i <FieldRef> element"), place);
+    QivRef<IQivTableNode> node = i_mapping->Get(nodeID);
+    if (!node)
+        throw Exception(QStringLiteral("Klarte ikke avbilde nodeID=") + QString::number(nodeID) +
+                        QStringLiteral(" til gjeldende node"));
+    TQivMetaData_Field* field = node->GetTable()->FieldByID(fieldID);
+    if (!field)
+        QivRaiseInternalError(QStringLiteral("Klarte ikke finne felt med ID=") + QString::number(fieldID) +
+                              QStringLiteral(" i tabellnoden: ") + node->GetTable()->TableName());
+    QivRef<IQivQueryConstraint> result = CreateConstraint(node, field, value);
+    QIV_ASSERT(result);
+    return result;
+}
+
+// =============================================================================================
+// Query builder
+
+TQivQueryBuilder::TQivQueryBuilder(const QivRef<IQIVMetaData>& i_metaData, TQivMetaData_Table* i_rootTable)
+    : fMetaData(i_metaData)
+{
+    QIV_ASSERT(i_metaData);
+    fQueryConstraints = std::make_shared<TQivQueryConstraints>();
+    fAllNodes = std::make_shared<TQivTableNodes>();
+    fConstraintNodes = std::make_shared<TQivTableNodes>();
+    fProjectionNodes = std::make_shared<TQivTableNodes>();
+    fConstraintNodesClosure = std::make_shared<TQivTableNodes>();
+    fProjectionNodesClosureMinusConstraintNodesClosure = std::make_shared<TQivTableNodes>();
+    fRelevantJoins = std::make_shared<TQIVTableJoins>();
+    fInternalIDMapping = std::make_shared<TQivInternalIDMapping>(i_metaData);
+    if (i_rootTable)
+        SetRootTable(i_rootTable);
+}
+
+TQivQueryBuilder::~TQivQueryBuilder()
+{
+    // The builder made the tree: it breaks the parent-child cycles so the nodes go with it.
+    fAllNodes->ReleaseAll();
+}
+
+void TQivQueryBuilder::SetRootNode(const QivRef<IQivTableNode>& i_node)
+{
+    QIV_ASSERT(i_node);
+    if (i_node.get() == fRootNode.get())
+        return;
+    fRootNode = i_node;
+    i_node->BuildNodeTree(fAllNodes, 5);
+}
+
+TQivMetaData_Table* TQivQueryBuilder::GetRootTable() const
+{
+    return fRootNode ? fRootNode->GetTable() : nullptr;
+}
+
+void TQivQueryBuilder::SetRootTable(TQivMetaData_Table* i_table)
+{
+    QIV_ASSERT(i_table);
+    if (i_table == GetRootTable())
+        return;
+    SetRootNode(TQivTableNode::Create(i_table));
+}
+
+void TQivQueryBuilder::Clear()
+{
+    QIV_ASSERT(fRootNode && fRootNode->GetNextNodes());
+    fAllNodes->Clear();
+    fConstraintNodes->Clear();
+    fProjectionNodes->Clear();
+    fQueryConstraints->Clear();
+    fRelevantJoins->Clear();
+    fConstraintNodesClosure->Clear();
+    fProjectionNodesClosureMinusConstraintNodesClosure->Clear();
+    fRootNode->GetNextNodes()->Clear();
+}
+
+void TQivQueryBuilder::SetState(TQivQueryBuilderState AValue)
+{
+    if (AValue == fState)
+        return;
+    if (AValue > fState) {
+        for (int s = fState + 1; s <= AValue; ++s)
+            EnterState(TQivQueryBuilderState(s));
+    } else {
+        for (int s = qsInitial; s <= AValue; ++s)
+            EnterState(TQivQueryBuilderState(s));
+    }
+    QIV_ASSERT(fState == AValue);
+}
+
+void TQivQueryBuilder::EnterState(TQivQueryBuilderState i_state)
+{
+    QIV_ASSERT(i_state == qsInitial || int(i_state) == int(fState) + 1);
+    switch (i_state) {
+    case qsInitial: break;
+    case qsCustomizingQuery: {
+        fQueryConstraints->Clear();
+        if (!fFieldLayout) {
+            fFieldsToDisplay.reset();
+        } else {
+            fFieldsToDisplay = fFieldLayout->GetFields()->Clone();
+            TQivMetaData_Table* root = GetRootTable();
+            if (fIncludePrimaryKeyInResult && root && root->HasPrimaryKey()) {
+                QIV_ASSERT(root->PrimaryKey()->FieldCount() == 1);
+                TQivMetaData_Field* pk = root->FieldByName(root->PrimaryKey()->GetFieldName(0));
+                if (!pk)
+                    throw EAssertionFailed(QStringLiteral("Mangler primærnøkkel i tabellen: ") +
+                                           root->PrefixedOrUnprefixedTableName());
+                if (!fFieldsToDisplay->Find(fRootNode, pk->ID())) {
+                    QivRef<IQivMetaData_FieldInLayout> entry = fFieldsToDisplay->Add();
+                    entry->SetTableNode(fRootNode);
+                    entry->SetField(pk);
+                }
+            }
+        }
+        break;
+    }
+    case qsQueryReady: Prepare(); break;
+    }
+    fState = i_state;
+}
+
+bool TQivQueryBuilder::OnlyNullConstraintsOn(const QivRef<IQivTableNode>& i_node) const
+{
+    for (int i = 0; i < fQueryConstraints->Count(); ++i) {
+        QivRef<IQivQueryConstraint> c = fQueryConstraints->GetItem(i);
+        if (c->GetDependentTableNodes()->Contains(i_node) && c->GetTypeName() != QLatin1String("Null"))
+            return false;
+    }
+    return true;
+}
+
+void TQivQueryBuilder::AddRelevantJoins(const QivRef<IQivTableNode>& i_node)
+{
+    QivRef<IQivTableNodes> children = i_node->GetNextNodes();
+    for (int i = 0; i < children->Count(); ++i) {
+        QivRef<IQivTableNode> child = children->GetItem(i);
+        QivRef<IQIVTableJoin> join = child->GetPrevJoin();
+        if (fConstraintNodesClosure->Contains(child)) {
+            join->SetIsOuterJoin(fUseOuterJoins && OnlyNullConstraintsOn(child));
+        } else if (fProjectionNodesClosureMinusConstraintNodesClosure->Contains(child)) {
+            join->SetIsOuterJoin(fUseOuterJoins);
+        } else {
+            continue;
+        }
+        fRelevantJoins->Add(join);
+        AddRelevantJoins(child);
+    }
+}
+
+void TQivQueryBuilder::Prepare()
+{
+    // 1. the projection in display order
+    if (fFieldsToDisplay)
+        fFieldsToDisplay->SortByDisplayOrder();
+
+    // 2. aliases: the unprefixed table name, numbered from its second occurrence; a name that
+    //    another table already gave (a table X2 beside a second X) moves on to the next number
+    if (fRootNode) {
+        QHash<QString, int> counts;
+        QSet<QString> used;
+        for (int i = 0; i < fAllNodes->Count(); ++i) {
+            QivRef<IQivTableNode> node = fAllNodes->GetItem(i);
+            const QString name = node->GetTable()->UnprefixedTableName();
+            int& n = counts[name.toUpper()];
+            QString alias;
+            do {
+                ++n;
+                alias = n == 1 ? name : name + QString::number(n);
+            } while (used.contains(alias.toUpper()));
+            used.insert(alias.toUpper());
+            node->SetAliasName(alias);
+        }
+    }
+
+    // 3. constraint nodes
+    fConstraintNodes->Clear();
+    for (int i = 0; i < fQueryConstraints->Count(); ++i)
+        fConstraintNodes->AddNodes(fQueryConstraints->GetItem(i)->GetDependentTableNodes(), false);
+
+    // 4. projection nodes; without fields to display the projection is the root's key
+    fProjectionNodes->Clear();
+    if (fFieldsToDisplay) {
+        for (int i = 0; i < fFieldsToDisplay->Count(); ++i) {
+            QivRef<IQivTableNode> node = fFieldsToDisplay->GetItem(i)->GetTableNode();
+            QIV_ASSERT(node);
+            if (!fProjectionNodes->Contains(node))
+                fProjectionNodes->Add(node);
+        }
+    } else if (fRootNode) {
+        fProjectionNodes->Add(fRootNode);
+    }
+
+    // 5. closures towards the root
+    fConstraintNodesClosure->Clear();
+    fProjectionNodesClosureMinusConstraintNodesClosure->Clear();
+    for (int i = 0; i < fConstraintNodes->Count(); ++i) {
+        QivRef<IQivTableNode> node = fConstraintNodes->GetItem(i);
+        while (node && !fConstraintNodesClosure->Contains(node)) {
+            fConstraintNodesClosure->Add(node);
+            QivRef<IQivTableNode> prev = node->GetPrevNode();
+            if (!prev)
+                QIV_ASSERT(node.get() == fRootNode.get());
+            node = prev;
+        }
+    }
+    for (int i = 0; i < fProjectionNodes->Count(); ++i) {
+        QivRef<IQivTableNode> node = fProjectionNodes->GetItem(i);
+        while (node && !fConstraintNodesClosure->Contains(node) &&
+               !fProjectionNodesClosureMinusConstraintNodesClosure->Contains(node)) {
+            fProjectionNodesClosureMinusConstraintNodesClosure->Add(node);
+            QivRef<IQivTableNode> prev = node->GetPrevNode();
+            if (!prev)
+                QIV_ASSERT(node.get() == fRootNode.get());
+            node = prev;
+        }
+    }
+
+    // 6. the joins along the kept nodes
+    fRelevantJoins->Clear();
+    if (fRootNode)
+        AddRelevantJoins(fRootNode);
+}
+
+QString TQivQueryBuilder::AliasOf(const QivRef<IQivTableNode>& i_node) const
+{
+    return MustAlias(i_node);
+}
+
+QString TQivQueryBuilder::GetSQLClause_Projection()
+{
+    SetState(qsQueryReady);
+    QIV_ASSERT(fRootNode);
+    QString body;
+    if (fFieldsToDisplay) {
+        if (fFieldsToDisplay->Count() == 0)
+            throw Exception(QStringLiteral("Resultatoppsettet har ingen felt å vise, så søket kan ikke lages. "
+                                           "Velg minst ett felt i oppsettet."));
+        for (int i = 0; i < fFieldsToDisplay->Count(); ++i) {
+            QivRef<IQivMetaData_FieldInLayout> entry = fFieldsToDisplay->GetItem(i);
+            if (i > 0)
+                body += QStringLiteral(", ");
+            body += AliasOf(entry->GetTableNode()) + u'.' + entry->GetField()->FieldName();
+            if (entry->GetField()->DatatypeAsString() == QLatin1String("ORDIMAGE"))
+                body += QStringLiteral("_BFILE");
+        }
+    } else {
+        TQivMetaData_Field* pk =
+            GetRootTable()->MustFindSinglePrimaryKeyField(ClassName() + QStringLiteral(".GetSQLClause_Projection"));
+        body = AliasOf(fRootNode) + u'.' + pk->FieldName();
+    }
+    if (fIncludeRootTableRowID)
+        body = AliasOf(fRootNode) + QStringLiteral(".rowid, ") + body;
+    return body;
+}
+
+QString TQivQueryBuilder::GetSQLClause_From()
+{
+    SetState(qsQueryReady);
+    QStringList items;
+    for (const auto& list : {fConstraintNodesClosure, fProjectionNodesClosureMinusConstraintNodesClosure})
+        for (int i = 0; i < list->Count(); ++i) {
+            QivRef<IQivTableNode> node = list->GetItem(i);
+            items << node->GetTable()->PrefixedOrUnprefixedTableName() + u' ' + AliasOf(node);
+        }
+    return items.join(QStringLiteral(", "));
+}
+
+QString TQivQueryBuilder::GetSQLClause_Where()
+{
+    SetState(qsQueryReady);
+    QIV_ASSERT(fRelevantJoins);
+    QString sql = fRelevantJoins->GetSQL();
+    const QString constraints = fQueryConstraints->GetSQL();
+    if (!constraints.isEmpty()) {
+        if (!sql.isEmpty())
+            sql += QStringLiteral(" AND ");
+        sql += constraints;
+    }
+    return sql;
+}
+
+QString TQivQueryBuilder::GetSQLClause_OrderBy()
+{
+    SetState(qsQueryReady);
+    switch (fOrdering) {
+    case orNone: return QString();
+    case orPrimaryKey: {
+        QIV_ASSERT(fRootNode && GetRootTable());
+        TQivMetaData_Key* key = GetRootTable()->PrimaryKey();
+        QIV_ASSERT(key && key->FieldCount() >= 1);
+        QStringList items;
+        for (int i = 0; i < key->FieldCount(); ++i)
+            items << AliasOf(fRootNode) + u'.' + key->GetFieldName(i);
+        return items.join(QStringLiteral(", "));
+    }
+    case orFieldName: {
+        QIV_ASSERT(fRootNode);
+        if (fOrderByFieldname.isEmpty())
+            return QString();
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*$"));
+        if (!identifier.match(fOrderByFieldname).hasMatch())
+            throw Exception(QStringLiteral("Ugyldig sorteringsfelt: ") + fOrderByFieldname);
+        return AliasOf(fRootNode) + u'.' + fOrderByFieldname;
+    }
+    }
+    QIV_ASSERT(false && "ordering");
+    return QString();
+}
+
+QString TQivQueryBuilder::DoGetSQL()
+{
+    SetState(qsQueryReady);
+    QString text;
+    auto add = [&](const char* keyword, const QString& body) {
+        if (body.isEmpty())
+            return;
+        if (!text.isEmpty())
+            text += u' ';
+        text += QLatin1String(keyword) + u' ' + body;
+    };
+    add("SELECT", GetSQLClause_Projection());
+    add("FROM", GetSQLClause_From());
+    add("WHERE", GetSQLClause_Where());
+    QString orderBy;
+    try {
+        orderBy = GetSQLClause_OrderBy();
+    } catch (...) {
+        orderBy.clear();
+    }
+    add("ORDER BY", orderBy);
+    return text;
+}
+
+void QivWriteNodeTreeXML(const QivRef<IQivManualXMLWriter>& i_writer, const QivRef<IQivTableNode>& i_root,
+                         const std::function<bool(const QivRef<IQivTableNode>&)>& i_inSet)
+{
+    if (!i_inSet(i_root))
+        return;
+    i_writer->StartTag(kNode,
+                       {QStringLiteral("ID"), QString::number(i_root->GetInternalID()), QStringLiteral("TableID"),
+                        QString::number(i_root->GetTable()->ID())},
+                       true, true);
+    QivRef<IQivTableNodes> children = i_root->GetNextNodes();
+    for (int i = 0; i < children->Count(); ++i)
+        QivWriteNodeTreeXML(i_writer, children->GetItem(i), i_inSet);
+    i_writer->EndTag(kNode, true, true);
+}
+
+QString TQivQueryBuilder::GetXML()
+{
+    SetState(qsQueryReady);
+    auto writer = NewQivManualXMLWriter();
+    writer->SetIndentAtom(QStringLiteral("   "));
+    QIV_ASSERT(fRootNode);
+    writer->StartTag(QStringLiteral("Query"), true, true);
+    // The root is always written, so that a query without constraints reads back.
+    QivWriteNodeTreeXML(writer, fRootNode, [this](const QivRef<IQivTableNode>& n) {
+        return n.get() == fRootNode.get() || fConstraintNodesClosure->Contains(n);
+    });
+    fQueryConstraints->WriteXML(writer);
+    writer->EndTag(QStringLiteral("Query"), true, true);
+    return writer->GetText();
+}
+
+QivRef<IQivQueryConstraint> TQivQueryBuilder::CreateConstraintFromDomElement(const QDomElement& i_element)
+{
+    const QString place = ClassName() + QStringLiteral(".CreateConstraintFromDomElement");
+    const QString type = i_element.attribute(QStringLiteral("Type"));
+    if (type.isEmpty())
+        QivRaiseInternalError(QStringLiteral("Constraint type i <Constraint> element mangler Type attributt."), place);
+    QivRef<IQIVQueryConstraintReader> reader = QivConstraintReaders()->FindReader(type);
+    if (!reader)
+        QivRaiseInternalError(QStringLiteral("Constraint type \"") + type +
+                                  QStringLiteral("\" i <Constraint> element er ukjent."),
+                              place);
+    QivRef<IQivQueryConstraint> c = reader->CreateFromDOMConstraint(i_element, fInternalIDMapping);
+    QIV_ASSERT(c);
+    return c;
+}
+
+void TQivQueryBuilder::LoadFromXML(const QString& i_xml)
+{
+    QIV_ASSERT(fRootNode);
+    fQueryConstraints->Clear();
+    SetState(qsCustomizingQuery);
+    QDomDocument doc;
+    const QDomElement root = QivParseDocumentElement(i_xml, doc);
+    if (root.isNull())
+        QivRaiseInternalError(QStringLiteral("XML spørring mangler hovedelement."),
+                              QStringLiteral("TQivQueryBuilder.LoadFromXML"));
+    const QDomElement rootNodeElement = QivFirstDescendantElement(root, kNode);
+    if (rootNodeElement.isNull()) {
+        // A query without a node tree names the root only.
+        QDomDocument d;
+        QDomElement e = d.createElement(kNode);
+        e.setAttribute(QStringLiteral("ID"), 1);
+        e.setAttribute(QStringLiteral("TableID"), fRootNode->GetTable()->ID());
+        fInternalIDMapping->Setup(e, fRootNode);
+    } else {
+        fInternalIDMapping->Setup(rootNodeElement, fRootNode);
+    }
+    for (const QDomElement& c : Descendants(root, QStringLiteral("Constraint")))
+        fQueryConstraints->Add(CreateConstraintFromDomElement(c));
+}
+
+QString QivQueryXMLToSQL(const QivRef<IQIVMetaData>& i_metaData, int i_tableID, const QString& i_queryXML)
+{
+    QIV_ASSERT(i_metaData);
+    TQivMetaData_Table* table = i_metaData->FindTableByID(i_tableID);
+    if (!table)
+        throw Exception(QStringLiteral("Klarte ikke finne metatabell med id: ") + QString::number(i_tableID));
+    auto builder = std::make_shared<TQivQueryBuilder>(i_metaData, table);
+    builder->LoadFromXML(i_queryXML);
+    return builder->GetSQL();
+}

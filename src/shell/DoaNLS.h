@@ -1,0 +1,42 @@
+#pragma once
+// The texts of the logon dialogs. The platform's own (English) texts are replaced by Norwegian
+// ones when the user's language is Norwegian: bokmål or nynorsk after the sub-language.
+#include <QLocale>
+#include <QString>
+
+struct TDoaNLSTexts {
+    QString LogonCaption;
+    QString ChangePasswordCaption;
+    QString Confirm;
+    QString Username;
+    QString Password;
+    QString Database;
+    QString NewPassword;
+    QString OldPassword;
+    QString Verify;
+    QString VerifyFail;
+    QString ChangePassword;
+    QString PasswordExpired;
+    QString Ok;
+    QString Cancel;
+    QString History;
+    QString RecordLocked;
+    QString RecordChanged;
+    QString RecordDeleted;
+};
+
+// Primary language ids as the start-up knows them: 9 English, 20 Norwegian, 29 Swedish
+// (0 for any other language).
+int QivPrimaryLanguageId(const QLocale& ALocale);
+// Sub-language of Norwegian: 1 bokmål, 2 nynorsk (0 for any other language).
+int QivNorwegianSubLanguage(const QLocale& ALocale);
+
+// The platform's own texts.
+TDoaNLSTexts DoaNLSPlatformTexts();
+// The texts for a locale: Norwegian texts for Norwegian, the platform's texts otherwise.
+TDoaNLSTexts DoaNLSTextsFor(const QLocale& ALocale);
+
+// The texts the logon dialogs use now (the platform's until DoaNLSInitialize runs).
+const TDoaNLSTexts& DoaNLSTexts();
+// Sets the texts after the system locale; start-up calls it once.
+void DoaNLSInitialize(const QLocale& ALocale = QLocale::system());

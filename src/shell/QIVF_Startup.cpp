@@ -1,0 +1,237 @@
+#include "shell/QIVF_Startup.h"
+
+#include "basis/L1DebugWindow.h"
+#include "basis/L1StopWatch.h"
+#include "basis/L1basis.h"
+#include "basis/L1misc.h"
+#include "basis/QIV_DoaSessionMonitor.h"
+#include "basis/QIV_Logging.h"
+#include "platform/oracle/OracleSession.h"
+#include "shell/DoaNLS.h"
+#include "shell/QIVF_DMain.h"
+#include "shell/QIVF_FMain.h"
+#include "shell/QIVF_FSplash.h"
+#include "shell/QIVF_FVersionInfo.h"
+#include "shell/QIV_CursorsLoad.h"
+#include "shell/QIV_ShowMessage.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+TFormMain* FormMain = nullptr;
+TFormVersionInfo* FormVersionInfo = nullptr;
+
+QivRef<IQivLogging> QivStartupLog()
+{
+    static QivRef<IQivLogging> log = std::make_shared<TQivLogging>();
+    return log;
+}
+
+void QivStartupSkipped(const QString& AStep)
+{
+    const QString line = QStringLiteral("Hopper over ") + AStep + QStringLiteral(": ikke med i programmet ennå");
+    DebugWindow()->Warning(line);
+    QivStartupLog()->Warning(line);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TQivUnitSequence::~TQivUnitSequence()
+{
+    Finalize();
+}
+
+void TQivUnitSequence::Add(const QString& AName, std::function<bool()> AInitialization,
+                           std::function<void()> AFinalization)
+{
+    fUnits.push_back({AName, std::move(AInitialization), std::move(AFinalization)});
+}
+
+void TQivUnitSequence::AddSkipped(const QString& AName)
+{
+    Add(AName, [AName] {
+        QivStartupSkipped(AName);
+        return true;
+    });
+}
+
+bool TQivUnitSequence::Initialize()
+{
+    while (fInitialized < int(fUnits.size())) {
+        TQivUnit& unit = fUnits[fInitialized];
+        QivStartupLog()->BeginSection(unit.Name);
+        bool goOn = true;
+        try {
+            goOn = !unit.Initialization || unit.Initialization();
+        } catch (...) {
+            QivStartupLog()->EndSection(unit.Name);
+            throw;
+        }
+        QivStartupLog()->EndSection(unit.Name);
+        // A unit that asks for a halt has still made what its finalisation frees.
+        ++fInitialized;
+        if (!goOn) {
+            QivStartupLog()->Print(QStringLiteral("Programmet avsluttes etter ") + unit.Name);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TQivUnitSequence::Finalize()
+{
+    while (fInitialized > 0) {
+        TQivUnit& unit = fUnits[--fInitialized];
+        if (unit.Finalization)
+            unit.Finalization();
+    }
+}
+
+QStringList TQivUnitSequence::UnitNames() const
+{
+    QStringList names;
+    for (const TQivUnit& unit : fUnits)
+        names << unit.Name;
+    return names;
+}
+
+QStringList TQivUnitSequence::InitializedUnits() const
+{
+    QStringList names;
+    for (int i = 0; i < fInitialized; ++i)
+        names << fUnits[i].Name;
+    return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArguments)
+{
+    ASequence.Add(
+        QStringLiteral("QIVF_FSplash"),
+        [] {
+            QivShowSplashScreen();
+            return true;
+        },
+        [] { QivFreeSplashScreen(); });
+    ASequence.Add(QStringLiteral("L1DebugWindow"), [] {
+        DebugWindow()->SetApplicationName(QApplication::applicationDisplayName());
+        return true;
+    });
+    ASequence.Add(
+        QStringLiteral("QIV_Basis"),
+        [] {
+            QivWaitManager();
+            TQivDragControlObject::FreeCurrent();
+            return true;
+        },
+        [] { TQivDragControlObject::FreeCurrent(); });
+    ASequence.Add(QStringLiteral("L1Basis"), [] {
+        L1WaitCursor();
+        return true;
+    });
+    ASequence.AddSkipped(QStringLiteral("L1DBMisc"));
+    ASequence.AddSkipped(QStringLiteral("QIV_QuerySystem_Imp"));
+    ASequence.AddSkipped(QStringLiteral("F_BekreftOperasjon"));
+    ASequence.Add(QStringLiteral("DoaNLS"), [] {
+        DoaNLSInitialize(QLocale::system());
+        return true;
+    });
+    ASequence.AddSkipped(QStringLiteral("QIV_DatasetThread"));
+    ASequence.Add(QStringLiteral("QIV_DoaSessionMonitor"), [] {
+        QivDoaSessionMonitor();
+        return true;
+    });
+    ASequence.Add(QStringLiteral("L1misc"), [] {
+        L1ProgressBarStatusReporter();
+        return true;
+    });
+    ASequence.Add(QStringLiteral("L1StopWatch"), [] {
+        StopWatch();
+        return true;
+    });
+    ASequence.AddSkipped(QStringLiteral("QIV_Package_MetaData_Pakke"));
+    ASequence.AddSkipped(QStringLiteral("Qiv_ClipBrd"));
+    ASequence.AddSkipped(QStringLiteral("Qiv_Actions"));
+    ASequence.AddSkipped(QStringLiteral("QIV_MultiObjectViewerDummyBrowser"));
+    ASequence.AddSkipped(QStringLiteral("QIV_DBList"));
+    ASequence.Add(
+        QStringLiteral("QIVF_DMain"), [AArguments] { return QivCreateMainDataModule(AArguments); },
+        [] { QivFreeMainDataModule(); });
+    ASequence.AddSkipped(QStringLiteral("QIVF_UViewerDefinitions"));
+    ASequence.AddSkipped(QStringLiteral("QIVF_FDynamicVersionControl"));
+    ASequence.Add(
+        QStringLiteral("QIVF_FMain"),
+        [] {
+            QivStartupSkipped(QStringLiteral("prosessorhastigheten til stoppeklokka (hovedvinduets innstillinger)"));
+            return true;
+        },
+        [] {
+            // The application object owns the main window and the version box.
+            delete FormVersionInfo;
+            FormVersionInfo = nullptr;
+            delete FormMain;
+            FormMain = nullptr;
+        });
+    ASequence.AddSkipped(QStringLiteral("QIVStandardBrowseImplementation"));
+    ASequence.Add(QStringLiteral("QIV_CursorsLoad"), [] {
+        QivLoadCursors();
+        return true;
+    });
+    // The viewer packages linked into the program register themselves here.
+    ASequence.AddSkipped(QStringLiteral("fremviserpakkene"));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFormMain* QivCreateMainWindow(const QString& ACaption)
+{
+    QIV_ASSERT(QIVFdmMain);
+    if (SplashScreen)
+        SplashScreen->repaint();
+    QApplication::setApplicationDisplayName(QivApplicationTitle);
+    qApp->setProperty("helpFile", QivHelpFile);
+
+    FormMain = new TFormMain();
+    // The version box needs the splash screen, so it is made while the splash still stands.
+    FormVersionInfo = new TFormVersionInfo(FormMain);
+
+    FormMain->SetPanelText(2, QIVFdmMain->DBServices()->GetLogonUsername() + QLatin1Char('@') +
+                                  QIVFdmMain->DBServices()->GetLogonDatabase());
+    FormMain->SetPanelText(1, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    FormMain->setWindowTitle(ACaption.isEmpty() ? QivApplicationTitle : ACaption);
+
+    // The server shows each session under the program's name.
+    try {
+        QIVFdmMain->mainSession->SetApplicationName(QivApplicationTitle + QivMainSessionSuffix);
+        QIVFdmMain->listSession->SetApplicationName(QivApplicationTitle + QivListSessionSuffix);
+    } catch (const Exception& e) {
+        QivStartupLog()->Warning(QStringLiteral("Kunne ikke sette navn på sesjonene: ") + e.Message());
+    }
+
+    QivFreeSplashScreen();
+    FormMain->show();
+    return FormMain;
+}
+
+int QivRunProgram(const QStringList& AArguments)
+{
+    QApplication::setApplicationDisplayName(QivApplicationTitle);
+    TQivUnitSequence units;
+    QivAddProgramUnits(units, AArguments);
+    int exitCode = 0;
+    try {
+        if (units.Initialize()) {
+            QivCreateMainWindow();
+            exitCode = QApplication::exec();
+        }
+    } catch (const Exception& e) {
+        QivShowMessage(e.Message(), mtError);
+        exitCode = 1;
+    } catch (const std::exception& e) {
+        QivShowMessage(QString::fromUtf8(e.what()), mtError);
+        exitCode = 1;
+    }
+    units.Finalize();
+    return exitCode;
+}

@@ -1,0 +1,186 @@
+// Background operations: progress from the pipe while the job's transaction is open, stopping,
+// failures that end with a failure caption and a message, and the close refusal.
+#include "basis/QIV_DOABackgroundThread.h"
+#include "basis/QIV_DOABasis.h"
+#include "support/KolvaneTestDb.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs the demo job of the database on the operation's own session.
+class DemoJob : public TInterfacedObject, public IQivDBBackgroundThread {
+public:
+    DemoJob(int steps, double sleep, int failAt = 0, QString message = QString())
+        : fSteps(steps), fSleep(sleep), fFailAt(failAt), fMessage(std::move(message))
+    {
+    }
+    QString GetCaption() override { return QStringLiteral("Demojobb"); }
+    QString GetMessage() override { return fMessage; }
+    void Execute(const QivRef<IQivDBBackgroundThreadArgument>& AArgument) override
+    {
+        AArgument->GetDBServices()->ExecSQL(QStringLiteral("begin qiv_background.demo_long_job('%1', %2, %3, %4); end;")
+                                                .arg(AArgument->GetPipename())
+                                                .arg(fSteps)
+                                                .arg(fSleep)
+                                                .arg(fFailAt),
+                                            false);
+    }
+
+private:
+    int fSteps;
+    double fSleep;
+    int fFailAt;
+    QString fMessage;
+};
+
+class BackgroundTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto logon = KolvaneTest::MainUser();
+        session = new TOracleSession;
+        session->SetLogonUsername(logon.user);
+        session->SetLogonPassword(logon.password);
+        session->SetLogonDatabase(logon.database);
+        session->LogOn();
+        services = std::make_shared<TQIVDOADBServices>(session, true);
+        savedAsk = TQivDOADBBackgroundThreadWindow::AskStop();
+        savedShow = TQivDOADBBackgroundThreadWindow::ShowMessage();
+        TQivDOADBBackgroundThreadWindow::ShowMessage() = [this](const QString&, const QString& text, bool error) {
+            messages << text;
+            errors << error;
+        };
+    }
+    void TearDown() override
+    {
+        TQivDOADBBackgroundThreadWindow::AskStop() = savedAsk;
+        TQivDOADBBackgroundThreadWindow::ShowMessage() = savedShow;
+    }
+    template <class Pred>
+    bool waitUntil(Pred pred, int msecs = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!pred() && t.elapsed() < msecs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return pred();
+    }
+    TQivDOADBBackgroundThreadWindow* open(const QivRef<IQivDBBackgroundThread>& job)
+    {
+        return static_cast<TQivDOADBBackgroundThreadWindow*>(services->ExecuteInBackground(job));
+    }
+
+    TOracleSession* session = nullptr;
+    QivRef<TQIVDOADBServices> services;
+    QStringList messages;
+    QList<bool> errors;
+    std::function<int()> savedAsk;
+    std::function<void(const QString&, const QString&, bool)> savedShow;
+};
+
+TEST_F(BackgroundTest, ProgressArrivesWhileTheJobsTransactionIsOpen)
+{
+    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(4, 0.3, 0, QStringLiteral("Vent litt")));
+    ASSERT_FALSE(w->PipeName().isEmpty());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Aktiv - Demojobb"));
+    ASSERT_TRUE(waitUntil([&] { return w->Progress() > 0; }));
+    // The job is still running and has not committed its rows.
+    EXPECT_TRUE(w->Running());
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from qiv_background.demo_logg where pipename = '%1'")
+                                           .arg(w->PipeName())),
+              QStringLiteral("0"));
+    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("% - Demojobb"))) << w->windowTitle().toStdString();
+
+    // Closing is refused while it runs.
+    EXPECT_FALSE(w->close());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("Du har en aktiv prosess. Avbryt denne før du kan lukke vinduet"));
+
+    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Demojobb"));
+    waitUntil([&] { return w->Progress() == 100; }, 3000);
+    EXPECT_EQ(w->Progress(), 100);
+    EXPECT_EQ(w->StatusText(), QStringLiteral("Steg 4 av 4"));
+    EXPECT_EQ(w->LogLines(), (QStringList{"Steg 1 ferdig", "Steg 2 ferdig", "Steg 3 ferdig", "Steg 4 ferdig"}));
+    // A late progress message moves the bar but leaves the caption.
+    w->HandlePipeMessage({1.0, 42.5});
+    EXPECT_EQ(w->Progress(), 42);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Demojobb"));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(w->close());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(BackgroundTest, StopBreaksTheJobAndFortsettChangesNothing)
+{
+    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(50, 0.2));
+    ASSERT_TRUE(waitUntil([&] { return w->Progress() > 0; }));
+    TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 1; }; // "&Fortsett"
+    w->StopButtonClick();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    EXPECT_TRUE(w->Running());
+    TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 0; }; // "&Stopp"
+    w->StopButtonClick();
+    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }, 5000));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Avbrutt - Demojobb"));
+    EXPECT_TRUE(messages.isEmpty()); // the break the user asked for is not an error
+    EXPECT_LT(w->Progress(), 100);
+    delete w.data();
+}
+
+TEST_F(BackgroundTest, FailuresEndWithAFailureCaptionAndOneMessage)
+{
+    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(5, 0.05, 2));
+    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Feilet - Demojobb"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Demojobben feilet i steg 2"))) << messages[0].toStdString();
+    EXPECT_TRUE(errors[0]);
+    delete w.data();
+
+    // The simple operation of the services, with a statement that fails.
+    messages.clear();
+    QPointer<TQivDOADBBackgroundThreadWindow> s = static_cast<TQivDOADBBackgroundThreadWindow*>(
+        services->ExecSQLInBackground(QStringLiteral("update kolvane.finnes_ikke set x = 1"), QStringLiteral("Oppdatering"),
+                                      QString()));
+    ASSERT_TRUE(waitUntil([&] { return !s->Running(); }));
+    EXPECT_EQ(s->windowTitle(), QStringLiteral("Feilet - Oppdatering"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ORA-00942")));
+    delete s.data();
+
+    // And one that works.
+    messages.clear();
+    QPointer<TQivDOADBBackgroundThreadWindow> ok = static_cast<TQivDOADBBackgroundThreadWindow*>(
+        services->ExecSQLInBackground(QStringLiteral("update kolvane.lob_test set navn = navn where id = -1"),
+                                      QStringLiteral("Vent"), QString()));
+    ASSERT_TRUE(waitUntil([&] { return !ok->Running(); }));
+    EXPECT_EQ(ok->windowTitle(), QStringLiteral("Ferdig - Vent"));
+    EXPECT_TRUE(messages.isEmpty());
+    delete ok.data();
+}
+
+TEST_F(BackgroundTest, PipeMessageWithThreePairs)
+{
+    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(100, 0.1));
+    w->HandlePipeMessage({0.0, QStringLiteral("en status"), 1.0, 42.5, 2.0, QStringLiteral("en linje"), 7.0, QStringLiteral("ukjent")});
+    EXPECT_EQ(w->StatusText(), QStringLiteral("en status"));
+    EXPECT_EQ(w->Progress(), 42);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("42.5% - Demojobb"));
+    EXPECT_EQ(w->LogLines(), QStringList{QStringLiteral("en linje")});
+    // A stop confirmed at once, maybe before the job's statement runs, still ends it.
+    TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 0; };
+    w->StopButtonClick();
+    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }, 5000));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Avbrutt - Demojobb"));
+    delete w.data();
+}
+
+} // namespace

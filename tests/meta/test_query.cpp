@@ -1,0 +1,335 @@
+// The query builder on the demo museum: the Oracle text it writes for a table of cases, and the
+// rows that text gives when it runs through the layer.
+#include "QueryTestSupport.h"
+
+using namespace QueryTest;
+
+namespace {
+
+struct TextCase {
+    const char* name;
+    int application;
+    int rootTableID;
+    std::function<void(const QivRef<TQivQueryBuilder>&)> setUp;
+    QString expected;
+};
+
+QivRef<IQivMetaData_FieldLayout> Layout(const QivRef<IQivTableNode>& root,
+                                        std::initializer_list<std::pair<QivRef<IQivTableNode>, const char*>> fields)
+{
+    auto layout = std::make_shared<TQivMetaData_FieldLayout>(root->GetMetaData());
+    layout->SetRootNode(root);
+    for (const auto& [node, name] : fields) {
+        auto e = layout->GetFields()->Add();
+        e->SetTableNode(node);
+        e->SetField(node->GetTable()->FieldByName(QString::fromLatin1(name)));
+    }
+    return layout;
+}
+
+QivRef<TQivQueryBuilder> Builder(int application, int tableID)
+{
+    return std::make_shared<TQivQueryBuilder>(Model(application), Table(application, tableID));
+}
+
+QivRef<IQivTableNode> Fotograf(const QivRef<TQivQueryBuilder>& b)
+{
+    return Child(b->GetRootNode(), QStringLiteral("FOTOARK_FOTOGRAF"));
+}
+
+QivRef<IQivTableNode> Sted(const QivRef<TQivQueryBuilder>& b)
+{
+    return Child(Child(b->GetRootNode(), QStringLiteral("FOTOARK_STED_FOTOARK")), QStringLiteral("FOTOARK_STED_STED"));
+}
+
+void Customize(const QivRef<TQivQueryBuilder>& b)
+{
+    b->SetState(qsCustomizingQuery);
+}
+
+const std::vector<TextCase>& TextCases()
+{
+    static const std::vector<TextCase> cases = {
+        {"root only", 3, 310, [](auto&) {}, QStringLiteral("SELECT HENDELSE.ID FROM TOPARK.HENDELSE HENDELSE")},
+        {"constraint two levels down", 1, 101,
+         [](auto& b) {
+             Customize(b);
+             Constrain(b, Sted(b), QStringLiteral("GAARDSNAVN"), QStringLiteral("Haugen"));
+         },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.STED STED7, FOTO_SOLGRAN.FOTOARK_STED FOTOARK_STED3, "
+                        "FOTO_SOLGRAN.FOTOARK FOTOARK WHERE FOTOARK.FOTOARK_ID=FOTOARK_STED3.FOTOARK_ID AND "
+                        "FOTOARK_STED3.STED_ID=STED7.STED_ID AND upper(STED7.GAARDSNAVN) = 'HAUGEN'")},
+        {"outer joins on, Null constraint", 1, 101,
+         [](auto& b) {
+             b->SetUseOuterJoins(true);
+             Customize(b);
+             Constrain(b, Fotograf(b), QStringLiteral("NAVN"), QStringLiteral("#null"));
+         },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM QIV_FELLES.PERSON PERSON, FOTO_SOLGRAN.FOTOARK FOTOARK WHERE "
+                        "FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID(+) AND PERSON.NAVN IS NULL")},
+        {"outer joins on, another type on the same node", 1, 101,
+         [](auto& b) {
+             b->SetUseOuterJoins(true);
+             Customize(b);
+             Constrain(b, Fotograf(b), QStringLiteral("NAVN"), QStringLiteral("#null"));
+             Constrain(b, Fotograf(b), QStringLiteral("NAVN"), QStringLiteral("Olsen"));
+         },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM QIV_FELLES.PERSON PERSON, FOTO_SOLGRAN.FOTOARK FOTOARK WHERE "
+                        "FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID AND PERSON.NAVN IS NULL AND upper(PERSON.NAVN) = 'OLSEN'")},
+        {"outer joins off, Null constraint", 1, 101,
+         [](auto& b) {
+             Customize(b);
+             Constrain(b, Fotograf(b), QStringLiteral("NAVN"), QStringLiteral("#NULL"));
+         },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM QIV_FELLES.PERSON PERSON, FOTO_SOLGRAN.FOTOARK FOTOARK WHERE "
+                        "FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID AND PERSON.NAVN IS NULL")},
+        {"node needed only by the projection, outer", 1, 101,
+         [](auto& b) {
+             b->SetFieldLayout(Layout(b->GetRootNode(), {{b->GetRootNode(), "TITTEL"}, {Fotograf(b), "NAVN"}}));
+             b->SetUseOuterJoins(true);
+         },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID, PERSON.NAVN, FOTOARK.TITTEL FROM FOTO_SOLGRAN.FOTOARK FOTOARK, "
+                        "QIV_FELLES.PERSON PERSON WHERE FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID(+)")},
+        {"node needed only by the projection, inner", 1, 101,
+         [](auto& b) {
+             b->SetFieldLayout(Layout(b->GetRootNode(), {{b->GetRootNode(), "TITTEL"}, {Fotograf(b), "NAVN"}}));
+         },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID, PERSON.NAVN, FOTOARK.TITTEL FROM FOTO_SOLGRAN.FOTOARK FOTOARK, "
+                        "QIV_FELLES.PERSON PERSON WHERE FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID")},
+        {"display order, image column and row id", 1, 101,
+         [](auto& b) {
+             auto layout = Layout(b->GetRootNode(), {{b->GetRootNode(), "TITTEL"}, {b->GetRootNode(), "FRIMERKEBILDE"}});
+             layout->GetFields()->GetItem(0)->SetDisplayOrder(1);
+             b->SetFieldLayout(layout);
+             b->SetIncludeRootTableRowID(true);
+         },
+         QStringLiteral("SELECT FOTOARK.rowid, FOTOARK.TITTEL, FOTOARK.FOTOARK_ID, FOTOARK.FRIMERKEBILDE_BFILE FROM "
+                        "FOTO_SOLGRAN.FOTOARK FOTOARK")},
+        {"ordering by key", 1, 101, [](auto& b) { b->SetOrdering(orPrimaryKey); },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK ORDER BY FOTOARK.FOTOARK_ID")},
+        {"ordering by field", 1, 101,
+         [](auto& b) {
+             b->SetOrdering(orFieldName);
+             b->SetOrderByFieldname(QStringLiteral("TITTEL"));
+         },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK ORDER BY FOTOARK.TITTEL")},
+        {"ordering by an empty field name", 1, 101, [](auto& b) { b->SetOrdering(orFieldName); },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK")},
+        {"ordering by something that is not a name", 1, 101,
+         [](auto& b) {
+             b->SetOrdering(orFieldName);
+             b->SetOrderByFieldname(QStringLiteral("TITTEL; drop table x"));
+         },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK")},
+        {"table reached twice", 3, 301,
+         [](auto& b) {
+             Customize(b);
+             Constrain(b, Child(b->GetRootNode(), QStringLiteral("FYSISK_DOKUMENT_REG_AV")), QStringLiteral("NAVN"),
+                       QStringLiteral("Kari"));
+             Constrain(b, Child(b->GetRootNode(), QStringLiteral("FYSISK_DOKUMENT_KORR1_AV")), QStringLiteral("NAVN"),
+                       QStringLiteral("Per%"));
+         },
+         QStringLiteral("SELECT FYSISK_DOKUMENT.DOKNR FROM TOPARK.PERSON PERSON2, TOPARK.FYSISK_DOKUMENT FYSISK_DOKUMENT, "
+                        "TOPARK.PERSON PERSON WHERE FYSISK_DOKUMENT.KORREKTUR1_AV=PERSON.ID AND "
+                        "FYSISK_DOKUMENT.REGISTRERT_AV=PERSON2.ID AND upper(PERSON2.NAVN) = 'KARI' AND "
+                        "upper(PERSON.NAVN) LIKE 'PER%'")},
+    };
+    return cases;
+}
+
+// A card without places and without photographer, so that outer and inner joins differ.
+class QueryBuilderRows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        KolvaneTest::AdminExec(QStringLiteral(
+            "INSERT INTO foto_solgran.fotoark (fotoark_id, tittel) VALUES (9999901, 'Uten sted og fotograf') "
+            "ON CONFLICT DO NOTHING"));
+    }
+};
+
+} // namespace
+
+TEST(QueryBuilderText, CasesGiveTheOracleText)
+{
+    for (const auto& c : TextCases()) {
+        auto b = Builder(c.application, c.rootTableID);
+        c.setUp(b);
+        const QString sql = b->GetSQL();
+        EXPECT_EQ(sql, c.expected) << c.name;
+        // Every case also runs through the layer on the demo database.
+        EXPECT_NO_THROW(Rows(sql)) << c.name << ": " << sql.toStdString();
+    }
+}
+
+TEST_F(QueryBuilderRows, OuterJoinKeepsParentsWithoutChildren)
+{
+    const int all = AdminCount(QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark"));
+    const QString lonely = KolvaneTest::AdminSelect(QStringLiteral(
+        "SELECT min(f.fotoark_id) FROM foto_solgran.fotoark f WHERE NOT EXISTS "
+        "(SELECT 1 FROM foto_solgran.fotoark_sted s WHERE s.fotoark_id = f.fotoark_id)"));
+    ASSERT_FALSE(lonely.isEmpty()) << "the demo needs a card without places";
+    for (bool outer : {true, false}) {
+        auto b = Builder(1, 101);
+        auto link = Child(b->GetRootNode(), QStringLiteral("FOTOARK_STED_FOTOARK"));
+        b->SetFieldLayout(Layout(b->GetRootNode(), {{link, "STED_ID"}}));
+        b->SetUseOuterJoins(outer);
+        const QStringList ids = Rows(b->GetSQL());
+        const int expected = AdminCount(
+            QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark f %1 JOIN foto_solgran.fotoark_sted s ON "
+                           "s.fotoark_id = f.fotoark_id")
+                .arg(outer ? QStringLiteral("LEFT") : QStringLiteral("INNER")));
+        EXPECT_EQ(ids.size(), expected) << outer;
+        EXPECT_EQ(ids.contains(lonely), outer) << lonely.toStdString();
+        if (outer)
+            EXPECT_GT(ids.size(), all - 1);
+    }
+}
+
+TEST_F(QueryBuilderRows, NullOnAnOuterChildKeepsItsMeaning)
+{
+    auto b = Builder(1, 101);
+    b->SetUseOuterJoins(true);
+    Customize(b);
+    Constrain(b, Fotograf(b), QStringLiteral("NAVN"), QStringLiteral("#null"));
+    const int expected = AdminCount(QStringLiteral(
+        "SELECT count(*) FROM foto_solgran.fotoark f LEFT JOIN qiv_felles.person p ON f.fotograf_id = p.person_id "
+        "WHERE p.navn IS NULL"));
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(RowCount(b->GetSQL()), expected);
+
+    // The same constraint with outer joins off asks for photographers without a name only.
+    b->SetUseOuterJoins(false);
+    b->SetState(qsInitial);
+    Customize(b);
+    Constrain(b, Fotograf(b), QStringLiteral("NAVN"), QStringLiteral("#null"));
+    EXPECT_EQ(RowCount(b->GetSQL()),
+              AdminCount(QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark f JOIN qiv_felles.person p ON "
+                                        "f.fotograf_id = p.person_id WHERE p.navn IS NULL")));
+}
+
+TEST_F(QueryBuilderRows, ConstraintTwoLevelsDownAndOrdering)
+{
+    const QString place = KolvaneTest::AdminSelect(QStringLiteral(
+        "SELECT s.gaardsnavn FROM foto_solgran.sted s JOIN foto_solgran.fotoark_sted fs ON fs.sted_id = s.sted_id "
+        "WHERE s.gaardsnavn IS NOT NULL GROUP BY s.gaardsnavn ORDER BY count(*) DESC, 1 LIMIT 1"));
+    ASSERT_FALSE(place.isEmpty());
+    auto b = Builder(1, 101);
+    b->SetUseOuterJoins(true);
+    b->SetOrdering(orPrimaryKey);
+    Customize(b);
+    Constrain(b, Sted(b), QStringLiteral("GAARDSNAVN"), place.toLower());
+    const QStringList ids = Rows(b->GetSQL());
+    const QString expected = KolvaneTest::AdminSelect(
+        QStringLiteral("SELECT string_agg(f.fotoark_id::text, ',' ORDER BY f.fotoark_id) FROM foto_solgran.fotoark f "
+                       "JOIN foto_solgran.fotoark_sted fs ON fs.fotoark_id = f.fotoark_id JOIN foto_solgran.sted s ON "
+                       "s.sted_id = fs.sted_id WHERE upper(s.gaardsnavn) = upper('%1')")
+            .arg(QString(place).replace(u'\'', QStringLiteral("''"))));
+    EXPECT_EQ(ids.join(u','), expected);
+}
+
+TEST(QueryBuilder, StateMachineKeepsOrEmptiesTheConstraints)
+{
+    auto b = Builder(1, 101);
+    Customize(b);
+    Constrain(b, b->GetRootNode(), QStringLiteral("TITTEL"), QStringLiteral("Bryllup"));
+    b->SetState(qsCustomizingQuery);
+    EXPECT_EQ(b->GetQueryConstraints()->Count(), 1);
+    b->GetSQL();
+    EXPECT_EQ(b->GetState(), qsQueryReady);
+    b->SetState(qsCustomizingQuery);
+    EXPECT_EQ(b->GetQueryConstraints()->Count(), 0);
+}
+
+TEST(QueryBuilder, NodeMadeAfterTheTreeJoinsItAndGetsAnAlias)
+{
+    auto b = Builder(1, 101);
+    const int before = b->GetAllNodes()->Count();
+    // A second node for the photographer, made by a related-table lookup after the tree was built.
+    auto node = b->GetRootNode()->GetNodeForRelatedTable(Table(1, 111), false);
+    EXPECT_EQ(node->GetTable()->ID(), 111);
+    EXPECT_EQ(b->GetAllNodes()->Count(), before + 1);
+    EXPECT_EQ(node->GetInternalID(), before + 1);
+    Customize(b);
+    Constrain(b, node, QStringLiteral("NAVN"), QStringLiteral("Olsen"));
+    const QString sql = b->GetSQL();
+    EXPECT_FALSE(node->GetAliasName().isEmpty());
+    EXPECT_TRUE(sql.contains(QStringLiteral("FOTOARK.FOTOGRAF_ID=") + node->GetAliasName() +
+                             QStringLiteral(".PERSON_ID")))
+        << sql.toStdString();
+    EXPECT_NO_THROW(Rows(sql));
+
+    // A node of another tree is refused, never written with an empty alias as ".NAVN".
+    auto other = Builder(1, 101);
+    Customize(b);
+    Constrain(b, Fotograf(other), QStringLiteral("NAVN"), QStringLiteral("Olsen"));
+    EXPECT_NE(ErrorOf([&] { b->GetSQL(); }), QStringLiteral("<no error>"));
+    // A constraint written on its own for a node that never got an alias says so.
+    auto lone = std::make_shared<TQivSimpleStringConstraint>(Fotograf(other), Table(1, 111)->FieldByName(QStringLiteral("NAVN")),
+                                                             QStringLiteral("Olsen"));
+    EXPECT_TRUE(ErrorOf([&] { lone->GetSQLConstraint(); }).contains(QStringLiteral("alias")));
+}
+
+TEST(QueryBuilder, EmptyProjectionGivesAClearError)
+{
+    auto b = Builder(1, 101);
+    auto layout = std::make_shared<TQivMetaData_FieldLayout>(Model(1));
+    layout->SetRootNode(b->GetRootNode());
+    b->SetFieldLayout(layout);
+    // The key is added to an empty layout of a table with a key ...
+    EXPECT_EQ(b->GetSQL(), QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK"));
+    // ... a table without a key has nothing to show.
+    auto linkBuilder = Builder(1, 106);
+    auto linkLayout = std::make_shared<TQivMetaData_FieldLayout>(Model(1));
+    linkLayout->SetRootNode(linkBuilder->GetRootNode());
+    linkBuilder->SetFieldLayout(linkLayout);
+    EXPECT_TRUE(ErrorOf([&] { linkBuilder->GetSQL(); }).startsWith(QStringLiteral("Resultatoppsettet har ingen felt")));
+}
+
+TEST(QueryBuilder, AliasOfATableNamedLikeANumberedOne)
+{
+    // Tables X and X2 beside two occurrences of X: the second X must not be called X2 twice.
+    auto model = TQIVMetaData::Create();
+    auto make = [&](const char* name, int id) {
+        auto* t = model->CreateTable(QString::fromLatin1(name));
+        t->SetID(id);
+        t->CreateField(QStringLiteral("ID"))->SetID(id * 100 + 1);
+        t->PrimaryKey()->AddFieldName(QStringLiteral("ID"));
+        t->SetFieldsFullyRead();
+        return t;
+    };
+    auto* r = make("S.R", 1);
+    auto* x = make("S.X", 2);
+    auto* x2 = make("S.X2", 3);
+    int fieldID = 500;
+    auto key = [&](const char* name, const char* column, TQivMetaData_Table* to) {
+        auto* f = r->CreateField(QString::fromLatin1(column));
+        f->SetID(++fieldID);
+        auto* k = new TQivMetaData_ForeignKey(QString::fromLatin1(name), model.get());
+        k->Setup(fieldID, r, to, false);
+        k->FieldPairs()->Add(f, to->FieldByName(QStringLiteral("ID")));
+        model->AddForeignKey(k);
+    };
+    key("K1", "A", x);
+    key("K2", "B", x);
+    key("K3", "C", x2);
+    model->BuildRelations();
+    auto b = std::make_shared<TQivQueryBuilder>(model, r);
+    b->GetSQL();
+    QStringList aliases;
+    for (int i = 0; i < b->GetAllNodes()->Count(); ++i)
+        aliases << b->GetAllNodes()->GetItem(i)->GetAliasName();
+    EXPECT_EQ(aliases, (QStringList{"R", "X", "X2", "X22"}));
+    Customize(b);
+    for (int i = 1; i < 4; ++i)
+        Constrain(b, b->GetAllNodes()->GetItem(i), QStringLiteral("ID"), QStringLiteral("7"));
+    EXPECT_EQ(b->GetSQL(),
+              QStringLiteral("SELECT R.ID FROM S.X X, S.R R, S.X X2, S.X2 X22 WHERE R.A=X.ID AND R.B=X2.ID AND "
+                             "R.C=X22.ID AND X.ID = 7 AND X2.ID = 7 AND X22.ID = 7"));
+}
+
+TEST(QueryBuilder, QueryXMLToSQLOfAnUnknownTable)
+{
+    EXPECT_EQ(ErrorOf([] { QivQueryXMLToSQL(Model(1), 99999, QStringLiteral("<Query/>")); }),
+              QStringLiteral("Klarte ikke finne metatabell med id: 99999"));
+}

@@ -1,0 +1,344 @@
+// Datasets against the real server: fetching on demand beside other statements, editing with and
+// without cached updates, master-detail, sequence keys, the apply-record event, the grid model.
+#include "platform/oracle/OracleDataSet.h"
+#include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleSession.h"
+#include "support/KolvaneTestDb.h"
+
+#include <QTableView>
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DataSetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        KolvaneTest::AdminExec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS kolvane.ds_mester (id integer PRIMARY KEY, navn varchar(50),"
+            "  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE);"
+            "CREATE TABLE IF NOT EXISTS kolvane.ds_detalj (id integer PRIMARY KEY,"
+            "  mester_id integer REFERENCES kolvane.ds_mester(id), tekst varchar(50),"
+            "  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE);"
+            "CREATE TABLE IF NOT EXISTS kolvane.ds_stor (id integer PRIMARY KEY, navn varchar(50),"
+            "  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE);"
+            "GRANT SELECT, INSERT, UPDATE, DELETE ON kolvane.ds_mester, kolvane.ds_detalj, kolvane.ds_stor"
+            "  TO \"KOLVANE\";"
+            "DELETE FROM kolvane.ds_stor;"
+            "INSERT INTO kolvane.ds_stor (id, navn) SELECT g, 'rad ' || g FROM generate_series(1, 1000) g;"));
+    }
+
+    void SetUp() override
+    {
+        KolvaneTest::AdminExec(QStringLiteral(
+            "DELETE FROM kolvane.ds_detalj; DELETE FROM kolvane.ds_mester;"
+            "INSERT INTO kolvane.ds_mester (id, navn) VALUES (1, 'Alfa'), (2, 'Beta'), (3, 'Gamma');"
+            "INSERT INTO kolvane.ds_detalj (id, mester_id, tekst) VALUES"
+            "  (11, 1, 'a1'), (12, 1, 'a2'), (21, 2, 'b1');"));
+        auto logon = KolvaneTest::MainUser();
+        session.SetLogonUsername(logon.user);
+        session.SetLogonPassword(logon.password);
+        session.SetLogonDatabase(logon.database);
+        session.LogOn();
+    }
+
+    QString admin(const QString& sql) { return KolvaneTest::AdminSelect(sql); }
+
+    QString selectOne(const QString& sql)
+    {
+        TOracleQuery q;
+        q.SetSession(&session);
+        q.SetSQL(sql);
+        q.Execute();
+        return q.FieldAsString(0);
+    }
+
+    TOracleSession session;
+};
+
+TEST_F(DataSetTest, FetchOnDemandLeavesTheSessionFreeAndSurvivesCommit)
+{
+    TOracleDataSet ds;
+    ds.SetSession(&session);
+    ds.QueryAllRecords = false;
+    ds.FetchBatch = 50;
+    ds.SetSQL(QStringLiteral("select id, navn from kolvane.ds_stor order by id"));
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 50);
+    EXPECT_FALSE(ds.AllFetched());
+    EXPECT_FALSE(session.InTransaction());
+
+    // Other statements on the same session while the dataset still has rows to fetch.
+    EXPECT_EQ(selectOne(QStringLiteral("select count(*) from kolvane.ds_mester")), QStringLiteral("3"));
+    TOracleQuery w;
+    w.SetSession(&session);
+    w.SetSQL(QStringLiteral("update kolvane.ds_mester set navn = 'Endret' where id = 1"));
+    w.Execute();
+    EXPECT_TRUE(session.InTransaction());
+    session.Commit();
+    EXPECT_FALSE(session.InTransaction());
+
+    // The cursor survived the commit: the next rows follow on.
+    ds.MoveBy(60);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 61);
+    EXPECT_EQ(ds.RecordCount(), 100);
+
+    // And a rollback as well (the cursor is opened again where it was).
+    w.SetSQL(QStringLiteral("update kolvane.ds_mester set navn = 'Igjen' where id = 2"));
+    w.Execute();
+    session.Rollback();
+    ds.Last();
+    EXPECT_EQ(ds.RecordCount(), 1000);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("id"))->AsInteger(), 1000);
+    EXPECT_TRUE(ds.AllFetched());
+    ds.Close();
+    // Closing let go of the server cursor.
+    EXPECT_EQ(selectOne(QStringLiteral("select count(*) from pg_cursors where name like 'qivcur%'")), QStringLiteral("0"));
+}
+
+TEST_F(DataSetTest, FieldsByNameTypedAndBookmarks)
+{
+    TOracleDataSet ds;
+    ds.SetSession(&session);
+    ds.SetSQL(QStringLiteral("select id, navn, sysdate as naa from kolvane.ds_mester where id >= :fra order by id"));
+    ds.DeclareVariable(QStringLiteral("fra"), otInteger);
+    ds.SetVariable(QStringLiteral("fra"), 2);
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 2);
+    ASSERT_EQ(ds.FieldCount(), 3);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Navn"))->AsString(), QStringLiteral("Beta"));
+    EXPECT_EQ(ds.Fields(0)->OracleTypeName(), QStringLiteral("INTEGER"));
+    EXPECT_EQ(ds.Fields(1)->OracleTypeName(), QStringLiteral("VARCHAR2"));
+    EXPECT_EQ(ds.Fields(2)->OracleTypeName(), QStringLiteral("DATE"));
+    EXPECT_FALSE(ds.RowId().isEmpty());
+    TBookmark mark = ds.GetBookmark();
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 3);
+    ds.Next();
+    EXPECT_TRUE(ds.Eof());
+    ds.GotoBookmark(mark);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("finnes_ikke")), Exception);
+}
+
+TEST_F(DataSetTest, EditInsertDeleteWithoutCachedUpdates)
+{
+    TOracleDataSet ds;
+    ds.SetSession(&session);
+    ds.SetSQL(QStringLiteral("select id, navn from kolvane.ds_mester order by id"));
+    ds.Open();
+    ds.Edit();
+    EXPECT_EQ(ds.State(), dsEdit);
+    ds.FieldByName(QStringLiteral("NAVN"))->SetValue(QStringLiteral("Alfa 2"));
+    EXPECT_TRUE(ds.Modified());
+    ds.Post();
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_TRUE(session.InTransaction());
+
+    ds.Append();
+    EXPECT_EQ(ds.State(), dsInsert);
+    ds.FieldByName(QStringLiteral("ID"))->SetValue(4);
+    ds.FieldByName(QStringLiteral("NAVN"))->SetValue(QStringLiteral("Delta"));
+    ds.Post();
+    EXPECT_EQ(ds.RecordCount(), 4);
+    EXPECT_FALSE(ds.RowId().isEmpty());
+
+    ds.First();
+    ds.MoveBy(2); // Gamma
+    ds.Delete();
+    EXPECT_EQ(ds.RecordCount(), 3);
+
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NAVN"))->SetValue(QStringLiteral("Angret"));
+    ds.Cancel();
+    EXPECT_NE(ds.FieldByName(QStringLiteral("NAVN"))->AsString(), QStringLiteral("Angret"));
+
+    session.Commit();
+    EXPECT_EQ(admin(QStringLiteral("select string_agg(id || '=' || navn, ',' order by id) from kolvane.ds_mester")),
+              QStringLiteral("1=Alfa 2,2=Beta,4=Delta"));
+}
+
+TEST_F(DataSetTest, CachedUpdatesWriteOnlyOnApply)
+{
+    TOracleDataSet ds;
+    ds.SetSession(&session);
+    ds.CachedUpdates = true;
+    ds.SetSQL(QStringLiteral("select id, navn from kolvane.ds_mester order by id"));
+    ds.Open();
+    ds.FieldByName(QStringLiteral("NAVN"))->SetValue(QStringLiteral("Alfa C"));
+    ds.Post();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("ID"))->SetValue(5);
+    ds.FieldByName(QStringLiteral("NAVN"))->SetValue(QStringLiteral("Epsilon"));
+    ds.Post();
+    ds.First();
+    ds.MoveBy(2); // Gamma
+    ds.Delete();
+    EXPECT_TRUE(ds.UpdatesPending());
+    EXPECT_FALSE(session.InTransaction());
+    EXPECT_EQ(admin(QStringLiteral("select navn from kolvane.ds_mester where id = 1")), QStringLiteral("Alfa"));
+
+    ds.ApplyUpdates();
+    EXPECT_TRUE(session.InTransaction());
+    ds.CommitUpdates();
+    EXPECT_FALSE(ds.UpdatesPending());
+    session.Commit();
+    EXPECT_EQ(admin(QStringLiteral("select string_agg(id || '=' || navn, ',' order by id) from kolvane.ds_mester")),
+              QStringLiteral("1=Alfa C,2=Beta,5=Epsilon"));
+
+    // Cancelling the cache brings the rows back as read.
+    ds.First();
+    ds.FieldByName(QStringLiteral("NAVN"))->SetValue(QStringLiteral("Bort"));
+    ds.Post();
+    ds.Delete();
+    EXPECT_TRUE(ds.UpdatesPending());
+    ds.CancelUpdates();
+    EXPECT_FALSE(ds.UpdatesPending());
+    EXPECT_EQ(ds.RecordCount(), 3);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NAVN"))->AsString(), QStringLiteral("Alfa C"));
+}
+
+TEST_F(DataSetTest, MasterDetailFollowsTheMaster)
+{
+    TOracleDataSet master, detail;
+    master.SetSession(&session);
+    master.SetSQL(QStringLiteral("select id, navn from kolvane.ds_mester order by id"));
+    detail.SetSession(&session);
+    detail.SetSQL(QStringLiteral("select id, tekst from kolvane.ds_detalj where mester_id = :mester_id order by id"));
+    detail.DeclareVariable(QStringLiteral("mester_id"), otInteger);
+    detail.MasterFields = QStringLiteral("ID");
+    detail.DetailFields = QStringLiteral("mester_id");
+    detail.SetMaster(&master);
+    master.Open();
+    detail.Open();
+    EXPECT_EQ(detail.RecordCount(), 2);
+    master.Next();
+    ASSERT_TRUE(detail.Active());
+    EXPECT_EQ(detail.RecordCount(), 1);
+    EXPECT_EQ(detail.FieldByName(QStringLiteral("TEKST"))->AsString(), QStringLiteral("b1"));
+    master.Next();
+    EXPECT_EQ(detail.RecordCount(), 0);
+    master.First();
+    EXPECT_EQ(detail.RecordCount(), 2);
+    ASSERT_EQ(master.DetailList().size(), 1);
+    EXPECT_EQ(master.DetailList()[0], &detail);
+}
+
+TEST_F(DataSetTest, SequenceKeysAndRefreshAfterPost)
+{
+    TOracleDataSet ds;
+    ds.SetSession(&session);
+    ds.SetSQL(QStringLiteral("select id, navn, upper(navn) as stor from kolvane.ds_mester order by id"));
+    ds.UpdatingTable = QStringLiteral("kolvane.ds_mester");
+    ds.SequenceFields << QStringLiteral("ID=kolvane.test_seq");
+    ds.Open();
+    ds.FieldByName(QStringLiteral("STOR"))->ReadOnly = true;
+    ds.Insert();
+    qint64 id = ds.FieldByName(QStringLiteral("ID"))->AsInteger();
+    EXPECT_GE(id, 1000);
+    ds.FieldByName(QStringLiteral("NAVN"))->SetValue(QStringLiteral("ny"));
+    ds.Post();
+    // Read again by ROWID: the computed column shows what the server made of the row.
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("STOR"))->AsString(), QStringLiteral("NY"));
+    ds.Insert();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), id + 1);
+    ds.Cancel();
+    EXPECT_EQ(admin(QStringLiteral("select count(*) from kolvane.ds_mester")), QStringLiteral("3"));
+    session.Commit();
+    EXPECT_EQ(admin(QStringLiteral("select navn from kolvane.ds_mester where id = %1").arg(id)), QStringLiteral("ny"));
+}
+
+TEST_F(DataSetTest, ApplyRecordEventWritesTheRowItself)
+{
+    TOracleDataSet ds;
+    ds.SetSession(&session);
+    ds.SetSQL(QStringLiteral("select id, navn from kolvane.ds_mester order by id"));
+    QStringList calls;
+    ds.OnApplyRecord = [&](TOracleDataSet* d, TUpdateKind kind, QString& rowId, bool& handled) {
+        TOracleQuery q;
+        q.SetSession(&session);
+        switch (kind) {
+        case ukInsert:
+            calls << QStringLiteral("insert");
+            q.SetSQL(QStringLiteral("insert into kolvane.ds_mester (id, navn) values (:id, upper(:navn))"));
+            q.DeclareVariable(QStringLiteral("id"), otInteger);
+            q.DeclareVariable(QStringLiteral("navn"), otString);
+            q.SetVariable(QStringLiteral("id"), d->FieldByName(QStringLiteral("ID"))->Value());
+            q.SetVariable(QStringLiteral("navn"), d->FieldByName(QStringLiteral("NAVN"))->Value());
+            q.Execute();
+            rowId = selectOne(QStringLiteral("select rowid from kolvane.ds_mester where id = %1")
+                                  .arg(d->FieldByName(QStringLiteral("ID"))->AsInteger()));
+            break;
+        case ukModify:
+            calls << QStringLiteral("update");
+            q.SetSQL(QStringLiteral("update kolvane.ds_mester set navn = lower(:navn) where rowid = :rid"));
+            q.DeclareVariable(QStringLiteral("navn"), otString);
+            q.DeclareVariable(QStringLiteral("rid"), otString);
+            q.SetVariable(QStringLiteral("navn"), d->FieldByName(QStringLiteral("NAVN"))->Value());
+            q.SetVariable(QStringLiteral("rid"), rowId);
+            q.Execute();
+            break;
+        case ukDelete:
+            calls << QStringLiteral("delete");
+            handled = false; // the dataset's own statement does it
+            return;
+        }
+        handled = true;
+    };
+    ds.Open();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("ID"))->SetValue(7);
+    ds.FieldByName(QStringLiteral("NAVN"))->SetValue(QStringLiteral("ny rad"));
+    ds.Post();
+    // The handed-back ROWID is used to read the row again.
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NAVN"))->AsString(), QStringLiteral("NY RAD"));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NAVN"))->SetValue(QStringLiteral("ENDRET"));
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NAVN"))->AsString(), QStringLiteral("endret"));
+    ds.Delete();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete")}));
+    EXPECT_TRUE(session.InTransaction());
+    session.Commit();
+    EXPECT_EQ(admin(QStringLiteral("select count(*) from kolvane.ds_mester where id = 7")), QStringLiteral("0"));
+}
+
+TEST_F(DataSetTest, ModelFetchesOnlyAsTheViewAsks)
+{
+    TOracleDataSet ds;
+    ds.SetSession(&session);
+    ds.QueryAllRecords = false;
+    ds.FetchBatch = 40;
+    ds.ReadOnly = true;
+    ds.SetSQL(QStringLiteral("select id, navn from kolvane.ds_stor order by id"));
+    ds.Open();
+    TOracleDataSetModel model(&ds);
+    EXPECT_EQ(model.rowCount(), 40);
+    EXPECT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("NAVN"));
+    EXPECT_EQ(model.data(model.index(39, 0)).toInt(), 40);
+    EXPECT_EQ(ds.RecordCount(), 40);
+
+    QTableView view;
+    view.resize(300, 200);
+    view.setModel(&model);
+    view.show();
+    QCoreApplication::processEvents();
+    // A small view needs no more than the first batch.
+    EXPECT_EQ(ds.RecordCount(), 40);
+    EXPECT_TRUE(model.canFetchMore(QModelIndex()));
+    model.fetchMore(QModelIndex());
+    EXPECT_EQ(model.rowCount(), 80);
+    EXPECT_EQ(ds.RecordCount(), 80);
+    view.scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_LT(ds.RecordCount(), 1000);
+    while (model.canFetchMore(QModelIndex()))
+        model.fetchMore(QModelIndex());
+    EXPECT_EQ(model.rowCount(), 1000);
+    EXPECT_EQ(model.data(model.index(999, 1)).toString(), QStringLiteral("rad 1000"));
+}
+
+} // namespace

@@ -1,0 +1,346 @@
+// Start-up: the unit order, logon from the switch or the dialog, the database checks, the two
+// sessions and the main window, against the real server.
+#include "basis/QIV_Basis.h"
+#include "platform/oracle/OracleSession.h"
+#include "shell/DoaNLS.h"
+#include "shell/OracleLogon.h"
+#include "shell/QIVF_DMain.h"
+#include "shell/QIVF_FMain.h"
+#include "shell/QIVF_FSplash.h"
+#include "shell/QIVF_Startup.h"
+#include "shell/QIV_ShowMessage.h"
+#include "support/KolvaneTestDb.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QFileInfo>
+#include <QSettings>
+#include <gtest/gtest.h>
+#include <optional>
+#include <libpq-fe.h>
+
+namespace {
+
+QString LogonText(const KolvaneTest::Logon& logon)
+{
+    return logon.user + QLatin1Char('/') + logon.password + QLatin1Char('@') + logon.database;
+}
+
+QString SessionSetting(TOracleSession* ASession, const char* ASql)
+{
+    auto r = ASession->ExecuteNative(QByteArray(ASql), {}, false);
+    return QString::fromUtf8(PQgetvalue(r.result.get(), 0, 0));
+}
+
+int SessionsNamed(const QString& AName)
+{
+    return KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' "
+                                                   "AND application_name = '%2'")
+                                        .arg(KolvaneTest::DatabaseName(), AName))
+        .toInt();
+}
+
+// Catches the messages and the logon dialog of start-up; the dialog answers with ADialogAnswer.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QivShowMessageHook = [this](const QString& AText, TMsgDlgType) { messages << AText; };
+        TOracleLogon::ExecuteDialogHook = [this](TOracleLogonDialog& ADialog) {
+            ++dialogs;
+            messagesBeforeDialog = messages;
+            if (!dialogAnswer)
+                return false;
+            ADialog.EditUsername->setText(dialogAnswer->user);
+            ADialog.EditPassword->setText(dialogAnswer->password);
+            ADialog.EditDatabase->setEditText(dialogAnswer->database);
+            return true;
+        };
+        QivUserRegistry()->remove(QivRegistryGroup(QivLogonHistorySection));
+        qunsetenv("NLS_LANG");
+    }
+    void TearDown() override
+    {
+        QivShowMessageHook = nullptr;
+        TOracleLogon::ExecuteDialogHook = nullptr;
+        qunsetenv("NLS_LANG");
+    }
+    // A data module on its own, reading the given command line.
+    std::unique_ptr<TQIVFdmMain> NewDataModule(const QStringList& AArguments)
+    {
+        auto dm = std::make_unique<TQIVFdmMain>();
+        dm->SetArguments(QStringList{QStringLiteral("kolvane")} + AArguments);
+        return dm;
+    }
+
+    QStringList messages, messagesBeforeDialog;
+    int dialogs = 0;
+    std::optional<KolvaneTest::Logon> dialogAnswer;
+};
+
+TEST(StartupRules, TestDatabaseNamesAndWarning)
+{
+    struct Case {
+        const char* name;
+        bool test;
+    } cases[] = {
+        {"kolvane", false},          {"museum", false},          {"kolvane_test_4711", true},
+        {"PRODTEST", true},          {"samling_TST", true},      {"Utvikling", true},
+        {"127.0.0.1:5432/utv1", true}, {"attestert", true},      {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QivIsTestDatabaseName(QString::fromUtf8(c.name)), c.test) << c.name;
+    EXPECT_EQ(QivTestDatabaseWarning(QStringLiteral("MUSEUMTEST")),
+              QStringLiteral("NB: Du logger deg nå på MUSEUMTEST. Denne skal kun brukes for testing! Ingenting du gjør "
+                             "her blir lagret i den \"ordentlige\" databasen!"));
+}
+
+TEST(StartupRules, CharacterSetCheck)
+{
+    struct Case {
+        const char* nlsLang;
+        const char* encoding;
+        bool ok;
+    } cases[] = {
+        {"", "UTF8", true},
+        {"NORWEGIAN_NORWAY.AL32UTF8", "UTF8", true},
+        {"  norwegian_norway.al32utf8 ", "utf8", true},
+        {"AMERICAN_AMERICA.WE8ISO8859P1", "UTF8", false},
+        {"NORWEGIAN_NORWAY.WE8ISO8859P1", "UTF8", false},
+        {"", "LATIN1", false},
+        {"NORWEGIAN_NORWAY.AL32UTF8", "SQL_ASCII", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        QString report;
+        EXPECT_EQ(QivCheckCharacterSetValues(QString::fromUtf8(c.nlsLang), QString::fromUtf8(c.encoding), report), c.ok)
+            << c.nlsLang << " / " << c.encoding;
+        EXPECT_EQ(report, QStringLiteral("Intern feilmelding:\r\nNLS_LANG (environment variable): ") +
+                              QString::fromUtf8(c.nlsLang) + QStringLiteral("\r\nclient_encoding (database connection): ") +
+                              QString::fromUtf8(c.encoding));
+    }
+    EXPECT_EQ(QivWrongCharacterSetMessage(QStringLiteral("R")),
+              QStringLiteral("Feil tegnsett på klienten! (Er rett versjon av Oracle-klienten installert?)\r\nR"));
+    EXPECT_EQ(QivCannotReadNLSLangMessage(QStringLiteral("E")),
+              QStringLiteral("Kunne ikke lese NLS_LANG. Det er mulig Oracle-klienten ikke er riktig installert på "
+                             "maskinen.\r\nE"));
+}
+
+TEST(StartupRules, ApplicationIdFromSwitch)
+{
+    EXPECT_EQ(QivApplicationIdFromSwitch(QString(), -1), -1);
+    EXPECT_EQ(QivApplicationIdFromSwitch(QStringLiteral("12"), -1), 12);
+    EXPECT_EQ(QivApplicationIdFromSwitch(QStringLiteral("-3"), -1), -3);
+    for (const char* bad : {"x", "12a", "1.5"}) {
+        try {
+            QivApplicationIdFromSwitch(QString::fromUtf8(bad), -1);
+            ADD_FAILURE() << bad;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("'%1' er ikke en gyldig heltallsverdi").arg(QString::fromUtf8(bad)));
+        }
+    }
+}
+
+TEST(StartupRules, LogonDialogTextsFollowTheLanguage)
+{
+    EXPECT_EQ(DoaNLSTextsFor(QLocale(QLocale::NorwegianBokmal)).Username, QStringLiteral("Brukernavn"));
+    EXPECT_EQ(DoaNLSTextsFor(QLocale(QLocale::NorwegianNynorsk)).Username, QStringLiteral("Brukarnamn"));
+    EXPECT_EQ(DoaNLSTextsFor(QLocale(QLocale::NorwegianNynorsk)).ChangePasswordCaption, QStringLiteral("Endre passord"));
+    EXPECT_EQ(DoaNLSTextsFor(QLocale(QLocale::NorwegianBokmal)).LogonCaption, QStringLiteral("Oracle-pålogging"));
+    EXPECT_EQ(DoaNLSTextsFor(QLocale(QLocale::German)).Username, DoaNLSPlatformTexts().Username);
+    EXPECT_EQ(DoaNLSTextsFor(QLocale(QLocale::Swedish)).Cancel, DoaNLSPlatformTexts().Cancel);
+}
+
+TEST(StartupUnits, FinalisationsRunInReverseOfTheInitialisationsThatRan)
+{
+    QStringList trace;
+    {
+        TQivUnitSequence units;
+        for (const QString name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
+            units.Add(
+                name,
+                [&trace, name] {
+                    trace << QStringLiteral("init ") + name;
+                    return name != QStringLiteral("C"); // C halts the program
+                },
+                [&trace, name] { trace << QStringLiteral("fin ") + name; });
+        EXPECT_FALSE(units.Initialize());
+        EXPECT_EQ(units.InitializedUnits(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    } // the destructor finalises
+    EXPECT_EQ(trace, (QStringList{QStringLiteral("init A"), QStringLiteral("init B"), QStringLiteral("init C"),
+                                  QStringLiteral("fin C"), QStringLiteral("fin B"), QStringLiteral("fin A")}));
+}
+
+TEST(StartupUnits, ProgramOrder)
+{
+    TQivUnitSequence units;
+    QivAddProgramUnits(units);
+    const QStringList names = units.UnitNames();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.first(), QStringLiteral("QIVF_FSplash"));
+    EXPECT_LT(names.indexOf(QStringLiteral("L1DebugWindow")), names.indexOf(QStringLiteral("QIV_Basis")));
+    EXPECT_LT(names.indexOf(QStringLiteral("QIV_DoaSessionMonitor")), names.indexOf(QStringLiteral("QIVF_DMain")));
+    EXPECT_LT(names.indexOf(QStringLiteral("DoaNLS")), names.indexOf(QStringLiteral("QIVF_DMain")));
+    EXPECT_LT(names.indexOf(QStringLiteral("QIVF_DMain")), names.indexOf(QStringLiteral("QIVF_FMain")));
+    EXPECT_LT(names.indexOf(QStringLiteral("QIVF_FMain")), names.indexOf(QStringLiteral("QIV_CursorsLoad")));
+}
+
+// The whole start-up up to the message loop, logged on from the switch.
+TEST_F(StartupTest, SwitchLogonBuildsSessionsAndMainWindow)
+{
+    const auto logon = KolvaneTest::MainUser();
+    TQivUnitSequence units;
+    QivAddProgramUnits(units, {QStringLiteral("kolvane"), QStringLiteral("-u"), LogonText(logon), QStringLiteral("/A"),
+                               QStringLiteral("12")});
+    ASSERT_TRUE(units.Initialize());
+    ASSERT_TRUE(QIVFdmMain);
+    EXPECT_TRUE(SplashScreen) << "the splash stands until the main window is ready";
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(QIVFdmMain->mainSession->Connected());
+    EXPECT_TRUE(QIVFdmMain->listSession->Connected());
+    EXPECT_TRUE(QIVFdmMain->LoggedOnFromSwitch());
+    EXPECT_TRUE(QIVFdmMain->fUsingTestDB); // the test database's name holds "test"
+    EXPECT_EQ(QIVFdmMain->ApplicationID(), 12);
+    EXPECT_TRUE(QIVFdmMain->StartupError().isEmpty());
+    EXPECT_TRUE(QIVFdmMain->mainSession->ThreadSafe());
+    // The role statement ran on the main session.
+    EXPECT_TRUE(SessionSetting(QIVFdmMain->mainSession, "SELECT current_setting('qiv.enabled_roles', true)")
+                    .contains(QStringLiteral("QIV_BRUKER")));
+    // Steps that this program does not have yet are skipped visibly.
+    QStringList log;
+    QivStartupLog()->CopyLinesTo(log);
+    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("Hopper over RegisterViewers")));
+
+    TFormMain* main = QivCreateMainWindow();
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(SplashScreen);
+    EXPECT_EQ(main->windowTitle(), QivApplicationTitle);
+    EXPECT_EQ(main->PanelText(2), logon.user + QLatin1Char('@') + logon.database);
+    EXPECT_EQ(main->PanelText(1), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    EXPECT_TRUE(main->MDIClient);
+    EXPECT_EQ(SessionsNamed(QivApplicationTitle + QStringLiteral(" - Hovudsesjon")), 1);
+    EXPECT_EQ(SessionsNamed(QivApplicationTitle + QStringLiteral(" - Listesesjon")), 1);
+    main->DisplayHint(QStringLiteral("Åpne|Åpne liste eller søkeskjema"));
+    EXPECT_EQ(main->PanelText(0), QStringLiteral("Åpne liste eller søkeskjema"));
+    main->DisplayHint(QStringLiteral("Vis statusfelt"));
+    EXPECT_EQ(main->PanelText(0), QStringLiteral("Vis statusfelt"));
+
+    units.Finalize();
+    EXPECT_FALSE(QIVFdmMain);
+    EXPECT_FALSE(FormMain);
+    EXPECT_TRUE(units.InitializedUnits().isEmpty());
+}
+
+TEST_F(StartupTest, WrongPasswordShowsTheErrorThenTheDialogAndCancelHalts)
+{
+    auto logon = KolvaneTest::MainUser();
+    logon.password = QStringLiteral("feil-passord");
+    TQivUnitSequence units;
+    QivAddProgramUnits(units, {QStringLiteral("kolvane"), QStringLiteral("-u"), LogonText(logon)});
+    EXPECT_FALSE(units.Initialize());
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_EQ(messagesBeforeDialog.size(), 1);
+    EXPECT_TRUE(messagesBeforeDialog[0].startsWith(QStringLiteral("ORA-01017")))
+        << messagesBeforeDialog[0].toStdString();
+    // The program halts after the data module; nothing after it ran.
+    EXPECT_EQ(units.InitializedUnits().last(), QStringLiteral("QIVF_DMain"));
+    units.Finalize();
+    EXPECT_FALSE(QIVFdmMain);
+    EXPECT_FALSE(SplashScreen);
+}
+
+TEST_F(StartupTest, DialogLogonToTestDatabaseWarnsAndKeepsHistoryWithoutPassword)
+{
+    auto wrong = KolvaneTest::MainUser();
+    wrong.password = QStringLiteral("hemmelig-feil");
+    dialogAnswer = KolvaneTest::MainUser();
+    auto dm = NewDataModule({QStringLiteral("-u"), LogonText(wrong)});
+    EXPECT_EQ(dm->Initialize(-1), TQIVFdmMain::irComplete);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(dm->LoggedOnFromSwitch());
+    EXPECT_TRUE(dm->fUsingTestDB);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ORA-01017")));
+    EXPECT_EQ(messages[1], QivTestDatabaseWarning(dialogAnswer->database));
+    EXPECT_TRUE(dm->listSession->Connected());
+
+    const QStringList history = dm->mainLogon.ReadHistory();
+    ASSERT_FALSE(history.isEmpty());
+    EXPECT_EQ(history.first(), dialogAnswer->user + QLatin1Char('@') + dialogAnswer->database);
+    auto reg = QivUserRegistry();
+    reg->beginGroup(QivRegistryGroup(QivLogonHistorySection));
+    // One entry of user and database, and nothing else stored.
+    const QStringList keys = reg->allKeys();
+    ASSERT_EQ(keys.size(), 1);
+    EXPECT_EQ(reg->value(keys.first()).toString(), history.first());
+}
+
+TEST_F(StartupTest, WithoutSwitchTheDialogOffersTheLatestLogonAndCancelHaltsSilently)
+{
+    TOracleLogon(nullptr).AddToHistory(QStringLiteral("ola"), QStringLiteral("museum"));
+    QString shownUser, shownDatabase, shownPassword;
+    TOracleLogon::ExecuteDialogHook = [&](TOracleLogonDialog& ADialog) {
+        ++dialogs;
+        shownUser = ADialog.Username();
+        shownDatabase = ADialog.Database();
+        shownPassword = ADialog.Password();
+        return false;
+    };
+    auto dm = NewDataModule({QStringLiteral("-x")});
+    EXPECT_EQ(dm->Initialize(-1), TQIVFdmMain::irHalt);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(shownUser, QStringLiteral("ola"));
+    EXPECT_EQ(shownDatabase, QStringLiteral("museum"));
+    EXPECT_TRUE(shownPassword.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(dm->mainSession->Connected());
+}
+
+TEST_F(StartupTest, WrongCharacterSetIsReportedAndStartupGoesOn)
+{
+    qputenv("NLS_LANG", "AMERICAN_AMERICA.WE8MSWIN1252");
+    auto dm = NewDataModule({QStringLiteral("-u"), LogonText(KolvaneTest::MainUser())});
+    EXPECT_EQ(dm->Initialize(-1), TQIVFdmMain::irComplete);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QivWrongCharacterSetMessage(QString())));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("NLS_LANG (environment variable): AMERICAN_AMERICA.WE8MSWIN1252")));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("client_encoding (database connection): UTF8")));
+    EXPECT_TRUE(dm->listSession->Connected());
+
+    QString report;
+    qputenv("NLS_LANG", "NORWEGIAN_NORWAY.AL32UTF8");
+    EXPECT_TRUE(dm->CheckCharacterSet(report)) << report.toStdString();
+}
+
+TEST_F(StartupTest, ApplicationIdThatIsNoNumberIsShownAndTheRestSkipped)
+{
+    auto dm = NewDataModule({QStringLiteral("/u"), LogonText(KolvaneTest::MainUser()), QStringLiteral("-a"),
+                             QStringLiteral("tolv")});
+    EXPECT_EQ(dm->Initialize(-1), TQIVFdmMain::irIncomplete);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("'tolv' er ikke en gyldig heltallsverdi"));
+    EXPECT_EQ(dm->StartupError(), messages[0]);
+    EXPECT_EQ(dm->ApplicationID(), -1);
+    // What ran before the failing step stays usable.
+    EXPECT_TRUE(dm->mainSession->Connected());
+    EXPECT_TRUE(dm->listSession->Connected());
+}
+
+TEST_F(StartupTest, FailingRoleStatementIsShownAndLeavesNoListSession)
+{
+    KolvaneTest::AdminExec(QStringLiteral("REVOKE EXECUTE ON PROCEDURE qiv_role_admin.enable_roles_for_meta_appl() "
+                                          "FROM PUBLIC"));
+    auto dm = NewDataModule({QStringLiteral("-u"), LogonText(KolvaneTest::MainUser())});
+    const auto result = dm->Initialize(-1);
+    KolvaneTest::AdminExec(QStringLiteral("GRANT EXECUTE ON PROCEDURE qiv_role_admin.enable_roles_for_meta_appl() "
+                                          "TO PUBLIC"));
+    EXPECT_EQ(result, TQIVFdmMain::irIncomplete);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ORA-"))) << messages[0].toStdString();
+    EXPECT_TRUE(dm->mainSession->Connected());
+    EXPECT_FALSE(dm->listSession->Connected());
+}
+
+} // namespace
