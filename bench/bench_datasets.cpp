@@ -72,6 +72,8 @@ KOLVANE_BENCH(dataset_first_rows)
             oursNs = ns;
     }
 
+    const long peakFirst = BenchPeakRssKiB();
+
     // psql: connect, declare a cursor, fetch the first 100 rows.
     QTemporaryFile script;
     if (!script.open())
@@ -145,7 +147,7 @@ KOLVANE_BENCH(dataset_first_rows)
                .arg(double(oursNs) / double(psqlNs), 0, 'f', 2);
     out << QStringLiteral("   memory for the first rows: +%1 KiB in this process (peak %2 KiB with Qt); psql peak %3 KiB\n")
                .arg(qMax(0L, rssFirst - rssBefore))
-               .arg(BenchPeakRssKiB())
+               .arg(peakFirst)
                .arg(psqlPeakKiB);
     out << QStringLiteral("   scroll to the end in %1 steps of %2: %3 ms; memory +%4 KiB at half, +%5 KiB at the end "
                           "(ratio end/half %6: grows with the rows fetched)\n")

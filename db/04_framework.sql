@@ -14,7 +14,9 @@ LANGUAGE sql VOLATILE AS $$
   SELECT ('QIV_BG_' || current_database() || '_' || nextval('qiv_background.pipe_seq') || '_' || pg_backend_pid())::varchar
 $$;
 
--- Sends one message of (kind, value) pairs on the pipe (no message without a pipe name).
+-- Sends one message of (kind, value) pairs on the pipe (no message without a pipe name). The
+-- server holds few pipes and little pipe memory: when the message cannot be placed within a
+-- second, it is dropped rather than holding up the job (progress is only information).
 CREATE OR REPLACE PROCEDURE qiv_background.send(p_pipename text, p_kind integer, p_value text)
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -29,7 +31,18 @@ BEGIN
   ELSE
     PERFORM dbms_pipe.pack_message(p_value::text);
   END IF;
-  rc := dbms_pipe.send_message(p_pipename, 5);
+  rc := dbms_pipe.send_message(p_pipename, 1);
+  IF rc <> 0 THEN
+    PERFORM dbms_pipe.reset_buffer();
+  END IF;
+END $$;
+
+-- Removes the pipe of a finished operation with whatever it still holds.
+CREATE OR REPLACE FUNCTION qiv_background.remove_pipe(p_pipename text) RETURNS integer
+LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM dbms_pipe.purge(p_pipename);
+  RETURN dbms_pipe.remove_pipe(p_pipename);
 END $$;
 
 -- A demo long job: writes a row per step, reports status, percent and a log line on the pipe

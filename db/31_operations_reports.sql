@@ -75,21 +75,27 @@ $$;
 CREATE OR REPLACE PROCEDURE foto_solgran_pakke.fotokort_rapport(i_ider qiv_metadata.objekt_id_liste_t,
                                                                  INOUT io_writer qiv_metadata.qiv_writer_t)
 LANGUAGE plpgsql AS $$
+DECLARE
+  v_tekst text;
 BEGIN
-  CALL qiv_writer.skriv(io_writer, xmlelement(name fotokortrapport,
-         xmlattributes(cardinality(i_ider) AS antall), foto_solgran_pakke.kort_xml(i_ider))::text);
+  v_tekst := xmlelement(name fotokortrapport, xmlattributes(cardinality(i_ider) AS antall),
+                        foto_solgran_pakke.kort_xml(i_ider))::text;
+  CALL qiv_writer.skriv(io_writer, v_tekst);
 END $$;
 
 CREATE OR REPLACE PROCEDURE foto_solgran_pakke.fotoliste_rapport(i_ider qiv_metadata.objekt_id_liste_t,
                                                                   i_tabell_id integer,
                                                                   INOUT io_writer qiv_metadata.qiv_writer_t)
 LANGUAGE plpgsql AS $$
+DECLARE
+  v_objekttype text;
+  v_tekst text;
 BEGIN
-  CALL qiv_writer.skriv(io_writer, xmlelement(name fotoliste,
-         xmlattributes(cardinality(i_ider) AS antall,
-                       (SELECT coalesce(t.display_navn, t.navn) FROM qiv_metadata.skjema__tabell t
-                         WHERE t.tabell_id = i_tabell_id) AS objekttype),
-         foto_solgran_pakke.kort_xml(i_ider))::text);
+  SELECT coalesce(t.display_navn, t.navn) INTO v_objekttype FROM qiv_metadata.skjema__tabell t
+   WHERE t.tabell_id = i_tabell_id;
+  v_tekst := xmlelement(name fotoliste, xmlattributes(cardinality(i_ider) AS antall, v_objekttype AS objekttype),
+                        foto_solgran_pakke.kort_xml(i_ider))::text;
+  CALL qiv_writer.skriv(io_writer, v_tekst);
 END $$;
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA foto_solgran_pakke, qiv_rapport, qiv_writer TO PUBLIC;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA foto_solgran_pakke TO PUBLIC;

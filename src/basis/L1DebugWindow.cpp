@@ -203,6 +203,16 @@ TL1DebugWindow* DebugWindow()
         if (QCoreApplication::instance()) {
             gDebugWindow->SetApplicationName(QCoreApplication::applicationName());
             qAddPostRoutine(FreeDebugWindow);
+            // Code of a viewer package unloaded at run time must not stay behind in the
+            // application's clean-up list: take it out (and clean up) when this code goes.
+            static const struct Guard {
+                ~Guard()
+                {
+                    qRemovePostRoutine(FreeDebugWindow);
+                    if (QCoreApplication::instance())
+                        FreeDebugWindow();
+                }
+            } guard;
         }
     }
     return gDebugWindow;

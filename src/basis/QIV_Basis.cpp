@@ -783,6 +783,10 @@ TQivDragControlObject::TQivDragControlObject(QWidget* AControl) : QObject(nullpt
     if (!cleanupRegistered && QCoreApplication::instance()) {
         qAddPostRoutine(FreeCurrentDragObjectAtExit);
         cleanupRegistered = true;
+        // See DebugWindow(): no clean-up routine may outlive the code it lives in.
+        static const struct Guard {
+            ~Guard() { qRemovePostRoutine(FreeCurrentDragObjectAtExit); }
+        } guard;
     }
     SetCurrent(this);
 }

@@ -155,6 +155,11 @@ void TQivPipeListener::run()
             QThread::msleep(200);
         }
     }
+    // The pipe goes with its listener: the server holds only a few pipes.
+    try {
+        session.ExecuteNative(QByteArrayLiteral("SELECT qiv_background.remove_pipe($1)"), pipe, false);
+    } catch (const std::exception&) {
+    }
     fListening = false;
 }
 

@@ -127,7 +127,7 @@ void TQivOperation::ReadFromDataset(TOracleDataSet* i_dataset, IQIVMetaData* i_m
         throw Exception(QStringLiteral("Klarte ikke finne tabell for tableID=") + QString::number(tableID) +
                         QStringLiteral(" som burde være assosiert med tabell i forbindelse med operasjon: ") + fName);
     fSchemaName = fTable->SchemaName();
-    fTableName = fTable->TableName();
+    fTableName = fTable->UnprefixedTableName();
     fSourceTable = nullptr;
     TOracleField* source = i_dataset->FieldByName(QStringLiteral("KILDE_TABELL_ID"));
     if (!source->IsNull())
@@ -155,7 +155,7 @@ void TQivOperation_OracleSingleObject::ReadFromDataset(TOracleDataSet* i_dataset
                              QStringLiteral(" Dette er ok hvis denne tabelleren er irrelevant for denne applikasjonen."));
     } else {
         fSchemaName = fTable->SchemaName();
-        fTableName = fTable->TableName();
+        fTableName = fTable->UnprefixedTableName();
     }
     fSourceTable = nullptr;
     SetHandler(std::make_shared<TQivOperationHandler_OracleSingleObject>(i_metaData->GetDBServices(),
@@ -408,9 +408,6 @@ void TQivOperationHandler_OracleSingleObject::Execute(const QivRef<IQivOperation
 
 void QivRegisterOperationsWithMetaData()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    QivRegisterMetaDataExtension(mekOperations, std::make_shared<TOperationsExtension>());
+    if (!QivMetaDataExtension(mekOperations))
+        QivRegisterMetaDataExtension(mekOperations, std::make_shared<TOperationsExtension>());
 }

@@ -223,5 +223,5 @@ private:
 };
 
 // Makes the metadata model create its operation system and load the operations at its step.
-// Runs once; later calls do nothing.
+// Does nothing while an extension of the kind is registered.
 void QivRegisterOperationsWithMetaData();

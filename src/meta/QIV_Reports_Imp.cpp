@@ -350,11 +350,8 @@ void QivBuildReportMenu(const QivRef<IQivReportsForObjectType>& i_reports, QMenu
 
 void QivRegisterReportsWithMetaData()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    QivRegisterMetaDataExtension(mekReports, std::make_shared<TReportsExtension>());
+    if (!QivMetaDataExtension(mekReports))
+        QivRegisterMetaDataExtension(mekReports, std::make_shared<TReportsExtension>());
     TQivMetaData_Table::ReportsFactory = [](TQivMetaData_Table* i_table) -> QivRef<IQivReportsForObjectType> {
         auto reports = std::make_shared<TQivReportsForObjectType>(i_table);
         reports->Load();

@@ -216,5 +216,5 @@ void QivBuildReportMenu(const QivRef<IQivReportsForObjectType>& i_reports, QMenu
 // it is).
 QString QivTransformWithStylesheet(TLOBLocator* i_lob, const QString& i_stylesheetName);
 // Makes the metadata model create its report catalogue, the tables their report lists, and
-// initialise the catalogue at the end of loading. Runs once; later calls do nothing.
+// initialise the catalogue at the end of loading. Does nothing while a report extension is registered.
 void QivRegisterReportsWithMetaData();

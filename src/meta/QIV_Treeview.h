@@ -135,5 +135,5 @@ QivRef<IQivTreeViewSystem> QivGetTreeViewSystem();
 // Creates a system for the model and makes it the current one.
 QivRef<IQivTreeViewSystem> QivCreateTreeViewSystem(TQIVMetaData* i_metadata);
 // Makes the metadata model create its tree-view system and load the node types at its step.
-// Runs once; later calls do nothing.
+// Does nothing while an extension of the kind is registered.
 void QivRegisterTreeviewWithMetaData();

@@ -327,9 +327,6 @@ QivRef<IQivTreeViewSystem> QivCreateTreeViewSystem(TQIVMetaData* i_metadata)
 
 void QivRegisterTreeviewWithMetaData()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    QivRegisterMetaDataExtension(mekTreeViewNodeTypes, std::make_shared<TTreeviewExtension>());
+    if (!QivMetaDataExtension(mekTreeViewNodeTypes))
+        QivRegisterMetaDataExtension(mekTreeViewNodeTypes, std::make_shared<TTreeviewExtension>());
 }

@@ -2,11 +2,28 @@
 
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_PostofficeImp.h"
+#include "basis/Qiv_DBregisterImp.h"
+#include "meta/QIVF_UAdvancedQueryHandling.h"
+#include "meta/QIV_Package_MetaData_Pakke.h"
+#include "meta/QIV_DoaMetaController.h"
+#include "meta/QIV_GUIController.h"
+#include "meta/QIV_InterfacedMetaControllerImp.h"
+#include "meta/QIV_MetaData.h"
+#include "meta/QIV_MetaData_Operations_Imp.h"
+#include "meta/QIV_Package_MetaData_Pakke.h"
+#include "platform/oracle/OracleDataSet.h"
+#include "platform/oracle/OracleEvent.h"
+#include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
-#include "shell/QIV_ShowMessage.h"
 #include "shell/QIVF_Startup.h"
+#include "shell/QIVF_UViewerDefinitions.h"
+#include "shell/QIV_ShowMessage.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QLocale>
+#include <QPointer>
+#include <QTimer>
 
 #include <libpq-fe.h>
 
@@ -74,6 +91,50 @@ int QivApplicationIdFromSwitch(const QString& AValue, int AApplicationId)
     return id;
 }
 
+bool QivParsePostOfficeAlert(const QString& AText, TQivPostOfficeAlert& AAlert)
+{
+    QStringList pieces = AText.split(QLatin1Char('#'));
+    // A blank tail after the last "#" is no piece.
+    if (pieces.size() > 1 && pieces.last().trimmed().isEmpty())
+        pieces.removeLast();
+    if (pieces.size() != 4)
+        return false;
+    auto number = [](const QString& APiece) {
+        bool ok = false;
+        const int value = APiece.trimmed().toInt(&ok);
+        if (!ok)
+            throw Exception(QStringLiteral("'%1' er ikke en gyldig heltallsverdi").arg(APiece));
+        return value;
+    };
+    TQivPostOfficeAlert alert;
+    alert.Session = number(pieces[0]);
+    alert.TableId = number(pieces[2]);
+    alert.ObjectId = pieces[3];
+    const QString operation = pieces[1].toUpper();
+    if (operation == QLatin1String("INSERT"))
+        alert.Operation = umoNew;
+    else if (operation == QLatin1String("UPDATE"))
+        alert.Operation = umoChange;
+    else if (operation == QLatin1String("DELETE"))
+        alert.Operation = umoDelete;
+    else
+        throw Exception(QivFormat(QStringLiteral("Ukjent databaseoperasjon [%s]"), {pieces[1]}));
+    AAlert = alert;
+    return true;
+}
+
+QString QivSessionLanguageStatement(int APrimaryLanguage)
+{
+    QString language;
+    switch (APrimaryLanguage) {
+    case 9: language = QStringLiteral("ENGLISH"); break;
+    case 20: language = QStringLiteral("NORWEGIAN"); break;
+    case 29: language = QStringLiteral("SWEDISH"); break;
+    default: return QString();
+    }
+    return QStringLiteral("alter session set nls_language = ") + language;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TQIVFdmMain::TQIVFdmMain(QObject* AOwner) : QObject(AOwner)
@@ -94,17 +155,411 @@ TQIVFdmMain::TQIVFdmMain(QObject* AOwner) : QObject(AOwner)
                          TOracleLogon::ldLogonHistory);
     mainLogon.SetHistoryIniSection(QivLogonHistorySection);
 
+    mainSession->AfterLogOn = [this](TOracleSession* ASession) { mainSessionAfterLogOn(ASession); };
+
+    PackageMetaData = new TOraclePackage(this);
+    PackageMetaData->setObjectName(QStringLiteral("PackageMetaData"));
+    PackageMetaData->SetSession(mainSession);
+    TheMetaController = new TQIV_DOAMetaController(this);
+    TheMetaController->setObjectName(QStringLiteral("TheMetaController"));
+    GUIController = new TQIVStandardGUIController(this);
+    GUIController->setObjectName(QStringLiteral("GUIController"));
+    GUIController->SetMetaController(TheMetaController);
+    GUIController->OnCreateViewer = [this](TQivMetaData_Table* ATable, TObjectViewerState AState,
+                                           QivRef<IQIVObjectViewer>& AViewer) {
+        GUIControllerCreateViewer(ATable, AState, AViewer);
+    };
+    TheMetaController->SetGUIController(GUIController);
+    TheMetaController->ApplicationID = -1;
+    TheMetaController->SetSession(mainSession);
+    TheMetaController->SetGenericOperationsPackage(PackageMetaData);
+
+    OracleEvent = new TOracleEvent(this);
+    OracleEvent->setObjectName(QStringLiteral("OracleEvent"));
+    OracleEvent->ObjectNames = QivPostOfficeAlertName;
+    // Alerts arrive on the listener's thread; they are handled on the GUI thread.
+    OracleEvent->OnEvent = [self = QPointer<TQIVFdmMain>(this)](TOracleEvent* ASender, const QString& AName,
+                                                               const QStringList& AInfo) {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, ASender, AName, AInfo] {
+                if (self)
+                    self->OracleEventEvent(ASender, AName, AInfo);
+            },
+            Qt::QueuedConnection);
+    };
+
     FPostOffice = std::make_shared<TQIVPostOffice>();
+    FInterfacedMetaController = std::make_shared<TQIVInterfacedMetaController>(TheMetaController);
+    {
+        auto reg = std::make_shared<TQiv_DBregister>();
+        reg->SetSession(mainSession);
+        FDBRegister = reg;
+    }
     FDBServices = std::make_shared<TQIVDOADBServices>(mainSession, false);
+
+    // The application's idle event: every time the event loop is about to wait for messages.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        fIdleConnection = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (!OnApplicationIdle())
+                ScheduleIdle();
+        });
 }
 
 TQIVFdmMain::~TQIVFdmMain()
 {
     TDebugSection section(QStringLiteral("TQIVFdmMain dør"));
+    disconnect(fIdleConnection);
+    OracleEvent->OnEvent = nullptr;
+    OracleEvent->Stop();
+    UnRegisterViewers();
     FPostOffice.reset();
+    FOnIdleEvents.clear();
+    FOnEnterSizeMoveEvents.clear();
+    FOnExitSizeMoveEvents.clear();
+    FInterfacedMetaController.reset();
+    FDBRegister.reset();
     FDBServices.reset();
     if (QIVFdmMain == this)
         QIVFdmMain = nullptr;
+}
+
+QivRef<IQIVMetaControllerEx> TQIVFdmMain::InterfacedMetaController() const
+{
+    return FInterfacedMetaController;
+}
+
+QivRef<IQIVPostOffice> TQIVFdmMain::PostOffice()
+{
+    return FPostOffice;
+}
+
+QivRef<IQIVMetaController> TQIVFdmMain::MetaController()
+{
+    return FInterfacedMetaController;
+}
+
+QivRef<IQIVMetaData> TQIVFdmMain::MetaData()
+{
+    return TheMetaController->MetaData();
+}
+
+QivRef<IQivDirectoryController> TQIVFdmMain::DirectoryController()
+{
+    // The explorer's directory controller is not part of the program yet.
+    return nullptr;
+}
+
+QivRef<IQIVViewerFactory> TQIVFdmMain::ViewerFactory()
+{
+    return Unowned<IQIVViewerFactory>(this);
+}
+
+QivRef<IQiv_DBregister> TQIVFdmMain::DBRegister()
+{
+    return FDBRegister;
+}
+
+QivRef<IQivDBServices> TQIVFdmMain::DBServices()
+{
+    return FDBServices;
+}
+
+TOracleSession* TQIVFdmMain::CreateSession()
+{
+    auto* session = new TOracleSession(nullptr);
+    try {
+        InitializeSession(session);
+    } catch (...) {
+        delete session;
+        throw;
+    }
+    return session;
+}
+
+void TQIVFdmMain::InitializeSession(QObject* ASession)
+{
+    auto* session = qobject_cast<TOracleSession*>(ASession);
+    QIV_ASSERT(session != nullptr);
+    QivCloneSession(mainSession, session);
+}
+
+bool TQIVFdmMain::RegisterOperationHandler(const QString& OperationName,
+                                           const QivRef<IQivOperationHandler>& OperationHandler)
+{
+    QivRef<IQIVMetaData> metaData = TheMetaController->MetaData();
+    if (!metaData || !metaData->GetOperationSystem())
+        return false;
+    QivRef<IQivOperations> operations = metaData->GetOperationSystem()->GetAllOperations();
+    bool found = false;
+    for (int i = 0; operations && i < operations->Count(); ++i) {
+        QivRef<IQivOperation> operation = operations->GetItem(i);
+        if (operation->GetName() == OperationName) {
+            operation->SetHandler(OperationHandler);
+            found = true;
+        }
+    }
+    return found;
+}
+
+namespace {
+
+template <class TEntry>
+void AddHandler(std::vector<TEntry>& AList, const TEntry& AEntry)
+{
+    for (const TEntry& e : AList)
+        if (e.SameAs(AEntry))
+            return;
+    AList.push_back(AEntry);
+}
+
+template <class TEntry>
+void RemoveHandler(std::vector<TEntry>& AList, const TEntry& AEntry)
+{
+    for (int i = int(AList.size()) - 1; i >= 0; --i)
+        if (AList[i].SameAs(AEntry))
+            AList.erase(AList.begin() + i);
+}
+
+} // namespace
+
+void TQIVFdmMain::RegisterOnIdleEventHandler(const TQivIdleEventHandler& AnEventHandler)
+{
+    AddHandler(FOnIdleEvents, AnEventHandler);
+    ScheduleIdle();
+}
+
+void TQIVFdmMain::UnRegisterOnIdleEventHandler(const TQivIdleEventHandler& AnEventHandler)
+{
+    RemoveHandler(FOnIdleEvents, AnEventHandler);
+}
+
+void TQIVFdmMain::RegisterOnEnterSizeMoveEvent(const TQivNotifyEventHandler& AnEventHandler)
+{
+    AddHandler(FOnEnterSizeMoveEvents, AnEventHandler);
+}
+
+void TQIVFdmMain::UnRegisterOnEnterSizeMoveEvent(const TQivNotifyEventHandler& AnEventHandler)
+{
+    RemoveHandler(FOnEnterSizeMoveEvents, AnEventHandler);
+}
+
+void TQIVFdmMain::RegisterOnExitSizeMoveEvent(const TQivNotifyEventHandler& AnEventHandler)
+{
+    AddHandler(FOnExitSizeMoveEvents, AnEventHandler);
+}
+
+void TQIVFdmMain::UnRegisterOnExitSizeMoveEvent(const TQivNotifyEventHandler& AnEventHandler)
+{
+    RemoveHandler(FOnExitSizeMoveEvents, AnEventHandler);
+}
+
+void TQIVFdmMain::DoEnterSizeMoveEvent(QObject* AWindow)
+{
+    // A copy: a handler may unregister itself.
+    const auto handlers = FOnEnterSizeMoveEvents;
+    for (const TQivNotifyEventHandler& h : handlers)
+        if (h.Handler)
+            h.Handler(AWindow);
+}
+
+void TQIVFdmMain::DoExitSizeMoveEvent(QObject* AWindow)
+{
+    const auto handlers = FOnExitSizeMoveEvents;
+    for (const TQivNotifyEventHandler& h : handlers)
+        if (h.Handler)
+            h.Handler(AWindow);
+}
+
+bool TQIVFdmMain::OnApplicationIdle()
+{
+    bool done = true;
+    const auto handlers = FOnIdleEvents;
+    for (const TQivIdleEventHandler& h : handlers) {
+        bool flag = true;
+        if (h.Handler)
+            h.Handler(QCoreApplication::instance(), flag);
+        done = done && flag;
+    }
+    return done;
+}
+
+void TQIVFdmMain::ScheduleIdle()
+{
+    // A handler that asked for more idle calls gets one as soon as the queue is empty again.
+    if (fIdlePending)
+        return;
+    fIdlePending = true;
+    QTimer::singleShot(0, this, [this] { fIdlePending = false; });
+}
+
+int TQIVFdmMain::PrimaryLanguage() const
+{
+    if (fPrimaryLanguage >= 0)
+        return fPrimaryLanguage;
+    switch (QLocale::system().language()) {
+    case QLocale::NorwegianBokmal:
+    case QLocale::NorwegianNynorsk: return 20;
+    case QLocale::Swedish: return 29;
+    case QLocale::English: return 9;
+    default: return 0;
+    }
+}
+
+void TQIVFdmMain::mainSessionAfterLogOn(TOracleSession* Sender)
+{
+    if (!Sender || !Sender->Connected())
+        return;
+    const QString statement = QivSessionLanguageStatement(PrimaryLanguage());
+    if (statement.isEmpty())
+        return;
+    TOracleQuery query;
+    query.SetSession(Sender);
+    query.SetSQL(statement);
+    query.Execute();
+}
+
+void TQIVFdmMain::OracleEventEvent(QObject* Sender, const QString& ObjectName, const QStringList& Info)
+{
+    const QString message = Info.value(0);
+    try {
+        TQivPostOfficeAlert alert;
+        if (!QivParsePostOfficeAlert(message, alert)) {
+            DebugWindow()->Warning(QStringLiteral("Ignorerer varsel [") + message + QStringLiteral("] fra ") + ObjectName);
+            return;
+        }
+        FPostOffice->SendMessage(alert.Session, alert.TableId, alert.ObjectId, alert.Operation);
+    } catch (const Exception& e) {
+        // A malformed alert must never reach the event loop.
+        DebugWindow()->Warning(QStringLiteral("Ignorerer varsel [") + message + QStringLiteral("]: ") + e.Message());
+    } catch (const std::exception& e) {
+        DebugWindow()->Warning(QStringLiteral("Ignorerer varsel [") + message + QStringLiteral("]: ") +
+                               QString::fromUtf8(e.what()));
+    }
+}
+
+bool TQIVFdmMain::StartChangeAlertListener()
+{
+    OracleEvent->Stop();
+    OracleEvent->SetSession(mainSession);
+    OracleEvent->Start();
+    if (OracleEvent->WaitListening(10000))
+        return true;
+    QivStartupLog()->Warning(QStringLiteral("Lytteren for ") + QivPostOfficeAlertName +
+                             QStringLiteral(" startet ikke: ") + OracleEvent->LastError());
+    return false;
+}
+
+void TQIVFdmMain::GUIControllerCreateViewer(TQivMetaData_Table* Table, TObjectViewerState State,
+                                            QivRef<IQIVObjectViewer>& Viewer)
+{
+    QIV_ASSERT(Table != nullptr);
+    Viewer = CreateViewer(this, FInterfacedMetaController, Table->ID(), QString());
+}
+
+QivRef<IQIVObjectViewer> TQIVFdmMain::CreateViewer(QObject* Owner, const QivRef<IQIVMetaController>& AMetaController,
+                                                   int TableId, const QString& AViewerName)
+{
+    TQivTableViewerConnectionList* connections = QivTableViewerConnectionList();
+    QIV_ASSERT(connections != nullptr);
+    if (connections->Count() == 0)
+        RegisterViewers();
+    auto ex = Supports<IQIVMetaControllerEx>(AMetaController);
+    QIV_ASSERT(ex != nullptr);
+    auto* controller = qobject_cast<TQIV_DOAMetaController*>(ex->GetMetaController());
+    QIV_ASSERT(controller != nullptr);
+    TQivTableViewerConnection* connection = connections->ConnectionByTable(TableId, AViewerName);
+    return connection ? connection->CreateViewer(Owner, controller, TableId) : nullptr;
+}
+
+namespace {
+
+// The tables of the category tree, from the last sub-category to the first, each sub-category's
+// tables from the last to the first before the walk goes into it.
+void WalkCategory(TQivMetaData_TableCategory* ACategory, const std::function<void(TQivMetaData_Table*)>& AVisit)
+{
+    for (int i = ACategory->SubCategoryCount() - 1; i >= 0; --i) {
+        TQivMetaData_TableCategory* sub = ACategory->GetSubCategory(i);
+        if (!sub->HasTables_Recursive())
+            continue;
+        for (int t = sub->TableCount() - 1; t >= 0; --t)
+            AVisit(sub->GetTable(t));
+        WalkCategory(sub, AVisit);
+    }
+}
+
+} // namespace
+
+void TQIVFdmMain::RegisterViewers()
+{
+    QIV_ASSERT(TheMetaController->Active());
+    TQivTableViewerConnectionList* connections = QivTableViewerConnectionList();
+    if (!connections) {
+        // A data module made without the viewer definitions (as start-up makes them) has no
+        // viewers to register.
+        DebugWindow()->Print(QStringLiteral("Hopper ut av RegisterViewers, QivTableViewerConnectionList=nil"));
+        return;
+    }
+    // Only the connections are read anew: clearing the package list here too would throw away
+    // the packages registered since start-up.
+    connections->Clear();
+
+    struct TRow {
+        int table;
+        QString viewer, package;
+        int priority;
+    };
+    std::vector<TRow> rows;
+    {
+        std::unique_ptr<TOracleDataSet> ds(FDBServices->OpenDataSet(
+            QStringLiteral("select tabell_id, viewer_id, pakke_id, prioritet from app__tabell_viewer order by "
+                           "tabell_id, prioritet desc")));
+        for (ds->First(); !ds->Eof(); ds->Next())
+            rows.push_back({int(ds->FieldByName(QStringLiteral("TABELL_ID"))->AsInteger()),
+                            ds->FieldByName(QStringLiteral("VIEWER_ID"))->AsString(),
+                            ds->FieldByName(QStringLiteral("PAKKE_ID"))->AsString(),
+                            int(ds->FieldByName(QStringLiteral("PRIORITET"))->AsInteger())});
+    }
+
+    QivRef<IQIVMetaData> metaData = TheMetaController->MetaData();
+    TQivMetaData_TableCategory* top = metaData ? metaData->GetTopLevelTableCategory() : nullptr;
+    if (!top)
+        return;
+    WalkCategory(top, [&](TQivMetaData_Table* ATable) {
+        try {
+            if (connections->IndexOf(ATable->ID()) >= 0)
+                return;
+            auto first = std::find_if(rows.begin(), rows.end(), [&](const TRow& r) { return r.table == ATable->ID(); });
+            for (auto r = first; r != rows.end() && r->table == ATable->ID(); ++r)
+                connections->Add(std::make_unique<TQivTableViewerConnection>(r->priority, r->package, r->viewer, r->table));
+        } catch (const Exception& e) {
+            QivShowMessage(e.Message(), mtError);
+        }
+    });
+}
+
+void TQIVFdmMain::UnRegisterViewers()
+{
+    const QString name = QStringLiteral("TQIVFdmMain.UnRegisterViewers");
+    TDebugSection section(name);
+    TQivTableViewerConnectionList* connections = QivTableViewerConnectionList();
+    if (!connections) {
+        DebugWindow()->Print(QStringLiteral("Hopper ut av UnRegisterViewers, QivTableViewerConnectionList=nil"));
+        return;
+    }
+    connections->Clear();
+    if (TQivLoadablePackageList* packages = QivLoadablePackages())
+        packages->Clear();
+}
+
+void TQIVFdmMain::ReloadViewers()
+{
+    UnRegisterViewers();
+    QivRestorePackages();
+    if (TheMetaController->Active())
+        RegisterViewers();
 }
 
 QStringList TQIVFdmMain::Arguments() const
@@ -172,11 +627,27 @@ TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)
             QivGetCmdLineSwitchValue(arguments, QStringLiteral("a"), QStringLiteral("-/"), true), ApplicationId);
         QivStartupLog()->Print(QStringLiteral("Applikasjons-id %1").arg(fApplicationID));
 
-        QivStartupSkipped(QStringLiteral("metakontrolleren slås på (metadatamodellen lastes)"));
-        QivStartupSkipped(QStringLiteral("Laster inn bilder i QIVF_DMain"));
+        TheMetaController->ApplicationID = fApplicationID;
+
+        // The metadata model.
+        TheMetaController->SetActive(true);
+        QivStartupLog()->Print(QStringLiteral("Metadata lastet: %1 tabeller")
+                                   .arg(TheMetaController->MetaData() ? TheMetaController->MetaData()->GetTableCount() : 0));
+        {
+            TDebugSection images(QStringLiteral("Laster inn bilder i QIVF_DMain"));
+            TheMetaController->SmallImages();
+            TheMetaController->LargeImages();
+            QivStartupSkipped(QStringLiteral("overleggsbilder i bildelistene"));
+        }
         QivStartupSkipped(QStringLiteral("rotkatalogen i utforskeren"));
-        QivStartupSkipped(QStringLiteral("avansert strengsøk (søkebetingelser)"));
-        QivStartupSkipped(QStringLiteral("RegisterViewers (fremvisere for tabeller)"));
+        QivRegisterAdvancedQueryHandling();
+
+        RegisterViewers();
+        QivStartupLog()->Print(QStringLiteral("Fremvisere registrert: %1")
+                                   .arg(QivTableViewerConnectionList() ? QivTableViewerConnectionList()->Count() : 0));
+
+        // Changes made in the database reach the post office from here on.
+        StartChangeAlertListener();
     } catch (const EAbort& e) {
         // The user cancelled a step: nothing to show, but start-up is not complete.
         fStartupError = e.Message();
@@ -206,7 +677,7 @@ bool QivCreateMainDataModule(const QStringList& AArguments)
     }
     if (!AArguments.isEmpty())
         QIVFdmMain->SetArguments(AArguments);
-    QivStartupSkipped(QStringLiteral("InitializeViewerDefinitions"));
+    InitializeViewerDefinitions(GetQivApplication());
     TQIVFdmMain::TInitializeResult result;
     {
         TDebugSection section(QStringLiteral("Initialize QIVF_DMain"));
@@ -217,6 +688,13 @@ bool QivCreateMainDataModule(const QStringList& AArguments)
 
 void QivFreeMainDataModule()
 {
+    FinalizeViewerDefinitions();
     delete QIVFdmMain;
     QIVFdmMain = nullptr;
+}
+
+QivRef<IQIVApplication> GetQivApplication()
+{
+    QIV_ASSERT(QIVFdmMain != nullptr);
+    return QivRef<IQIVApplication>(std::shared_ptr<void>(), static_cast<IQIVApplication*>(QIVFdmMain));
 }

@@ -6,12 +6,42 @@
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Postoffice.h"
 #include "shell/OracleLogon.h"
+#include "shell/QIV_Application.h"
+#include "shell/QIV_EventHandlers.h"
+#include "shell/QIV_ViewerFactory.h"
 
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class TOracleSession;
+class TOracleEvent;
+class TOraclePackage;
+class TQIV_DOAMetaController;
+class TQIVStandardGUIController;
+class TQivMetaData_Table;
+class IQIVMetaControllerEx;
+
+// The alert the database raises when an object of a table is created, changed or deleted.
+inline const QString QivPostOfficeAlertName = QStringLiteral("qiv_postoffice_alert");
+
+// One change alert, as read from its text "session#INSERT|UPDATE|DELETE#table#object".
+struct TQivPostOfficeAlert {
+    int Session = 0;
+    int TableId = 0;
+    QString ObjectId;
+    TQIVMailboxOperation Operation = umoChange;
+};
+// Splits the alert text. False (and nothing read) when the text does not have exactly four
+// pieces (a blank tail after the last "#" is no piece); raises for a session or table piece that
+// is not a number and, with "Ukjent databaseoperasjon [%s]", for an unknown operation.
+bool QivParsePostOfficeAlert(const QString& AText, TQivPostOfficeAlert& AAlert);
+
+// The language statement run after every logon, for a primary language id (9 English,
+// 20 Norwegian, 29 Swedish; others: empty, nothing is run).
+QString QivSessionLanguageStatement(int APrimaryLanguage);
 
 // The statement that enables the roles of the metadata application on the main session.
 inline const QString QivEnableRolesForMetaApplSQL =
@@ -19,7 +49,7 @@ inline const QString QivEnableRolesForMetaApplSQL =
 // The one character set the client must speak.
 inline const QString QivRequiredNLSLang = QStringLiteral("NORWEGIAN_NORWAY.AL32UTF8");
 
-class TQIVFdmMain : public QObject {
+class TQIVFdmMain : public QObject, public IQIVApplication, public IQIVViewerFactory, public IQIVEventHandlers {
     Q_OBJECT
 public:
     enum TInitializeResult {
@@ -46,8 +76,66 @@ public:
     TOracleSession* listSession = nullptr;
     TOracleLogon mainLogon;
 
-    QivRef<IQIVPostOfficeEx> PostOffice() const { return FPostOffice; }
-    QivRef<IQivOracleDBServices> DBServices() const { return FDBServices; }
+    TQIV_DOAMetaController* TheMetaController = nullptr;
+    TQIVStandardGUIController* GUIController = nullptr;
+    TOraclePackage* PackageMetaData = nullptr;
+    TOracleEvent* OracleEvent = nullptr;
+    // The filter of the dialog that picks package files.
+    static inline const QString RegisterViewerOpenDialogFilter =
+        QStringLiteral("Pakker (*.bpl)|*.bpl|Programfiler (*.exe)|*.exe");
+
+    QivRef<IQIVPostOfficeEx> PostOfficeEx() const { return FPostOffice; }
+    QivRef<IQivOracleDBServices> OracleDBServices() const { return FDBServices; }
+    QivRef<IQIVMetaControllerEx> InterfacedMetaController() const;
+
+    // IQIVApplication (the data module is not reference counted: the references it hands out
+    // do not own it).
+    QivRef<IQIVPostOffice> PostOffice() override;
+    QivRef<IQIVMetaController> MetaController() override;
+    QivRef<IQIVMetaData> MetaData() override;
+    QivRef<IQivDirectoryController> DirectoryController() override;
+    QivRef<IQIVViewerFactory> ViewerFactory() override;
+    QivRef<IQiv_DBregister> DBRegister() override;
+    QivRef<IQivDBServices> DBServices() override;
+    IQIVEventHandlers* EventHandlers() override { return this; }
+    TOracleSession* CreateSession() override;
+    bool RegisterOperationHandler(const QString& OperationName,
+                                  const QivRef<IQivOperationHandler>& OperationHandler) override;
+    void InitializeSession(QObject* ASession) override;
+    void RegisterOnIdleEventHandler(const TQivIdleEventHandler& AnEventHandler) override;
+    void UnRegisterOnIdleEventHandler(const TQivIdleEventHandler& AnEventHandler) override;
+
+    // IQIVViewerFactory
+    QivRef<IQIVObjectViewer> CreateViewer(QObject* Owner, const QivRef<IQIVMetaController>& AMetaController,
+                                          int TableId, const QString& AViewerName) override;
+    QivRef<IQivViewerInformationList> GetViewerListForTable(int ATableId) override { return nullptr; }
+    void RegisterViewers() override;
+    void UnRegisterViewers() override;
+    // Re-initialising the viewers: the lists are cleared, the linked packages and the package
+    // files loaded during the run are registered again, and the registrations are read anew.
+    void ReloadViewers();
+
+    // IQIVEventHandlers
+    void RegisterOnEnterSizeMoveEvent(const TQivNotifyEventHandler& AnEventHandler) override;
+    void UnRegisterOnEnterSizeMoveEvent(const TQivNotifyEventHandler& AnEventHandler) override;
+    void RegisterOnExitSizeMoveEvent(const TQivNotifyEventHandler& AnEventHandler) override;
+    void UnRegisterOnExitSizeMoveEvent(const TQivNotifyEventHandler& AnEventHandler) override;
+    void DoEnterSizeMoveEvent(QObject* AWindow) override;
+    void DoExitSizeMoveEvent(QObject* AWindow) override;
+
+    // The application's idle handler: answers whether every idle handler agrees to wait.
+    bool OnApplicationIdle();
+    // The after-logon event of the main session (copied to every session cloned from it).
+    void mainSessionAfterLogOn(TOracleSession* Sender);
+    // The change alert's handler: a malformed alert is traced and ignored.
+    void OracleEventEvent(QObject* Sender, const QString& ObjectName, const QStringList& Info);
+    // The create-viewer event of the GUI controller.
+    void GUIControllerCreateViewer(TQivMetaData_Table* Table, TObjectViewerState State, QivRef<IQIVObjectViewer>& Viewer);
+    // Starts the change-alert listener on the main session's logon (at the end of Initialize).
+    bool StartChangeAlertListener();
+    // The primary language whose statement runs after logon (the user's locale unless set).
+    void SetPrimaryLanguage(int ALanguage) { fPrimaryLanguage = ALanguage; }
+    int PrimaryLanguage() const;
 
     // Set during start-up when the database is a test database.
     bool fUsingTestDB = false;
@@ -59,8 +147,20 @@ public:
     QString StartupError() const { return fStartupError; }
 
 private:
+    template <class T>
+    QivRef<T> Unowned(T* AThis) { return QivRef<T>(std::shared_ptr<void>(), AThis); }
+    void ScheduleIdle();
+
     QivRef<IQIVPostOfficeEx> FPostOffice;
+    QivRef<IQIVMetaControllerEx> FInterfacedMetaController;
+    QivRef<IQiv_DBregister> FDBRegister;
     QivRef<IQivOracleDBServices> FDBServices;
+    std::vector<TQivIdleEventHandler> FOnIdleEvents;
+    std::vector<TQivNotifyEventHandler> FOnEnterSizeMoveEvents;
+    std::vector<TQivNotifyEventHandler> FOnExitSizeMoveEvents;
+    QMetaObject::Connection fIdleConnection;
+    bool fIdlePending = false;
+    int fPrimaryLanguage = -1;
     QStringList fArguments;
     bool fLoggedOnFromSwitch = false;
     int fApplicationID = -1;

@@ -1,4 +1,5 @@
 #include "shell/QIVF_Startup.h"
+#include "shell/QIVF_UViewerDefinitions.h"
 
 #include "basis/L1DebugWindow.h"
 #include "basis/L1StopWatch.h"
@@ -158,7 +159,10 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
     ASequence.Add(
         QStringLiteral("QIVF_DMain"), [AArguments] { return QivCreateMainDataModule(AArguments); },
         [] { QivFreeMainDataModule(); });
-    ASequence.AddSkipped(QStringLiteral("QIVF_UViewerDefinitions"));
+    ASequence.Add(QStringLiteral("QIVF_UViewerDefinitions"), [] {
+        DebugWindow()->Print(QStringLiteral("Initaliserer QIVF_UViewerDefinitions"));
+        return true;
+    });
     ASequence.AddSkipped(QStringLiteral("QIVF_FDynamicVersionControl"));
     ASequence.Add(
         QStringLiteral("QIVF_FMain"),
@@ -179,7 +183,11 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
         return true;
     });
     // The viewer packages linked into the program register themselves here.
-    ASequence.AddSkipped(QStringLiteral("fremviserpakkene"));
+    ASequence.Add(QStringLiteral("fremviserpakkene"), [] {
+        if (QIVFdmMain && QivLoadablePackages())
+            QivRegisterLinkedPackages();
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -196,8 +204,8 @@ TFormMain* QivCreateMainWindow(const QString& ACaption)
     // The version box needs the splash screen, so it is made while the splash still stands.
     FormVersionInfo = new TFormVersionInfo(FormMain);
 
-    FormMain->SetPanelText(2, QIVFdmMain->DBServices()->GetLogonUsername() + QLatin1Char('@') +
-                                  QIVFdmMain->DBServices()->GetLogonDatabase());
+    FormMain->SetPanelText(2, QIVFdmMain->OracleDBServices()->GetLogonUsername() + QLatin1Char('@') +
+                                  QIVFdmMain->OracleDBServices()->GetLogonDatabase());
     FormMain->SetPanelText(1, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     FormMain->setWindowTitle(ACaption.isEmpty() ? QivApplicationTitle : ACaption);
 

@@ -103,7 +103,8 @@ TEST_F(BackgroundTest, ProgressArrivesWhileTheJobsTransactionIsOpen)
 
     ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Demojobb"));
-    waitUntil([&] { return w->Progress() == 100; }, 3000);
+    // The last messages may arrive after the worker ended (the pipe is read on its own connection).
+    waitUntil([&] { return w->Progress() == 100 && w->LogLines().size() == 4; }, 3000);
     EXPECT_EQ(w->Progress(), 100);
     EXPECT_EQ(w->StatusText(), QStringLiteral("Steg 4 av 4"));
     EXPECT_EQ(w->LogLines(), (QStringList{"Steg 1 ferdig", "Steg 2 ferdig", "Steg 3 ferdig", "Steg 4 ferdig"}));

@@ -15,6 +15,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 namespace QueryTest {
 
 class TSilentReporter : public TInterfacedObject, public IQivMetaDataLoadReporter {

@@ -99,7 +99,6 @@ protected:
             QivRegisterMetaDataExtension(kind, nullptr);
         }
         QivRegisterOperationsWithMetaData();
-        QivRegisterMetaDataExtension(mekOperations, savedOwn());
         KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET korr1_lest = '0', korr1_av = NULL "
                                               "WHERE fotoark_id IN (1, 2, 3)"));
         TfrmBekreftOperasjon::ClearExemptions();
@@ -122,17 +121,6 @@ protected:
     {
         for (int i = 0; i < saved.size(); ++i)
             QivRegisterMetaDataExtension(kinds[i], saved.at(i));
-    }
-
-    // The operations extension, registered once per process.
-    static QivRef<IQivMetaDataExtension> savedOwn()
-    {
-        static QivRef<IQivMetaDataExtension> own;
-        if (!own) {
-            QivRegisterOperationsWithMetaData();
-            own = QivMetaDataExtension(mekOperations);
-        }
-        return own;
     }
 
     QivRef<IQivOperation> Op(const QString& i_name)
@@ -257,7 +245,7 @@ TEST_F(OperationsTest, WhichOperationsApplyAndTheirMenus)
     handler->Accept = false;
     all->ListOperationsFor(Objects(gjenstand, {QStringLiteral("1")}, sted), nullptr, list, otRowsToRows, fotoark);
     EXPECT_EQ(list->Count(), 0) << "mixed tables: no single type, and the handler refuses";
-    EXPECT_FALSE(all->HasOperationsFor(Objects(gjenstand, {}, sted), otRowsToRows, fotoark));
+    EXPECT_FALSE(all->HasOperationsFor(Objects(gjenstand, {QStringLiteral("1")}, sted), otRowsToRows, fotoark));
     EXPECT_TRUE(all->HasOperationsFor(Objects(sted, {QStringLiteral("4")}), otRowsToRows, fotoark));
     EXPECT_FALSE(all->HasOperationsFor(Objects(sted, {QStringLiteral("4")}), otRowsToTable, fotoark));
 
@@ -349,7 +337,6 @@ TEST_F(OperationsTest, ConfirmationExemptionAndDrasticDialog)
     EXPECT_EQ(handler->Runs.size(), 1);
 
     // A drastic operation is asked every time, with its own dialog.
-    auto drastic = std::make_shared<TQivOperation_OracleSingleObject>();
     QivRef<IQivOperation> op = Op(QStringLiteral("MARKER_KORREKTURLEST"));
     QString title;
     AnswerNext<TfrmBekreftDrastiskOperasjon>([&](TfrmBekreftDrastiskOperasjon* d) {

@@ -333,3 +333,65 @@ TEST(QueryBuilder, QueryXMLToSQLOfAnUnknownTable)
     EXPECT_EQ(ErrorOf([] { QivQueryXMLToSQL(Model(1), 99999, QStringLiteral("<Query/>")); }),
               QStringLiteral("Klarte ikke finne metatabell med id: 99999"));
 }
+
+TEST(TableTree, PathExpressionsAndRelatedTables)
+{
+    auto model = TQIVMetaData::Create();
+    int fieldID = 0;
+    auto make = [&](const char* name, int id) {
+        auto* t = model->CreateTable(QString::fromLatin1(name));
+        t->SetID(id);
+        t->CreateField(QStringLiteral("ID"))->SetID(++fieldID);
+        t->CreateField(QStringLiteral("NAVN"))->SetID(++fieldID);
+        t->PrimaryKey()->AddFieldName(QStringLiteral("ID"));
+        t->SetFieldsFullyRead();
+        return t;
+    };
+    auto* a = make("A", 1);
+    auto* b = make("B", 2);
+    auto key = [&](const char* name, TQivMetaData_Table* from, const char* column, TQivMetaData_Table* to) {
+        auto* f = from->CreateField(QString::fromLatin1(column));
+        f->SetID(++fieldID);
+        auto* k = new TQivMetaData_ForeignKey(QString::fromLatin1(name), model.get());
+        k->Setup(fieldID, from, to, false);
+        k->FieldPairs()->Add(f, to->FieldByName(QStringLiteral("ID")));
+        model->AddForeignKey(k);
+    };
+    key("A_B1", a, "B1", b);
+    key("A_B2", a, "B2", b);
+    model->BuildRelations();
+    auto builder = std::make_shared<TQivQueryBuilder>(model, a);
+    auto root = builder->GetRootNode();
+    // Two keys to the same table give two children; a step straight back is never taken.
+    ASSERT_EQ(root->GetNextNodes()->Count(), 2);
+    EXPECT_EQ(root->GetNextNodes()->GetItem(0)->GetNextNodes()->Count(), 0);
+    builder->GetSQL();
+    EXPECT_EQ(root->GetNextNodes()->GetItem(1)->GetAliasName(), QStringLiteral("B2"));
+
+    EXPECT_EQ(root->GetNodeForPath(QStringLiteral("A.B2"), true).get(), root->GetNextNodes()->GetItem(1).get());
+    EXPECT_EQ(root->GetNodeForPath(QStringLiteral("A."), true).get(), root.get());
+    EXPECT_EQ(ErrorOf([&] { root->GetNodeForPath(QStringLiteral("A.NAVN"), true); }),
+              QStringLiteral("Feltet NAVN i sti-uttrykket: A.NAVN synes ikke å være et \"singulært\" fremmednøkkelfelt, "
+                             "som det må være for å brukes i sti-uttrykk."));
+    EXPECT_EQ(ErrorOf([&] { root->GetNodeForPath(QStringLiteral("A.X"), true); }),
+              QStringLiteral("Ugyldig sti-uttrykk: Feltet \"X\" finnes ikke i tabellen: \"A.\r\n\r\nSti-uttrykket var: A.X"));
+    EXPECT_EQ(ErrorOf([&] { root->GetNodeForPath(QStringLiteral("A->B"), true); }),
+              QStringLiteral("Det må finnes nøyaktig én fremmednøkkel mellom tabellene: A og B , men istedet ble: 2 "
+                             "funnet. Sti-uttrykk: A->B"));
+    EXPECT_EQ(ErrorOf([&] { root->GetNodeForPath(QStringLiteral("A..B1"), true); }),
+              QStringLiteral("Syntax feil i Sti-uttrykk: A..B1"));
+    EXPECT_EQ(ErrorOf([&] { root->GetNodeForPath(QStringLiteral("Q.B1"), true); }),
+              QStringLiteral("Fant ikke tabellnavnet: Q referrert i sti-uttrykket: Q.B1"));
+    EXPECT_EQ(TQIVPathExpressionCompiler::SplitPath(QStringLiteral("A.B1->B>C-D")),
+              (QStringList{"A", ".", "B1", "->", "B", "->", "C-D"}));
+
+    // A related-table lookup without reuse makes a new node (first key), which joins the tree.
+    const int before = builder->GetAllNodes()->Count();
+    auto extra = root->GetNodeForRelatedTable(b, false);
+    EXPECT_EQ(extra->GetPrevJoin()->GetForeignKey()->Name(), QStringLiteral("A_B1"));
+    EXPECT_EQ(builder->GetAllNodes()->Count(), before + 1);
+    EXPECT_EQ(root->GetNodeForRelatedTable(b, true).get(), root->GetNextNodes()->GetItem(0).get());
+    EXPECT_EQ(extra->GetNodeForRelatedTable(a, true).get(), root.get());
+    EXPECT_EQ(ErrorOf([&] { extra->GetNodeForRelatedTable(make("C", 3), false); }),
+              QStringLiteral("Ingen fremmednøkkel mellom B og C"));
+}

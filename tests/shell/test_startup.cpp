@@ -211,7 +211,7 @@ TEST_F(StartupTest, SwitchLogonBuildsSessionsAndMainWindow)
     // Steps that this program does not have yet are skipped visibly.
     QStringList log;
     QivStartupLog()->CopyLinesTo(log);
-    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("Hopper over RegisterViewers")));
+    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("Hopper over rotkatalogen")));
 
     TFormMain* main = QivCreateMainWindow();
     ASSERT_TRUE(main);

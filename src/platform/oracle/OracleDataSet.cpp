@@ -259,7 +259,8 @@ int TOracleDataSet::AppendRows(pg_result* r)
     int n = PQntuples(r);
     int cols = PQnfields(r);
     int first = fRows.size();
-    fRows.reserve(first + n);
+    if (fRows.capacity() < first + n) // grow geometrically: batches must not copy all rows each time
+        fRows.reserve(qMax<qsizetype>(first + n, fRows.capacity() * 2));
     for (int row = 0; row < n; ++row) {
         Row data;
         data.id = fNextId++;

@@ -959,6 +959,16 @@ TQivBridgeStatement TQivSqlBridge::TranslateUncached(const QString& oracleSql)
                                                    : s.text.toLower();
         return st;
     }
+    else if (word(0, "alter") && word(1, "session") && word(2, "set") && sig.size() >= 4
+             && toks[sig[3]].t == T::Name && !toks[sig[3]].quoted
+             && toks[sig[3]].text.startsWith(QLatin1String("nls_"), Qt::CaseInsensitive)) {
+        // Language and format settings of the Oracle client: the layer converts values itself and
+        // the server's messages stay as they are, so the statement has nothing to do here.
+        st.kind = TQivBridgeStatement::Kind::Query;
+        st.readOnly = true;
+        st.text = QStringLiteral("SELECT NULL WHERE false");
+        return st;
+    }
 
     if (st.kind == TQivBridgeStatement::Kind::Block) {
         // a "/" line after the block is no part of it

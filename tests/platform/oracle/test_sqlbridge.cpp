@@ -169,6 +169,20 @@ TEST(SqlBridge, SetSchemaNamesTheSchema)
               QStringLiteral("Blandet"));
 }
 
+TEST(SqlBridge, SessionLanguageSettingsAreHarmless)
+{
+    for (const char* sql : {"alter session set nls_language = NORWEGIAN", "ALTER SESSION SET NLS_LANGUAGE=ENGLISH",
+                            "alter session set nls_date_format = 'DD.MM.YYYY'"}) {
+        const auto st = TQivSqlBridge::TranslateUncached(QString::fromLatin1(sql));
+        EXPECT_EQ(st.kind, Kind::Query) << sql;
+        EXPECT_TRUE(st.readOnly) << sql;
+        EXPECT_EQ(st.text, QStringLiteral("SELECT NULL WHERE false")) << sql;
+    }
+    // Other session settings are not swallowed.
+    EXPECT_EQ(TQivSqlBridge::TranslateUncached(QStringLiteral("alter session set current_schema = X")).kind,
+              Kind::SetSchema);
+}
+
 TEST(SqlBridge, ReadOnlyOnlyForPlainQueries)
 {
     EXPECT_TRUE(TQivSqlBridge::TranslateUncached(QStringLiteral("select 1 from dual")).readOnly);

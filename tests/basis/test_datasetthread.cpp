@@ -1,0 +1,162 @@
+// Searches on a worker thread: the GUI thread stays responsive, one search per session, a break
+// ends it with ORA-01013, and every failure reaches the completion handler as a failure.
+#include "basis/QIV_DatasetThread.h"
+#include "support/KolvaneTestDb.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kSlowSearch = "select s.id, s.navn from kolvane.dt_stor s, (select pg_sleep(0.8)) p order by s.id";
+
+class DataSetThreadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        KolvaneTest::AdminExec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS kolvane.dt_stor (id integer PRIMARY KEY, navn varchar(50),"
+            "  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE);"
+            "GRANT SELECT ON kolvane.dt_stor TO \"KOLVANE\";"
+            "DELETE FROM kolvane.dt_stor;"
+            "INSERT INTO kolvane.dt_stor (id, navn) SELECT g, 'rad ' || g FROM generate_series(1, 200000) g;"));
+    }
+    void SetUp() override
+    {
+        for (TOracleSession* s : {&session, &other}) {
+            auto logon = KolvaneTest::MainUser();
+            s->SetLogonUsername(logon.user);
+            s->SetLogonPassword(logon.password);
+            s->SetLogonDatabase(logon.database);
+            s->SetThreadSafe(true);
+            s->LogOn();
+        }
+        savedShow = QivDataSetThreadShowError();
+        QivDataSetThreadShowError() = [this](const QString& text) {
+            shownOnGui = QThread::currentThread() == QCoreApplication::instance()->thread();
+            shown << text;
+        };
+    }
+    void TearDown() override { QivDataSetThreadShowError() = savedShow; }
+
+    bool waitFor(const bool& flag, int msecs = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!flag && t.elapsed() < msecs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return flag;
+    }
+
+    TOracleSession session, other;
+    QStringList shown;
+    bool shownOnGui = false;
+    std::function<void(const QString&)> savedShow;
+};
+
+TEST_F(DataSetThreadTest, SearchRunsBesideTheGuiAndRefusesASecondOnTheSession)
+{
+    TOracleDataSet ds, ds2, ds3;
+    ds.SetSession(&session);
+    ds2.SetSession(&session);
+    ds3.SetSession(&other);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+
+    bool done = false, done3 = false, errorSeen = true;
+    QString refusedInHandler;
+    QivStartDataSetThread(&ds, QString::fromUtf8(kSlowSearch), [&](TQIVDataSetThread* t) {
+        errorSeen = t->OracleError();
+        // Still busy while the handler runs.
+        try {
+            QivStartDataSetThread(&ds2, QStringLiteral("select 1 from dual"), nullptr);
+        } catch (const Exception& e) {
+            refusedInHandler = e.Message();
+        }
+        done = true;
+    });
+    EXPECT_TRUE(QivSessionHasDataSetThread(&session));
+    try {
+        QivStartDataSetThread(&ds2, QStringLiteral("select 1 from dual"), nullptr);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Kan ikkje starte søk før det forrige er avslutta eller avbrutt"));
+    }
+    EXPECT_FALSE(ds2.Active());
+    // Another session may search at the same time.
+    QivStartDataSetThread(&ds3, QString::fromUtf8(kSlowSearch), [&](TQIVDataSetThread*) { done3 = true; });
+    ASSERT_TRUE(waitFor(done));
+    ASSERT_TRUE(waitFor(done3));
+    EXPECT_GT(ticks, 10); // the GUI thread went on meanwhile
+    EXPECT_FALSE(errorSeen);
+    EXPECT_EQ(refusedInHandler, QStringLiteral("Kan ikkje starte søk før det forrige er avslutta eller avbrutt"));
+    EXPECT_FALSE(QivSessionHasDataSetThread(&session));
+    EXPECT_TRUE(ds.Active());
+    EXPECT_EQ(ds.RecordCount(), 200000);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(DataSetThreadTest, BreakEndsTheSearchWithOra01013)
+{
+    TOracleDataSet ds;
+    ds.SetSession(&session);
+    bool done = false, error = false;
+    QivStartDataSetThread(&ds, QStringLiteral("select 1 as n from dual, (select pg_sleep(20)) p"),
+                          [&](TQIVDataSetThread* t) {
+                              error = t->OracleError();
+                              done = true;
+                          });
+    QElapsedTimer t;
+    t.start();
+    while (!session.Executing() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    session.BreakExecution();
+    ASSERT_TRUE(waitFor(done));
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_TRUE(error);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("ORA-01013"))) << shown[0].toStdString();
+    EXPECT_TRUE(shownOnGui);
+    EXPECT_FALSE(ds.Active());
+}
+
+TEST_F(DataSetThreadTest, EveryFailureIsShownOnceAndReportedAsOne)
+{
+    struct Case {
+        const char* sql;
+        const char* start;
+    } cases[] = {
+        {"select * from kolvane.finnes_ikke", "ORA-00942"},
+        // Not a database error: the dataset refuses a statement that is no query.
+        {"update kolvane.dt_stor set navn = navn where id = 0", "Datasettet kan bare"},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        TOracleDataSet ds;
+        ds.SetSession(&session);
+        bool done = false, error = false;
+        QivStartDataSetThread(&ds, QString::fromUtf8(c.sql), [&](TQIVDataSetThread* t) {
+            error = t->OracleError();
+            done = true;
+        });
+        ASSERT_TRUE(waitFor(done));
+        EXPECT_TRUE(error) << c.sql;
+        ASSERT_EQ(shown.size(), 1) << c.sql;
+        EXPECT_TRUE(shown[0].startsWith(QString::fromUtf8(c.start))) << shown[0].toStdString();
+        EXPECT_FALSE(ds.Active());
+    }
+    // An empty SQL keeps the text already set.
+    TOracleDataSet ds;
+    ds.SetSession(&session);
+    ds.SetSQL(QStringLiteral("select id from kolvane.dt_stor where id = 5"));
+    bool done = false;
+    QivStartDataSetThread(&ds, QString(), [&](TQIVDataSetThread*) { done = true; });
+    ASSERT_TRUE(waitFor(done));
+    EXPECT_EQ(ds.RecordCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// Field layouts (XML and storage in SKJEMA__FELT_OPPSETT) and search-tree layouts.
+#include "QueryTestSupport.h"
+#include "meta/QIV_SearchTreeLayout.h"
+
+using namespace QueryTest;
+
+namespace {
+
+struct Tree {
+    QivRef<TQivQueryBuilder> builder = std::make_shared<TQivQueryBuilder>(Model(1), Table(1, 101));
+    QivRef<IQivTableNode> root = builder->GetRootNode();
+    QivRef<IQivTableNode> link = Child(root, QStringLiteral("FOTOARK_STED_FOTOARK"));
+    QivRef<IQivTableNode> sted = Child(link, QStringLiteral("FOTOARK_STED_STED"));
+};
+
+QivRef<TQivMetaData_FieldLayout> NewLayout(const Tree& t)
+{
+    auto layout = std::make_shared<TQivMetaData_FieldLayout>(Model(1));
+    layout->SetRootNode(t.root);
+    return layout;
+}
+
+void Add(const QivRef<TQivMetaData_FieldLayout>& layout, const QivRef<IQivTableNode>& node, const char* field,
+         int width = 0, int order = QivNoDisplayOrder)
+{
+    auto e = layout->GetFields()->Add();
+    e->SetTableNode(node);
+    e->SetField(node->GetTable()->FieldByName(QString::fromLatin1(field)));
+    e->SetWidth(width);
+    e->SetDisplayOrder(order);
+}
+
+} // namespace
+
+TEST(FieldLayouts, XMLWritesOnlyTheNodesInUseAndReadsBack)
+{
+    Tree t;
+    auto layout = NewLayout(t);
+    Add(layout, t.root, "TITTEL", 120, 3);
+    Add(layout, t.root, "FILNAVN");
+    Add(layout, t.sted, "GAARDSNAVN", 0, 1);
+    const QString xml = layout->GetXML();
+    EXPECT_EQ(xml, QStringLiteral("<Layout>\r\n   <Node ID=\"1\" TableID=\"101\">\r\n      <Node ID=\"%1\" TableID=\"106\">\r\n"
+                                  "         <Node ID=\"%2\" TableID=\"103\">\r\n         </Node>\r\n      </Node>\r\n   </Node>\r\n"
+                                  "   <Fields>\r\n      <Field ID=\"10102\" Node=\"1\" Width=\"120\" DisplayOrder=\"3\"/>\r\n"
+                                  "      <Field ID=\"10104\" Node=\"1\"/>\r\n      <Field ID=\"10309\" Node=\"%2\" DisplayOrder=\"1\"/>\r\n"
+                                  "   </Fields>\r\n</Layout>")
+                       .arg(t.link->GetInternalID())
+                       .arg(t.sted->GetInternalID()));
+    EXPECT_EQ(layout->GetXML(), xml); // the kept writer starts afresh
+
+    Tree other;
+    auto read = NewLayout(other);
+    read->LoadFromXML(xml);
+    ASSERT_EQ(read->GetFields()->Count(), 3);
+    auto first = read->GetFields()->GetItem(0);
+    EXPECT_EQ(first->GetWidth(), 120); // the chosen width is kept
+    EXPECT_EQ(first->GetDisplayOrder(), 3);
+    EXPECT_EQ(read->GetFields()->GetItem(1)->GetDisplayOrder(), QivNoDisplayOrder);
+    EXPECT_EQ(read->GetFields()->GetItem(2)->GetTableNode().get(), other.sted.get());
+    EXPECT_EQ(read->GetXML(), xml);
+
+    // The builder shows the layout's fields in display order, the key added.
+    other.builder->SetFieldLayout(read);
+    EXPECT_EQ(other.builder->GetSQL(),
+              QStringLiteral("SELECT STED7.GAARDSNAVN, FOTOARK.TITTEL, FOTOARK.FILNAVN, FOTOARK.FOTOARK_ID FROM "
+                             "FOTO_SOLGRAN.STED STED7, FOTO_SOLGRAN.FOTOARK_STED FOTOARK_STED3, FOTO_SOLGRAN.FOTOARK FOTOARK "
+                             "WHERE FOTOARK.FOTOARK_ID=FOTOARK_STED3.FOTOARK_ID AND FOTOARK_STED3.STED_ID=STED7.STED_ID"));
+}
+
+TEST(FieldLayouts, ReadingSurvivesRemovedFieldsButNotRemovedTables)
+{
+    Tree t;
+    auto layout = NewLayout(t);
+    layout->LoadFromXML(QStringLiteral("<Layout><Node ID=\"1\" TableID=\"101\"/><Fields><Field ID=\"10102\" Node=\"1\"/>"
+                                       "<Field ID=\"999999\" Node=\"1\"/><Field ID=\"10104\" Node=\"7\"/></Fields></Layout>"));
+    EXPECT_EQ(layout->GetFields()->Count(), 1);
+    EXPECT_TRUE(ErrorOf([&] {
+                    layout->LoadFromXML(QStringLiteral("<Layout><Node ID=\"1\" TableID=\"101\"><Node ID=\"2\" TableID=\"99999\"/>"
+                                                       "</Node><Fields/></Layout>"));
+                }).contains(QStringLiteral("Tabell med ID: 99999 finnes ikke lenger.")));
+    EXPECT_EQ(layout->GetOrdering(), orNone);
+    layout->SetOrderBy(QStringLiteral(".PK."));
+    EXPECT_EQ(layout->GetOrdering(), orPrimaryKey);
+    layout->SetOrderBy(QStringLiteral(".pk."));
+    EXPECT_EQ(layout->GetOrdering(), orFieldName);
+}
+
+TEST(FieldLayouts, StoredLayoutsKeepEveryChoice)
+{
+    auto manager = std::make_shared<TQivMetaData_OracleFieldLayoutManager>(Services());
+    auto info = std::make_shared<TQivMetaData_FieldLayoutInfo>();
+    info->SetName(QStringLiteral("Kari's <utvalg> & mer"));
+    info->SetTableID(101);
+    info->SetUseOuterJoins(false);
+    info->SetOrderBy(QStringLiteral("TITTEL"));
+    info->SetXMLContent(QStringLiteral("<Layout a='1'>O'Hara</Layout>"));
+    manager->SaveFieldLayoutInfo(info);
+    ASSERT_GT(info->GetID(), 0);
+    // The first save already stores the outer-join and ordering choices.
+    auto loaded = manager->LoadFieldLayoutInfo(info->GetID());
+    EXPECT_EQ(loaded->GetName(), info->GetName());
+    EXPECT_EQ(loaded->GetTableID(), 101);
+    EXPECT_FALSE(loaded->GetUseOuterJoins());
+    EXPECT_EQ(loaded->GetOrderBy(), QStringLiteral("TITTEL"));
+    EXPECT_EQ(loaded->GetXMLContent(), info->GetXMLContent());
+
+    // An empty ordering is stored and read back as "no ordering".
+    info->SetOrderBy(QString());
+    info->SetUseOuterJoins(true);
+    manager->SaveFieldLayoutInfo(info);
+    loaded = manager->LoadFieldLayoutInfo(info->GetID());
+    EXPECT_TRUE(loaded->GetUseOuterJoins());
+    Tree t;
+    auto layout = NewLayout(t);
+    layout->SetOrderBy(loaded->GetOrderBy());
+    EXPECT_EQ(layout->GetOrdering(), orNone);
+
+    QStringList names;
+    QList<int> ids;
+    EXPECT_GE(manager->ListFieldLayouts(101, names, ids), 2);
+    EXPECT_TRUE(ids.contains(info->GetID()) && names.contains(info->GetName()));
+    manager->DeleteFieldLayout(info->GetID());
+    EXPECT_EQ(manager->LoadFieldLayoutInfo(info->GetID())->GetTableID(), 0);
+    EXPECT_EQ(ErrorOf([&] { manager->DeleteFieldLayout(info->GetID()); }),
+              QStringLiteral("Ble bedt om å slette layout med ID=%1, men ingen slik layout finnes i databasen. Derfor "
+                             "ingenting slettet.")
+                  .arg(info->GetID()));
+}
+
+TEST(FieldLayouts, DemoLayoutLoadsFromTheDatabase)
+{
+    auto manager = std::make_shared<TQivMetaData_OracleFieldLayoutManager>(Services());
+    auto info = manager->LoadFieldLayoutInfo(1);
+    EXPECT_EQ(info->GetName(), QStringLiteral("Standard"));
+    Tree t;
+    auto layout = NewLayout(t);
+    layout->LoadFromXML(info->GetXMLContent());
+    layout->SetOrderBy(info->GetOrderBy());
+    ASSERT_EQ(layout->GetFields()->Count(), 5);
+    EXPECT_EQ(layout->GetFields()->GetItem(1)->GetWidth(), 220);
+    t.builder->SetFieldLayout(layout);
+    t.builder->SetOrdering(layout->GetOrdering());
+    EXPECT_EQ(t.builder->GetSQL(),
+              QStringLiteral("SELECT FOTOARK.DATERING_DATO, FOTOARK.FILNAVN, FOTOARK.FOTOARK_ID, FOTOARK.MOTIVBESKRIVELSE, "
+                             "FOTOARK.TITTEL FROM FOTO_SOLGRAN.FOTOARK FOTOARK ORDER BY FOTOARK.FOTOARK_ID"));
+    EXPECT_EQ(RowCount(t.builder->GetSQL()), AdminCount(QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark")));
+}
+
+TEST(SearchTreeLayouts, DemoLayoutRoundTrips)
+{
+    Tree t;
+    auto layout = std::make_shared<TQivSearchTreeLayout>(Model(1));
+    layout->LoadFromDB(t.root, 2);
+    auto root = layout->GetRootFieldGroup();
+    ASSERT_EQ(root->SubFieldGroupCount(), 1);
+    EXPECT_EQ(root->GetSubFieldGroup(0)->GetCustomTitle(), QStringLiteral("Registrering"));
+    EXPECT_EQ(root->GetSubFieldGroup(0)->GetSubField(0)->GetContent(), QStringLiteral("0"));
+    EXPECT_EQ(root->GetSubField(0)->GetNodeField()->GetField()->FieldName(), QStringLiteral("FILMNR"));
+    const QString xml = layout->GetXML();
+    // Fields come before sub-groups.
+    EXPECT_LT(xml.indexOf(QStringLiteral("<Field ID=\"10103\"")), xml.indexOf(QStringLiteral("<Group Title")));
+    auto again = std::make_shared<TQivSearchTreeLayout>(Model(1));
+    again->LoadFromXML(t.root, xml);
+    EXPECT_EQ(again->GetXML(), xml);
+    EXPECT_EQ(ErrorOf([&] { again->LoadFromDB(t.root, 4711); }), QStringLiteral("Fant ikke søkeoppsett med ID=4711"));
+}
+
+TEST(SearchTreeLayouts, ValuesAndTitlesWithMarkupReadBack)
+{
+    Tree t;
+    auto layout = std::make_shared<TQivSearchTreeLayout>(Model(1));
+    layout->SetRootNode(t.root);
+    auto group = layout->GetRootFieldGroup()->AddSubFieldGroup();
+    group->SetCustomTitle(QStringLiteral("Sted & \"gård\" <ny>"));
+    auto field = group->AddSubField();
+    field->SetNodeField(NodeField(t.sted, QStringLiteral("GAARDSNAVN")));
+    field->SetContent(QStringLiteral("<Haug> & 'Li'"));
+    field->SetCustomTitle(QStringLiteral("Gård's <navn>"));
+    layout->GetRootFieldGroup()->AddSubField()->SetNodeField(NodeField(t.root, QStringLiteral("TITTEL")));
+    const QString xml = layout->GetXML();
+    auto again = std::make_shared<TQivSearchTreeLayout>(Model(1));
+    again->LoadFromXML(t.root, xml);
+    auto g = again->GetRootFieldGroup()->GetSubFieldGroup(0);
+    EXPECT_EQ(g->GetCustomTitle(), QStringLiteral("Sted & \"gård\" <ny>"));
+    EXPECT_EQ(g->GetSubField(0)->GetContent(), QStringLiteral("<Haug> & 'Li'"));
+    EXPECT_EQ(g->GetSubField(0)->GetCustomTitle(), QStringLiteral("Gård's <navn>"));
+    EXPECT_EQ(g->GetSubField(0)->GetNodeField()->GetTableNode().get(), t.sted.get());
+    EXPECT_EQ(again->GetXML(), xml);
+
+    // An init-object layout keeps only the fields with a value and the nodes they need.
+    auto init = std::make_shared<TQivInitObjectLayout>(Model(1));
+    init->LoadFromXML(t.root, xml);
+    const QString initXml = init->GetXML();
+    EXPECT_TRUE(initXml.contains(QStringLiteral("10309")));
+    EXPECT_FALSE(initXml.contains(QStringLiteral("10102")));
+    field->SetContent(QString());
+    init->LoadFromXML(t.root, layout->GetXML());
+    EXPECT_EQ(init->GetXML(), QString());
+    init->LoadFromXML(t.root, QStringLiteral("   "));
+    EXPECT_EQ(init->GetRootFieldGroup()->SubFieldCount(), 0);
+}
+
+TEST(SearchTreeLayouts, FullSearchTreeMirrorsTheTableTree)
+{
+    Tree t;
+    auto layout = TQivSearchTreeLayout::CreateFullSearchTree(t.root);
+    auto root = layout->GetRootFieldGroup();
+    EXPECT_EQ(root->SubFieldGroupCount(), t.root->GetNextNodes()->Count());
+    for (int i = 0; i < root->SubFieldCount(); ++i) {
+        auto* f = root->GetSubField(i)->GetNodeField()->GetField();
+        EXPECT_FALSE(f->Ignore());
+        EXPECT_NE(f->FieldName(), QStringLiteral("FOTOGRAF_ID")); // a key field without a popup list
+    }
+    EXPECT_EQ(root->GetSubFieldGroup(1)->GetCustomTitle(), QStringLiteral("Fotograf"));
+}

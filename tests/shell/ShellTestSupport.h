@@ -1,0 +1,39 @@
+#pragma once
+// The main data module of a test: created and initialised as start-up does, logged on from the
+// switch to this process's database with the demo application, and freed again.
+#include "shell/QIVF_DMain.h"
+#include "shell/QIVF_UViewerDefinitions.h"
+#include "shell/QIV_ShowMessage.h"
+#include "support/KolvaneTestDb.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+class MainDataModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QivShowMessageHook = [this](const QString& AText, TMsgDlgType) { messages << AText; };
+    }
+    void TearDown() override
+    {
+        QivFreeMainDataModule();
+        QivSetViewerDefinitionsArguments({});
+        QivShowMessageHook = nullptr;
+    }
+    // Start-up's share of the data module, with more switches when given.
+    void StartDataModule(const QStringList& AMoreArguments = {})
+    {
+        const auto logon = KolvaneTest::MainUser();
+        const QStringList args = QStringList{QStringLiteral("kolvane"), QStringLiteral("-u"),
+                                             logon.user + QLatin1Char('/') + logon.password + QLatin1Char('@') +
+                                                 logon.database,
+                                             QStringLiteral("-a"), QStringLiteral("1")} +
+                                 AMoreArguments;
+        QivSetViewerDefinitionsArguments(args);
+        ASSERT_TRUE(QivCreateMainDataModule(args));
+        ASSERT_TRUE(QIVFdmMain);
+        ASSERT_TRUE(QIVFdmMain->StartupError().isEmpty()) << QIVFdmMain->StartupError().toStdString();
+    }
+    QStringList messages;
+};

@@ -1,0 +1,320 @@
+// The main data module: the metadata and the sessions after start-up, the change alert from
+// the database to the mailboxes, the application's handlers and the language statement.
+#include "ShellTestSupport.h"
+
+#include "basis/QIV_PostofficeImp.h"
+#include "meta/QIV_Package_MetaData_Pakke.h"
+#include "meta/QIV_DoaMetaController.h"
+#include "meta/QIV_MetaData.h"
+#include "meta/QIV_MetaData_Operations_Imp.h"
+#include "platform/oracle/OracleEvent.h"
+#include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleSession.h"
+#include "platform/common/QivException.h"
+#include "shell/QIV_Application.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+#include <libpq-fe.h>
+
+namespace {
+
+struct TReceived {
+    int session;
+    int table;
+    QString object;
+    TQIVMailboxOperation operation;
+};
+
+class TTestMailbox : public TInterfacedObject, public IQIVMailbox {
+public:
+    void ReceiveMessage(const QivRef<IQIVMailbox>&, QObject*, int ATableId, const QString& ObjectId,
+                        TQIVMailboxOperation Operation) override
+    {
+        received.push_back({-1, ATableId, ObjectId, Operation});
+    }
+    void ReceiveMessage(const QivRef<IQIVMailbox>&, int Session, int ATableId, const QString& ObjectId,
+                        TQIVMailboxOperation Operation) override
+    {
+        received.push_back({Session, ATableId, ObjectId, Operation});
+    }
+    std::vector<TReceived> received;
+};
+
+// Runs the event loop until ACondition holds or AMsecs have passed.
+bool WaitFor(const std::function<bool()>& ACondition, int AMsecs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!ACondition() && t.elapsed() < AMsecs)
+        QTest::qWait(20);
+    return ACondition();
+}
+
+} // namespace
+
+TEST(PostOfficeAlert, TextsAreSplitIntoSessionOperationTableAndObject)
+{
+    struct Case {
+        const char* text;
+        bool delivered;
+        int session, table;
+        const char* object;
+        TQIVMailboxOperation operation;
+    };
+    const Case cases[] = {
+        {"17#update#42#1001", true, 17, 42, "1001", umoChange},
+        {"17#INSERT#42#abc", true, 17, 42, "abc", umoNew},
+        {"5#Delete#7#9", true, 5, 7, "9", umoDelete},
+        {"17#UPDATE#42#1001#", true, 17, 42, "1001", umoChange}, // a blank tail is no piece
+        {"17#UPDATE#42", false, 0, 0, "", umoChange},
+        {"17#UPDATE#42#1001#x", false, 0, 0, "", umoChange},
+        {"", false, 0, 0, "", umoChange},
+    };
+    for (const Case& c : cases) {
+        TQivPostOfficeAlert alert;
+        ASSERT_EQ(QivParsePostOfficeAlert(QString::fromLatin1(c.text), alert), c.delivered) << c.text;
+        if (!c.delivered)
+            continue;
+        EXPECT_EQ(alert.Session, c.session) << c.text;
+        EXPECT_EQ(alert.TableId, c.table) << c.text;
+        EXPECT_EQ(alert.ObjectId, QString::fromLatin1(c.object)) << c.text;
+        EXPECT_EQ(alert.Operation, c.operation) << c.text;
+    }
+    TQivPostOfficeAlert alert;
+    try {
+        QivParsePostOfficeAlert(QStringLiteral("17#MERGE#42#1001"), alert);
+        FAIL() << "an unknown operation must raise";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Ukjent databaseoperasjon [MERGE]"));
+    }
+    EXPECT_THROW(QivParsePostOfficeAlert(QStringLiteral("x#UPDATE#42#1"), alert), Exception);
+    EXPECT_THROW(QivParsePostOfficeAlert(QStringLiteral("17#UPDATE#tabell#1"), alert), Exception);
+}
+
+TEST(PostOfficeAlert, MalformedAlertsAreIgnoredAndGoodOnesDelivered)
+{
+    TQIVFdmMain dm;
+    auto mailbox = std::make_shared<TTestMailbox>();
+    dm.PostOffice()->RegisterMailbox(mailbox, 42);
+    for (const char* text : {"17#MERGE#42#1001", "x#UPDATE#42#1001", "17#UPDATE#tabell#1001", "17#UPDATE#42",
+                             "17#UPDATE#42#1001#x", ""})
+        EXPECT_NO_THROW(dm.OracleEventEvent(nullptr, QivPostOfficeAlertName, {QString::fromLatin1(text)})) << text;
+    EXPECT_NO_THROW(dm.OracleEventEvent(nullptr, QivPostOfficeAlertName, {}));
+    EXPECT_TRUE(mailbox->received.empty());
+    dm.OracleEventEvent(nullptr, QivPostOfficeAlertName, {QStringLiteral("17#update#42#1001")});
+    ASSERT_EQ(mailbox->received.size(), 1u);
+    EXPECT_EQ(mailbox->received[0].session, 17);
+    EXPECT_EQ(mailbox->received[0].object, QStringLiteral("1001"));
+    EXPECT_EQ(mailbox->received[0].operation, umoChange);
+}
+
+TEST(MainDataModule, LanguageStatementFollowsThePrimaryLanguage)
+{
+    EXPECT_EQ(QivSessionLanguageStatement(20), QStringLiteral("alter session set nls_language = NORWEGIAN"));
+    EXPECT_EQ(QivSessionLanguageStatement(9), QStringLiteral("alter session set nls_language = ENGLISH"));
+    EXPECT_EQ(QivSessionLanguageStatement(29), QStringLiteral("alter session set nls_language = SWEDISH"));
+    EXPECT_TRUE(QivSessionLanguageStatement(7).isEmpty());
+}
+
+TEST(MainDataModule, IdleHandlersAgreeAndSizeMoveHandlersAreRelayed)
+{
+    TQIVFdmMain dm;
+    int a = 0, b = 0;
+    bool bAgrees = true;
+    const int keyA = 0, keyB = 0;
+    TQivIdleEventHandler ha{&dm, &keyA, [&](QObject* ASender, bool& ADone) {
+                                EXPECT_EQ(ASender, QCoreApplication::instance());
+                                ++a;
+                            }};
+    TQivIdleEventHandler hb{&dm, &keyB, [&](QObject*, bool& ADone) {
+                                ++b;
+                                ADone = bAgrees;
+                            }};
+    dm.RegisterOnIdleEventHandler(ha);
+    dm.RegisterOnIdleEventHandler(ha); // the same handler twice: one entry
+    dm.RegisterOnIdleEventHandler(hb);
+    EXPECT_TRUE(dm.OnApplicationIdle());
+    EXPECT_EQ(a, 1);
+    bAgrees = false;
+    EXPECT_FALSE(dm.OnApplicationIdle());
+    // The event loop calls the handlers whenever it is about to wait.
+    const int before = a;
+    {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_GT(a, before + 1) << "a handler that is not done gets further idle calls";
+    dm.UnRegisterOnIdleEventHandler(hb);
+    EXPECT_TRUE(dm.OnApplicationIdle());
+    dm.UnRegisterOnIdleEventHandler(ha);
+    a = 0;
+    dm.OnApplicationIdle();
+    EXPECT_EQ(a, 0);
+
+    QStringList calls;
+    const int keyEnter = 0, keyExit = 0;
+    QObject window;
+    TQivNotifyEventHandler enter{&dm, &keyEnter, [&](QObject* ASender) {
+                                     EXPECT_EQ(ASender, &window);
+                                     calls << QStringLiteral("inn");
+                                 }};
+    TQivNotifyEventHandler exit{&dm, &keyExit, [&](QObject*) { calls << QStringLiteral("ut"); }};
+    dm.RegisterOnEnterSizeMoveEvent(enter);
+    dm.RegisterOnEnterSizeMoveEvent(enter);
+    dm.RegisterOnExitSizeMoveEvent(exit);
+    dm.DoEnterSizeMoveEvent(&window);
+    dm.DoExitSizeMoveEvent(&window);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("inn"), QStringLiteral("ut")}));
+    dm.UnRegisterOnEnterSizeMoveEvent(enter);
+    dm.UnRegisterOnExitSizeMoveEvent(exit);
+    dm.DoEnterSizeMoveEvent(&window);
+    dm.DoExitSizeMoveEvent(&window);
+    EXPECT_EQ(calls.size(), 2);
+}
+
+TEST_F(MainDataModuleTest, StartUpActivatesTheMetadataAndHandsOutTheApplication)
+{
+    StartDataModule();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(QIVFdmMain->TheMetaController->Active());
+    QivRef<IQIVApplication> app = GetQivApplication();
+    ASSERT_TRUE(app->MetaData());
+    EXPECT_TRUE(app->MetaData()->FindTableByID(103));
+    EXPECT_TRUE(app->PostOffice());
+    EXPECT_TRUE(app->DBRegister());
+    EXPECT_EQ(app->DBServices()->GetLogonDatabase(), KolvaneTest::Database());
+    auto ex = Supports<IQIVMetaControllerEx>(app->MetaController());
+    ASSERT_TRUE(ex);
+    EXPECT_EQ(ex->GetMetaController(), QIVFdmMain->TheMetaController);
+    EXPECT_EQ(app->ViewerFactory().get(), static_cast<IQIVViewerFactory*>(QIVFdmMain));
+    EXPECT_EQ(app->EventHandlers(), static_cast<IQIVEventHandlers*>(QIVFdmMain));
+    EXPECT_TRUE(QIVFdmMain->OracleEvent->Listening());
+
+    // A new session: connected with the main session's logon, its language statement run too.
+    std::unique_ptr<TOracleSession> session(app->CreateSession());
+    EXPECT_TRUE(session->Connected());
+    EXPECT_EQ(session->LogonUsername(), QIVFdmMain->mainSession->LogonUsername());
+    EXPECT_TRUE(session->AfterLogOn);
+    QObject notASession;
+    EXPECT_THROW(app->InitializeSession(&notASession), EAssertionFailed);
+}
+
+TEST_F(MainDataModuleTest, LanguageStatementRunsAfterEveryLogon)
+{
+    StartDataModule();
+    QIVFdmMain->SetPrimaryLanguage(20);
+    TOracleSession session;
+    QIVFdmMain->InitializeSession(&session);
+    ASSERT_TRUE(session.Connected());
+    // The statement also runs when the after-logon event is raised again, without an error.
+    EXPECT_NO_THROW(QIVFdmMain->mainSessionAfterLogOn(&session));
+    QIVFdmMain->SetPrimaryLanguage(7);
+    EXPECT_NO_THROW(QIVFdmMain->mainSessionAfterLogOn(&session));
+}
+
+TEST_F(MainDataModuleTest, OperationHandlersAreSetByExactName)
+{
+    StartDataModule();
+    struct TNoHandler : public TQivOperationBase {
+        void Execute(const QivRef<IQivOperationArguments>&) override {}
+    };
+    QivRef<IQivOperationSystem> system = QIVFdmMain->MetaData()->GetOperationSystem();
+    QivRef<IQivOperations> all = system ? system->GetAllOperations() : nullptr;
+    if (!all || all->Count() == 0) {
+        EXPECT_FALSE(QIVFdmMain->RegisterOperationHandler(QStringLiteral("INGEN"), std::make_shared<TNoHandler>()));
+        GTEST_SKIP() << "the demo application has no operations loaded";
+    }
+    const QString name = all->GetItem(0)->GetName();
+    struct THandler : public TQivOperationBase {
+        void Execute(const QivRef<IQivOperationArguments>&) override {}
+    };
+    auto h = std::make_shared<THandler>();
+    EXPECT_FALSE(QIVFdmMain->RegisterOperationHandler(name.toUpper() == name ? name.toLower() : name.toUpper(), h));
+    EXPECT_TRUE(QIVFdmMain->RegisterOperationHandler(name, h));
+    for (int i = 0; i < all->Count(); ++i)
+        if (all->GetItem(i)->GetName() == name)
+            EXPECT_EQ(all->GetItem(i)->GetHandler(), h);
+}
+
+// A change made and committed by another connection reaches the mailbox of its table; one that
+// is rolled back does not.
+TEST_F(MainDataModuleTest, ChangeAlertReachesMailboxAfterCommitOnly)
+{
+    StartDataModule();
+    ASSERT_TRUE(QIVFdmMain->OracleEvent->Listening());
+    auto mailbox = std::make_shared<TTestMailbox>();
+    QIVFdmMain->PostOffice()->RegisterMailbox(mailbox, 103);
+
+    const auto logon = KolvaneTest::MainUser();
+    TOracleSession other;
+    other.SetLogonUsername(logon.user);
+    other.SetLogonPassword(logon.password);
+    other.SetLogonDatabase(logon.database);
+    other.LogOn();
+    auto insert = [&](int AId) {
+        TOracleQuery q;
+        q.SetSession(&other);
+        q.SetSQL(QStringLiteral("insert into foto_solgran.sted (sted_id, gaardsnavn) values (:id, 'Varselgard')"));
+        q.DeclareVariable(QStringLiteral("id"), otInteger);
+        q.SetVariable(QStringLiteral("id"), AId);
+        q.Execute();
+    };
+
+    insert(990001);
+    other.Rollback();
+    insert(990002);
+    QTest::qWait(300);
+    EXPECT_TRUE(mailbox->received.empty()) << "nothing is told before the commit";
+    other.Commit();
+    ASSERT_TRUE(WaitFor([&] { return !mailbox->received.empty(); }, 5000))
+        << "no alert reached the mailbox (are the change triggers of the demo tables loaded?)";
+    QTest::qWait(300);
+    ASSERT_EQ(mailbox->received.size(), 1u);
+    EXPECT_EQ(mailbox->received[0].table, 103);
+    EXPECT_EQ(mailbox->received[0].object, QStringLiteral("990002"));
+    EXPECT_EQ(mailbox->received[0].operation, umoNew);
+    // The session is the server process of the connection that made the change.
+    {
+        auto r = other.ExecuteNative(QByteArrayLiteral("SELECT pg_backend_pid()"), {}, false);
+        EXPECT_EQ(mailbox->received[0].session, QString::fromLatin1(PQgetvalue(r.result.get(), 0, 0)).toInt());
+    }
+
+    // Updates and deletes are told as such.
+    mailbox->received.clear();
+    {
+        TOracleQuery q;
+        q.SetSession(&other);
+        q.SetSQL(QStringLiteral("update foto_solgran.sted set gaardsnavn = 'Nygard' where sted_id = 990002"));
+        q.Execute();
+        q.SetSQL(QStringLiteral("delete from foto_solgran.sted where sted_id = 990002"));
+        q.Execute();
+        other.Commit();
+    }
+    ASSERT_TRUE(WaitFor([&] { return mailbox->received.size() >= 2; }, 5000));
+    EXPECT_EQ(mailbox->received[0].operation, umoChange);
+    EXPECT_EQ(mailbox->received[1].operation, umoDelete);
+}
+
+// The listener itself, with the alert raised by hand: a malformed text on the wire is ignored
+// and the listener goes on delivering.
+TEST_F(MainDataModuleTest, ListenerIgnoresMalformedAlertsFromTheDatabase)
+{
+    StartDataModule();
+    auto mailbox = std::make_shared<TTestMailbox>();
+    QIVFdmMain->PostOffice()->RegisterMailbox(mailbox, 4242);
+    KolvaneTest::AdminExec(QStringLiteral("SELECT pg_notify('qiv_postoffice_alert', '1#MERGE#4242#1')"));
+    KolvaneTest::AdminExec(QStringLiteral("SELECT pg_notify('qiv_postoffice_alert', 'x#INSERT#4242#1')"));
+    KolvaneTest::AdminExec(QStringLiteral("SELECT pg_notify('qiv_postoffice_alert', '1#INSERT#4242')"));
+    KolvaneTest::AdminExec(QStringLiteral("SELECT pg_notify('qiv_postoffice_alert', '77#DELETE#4242#55')"));
+    ASSERT_TRUE(WaitFor([&] { return !mailbox->received.empty(); }, 5000));
+    QTest::qWait(200);
+    ASSERT_EQ(mailbox->received.size(), 1u);
+    EXPECT_EQ(mailbox->received[0].session, 77);
+    EXPECT_EQ(mailbox->received[0].object, QStringLiteral("55"));
+    EXPECT_EQ(mailbox->received[0].operation, umoDelete);
+}

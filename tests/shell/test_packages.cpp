@@ -1,0 +1,280 @@
+// Viewer packages: the registrations of the table-to-viewer table, packages linked into the
+// program and a package loaded from its file at run time, unloaded and loaded again when the
+// viewers are reloaded.
+#include "ShellTestSupport.h"
+
+#include "meta/QIV_Package_MetaData_Pakke.h"
+#include "meta/QIV_DoaMetaController.h"
+#include "platform/common/QivException.h"
+#include "shell/QIV_Application.h"
+#include "shell/QIV_DynamicLoadViewers_Imp.h"
+
+#include <QWidget>
+#include <dlfcn.h>
+
+namespace {
+
+const QString TestPackagePath = QStringLiteral(QIV_TEST_PACKAGE_PATH);
+const QString TestPackageId = QStringLiteral("QIVTESTPAKKE.BPL");
+const QString LinkedPackageId = QStringLiteral("QIVTestStatisk.bpl");
+
+// Whether the package file is in the process (without loading it).
+bool PackageFileLoaded()
+{
+    void* handle = dlopen(TestPackagePath.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+void HoldTestPackage(bool AHold)
+{
+    void* handle = dlopen(TestPackagePath.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(handle);
+    auto hold = reinterpret_cast<void (*)(bool)>(dlsym(handle, "QivTestPackageHoldReference"));
+    ASSERT_TRUE(hold);
+    hold(AHold);
+    dlclose(handle);
+}
+
+// The viewers of the linked test package.
+class TLinkedViewer : public TInterfacedObject, public IQIVObjectViewer {
+public:
+    TLinkedViewer(QString AClassName, int ATableId) : ClassName(std::move(AClassName)), TableId(ATableId) {}
+    void ViewObject(const QString&, const QivRef<IQIVObjectViewerArgument>&) override {}
+    void ClearObject(bool) override {}
+    void ParentWindowClosing(TCloseAction&) override {}
+    QWidget* GetControl() override { return nullptr; }
+    QivRef<IQIVObjectViewerBrowser> GetBrowser() override { return nullptr; }
+    void SetBrowser(const QivRef<IQIVObjectViewerBrowser>&) override {}
+    bool GotoNextObject() override { return false; }
+    bool GotoPreviousObject() override { return false; }
+    QString ClassName;
+    int TableId;
+};
+
+TQivViewerFrameClass LinkedViewerClass(const QString& AName)
+{
+    return {AName, [AName](QObject*, TQIV_DOAMetaController* AController, int ATableId) -> QivRef<IQIVObjectViewer> {
+                QIV_ASSERT(AController != nullptr);
+                return std::make_shared<TLinkedViewer>(AName, ATableId);
+            }};
+}
+
+const TQivViewerFrameClass StatiskViewer = LinkedViewerClass(QStringLiteral("TQivStatiskViewer"));
+const TQivViewerFrameClass AnnenViewer = LinkedViewerClass(QStringLiteral("TQivAnnenViewer"));
+
+TQivPackageUnit& LinkedUnit()
+{
+    static TQivPackageUnit unit([](IQivDynamicLoadPackageEx& APackage) {
+        APackage.AddViewer(&StatiskViewer);
+        APackage.AddViewer(&AnnenViewer);
+    });
+    return unit;
+}
+
+QString ViewerName(const QivRef<IQIVObjectViewer>& AViewer)
+{
+    if (!AViewer)
+        return QStringLiteral("(ingen)");
+    if (auto linked = std::dynamic_pointer_cast<TLinkedViewer>(AViewer))
+        return linked->ClassName;
+    return AViewer->GetControl() ? AViewer->GetControl()->objectName() : QStringLiteral("(ukjent)");
+}
+
+class PackageTest : public MainDataModuleTest {
+protected:
+    void SetUp() override
+    {
+        MainDataModuleTest::SetUp();
+        KolvaneTest::AdminExec(QStringLiteral(
+            "INSERT INTO qiv_metadata.app__tabell_viewer (tabell_id, viewer_id, pakke_id, prioritet) VALUES "
+            "(103, 'TQivUkjent', 'QIVTESTSTATISK.BPL', 1), (103, 'TQivStatiskViewer', 'QIVTESTSTATISK.BPL', 5), "
+            "(111, 'TQivStatiskViewer', 'qivteststatisk.bpl', 1), (111, 'TQivAnnenViewer', 'QIVTESTSTATISK.BPL', 3), "
+            "(102, 'TQivTestViewer', 'QIVTESTPAKKE.BPL', 1) ON CONFLICT DO NOTHING"));
+        QivAddLinkedPackage(LinkedPackageId, [](const QivRef<IQIVApplication>& AnApplication) {
+            return LinkedUnit().RegisterPackage(AnApplication);
+        });
+    }
+    void TearDown() override
+    {
+        MainDataModuleTest::TearDown();
+        QivRemoveLinkedPackage(LinkedPackageId);
+        QivForgetPackageFiles();
+    }
+    // Start-up up to the linked packages (their units run after the data module's).
+    void Start(const QStringList& AMoreArguments = {})
+    {
+        StartDataModule(AMoreArguments);
+        QivRegisterLinkedPackages();
+    }
+    QivRef<IQIVObjectViewer> Viewer(int ATableId, const QString& AName = QString())
+    {
+        return QIVFdmMain->CreateViewer(&owner, QIVFdmMain->MetaController(), ATableId, AName);
+    }
+    QWidget owner;
+};
+
+} // namespace
+
+TEST(PackageObject, ViewerListAndReferenceCount)
+{
+    auto package = std::make_shared<TQivDynamicLoadPackage>();
+    EXPECT_EQ(package->AddViewer(&StatiskViewer), 0);
+    EXPECT_EQ(package->AddViewer(&AnnenViewer), 1);
+    EXPECT_EQ(package->AddViewer(&StatiskViewer), 0) << "a listed class keeps its index";
+    EXPECT_THROW(package->AddViewer(nullptr), EAssertionFailed);
+    EXPECT_TRUE(package->ViewerExists(QStringLiteral("tqivannenviewer")));
+    EXPECT_FALSE(package->ViewerExists(QStringLiteral("TQivUkjent")));
+    EXPECT_EQ(package->GetViewerList(), QStringLiteral("TQivStatiskViewer, TQivAnnenViewer"));
+    EXPECT_FALSE(package->CreateViewer(QStringLiteral("TQivUkjent"), std::make_shared<TQivLoadablePackageViewerData>()));
+
+    EXPECT_TRUE(package->CanUnregister());
+    EXPECT_NO_THROW(package->AssertIfRefCountIsLarge());
+    QivRef<IQIVDynamicLoadPackage> second = package;
+    EXPECT_FALSE(package->CanUnregister());
+    try {
+        package->AssertIfRefCountIsLarge();
+        FAIL();
+    } catch (const EAssertionFailed& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Reference count for object ")));
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral("classname TQivDynamicLoadPackage, is 2")));
+    }
+    second.reset();
+    // A registered handler that someone else still holds keeps the package too.
+    struct THandler : public TQivOperationBase {
+        void Execute(const QivRef<IQivOperationArguments>&) override {}
+    };
+    auto handler = std::make_shared<THandler>();
+    package->AddOperationHandler(QStringLiteral("SLÅ_SAMMEN"), handler);
+    EXPECT_FALSE(package->CanUnregister());
+    handler.reset();
+    EXPECT_TRUE(package->CanUnregister());
+}
+
+TEST_F(PackageTest, RegistrationsAreReadFromTheTableAndChosenByPriority)
+{
+    Start();
+    TQivTableViewerConnectionList* connections = QivTableViewerConnectionList();
+    ASSERT_TRUE(connections);
+    // A table's rows stand in descending priority.
+    QList<int> priorities103;
+    for (int i = 0; i < connections->Count(); ++i)
+        if (connections->Item(i)->FTableID == 103)
+            priorities103 << connections->Item(i)->FPriorityNumber;
+    EXPECT_EQ(priorities103, (QList<int>{5, 1, 1}));
+
+    // Priority 1 names a class the package lacks: the priority-5 viewer is chosen.
+    EXPECT_EQ(ViewerName(Viewer(103)), QStringLiteral("TQivStatiskViewer"));
+    // A lower-case package id never counts as registered.
+    EXPECT_EQ(ViewerName(Viewer(111)), QStringLiteral("TQivAnnenViewer"));
+    EXPECT_EQ(ViewerName(Viewer(111, QStringLiteral("tqivstatiskviewer"))), QStringLiteral("(ingen)"));
+    EXPECT_EQ(ViewerName(Viewer(111, QStringLiteral("TQIVANNENVIEWER"))), QStringLiteral("TQivAnnenViewer"));
+    // Tables whose packages are not in the program, and tables without registrations.
+    EXPECT_FALSE(Viewer(101));
+    EXPECT_FALSE(Viewer(999));
+    // The viewer gets the table it was made for.
+    auto linked = std::dynamic_pointer_cast<TLinkedViewer>(Viewer(103));
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->TableId, 103);
+
+    // The GUI controller's viewer requests go the same way.
+    QivRef<IQIVObjectViewer> fromGui;
+    QIVFdmMain->GUIControllerCreateViewer(QIVFdmMain->MetaData()->FindTableByID(103), vsViewingExisting, fromGui);
+    EXPECT_EQ(ViewerName(fromGui), QStringLiteral("TQivStatiskViewer"));
+
+    // An empty connection list is read again when a viewer is asked for.
+    connections->Clear();
+    EXPECT_EQ(ViewerName(Viewer(103)), QStringLiteral("TQivStatiskViewer"));
+    EXPECT_GT(connections->Count(), 0);
+}
+
+TEST_F(PackageTest, SwitchPKeepsOnlyThatPackagesViewers)
+{
+    Start({QStringLiteral("/P"), QStringLiteral("qivteststatisk.bpl")});
+    EXPECT_EQ(ViewerName(Viewer(103)), QStringLiteral("TQivStatiskViewer"));
+    QivLoadPackageFile(TestPackageId, TestPackagePath);
+    EXPECT_FALSE(Viewer(102)) << "the run-time package's rows are empty under the switch";
+}
+
+TEST_F(PackageTest, PackageFileIsLoadedUnloadedAndLoadedAgainWhenViewersAreReloaded)
+{
+    Start();
+    ASSERT_FALSE(PackageFileLoaded());
+    const int index = QivLoadPackageFile(TestPackageId, TestPackagePath);
+    EXPECT_TRUE(PackageFileLoaded());
+    EXPECT_EQ(QivLoadablePackages()->IndexOf(TestPackageId), index);
+    EXPECT_EQ(QivLoadablePackages()->IndexOf(LinkedPackageId.toUpper()), 0);
+    {
+        QivRef<IQIVObjectViewer> viewer = Viewer(102);
+        ASSERT_TRUE(viewer);
+        EXPECT_EQ(ViewerName(viewer), QStringLiteral("TQivTestViewer"));
+        EXPECT_EQ(viewer->GetControl()->parent(), &owner);
+        delete viewer->GetControl();
+    }
+
+    // Unregistering the viewers unloads the package file.
+    QIVFdmMain->UnRegisterViewers();
+    EXPECT_EQ(QivLoadablePackages()->Count(), 0);
+    EXPECT_FALSE(PackageFileLoaded());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+
+    // Reloading brings back the linked package and the package file.
+    QIVFdmMain->ReloadViewers();
+    EXPECT_TRUE(PackageFileLoaded());
+    EXPECT_GE(QivLoadablePackages()->IndexOf(TestPackageId), 0);
+    EXPECT_GE(QivLoadablePackages()->IndexOf(LinkedPackageId.toUpper()), 0);
+    {
+        QivRef<IQIVObjectViewer> viewer = Viewer(102);
+        ASSERT_TRUE(viewer);
+        EXPECT_EQ(ViewerName(viewer), QStringLiteral("TQivTestViewer"));
+        delete viewer->GetControl();
+    }
+    EXPECT_EQ(ViewerName(Viewer(103)), QStringLiteral("TQivStatiskViewer"));
+
+    // The end of the program unregisters and unloads it too.
+    QivFreeMainDataModule();
+    EXPECT_FALSE(PackageFileLoaded());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+}
+
+TEST_F(PackageTest, PackageThatRefusesToUnregisterIsReportedAndStaysLoaded)
+{
+    Start();
+    QivLoadPackageFile(TestPackageId, TestPackagePath);
+    HoldTestPackage(true);
+    QIVFdmMain->UnRegisterViewers();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Kan ikke avinstallere pakke [QIVTESTPAKKE.BPL]")});
+    EXPECT_TRUE(PackageFileLoaded());
+    HoldTestPackage(false);
+    // Loaded again, the same package works and now lets go.
+    messages.clear();
+    QivLoadPackageFile(TestPackageId, TestPackagePath);
+    EXPECT_TRUE(Viewer(102));
+    QIVFdmMain->UnRegisterViewers();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+}
+
+TEST_F(PackageTest, FilesThatAreNoPackagesAreRefused)
+{
+    Start();
+    const QString missing = QStringLiteral("/nonexistent/QIVBORTE.BPL");
+    try {
+        QivLoadPackageFile(QStringLiteral("QIVBORTE.BPL"), missing);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Kan ikke laste pakke [/nonexistent/QIVBORTE.BPL]"));
+    }
+    // A shared library without the entry points.
+    Dl_info info{};
+    ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&dlopen), &info));
+    const QString library = QString::fromLocal8Bit(info.dli_fname);
+    try {
+        QivLoadPackageFile(QStringLiteral("LIBC.BPL"), library);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Kan ikke finne prosedyre [RegisterPackage] i pakke [") + library +
+                                   QLatin1Char(']'));
+    }
+    EXPECT_EQ(QivLoadablePackages()->IndexOf(QStringLiteral("LIBC.BPL")), -1);
+}
