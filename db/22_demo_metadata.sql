@@ -321,8 +321,8 @@ INSERT INTO qiv_metadata.skjema__operasjon_imp (operasjon_imp_id, tabell_id, nav
 INSERT INTO qiv_metadata.tre__nodetype (nodetype_id, navn, tabell_id, display_navn, bilde_navn) VALUES
   (1, 'FYLKE', NULL, 'Fylke', 'Tre:Fylke'),
   (2, 'KOMMUNE', NULL, 'Kommune', 'Tre:Kommune'),
-  (3, 'STED', 103, 'Sted', 'ObjectType:FOTO_SOLGRAN.STED'),
-  (4, 'FOTOKORT', 101, NULL, 'ObjectType:FOTO_SOLGRAN.FOTOARK'),
+  (3, 'STED', 103, 'Sted', 'Tre:Sted'),
+  (4, 'FOTOKORT', 101, NULL, 'Tre:Fotokort'),
   (5, 'MAPPE', 304, 'Mappe', 'Tre:Mappe');
 INSERT INTO qiv_metadata.tre__barn_for_nodetype (forelder_nodetype_id, barn_nodetype_id, barn_query, har_barn_query, sorteringsnr) VALUES
   (1, 2, 'select distinct kommune navn, kommune id from foto_solgran.sted where fylke = :parent_id [%% and kommune = :id %%] order by kommune',

@@ -169,5 +169,6 @@ INSERT INTO qiv_metadata.qiv__image (name, format, image)
 SELECT v.name, '16x16',
        ROW(ROW(pg_temp.bmp16(v.bgr), 'LOCAL', NULL, NULL, localtimestamp(0), 1)::qiv_support.ordsource,
            16, 16, 822, 'BMPF', '24BITRGB', 'NONE', 'image/bmp')::qiv_support.ordimage
-  FROM (VALUES ('Tre:Fylke', '2060c0'), ('Tre:Kommune', '40a040'), ('Tre:Mappe', '30b0e0')) AS v(name, bgr)
+  FROM (VALUES ('Tre:Fylke', '2060c0'), ('Tre:Kommune', '40a040'), ('Tre:Mappe', '30b0e0'),
+               ('Tre:Sted', '3080c0'), ('Tre:Fotokort', 'c08040')) AS v(name, bgr)
 ON CONFLICT (name, format) DO NOTHING;

@@ -1,3 +1,6 @@
+#include "meta/QIV_MetaData_Operations_Imp.h"
+#include "meta/QIV_Reports_Imp.h"
+#include "meta/QIV_Treeview.h"
 #include "meta/QIV_DoaMetaController.h"
 
 #include "basis/L1DOA.h"
@@ -33,7 +36,11 @@ void TQIV_DOAMetaController::Activate()
     QIV_ASSERT(fSession != nullptr);
     DebugWindow()->xBegin(QStringLiteral("TQIV_DOAMetaController.Activate"));
     try {
+        // The loading steps of operations, node types, graphic symbols and reports.
+        QivRegisterOperationsWithMetaData();
+        QivRegisterTreeviewWithMetaData();
         QivRegisterGraphicSymbolsWithMetaData();
+        QivRegisterReportsWithMetaData();
         QivRegisterObjectSelectorFactory();
         QivRef<IQIVDatabaseConnection> connection = std::make_shared<TQIVDatabaseConnection>(fSession, false);
         fMetaData.reset();
