@@ -285,7 +285,7 @@ void TQivGraphicSymbolProvider::LoadImages(const QivRef<IQivDBServices>& i_dbSer
         std::unique_ptr<TOracleQuery> q(db->ExecuteQuery(
             // The object attribute path T.IMAGE.SOURCE.localData is written the way the database
             // spells attributes of composite columns.
-            QStringLiteral("select Name, Format, ((T.IMAGE).SOURCE).localData lobColumn from QIV_METADATA.QIV__IMAGE T "
+            QStringLiteral("select Name, Format, T.IMAGE.SOURCE.localData lobColumn from QIV_METADATA.QIV__IMAGE T "
                            "order by format"),
             false));
         int lobIndex = q->FieldIndex(QStringLiteral("LOBCOLUMN"));

@@ -309,6 +309,13 @@ std::vector<Tok> RewriteNames(std::vector<Tok>&& in, bool block, QStringList& bi
             if (!callFollows) r.text += QStringLiteral("()");
         } else if (k == 2 && !callFollows && isNoArg(r.parts[0], r.parts[1])) {
             r.text = texts.join(u'.') + QStringLiteral("()");
+        } else if (k >= 4 && !callFollows) {
+            // Attributes of an object column ("t.image.source.localData"): a name has at most
+            // three parts, so the rest are attributes, each taken from the composite before it.
+            QString text = texts[0] + u'.' + texts[1];
+            for (int a = 2; a < k; ++a)
+                text = u'(' + text + QStringLiteral(").") + texts[a];
+            r.text = text;
         } else if (!anyQuoted) {
             // unchanged: the text as written, without a copy
             const Tok& lastTok = in[j - 1];

@@ -63,6 +63,8 @@ const Case kCases[] = {
      "select qiv_role_admin.get_enabled_roles() from dual", Kind::Query, {}},
     {"no_arg_routine_three_part", "select QIV_METADATA.QIV_ROLE_ADMIN.GET_ENABLED_ROLES from dual",
      "select QIV_ROLE_ADMIN.GET_ENABLED_ROLES() from dual", Kind::Query, {}},
+    {"object_attributes", "select Name, T.IMAGE.SOURCE.localData lobColumn from QIV_METADATA.QIV__IMAGE T",
+     "select Name, ((T.IMAGE).SOURCE).localData lobColumn from QIV_METADATA.QIV__IMAGE T", Kind::Query, {}},
     // sequences
     {"sequences", "insert into t (id, x) values (test_seq.NextVal, s.seq2.currval)",
      "insert into t (id, x) values (nextval('test_seq'), currval('s.seq2'))", Kind::Dml, {}},
