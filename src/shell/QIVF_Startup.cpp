@@ -5,7 +5,12 @@
 #include "basis/L1StopWatch.h"
 #include "basis/L1basis.h"
 #include "basis/L1misc.h"
+#include "basis/L1dbmisc.h"
 #include "basis/QIV_DoaSessionMonitor.h"
+#include "basis/Qiv_ClipBrd.h"
+#include "meta/F_BekreftOperasjon.h"
+#include "meta/QIV_Package_MetaData_Pakke.h"
+#include "meta/QIV_QuerySystem.h"
 #include "basis/QIV_Logging.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/DoaNLS.h"
@@ -131,14 +136,23 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
         L1WaitCursor();
         return true;
     });
-    ASequence.AddSkipped(QStringLiteral("L1DBMisc"));
-    ASequence.AddSkipped(QStringLiteral("QIV_QuerySystem_Imp"));
-    ASequence.AddSkipped(QStringLiteral("F_BekreftOperasjon"));
+    ASequence.Add(QStringLiteral("L1DBMisc"), [] {
+        L1Bookmark();
+        return true;
+    });
+    ASequence.Add(QStringLiteral("QIV_QuerySystem_Imp"), [] {
+        QivConstraintReaders();
+        QivConstraintHandlers();
+        return true;
+    });
+    ASequence.Add(
+        QStringLiteral("F_BekreftOperasjon"), [] { return true; }, [] { TfrmBekreftOperasjon::ClearExemptions(); });
     ASequence.Add(QStringLiteral("DoaNLS"), [] {
         DoaNLSInitialize(QLocale::system());
         return true;
     });
-    ASequence.AddSkipped(QStringLiteral("QIV_DatasetThread"));
+    // The list of running dataset threads is the unit's own, there from the start.
+    ASequence.Add(QStringLiteral("QIV_DatasetThread"), [] { return true; });
     ASequence.Add(QStringLiteral("QIV_DoaSessionMonitor"), [] {
         QivDoaSessionMonitor();
         return true;
@@ -151,8 +165,14 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
         StopWatch();
         return true;
     });
-    ASequence.AddSkipped(QStringLiteral("QIV_Package_MetaData_Pakke"));
-    ASequence.AddSkipped(QStringLiteral("Qiv_ClipBrd"));
+    ASequence.Add(QStringLiteral("QIV_Package_MetaData_Pakke"), [] {
+        Package_PAKKA();
+        return true;
+    });
+    ASequence.Add(QStringLiteral("Qiv_ClipBrd"), [] {
+        TQivTableObjectsClipboardObject::MimeType();
+        return true;
+    });
     ASequence.AddSkipped(QStringLiteral("Qiv_Actions"));
     ASequence.AddSkipped(QStringLiteral("QIV_MultiObjectViewerDummyBrowser"));
     ASequence.AddSkipped(QStringLiteral("QIV_DBList"));
