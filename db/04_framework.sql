@@ -132,3 +132,22 @@ LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog AS $$
 $$;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA pk_register TO PUBLIC;
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA pk_register TO PUBLIC;
+
+-- Sample tables for datasets ----------------------------------------------------------------------
+-- A master and its details, keys from a sequence, a CLOB and a BLOB.
+CREATE SEQUENCE IF NOT EXISTS kolvane.ds_seq START 1000;
+GRANT USAGE, SELECT ON SEQUENCE kolvane.ds_seq TO "KOLVANE", "KOLVANE_ADMIN";
+CREATE TABLE IF NOT EXISTS kolvane.ds_mester (
+  id integer PRIMARY KEY,
+  navn varchar(50),
+  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE
+);
+CREATE TABLE IF NOT EXISTS kolvane.ds_detalj (
+  id integer PRIMARY KEY,
+  mester_id integer REFERENCES kolvane.ds_mester(id),
+  tekst varchar(50),
+  notat text,     -- CLOB
+  bilde bytea,    -- BLOB
+  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE
+);
+GRANT SELECT, INSERT, UPDATE, DELETE ON kolvane.ds_mester, kolvane.ds_detalj TO "KOLVANE", "KOLVANE_ADMIN";

@@ -34,13 +34,18 @@ protected:
             return QTextDocument::loadResource(type, name);
         // A failure is kept and reported once the layout is done: an exception must not pass
         // through the layout code.
+        const QString source = name.toString();
+        auto cached = fForm->fImages.constFind(source);
+        if (cached != fForm->fImages.constEnd())
+            return cached.value();
         if (!fForm->fImageError.isEmpty())
             return QVariant();
-        QByteArray data = fForm->HTMLViewerImageRequest(name.toString());
+        QByteArray data = fForm->HTMLViewerImageRequest(source);
         if (data.isEmpty())
             return QVariant();
         QImage image;
         image.loadFromData(data);
+        fForm->fImages.insert(source, image);
         return image;
     }
 
@@ -72,6 +77,9 @@ TfrmHTMLPrint::TfrmHTMLPrint() : QWidget(nullptr)
     fViewer->setDocument(new TQivHTMLDocument(this, fViewer));
     QFont font(QStringLiteral("Times New Roman"));
     fViewer->document()->setDefaultFont(font);
+    // Preformatted text in its own font.
+    fViewer->document()->setDefaultStyleSheet(
+        QStringLiteral("pre, code, tt, kbd, samp { font-family: \"Courier New\"; }"));
     fViewer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(fViewer);
     fHttp = new QNetworkAccessManager(this);
@@ -126,6 +134,7 @@ QByteArray TfrmHTMLPrint::HTMLViewerImageRequest(const QString& source)
 void TfrmHTMLPrint::LoadDocument(const QString& html)
 {
     fImageError.clear();
+    fImages.clear();
     fViewer->document()->setHtml(html);
     fViewer->document()->size(); // lays the document out, which asks for its images
     if (!fImageError.isEmpty()) {

@@ -4,6 +4,8 @@
 #include "platform/common/QivException.h"
 #include "platform/common/QivInterface.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPageLayout>
 #include <QString>
 #include <QWidget>
@@ -85,6 +87,9 @@ private:
     double fMarginTop = 1.0;
     int fImageRequests = 0;
     QString fImageError;
+    // The pictures of the loaded document, fetched once while it is laid out: painting the
+    // preview and printing draw from here without asking the server again.
+    QHash<QString, QImage> fImages;
     QString fLastOutputFile;
     friend class TQivHTMLDocument;
 };

@@ -90,6 +90,7 @@ QivRef<IL1QueryDataset> TQIVDatabaseConnection::CreateQueryDataset()
 
 TOracleQuery* L1OpenQuery(TOracleSession* ASession, const QString& ASQL)
 {
+    QIV_ASSERT(ASession != nullptr);
     IL1Wait wait = hourglass();
     auto* q = new TOracleQuery;
     try {

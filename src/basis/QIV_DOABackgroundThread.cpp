@@ -175,6 +175,8 @@ void TQivDBInternalBackgroundThread::run()
     auto fail = [this](const QString& text) {
         fFailed = true;
         FErrorMessage = text;
+        if (fQuiet)
+            return; // the GUI thread waits for this worker: a synchronised message would never return
         onGuiThread([text] {
             TQivDOADBBackgroundThreadWindow::ShowMessage()(QCoreApplication::applicationName(), text, true);
         });
@@ -300,10 +302,16 @@ TQivDOADBBackgroundThreadWindow::TQivDOADBBackgroundThreadWindow(const QivRef<IQ
 TQivDOADBBackgroundThreadWindow::~TQivDOADBBackgroundThreadWindow()
 {
     if (FInternalBackgroundThread) {
-        // Only reached when the program ends with the operation still running.
-        if (auto doa = Supports<IQivOracleDOADBServices>(FDBBackgroundThreadArgument->GetDBServices()))
-            doa->GetSession()->BreakExecution();
-        FInternalBackgroundThread->wait();
+        // Only reached when the program ends with the operation still running: stop it as the
+        // user's stop would, without messages, and keep breaking until the worker has ended (a
+        // break between two statements reaches nothing).
+        FInternalBackgroundThread->SetQuiet();
+        FInternalBackgroundThread->SetUserBreak();
+        auto doa = Supports<IQivOracleDOADBServices>(FDBBackgroundThreadArgument->GetDBServices());
+        do {
+            if (doa)
+                doa->GetSession()->BreakExecution();
+        } while (!FInternalBackgroundThread->wait(200));
     }
     if (FOracleEvent)
         FOracleEvent->Stop();
@@ -315,7 +323,10 @@ void TQivDOADBBackgroundThreadWindow::HandlePipeMessage(const QVariantList& AIte
         return;
     int pairs = (AItems.size() - 1) / 2 + 1;
     for (int i = 0; i < pairs; ++i) {
-        int kind = qRound(AItems.value(2 * i).toDouble());
+        // The kind is a whole number; anything else (a text, a fraction) is an unknown kind.
+        bool isNumber = false;
+        const double kindNumber = AItems.value(2 * i).toDouble(&isNumber);
+        const int kind = isNumber && kindNumber == double(int(kindNumber)) ? int(kindNumber) : -1;
         QVariant value = AItems.value(2 * i + 1);
         switch (kind) {
         case 0:

@@ -59,6 +59,8 @@ public:
     explicit TQivDBInternalBackgroundThread(TQivDOADBBackgroundThreadWindow* AOwner);
     bool UserBreak() const { return FUserBreak.load(); }
     void SetUserBreak() { FUserBreak = true; }
+    // The window is going away: the worker must no longer wait for the GUI thread.
+    void SetQuiet() { fQuiet = true; }
     bool Failed() const { return fFailed; }
     QString ErrorMessage() const { return FErrorMessage; }
 
@@ -68,6 +70,7 @@ protected:
 private:
     TQivDOADBBackgroundThreadWindow* FOwner;
     std::atomic<bool> FUserBreak{false};
+    std::atomic<bool> fQuiet{false};
     QString FErrorMessage;
     bool fFailed = false;
 };

@@ -68,7 +68,13 @@ QivRef<TQIVDOADBServices> TQIVDOADBServices::CreateAndCloneSession(TOracleSessio
     QIV_ASSERT(i_sessionToClone);
     QIV_ASSERT(i_session);
     auto services = std::make_shared<TQIVDOADBServices>(i_session, i_ownsSession);
-    QivCloneSession(i_sessionToClone, i_session);
+    try {
+        QivCloneSession(i_sessionToClone, i_session);
+    } catch (...) {
+        // On failure the session stays the caller's: the services object must not free it too.
+        services->fOwnsSession = false;
+        throw;
+    }
     QivDoaSessionMonitorRefresh(i_session);
     return services;
 }
@@ -163,6 +169,8 @@ QVariant TQIVDOADBServices::SelectRow(const QString& ASQL)
 
 TOracleDataSet* TQIVDOADBServices::OpenDataSet(const QString& ASQL)
 {
+    QIV_ASSERT(fSession);
+    QIV_ASSERT(fSession->Connected());
     auto wait = waitIf(true);
     auto* ds = new TOracleDataSet;
     ds->SetSession(fSession);
@@ -285,10 +293,19 @@ void TQIVDOADBServices::ChangePassword()
     });
     if (dlg.exec() != QDialog::Accepted)
         return;
-    char* literal = PQescapeLiteral(fSession->Handle(), newPw->text().toUtf8().constData(), newPw->text().toUtf8().size());
+    // The change is made at once on a connection of its own: the session's open transaction is
+    // neither committed nor able to undo it, so clones made later log on with the new password.
+    TOracleSession own;
+    own.SetLogonUsername(fSession->LogonUsername());
+    own.SetLogonPassword(fSession->LogonPassword());
+    own.SetLogonDatabase(fSession->LogonDatabase());
+    own.LogOn();
+    const QByteArray pw = newPw->text().toUtf8();
+    char* literal = PQescapeLiteral(own.Handle(), pw.constData(), size_t(pw.size()));
     QString sql = QStringLiteral("ALTER ROLE CURRENT_USER PASSWORD %1").arg(QString::fromUtf8(literal));
     PQfreemem(literal);
-    fSession->ExecuteNative(sql.toUtf8(), {}, false);
+    own.ExecuteNative(sql.toUtf8(), {}, false);
+    own.LogOff();
     fSession->SetLogonPassword(newPw->text());
 }
 
@@ -482,7 +499,9 @@ bool QivLogonFromValue(TOracleSession* ASession, const QString& AValue)
 {
     int p1 = AValue.indexOf(QLatin1Char('/'));
     int p2 = AValue.indexOf(QLatin1Char('@'));
-    if (!(0 < p1 && p1 < p2))
+    // Accepted when both are there and the first "/" stands before the first "@"; the user may be
+    // empty ("/@database" logs on as the operating-system user).
+    if (!(0 <= p1 && p1 < p2))
         return false;
     ASession->SetLogonUsername(AValue.left(p1));
     ASession->SetLogonPassword(AValue.mid(p1 + 1, p2 - p1 - 1));

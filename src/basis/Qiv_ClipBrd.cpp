@@ -163,10 +163,6 @@ void TQivTableObjectsClipboardObject::LoadFromBlock(const QByteArray& ABlock)
         L1SplitString(pieces, line, QLatin1Char('#'));
         if (pieces.isEmpty() || !IsWholeNumber(pieces.first()))
             continue;
-        bool ok = false;
-        const int tableId = pieces.first().toInt(&ok);
-        if (!ok || QString::number(tableId) != pieces.first())
-            continue;
         QString clean = pieces.first() + QStringLiteral("#");
         for (int i = 1; i < pieces.size(); ++i)
             if (IsWholeNumber(pieces.at(i)))

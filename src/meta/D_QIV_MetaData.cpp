@@ -113,7 +113,7 @@ void TdmQivMetadata::BuildImageListsForMetaTables(TOracleSession* i_session, IQI
             e_image = i_list->GetImageList()->GetBitmap(index);
             e_mask = i_list->GetImageList()->GetMask(index);
             return true;
-        } catch (const Exception&) {
+        } catch (...) {
             return false; // any trouble here leaves the table with the generic picture
         }
     };

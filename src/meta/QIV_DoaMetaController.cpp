@@ -1,7 +1,8 @@
+#include "meta/QIV_DoaMetaController.h"
+
 #include "meta/QIV_MetaData_Operations_Imp.h"
 #include "meta/QIV_Reports_Imp.h"
 #include "meta/QIV_Treeview.h"
-#include "meta/QIV_DoaMetaController.h"
 
 #include "basis/L1DOA.h"
 #include "basis/L1DebugWindow.h"

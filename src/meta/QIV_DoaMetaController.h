@@ -1,8 +1,11 @@
 #pragma once
 // The meta controller over an Oracle session.
 #include "meta/QIV_MetaController.h"
+#include "meta/QIV_Package_MetaData_Pakke.h"
 
-class TOraclePackage;
+#include <QPointer>
+
+class TOracleSession;
 
 class TQIV_DOAMetaController : public TQIV_MetaController {
     Q_OBJECT

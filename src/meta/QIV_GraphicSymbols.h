@@ -6,6 +6,7 @@
 #include <QBitmap>
 #include <QIcon>
 #include <QList>
+#include <QMap>
 #include <QPixmap>
 #include <QString>
 
@@ -29,12 +30,17 @@ public:
     QPixmap Pixmap(int i_index) const;
     QIcon Icon(int i_index) const { return QIcon(Pixmap(i_index)); }
     void Clear();
+    // Overlay pictures (state marks drawn over an item's picture): overlay number i_overlay
+    // (0-14) shows image i_imageIndex of the list. OverlayImage answers -1 for an unset number.
+    void Overlay(int i_imageIndex, int i_overlay);
+    int OverlayImage(int i_overlay) const { return fOverlays.value(i_overlay, -1); }
 
 private:
     int fWidth;
     int fHeight;
     QList<QPixmap> fImages;
     QList<QBitmap> fMasks;
+    QMap<int, int> fOverlays;
 };
 
 class IQIVGraphicFormat : public virtual IInterface {

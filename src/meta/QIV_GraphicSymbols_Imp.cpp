@@ -96,6 +96,14 @@ void TImageList::Clear()
 {
     fImages.clear();
     fMasks.clear();
+    fOverlays.clear();
+}
+
+void TImageList::Overlay(int i_imageIndex, int i_overlay)
+{
+    QIV_ASSERT(i_overlay >= 0 && i_overlay < 15);
+    QIV_ASSERT(i_imageIndex >= 0 && i_imageIndex < fImages.size());
+    fOverlays.insert(i_overlay, i_imageIndex);
 }
 
 // ---------------------------------------------------------------------------------------------

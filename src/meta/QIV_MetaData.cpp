@@ -1276,8 +1276,9 @@ void TQIVMetaData::CreateTableCategoriesFromDataset(TQivMetaDataLoaderQuery& i_q
     for (ds->First(); !ds->Eof(); ds->Next())
         fTableCategories.append(new TQivMetaData_TableCategory(Int(ds, "KATEGORI_ID"), Str(ds, "NAVN"),
                                                                Int(ds, "SUPER_KATEGORI_ID")));
+    // A parent id of 0 or below means no parent: the category hangs under the root.
     for (auto* c : fTableCategories)
-        if (c->ParentCategoryID != 0)
+        if (c->ParentCategoryID > 0)
             c->ParentCategory = MustFindTableCategoryByID(
                 c->ParentCategoryID, ClassName() + QStringLiteral(".CreateTableCategoriesFromDataset"));
 }

@@ -11,7 +11,9 @@
 #include "platform/oracle/OracleQuery.h"
 
 #include <QDomDocument>
+#include <QSet>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -250,6 +252,28 @@ QString TQivMetaData_FieldLayout::GetXML()
                 QIV_ASSERT(node.get() == fRootNode.get());
             node = prev;
         }
+    }
+    // The nodes keep the numbers of their tree unless two of them share one (a search layout
+    // written since numbers the nodes it uses anew); then they are numbered in tree order.
+    QSet<int> ids;
+    bool unique = true;
+    for (int i = 0; i < collected.Count() && unique; ++i) {
+        const int id = collected.GetItem(i)->GetInternalID();
+        unique = id > 0 && !ids.contains(id);
+        ids.insert(id);
+    }
+    if (!unique) {
+        TQivTableNodes inTreeOrder;
+        std::function<void(const QivRef<IQivTableNode>&)> walk = [&](const QivRef<IQivTableNode>& n) {
+            if (!collected.Contains(n))
+                return;
+            inTreeOrder.Add(n);
+            QivRef<IQivTableNodes> children = n->GetNextNodes();
+            for (int i = 0; i < children->Count(); ++i)
+                walk(children->GetItem(i));
+        };
+        walk(fRootNode);
+        inTreeOrder.NumberInternalIDs(1);
     }
     QivWriteNodeTreeXML(fXMLWriter, fRootNode,
                         [&collected](const QivRef<IQivTableNode>& n) { return collected.Contains(n); });

@@ -1571,6 +1571,9 @@ QString TQivQueryBuilder::GetXML()
     auto writer = NewQivManualXMLWriter();
     writer->SetIndentAtom(QStringLiteral("   "));
     QIV_ASSERT(fRootNode);
+    // A search layout written since may have numbered some nodes of the tree anew; the tree's own
+    // numbering gives every node a number of its own again.
+    fAllNodes->NumberInternalIDs(1);
     writer->StartTag(QStringLiteral("Query"), true, true);
     // The root is always written, so that a query without constraints reads back.
     QivWriteNodeTreeXML(writer, fRootNode, [this](const QivRef<IQivTableNode>& n) {

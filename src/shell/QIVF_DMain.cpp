@@ -4,8 +4,8 @@
 #include "basis/QIV_PostofficeImp.h"
 #include "basis/Qiv_DBregisterImp.h"
 #include "meta/QIVF_UAdvancedQueryHandling.h"
-#include "meta/QIV_Package_MetaData_Pakke.h"
 #include "meta/QIV_DoaMetaController.h"
+#include "meta/QIV_GraphicSymbols.h"
 #include "meta/QIV_GUIController.h"
 #include "meta/QIV_InterfacedMetaControllerImp.h"
 #include "meta/QIV_MetaData.h"
@@ -212,8 +212,9 @@ TQIVFdmMain::~TQIVFdmMain()
 {
     TDebugSection section(QStringLiteral("TQIVFdmMain dør"));
     disconnect(fIdleConnection);
-    OracleEvent->OnEvent = nullptr;
+    // The listener's thread reads OnEvent: it is stopped before the handler goes.
     OracleEvent->Stop();
+    OracleEvent->OnEvent = nullptr;
     UnRegisterViewers();
     FPostOffice.reset();
     FOnIdleEvents.clear();
@@ -536,6 +537,8 @@ void TQIVFdmMain::RegisterViewers()
                 connections->Add(std::make_unique<TQivTableViewerConnection>(r->priority, r->package, r->viewer, r->table));
         } catch (const Exception& e) {
             QivShowMessage(e.Message(), mtError);
+        } catch (const std::exception& e) {
+            QivShowMessage(QString::fromUtf8(e.what()), mtError);
         }
     });
 }
@@ -635,9 +638,12 @@ TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)
                                    .arg(TheMetaController->MetaData() ? TheMetaController->MetaData()->GetTableCount() : 0));
         {
             TDebugSection images(QStringLiteral("Laster inn bilder i QIVF_DMain"));
-            TheMetaController->SmallImages();
-            TheMetaController->LargeImages();
-            QivStartupSkipped(QStringLiteral("overleggsbilder i bildelistene"));
+            // State marks drawn over the table pictures.
+            for (TImageList* list : {TheMetaController->SmallImages(), TheMetaController->LargeImages()}) {
+                list->Overlay(6, 0);
+                list->Overlay(2, 1);
+                list->Overlay(3, 2);
+            }
         }
         QivStartupSkipped(QStringLiteral("rotkatalogen i utforskeren"));
         QivRegisterAdvancedQueryHandling();

@@ -119,10 +119,13 @@ TSplashScreen::TSplashScreen(QWidget* AParent)
     LblVersion->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     LblVersion->setText(QStringLiteral("Versjon ")
                         + FileVersionToText(GetFileVersionNumber(QCoreApplication::applicationFilePath())));
-    // Right-aligned: the label ends where a label at left 502 sized to its text would end.
+    // Right-aligned: the label starts at 502 when its text fits there, and otherwise grows to the
+    // left, so that its right edge never passes the picture's right margin.
     LblVersion->adjustSize();
-    const int right = 502 + QFontMetrics(font).horizontalAdvance(QStringLiteral("Versjon 9.9.9.9"));
-    LblVersion->move(qMax(0, right - LblVersion->width()), 32);
+    const int width = qMax(LblVersion->width(), QFontMetrics(font).horizontalAdvance(LblVersion->text()) + 2);
+    const int right = kWidth - 8;
+    const int left = qMax(0, qMin(502, right - width));
+    LblVersion->setGeometry(left, 32, right - left, LblVersion->height());
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));

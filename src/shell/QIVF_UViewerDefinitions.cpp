@@ -296,12 +296,15 @@ void InitializeViewerDefinitions(const QivRef<IQIVApplication>& AHost)
 
 void FinalizeViewerDefinitions()
 {
+    const QString section = QStringLiteral("finalization QIVF_UViewerDefinitions");
+    DebugWindow()->xBegin(section);
     TViewerDefinitions& d = Definitions();
     d.connections.reset();
     if (d.packages)
         d.packages->Clear();
     d.packages.reset();
     d.host.reset();
+    DebugWindow()->xEnd(section);
 }
 
 TQivTableViewerConnectionList* QivTableViewerConnectionList()

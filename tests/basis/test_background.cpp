@@ -168,6 +168,19 @@ TEST_F(BackgroundTest, FailuresEndWithAFailureCaptionAndOneMessage)
     delete ok.data();
 }
 
+TEST_F(BackgroundTest, WindowFreedWhileTheJobRunsEndsItQuietly)
+{
+    // As when the program ends with an operation still running.
+    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(100, 0.2));
+    ASSERT_TRUE(waitUntil([&] { return w->Progress() > 0; }));
+    ASSERT_TRUE(w->Running());
+    QElapsedTimer t;
+    t.start();
+    delete w.data();
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_TRUE(messages.isEmpty()); // the break is the program's own, not an error to show
+}
+
 TEST_F(BackgroundTest, PipeMessageWithThreePairs)
 {
     QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(100, 0.1));
@@ -176,6 +189,9 @@ TEST_F(BackgroundTest, PipeMessageWithThreePairs)
     EXPECT_EQ(w->Progress(), 42);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("42.5% - Demojobb"));
     EXPECT_EQ(w->LogLines(), QStringList{QStringLiteral("en linje")});
+    // A kind that is not a whole number is an unknown kind: ignored, not taken for a status.
+    w->HandlePipeMessage({QStringLiteral("tekst"), QStringLiteral("ikke status"), 0.5, QStringLiteral("heller ikke")});
+    EXPECT_EQ(w->StatusText(), QStringLiteral("en status"));
     // A stop confirmed at once, maybe before the job's statement runs, still ends it.
     TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 0; };
     w->StopButtonClick();

@@ -3,7 +3,12 @@
 #include "basis/QIV_DoaSessionMonitor.h"
 #include "support/KolvaneTestDb.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,6 +135,51 @@ TEST_F(DBServicesTest, CloneOfDisconnectedSessionStaysDisconnected)
     EXPECT_EQ(clone->GetLogonDatabase(), KolvaneTest::Database());
 }
 
+TEST_F(DBServicesTest, CloneThatCannotConnectPassesTheErrorOn)
+{
+    // The source stays connected while its logon no longer works: the clone's logon fails.
+    session->SetLogonPassword(QStringLiteral("feil"));
+    try {
+        services->Clone();
+        FAIL() << "the clone should not connect";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.ErrorCode(), 1017) << e.what();
+    }
+    EXPECT_TRUE(session->Connected());
+    EXPECT_EQ(services->SelectInteger(QStringLiteral("select 1 from dual"), 0), 1);
+}
+
+TEST_F(DBServicesTest, ChangedPasswordOutlivesARollback)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'KOLVANE_PASSORD') THEN "
+        "CREATE ROLE \"KOLVANE_PASSORD\" LOGIN; END IF; END $$;"
+        "ALTER ROLE \"KOLVANE_PASSORD\" PASSWORD 'gammelt'; GRANT \"QIV_BRUKER\" TO \"KOLVANE_PASSORD\";"));
+    auto* own = new TOracleSession;
+    own->SetLogonUsername(QStringLiteral("kolvane_passord"));
+    own->SetLogonPassword(QStringLiteral("gammelt"));
+    own->SetLogonDatabase(KolvaneTest::Database());
+    own->LogOn();
+    auto pwServices = std::make_shared<TQIVDOADBServices>(own, true);
+    pwServices->Savepoint(QStringLiteral("FOR_PASSORD")); // an open transaction
+    QTimer::singleShot(0, [] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        ASSERT_TRUE(dlg);
+        QList<QLineEdit*> edits = dlg->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 3);
+        edits[0]->setText(QStringLiteral("gammelt"));
+        edits[1]->setText(QStringLiteral("nytt"));
+        edits[2]->setText(QStringLiteral("nytt"));
+        dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    pwServices->ChangePassword();
+    EXPECT_EQ(pwServices->GetLogonPassword(), QStringLiteral("nytt"));
+    pwServices->Rollback();
+    // A clone logs on with the new password.
+    QivRef<IQivDBServices> clone = pwServices->Clone();
+    EXPECT_TRUE(clone->CheckConnection());
+}
+
 TEST_F(DBServicesTest, PendingChanges)
 {
     QObject owner;
@@ -183,7 +233,9 @@ TEST(LogonSwitch, Forms)
         {"", false, "", "", ""},
         {"abc", false, "", "", ""},
         {"a@b/c", false, "", "", ""},
-        {"/b@c", false, "", "", ""},
+        {"/b@c", true, "", "b", "c"},
+        {"/@c", true, "", "", "c"},
+        {"a@", false, "", "", ""},
         {"a/b", false, "", "", ""},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,14 @@
 // HTML print and preview: arguments, restored printer settings, page ranges, image failures.
 #include "basis/F_QIV_HTMLPrint.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QHostAddress>
+#include <QImage>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTextBrowser>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -19,6 +24,45 @@ int pdfPageCount(const QString& file)
     static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
     return int(pdf.count(page));
 }
+
+// A small picture server on this machine, run by the test's own event loop: every GET gets the
+// same red PNG; the requests are counted.
+class TPictureServer : public QObject {
+public:
+    TPictureServer()
+    {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QBuffer buffer(&fPng);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        fServer.listen(QHostAddress::LocalHost, 0);
+        connect(&fServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = fServer.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+                    socket->setProperty("request", request);
+                    if (!request.contains("\r\n\r\n"))
+                        return;
+                    ++Requests;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+                                  QByteArray::number(fPng.size()) + "\r\n\r\n" + fPng);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString Url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(fServer.serverPort()).arg(path);
+    }
+    int Requests = 0;
+
+private:
+    QTcpServer fServer;
+    QByteArray fPng;
+};
 
 QString longDocument()
 {
@@ -84,6 +128,38 @@ TEST(HTMLPrint, PageRangeAndPdfWithoutPrinter)
     EXPECT_EQ(pdfPageCount(two), 2);
     QFile::remove(all);
     QFile::remove(two);
+}
+
+// Pictures come over HTTP while the document is laid out, once per address; the preview and the
+// print draw them without asking the server again, and they reach the printed file.
+TEST(HTMLPrint, PicturesAreFetchedOverHttpOncePerDocument)
+{
+    TPictureServer server;
+    TfrmHTMLPrint* form = TfrmHTMLPrint::KanskjeLagForm();
+    QivRef<IQivHTMLPrintArgs> args;
+    QivHTMLPrint_CreateArgs(args);
+    const QString url = server.Url(QStringLiteral("bilder/rod.png"));
+    args->SetHTML(QStringLiteral("<p>Bilde:</p><img src=\"%1\"><p>Det samme bildet:</p><img src=\"%1\">").arg(url));
+    const int before = form->ImageRequests();
+    QivHTMLPrint_Print(args);
+    EXPECT_EQ(server.Requests, 1);
+    EXPECT_EQ(form->ImageRequests(), before + 1);
+    QFile pdf(form->LastOutputFile());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().contains("/Subtype /Image")) << "the picture is printed";
+    pdf.close();
+    QFile::remove(pdf.fileName());
+
+    // The preview loads the document anew (one fetch) and paints its pages from it.
+    int previews = 0;
+    form->OnPreviewShown = [&](QWidget* preview) {
+        ++previews;
+        preview->close();
+    };
+    QivHTMLPrint_PrintPreview(args);
+    form->OnPreviewShown = nullptr;
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(server.Requests, 2);
 }
 
 TEST(HTMLPrint, ImagesAreFetchedAndFailuresReported)

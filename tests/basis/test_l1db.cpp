@@ -86,6 +86,9 @@ TEST_F(L1DBTest, SessionRoutinesAndRowIds)
     }
     // Database errors pass unchanged.
     EXPECT_THROW(L1OpenQuery(session, QStringLiteral("select * from kolvane.finnes_ikke")), EOracleError);
+    // No session is a programming fault.
+    EXPECT_THROW(L1OpenQuery(nullptr, QStringLiteral("select 1 from dual")), EAssertionFailed);
+    EXPECT_THROW(L1SelectString(nullptr, QStringLiteral("select 1 from dual")), EAssertionFailed);
 }
 
 TEST_F(L1DBTest, FieldTypeNames)

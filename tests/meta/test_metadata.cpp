@@ -214,6 +214,15 @@ TEST_F(MetaDataTest, OnDemandValues)
                                             == QStringLiteral("1"));
     EXPECT_NE(fotoark->PersonUniverse(), -2);
 
+    // The layout lists and the role call run as the program writes them.
+    TQivMetaIdList layouts;
+    EXPECT_EQ(fotoark->ListSearchLayoutsTo(layouts),
+              KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_metadata.skjema__soeke_oppsett WHERE type_id = 101")).toInt());
+    EXPECT_EQ(layouts.size(), 2);
+    TQivMetaIdList initLayouts;
+    EXPECT_EQ(fotoark->ListPersonalAndPublicInitLayoutsTo(initLayouts), 1); // the public one
+    EXPECT_NO_THROW(QivEnableRolesForMetaTable(model->GetDBServices(), fotoark));
+
     // A chain A -> B -> C -> C gives C for A.
     KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.skjema__tabell SET representerer_tabell_id = 103 WHERE tabell_id = 102;"
                                           "UPDATE qiv_metadata.skjema__tabell SET representerer_tabell_id = 104 WHERE tabell_id = 103;"
@@ -299,6 +308,18 @@ TEST_F(MetaDataTest, CategoryErrorsFailTheLoad)
     error = ErrorOf([&] { Load(1); });
     KolvaneTest::AdminExec(QStringLiteral("DELETE FROM qiv_metadata.skjema__tabell_kategori WHERE kategori_id = 9901"));
     EXPECT_TRUE(error.contains(QStringLiteral("Unable to find category with ID: 9999"))) << error.toStdString();
+
+    // A negative parent id is no parent: the category hangs under the root.
+    KolvaneTest::AdminExec(QStringLiteral("INSERT INTO qiv_metadata.skjema__tabell_kategori (kategori_id, navn, super_kategori_id)"
+                                          " VALUES (9902, 'Uten forelder', -1)"));
+    QivRef<TQIVMetaData> model;
+    error = ErrorOf([&] { model = Load(1); });
+    KolvaneTest::AdminExec(QStringLiteral("DELETE FROM qiv_metadata.skjema__tabell_kategori WHERE kategori_id = 9902"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    auto* orphan = model->FindTableCategoryByID(9902);
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_EQ(orphan->ParentCategory, nullptr);
+    EXPECT_TRUE(model->GetTopLevelTableCategory()->SubCategories.contains(orphan));
 }
 
 TEST_F(MetaDataTest, DefaultLayoutIdSurvivesADisconnect)

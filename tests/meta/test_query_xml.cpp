@@ -1,6 +1,7 @@
 // Stored queries: the query XML written by the builder reads back into the same SQL, values
 // with markup and quotes included; reader errors; a query saved in the database opens again.
 #include "QueryTestSupport.h"
+#include "meta/QIV_SearchTreeLayout.h"
 
 using namespace QueryTest;
 
@@ -112,4 +113,83 @@ TEST(QueryXML, SavedQueryOpensIntoTheSameSQL)
         Services()->SelectString(QStringLiteral("SELECT innhold FROM kolvane.lagret_sporring WHERE id = 1"), QString());
     EXPECT_EQ(QivQueryXMLToSQL(Model(1), 101, stored), sql);
     EXPECT_EQ(Rows(QivQueryXMLToSQL(Model(1), 101, stored)), Rows(sql));
+}
+
+namespace {
+
+// The constraints a search form makes from the filled rows of a search layout.
+void ConstrainFromLayoutGroup(const QivRef<IQivQueryBuilder>& b, const QivRef<IQivSearchTreeLayout_FieldGroup>& g)
+{
+    for (int i = 0; i < g->SubFieldCount(); ++i) {
+        auto f = g->GetSubField(i);
+        if (f->HasContent())
+            b->GetQueryConstraints()->Add(b->GetQueryConstraints()->CreateConstraintFromText(f->GetNodeField(),
+                                                                                            f->GetContent()));
+    }
+    for (int i = 0; i < g->SubFieldGroupCount(); ++i)
+        ConstrainFromLayoutGroup(b, g->GetSubFieldGroup(i));
+}
+
+} // namespace
+
+TEST(QueryXML, DemoSearchLayoutOpensBackIntoTheSameSQL)
+{
+    // The demo's stored search layout "Registrering" (with its preset value) and its stored result
+    // layout, both from the metadata tables, make a search; its query XML opens into the same SQL.
+    auto b = Builder();
+    auto search = std::make_shared<TQivSearchTreeLayout>(Model(1));
+    search->LoadFromDB(b->GetRootNode(), 2);
+    ConstrainFromLayoutGroup(b, search->GetRootFieldGroup());
+    ASSERT_EQ(b->GetQueryConstraints()->Count(), 1);
+    Constrain(b, Sted(b), QStringLiteral("GAARDSNAVN"), QStringLiteral("%haug%"));
+    const QString sql = b->GetSQL();
+    EXPECT_TRUE(sql.contains(QStringLiteral("upper(FOTOARK.REGISTRERT) = '0'"))) << sql.toStdString();
+    EXPECT_EQ(QivQueryXMLToSQL(Model(1), 101, b->GetXML()), sql);
+    EXPECT_EQ(Rows(QivQueryXMLToSQL(Model(1), 101, b->GetXML())), Rows(sql));
+}
+
+TEST(QueryXML, QueryWrittenAfterALayoutRenumberedTheTreeReadsBack)
+{
+    // Writing a search layout numbers the nodes it uses anew; a query written afterwards must
+    // still give every node of its own a number of its own.
+    auto b = Builder();
+    auto layout = std::make_shared<TQivSearchTreeLayout>(Model(1));
+    layout->SetRootNode(b->GetRootNode());
+    layout->GetRootFieldGroup()->AddSubField()->SetNodeField(NodeField(Sted(b), QStringLiteral("GAARDSNAVN")));
+    layout->GetXML();
+    // A node outside the layout that kept a number the layout gave to one of its own.
+    QivRef<IQivTableNode> clash;
+    for (int i = 0; i < b->GetAllNodes()->Count() && !clash; ++i) {
+        auto n = b->GetAllNodes()->GetItem(i);
+        auto link = Sted(b)->GetPrevNode();
+        if (n.get() != Sted(b).get() && n.get() != link.get() &&
+            (n->GetInternalID() == Sted(b)->GetInternalID() || n->GetInternalID() == link->GetInternalID()) &&
+            n->GetTable()->HasPrimaryKey())
+            clash = n;
+    }
+    ASSERT_TRUE(clash);
+    Constrain(b, clash, clash->GetTable()->PrimaryKey()->GetFieldName(0), QStringLiteral("1"));
+    Constrain(b, Sted(b), QStringLiteral("GAARDSNAVN"), QStringLiteral("Haugen"));
+    const QString sql = b->GetSQL();
+    EXPECT_EQ(Reloaded(b->GetXML()), sql);
+
+    // The same for a result layout written after the search layout.
+    auto fields = std::make_shared<TQivMetaData_FieldLayout>(Model(1));
+    fields->SetRootNode(b->GetRootNode());
+    const QString key = clash->GetTable()->PrimaryKey()->GetFieldName(0);
+    for (const auto& [node, name] : {std::pair{clash, key}, std::pair{Sted(b), QStringLiteral("GAARDSNAVN")}}) {
+        auto e = fields->GetFields()->Add();
+        e->SetTableNode(node);
+        e->SetField(node->GetTable()->FieldByName(name));
+    }
+    layout->GetXML();
+    const QString xml = fields->GetXML();
+    auto other = Builder();
+    auto read = std::make_shared<TQivMetaData_FieldLayout>(Model(1));
+    read->SetRootNode(other->GetRootNode());
+    read->LoadFromXML(xml);
+    ASSERT_EQ(read->GetFields()->Count(), 2);
+    EXPECT_EQ(read->GetFields()->GetItem(0)->GetTableNode()->GetTable(), clash->GetTable());
+    EXPECT_NE(read->GetFields()->GetItem(0)->GetTableNode().get(), Sted(other).get());
+    EXPECT_EQ(read->GetFields()->GetItem(1)->GetTableNode().get(), Sted(other).get());
 }

@@ -149,6 +149,7 @@ TEST(ClipboardBlock, LinesAndDeletion)
     // The table id matches exactly as decimal text.
     TQivTableObjectsClipboardObject zero;
     zero.LoadFromBlock(QByteArray::fromHex("0b000000") + "012#5#\r\n");
+    EXPECT_EQ(zero.TableCount(), 1);
     EXPECT_EQ(zero.IndexOf(12), -1);
 }
 

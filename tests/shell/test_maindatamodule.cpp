@@ -5,6 +5,7 @@
 #include "basis/QIV_PostofficeImp.h"
 #include "meta/QIV_Package_MetaData_Pakke.h"
 #include "meta/QIV_DoaMetaController.h"
+#include "meta/QIV_GraphicSymbols.h"
 #include "meta/QIV_MetaData.h"
 #include "meta/QIV_MetaData_Operations_Imp.h"
 #include "platform/oracle/OracleEvent.h"
@@ -194,6 +195,13 @@ TEST_F(MainDataModuleTest, StartUpActivatesTheMetadataAndHandsOutTheApplication)
     EXPECT_EQ(app->ViewerFactory().get(), static_cast<IQIVViewerFactory*>(QIVFdmMain));
     EXPECT_EQ(app->EventHandlers(), static_cast<IQIVEventHandlers*>(QIVFdmMain));
     EXPECT_TRUE(QIVFdmMain->OracleEvent->Listening());
+    // The state marks drawn over the table pictures.
+    for (TImageList* list : {QIVFdmMain->TheMetaController->SmallImages(), QIVFdmMain->TheMetaController->LargeImages()}) {
+        EXPECT_EQ(list->OverlayImage(0), 6);
+        EXPECT_EQ(list->OverlayImage(1), 2);
+        EXPECT_EQ(list->OverlayImage(2), 3);
+        EXPECT_EQ(list->OverlayImage(3), -1);
+    }
 
     // A new session: connected with the main session's logon, its language statement run too.
     std::unique_ptr<TOracleSession> session(app->CreateSession());

@@ -344,3 +344,36 @@ TEST_F(StartupTest, FailingRoleStatementIsShownAndLeavesNoListSession)
 }
 
 } // namespace
+
+namespace {
+
+// A step after the logon fails: its message is shown once, and the main window still opens and
+// shows the logon, without the list session that was never made.
+TEST_F(StartupTest, FailedStepAfterLogonStillOpensAWorkingMainWindow)
+{
+    KolvaneTest::AdminExec(QStringLiteral("REVOKE EXECUTE ON PROCEDURE qiv_role_admin.enable_roles_for_meta_appl() "
+                                          "FROM PUBLIC"));
+    const auto logon = KolvaneTest::MainUser();
+    TQivUnitSequence units;
+    QivAddProgramUnits(units, {QStringLiteral("kolvane"), QStringLiteral("-u"), LogonText(logon)});
+    const bool goOn = units.Initialize();
+    KolvaneTest::AdminExec(QStringLiteral("GRANT EXECUTE ON PROCEDURE qiv_role_admin.enable_roles_for_meta_appl() "
+                                          "TO PUBLIC"));
+    ASSERT_TRUE(goOn);
+    ASSERT_TRUE(QIVFdmMain);
+    EXPECT_FALSE(QIVFdmMain->StartupError().isEmpty());
+    EXPECT_FALSE(QIVFdmMain->listSession->Connected());
+    ASSERT_EQ(messages.size(), 1);
+
+    TFormMain* main = QivCreateMainWindow();
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(SplashScreen);
+    EXPECT_EQ(main->PanelText(2), logon.user + QLatin1Char('@') + logon.database);
+    EXPECT_EQ(SessionsNamed(QivApplicationTitle + QStringLiteral(" - Hovudsesjon")), 1);
+    EXPECT_EQ(messages.size(), 1) << messages.join(QStringLiteral(" | ")).toStdString();
+    units.Finalize();
+    EXPECT_FALSE(QIVFdmMain);
+    EXPECT_FALSE(FormMain);
+}
+
+} // namespace

@@ -31,6 +31,12 @@ TEST(Splash, ShowsTheVersionAndHasRoundedCorners)
     EXPECT_TRUE(splash->LblVersion->text().startsWith(QStringLiteral("Versjon ")));
     EXPECT_EQ(splash->LblVersion->y(), 32);
     EXPECT_EQ(splash->size(), QSize(580, 350));
+    // The whole version text lies on the picture: nothing is cut off at the right edge.
+    const QRect label = splash->LblVersion->geometry();
+    EXPECT_GE(label.left(), 0);
+    EXPECT_LE(label.right(), 579);
+    EXPECT_LE(label.left(), 502);
+    EXPECT_GE(label.width(), QFontMetrics(splash->LblVersion->font()).horizontalAdvance(splash->LblVersion->text()));
 
     const QImage picture = splash->Picture().toImage();
     for (const QPoint& corner : QivSplashCornerPixels())

@@ -674,7 +674,28 @@ void TOracleSession::Commit()
     EnsureConnected();
     if (!fTxOpen)
         return;
-    Simple(QByteArrayLiteral("COMMIT"));
+    try {
+        Simple(QByteArrayLiteral("COMMIT"));
+    } catch (const EOracleError&) {
+        // A commit that fails (a deferred check) ends the transaction with a rollback on the server.
+        if (Connected()) {
+            fTxOpen = false;
+            fInTransaction = false;
+            fUserSavepoints = 0;
+            DropPendingBlockFunctions();
+            if (fSessionSettingsDirty) {
+                QVector<Step> steps;
+                ApplySessionSettings(steps);
+                int failed = -1;
+                try {
+                    RunPipeline(steps, &failed);
+                } catch (const EOracleError&) {
+                }
+                fSessionSettingsDirty = false;
+            }
+        }
+        throw;
+    }
     Committed();
 }
 

@@ -399,6 +399,28 @@ TEST_F(LayerTest, SavepointsAndRollback)
     EXPECT_THROW(session.RollbackToSavepoint(QStringLiteral("SP1")), EOracleError);
 }
 
+TEST_F(LayerTest, FailedCommitEndsTheTransaction)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS kolvane.lag_utsatt (id integer PRIMARY KEY, forelder_id integer"
+        "  REFERENCES kolvane.lag_forelder(id) DEFERRABLE INITIALLY DEFERRED);"
+        "GRANT SELECT, INSERT, DELETE ON kolvane.lag_utsatt TO \"KOLVANE\"; DELETE FROM kolvane.lag_utsatt;"));
+    exec(QStringLiteral("insert into kolvane.lag_utsatt (id, forelder_id) values (1, 99)"));
+    try {
+        session.Commit();
+        FAIL() << "the deferred check should fail at commit";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.ErrorCode(), 2291) << e.what();
+    }
+    EXPECT_FALSE(session.InTransaction()) << "the failed commit rolled the transaction back";
+    // The session goes on with a new transaction.
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'En')"));
+    EXPECT_TRUE(session.InTransaction());
+    session.Commit();
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
+    EXPECT_EQ(count(QStringLiteral("lag_utsatt")), 0);
+}
+
 TEST_F(LayerTest, KeptStatementsFollowTableChangesAndSchema)
 {
     exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'En')"));
