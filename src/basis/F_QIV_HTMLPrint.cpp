@@ -188,8 +188,17 @@ void TfrmHTMLPrint::Print(const QivRef<IQivHTMLPrintArgs>& i_args)
             QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
             if (dir.isEmpty() || !QDir().mkpath(dir))
                 dir = QDir::tempPath();
-            fLastOutputFile = QDir(dir).filePath(
-                QStringLiteral("Kolvane-utskrift-%1.pdf").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
+            // A name of its own, reserved at once: two prints never share a file.
+            const QString stem = QDir(dir).filePath(
+                QStringLiteral("Kolvane-utskrift-%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+            for (int n = 1;; ++n) {
+                fLastOutputFile = n == 1 ? stem + QStringLiteral(".pdf") : QStringLiteral("%1-%2.pdf").arg(stem).arg(n);
+                QFile reserve(fLastOutputFile);
+                if (reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                    break;
+                if (n > 10000)
+                    throw Exception(QStringLiteral("Kan ikke lage utskriftsfilen i %1").arg(dir));
+            }
             fPrinter->setOutputFormat(QPrinter::PdfFormat);
             fPrinter->setOutputFileName(fLastOutputFile);
         } else {
