@@ -76,7 +76,8 @@ void TImageList::Insert(int i_index, const QPixmap& i_image, const QBitmap& i_ma
     QPixmap image = i_image.size() == QSize(fWidth, fHeight)
                         ? i_image.copy()
                         : i_image.scaled(fWidth, fHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QBitmap mask = i_mask.isNull() ? QBitmap() : QBitmap(i_mask.size() == QSize(fWidth, fHeight)
+    QBitmap mask = i_mask.isNull() ? QBitmap()
+                                   : QBitmap::fromPixmap(i_mask.size() == QSize(fWidth, fHeight)
                                                              ? i_mask.copy()
                                                              : i_mask.scaled(fWidth, fHeight));
     fImages.insert(i_index, image);

@@ -113,16 +113,7 @@ QString TOracleField::AsString() const
 
 qint64 TOracleField::AsInteger() const
 {
-    QVariant v = Value();
-    if (v.isNull())
-        return 0;
-    if (v.typeId() == QMetaType::Double)
-        return qRound64(v.toDouble());
-    bool ok = false;
-    qint64 i = v.toLongLong(&ok);
-    if (!ok)
-        throw Exception(QStringLiteral("'%1' er ikke et gyldig heltall").arg(v.toString()));
-    return i;
+    return TOracleQuery::VariantToInteger(Value());
 }
 
 double TOracleField::AsFloat() const

@@ -695,9 +695,8 @@ QString TOracleQuery::FieldAsString(int index) const
     return QString::fromUtf8(PQgetvalue(fResult.get(), fRow, index), PQgetlength(fResult.get(), fRow, index));
 }
 
-qint64 TOracleQuery::FieldAsInteger(int index) const
+qint64 TOracleQuery::VariantToInteger(const QVariant& v)
 {
-    QVariant v = Field(index);
     if (v.isNull())
         return 0;
     if (v.typeId() == QMetaType::Double)
@@ -705,8 +704,13 @@ qint64 TOracleQuery::FieldAsInteger(int index) const
     bool ok = false;
     qint64 i = v.toLongLong(&ok);
     if (!ok)
-        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+        throw Exception(QStringLiteral("'%1' er ikke et gyldig heltall").arg(v.toString()));
     return i;
+}
+
+qint64 TOracleQuery::FieldAsInteger(int index) const
+{
+    return VariantToInteger(Field(index));
 }
 
 double TOracleQuery::FieldAsFloat(int index) const

@@ -679,19 +679,9 @@ void TOracleSession::Commit()
     } catch (const EOracleError&) {
         // A commit that fails (a deferred check) ends the transaction with a rollback on the server.
         if (Connected()) {
-            fTxOpen = false;
-            fInTransaction = false;
-            fUserSavepoints = 0;
-            DropPendingBlockFunctions();
-            if (fSessionSettingsDirty) {
-                QVector<Step> steps;
-                ApplySessionSettings(steps);
-                int failed = -1;
-                try {
-                    RunPipeline(steps, &failed);
-                } catch (const EOracleError&) {
-                }
-                fSessionSettingsDirty = false;
+            try {
+                RolledBack();
+            } catch (const EOracleError&) {
             }
         }
         throw;
@@ -716,17 +706,22 @@ void TOracleSession::Rollback()
     if (!fTxOpen)
         return;
     Simple(QByteArrayLiteral("ROLLBACK"));
+    RolledBack();
+}
+
+void TOracleSession::RolledBack()
+{
     fTxOpen = false;
     fInTransaction = false;
     fUserSavepoints = 0;
     DropPendingBlockFunctions();
     if (fSessionSettingsDirty) {
         // Oracle's session settings are not transactional; put them back as they were set.
+        fSessionSettingsDirty = false;
         QVector<Step> steps;
         ApplySessionSettings(steps);
         int failed = -1;
         RunPipeline(steps, &failed);
-        fSessionSettingsDirty = false;
     }
 }
 

@@ -161,6 +161,7 @@ private:
     void ResetSessionState();
     void DropPendingBlockFunctions();
     void Committed(); // the transaction ended with a commit
+    void RolledBack(); // the transaction ended with a rollback
     void ApplySessionSettings(QVector<Step>& steps);
     QString EnsureBlockFunction(const TQivBridgeStatement& statement, const QVector<TOracleType>& bindTypes,
                                 QString& callSql, const QStringList& typeNames = {});
