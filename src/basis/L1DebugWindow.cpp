@@ -1,4 +1,5 @@
 #include "basis/L1DebugWindow.h"
+#include "basis/QIV_Basis.h"
 #include "basis/L1DebugWindowProtocol.h"
 
 #include <QCoreApplication>
@@ -202,17 +203,7 @@ TL1DebugWindow* DebugWindow()
         gDebugWindow = new TL1DebugWindow();
         if (QCoreApplication::instance()) {
             gDebugWindow->SetApplicationName(QCoreApplication::applicationName());
-            qAddPostRoutine(FreeDebugWindow);
-            // Code of a viewer package unloaded at run time must not stay behind in the
-            // application's clean-up list: take it out (and clean up) when this code goes.
-            static const struct Guard {
-                ~Guard()
-                {
-                    qRemovePostRoutine(FreeDebugWindow);
-                    if (QCoreApplication::instance())
-                        FreeDebugWindow();
-                }
-            } guard;
+            QivAddPostRoutine(FreeDebugWindow);
         }
     }
     return gDebugWindow;

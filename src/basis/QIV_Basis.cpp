@@ -781,12 +781,8 @@ TQivDragControlObject::TQivDragControlObject(QWidget* AControl) : QObject(nullpt
 {
     static bool cleanupRegistered = false;
     if (!cleanupRegistered && QCoreApplication::instance()) {
-        qAddPostRoutine(FreeCurrentDragObjectAtExit);
+        QivAddPostRoutine(FreeCurrentDragObjectAtExit);
         cleanupRegistered = true;
-        // See DebugWindow(): no clean-up routine may outlive the code it lives in.
-        static const struct Guard {
-            ~Guard() { qRemovePostRoutine(FreeCurrentDragObjectAtExit); }
-        } guard;
     }
     SetCurrent(this);
 }
@@ -924,4 +920,32 @@ void TQivObjectViewerActionPreviousObject::ExecuteTarget(QObject* Target)
     QIV_ASSERT(viewer);
     if (!viewer->GotoPreviousObject())
         QApplication::beep();
+}
+
+namespace {
+// The routines this copy of the code registered; its static destructor takes them out again.
+struct TPostRoutines {
+    QList<void (*)()> routines;
+    ~TPostRoutines()
+    {
+        for (auto r : std::as_const(routines)) {
+            qRemovePostRoutine(r);
+            if (QCoreApplication::instance())
+                r();
+        }
+    }
+};
+TPostRoutines& PostRoutines()
+{
+    static TPostRoutines list;
+    return list;
+}
+} // namespace
+
+void QivAddPostRoutine(void (*ARoutine)())
+{
+    if (!QCoreApplication::instance() || PostRoutines().routines.contains(ARoutine))
+        return;
+    PostRoutines().routines << ARoutine;
+    qAddPostRoutine(ARoutine);
 }

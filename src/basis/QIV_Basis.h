@@ -340,6 +340,11 @@ void QivFreeStringsWithObjects(List*& AList)
     AList = nullptr;
 }
 
+// A clean-up routine run when the application object goes (before the program's static objects,
+// while Qt still stands). Code of a viewer package unloaded at run time takes its routines out
+// again, and runs them, when it goes.
+void QivAddPostRoutine(void (*ARoutine)());
+
 // ---------------------------------------------------------------------------------------------
 // Hourglass
 

@@ -1,5 +1,7 @@
 #include "basis/QIV_DoaSessionMonitor.h"
 
+#include "basis/QIV_Basis.h"
+
 #include "platform/oracle/OracleEvent.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
@@ -40,9 +42,19 @@ QRecursiveMutex& QivDoaSessionMonitorLock()
     return lock;
 }
 
+namespace {
+// The listeners stop when the application object goes, while Qt still stands.
+void StopMonitorListeners()
+{
+    QivDoaSessionMonitor()->StopListeners();
+}
+} // namespace
+
 TQivDoaSessionMonitor* QivDoaSessionMonitor()
 {
     static TQivDoaSessionMonitor monitor;
+    static const bool cleanup = (QivAddPostRoutine(StopMonitorListeners), true);
+    Q_UNUSED(cleanup);
     return &monitor;
 }
 
@@ -78,10 +90,20 @@ TQivDoaSessionMonitor::TQivDoaSessionMonitor(QObject* AOwner) : QObject(AOwner)
 
 TQivDoaSessionMonitor::~TQivDoaSessionMonitor()
 {
-    for (auto& e : FOracleEventList)
-        e.event->Stop();
-    FOracleEventList.clear();
+    StopListeners();
     fHolders.clear();
+}
+
+void TQivDoaSessionMonitor::StopListeners()
+{
+    // Taken out under the lock, stopped without it: a listener may be handling an alert.
+    decltype(FOracleEventList) listeners;
+    {
+        QMutexLocker lock(&QivDoaSessionMonitorLock());
+        listeners.swap(FOracleEventList);
+    }
+    for (auto& e : listeners)
+        e.event->Stop();
 }
 
 TQivDoaSessionHolder* TQivDoaSessionMonitor::FindHolder(TOracleSession* ASession)

@@ -29,6 +29,8 @@ public:
     ~TQivDoaSessionMonitor() override;
     void AddSession(TOracleSession* ASession);
     void RemoveSession(TOracleSession* ASession);
+    // Stops and frees the alert listeners (at the end of the program).
+    void StopListeners();
     // What the monitor knows (for tests and the status view).
     int HolderCount();
     int ListenerCount();

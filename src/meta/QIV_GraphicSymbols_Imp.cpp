@@ -18,9 +18,11 @@ namespace {
 
 int gLastSymbolID = 0;
 
-struct TProviderCleanup {
-    ~TProviderCleanup() { QivGraphicSymbolProvider.reset(); }
-} gProviderCleanup;
+// The provider's pictures go while Qt still stands.
+void ReleaseProvider()
+{
+    QivGraphicSymbolProvider.reset();
+}
 
 class TGraphicSymbolsExtension : public TInterfacedObject, public IQivMetaDataExtension {
 public:
@@ -29,6 +31,7 @@ public:
         auto provider = std::make_shared<TQivGraphicSymbolProvider>();
         i_metaData->SetGraphicSymbolProvider(provider);
         QivGraphicSymbolProvider = provider;
+        QivAddPostRoutine(ReleaseProvider);
     }
     void Load(TQIVMetaData* i_metaData) override
     {
