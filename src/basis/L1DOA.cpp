@@ -1,3 +1,4 @@
+#include "basis/QIV_Basis.h"
 #include "basis/L1DOA.h"
 
 #include "basis/L1basis.h"
@@ -10,10 +11,7 @@ namespace {
 // The hourglass while a statement runs (GUI thread only).
 IL1Wait hourglass()
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        return L1WaitCursor()->SpawnWait();
-    return IL1Wait();
+    return QivOnGuiThread() ? L1WaitCursor()->SpawnWait() : IL1Wait();
 }
 
 QString rowIdOrRaise(TOracleSession* ASession, const QString& ATableName, const QString& ASQL)

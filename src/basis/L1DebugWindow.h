@@ -58,3 +58,15 @@ private:
 
 // The program's tracing client; created on first use with the application's name.
 TL1DebugWindow* DebugWindow();
+
+// Brackets a stretch with one debug-window section, also when it is left by an exception.
+class TL1DebugSection {
+public:
+    explicit TL1DebugSection(QString AName) : fName(std::move(AName)) { DebugWindow()->xBegin(fName); }
+    ~TL1DebugSection() { DebugWindow()->xEnd(fName); }
+    TL1DebugSection(const TL1DebugSection&) = delete;
+    TL1DebugSection& operator=(const TL1DebugSection&) = delete;
+
+private:
+    QString fName;
+};

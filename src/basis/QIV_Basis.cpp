@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QThread>
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
@@ -948,4 +949,20 @@ void QivAddPostRoutine(void (*ARoutine)())
         return;
     PostRoutines().routines << ARoutine;
     qAddPostRoutine(ARoutine);
+}
+
+bool QivOnGuiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void QivRunOnGuiThread(const std::function<void()>& f)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        f();
+        return;
+    }
+    QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
 }

@@ -340,6 +340,12 @@ void QivFreeStringsWithObjects(List*& AList)
     AList = nullptr;
 }
 
+// True on the thread of the application object (the GUI thread).
+bool QivOnGuiThread();
+// Runs f on the GUI thread and waits for it (at once when already there, or without an
+// application object).
+void QivRunOnGuiThread(const std::function<void()>& f);
+
 // A clean-up routine run when the application object goes (before the program's static objects,
 // while Qt still stands). Code of a viewer package unloaded at run time takes its routines out
 // again, and runs them, when it goes.

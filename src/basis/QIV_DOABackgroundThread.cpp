@@ -1,3 +1,4 @@
+#include "basis/QIV_Basis.h"
 #include "basis/QIV_DOABackgroundThread.h"
 
 #include "platform/oracle/OracleError.h"
@@ -34,15 +35,6 @@ QIcon stopGlyph()
     return QIcon(pm);
 }
 
-void onGuiThread(const std::function<void()>& f)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        f();
-        return;
-    }
-    QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
-}
 
 QString itemText(const QVariant& v)
 {
@@ -177,7 +169,7 @@ void TQivDBInternalBackgroundThread::run()
         FErrorMessage = text;
         if (fQuiet)
             return; // the GUI thread waits for this worker: a synchronised message would never return
-        onGuiThread([text] {
+        QivRunOnGuiThread([text] {
             TQivDOADBBackgroundThreadWindow::ShowMessage()(QCoreApplication::applicationName(), text, true);
         });
     };

@@ -18,18 +18,10 @@
 
 namespace {
 
-bool onGuiThread()
+// The hourglass for the duration of a call, on the GUI thread only (an empty token elsewhere).
+IQivWait waitIf(bool show)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
-// The hourglass for the duration of a call, on the GUI thread only.
-std::optional<IQivWait> waitIf(bool show)
-{
-    if (show && onGuiThread())
-        return QivWaitManager()->Wait();
-    return std::nullopt;
+    return show && QivOnGuiThread() ? QivWaitManager()->Wait() : IQivWait();
 }
 
 QString quoteLiteral(const QString& s)

@@ -13,16 +13,6 @@
 
 namespace {
 
-// Runs f on the GUI thread and waits for it (at once when already there).
-void onGuiThread(const std::function<void()>& f)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        f();
-        return;
-    }
-    QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
-}
 
 QString selectSignal(TOracleSession* session, const QString& sql, const QString& variable)
 {
@@ -245,13 +235,13 @@ void TQivDoaSessionMonitor::OnOracleEvent(TOracleEvent* Sender, const QString& O
             // meanwhile: do not hold the lock while the user decides.
             lock.unlock();
             bool retry = true;
-            onGuiThread([&] { retry = AskBlocked(caption, text); });
+            QivRunOnGuiThread([&] { retry = AskBlocked(caption, text); });
             if (!retry && blocked)
                 blocked->BreakExecution();
             return;
         }
     } else if (ObjectName == broadcastName) {
         lock.unlock();
-        onGuiThread([&] { ShowBroadcast(QStringLiteral("Driftsmelding fra TARNO"), message); });
+        QivRunOnGuiThread([&] { ShowBroadcast(QStringLiteral("Driftsmelding fra TARNO"), message); });
     }
 }

@@ -49,15 +49,6 @@ bool IsNull(TOracleDataSet* ds, const char* name)
     return ds->FieldByName(QString::fromLatin1(name))->IsNull();
 }
 
-// A debug-window section for the lifetime of the object.
-class TDebugSection {
-public:
-    explicit TDebugSection(const QString& i_name) : fName(i_name) { DebugWindow()->xBegin(fName); }
-    ~TDebugSection() { DebugWindow()->xEnd(fName); }
-
-private:
-    QString fName;
-};
 
 // Frees a dataset that OpenDataSet handed over.
 using TDataSetHolder = std::unique_ptr<TOracleDataSet>;
@@ -851,7 +842,7 @@ void TQivMetaData_Table::EnsureFieldsFullyRead()
     fFelteneErLestFullstendigInn = true;
     if (!fMetaData || !fMetaData->GetDBServices())
         return; // a hand-built model without database
-    TDebugSection section(QStringLiteral("Leser felt-metadata for tabell: ") + PrefixedOrUnprefixedTableName());
+    TL1DebugSection section(QStringLiteral("Leser felt-metadata for tabell: ") + PrefixedOrUnprefixedTableName());
     TDataSetHolder ds(DBServices()->OpenDataSet(
         QStringLiteral("SELECT FELT_ID, TABELL_ID, NAVN, DISPLAY_NAVN, DEFAULT_BREDDE, DATA_TYPE, DATA_LENGDE, "
                        "IGNORER, ER_KONTEKST_FELT, INKLUDER_I_KOPIERING, ER_OBLIGATORISK, BOKSTAV_TYPE, "
@@ -904,7 +895,7 @@ QivRef<TQIVMetaData> TQIVMetaData::Create()
 
 TQIVMetaData::~TQIVMetaData()
 {
-    TDebugSection section(QStringLiteral("TQivMetadata.Destroy"));
+    TL1DebugSection section(QStringLiteral("TQivMetadata.Destroy"));
     ClearAll();
     delete fTopLevelTableCategory;
     fOperationSystem.reset();
@@ -1151,7 +1142,7 @@ void TQIVMetaData::BuildFromDatabaseConnection(const QivRef<IQIVDatabaseConnecti
 void TQIVMetaData::BuildFromDBServices(const QivRef<IQivDBServices>& i_dbServices, int i_applicationID)
 {
     QIV_ASSERT(i_dbServices != nullptr);
-    TDebugSection section(QStringLiteral("TQIVMetaData.BuildFromDatabaseConnection"));
+    TL1DebugSection section(QStringLiteral("TQIVMetaData.BuildFromDatabaseConnection"));
     fApplicationID = i_applicationID;
     fDBServices = i_dbServices;
     ClearAll();
@@ -1167,7 +1158,7 @@ void TQIVMetaData::BuildFromDBServices(const QivRef<IQivDBServices>& i_dbService
     RunExtension(mekOperations);
     ReadImageFields(db);
     {
-        TDebugSection symbols(QStringLiteral("TQIVMetaData.ReadGraphicSymbols"));
+        TL1DebugSection symbols(QStringLiteral("TQIVMetaData.ReadGraphicSymbols"));
         RunExtension(mekGraphicSymbols);
     }
     RunExtension(mekTreeViewNodeTypes);
@@ -1182,7 +1173,7 @@ void TQIVMetaData::RunExtension(TQivMetaDataExtensionKind i_kind)
 
 void TQIVMetaData::CreateTablesFromDataset(TQivMetaDataLoaderQuery& i_query)
 {
-    TDebugSection section(QStringLiteral("CreateTablesFromDataset"));
+    TL1DebugSection section(QStringLiteral("CreateTablesFromDataset"));
     TOracleDataSet* ds(i_query.Open(
         QStringLiteral("SELECT TABELL_ID, NAVN, DISPLAY_NAVN, TABELL_TYPE, PRIMAER_NOKKEL_FELT, NORMALISERING, "
                        "DEFAULT_FELT_OPPSETT_ID, KATEGORI_ID, LISTE_QUERY, SKJEMA, SEKVENS, DEFAULT_SOEKE_OPPSETT_ID,  "
@@ -1196,7 +1187,7 @@ void TQIVMetaData::CreateTablesFromDataset(TQivMetaDataLoaderQuery& i_query)
 
 void TQIVMetaData::CreateMinimalFields(TQivMetaDataLoaderQuery& i_query)
 {
-    TDebugSection section(QStringLiteral("CreateMinimalFields"));
+    TL1DebugSection section(QStringLiteral("CreateMinimalFields"));
     TOracleDataSet* ds(i_query.Open(
         QStringLiteral("SELECT f.FELT_ID, f.TABELL_ID, f.NAVN  FROM SKJEMA__FELT f WHERE f.tabell_id IN (SELECT "
                        "tabell_id FROM MA_SKJEMA__TABELL_FOR_APPL a WHERE a.applikasjon_id=")
@@ -1215,7 +1206,7 @@ void TQIVMetaData::CreateMinimalFields(TQivMetaDataLoaderQuery& i_query)
 
 void TQIVMetaData::CreateForeignKeysFromDataset(TQivMetaDataLoaderQuery& i_query)
 {
-    TDebugSection section(QStringLiteral("CreateForeignKeysFromDataset"));
+    TL1DebugSection section(QStringLiteral("CreateForeignKeysFromDataset"));
     const QString s = QStringLiteral("(select TABELL_ID from MA_SKJEMA__TABELL_FOR_APPL where APPLIKASJON_ID=")
                       + QString::number(fApplicationID) + QStringLiteral(")");
     const QString sql = QStringLiteral("SELECT * FROM SKJEMA__FREMMED_NOKKEL WHERE ((%1<>'1' or %2 is null) and "
@@ -1240,7 +1231,7 @@ void TQIVMetaData::CreateForeignKeysFromDataset(TQivMetaDataLoaderQuery& i_query
 
 void TQIVMetaData::CreateIntervals(TQivMetaDataLoaderQuery& i_query)
 {
-    TDebugSection section(QStringLiteral("CreateIntervals"));
+    TL1DebugSection section(QStringLiteral("CreateIntervals"));
     TOracleDataSet* ds(i_query.Open(
         QStringLiteral("select i.intervall_felt_id, i.fra_felt_id, i.til_felt_id, f.tabell_id from "
                        "QIV_METADATA.SKJEMA__INTERVALL_FELT i, QIV_METADATA.SKJEMA__FELT f where "

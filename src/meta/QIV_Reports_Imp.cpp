@@ -16,14 +16,6 @@ namespace {
 
 using TDataSetHolder = std::unique_ptr<TOracleDataSet>;
 
-class TDebugSection {
-public:
-    explicit TDebugSection(const QString& i_name) : fName(i_name) { DebugWindow()->xBegin(fName); }
-    ~TDebugSection() { DebugWindow()->xEnd(fName); }
-
-private:
-    QString fName;
-};
 
 // An SQL string literal: single quotes, inner quotes doubled.
 QString Quoted(const QString& i_text)
@@ -191,7 +183,7 @@ QString QivTransformWithStylesheet(TLOBLocator* i_lob, const QString& i_styleshe
     QIV_ASSERT(i_lob != nullptr);
     if (i_stylesheetName.compare(QStringLiteral("Identitet"), Qt::CaseInsensitive) == 0)
         return i_lob->AsString();
-    TDebugSection section(QStringLiteral("QivTransformWithStylesheet: ") + i_stylesheetName);
+    TL1DebugSection section(QStringLiteral("QivTransformWithStylesheet: ") + i_stylesheetName);
     QivRef<IQivReports> catalogue = CurrentCatalogue();
     QivRef<IQivReportStylesheet> stylesheet =
         catalogue && catalogue->GetStylesheets() ? catalogue->GetStylesheets()->FindStylesheet(i_stylesheetName) : nullptr;
@@ -236,7 +228,7 @@ void TQivReportAction::MakeCaption()
 
 void TQivReportAction::Execute()
 {
-    TDebugSection section(QStringLiteral("Execute report"));
+    TL1DebugSection section(QStringLiteral("Execute report"));
     TQivMetaData_Table* table = fReport->GetObjectType();
     QIV_ASSERT(table != nullptr);
     // The format is checked before anything runs in the database.
@@ -281,7 +273,7 @@ void TQivReportAction::Execute()
         query.SetComplexVariable(QStringLiteral("ResultatObjekt"), &writer);
         query.SetComplexVariable(QStringLiteral("ObjektIDListe"), &list);
         {
-            TDebugSection executing(QStringLiteral("executing report query"));
+            TL1DebugSection executing(QStringLiteral("executing report query"));
             query.Execute();
         }
         resultText = writer.GetAttr(QStringLiteral("RESULTATBUFFER")).toString();

@@ -31,14 +31,6 @@ TQIVFdmMain* QIVFdmMain = nullptr;
 
 namespace {
 
-// Brackets a stretch with one debug-window section, also when it is left by an exception.
-class TDebugSection {
-public:
-    explicit TDebugSection(QString AName) : fName(std::move(AName)) { DebugWindow()->xBegin(fName); }
-    ~TDebugSection() { DebugWindow()->xEnd(fName); }
-private:
-    QString fName;
-};
 
 } // namespace
 
@@ -210,7 +202,7 @@ TQIVFdmMain::TQIVFdmMain(QObject* AOwner) : QObject(AOwner)
 
 TQIVFdmMain::~TQIVFdmMain()
 {
-    TDebugSection section(QStringLiteral("TQIVFdmMain dør"));
+    TL1DebugSection section(QStringLiteral("TQIVFdmMain dør"));
     disconnect(fIdleConnection);
     // The listener's thread reads OnEvent: it is stopped before the handler goes.
     OracleEvent->Stop();
@@ -546,7 +538,7 @@ void TQIVFdmMain::RegisterViewers()
 void TQIVFdmMain::UnRegisterViewers()
 {
     const QString name = QStringLiteral("TQIVFdmMain.UnRegisterViewers");
-    TDebugSection section(name);
+    TL1DebugSection section(name);
     TQivTableViewerConnectionList* connections = QivTableViewerConnectionList();
     if (!connections) {
         DebugWindow()->Print(QStringLiteral("Hopper ut av UnRegisterViewers, QivTableViewerConnectionList=nil"));
@@ -637,7 +629,7 @@ TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)
         QivStartupLog()->Print(QStringLiteral("Metadata lastet: %1 tabeller")
                                    .arg(TheMetaController->MetaData() ? TheMetaController->MetaData()->GetTableCount() : 0));
         {
-            TDebugSection images(QStringLiteral("Laster inn bilder i QIVF_DMain"));
+            TL1DebugSection images(QStringLiteral("Laster inn bilder i QIVF_DMain"));
             // State marks drawn over the table pictures.
             for (TImageList* list : {TheMetaController->SmallImages(), TheMetaController->LargeImages()}) {
                 list->Overlay(6, 0);
@@ -678,7 +670,7 @@ TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)
 bool QivCreateMainDataModule(const QStringList& AArguments)
 {
     {
-        TDebugSection section(QStringLiteral("Create QIVF_DMain"));
+        TL1DebugSection section(QStringLiteral("Create QIVF_DMain"));
         QIVFdmMain = new TQIVFdmMain(nullptr);
     }
     if (!AArguments.isEmpty())
@@ -686,7 +678,7 @@ bool QivCreateMainDataModule(const QStringList& AArguments)
     InitializeViewerDefinitions(GetQivApplication());
     TQIVFdmMain::TInitializeResult result;
     {
-        TDebugSection section(QStringLiteral("Initialize QIVF_DMain"));
+        TL1DebugSection section(QStringLiteral("Initialize QIVF_DMain"));
         result = QIVFdmMain->Initialize(-1);
     }
     return result != TQIVFdmMain::irHalt;
