@@ -3,6 +3,7 @@
 #include "platform/oracle/QivSqlBridge.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QThread>
@@ -55,8 +56,13 @@ QString pgTypeFor(TOracleType t)
 // Clears the executing flag however the statement ends.
 struct ExecutingGuard {
     std::atomic<bool>& flag;
-    explicit ExecutingGuard(std::atomic<bool>& f) : flag(f) { flag = true; }
-    ~ExecutingGuard() { flag = false; }
+    std::atomic<bool>& breakPending;
+    ExecutingGuard(std::atomic<bool>& f, std::atomic<bool>& b) : flag(f), breakPending(b) { flag = true; }
+    ~ExecutingGuard()
+    {
+        flag = false;
+        breakPending = false;
+    }
 };
 
 } // namespace
@@ -279,6 +285,15 @@ void TOracleSession::EnsureConnected() const
 
 void TOracleSession::BreakExecution()
 {
+    // Nothing runs: nothing to break, and the next call must not fail for it.
+    if (!fExecuting.load())
+        return;
+    fBreakPending = true;
+    SendCancel();
+}
+
+void TOracleSession::SendCancel()
+{
     QMutexLocker c(&fCancelLock);
     if (!fCancel)
         return;
@@ -311,13 +326,22 @@ EOracleError TOracleSession::ErrorFrom(const TPgResult& r)
 void TOracleSession::WaitReadable()
 {
     // On the GUI thread: keep timers and posted events (not user input) running while we wait.
+    // On any thread: a pending break is sent again now and then until the call ends.
+    const bool gui = onGuiThread();
     int sock = PQsocket(fConn);
     pollfd p{sock, POLLIN, 0};
+    QElapsedTimer sinceCancel;
+    sinceCancel.start();
     for (;;) {
-        int n = ::poll(&p, 1, 10);
+        int n = ::poll(&p, 1, gui ? 10 : 50);
         if (n != 0)
             return;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        if (fBreakPending.load() && sinceCancel.elapsed() >= 250) {
+            SendCancel();
+            sinceCancel.restart();
+        }
+        if (gui)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
         if (!fConn)
             return;
     }
@@ -325,14 +349,17 @@ void TOracleSession::WaitReadable()
 
 TPgResult TOracleSession::NextResult()
 {
-    if (onGuiThread()) {
-        while (PQisBusy(fConn)) {
-            WaitReadable();
-            if (!PQconsumeInput(fConn))
-                break;
-        }
+    while (PQisBusy(fConn)) {
+        WaitReadable();
+        if (!fConn || !PQconsumeInput(fConn))
+            break;
     }
-    return TPgResult(PQgetResult(fConn));
+    if (!fConn)
+        return TPgResult(nullptr);
+    TPgResult r(PQgetResult(fConn));
+    if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR)
+        fBreakPending = false; // the break (if any) has landed, or the call fails anyway
+    return r;
 }
 
 TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& steps, int* failedStep)
@@ -340,7 +367,8 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
     EnsureConnected();
     if (fExecuting.load())
         throw EOracleError(OraCode::CallInProgress, QStringLiteral("call in progress. Current operation cancelled"));
-    ExecutingGuard guard(fExecuting);
+    fBreakPending = false;
+    ExecutingGuard guard(fExecuting, fBreakPending);
     *failedStep = -1;
 
     // What was sent, in order: each step, preceded by its Parse when it is prepared the first time.

@@ -153,6 +153,7 @@ private:
     // (the error of the first failing step), having first run `onError` steps.
     TExecResult RunPipeline(const QVector<Step>& steps, int* failedStep);
     void WaitReadable();
+    void SendCancel();
     TPgResult NextResult();
     void Simple(const QByteArray& sql);
     void RunInTransaction(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock = false);
@@ -180,6 +181,9 @@ private:
     QMutex fCancelLock;
     QRecursiveMutex fLock;
     std::atomic<bool> fExecuting{false};
+    // A break asked for while the current call runs; the cancel is sent again until the call ends,
+    // since the server ignores one that reaches it before it has read the statement.
+    std::atomic<bool> fBreakPending{false};
     bool fTxOpen = false;       // a transaction block is open on the server
     bool fInTransaction = false; // it has written something
     int fUserSavepoints = 0;     // savepoints the caller set in the open block

@@ -350,6 +350,42 @@ TEST_F(LayerTest, BreakExecutionFromAnotherThread)
     EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
 }
 
+TEST_F(LayerTest, BreakAtTheVeryStartOfACallStillEndsIt)
+{
+    // The break is asked for as soon as the call begins. The statement carries a large value, so
+    // the server is still reading it when the cancel arrives, and a cancel it gets while reading
+    // a statement it ignores.
+    const QString big(48 * 1024 * 1024, QLatin1Char('x'));
+    for (int round = 0; round < 2; ++round) {
+        TOracleQuery q;
+        q.SetSession(&session);
+        q.SetSQL(QStringLiteral("select pg_sleep(20 + 0 * length(:big)) from dual"));
+        q.DeclareVariable(QStringLiteral("big"), otString);
+        q.SetVariable(QStringLiteral("big"), big);
+        QElapsedTimer t;
+        t.start();
+        std::atomic<bool> stop{false};
+        std::thread breaker([&] {
+            while (!session.Executing() && !stop)
+                std::this_thread::yield();
+            session.BreakExecution();
+        });
+        int code = 0;
+        try {
+            q.Execute();
+        } catch (const EOracleError& e) {
+            code = e.ErrorCode();
+        }
+        stop = true;
+        breaker.join();
+        EXPECT_EQ(code, 1013) << "round " << round;
+        EXPECT_LT(t.elapsed(), 10000) << "round " << round;
+    }
+    // A break while nothing runs is forgotten: the next call is not hit by it.
+    session.BreakExecution();
+    EXPECT_NO_THROW(exec(QStringLiteral("select pg_sleep(0.3) from dual")));
+}
+
 TEST_F(LayerTest, GuiThreadKeepsRunningWhileAStatementWaits)
 {
     int ticks = 0;
