@@ -115,7 +115,10 @@ TEST_F(DataSetThreadTest, BreakEndsTheSearchWithOra01013)
     while (!session.Executing() && t.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     session.BreakExecution();
-    ASSERT_TRUE(waitFor(done));
+    const bool finished = waitFor(done);
+    if (!finished) // let the search end before its dataset goes away
+        waitFor(done, 30000);
+    ASSERT_TRUE(finished);
     EXPECT_LT(t.elapsed(), 10000);
     EXPECT_TRUE(error);
     ASSERT_EQ(shown.size(), 1);

@@ -74,6 +74,9 @@ QString NewDatabase(const QString& prefix)
     QMutexLocker lock(&gMutex);
     static int counter = 0;
     QString name = QStringLiteral("%1_test_%2_%3").arg(prefix).arg(::getpid()).arg(++counter);
+    // A database of this name was left by an earlier process with our process id that did not
+    // end normally; that process is gone.
+    exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name), false);
     exec(QStringLiteral("postgres"),
          QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(name, env("KOLVANE_TEST_TEMPLATE")), false);
     if (gCreated.isEmpty())

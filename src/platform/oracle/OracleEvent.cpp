@@ -2,7 +2,9 @@
 
 #include "platform/oracle/OracleSession.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -33,8 +35,15 @@ void TOracleEvent::Start()
 void TOracleEvent::Stop()
 {
     fStop = true;
-    if (isRunning())
-        wait(5000);
+    // The listener ends within its poll interval, or when its logon gives up. It must have ended
+    // before it is freed. A handler may meanwhile wait for the GUI thread: when that is us, its
+    // calls are delivered while we wait.
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool gui = app && QThread::currentThread() == app->thread();
+    while (isRunning() && !wait(20)) {
+        if (gui)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
 }
 
 bool TOracleEvent::WaitListening(int msecs)
@@ -67,6 +76,8 @@ void TOracleEvent::run()
         fFailed = true;
         return;
     }
+    if (fStop)
+        return;
     fInternal = &internal;
     // A plain connection of its own for LISTEN: notifications arrive between statements.
     TOracleSession listener;
