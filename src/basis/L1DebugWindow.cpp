@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QLocalSocket>
+#include <QMutex>
 #include <QThread>
 
 namespace {
@@ -18,7 +19,11 @@ constexpr int kMaxPrintLength = 4000;
 TL1DebugWindow::TL1DebugWindow(const QString& AServerName, int ARetryIntervalMs)
     : fServerName(AServerName.isEmpty() ? L1DebugWindowServerName : AServerName), fRetryIntervalMs(ARetryIntervalMs)
 {
-    TryConnect();
+    QCoreApplication* app = QCoreApplication::instance();
+    fOwnerThread = app ? app->thread() : QThread::currentThread();
+    // Made on another thread: the GUI thread connects when it first traces.
+    if (QThread::currentThread() == fOwnerThread)
+        TryConnect();
 }
 
 TL1DebugWindow::~TL1DebugWindow()
@@ -70,7 +75,8 @@ bool TL1DebugWindow::Active()
 {
     if (fDisableNestingLevel > 0)
         return false;
-    if (fServerObject && QThread::currentThread() != fServerObject->thread())
+    // The connection belongs to the GUI thread; trace from other threads is not sent.
+    if (QThread::currentThread() != fOwnerThread)
         return false;
     if (fServerIsRunning && fServerObject && fServerObject->state() == QLocalSocket::ConnectedState)
         return true;
@@ -199,6 +205,9 @@ void FreeDebugWindow()
 
 TL1DebugWindow* DebugWindow()
 {
+    // Trace may start on any thread; there is one client.
+    static QMutex lock;
+    QMutexLocker locker(&lock);
     if (!gDebugWindow) {
         gDebugWindow = new TL1DebugWindow();
         if (QCoreApplication::instance()) {

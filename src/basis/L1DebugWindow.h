@@ -9,6 +9,7 @@
 #include <memory>
 
 class QLocalSocket;
+class QThread;
 
 class TL1DebugWindow {
 public:
@@ -53,6 +54,7 @@ private:
     QString fApplicationName = QStringLiteral("Application unspecified");
     QString fServerName;
     int fRetryIntervalMs;
+    QThread* fOwnerThread = nullptr;
     QElapsedTimer fSinceLastAttempt;
 };
 

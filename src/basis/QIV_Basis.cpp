@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QMutex>
 #include <QThread>
 #include <QCursor>
 #include <QDialog>
@@ -945,6 +946,9 @@ TPostRoutines& PostRoutines()
 
 void QivAddPostRoutine(void (*ARoutine)())
 {
+    // Registered from whatever thread first needs the service.
+    static QMutex lock;
+    QMutexLocker locker(&lock);
     if (!QCoreApplication::instance() || PostRoutines().routines.contains(ARoutine))
         return;
     PostRoutines().routines << ARoutine;

@@ -213,3 +213,44 @@ TEST(DebugWindow, AWindowThatGoesAwayIsDropped)
     EXPECT_FALSE(client->ServerIsRunning());
     delete client;
 }
+
+namespace {
+
+TEST(DebugWindow, OnlyTheGuiThreadTracesAndConnects)
+{
+    const QString name = UniqueServerName();
+    // Made on a worker before any window listens: it does not connect from there.
+    TL1DebugWindow* client = nullptr;
+    std::unique_ptr<QThread> maker(QThread::create([&] { client = new TL1DebugWindow(name, 0); }));
+    maker->start();
+    maker->wait();
+    FakeDebugWindow window(name, 2);
+    window.StartListening();
+
+    // Workers tracing while no connection exists neither connect nor send.
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back(QThread::create([client] {
+            for (int n = 0; n < 200; ++n)
+                client->Print(QStringLiteral("fra tråd"));
+        }));
+    for (auto& w : workers)
+        w->start();
+    for (auto& w : workers)
+        w->wait();
+    EXPECT_FALSE(client->ServerIsRunning());
+
+    client->Print(QStringLiteral("fra GUI"));
+    EXPECT_TRUE(client->ServerIsRunning());
+    std::unique_ptr<QThread> late(QThread::create([client] { client->Print(QStringLiteral("fra tråd")); }));
+    late->start();
+    late->wait();
+    client->Print(QStringLiteral("slutt"));
+    const QStringList got = window.WaitFor(4);
+    QThread::msleep(50);
+    EXPECT_EQ(window.Received(), (QStringList{QStringLiteral("Print|Service running..."), QStringLiteral("GetMajorVersionNr"),
+                                              QStringLiteral("Print|fra GUI"), QStringLiteral("Print|slutt")}));
+    delete client;
+}
+
+} // namespace

@@ -5,10 +5,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QThread>
 #include <libpq-fe.h>
 #include <poll.h>
 
-TOracleEvent::TOracleEvent(QObject* owner) : QThread(owner) {}
+TOracleEvent::TOracleEvent(QObject* owner) : QObject(owner) {}
 
 TOracleEvent::~TOracleEvent()
 {
@@ -24,26 +25,37 @@ void TOracleEvent::SetSession(TOracleSession* session)
 
 void TOracleEvent::Start()
 {
-    if (isRunning())
-        return;
+    if (fThread.joinable()) {
+        if (fRunning)
+            return;
+        fThread.join();
+    }
     fStop = false;
     fListening = false;
     fFailed = false;
-    start();
+    fRunning = true;
+    fThread = std::thread([this] {
+        run();
+        fRunning = false;
+    });
 }
 
 void TOracleEvent::Stop()
 {
     fStop = true;
-    // The listener ends within its poll interval, or when its logon gives up. It must have ended
-    // before it is freed. A handler may meanwhile wait for the GUI thread: when that is us, its
-    // calls are delivered while we wait.
+    if (!fThread.joinable())
+        return;
+    // The listener ends within its poll interval, or when its logon gives up. A handler may
+    // meanwhile wait for the GUI thread: when that is us, its calls are delivered while we wait.
     QCoreApplication* app = QCoreApplication::instance();
     const bool gui = app && QThread::currentThread() == app->thread();
-    while (isRunning() && !wait(20)) {
+    while (fRunning) {
         if (gui)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // Joined, not only finished: nothing of the thread outlives the listener.
+    fThread.join();
 }
 
 bool TOracleEvent::WaitListening(int msecs)

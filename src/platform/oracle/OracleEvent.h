@@ -4,14 +4,15 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QThread>
+#include <QObject>
 #include <atomic>
 #include <functional>
+#include <thread>
 
 class TOracleSession;
 struct pg_conn;
 
-class TOracleEvent : public QThread {
+class TOracleEvent : public QObject {
     Q_OBJECT
 public:
     explicit TOracleEvent(QObject* owner = nullptr);
@@ -24,7 +25,9 @@ public:
     std::function<void(TOracleEvent* sender, const QString& name, const QStringList& info)> OnEvent;
 
     void Start();
+    // Returns when the listener's thread has ended completely.
     void Stop();
+    bool isRunning() const { return fRunning.load(); }
     bool Listening() const { return fListening.load(); }
     // Waits until the listener is connected and listening (or failed); for tests and start-up.
     bool WaitListening(int msecs);
@@ -33,10 +36,11 @@ public:
     // for statements of its own while the alert is handled (on the listener's thread).
     TOracleSession* InternalSession() const { return fInternal; }
 
-protected:
-    void run() override;
-
 private:
+    void run();
+
+    std::thread fThread;
+    std::atomic<bool> fRunning{false};
     QString fUser, fPassword, fDatabase;
     std::atomic<bool> fStop{false};
     std::atomic<bool> fListening{false};

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
 
@@ -58,7 +59,7 @@ TEST_F(EventTest, AlertsOfTheRegisteredNamesArriveWithTheirMessage)
     QStringList got;
     std::atomic<bool> onListenerThread{true};
     event.OnEvent = [&](TOracleEvent* sender, const QString& name, const QStringList& info) {
-        if (QThread::currentThread() != sender)
+        if (sender != &event || QThread::currentThread() == QCoreApplication::instance()->thread())
             onListenerThread = false;
         QMutexLocker l(&lock);
         got << name + QLatin1Char('|') + info.join(QLatin1Char(','));
