@@ -77,9 +77,10 @@ TQivPipeListener::~TQivPipeListener()
 
 void TQivPipeListener::Stop()
 {
+    // The listener looks at the flag at least once a second; it must have ended before it is freed.
     fStop = true;
     if (isRunning())
-        wait(5000);
+        wait();
 }
 
 bool TQivPipeListener::WaitListening(int msecs)
