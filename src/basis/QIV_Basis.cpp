@@ -103,7 +103,7 @@ void QivRaiseInternalError(const QString& AMessage, const QString& AWhere)
 
 void QivAbort()
 {
-    throw EAbort();
+    throw EAbort(QStringLiteral("Operasjon avbrutt."));
 }
 
 QString QivNotImplementedText(const QString& AFeature)

@@ -368,7 +368,12 @@ TEST(QivBasis, ErrorTexts)
                                               "uventet.\r\nProblemet oppstod i: TQivX.Y"));
     }
     EXPECT_FALSE(QivInternalErrorText(QStringLiteral("F"), QString()).contains(QStringLiteral("Problemet")));
-    EXPECT_THROW(QivAbort(), EAbort);
+    try {
+        QivAbort();
+        ADD_FAILURE() << "QivAbort returned";
+    } catch (const EAbort& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Operasjon avbrutt."));
+    }
     try {
         QivRaiseNotImplemented(QStringLiteral("Eksport"));
     } catch (const Exception& e) {

@@ -20,6 +20,7 @@ private:
 class EAbort : public Exception {
 public:
     EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+    explicit EAbort(const QString& message) : Exception(message) {}
     const char* ClassName() const noexcept override { return "EAbort"; }
 };
 
