@@ -356,6 +356,21 @@ TEST_F(MetaControllerTest, DatasetOfATableAndSessionStatements)
     EXPECT_THROW(base.ExecuteMergeEntities(nullptr, 104, {}, QStringLiteral("1")), Exception);
 }
 
+TEST_F(MetaControllerTest, MergeWrapperForgetsAPackageThatIsGone)
+{
+    Activate();
+    EXPECT_EQ(Package_PAKKA()->OraclePackage(), package.get());
+    package.reset();
+    EXPECT_EQ(Package_PAKKA()->OraclePackage(), nullptr);
+    try {
+        Package_PAKKA()->MERGE_ENTITIES(QStringLiteral("QIV_FELLES"), QVariant(104), QVariant(QStringLiteral("1#")),
+                                        QVariant(QStringLiteral("2")));
+        FAIL() << "no error";
+    } catch (const EAssertionFailed& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The OraclePackage property was not set"))) << e.what();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Object selector
 
