@@ -6,7 +6,8 @@ GRANT USAGE ON SCHEMA metoder TO PUBLIC;
 
 -- Merges rows of a table into one: every row of another table that points at one of the merged
 -- ids (by a foreign key) is moved to the kept id, and the merged rows are then deleted. A row
--- that would become a duplicate of one already pointing at the kept id is deleted instead.
+-- that would become a duplicate of one already pointing at the kept id is deleted instead, and
+-- the kept row never comes to point at itself.
 -- i_merge_ids: the ids, each followed by '#' ("5#7#9#"); the kept id itself is never deleted.
 -- Runs in the caller's transaction; any failure leaves everything as it was.
 CREATE OR REPLACE PROCEDURE metoder.merge_entities(i_schema_name text, i_table_id numeric, i_merge_ids text,
@@ -18,6 +19,8 @@ DECLARE
   v_table regclass;
   v_ids text[];
   v_found integer;
+  v_up text;
+  v_seen text[];
   fk record;
   r record;
 BEGIN
@@ -58,6 +61,15 @@ BEGIN
       JOIN pg_attribute ta ON ta.attrelid = c.confrelid AND ta.attnum = c.confkey[1]
      WHERE c.contype = 'f' AND c.confrelid = v_table AND cardinality(c.conkey) = 1 AND ta.attname = v_key
   LOOP
+    -- A reference of the table to itself (a place above a place): the kept row must not end up
+    -- pointing at itself. When it points at a merged row it takes that row's own reference
+    -- instead, or none when that too is merged away or is the kept row.
+    IF fk.tab = v_table THEN
+      EXECUTE format('UPDATE %1$s k SET %2$I = (SELECT m.%2$I FROM %1$s m WHERE m.%3$I = k.%2$I'
+                     ' AND m.%2$I::text <> ALL ($1) AND m.%2$I::text <> $2)'
+                     ' WHERE k.%3$I::text = $2 AND k.%2$I::text = ANY ($1)', v_table, fk.col, v_key)
+        USING v_ids, trim(i_to_id);
+    END IF;
     FOR r IN EXECUTE format('SELECT ctid AS id FROM %s WHERE %I::text = ANY ($1)', fk.tab, fk.col) USING v_ids LOOP
       BEGIN
         EXECUTE format('UPDATE %s SET %I = (SELECT %I FROM %s WHERE %I::text = $1) WHERE ctid = $2',
@@ -66,6 +78,21 @@ BEGIN
         EXECUTE format('DELETE FROM %s WHERE ctid = $1', fk.tab) USING r.id;
       END;
     END LOOP;
+    -- The kept row must not come to lie below itself (a merged row was above it): refuse.
+    IF fk.tab = v_table THEN
+      v_seen := ARRAY[trim(i_to_id)];
+      v_up := trim(i_to_id);
+      LOOP
+        EXECUTE format('SELECT %I::text FROM %s WHERE %I::text = $1', fk.col, v_table, v_key) INTO v_up USING v_up;
+        EXIT WHEN v_up IS NULL;
+        IF v_up = trim(i_to_id) THEN
+          PERFORM qiv_support.raise_application_error(-20001, 'Kan ikke slå sammen: raden ' || trim(i_to_id) ||
+                                                      ' i ' || v_name || ' ville da ligge under seg selv');
+        END IF;
+        EXIT WHEN v_up = ANY (v_seen);
+        v_seen := v_seen || v_up;
+      END LOOP;
+    END IF;
   END LOOP;
 
   EXECUTE format('DELETE FROM %s WHERE %I::text = ANY ($1)', v_table, v_key) USING v_ids;

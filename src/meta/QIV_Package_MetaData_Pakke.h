@@ -3,6 +3,7 @@
 // schema's generic methods package (MERGE_ENTITIES).
 #include "platform/oracle/OracleQuery.h"
 
+#include <QPointer>
 #include <QVariant>
 #include <QVariantList>
 
@@ -33,7 +34,8 @@ public:
                         const QVariant& TO_ID);
 
 private:
-    TOraclePackage* fOraclePackage = nullptr; // not owned
+    // Not owned: a package that is gone counts as none.
+    QPointer<TOraclePackage> fOraclePackage;
 };
 
 // The one wrapper instance the meta controller uses.

@@ -219,7 +219,9 @@ QString TQivTreeViewSystem::MakeChildrenQuery(const QString& i_storedQuery)
     QString rest = i_storedQuery;
     int start;
     while ((start = rest.indexOf(open)) >= 0) {
-        int end = rest.indexOf(close);
+        // The closing marker that belongs to this opening one: a stray closing marker before
+        // it must not send the text after it round again.
+        int end = rest.indexOf(close, start + open.size());
         if (end < 0)
             QivRaiseInternalError(QStringLiteral("Ubalansert [%%...%%] markering i treeview-query: \r\n\r\n") +
                                   i_storedQuery);

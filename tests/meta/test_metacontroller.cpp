@@ -4,11 +4,15 @@
 #include "meta/QIV_DoaMetaController.h"
 #include "meta/QIV_GUIController.h"
 #include "meta/QIV_InterfacedMetaControllerImp.h"
+#include "meta/QIV_MetaData_FieldLayout.h"
 #include "meta/QIV_ObjectSelector_Imp.h"
 #include "meta/QIV_Package_MetaData_Pakke.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "support/KolvaneTestDb.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -142,12 +146,25 @@ TEST_F(MetaControllerTest, ActivationLoadsTheDemoApplicationOnce)
 
     controller->SetActive(true); // already on: nothing is rebuilt
     EXPECT_EQ(controller->MetaData(), model);
+    // The field-layout manager is made on first use and kept, also over a new model.
+    auto layouts = controller->FieldLayoutManager();
+    ASSERT_NE(layouts, nullptr);
+    QStringList names;
+    QList<int> ids;
+    const int listed = layouts->ListFieldLayouts(101, names, ids);
+    EXPECT_GE(listed, 1);
+    EXPECT_EQ(listed, names.size());
+    EXPECT_EQ(controller->FieldLayoutManager(), layouts);
     controller->SetActive(false);
     EXPECT_FALSE(controller->Active());
     EXPECT_EQ(controller->MetaData(), model); // switching off keeps the model
     controller->Connect();
     EXPECT_TRUE(controller->Active());
     EXPECT_NE(controller->MetaData(), model);
+    EXPECT_EQ(controller->FieldLayoutManager(), layouts);
+
+    TQIV_MetaController base;
+    EXPECT_THROW(base.FieldLayoutManager(), Exception);
 }
 
 TEST_F(MetaControllerTest, FailingActivationLeavesTheControllerOff)
@@ -268,6 +285,25 @@ TEST_F(MetaControllerTest, MissingControllersAreInternalErrors)
     QivSetBrowseImplementation(nullptr);
     controller->SetGUIController(gui.get());
     controller->BrowseTable(std::make_shared<TQivBrowseTableArguments>(fotoark, nullptr));
+
+    // A list without an implementation only tells the user why nothing opens.
+    QString shown;
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, &shown]() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        shown = box->text();
+        box->accept();
+    });
+    timer->start();
+    controller->BrowseList(nullptr);
+    EXPECT_EQ(shown, QStringLiteral("Kunne ikke vise lista: \r\n\r\nDu må inkludere QIV_StandardBrowseImplementation i "
+                                    "prosjektet ditt!"));
+    EXPECT_EQ(standIn->lists, 0);
 }
 
 TEST_F(MetaControllerTest, FacadeForwardsAndAssertsAController)
@@ -318,6 +354,21 @@ TEST_F(MetaControllerTest, DatasetOfATableAndSessionStatements)
     TQIV_MetaController base;
     EXPECT_THROW(base.GetDatasetFor(table, false), Exception);
     EXPECT_THROW(base.ExecuteMergeEntities(nullptr, 104, {}, QStringLiteral("1")), Exception);
+}
+
+TEST_F(MetaControllerTest, MergeWrapperForgetsAPackageThatIsGone)
+{
+    Activate();
+    EXPECT_EQ(Package_PAKKA()->OraclePackage(), package.get());
+    package.reset();
+    EXPECT_EQ(Package_PAKKA()->OraclePackage(), nullptr);
+    try {
+        Package_PAKKA()->MERGE_ENTITIES(QStringLiteral("QIV_FELLES"), QVariant(104), QVariant(QStringLiteral("1#")),
+                                        QVariant(QStringLiteral("2")));
+        FAIL() << "no error";
+    } catch (const EAssertionFailed& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The OraclePackage property was not set"))) << e.what();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -425,6 +476,44 @@ TEST_F(MergeTest, KeptIdInTheListAndFailuresLeaveEverything)
     services->Commit();
     EXPECT_EQ(Groups(), QStringLiteral("9001,9002,9003"));
     EXPECT_EQ(package->Session(), session.get());
+}
+
+TEST_F(MergeTest, PlacesAboveEachOtherNeverEndUpBelowThemselves)
+{
+    auto reset = []() {
+        KolvaneTest::AdminExec(QStringLiteral(
+            "UPDATE foto_solgran.sted SET over_sted_id = NULL WHERE sted_id BETWEEN 9100 AND 9103;"
+            "DELETE FROM foto_solgran.sted WHERE sted_id BETWEEN 9100 AND 9103;"
+            "INSERT INTO foto_solgran.sted (sted_id, kommune, over_sted_id) VALUES"
+            "  (9100, 'Nordland', NULL), (9101, 'Solgran', 9100), (9102, 'Solgrand', 9101), (9103, 'Hamna', 9102);"));
+    };
+    auto places = []() {
+        return KolvaneTest::AdminSelect(QStringLiteral(
+            "SELECT string_agg(sted_id || ':' || coalesce(over_sted_id::text, '-'), ',' ORDER BY sted_id) "
+            "FROM foto_solgran.sted WHERE sted_id BETWEEN 9100 AND 9103"));
+    };
+    auto services = controller->GetDBServices()->Clone();
+
+    // The merged place was right above the kept one: the kept one takes its place in the tree.
+    reset();
+    controller->ExecuteMergeEntities(services, 103, {QStringLiteral("9101")}, QStringLiteral("9102"));
+    services->Commit();
+    EXPECT_EQ(places(), QStringLiteral("9100:-,9102:9100,9103:9102"));
+
+    // The merged place lies further up: the kept one would come below itself, so nothing is done.
+    reset();
+    try {
+        controller->ExecuteMergeEntities(services, 103, {QStringLiteral("9100")}, QStringLiteral("9102"));
+        ADD_FAILURE() << "merged into a place below itself";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Kan ikke slå sammen: raden 9102 i"))) << e.what();
+    }
+    services->Rollback();
+    EXPECT_EQ(places(), QStringLiteral("9100:-,9101:9100,9102:9101,9103:9102"));
+
+    KolvaneTest::AdminExec(QStringLiteral(
+        "UPDATE foto_solgran.sted SET over_sted_id = NULL WHERE sted_id BETWEEN 9100 AND 9103;"
+        "DELETE FROM foto_solgran.sted WHERE sted_id BETWEEN 9100 AND 9103;"));
 }
 
 } // namespace

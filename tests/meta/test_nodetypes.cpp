@@ -225,6 +225,9 @@ TEST(NodeTypeQueries, MarkedPartsMakeChildrenAndRefreshQueries)
         {"select a from t where p = :parent", "select a from t where p = :parent", "select a from t where p = :parent"},
         {"select a from t where p = :parent[%% and id = :id%%] and x = 1[%% and y = 2%%]",
          "select a from t where p = :parent and x = 1", "select a from t where p = :parent and id = :id and x = 1 and y = 2"},
+        // A stray closing marker ahead of a marked part: no text comes out twice.
+        {"select a from t where s = '%%]' and p = :parent[%% and id = :id%%]",
+         "select a from t where s = '%%]' and p = :parent", "select a from t where s = '' and p = :parent and id = :id"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TQivTreeViewSystem::MakeChildrenQuery(QLatin1String(c.stored)), QLatin1String(c.children));
