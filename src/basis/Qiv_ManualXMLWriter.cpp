@@ -6,8 +6,10 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// Escapes the markup characters and, in attribute values, the white space a reader would
-// normalise; quoteToEscape is the quote that encloses the value (none for character data).
+// Escapes the markup characters and the white space a reader would normalise: a CR everywhere
+// (a reader turns CR LF and a lone CR into LF), tab and LF too in attribute values (a reader
+// turns them into blanks); quoteToEscape is the quote that encloses the value (none for
+// character data).
 QString Escape(const QString& text, QChar quoteToEscape, bool isAttribute)
 {
     QString result;
@@ -25,7 +27,7 @@ QString Escape(const QString& text, QChar quoteToEscape, bool isAttribute)
             break;
         case u'\t': result += isAttribute ? QStringLiteral("&#9;") : QStringLiteral("\t"); break;
         case u'\n': result += isAttribute ? QStringLiteral("&#10;") : QStringLiteral("\n"); break;
-        case u'\r': result += isAttribute ? QStringLiteral("&#13;") : QStringLiteral("\r"); break;
+        case u'\r': result += QStringLiteral("&#13;"); break;
         default: result += c;
         }
     }

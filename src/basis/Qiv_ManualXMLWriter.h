@@ -55,5 +55,5 @@ QivRef<IQivManualXMLWriter> NewQivManualXMLWriter();
 QString QivXmlQuoteAttributeValue(const QString& AValue);
 // Always between double quotes, with the same escapes.
 QString QivXmlEscapeAttributeValue(const QString& AValue);
-// Character data with "&", "<" and ">" escaped.
+// Character data with "&", "<", ">" and CR escaped.
 QString QivXmlEscapeText(const QString& AText);

@@ -3,6 +3,7 @@
 #include "basis/QIV_Utilities.h"
 #include "platform/common/QivException.h"
 #include "shell/QIVF_FSplash.h"
+#include "shell/QIVF_UViewerDefinitions.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -91,7 +92,17 @@ QStringList TFormVersionInfo::ModuleFiles()
 {
     const QString program = QCoreApplication::applicationFilePath();
     QStringList files{program};
-    // Packages are shared objects loaded from the program's own folder.
+    // The package files loaded during the run, wherever they were loaded from.
+    QStringList packageFiles;
+    if (TQivLoadablePackageList* packages = QivLoadablePackages())
+        for (int i = 0; i < packages->Count(); ++i)
+            if (packages->Item(i)->Loaded()) {
+                const QString path = QFileInfo(packages->Item(i)->FullPath()).canonicalFilePath();
+                if (!path.isEmpty() && !packageFiles.contains(path))
+                    packageFiles << path;
+            }
+    // The shared objects of the program's own folder and the package files, in the order the
+    // process has them mapped.
     const QString folder = QFileInfo(program).absolutePath() + u'/';
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (maps.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -101,10 +112,14 @@ QStringList TFormVersionInfo::ModuleFiles()
             if (slash < 0)
                 continue;
             const QString path = QString::fromLocal8Bit(line.mid(slash)).trimmed();
-            if (path.startsWith(folder) && path.contains(QStringLiteral(".so")) && !files.contains(path))
+            const bool ownLibrary = path.startsWith(folder) && path.contains(QStringLiteral(".so"));
+            if ((ownLibrary || packageFiles.contains(path)) && !files.contains(path))
                 files << path;
         }
     }
+    for (const QString& path : packageFiles)
+        if (!files.contains(path))
+            files << path;
     return files;
 }
 

@@ -22,8 +22,9 @@ public:
     QPushButton* ButtonCopy = nullptr;
     QAction* ActionCopy = nullptr;
 
-    // The files whose version lines the modules page lists: the program, then each loaded
-    // package of the program's folder.
+    // The files whose version lines the modules page lists: the program, then the shared
+    // objects of the program's folder and every loaded package file, in the order the process
+    // has them mapped.
     static QStringList ModuleFiles();
 
 protected:

@@ -1,11 +1,10 @@
 // Kolvane: the museum collection client.
+#include "shell/QIVF_ApplicationObject.h"
 #include "shell/QIVF_Startup.h"
-
-#include <QApplication>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TQivApplicationObject app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("QIV"));
     QApplication::setApplicationName(QStringLiteral("Kolvane"));
     return QivRunProgram();

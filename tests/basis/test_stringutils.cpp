@@ -7,6 +7,7 @@
 #include "basis/Qiv_Misc.h"
 #include <QBuffer>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -363,5 +364,37 @@ TEST(L1misc, AskYesNoCancel)
         }
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(text, "Lagre endringene?");
+    }
+}
+
+TEST(L1FileEx, SelectDirectoryForEdit)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("valgt");
+    const QString chosen = QDir(dir.filePath("valgt")).absolutePath();
+    struct Case {
+        bool confirm;
+        QString expectedText;
+    };
+    const Case cases[] = {{false, dir.path()}, {true, chosen}};
+    for (const Case& c : cases) {
+        QLineEdit edit(dir.path());
+        QString startFolder;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            startFolder = QDir(dlg->directory()).absolutePath();
+            if (c.confirm) {
+                dlg->selectFile(chosen);
+                QMetaObject::invokeMethod(dlg, "accept");
+            } else {
+                dlg->reject();
+            }
+        });
+        EXPECT_EQ(L1SelectDirectoryForEdit(&edit, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog),
+                  c.confirm);
+        EXPECT_EQ(startFolder, QDir(dir.path()).absolutePath()) << "the dialog starts at the edit's folder";
+        EXPECT_EQ(edit.text(), c.expectedText);
     }
 }

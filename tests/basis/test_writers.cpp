@@ -167,6 +167,20 @@ TEST(ManualXMLWriter, EscapedTextReadsBack)
     EXPECT_EQ(XDomGetText(XDomFindChildElement(root, "Value")), nasty);
     EXPECT_EQ(XDomGetText(XDomFindChildElement(root, "Elem")), nasty);
     EXPECT_EQ(XDomGetText(XDomFindChildElement(root, "Raw")), nasty);
+
+    // Line breaks inside a value come back as they were written, CR included.
+    const QString lines = QStringLiteral("linje 1\r\nlinje 2\rslutt\n");
+    auto m = std::make_shared<TQivManualXMLWriter>();
+    m->StartTag("Root", {"a", lines}, true, true);
+    m->StartTag("Value", true, false);
+    m->PCData(lines);
+    m->EndTag("Value", false, true);
+    m->CDataElement("Elem", lines, true, false);
+    m->EndTag("Root", true, true);
+    ASSERT_TRUE(doc.setContent(m->GetText(), &error)) << error.toStdString();
+    EXPECT_EQ(XDomGetAttribute(doc.documentElement(), "a", "-"), lines);
+    EXPECT_EQ(XDomGetText(XDomFindChildElement(doc.documentElement(), "Value")), lines);
+    EXPECT_EQ(XDomGetText(XDomFindChildElement(doc.documentElement(), "Elem")), lines);
 }
 
 TEST(ManualXMLWriter, TransliteratePCDataIsRefused)

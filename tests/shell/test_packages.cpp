@@ -8,7 +8,12 @@
 #include "platform/common/QivException.h"
 #include "shell/QIV_Application.h"
 #include "shell/QIV_DynamicLoadViewers_Imp.h"
+#include "basis/QIV_Utilities.h"
+#include "shell/QIVF_FSplash.h"
+#include "shell/QIVF_FVersionInfo.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QWidget>
 #include <dlfcn.h>
 
@@ -277,4 +282,30 @@ TEST_F(PackageTest, FilesThatAreNoPackagesAreRefused)
                                    QLatin1Char(']'));
     }
     EXPECT_EQ(QivLoadablePackages()->IndexOf(QStringLiteral("LIBC.BPL")), -1);
+}
+
+// The version box lists the program and every package file loaded during the run, wherever the
+// file lies, each with its version lines.
+TEST_F(PackageTest, VersionBoxListsTheLoadedPackageFile)
+{
+    Start();
+    const QString package = QFileInfo(TestPackagePath).canonicalFilePath();
+    ASSERT_FALSE(TFormVersionInfo::ModuleFiles().contains(package));
+    QivLoadPackageFile(TestPackageId, TestPackagePath);
+    const QStringList modules = TFormVersionInfo::ModuleFiles();
+    ASSERT_FALSE(modules.isEmpty());
+    EXPECT_EQ(modules.first(), QCoreApplication::applicationFilePath());
+    EXPECT_EQ(modules.count(package), 1) << modules.join(u' ').toStdString();
+
+    QivShowSplashScreen();
+    TFormVersionInfo box;
+    QivFreeSplashScreen();
+    box.show();
+    QStringList block;
+    GetFileVersionStrings(package, block);
+    EXPECT_TRUE(box.VersionInfo->toPlainText().contains(block.join(u'\n') + QStringLiteral("\n\n--------------\n")));
+
+    // Once unloaded, the file is no longer listed.
+    QIVFdmMain->UnRegisterViewers();
+    EXPECT_FALSE(TFormVersionInfo::ModuleFiles().contains(package));
 }

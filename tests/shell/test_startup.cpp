@@ -184,6 +184,14 @@ TEST(StartupUnits, ProgramOrder)
     EXPECT_LT(names.indexOf(QStringLiteral("DoaNLS")), names.indexOf(QStringLiteral("QIVF_DMain")));
     EXPECT_LT(names.indexOf(QStringLiteral("QIVF_DMain")), names.indexOf(QStringLiteral("QIVF_FMain")));
     EXPECT_LT(names.indexOf(QStringLiteral("QIVF_FMain")), names.indexOf(QStringLiteral("QIV_CursorsLoad")));
+    // The whole order, the units this program does not have yet included where they belong.
+    const QStringList order = QStringLiteral(
+        "QIVF_FSplash L1DebugWindow QIV_Basis L1Basis L1DBMisc QIV_QuerySystem_Imp F_BekreftOperasjon DoaNLS "
+        "QIV_DatasetThread QIV_DoaSessionMonitor L1misc L1StopWatch QIV_Package_MetaData_Pakke Qiv_ClipBrd "
+        "Qiv_Actions QIV_MultiObjectViewerDummyBrowser QIV_DBList QIVF_DMain QIVF_UViewerDefinitions "
+        "QIVF_FDynamicVersionControl QIVF_FMain QIVStandardBrowseImplementation QIV_CursorsLoad fremviserpakkene")
+                                  .split(u' ');
+    EXPECT_EQ(names, order);
 }
 
 // The whole start-up up to the message loop, logged on from the switch.

@@ -1,0 +1,38 @@
+#pragma once
+// The application object of the program. An exception that an event handler lets through ends
+// up here, as on the platform the program was made for: the silent abort is dropped, any other
+// is shown as an error message, and the message loop goes on.
+#include "platform/common/QivException.h"
+
+#include <QApplication>
+#include <QString>
+
+// Shows the message of an exception no handler took, as an error message on the GUI thread
+// (queued there when it comes from another thread), and traces it.
+void QivShowUnhandledException(const QString& AMessage);
+
+// Runs ADeliver (the delivery of one event) and handles what it throws as the application object
+// does; answers what ADeliver answered, False when it threw.
+template <class TDeliver>
+bool QivDeliverGuarded(TDeliver&& ADeliver)
+{
+    try {
+        return ADeliver();
+    } catch (const EAbort&) {
+        // The silent cancel: the operation was left as it was, nothing to show.
+    } catch (const Exception& e) {
+        QivShowUnhandledException(e.Message());
+    } catch (const std::exception& e) {
+        QivShowUnhandledException(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+class TQivApplicationObject : public QApplication {
+public:
+    TQivApplicationObject(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* AReceiver, QEvent* AEvent) override
+    {
+        return QivDeliverGuarded([&] { return QApplication::notify(AReceiver, AEvent); });
+    }
+};
