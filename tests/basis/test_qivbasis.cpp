@@ -1,6 +1,7 @@
 // The shared services: hideable messages and their memory, dialogs with free buttons, the
 // hourglass, command-line switches, the control disabler, the drag cursor and the small texts.
 #include "basis/QIV_Basis.h"
+#include "basis/L1basis.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +330,64 @@ TEST(QivBasis, UnbalancedTurnOffIsAnAssertion)
     } catch (const EAssertionFailed& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("unbalanced On Off")));
     }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(QivBasis, HourglassStaysWhileATokenOfEitherLibraryIsHeld)
+{
+    // A query of the basic library (with its own token) inside a long operation of the
+    // framework must not take the hourglass away from the operation, nor the other way round.
+    ASSERT_EQ(QivWaitManager()->WaitLevel(), 0);
+    ASSERT_EQ(L1WaitCursor()->WaitLevel(), 0);
+    {
+        IQivWait operation = QivWaitManager()->Wait();
+        {
+            IL1Wait query = L1WaitCursor()->SpawnWait();
+        }
+        EXPECT_EQ(QivScreenCursorValue(), crHourGlass);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QivScreenCursorValue(), crDefault);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    {
+        IL1Wait query = L1WaitCursor()->SpawnWait();
+        IL1Wait copy = query;
+        EXPECT_EQ(L1WaitCursor()->WaitLevel(), 2);
+        QivWaitManager()->Wait(); // taken and released at once
+        EXPECT_EQ(QivScreenCursorValue(), crHourGlass);
+        query.Release();
+        EXPECT_EQ(QivScreenCursorValue(), crHourGlass);
+    }
+    EXPECT_EQ(L1WaitCursor()->WaitLevel(), 0);
+    EXPECT_EQ(QivScreenCursorValue(), crDefault);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(QivBasis, UnbalancedL1TurnOffShowsThePreconditionAndRaises)
+{
+    TL1WaitCursor cursor;
+    QString shown;
+    ModalDriver driver;
+    driver.When([&](QWidget* dlg) {
+        if (auto* box = qobject_cast<QMessageBox*>(dlg)) {
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    const QString expected = QStringLiteral("Precondition violated in: TL1WaitCursor.TurnOff\r\n\r\n"
+                                            "The following condition was not satisfied:\r\nunbalanced On Off\r\n"
+                                            "(Too many offs)\r\n\r\nThis is most likely a bug!\r\n\r\n"
+                                            "Contact support if this event is utterly surprising!");
+    try {
+        cursor.TurnOff();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), expected);
+    }
+    EXPECT_TRUE(driver.fSeen);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(cursor.WaitLevel(), -1); // the level stays decremented
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
