@@ -494,7 +494,7 @@ TEST(QivBasis, DragCursorFollowsTheModifierOnlyWhereTheTargetAcceptsIt)
     EXPECT_EQ(drag->GetDragCursor(true, 1, 1), crDrag);
     drag->AcceptModifier(&target);
     EXPECT_EQ(drag->GetDragCursor(true, 1, 1), 201);
-    EXPECT_EQ(drag->Modifier(), dmShift);
+    EXPECT_EQ(drag->StoredModifier(), dmShift);
     // The declaration is used up by the query.
     EXPECT_EQ(drag->GetDragCursor(true, 1, 1), crDrag);
     EXPECT_EQ(drag->GetDragCursor(false, 1, 1), crNoDrop);
@@ -508,7 +508,9 @@ TEST(QivBasis, DragCursorFollowsTheModifierOnlyWhereTheTargetAcceptsIt)
     drag->fKeys = dmControl;
     drag->AcceptModifier(&target);
     EXPECT_EQ(drag->GetDragCursor(true, 1, 1), crDrag);
-    EXPECT_EQ(drag->Modifier(), dmUnknown);
+    EXPECT_EQ(drag->StoredModifier(), dmUnknown);
+    // The Modifier property reads the keys held now, whatever the cursor query adopted.
+    EXPECT_EQ(drag->Modifier(), dmControl);
     drag->fKeys = dmShift;
     drag->AcceptModifier(&target);
     EXPECT_EQ(drag->GetDragCursor(true, 1, 1), 201);
