@@ -587,3 +587,54 @@ TEST(QivBasis, ViewerActionsWorkOnTheViewerAroundTheTarget)
     EXPECT_EQ(QivObjectViewerClassName(std::shared_ptr<IQIVObjectViewer>(&viewer, [](IQIVObjectViewer*) {})),
               QStringLiteral("QWidget"));
 }
+
+TEST(L1Basis, TwinsAndTextsOfTheBasicLibrary)
+{
+    try {
+        L1RaiseInternalError(QStringLiteral("Feil"), QStringLiteral("TL1X.Y"));
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QivInternalErrorText(QStringLiteral("Feil"), QStringLiteral("TL1X.Y")));
+    }
+    try {
+        L1RaiseAbstractMethod(QStringLiteral("TQivNode"), QStringLiteral("GetCaption"));
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The following class is not completely implemented: TQivNode\r\n\r\n"
+                                              "The following method must be overriden to make the class function as "
+                                              "expected:\r\nGetCaption\r\n\r\nThis is a bug!\r\n\r\nContact support!"));
+    }
+
+    struct Case {
+        QVariant value;
+        bool one;
+    };
+    const Case cases[] = {{QVariant(), false}, {QVariant::fromValue(nullptr), false}, {QStringLiteral("1"), true},
+                          {1, true},           {QStringLiteral("0"), false},       {QStringLiteral(" 1"), false},
+                          {QStringLiteral("11"), false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(L1VarEqualsOne(c.value), c.one) << c.value.toString().toStdString();
+    EXPECT_EQ(L1IfThenStr(true, QStringLiteral("ja"), QStringLiteral("nei")), QStringLiteral("ja"));
+    EXPECT_EQ(L1IfThenStr(false, QStringLiteral("ja"), QStringLiteral("nei")), QStringLiteral("nei"));
+
+    // Lists whose items are owned: everything is freed, and nothing happens for null.
+    QList<QObject*>* list = new QList<QObject*>{new QObject, new QObject};
+    QPointer<QObject> first(list->first());
+    L1FreeListWithItems(list);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_TRUE(first.isNull());
+    L1FreeListWithItems(list);
+
+    QString shown;
+    ModalDriver driver;
+    driver.When([&](QWidget* dlg) {
+        if (auto* box = qobject_cast<QMessageBox*>(dlg)) {
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    EXPECT_FALSE(L1ShowNotImplemented(QStringLiteral("Eksport")));
+    EXPECT_EQ(shown, QivNotImplementedText(QStringLiteral("Eksport")));
+    EXPECT_EQ(shown, QStringLiteral("Beklager, denne funksjonen er ikke implementert ennå:\r\n\r\nEksport\r\n\r\n"
+                                    "Dersom det ser ut som om vi har glemt denne funksjonen fullstendig, kontakt support!"));
+}
