@@ -13,6 +13,9 @@ namespace {
 constexpr int kConnectTimeoutMs = 100;
 constexpr int kAnswerTimeoutMs = 1000;
 constexpr int kMaxPrintLength = 4000;
+// Trace that a window has not taken yet is held here up to this size; a window that stays this
+// far behind (hung or stopped) is dropped, so that the program's memory does not grow with it.
+constexpr qint64 kMaxUnsentBytes = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -103,7 +106,7 @@ bool TL1DebugWindow::Send(const QString& ACommand, const QStringList& AArgs, boo
         return false;
     }
     fServerObject->flush();
-    if (fServerObject->state() != QLocalSocket::ConnectedState) {
+    if (fServerObject->state() != QLocalSocket::ConnectedState || fServerObject->bytesToWrite() > kMaxUnsentBytes) {
         Disconnect();
         return false;
     }

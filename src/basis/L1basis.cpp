@@ -21,7 +21,8 @@ void TL1WaitCursor::TurnOn()
 void TL1WaitCursor::TurnOff()
 {
     --fWaitLevel;
-    if (fWaitLevel <= 0)
+    // The framework's tokens share the one screen cursor: the hourglass stays while any is held.
+    if (fWaitLevel <= 0 && QivWaitManager()->WaitLevel() <= 0)
         QivSetScreenCursorValue(crDefault);
     L1Precondition(fWaitLevel >= 0, QStringLiteral("TL1WaitCursor.TurnOff"),
                    QStringLiteral("unbalanced On Off\r\n(Too many offs)"));

@@ -1,4 +1,5 @@
 #include "basis/QIV_Basis.h"
+#include "basis/L1basis.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -659,7 +660,8 @@ void TQivWaitManager::TurnOn()
 void TQivWaitManager::TurnOff()
 {
     --fWaitLevel;
-    if (fWaitLevel <= 0)
+    // The basic library's tokens share the one screen cursor: the hourglass stays while any is held.
+    if (fWaitLevel <= 0 && L1WaitCursor()->WaitLevel() <= 0)
         QivSetScreenCursorValue(crDefault);
     if (fWaitLevel < 0)
         throw EAssertionFailed(QStringLiteral("TQivWaitManager.TurnOff, unbalanced On Off\r\n(Too many offs)"));

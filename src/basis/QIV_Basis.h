@@ -439,8 +439,10 @@ public:
     void SetBothCursor(TCursor AValue) { FBothCursor = AValue; }
     bool DropFailed() const { return FDropFailed; }
     void SetDropFailed(bool AValue) { FDropFailed = AValue; }
-    // The modifier stored by the last cursor query.
-    TQivDragModifier Modifier() const { return FModifier; }
+    // The modifier keys held now (as GetModifier).
+    TQivDragModifier Modifier() const { return GetModifier(); }
+    // The modifier the last cursor query adopted (dmUnknown where no target accepted modifiers).
+    TQivDragModifier StoredModifier() const { return FModifier; }
     TQivDragChangeModifierEvent OnChangeModifier;
 
 private:

@@ -55,6 +55,12 @@ std::vector<QivRef<IQIVMailbox>> TQIVPostOfficeTableListObject::Receivers(const 
     return receivers;
 }
 
+bool TQIVPostOfficeTableListObject::Receives(const QivRef<IQIVMailbox>& AMailbox, const QString& ObjectId) const
+{
+    const int index = IndexOf(AMailbox);
+    return index >= 0 && FMailboxList[size_t(index)]->Receives(ObjectId);
+}
+
 int TQIVPostOffice::IndexOf(int ATableId) const
 {
     for (size_t i = 0; i < FTableIdList.size(); ++i)
@@ -99,22 +105,34 @@ void TQIVPostOffice::UnRegisterObjectId(const QivRef<IQIVMailbox>&, const QStrin
 {
 }
 
-// The receivers are taken before the first one is called, so a mailbox that registers or
-// unregisters while it handles a notification does not disturb the delivery.
-void TQIVPostOffice::SendMessage(QObject* Source, int ATableId, const QString& ObjectId, TQIVMailboxOperation Operation)
+// The receivers are taken before the first one is called, so a mailbox that registers while it
+// handles a notification does not disturb the delivery; one that an earlier receiver has
+// unregistered in the meantime (a viewer closed by it, say) is not called any more.
+void TQIVPostOffice::Deliver(int ATableId, const QString& ObjectId,
+                             const std::function<void(const QivRef<IQIVMailbox>&)>& ASend)
 {
-    const int index = IndexOf(ATableId);
+    int index = IndexOf(ATableId);
     if (index < 0)
         return;
-    for (const QivRef<IQIVMailbox>& mailbox : FTableIdList[size_t(index)]->Receivers(ObjectId))
+    for (const QivRef<IQIVMailbox>& mailbox : FTableIdList[size_t(index)]->Receivers(ObjectId)) {
+        index = IndexOf(ATableId);
+        if (index < 0)
+            return;
+        if (FTableIdList[size_t(index)]->Receives(mailbox, ObjectId))
+            ASend(mailbox);
+    }
+}
+
+void TQIVPostOffice::SendMessage(QObject* Source, int ATableId, const QString& ObjectId, TQIVMailboxOperation Operation)
+{
+    Deliver(ATableId, ObjectId, [&](const QivRef<IQIVMailbox>& mailbox) {
         mailbox->ReceiveMessage(mailbox, Source, ATableId, ObjectId, Operation);
+    });
 }
 
 void TQIVPostOffice::SendMessage(int Session, int ATableId, const QString& ObjectId, TQIVMailboxOperation Operation)
 {
-    const int index = IndexOf(ATableId);
-    if (index < 0)
-        return;
-    for (const QivRef<IQIVMailbox>& mailbox : FTableIdList[size_t(index)]->Receivers(ObjectId))
+    Deliver(ATableId, ObjectId, [&](const QivRef<IQIVMailbox>& mailbox) {
         mailbox->ReceiveMessage(mailbox, Session, ATableId, ObjectId, Operation);
+    });
 }

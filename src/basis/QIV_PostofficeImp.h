@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     bool IsEmpty() const { return FMailboxList.empty(); }
     // The mailboxes that receive a notification of the object, in registration order.
     std::vector<QivRef<IQIVMailbox>> Receivers(const QString& ObjectId) const;
+    // Whether the mailbox is (still) registered to receive a notification of the object.
+    bool Receives(const QivRef<IQIVMailbox>& AMailbox, const QString& ObjectId) const;
 private:
     int IndexOf(const QivRef<IQIVMailbox>& AMailbox) const;
     int FTableId;
@@ -55,6 +58,8 @@ public:
     bool HasTable(int ATableId) const { return IndexOf(ATableId) >= 0; }
 private:
     int IndexOf(int ATableId) const;
+    // Hands the notification to each receiving mailbox of the table in turn.
+    void Deliver(int ATableId, const QString& ObjectId, const std::function<void(const QivRef<IQIVMailbox>&)>& ASend);
     TQIVPostOfficeTableListObject& Entry(const QivRef<IQIVMailbox>& AMailbox, int ATableId);
     std::vector<std::unique_ptr<TQIVPostOfficeTableListObject>> FTableIdList;
 };

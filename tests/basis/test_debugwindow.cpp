@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <atomic>
+
 namespace {
 
 QString UniqueServerName()
@@ -38,6 +40,8 @@ public:
         start();
         fReady.acquire();
     }
+    // From now on the window takes nothing more from its connections (as a hung window).
+    void StopReading() { fDeaf = true; }
     QStringList Received()
     {
         QMutexLocker lock(&fMutex);
@@ -61,7 +65,11 @@ protected:
         server.listen(fName);
         QObject::connect(&server, &QLocalServer::newConnection, [&] {
             while (QLocalSocket* socket = server.nextPendingConnection()) {
+                // A window that stops reading lets its connection fill up instead of taking it all.
+                socket->setReadBufferSize(64 * 1024);
                 QObject::connect(socket, &QLocalSocket::readyRead, [this, socket] {
+                    if (fDeaf)
+                        return;
                     while (socket->canReadLine()) {
                         const QJsonObject o = QJsonDocument::fromJson(socket->readLine()).object();
                         const QString cmd = o.value(QStringLiteral("cmd")).toString();
@@ -91,6 +99,7 @@ private:
     QSemaphore fReady;
     QMutex fMutex;
     QStringList fReceived;
+    std::atomic<bool> fDeaf{false};
 };
 
 } // namespace
@@ -212,6 +221,24 @@ TEST(DebugWindow, AWindowThatGoesAwayIsDropped)
     }
     EXPECT_FALSE(client->ServerIsRunning());
     delete client;
+}
+
+TEST(DebugWindow, AWindowThatStopsReadingIsDroppedBeforeTheTraceFillsMemory)
+{
+    const QString name = UniqueServerName();
+    FakeDebugWindow window(name, 2);
+    window.StartListening();
+    TL1DebugWindow client(name, 100000);
+    ASSERT_TRUE(client.ServerIsRunning());
+    window.WaitFor(2);
+    window.StopReading();
+    // 15 MB of trace that nobody takes: the client lets the window go instead of keeping it all.
+    const QString line(3000, u'x');
+    for (int i = 0; i < 5000 && client.ServerIsRunning(); ++i)
+        client.Print(line);
+    EXPECT_FALSE(client.ServerIsRunning());
+    client.Print(line); // and further trace costs nothing
+    EXPECT_FALSE(client.ServerIsRunning());
 }
 
 namespace {

@@ -134,3 +134,37 @@ TEST_F(PostOffice, AMailboxMayUnregisterWhileItReceives)
     office->SendMessage(nullptr, 5, QStringLiteral("2"), umoNew);
     EXPECT_EQ(leaving->fCalls, 1);
 }
+
+TEST_F(PostOffice, AMailboxUnregisteredByAnEarlierReceiverIsNotCalled)
+{
+    // The first listener closes the window of the second (which unregisters its mailbox) while
+    // it handles the notification; the second must not hear of it any more.
+    struct Closing : public TInterfacedObject, public IQIVMailbox {
+        IQIVPostOffice* fOffice = nullptr;
+        QivRef<IQIVMailbox> fOther;
+        void ReceiveMessage(const QivRef<IQIVMailbox>&, QObject*, int, const QString&, TQIVMailboxOperation) override
+        {
+            fOffice->UnRegisterMailbox(fOther);
+        }
+        void ReceiveMessage(const QivRef<IQIVMailbox>&, int, int, const QString&, TQIVMailboxOperation) override
+        {
+            fOffice->UnRegisterMailbox(fOther);
+        }
+    };
+    for (bool fromDatabase : {false, true}) {
+        auto closing = std::make_shared<Closing>();
+        closing->fOffice = office.get();
+        closing->fOther = b;
+        office->RegisterMailbox(closing, 5);
+        office->RegisterMailbox(b, 5);
+        office->RegisterMailbox(a, 5);
+        if (fromDatabase)
+            office->SendMessage(7, 5, QStringLiteral("1"), umoDelete);
+        else
+            office->SendMessage(nullptr, 5, QStringLiteral("1"), umoDelete);
+        EXPECT_EQ(Take(), QStringList{fromDatabase ? QStringLiteral("A:s7/5/1/2") : QStringLiteral("A:-/5/1/2")});
+        office->UnRegisterMailbox(closing);
+        office->UnRegisterMailbox(a);
+        closing->fOther.reset();
+    }
+}

@@ -1,6 +1,7 @@
 // The shared services: hideable messages and their memory, dialogs with free buttons, the
 // hourglass, command-line switches, the control disabler, the drag cursor and the small texts.
 #include "basis/QIV_Basis.h"
+#include "basis/L1basis.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +333,64 @@ TEST(QivBasis, UnbalancedTurnOffIsAnAssertion)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST(QivBasis, HourglassStaysWhileATokenOfEitherLibraryIsHeld)
+{
+    // A query of the basic library (with its own token) inside a long operation of the
+    // framework must not take the hourglass away from the operation, nor the other way round.
+    ASSERT_EQ(QivWaitManager()->WaitLevel(), 0);
+    ASSERT_EQ(L1WaitCursor()->WaitLevel(), 0);
+    {
+        IQivWait operation = QivWaitManager()->Wait();
+        {
+            IL1Wait query = L1WaitCursor()->SpawnWait();
+        }
+        EXPECT_EQ(QivScreenCursorValue(), crHourGlass);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QivScreenCursorValue(), crDefault);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    {
+        IL1Wait query = L1WaitCursor()->SpawnWait();
+        IL1Wait copy = query;
+        EXPECT_EQ(L1WaitCursor()->WaitLevel(), 2);
+        QivWaitManager()->Wait(); // taken and released at once
+        EXPECT_EQ(QivScreenCursorValue(), crHourGlass);
+        query.Release();
+        EXPECT_EQ(QivScreenCursorValue(), crHourGlass);
+    }
+    EXPECT_EQ(L1WaitCursor()->WaitLevel(), 0);
+    EXPECT_EQ(QivScreenCursorValue(), crDefault);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(QivBasis, UnbalancedL1TurnOffShowsThePreconditionAndRaises)
+{
+    TL1WaitCursor cursor;
+    QString shown;
+    ModalDriver driver;
+    driver.When([&](QWidget* dlg) {
+        if (auto* box = qobject_cast<QMessageBox*>(dlg)) {
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    const QString expected = QStringLiteral("Precondition violated in: TL1WaitCursor.TurnOff\r\n\r\n"
+                                            "The following condition was not satisfied:\r\nunbalanced On Off\r\n"
+                                            "(Too many offs)\r\n\r\nThis is most likely a bug!\r\n\r\n"
+                                            "Contact support if this event is utterly surprising!");
+    try {
+        cursor.TurnOff();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), expected);
+    }
+    EXPECT_TRUE(driver.fSeen);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(cursor.WaitLevel(), -1); // the level stays decremented
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST(QivBasis, CommandLineSwitchValue)
 {
     struct Case {
@@ -435,7 +494,7 @@ TEST(QivBasis, DragCursorFollowsTheModifierOnlyWhereTheTargetAcceptsIt)
     EXPECT_EQ(drag->GetDragCursor(true, 1, 1), crDrag);
     drag->AcceptModifier(&target);
     EXPECT_EQ(drag->GetDragCursor(true, 1, 1), 201);
-    EXPECT_EQ(drag->Modifier(), dmShift);
+    EXPECT_EQ(drag->StoredModifier(), dmShift);
     // The declaration is used up by the query.
     EXPECT_EQ(drag->GetDragCursor(true, 1, 1), crDrag);
     EXPECT_EQ(drag->GetDragCursor(false, 1, 1), crNoDrop);
@@ -449,7 +508,9 @@ TEST(QivBasis, DragCursorFollowsTheModifierOnlyWhereTheTargetAcceptsIt)
     drag->fKeys = dmControl;
     drag->AcceptModifier(&target);
     EXPECT_EQ(drag->GetDragCursor(true, 1, 1), crDrag);
-    EXPECT_EQ(drag->Modifier(), dmUnknown);
+    EXPECT_EQ(drag->StoredModifier(), dmUnknown);
+    // The Modifier property reads the keys held now, whatever the cursor query adopted.
+    EXPECT_EQ(drag->Modifier(), dmControl);
     drag->fKeys = dmShift;
     drag->AcceptModifier(&target);
     EXPECT_EQ(drag->GetDragCursor(true, 1, 1), 201);
@@ -525,4 +586,55 @@ TEST(QivBasis, ViewerActionsWorkOnTheViewerAroundTheTarget)
     EXPECT_EQ(browser->fNextCalls, 1);
     EXPECT_EQ(QivObjectViewerClassName(std::shared_ptr<IQIVObjectViewer>(&viewer, [](IQIVObjectViewer*) {})),
               QStringLiteral("QWidget"));
+}
+
+TEST(L1Basis, TwinsAndTextsOfTheBasicLibrary)
+{
+    try {
+        L1RaiseInternalError(QStringLiteral("Feil"), QStringLiteral("TL1X.Y"));
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QivInternalErrorText(QStringLiteral("Feil"), QStringLiteral("TL1X.Y")));
+    }
+    try {
+        L1RaiseAbstractMethod(QStringLiteral("TQivNode"), QStringLiteral("GetCaption"));
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The following class is not completely implemented: TQivNode\r\n\r\n"
+                                              "The following method must be overriden to make the class function as "
+                                              "expected:\r\nGetCaption\r\n\r\nThis is a bug!\r\n\r\nContact support!"));
+    }
+
+    struct Case {
+        QVariant value;
+        bool one;
+    };
+    const Case cases[] = {{QVariant(), false}, {QVariant::fromValue(nullptr), false}, {QStringLiteral("1"), true},
+                          {1, true},           {QStringLiteral("0"), false},       {QStringLiteral(" 1"), false},
+                          {QStringLiteral("11"), false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(L1VarEqualsOne(c.value), c.one) << c.value.toString().toStdString();
+    EXPECT_EQ(L1IfThenStr(true, QStringLiteral("ja"), QStringLiteral("nei")), QStringLiteral("ja"));
+    EXPECT_EQ(L1IfThenStr(false, QStringLiteral("ja"), QStringLiteral("nei")), QStringLiteral("nei"));
+
+    // Lists whose items are owned: everything is freed, and nothing happens for null.
+    QList<QObject*>* list = new QList<QObject*>{new QObject, new QObject};
+    QPointer<QObject> first(list->first());
+    L1FreeListWithItems(list);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_TRUE(first.isNull());
+    L1FreeListWithItems(list);
+
+    QString shown;
+    ModalDriver driver;
+    driver.When([&](QWidget* dlg) {
+        if (auto* box = qobject_cast<QMessageBox*>(dlg)) {
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    EXPECT_FALSE(L1ShowNotImplemented(QStringLiteral("Eksport")));
+    EXPECT_EQ(shown, QivNotImplementedText(QStringLiteral("Eksport")));
+    EXPECT_EQ(shown, QStringLiteral("Beklager, denne funksjonen er ikke implementert ennå:\r\n\r\nEksport\r\n\r\n"
+                                    "Dersom det ser ut som om vi har glemt denne funksjonen fullstendig, kontakt support!"));
 }

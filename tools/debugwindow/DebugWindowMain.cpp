@@ -37,6 +37,14 @@ TDebugWindowMain::TDebugWindowMain(const QString& AServerName, QWidget* AParent)
     connect(fServer, &QLocalServer::newConnection, this, &TDebugWindowMain::NewConnection);
 }
 
+TDebugWindowMain::~TDebugWindowMain()
+{
+    // The connections still open end with the server, after this window's own members are gone:
+    // their end must not reach the window any more.
+    for (QLocalSocket* socket : fClients.keys())
+        socket->disconnect(this);
+}
+
 bool TDebugWindowMain::IsListening() const
 {
     return fServer->isListening();
@@ -45,8 +53,9 @@ bool TDebugWindowMain::IsListening() const
 void TDebugWindowMain::NewConnection()
 {
     while (QLocalSocket* socket = fServer->nextPendingConnection()) {
-        fClients.insert(socket, Client());
-        ++fConnections;
+        Client client;
+        client.number = ++fConnections;
+        fClients.insert(socket, client);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadClient(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             Client& c = fClients[socket];
@@ -77,7 +86,7 @@ void TDebugWindowMain::ReadClient(QLocalSocket* ASocket)
 QTreeWidgetItem* TDebugWindowMain::AddLine(Client& AClient, const QString& AText, const QColor& AColor)
 {
     if (!AClient.root) {
-        AClient.root = new QTreeWidgetItem(fTree, {QStringLiteral("Program %1").arg(fConnections)});
+        AClient.root = new QTreeWidgetItem(fTree, {QStringLiteral("Program %1").arg(AClient.number)});
         AClient.root->setExpanded(true);
         AClient.current = AClient.root;
     }

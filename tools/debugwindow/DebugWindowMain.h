@@ -14,6 +14,7 @@ class TDebugWindowMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TDebugWindowMain(const QString& AServerName, QWidget* AParent = nullptr);
+    ~TDebugWindowMain() override;
     bool IsListening() const;
     QTreeWidget* Tree() const { return fTree; }
 
@@ -22,6 +23,7 @@ private:
         QTreeWidgetItem* root = nullptr;
         QTreeWidgetItem* current = nullptr;
         QByteArray buffer;
+        int number = 0; // in the order the programs connected
     };
     void NewConnection();
     void ReadClient(QLocalSocket* ASocket);
