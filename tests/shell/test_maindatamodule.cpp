@@ -111,6 +111,27 @@ TEST(PostOfficeAlert, MalformedAlertsAreIgnoredAndGoodOnesDelivered)
     EXPECT_EQ(mailbox->received[0].session, 17);
     EXPECT_EQ(mailbox->received[0].object, QStringLiteral("1001"));
     EXPECT_EQ(mailbox->received[0].operation, umoChange);
+
+    // A mailbox that fails while it takes the message does not take the handler down with it,
+    // whatever it throws; the next alert is delivered as before.
+    struct TFailingMailbox : public TTestMailbox {
+        void ReceiveMessage(const QivRef<IQIVMailbox>& AMailbox, int Session, int ATableId, const QString& ObjectId,
+                            TQIVMailboxOperation Operation) override
+        {
+            TTestMailbox::ReceiveMessage(AMailbox, Session, ATableId, ObjectId, Operation);
+            if (ObjectId == QLatin1String("1"))
+                throw Exception(QStringLiteral("Postkassen feilet"));
+            if (ObjectId == QLatin1String("2"))
+                throw 2;
+        }
+    };
+    auto failing = std::make_shared<TFailingMailbox>();
+    dm.PostOffice()->RegisterMailbox(failing, 43);
+    EXPECT_NO_THROW(dm.OracleEventEvent(nullptr, QivPostOfficeAlertName, {QStringLiteral("17#INSERT#43#1")}));
+    EXPECT_NO_THROW(dm.OracleEventEvent(nullptr, QivPostOfficeAlertName, {QStringLiteral("17#INSERT#43#2")}));
+    EXPECT_NO_THROW(dm.OracleEventEvent(nullptr, QivPostOfficeAlertName, {QStringLiteral("17#DELETE#43#3")}));
+    ASSERT_EQ(failing->received.size(), 3u);
+    EXPECT_EQ(failing->received[2].operation, umoDelete);
 }
 
 TEST(MainDataModule, LanguageStatementFollowsThePrimaryLanguage)
@@ -306,6 +327,26 @@ TEST_F(MainDataModuleTest, ChangeAlertReachesMailboxAfterCommitOnly)
     ASSERT_TRUE(WaitFor([&] { return mailbox->received.size() >= 2; }, 5000));
     EXPECT_EQ(mailbox->received[0].operation, umoChange);
     EXPECT_EQ(mailbox->received[1].operation, umoDelete);
+}
+
+// A start-up step that fails after the logon leaves the program running, and change
+// notifications reach it all the same.
+TEST_F(MainDataModuleTest, ChangeAlertListensAlsoWhenALaterStartUpStepFailed)
+{
+    const auto logon = KolvaneTest::MainUser();
+    const QStringList args{QStringLiteral("kolvane"), QStringLiteral("-u"),
+                           logon.user + QLatin1Char('/') + logon.password + QLatin1Char('@') + logon.database,
+                           QStringLiteral("-a"), QStringLiteral("fotoarkiv")};
+    QivSetViewerDefinitionsArguments(args);
+    ASSERT_TRUE(QivCreateMainDataModule(args));
+    EXPECT_FALSE(QIVFdmMain->StartupError().isEmpty());
+    EXPECT_EQ(messages.size(), 1) << "the failed step is shown";
+    ASSERT_TRUE(QIVFdmMain->OracleEvent->Listening());
+    auto mailbox = std::make_shared<TTestMailbox>();
+    QIVFdmMain->PostOffice()->RegisterMailbox(mailbox, 4243);
+    KolvaneTest::AdminExec(QStringLiteral("SELECT pg_notify('qiv_postoffice_alert', '5#UPDATE#4243#12')"));
+    ASSERT_TRUE(WaitFor([&] { return !mailbox->received.empty(); }, 5000));
+    EXPECT_EQ(mailbox->received[0].object, QStringLiteral("12"));
 }
 
 // The listener itself, with the alert raised by hand: a malformed text on the wire is ignored
