@@ -248,6 +248,11 @@ TEST_F(MainDataModuleTest, LanguageStatementRunsAfterEveryLogon)
 
 TEST_F(MainDataModuleTest, OperationHandlersAreSetByExactName)
 {
+    // One name on two tables: a handler registered by that name serves both.
+    KolvaneTest::AdminExec(QStringLiteral(
+        "INSERT INTO qiv_metadata.skjema__operasjon (operasjon_id, tabell_id, navn, tittel, rad_mot_rad, "
+        "rad_mot_tabell, operasjon_paa_rad, alle_rader_i_resultatsett, er_drastisk, kilde_tabell_id) VALUES "
+        "(90, 102, 'KNYTT_STEDER', 'Knytt steder til gjenstand', '1', '0', '0', '0', '0', 103)"));
     StartDataModule();
     struct TNoHandler : public TQivOperationBase {
         void Execute(const QivRef<IQivOperationArguments>&) override {}
@@ -258,16 +263,26 @@ TEST_F(MainDataModuleTest, OperationHandlersAreSetByExactName)
         EXPECT_FALSE(QIVFdmMain->RegisterOperationHandler(QStringLiteral("INGEN"), std::make_shared<TNoHandler>()));
         GTEST_SKIP() << "the demo application has no operations loaded";
     }
-    const QString name = all->GetItem(0)->GetName();
+    const QString name = QStringLiteral("KNYTT_STEDER");
     struct THandler : public TQivOperationBase {
         void Execute(const QivRef<IQivOperationArguments>&) override {}
     };
     auto h = std::make_shared<THandler>();
-    EXPECT_FALSE(QIVFdmMain->RegisterOperationHandler(name.toUpper() == name ? name.toLower() : name.toUpper(), h));
-    EXPECT_TRUE(QIVFdmMain->RegisterOperationHandler(name, h));
+    EXPECT_FALSE(QIVFdmMain->RegisterOperationHandler(name.toLower(), h)) << "letter case counts";
+    EXPECT_FALSE(QIVFdmMain->RegisterOperationHandler(QStringLiteral("INGEN_SLIK"), h));
     for (int i = 0; i < all->Count(); ++i)
-        if (all->GetItem(i)->GetName() == name)
+        EXPECT_NE(all->GetItem(i)->GetHandler(), h) << "a name that matched nothing changed nothing";
+    EXPECT_TRUE(QIVFdmMain->RegisterOperationHandler(name, h));
+    int withHandler = 0;
+    for (int i = 0; i < all->Count(); ++i) {
+        if (all->GetItem(i)->GetName() == name) {
             EXPECT_EQ(all->GetItem(i)->GetHandler(), h);
+            ++withHandler;
+        } else {
+            EXPECT_NE(all->GetItem(i)->GetHandler(), h);
+        }
+    }
+    EXPECT_EQ(withHandler, 2);
 }
 
 // A change made and committed by another connection reaches the mailbox of its table; one that
