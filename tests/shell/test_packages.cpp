@@ -250,7 +250,41 @@ TEST_F(PackageTest, PackageThatRefusesToUnregisterIsReportedAndStaysLoaded)
     // Loaded again, the same package works and now lets go.
     messages.clear();
     QivLoadPackageFile(TestPackageId, TestPackagePath);
-    EXPECT_TRUE(Viewer(102));
+    {
+        QivRef<IQIVObjectViewer> viewer = Viewer(102);
+        ASSERT_TRUE(viewer);
+        delete viewer->GetControl();
+    }
+    QIVFdmMain->UnRegisterViewers();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The code of a viewer is its package's: while the viewer or its window exists, the package
+// refuses to go, and says so; once both are gone it is let go.
+TEST_F(PackageTest, PackageWithAViewerStillOpenIsNotUnloaded)
+{
+    Start();
+    QivLoadPackageFile(TestPackageId, TestPackagePath);
+    QivRef<IQIVObjectViewer> viewer = Viewer(102);
+    ASSERT_TRUE(viewer);
+    QWidget* control = viewer->GetControl();
+    ASSERT_TRUE(control);
+    QIVFdmMain->UnRegisterViewers();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Kan ikke avinstallere pakke [QIVTESTPAKKE.BPL]")});
+    EXPECT_TRUE(PackageFileLoaded());
+    viewer->ClearObject(false);
+
+    // The viewer let go of, but its window still open.
+    viewer.reset();
+    messages.clear();
+    QivLoadPackageFile(TestPackageId, TestPackagePath);
+    QIVFdmMain->UnRegisterViewers();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Kan ikke avinstallere pakke [QIVTESTPAKKE.BPL]")});
+
+    // Both gone: the package goes without a word.
+    delete control;
+    messages.clear();
+    QivLoadPackageFile(TestPackageId, TestPackagePath);
     QIVFdmMain->UnRegisterViewers();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
 }
