@@ -329,14 +329,20 @@ void QivSetViewerDefinitionsArguments(const QStringList& AArguments)
 
 void QivAddLinkedPackage(const QString& APackageFileName, TQivStaticRegisterFunction ARegister)
 {
-    QivRemoveLinkedPackage(APackageFileName);
+    // A package file name recorded twice (by two units) keeps its first registration: the
+    // package list holds module ids upper-cased and finds the first entry of a name.
+    for (const TLinkedPackage& p : LinkedPackages())
+        if (p.fileName.compare(APackageFileName, Qt::CaseInsensitive) == 0)
+            return;
     LinkedPackages().push_back({APackageFileName, std::move(ARegister)});
 }
 
 void QivRemoveLinkedPackage(const QString& APackageFileName)
 {
     auto& list = LinkedPackages();
-    std::erase_if(list, [&](const TLinkedPackage& p) { return p.fileName == APackageFileName; });
+    std::erase_if(list, [&](const TLinkedPackage& p) {
+        return p.fileName.compare(APackageFileName, Qt::CaseInsensitive) == 0;
+    });
 }
 
 void QivRegisterLinkedPackages()

@@ -189,6 +189,28 @@ TEST_F(PackageTest, RegistrationsAreReadFromTheTableAndChosenByPriority)
     EXPECT_GT(connections->Count(), 0);
 }
 
+// Two units that link in a package under one file name: the first registration is the one found.
+TEST_F(PackageTest, PackageLinkedTwiceUnderOneNameKeepsTheFirst)
+{
+    static TQivPackageUnit second([](IQivDynamicLoadPackageEx& APackage) { APackage.AddViewer(&AnnenViewer); });
+    QivAddLinkedPackage(LinkedPackageId, [](const QivRef<IQIVApplication>& AnApplication) {
+        return second.RegisterPackage(AnApplication);
+    });
+    QivAddLinkedPackage(LinkedPackageId.toUpper(), [](const QivRef<IQIVApplication>& AnApplication) {
+        return second.RegisterPackage(AnApplication);
+    });
+    Start();
+    int entries = 0;
+    for (int i = 0; i < QivLoadablePackages()->Count(); ++i)
+        entries += QivLoadablePackages()->Item(i)->ModuleId() == LinkedPackageId.toUpper() ? 1 : 0;
+    EXPECT_EQ(entries, 1);
+    // Only the first package holds this viewer.
+    EXPECT_EQ(ViewerName(Viewer(103)), QStringLiteral("TQivStatiskViewer"));
+    // Reloading the viewers keeps it so.
+    QIVFdmMain->ReloadViewers();
+    EXPECT_EQ(ViewerName(Viewer(103)), QStringLiteral("TQivStatiskViewer"));
+}
+
 TEST_F(PackageTest, SwitchPKeepsOnlyThatPackagesViewers)
 {
     Start({QStringLiteral("/P"), QStringLiteral("qivteststatisk.bpl")});
