@@ -691,6 +691,8 @@ bool QivCreateMainDataModule(const QStringList& AArguments)
     }
     if (!AArguments.isEmpty())
         QIVFdmMain->SetArguments(AArguments);
+    // Switch p is read from the same command line as the others.
+    QivSetViewerDefinitionsArguments(AArguments);
     InitializeViewerDefinitions(GetQivApplication());
     TQIVFdmMain::TInitializeResult result;
     {

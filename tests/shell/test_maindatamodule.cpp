@@ -352,7 +352,6 @@ TEST_F(MainDataModuleTest, ChangeAlertListensAlsoWhenALaterStartUpStepFailed)
     const QStringList args{QStringLiteral("kolvane"), QStringLiteral("-u"),
                            logon.user + QLatin1Char('/') + logon.password + QLatin1Char('@') + logon.database,
                            QStringLiteral("-a"), QStringLiteral("fotoarkiv")};
-    QivSetViewerDefinitionsArguments(args);
     ASSERT_TRUE(QivCreateMainDataModule(args));
     EXPECT_FALSE(QIVFdmMain->StartupError().isEmpty());
     EXPECT_EQ(messages.size(), 1) << "the failed step is shown";
