@@ -183,6 +183,19 @@ TEST_F(PackageTest, RegistrationsAreReadFromTheTableAndChosenByPriority)
     QIVFdmMain->GUIControllerCreateViewer(QIVFdmMain->MetaData()->FindTableByID(103), vsViewingExisting, fromGui);
     EXPECT_EQ(ViewerName(fromGui), QStringLiteral("TQivStatiskViewer"));
 
+    // A connection that reads its table's first registration itself, by ascending priority.
+    {
+        TQivTableViewerConnection photo(QIVFdmMain->mainSession, 101);
+        EXPECT_EQ(photo.FViewer, QStringLiteral("TQIVVFotoark1"));
+        EXPECT_EQ(photo.FPackage, QStringLiteral("QIVFOTOARK1.BPL"));
+        EXPECT_EQ(photo.FPriorityNumber, 1);
+        EXPECT_EQ(photo.FTableID, 101);
+        TQivTableViewerConnection none(QIVFdmMain->mainSession, 999);
+        EXPECT_TRUE(none.FViewer.isEmpty());
+        EXPECT_EQ(none.FPriorityNumber, -1);
+        EXPECT_FALSE(none.ViewerRegistered());
+    }
+
     // An empty connection list is read again when a viewer is asked for.
     connections->Clear();
     EXPECT_EQ(ViewerName(Viewer(103)), QStringLiteral("TQivStatiskViewer"));
@@ -215,6 +228,11 @@ TEST_F(PackageTest, SwitchPKeepsOnlyThatPackagesViewers)
 {
     Start({QStringLiteral("/P"), QStringLiteral("qivteststatisk.bpl")});
     EXPECT_EQ(ViewerName(Viewer(103)), QStringLiteral("TQivStatiskViewer"));
+    // A connection that reads its own row is empty too when the row is another package's.
+    TQivTableViewerConnection photo(QIVFdmMain->mainSession, 101);
+    EXPECT_TRUE(photo.FViewer.isEmpty());
+    EXPECT_TRUE(photo.FPackage.isEmpty());
+    EXPECT_EQ(photo.FPriorityNumber, -1);
     QivLoadPackageFile(TestPackageId, TestPackagePath);
     EXPECT_FALSE(Viewer(102)) << "the run-time package's rows are empty under the switch";
 }
