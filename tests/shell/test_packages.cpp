@@ -7,6 +7,7 @@
 #include "meta/QIV_DoaMetaController.h"
 #include "platform/common/QivException.h"
 #include "shell/QIV_Application.h"
+#include "shell/QIVF_Startup.h"
 #include "shell/QIV_DynamicLoadViewers_Imp.h"
 
 #include <QWidget>
@@ -200,6 +201,29 @@ TEST_F(PackageTest, RegistrationsAreReadFromTheTableAndChosenByPriority)
     connections->Clear();
     EXPECT_EQ(ViewerName(Viewer(103)), QStringLiteral("TQivStatiskViewer"));
     EXPECT_GT(connections->Count(), 0);
+}
+
+// The program's own start-up: the linked packages register after the main data module, each
+// under its package file name upper-cased, and count as loaded; the end releases them.
+TEST_F(PackageTest, StartUpRegistersTheLinkedPackages)
+{
+    const auto logon = KolvaneTest::MainUser();
+    TQivUnitSequence units;
+    QivAddProgramUnits(units, {QStringLiteral("kolvane"), QStringLiteral("-u"),
+                               logon.user + QLatin1Char('/') + logon.password + QLatin1Char('@') + logon.database,
+                               QStringLiteral("-a"), QStringLiteral("1")});
+    ASSERT_TRUE(units.Initialize());
+    ASSERT_TRUE(QIVFdmMain);
+    ASSERT_TRUE(QivLoadablePackages());
+    const int index = QivLoadablePackages()->IndexOf(LinkedPackageId.toUpper());
+    ASSERT_GE(index, 0);
+    EXPECT_FALSE(QivLoadablePackages()->Item(index)->Loaded()) << "a linked package has no file";
+    EXPECT_TRUE(QivLoadablePackages()->Item(index)->GetPackage());
+    EXPECT_EQ(ViewerName(Viewer(103)), QStringLiteral("TQivStatiskViewer"));
+    units.Finalize();
+    EXPECT_FALSE(QIVFdmMain);
+    EXPECT_FALSE(QivLoadablePackages());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
 }
 
 // Two units that link in a package under one file name: the first registration is the one found.
