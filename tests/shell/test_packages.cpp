@@ -20,9 +20,9 @@ const QString TestPackageId = QStringLiteral("QIVTESTPAKKE.BPL");
 const QString LinkedPackageId = QStringLiteral("QIVTestStatisk.bpl");
 
 // Whether the package file is in the process (without loading it).
-bool PackageFileLoaded()
+bool PackageFileLoaded(const QString& APath = TestPackagePath)
 {
-    void* handle = dlopen(TestPackagePath.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
+    void* handle = dlopen(APath.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
     if (handle)
         dlclose(handle);
     return handle != nullptr;
@@ -363,7 +363,18 @@ TEST_F(PackageTest, FilesThatAreNoPackagesAreRefused)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Kan ikke laste pakke [/nonexistent/QIVBORTE.BPL]"));
     }
-    // A shared library without the entry points.
+    // A shared library without the entry points is refused and not left in the process.
+    const QString noPackage = QStringLiteral(QIV_NO_PACKAGE_PATH);
+    try {
+        QivLoadPackageFile(QStringLiteral("QIVINGEN.BPL"), noPackage);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Kan ikke finne prosedyre [RegisterPackage] i pakke [") + noPackage +
+                                   QLatin1Char(']'));
+    }
+    EXPECT_FALSE(PackageFileLoaded(noPackage));
+    EXPECT_EQ(QivLoadablePackages()->IndexOf(QStringLiteral("QIVINGEN.BPL")), -1);
+    // The same for one that is in the process already.
     Dl_info info{};
     ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&dlopen), &info));
     const QString library = QString::fromLocal8Bit(info.dli_fname);
