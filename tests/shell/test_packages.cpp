@@ -356,34 +356,29 @@ TEST_F(PackageTest, PackageWithAViewerStillOpenIsNotUnloaded)
 TEST_F(PackageTest, FilesThatAreNoPackagesAreRefused)
 {
     Start();
+    // The message a refused file gives; none at all counts as a failure.
+    auto refusal = [](const QString& AModuleId, const QString& APath) {
+        try {
+            QivLoadPackageFile(AModuleId, APath);
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    };
     const QString missing = QStringLiteral("/nonexistent/QIVBORTE.BPL");
-    try {
-        QivLoadPackageFile(QStringLiteral("QIVBORTE.BPL"), missing);
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Kan ikke laste pakke [/nonexistent/QIVBORTE.BPL]"));
-    }
+    EXPECT_EQ(refusal(QStringLiteral("QIVBORTE.BPL"), missing),
+              QStringLiteral("Kan ikke laste pakke [/nonexistent/QIVBORTE.BPL]"));
     // A shared library without the entry points is refused and not left in the process.
     const QString noPackage = QStringLiteral(QIV_NO_PACKAGE_PATH);
-    try {
-        QivLoadPackageFile(QStringLiteral("QIVINGEN.BPL"), noPackage);
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Kan ikke finne prosedyre [RegisterPackage] i pakke [") + noPackage +
-                                   QLatin1Char(']'));
-    }
+    EXPECT_EQ(refusal(QStringLiteral("QIVINGEN.BPL"), noPackage),
+              QStringLiteral("Kan ikke finne prosedyre [RegisterPackage] i pakke [") + noPackage + QLatin1Char(']'));
     EXPECT_FALSE(PackageFileLoaded(noPackage));
     EXPECT_EQ(QivLoadablePackages()->IndexOf(QStringLiteral("QIVINGEN.BPL")), -1);
     // The same for one that is in the process already.
     Dl_info info{};
     ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&dlopen), &info));
     const QString library = QString::fromLocal8Bit(info.dli_fname);
-    try {
-        QivLoadPackageFile(QStringLiteral("LIBC.BPL"), library);
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Kan ikke finne prosedyre [RegisterPackage] i pakke [") + library +
-                                   QLatin1Char(']'));
-    }
+    EXPECT_EQ(refusal(QStringLiteral("LIBC.BPL"), library),
+              QStringLiteral("Kan ikke finne prosedyre [RegisterPackage] i pakke [") + library + QLatin1Char(']'));
     EXPECT_EQ(QivLoadablePackages()->IndexOf(QStringLiteral("LIBC.BPL")), -1);
 }
