@@ -184,6 +184,19 @@ TEST_F(PackageTest, RegistrationsAreReadFromTheTableAndChosenByPriority)
     QIVFdmMain->GUIControllerCreateViewer(QIVFdmMain->MetaData()->FindTableByID(103), vsViewingExisting, fromGui);
     EXPECT_EQ(ViewerName(fromGui), QStringLiteral("TQivStatiskViewer"));
 
+    // Equal lowest priorities: the first in the list wins, with or without a viewer name.
+    {
+        const QString linked = LinkedPackageId.toUpper();
+        TQivTableViewerConnectionList list;
+        list.Add(std::make_unique<TQivTableViewerConnection>(3, linked, QStringLiteral("TQivStatiskViewer"), 500));
+        list.Add(std::make_unique<TQivTableViewerConnection>(2, linked, QStringLiteral("TQivAnnenViewer"), 500));
+        list.Add(std::make_unique<TQivTableViewerConnection>(2, linked, QStringLiteral("TQivStatiskViewer"), 500));
+        list.Add(std::make_unique<TQivTableViewerConnection>(2, linked, QStringLiteral("TQivStatiskViewer"), 500));
+        EXPECT_EQ(list.IndexOf(500), 1);
+        EXPECT_EQ(list.IndexOf(500, QStringLiteral("tqivstatiskviewer")), 2);
+        EXPECT_EQ(list.IndexOf(501), -1);
+    }
+
     // A connection that reads its table's first registration itself, by ascending priority.
     {
         TQivTableViewerConnection photo(QIVFdmMain->mainSession, 101);
