@@ -239,6 +239,35 @@ TEST_F(PackageTest, StartUpRegistersTheLinkedPackages)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
 }
 
+// The demo database names the packages by the module ids the linked packages register under
+// (their file names upper-cased), so a package linked in as "QIVFotoark1.bpl" serves photo cards.
+TEST_F(PackageTest, DemoRegistrationsNameTheLinkedPackagesModuleIds)
+{
+    const QStringList fileNames{QStringLiteral("QIVFellesViewer.bpl"), QStringLiteral("QIVSystemSakPackage.bpl"),
+                                QStringLiteral("QIVV_MiniDokumentKort.bpl"), QStringLiteral("QIVFelles_Mediagrupper.bpl"),
+                                QStringLiteral("QIVFotoark1.bpl"), QStringLiteral("QIVTOPARK.BPL"),
+                                QStringLiteral("QIVTOPARK2.BPL"), QStringLiteral("QIV_NH_OBJEKT.bpl")};
+    QStringList moduleIds;
+    for (const QString& name : fileNames)
+        moduleIds << name.toUpper();
+    const QStringList used = KolvaneTest::AdminSelect(QStringLiteral(
+        "SELECT string_agg(DISTINCT pakke_id, ',' ORDER BY pakke_id) FROM qiv_metadata.app__tabell_viewer "
+        "WHERE pakke_id NOT LIKE 'QIVTEST%' AND pakke_id NOT LIKE 'qivtest%'")).split(QLatin1Char(','));
+    ASSERT_EQ(used.size(), moduleIds.size());
+    for (const QString& id : used)
+        EXPECT_TRUE(moduleIds.contains(id)) << id.toStdString();
+
+    static const TQivViewerFrameClass photoCard = LinkedViewerClass(QStringLiteral("TQIVVFotoark1"));
+    static TQivPackageUnit photoPackage([](IQivDynamicLoadPackageEx& APackage) { APackage.AddViewer(&photoCard); });
+    QivAddLinkedPackage(QStringLiteral("QIVFotoark1.bpl"), [](const QivRef<IQIVApplication>& AnApplication) {
+        return photoPackage.RegisterPackage(AnApplication);
+    });
+    Start();
+    QivRemoveLinkedPackage(QStringLiteral("QIVFotoark1.bpl"));
+    EXPECT_EQ(ViewerName(Viewer(101)), QStringLiteral("TQIVVFotoark1"));
+    EXPECT_FALSE(Viewer(301)) << "the archive packages are not linked in here";
+}
+
 // Two units that link in a package under one file name: the first registration is the one found.
 TEST_F(PackageTest, PackageLinkedTwiceUnderOneNameKeepsTheFirst)
 {
