@@ -56,8 +56,10 @@ QivRef<IQIVObjectViewer> TQivDynamicLoadPackage::CreateViewer(const QString& Vie
     QIV_ASSERT(viewerClass->Create != nullptr);
     QivRef<IQIVObjectViewer> viewer =
         viewerClass->Create(ViewerData->GetOwner(), ViewerData->GetMetaController(), ViewerData->GetTableID());
-    if (viewer)
+    if (viewer) {
+        LiveViewerCount(); // forgets the viewers that are gone
         FMadeViewers.push_back({viewer, viewer->GetControl()});
+    }
     return viewer;
 }
 
