@@ -416,20 +416,36 @@ void TQIVFdmMain::mainSessionAfterLogOn(TOracleSession* Sender)
 
 void TQIVFdmMain::OracleEventEvent(QObject* Sender, const QString& ObjectName, const QStringList& Info)
 {
+    // Nothing may leave this handler: it runs straight from the event loop.
     const QString message = Info.value(0);
+    TQivPostOfficeAlert alert;
     try {
-        TQivPostOfficeAlert alert;
         if (!QivParsePostOfficeAlert(message, alert)) {
             DebugWindow()->Warning(QStringLiteral("Ignorerer varsel [") + message + QStringLiteral("] fra ") + ObjectName);
             return;
         }
-        FPostOffice->SendMessage(alert.Session, alert.TableId, alert.ObjectId, alert.Operation);
     } catch (const Exception& e) {
-        // A malformed alert must never reach the event loop.
         DebugWindow()->Warning(QStringLiteral("Ignorerer varsel [") + message + QStringLiteral("]: ") + e.Message());
+        return;
     } catch (const std::exception& e) {
         DebugWindow()->Warning(QStringLiteral("Ignorerer varsel [") + message + QStringLiteral("]: ") +
                                QString::fromUtf8(e.what()));
+        return;
+    } catch (...) {
+        DebugWindow()->Warning(QStringLiteral("Ignorerer varsel [") + message + QLatin1Char(']'));
+        return;
+    }
+    // A mailbox that fails while it takes the message is traced; the listener goes on.
+    try {
+        FPostOffice->SendMessage(alert.Session, alert.TableId, alert.ObjectId, alert.Operation);
+    } catch (const Exception& e) {
+        DebugWindow()->Warning(QStringLiteral("Varselet [") + message + QStringLiteral("] kunne ikke leveres: ") +
+                               e.Message());
+    } catch (const std::exception& e) {
+        DebugWindow()->Warning(QStringLiteral("Varselet [") + message + QStringLiteral("] kunne ikke leveres: ") +
+                               QString::fromUtf8(e.what()));
+    } catch (...) {
+        DebugWindow()->Warning(QStringLiteral("Varselet [") + message + QStringLiteral("] kunne ikke leveres"));
     }
 }
 
@@ -643,9 +659,6 @@ TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)
         RegisterViewers();
         QivStartupLog()->Print(QStringLiteral("Fremvisere registrert: %1")
                                    .arg(QivTableViewerConnectionList() ? QivTableViewerConnectionList()->Count() : 0));
-
-        // Changes made in the database reach the post office from here on.
-        StartChangeAlertListener();
     } catch (const EAbort& e) {
         // The user cancelled a step: nothing to show, but start-up is not complete.
         fStartupError = e.Message();
@@ -662,6 +675,9 @@ TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)
     // Without the main session the program has nothing to work with.
     if (!mainSession->Connected())
         return irHalt;
+    // Changes made in the database reach the post office from here on, also when a step above
+    // failed: the program goes on with what it has.
+    StartChangeAlertListener();
     return fStartupError.isEmpty() ? irComplete : irIncomplete;
 }
 
@@ -675,6 +691,8 @@ bool QivCreateMainDataModule(const QStringList& AArguments)
     }
     if (!AArguments.isEmpty())
         QIVFdmMain->SetArguments(AArguments);
+    // Switch p is read from the same command line as the others.
+    QivSetViewerDefinitionsArguments(AArguments);
     InitializeViewerDefinitions(GetQivApplication());
     TQIVFdmMain::TInitializeResult result;
     {

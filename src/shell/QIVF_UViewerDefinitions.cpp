@@ -236,13 +236,17 @@ void TQivLoadablePackage::Load()
     auto module = std::make_unique<QLibrary>(FFullPath);
     if (!module->load())
         throw Exception(QivFormat(QStringLiteral("Kan ikke laste pakke [%s]"), {FFullPath}));
+    // A file without the entry points is no package: nothing of it has run, so it goes again.
+    auto missingEntry = [&](const QString& AEntry) {
+        module->unload();
+        return Exception(QivFormat(QStringLiteral("Kan ikke finne prosedyre [%s] i pakke [%s]"), {AEntry, FFullPath}));
+    };
     auto reg = reinterpret_cast<TQivLoadableModuleRegisterFunction>(module->resolve(FRegProcName.toLatin1()));
     if (!reg)
-        throw Exception(QivFormat(QStringLiteral("Kan ikke finne prosedyre [%s] i pakke [%s]"), {FRegProcName, FFullPath}));
+        throw missingEntry(FRegProcName);
     auto unreg = reinterpret_cast<TQivLoadableModuleUnRegisterFunction>(module->resolve(FUnRegProcName.toLatin1()));
     if (!unreg)
-        throw Exception(
-            QivFormat(QStringLiteral("Kan ikke finne prosedyre [%s] i pakke [%s]"), {FUnRegProcName, FFullPath}));
+        throw missingEntry(FUnRegProcName);
     QivRef<IQIVDynamicLoadPackage> package;
     reg(host, package);
     FModule = std::move(module);
@@ -329,14 +333,20 @@ void QivSetViewerDefinitionsArguments(const QStringList& AArguments)
 
 void QivAddLinkedPackage(const QString& APackageFileName, TQivStaticRegisterFunction ARegister)
 {
-    QivRemoveLinkedPackage(APackageFileName);
+    // A package file name recorded twice (by two units) keeps its first registration: the
+    // package list holds module ids upper-cased and finds the first entry of a name.
+    for (const TLinkedPackage& p : LinkedPackages())
+        if (p.fileName.compare(APackageFileName, Qt::CaseInsensitive) == 0)
+            return;
     LinkedPackages().push_back({APackageFileName, std::move(ARegister)});
 }
 
 void QivRemoveLinkedPackage(const QString& APackageFileName)
 {
     auto& list = LinkedPackages();
-    std::erase_if(list, [&](const TLinkedPackage& p) { return p.fileName == APackageFileName; });
+    std::erase_if(list, [&](const TLinkedPackage& p) {
+        return p.fileName.compare(APackageFileName, Qt::CaseInsensitive) == 0;
+    });
 }
 
 void QivRegisterLinkedPackages()

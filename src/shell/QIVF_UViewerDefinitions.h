@@ -125,7 +125,7 @@ void QivSetViewerDefinitionsArguments(const QStringList& AArguments);
 // Packages linked into the program. A static-link unit records its package's RegisterPackage
 // here under the package file name; QivRegisterLinkedPackages registers every recorded package
 // with the host and adds it to the package list (at start-up and again after the viewers are
-// reloaded).
+// reloaded). A name recorded twice (letter case ignored) keeps its first registration.
 using TQivStaticRegisterFunction = std::function<QivRef<IQIVDynamicLoadPackage>(const QivRef<IQIVApplication>&)>;
 void QivAddLinkedPackage(const QString& APackageFileName, TQivStaticRegisterFunction ARegister);
 void QivRemoveLinkedPackage(const QString& APackageFileName);

@@ -54,7 +54,19 @@ QivRef<IQIVObjectViewer> TQivDynamicLoadPackage::CreateViewer(const QString& Vie
     QIV_ASSERT(ViewerData != nullptr);
     const TQivViewerFrameClass* viewerClass = FViewerList.Item(index);
     QIV_ASSERT(viewerClass->Create != nullptr);
-    return viewerClass->Create(ViewerData->GetOwner(), ViewerData->GetMetaController(), ViewerData->GetTableID());
+    QivRef<IQIVObjectViewer> viewer =
+        viewerClass->Create(ViewerData->GetOwner(), ViewerData->GetMetaController(), ViewerData->GetTableID());
+    if (viewer) {
+        LiveViewerCount(); // forgets the viewers that are gone
+        FMadeViewers.push_back({viewer, viewer->GetControl()});
+    }
+    return viewer;
+}
+
+int TQivDynamicLoadPackage::LiveViewerCount()
+{
+    std::erase_if(FMadeViewers, [](const TMadeViewer& v) { return v.Viewer.expired() && v.Control.isNull(); });
+    return int(FMadeViewers.size());
 }
 
 bool TQivDynamicLoadPackage::ViewerExists(const QString& ViewerName)
@@ -104,6 +116,9 @@ void TQivDynamicLoadPackage::RegisterOperationHandlers(const QivRef<IQIVApplicat
 bool TQivDynamicLoadPackage::CanUnregister()
 {
     if (RefCount() > 1)
+        return false;
+    // A viewer window still open would run code of a package that is gone.
+    if (LiveViewerCount() > 0)
         return false;
     for (int i = 0; i < FOperationHandlerList.Count(); ++i)
         if (FOperationHandlerList.GetItem(i)->FHandler->GetRefCount() > 1)

@@ -3,6 +3,8 @@
 #include "shell/QIV_DynamicLoadViewers.h"
 
 #include <QList>
+#include <QPointer>
+#include <QWidget>
 #include <memory>
 #include <vector>
 
@@ -58,8 +60,16 @@ public:
 
     // The references held on this object (the caller's own temporary ones not counted).
     long RefCount() const { return weak_from_this().use_count(); }
+    // The viewers made by this package that still exist, as objects or as controls. Their code
+    // is the package's: while one exists the package is not let go.
+    int LiveViewerCount();
 
 private:
+    struct TMadeViewer {
+        std::weak_ptr<IQIVObjectViewer> Viewer;
+        QPointer<QWidget> Control;
+    };
+    std::vector<TMadeViewer> FMadeViewers;
     TQivDynamicLoadViewerList FViewerList;
     TQivOperationNameHandlerConnectionList FOperationHandlerList;
     QivRef<IQIVDynamicLoadPackageData> FPackageData;

@@ -25,6 +25,19 @@ int pdfPageCount(const QString& file)
     return int(pdf.count(page));
 }
 
+// The size of the first page of a PDF file, in points (empty when none is given).
+QSizeF pdfFirstPageSize(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression box(QStringLiteral("/MediaBox\\s*\\[\\s*([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)"));
+    const QRegularExpressionMatch m = box.match(QString::fromLatin1(f.readAll()));
+    if (!m.hasMatch())
+        return {};
+    return QSizeF(m.captured(3).toDouble() - m.captured(1).toDouble(), m.captured(4).toDouble() - m.captured(2).toDouble());
+}
+
 // A small picture server on this machine, run by the test's own event loop: every GET gets the
 // same red PNG; the requests are counted.
 class TPictureServer : public QObject {
@@ -126,6 +139,11 @@ TEST(HTMLPrint, PageRangeAndPdfWithoutPrinter)
     QString two = TfrmHTMLPrint::Existing()->LastOutputFile();
     EXPECT_NE(two, all);
     EXPECT_EQ(pdfPageCount(two), 2);
+    // The pages are printed in the orientation asked for, and the printer is set back after.
+    const QSizeF portrait = pdfFirstPageSize(all), landscape = pdfFirstPageSize(two);
+    EXPECT_LT(portrait.width(), portrait.height()) << "portrait first";
+    EXPECT_GT(landscape.width(), landscape.height()) << "then landscape";
+    EXPECT_EQ(TfrmHTMLPrint::Existing()->Printer()->pageLayout().orientation(), QPageLayout::Portrait);
     QFile::remove(all);
     QFile::remove(two);
 }
@@ -182,6 +200,21 @@ TEST(HTMLPrint, ImagesAreFetchedAndFailuresReported)
             << e.what();
     }
     EXPECT_EQ(form->ImageRequests(), before + 1);
+    EXPECT_DOUBLE_EQ(form->PrintMarginTop(), 1.0);
+
+    // A failed preview in landscape sets the printer back as well.
+    form->Printer()->setPageOrientation(QPageLayout::Portrait);
+    args->SetOrientation(QPageLayout::Landscape);
+    args->SetPrintMarginTop(2.5);
+    bool shown = false;
+    form->OnPreviewShown = [&](QWidget* preview) {
+        shown = true;
+        preview->close();
+    };
+    EXPECT_THROW(QivHTMLPrint_PrintPreview(args), Exception);
+    form->OnPreviewShown = nullptr;
+    EXPECT_FALSE(shown) << "the preview is abandoned";
+    EXPECT_EQ(form->Printer()->pageLayout().orientation(), QPageLayout::Portrait);
     EXPECT_DOUBLE_EQ(form->PrintMarginTop(), 1.0);
 }
 

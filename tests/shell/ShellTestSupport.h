@@ -30,7 +30,6 @@ protected:
                                                  logon.database,
                                              QStringLiteral("-a"), QStringLiteral("1")} +
                                  AMoreArguments;
-        QivSetViewerDefinitionsArguments(args);
         ASSERT_TRUE(QivCreateMainDataModule(args));
         ASSERT_TRUE(QIVFdmMain);
         ASSERT_TRUE(QIVFdmMain->StartupError().isEmpty()) << QIVFdmMain->StartupError().toStdString();

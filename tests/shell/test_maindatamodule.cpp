@@ -111,6 +111,27 @@ TEST(PostOfficeAlert, MalformedAlertsAreIgnoredAndGoodOnesDelivered)
     EXPECT_EQ(mailbox->received[0].session, 17);
     EXPECT_EQ(mailbox->received[0].object, QStringLiteral("1001"));
     EXPECT_EQ(mailbox->received[0].operation, umoChange);
+
+    // A mailbox that fails while it takes the message does not take the handler down with it,
+    // whatever it throws; the next alert is delivered as before.
+    struct TFailingMailbox : public TTestMailbox {
+        void ReceiveMessage(const QivRef<IQIVMailbox>& AMailbox, int Session, int ATableId, const QString& ObjectId,
+                            TQIVMailboxOperation Operation) override
+        {
+            TTestMailbox::ReceiveMessage(AMailbox, Session, ATableId, ObjectId, Operation);
+            if (ObjectId == QLatin1String("1"))
+                throw Exception(QStringLiteral("Postkassen feilet"));
+            if (ObjectId == QLatin1String("2"))
+                throw 2;
+        }
+    };
+    auto failing = std::make_shared<TFailingMailbox>();
+    dm.PostOffice()->RegisterMailbox(failing, 43);
+    EXPECT_NO_THROW(dm.OracleEventEvent(nullptr, QivPostOfficeAlertName, {QStringLiteral("17#INSERT#43#1")}));
+    EXPECT_NO_THROW(dm.OracleEventEvent(nullptr, QivPostOfficeAlertName, {QStringLiteral("17#INSERT#43#2")}));
+    EXPECT_NO_THROW(dm.OracleEventEvent(nullptr, QivPostOfficeAlertName, {QStringLiteral("17#DELETE#43#3")}));
+    ASSERT_EQ(failing->received.size(), 3u);
+    EXPECT_EQ(failing->received[2].operation, umoDelete);
 }
 
 TEST(MainDataModule, LanguageStatementFollowsThePrimaryLanguage)
@@ -227,6 +248,11 @@ TEST_F(MainDataModuleTest, LanguageStatementRunsAfterEveryLogon)
 
 TEST_F(MainDataModuleTest, OperationHandlersAreSetByExactName)
 {
+    // One name on two tables: a handler registered by that name serves both.
+    KolvaneTest::AdminExec(QStringLiteral(
+        "INSERT INTO qiv_metadata.skjema__operasjon (operasjon_id, tabell_id, navn, tittel, rad_mot_rad, "
+        "rad_mot_tabell, operasjon_paa_rad, alle_rader_i_resultatsett, er_drastisk, kilde_tabell_id) VALUES "
+        "(90, 102, 'KNYTT_STEDER', 'Knytt steder til gjenstand', '1', '0', '0', '0', '0', 103)"));
     StartDataModule();
     struct TNoHandler : public TQivOperationBase {
         void Execute(const QivRef<IQivOperationArguments>&) override {}
@@ -237,16 +263,26 @@ TEST_F(MainDataModuleTest, OperationHandlersAreSetByExactName)
         EXPECT_FALSE(QIVFdmMain->RegisterOperationHandler(QStringLiteral("INGEN"), std::make_shared<TNoHandler>()));
         GTEST_SKIP() << "the demo application has no operations loaded";
     }
-    const QString name = all->GetItem(0)->GetName();
+    const QString name = QStringLiteral("KNYTT_STEDER");
     struct THandler : public TQivOperationBase {
         void Execute(const QivRef<IQivOperationArguments>&) override {}
     };
     auto h = std::make_shared<THandler>();
-    EXPECT_FALSE(QIVFdmMain->RegisterOperationHandler(name.toUpper() == name ? name.toLower() : name.toUpper(), h));
-    EXPECT_TRUE(QIVFdmMain->RegisterOperationHandler(name, h));
+    EXPECT_FALSE(QIVFdmMain->RegisterOperationHandler(name.toLower(), h)) << "letter case counts";
+    EXPECT_FALSE(QIVFdmMain->RegisterOperationHandler(QStringLiteral("INGEN_SLIK"), h));
     for (int i = 0; i < all->Count(); ++i)
-        if (all->GetItem(i)->GetName() == name)
+        EXPECT_NE(all->GetItem(i)->GetHandler(), h) << "a name that matched nothing changed nothing";
+    EXPECT_TRUE(QIVFdmMain->RegisterOperationHandler(name, h));
+    int withHandler = 0;
+    for (int i = 0; i < all->Count(); ++i) {
+        if (all->GetItem(i)->GetName() == name) {
             EXPECT_EQ(all->GetItem(i)->GetHandler(), h);
+            ++withHandler;
+        } else {
+            EXPECT_NE(all->GetItem(i)->GetHandler(), h);
+        }
+    }
+    EXPECT_EQ(withHandler, 2);
 }
 
 // A change made and committed by another connection reaches the mailbox of its table; one that
@@ -306,6 +342,25 @@ TEST_F(MainDataModuleTest, ChangeAlertReachesMailboxAfterCommitOnly)
     ASSERT_TRUE(WaitFor([&] { return mailbox->received.size() >= 2; }, 5000));
     EXPECT_EQ(mailbox->received[0].operation, umoChange);
     EXPECT_EQ(mailbox->received[1].operation, umoDelete);
+}
+
+// A start-up step that fails after the logon leaves the program running, and change
+// notifications reach it all the same.
+TEST_F(MainDataModuleTest, ChangeAlertListensAlsoWhenALaterStartUpStepFailed)
+{
+    const auto logon = KolvaneTest::MainUser();
+    const QStringList args{QStringLiteral("kolvane"), QStringLiteral("-u"),
+                           logon.user + QLatin1Char('/') + logon.password + QLatin1Char('@') + logon.database,
+                           QStringLiteral("-a"), QStringLiteral("fotoarkiv")};
+    ASSERT_TRUE(QivCreateMainDataModule(args));
+    EXPECT_FALSE(QIVFdmMain->StartupError().isEmpty());
+    EXPECT_EQ(messages.size(), 1) << "the failed step is shown";
+    ASSERT_TRUE(QIVFdmMain->OracleEvent->Listening());
+    auto mailbox = std::make_shared<TTestMailbox>();
+    QIVFdmMain->PostOffice()->RegisterMailbox(mailbox, 4243);
+    KolvaneTest::AdminExec(QStringLiteral("SELECT pg_notify('qiv_postoffice_alert', '5#UPDATE#4243#12')"));
+    ASSERT_TRUE(WaitFor([&] { return !mailbox->received.empty(); }, 5000));
+    EXPECT_EQ(mailbox->received[0].object, QStringLiteral("12"));
 }
 
 // The listener itself, with the alert raised by hand: a malformed text on the wire is ignored

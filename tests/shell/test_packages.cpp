@@ -7,6 +7,7 @@
 #include "meta/QIV_DoaMetaController.h"
 #include "platform/common/QivException.h"
 #include "shell/QIV_Application.h"
+#include "shell/QIVF_Startup.h"
 #include "shell/QIV_DynamicLoadViewers_Imp.h"
 #include "basis/QIV_Utilities.h"
 #include "shell/QIVF_FSplash.h"
@@ -24,9 +25,9 @@ const QString TestPackageId = QStringLiteral("QIVTESTPAKKE.BPL");
 const QString LinkedPackageId = QStringLiteral("QIVTestStatisk.bpl");
 
 // Whether the package file is in the process (without loading it).
-bool PackageFileLoaded()
+bool PackageFileLoaded(const QString& APath = TestPackagePath)
 {
-    void* handle = dlopen(TestPackagePath.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
+    void* handle = dlopen(APath.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
     if (handle)
         dlclose(handle);
     return handle != nullptr;
@@ -188,16 +189,121 @@ TEST_F(PackageTest, RegistrationsAreReadFromTheTableAndChosenByPriority)
     QIVFdmMain->GUIControllerCreateViewer(QIVFdmMain->MetaData()->FindTableByID(103), vsViewingExisting, fromGui);
     EXPECT_EQ(ViewerName(fromGui), QStringLiteral("TQivStatiskViewer"));
 
+    // Equal lowest priorities: the first in the list wins, with or without a viewer name.
+    {
+        const QString linked = LinkedPackageId.toUpper();
+        TQivTableViewerConnectionList list;
+        list.Add(std::make_unique<TQivTableViewerConnection>(3, linked, QStringLiteral("TQivStatiskViewer"), 500));
+        list.Add(std::make_unique<TQivTableViewerConnection>(2, linked, QStringLiteral("TQivAnnenViewer"), 500));
+        list.Add(std::make_unique<TQivTableViewerConnection>(2, linked, QStringLiteral("TQivStatiskViewer"), 500));
+        list.Add(std::make_unique<TQivTableViewerConnection>(2, linked, QStringLiteral("TQivStatiskViewer"), 500));
+        EXPECT_EQ(list.IndexOf(500), 1);
+        EXPECT_EQ(list.IndexOf(500, QStringLiteral("tqivstatiskviewer")), 2);
+        EXPECT_EQ(list.IndexOf(501), -1);
+    }
+
+    // A connection that reads its table's first registration itself, by ascending priority.
+    {
+        TQivTableViewerConnection photo(QIVFdmMain->mainSession, 101);
+        EXPECT_EQ(photo.FViewer, QStringLiteral("TQIVVFotoark1"));
+        EXPECT_EQ(photo.FPackage, QStringLiteral("QIVFOTOARK1.BPL"));
+        EXPECT_EQ(photo.FPriorityNumber, 1);
+        EXPECT_EQ(photo.FTableID, 101);
+        TQivTableViewerConnection none(QIVFdmMain->mainSession, 999);
+        EXPECT_TRUE(none.FViewer.isEmpty());
+        EXPECT_EQ(none.FPriorityNumber, -1);
+        EXPECT_FALSE(none.ViewerRegistered());
+    }
+
     // An empty connection list is read again when a viewer is asked for.
     connections->Clear();
     EXPECT_EQ(ViewerName(Viewer(103)), QStringLiteral("TQivStatiskViewer"));
     EXPECT_GT(connections->Count(), 0);
 }
 
+// The program's own start-up: the linked packages register after the main data module, each
+// under its package file name upper-cased, and count as loaded; the end releases them.
+TEST_F(PackageTest, StartUpRegistersTheLinkedPackages)
+{
+    const auto logon = KolvaneTest::MainUser();
+    TQivUnitSequence units;
+    QivAddProgramUnits(units, {QStringLiteral("kolvane"), QStringLiteral("-u"),
+                               logon.user + QLatin1Char('/') + logon.password + QLatin1Char('@') + logon.database,
+                               QStringLiteral("-a"), QStringLiteral("1")});
+    ASSERT_TRUE(units.Initialize());
+    ASSERT_TRUE(QIVFdmMain);
+    ASSERT_TRUE(QivLoadablePackages());
+    const int index = QivLoadablePackages()->IndexOf(LinkedPackageId.toUpper());
+    ASSERT_GE(index, 0);
+    EXPECT_FALSE(QivLoadablePackages()->Item(index)->Loaded()) << "a linked package has no file";
+    EXPECT_TRUE(QivLoadablePackages()->Item(index)->GetPackage());
+    EXPECT_EQ(ViewerName(Viewer(103)), QStringLiteral("TQivStatiskViewer"));
+    units.Finalize();
+    EXPECT_FALSE(QIVFdmMain);
+    EXPECT_FALSE(QivLoadablePackages());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The demo database names the packages by the module ids the linked packages register under
+// (their file names upper-cased), so a package linked in as "QIVFotoark1.bpl" serves photo cards.
+TEST_F(PackageTest, DemoRegistrationsNameTheLinkedPackagesModuleIds)
+{
+    const QStringList fileNames{QStringLiteral("QIVFellesViewer.bpl"), QStringLiteral("QIVSystemSakPackage.bpl"),
+                                QStringLiteral("QIVV_MiniDokumentKort.bpl"), QStringLiteral("QIVFelles_Mediagrupper.bpl"),
+                                QStringLiteral("QIVFotoark1.bpl"), QStringLiteral("QIVTOPARK.BPL"),
+                                QStringLiteral("QIVTOPARK2.BPL"), QStringLiteral("QIV_NH_OBJEKT.bpl")};
+    QStringList moduleIds;
+    for (const QString& name : fileNames)
+        moduleIds << name.toUpper();
+    const QStringList used = KolvaneTest::AdminSelect(QStringLiteral(
+        "SELECT string_agg(DISTINCT pakke_id, ',' ORDER BY pakke_id) FROM qiv_metadata.app__tabell_viewer "
+        "WHERE pakke_id NOT LIKE 'QIVTEST%' AND pakke_id NOT LIKE 'qivtest%'")).split(QLatin1Char(','));
+    ASSERT_EQ(used.size(), moduleIds.size());
+    for (const QString& id : used)
+        EXPECT_TRUE(moduleIds.contains(id)) << id.toStdString();
+
+    static const TQivViewerFrameClass photoCard = LinkedViewerClass(QStringLiteral("TQIVVFotoark1"));
+    static TQivPackageUnit photoPackage([](IQivDynamicLoadPackageEx& APackage) { APackage.AddViewer(&photoCard); });
+    QivAddLinkedPackage(QStringLiteral("QIVFotoark1.bpl"), [](const QivRef<IQIVApplication>& AnApplication) {
+        return photoPackage.RegisterPackage(AnApplication);
+    });
+    Start();
+    QivRemoveLinkedPackage(QStringLiteral("QIVFotoark1.bpl"));
+    EXPECT_EQ(ViewerName(Viewer(101)), QStringLiteral("TQIVVFotoark1"));
+    EXPECT_FALSE(Viewer(301)) << "the archive packages are not linked in here";
+}
+
+// Two units that link in a package under one file name: the first registration is the one found.
+TEST_F(PackageTest, PackageLinkedTwiceUnderOneNameKeepsTheFirst)
+{
+    static TQivPackageUnit second([](IQivDynamicLoadPackageEx& APackage) { APackage.AddViewer(&AnnenViewer); });
+    QivAddLinkedPackage(LinkedPackageId, [](const QivRef<IQIVApplication>& AnApplication) {
+        return second.RegisterPackage(AnApplication);
+    });
+    QivAddLinkedPackage(LinkedPackageId.toUpper(), [](const QivRef<IQIVApplication>& AnApplication) {
+        return second.RegisterPackage(AnApplication);
+    });
+    Start();
+    int entries = 0;
+    for (int i = 0; i < QivLoadablePackages()->Count(); ++i)
+        entries += QivLoadablePackages()->Item(i)->ModuleId() == LinkedPackageId.toUpper() ? 1 : 0;
+    EXPECT_EQ(entries, 1);
+    // Only the first package holds this viewer.
+    EXPECT_EQ(ViewerName(Viewer(103)), QStringLiteral("TQivStatiskViewer"));
+    // Reloading the viewers keeps it so.
+    QIVFdmMain->ReloadViewers();
+    EXPECT_EQ(ViewerName(Viewer(103)), QStringLiteral("TQivStatiskViewer"));
+}
+
 TEST_F(PackageTest, SwitchPKeepsOnlyThatPackagesViewers)
 {
     Start({QStringLiteral("/P"), QStringLiteral("qivteststatisk.bpl")});
     EXPECT_EQ(ViewerName(Viewer(103)), QStringLiteral("TQivStatiskViewer"));
+    // A connection that reads its own row is empty too when the row is another package's.
+    TQivTableViewerConnection photo(QIVFdmMain->mainSession, 101);
+    EXPECT_TRUE(photo.FViewer.isEmpty());
+    EXPECT_TRUE(photo.FPackage.isEmpty());
+    EXPECT_EQ(photo.FPriorityNumber, -1);
     QivLoadPackageFile(TestPackageId, TestPackagePath);
     EXPECT_FALSE(Viewer(102)) << "the run-time package's rows are empty under the switch";
 }
@@ -255,7 +361,41 @@ TEST_F(PackageTest, PackageThatRefusesToUnregisterIsReportedAndStaysLoaded)
     // Loaded again, the same package works and now lets go.
     messages.clear();
     QivLoadPackageFile(TestPackageId, TestPackagePath);
-    EXPECT_TRUE(Viewer(102));
+    {
+        QivRef<IQIVObjectViewer> viewer = Viewer(102);
+        ASSERT_TRUE(viewer);
+        delete viewer->GetControl();
+    }
+    QIVFdmMain->UnRegisterViewers();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The code of a viewer is its package's: while the viewer or its window exists, the package
+// refuses to go, and says so; once both are gone it is let go.
+TEST_F(PackageTest, PackageWithAViewerStillOpenIsNotUnloaded)
+{
+    Start();
+    QivLoadPackageFile(TestPackageId, TestPackagePath);
+    QivRef<IQIVObjectViewer> viewer = Viewer(102);
+    ASSERT_TRUE(viewer);
+    QWidget* control = viewer->GetControl();
+    ASSERT_TRUE(control);
+    QIVFdmMain->UnRegisterViewers();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Kan ikke avinstallere pakke [QIVTESTPAKKE.BPL]")});
+    EXPECT_TRUE(PackageFileLoaded());
+    viewer->ClearObject(false);
+
+    // The viewer let go of, but its window still open.
+    viewer.reset();
+    messages.clear();
+    QivLoadPackageFile(TestPackageId, TestPackagePath);
+    QIVFdmMain->UnRegisterViewers();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Kan ikke avinstallere pakke [QIVTESTPAKKE.BPL]")});
+
+    // Both gone: the package goes without a word.
+    delete control;
+    messages.clear();
+    QivLoadPackageFile(TestPackageId, TestPackagePath);
     QIVFdmMain->UnRegisterViewers();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
 }
@@ -263,24 +403,30 @@ TEST_F(PackageTest, PackageThatRefusesToUnregisterIsReportedAndStaysLoaded)
 TEST_F(PackageTest, FilesThatAreNoPackagesAreRefused)
 {
     Start();
+    // The message a refused file gives; none at all counts as a failure.
+    auto refusal = [](const QString& AModuleId, const QString& APath) {
+        try {
+            QivLoadPackageFile(AModuleId, APath);
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    };
     const QString missing = QStringLiteral("/nonexistent/QIVBORTE.BPL");
-    try {
-        QivLoadPackageFile(QStringLiteral("QIVBORTE.BPL"), missing);
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Kan ikke laste pakke [/nonexistent/QIVBORTE.BPL]"));
-    }
-    // A shared library without the entry points.
+    EXPECT_EQ(refusal(QStringLiteral("QIVBORTE.BPL"), missing),
+              QStringLiteral("Kan ikke laste pakke [/nonexistent/QIVBORTE.BPL]"));
+    // A shared library without the entry points is refused and not left in the process.
+    const QString noPackage = QStringLiteral(QIV_NO_PACKAGE_PATH);
+    EXPECT_EQ(refusal(QStringLiteral("QIVINGEN.BPL"), noPackage),
+              QStringLiteral("Kan ikke finne prosedyre [RegisterPackage] i pakke [") + noPackage + QLatin1Char(']'));
+    EXPECT_FALSE(PackageFileLoaded(noPackage));
+    EXPECT_EQ(QivLoadablePackages()->IndexOf(QStringLiteral("QIVINGEN.BPL")), -1);
+    // The same for one that is in the process already.
     Dl_info info{};
     ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&dlopen), &info));
     const QString library = QString::fromLocal8Bit(info.dli_fname);
-    try {
-        QivLoadPackageFile(QStringLiteral("LIBC.BPL"), library);
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Kan ikke finne prosedyre [RegisterPackage] i pakke [") + library +
-                                   QLatin1Char(']'));
-    }
+    EXPECT_EQ(refusal(QStringLiteral("LIBC.BPL"), library),
+              QStringLiteral("Kan ikke finne prosedyre [RegisterPackage] i pakke [") + library + QLatin1Char(']'));
     EXPECT_EQ(QivLoadablePackages()->IndexOf(QStringLiteral("LIBC.BPL")), -1);
 }
 
