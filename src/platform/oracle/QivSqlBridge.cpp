@@ -869,6 +869,23 @@ QString TranslateBlock(std::vector<Tok>& v)
                 if (!t.text.endsWith(u')')) t.text += QStringLiteral("()");
             }
         }
+        if (atStart && single && (w == QLatin1String("select") || w == QLatin1String("with"))) {
+            // SELECT ... INTO in PL/SQL wants exactly one row: no row is NO_DATA_FOUND, several
+            // TOO_MANY_ROWS. PL/pgSQL asks the same only with STRICT.
+            int d = 0;
+            for (int j = i + 1; j < n; ++j) {
+                if (v[j].t == T::LP) ++d;
+                else if (v[j].t == T::RP) --d;
+                else if (d == 0 && v[j].t == T::Semi) break;
+                else if (d == 0 && IsWord(v[j], "into")) {
+                    const int nx = NextSig(v, j + 1);
+                    if (!(nx < n && IsWord(v[nx], "strict"))) v[j].text += QStringLiteral(" STRICT");
+                    break;
+                }
+            }
+            atStart = false;
+            continue;
+        }
         if (atStart && !(single && IsBlockKeyword(w))) {
             // a bare call of a procedure?
             const int nx = NextSig(v, i + 1);

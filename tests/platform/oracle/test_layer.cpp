@@ -182,7 +182,9 @@ TEST_F(LayerTest, ErrorCodes)
         {"insert into kolvane.lag_barn (id, forelder_id) values (2, 99)", 2291},
         {"delete from kolvane.lag_forelder where id = 1", 2292},
         {"begin raise_application_error(-20042, 'Ikke tillatt'); end;", 20042},
-        {"declare v integer; begin select id into strict v from kolvane.lag_forelder where id = 99; end;", 1403},
+        {"declare v integer; begin select id into v from kolvane.lag_forelder where id = 99; end;", 1403},
+        {"declare v integer; begin select id into v from (select 1 id from dual union all select 2 from dual) x; end;",
+         1422},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);

@@ -142,6 +142,14 @@ const Case kCases[] = {
      "begin if qivb_x > 0 then CALL p.a(1); else CALL p.b(2); end if; for r in (select 1 from dual) loop CALL p.c(); end loop;"
      " qivb_y := case when qivb_x > 0 then p.f(1) else 0 end; exception when others then CALL p.log('x'); raise; end;",
      Kind::Block, {"X", "Y"}},
+    {"block_select_into_wants_one_row",
+     "begin select navn into :n from t where id = (select max(id) from u); if :n is null then "
+     "select count(*) into strict :c from t; end if; for r in (select a into x from t) loop null; end loop; "
+     "insert into t (a) values (1) returning a into :c; end;",
+     "begin select navn into STRICT qivb_n from t where id = (select max(id) from u); if qivb_n is null then "
+     "select count(*) into strict qivb_c from t; end if; for r in (select a into x from t) loop null; end loop; "
+     "insert into t (a) values (1) returning a into qivb_c; end;",
+     Kind::Block, {"N", "C"}},
     {"block_boolean_result",
      "declare\n  function_result boolean;\nbegin\n  function_result := \"QIV_FELLES\".\"P\".\"F\"(I => sys.diutil.int_to_bool(:I));\n"
      "  :function_result := sys.diutil.bool_to_int(function_result);\nend;",
