@@ -437,6 +437,39 @@ TEST_F(LayerTest, SavepointsAndRollback)
     EXPECT_THROW(session.RollbackToSavepoint(QStringLiteral("SP1")), EOracleError);
 }
 
+TEST_F(LayerTest, CommitAndRollbackWrittenAsStatements)
+{
+    // as a user types them in the SQL window
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'En')"));
+    exec(QStringLiteral("commit"));
+    EXPECT_FALSE(session.InTransaction());
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (2, 'To')"));
+    EXPECT_TRUE(session.InTransaction());
+    exec(QStringLiteral("ROLLBACK WORK;"));
+    EXPECT_FALSE(session.InTransaction());
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (3, 'Tre')"));
+    exec(QStringLiteral("Commit Work"));
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 2);
+    // the session goes on as before: a failing statement still undoes only itself
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (4, 'Fire')"));
+    EXPECT_EQ(errorCodeOf(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (4, 'Igjen')")), 1);
+    exec(QStringLiteral("commit"));
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 3);
+    // a savepoint set by a statement outlives the next statements
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (5, 'Fem')"));
+    exec(QStringLiteral("savepoint foer_seks"));
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (6, 'Seks')"));
+    exec(QStringLiteral("rollback to savepoint foer_seks"));
+    exec(QStringLiteral("commit"));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM kolvane.lag_forelder")),
+              QStringLiteral("1,3,4,5"));
+    // with nothing open they do nothing
+    exec(QStringLiteral("rollback"));
+    exec(QStringLiteral("commit"));
+    EXPECT_FALSE(session.InTransaction());
+}
+
 TEST_F(LayerTest, FailedCommitEndsTheTransaction)
 {
     KolvaneTest::AdminExec(QStringLiteral(
