@@ -396,6 +396,60 @@ TEST_F(OnServer, NamesSequencesAndPseudoColumns)
     EXPECT_EQ(Rows(QStringLiteral("select 1 from dual minus select 2 from dual")), QStringList({"1"}));
 }
 
+TEST_F(OnServer, BindsOnlyOutsideLiteralsNamesAndComments)
+{
+    // one parameter for the name used twice; the colons in the literal, the quoted alias and the
+    // comments stay text
+    const QString sql = QStringLiteral("select ':x' lit, navn \":y\" /* :z */ from br_forelder -- :w\n"
+                                       " where id = :Id and :ID > 0 order by 1");
+    EXPECT_EQ(TQivSqlBridge::TranslateUncached(sql).binds, QStringList({"ID"}));
+    EXPECT_EQ(Rows(sql, {"2"}), QStringList({":x|Kari"}));
+}
+
+TEST_F(OnServer, RoutinesWithAndWithoutArguments)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE SCHEMA IF NOT EXISTS br_pakke; GRANT USAGE ON SCHEMA br_pakke TO \"KOLVANE\";"
+        "CREATE OR REPLACE FUNCTION br_pakke.ganger_to(i integer) RETURNS integer LANGUAGE sql AS $$ SELECT i * 2 $$;"));
+    // a routine of no arguments, written without parentheses, with and without its schema
+    const QStringList roles = Rows(QStringLiteral("select qiv_role_admin.get_enabled_roles from dual"));
+    ASSERT_EQ(roles.size(), 1);
+    EXPECT_TRUE(roles.first().contains(QStringLiteral("QIV_BRUKER"))) << roles.first().toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select QIV_METADATA.QIV_ROLE_ADMIN.GET_ENABLED_ROLES from dual")), roles);
+    // a package routine named with its schema, in quotes
+    EXPECT_EQ(Rows(QStringLiteral("select \"KOLVANE\".\"BR_PAKKE\".\"GANGER_TO\"(I => :i) from dual"), {"21"}),
+              QStringList({"42"}));
+}
+
+TEST_F(OnServer, HintsAndCommentsPassThrough)
+{
+    EXPECT_EQ(Rows(QStringLiteral("select /*+ first_rows(1) */ navn -- første kolonne\n"
+                                  "  from br_forelder /* foreldrene */ where id = 2")),
+              QStringList({"Kari"}));
+}
+
+TEST_F(OnServer, RecordVariablesInABlock)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE SCHEMA IF NOT EXISTS br_pakke; GRANT USAGE ON SCHEMA br_pakke TO \"KOLVANE\";"
+        "DO $$ BEGIN IF to_regtype('br_pakke.forelder_t') IS NULL THEN "
+        "  CREATE TYPE br_pakke.forelder_t AS (navn varchar(40), barn_type varchar(10)); END IF; END $$;"
+        "CREATE OR REPLACE FUNCTION br_pakke.hent(i_id integer) RETURNS br_pakke.forelder_t LANGUAGE sql AS"
+        "  $$ SELECT navn, barn_type FROM kolvane.br_forelder WHERE id = i_id $$;"));
+    // a package record type named with its schema, filled by a call and copied field by field
+    EXPECT_EQ(RunBlock(QStringLiteral("declare\n  function_result kolvane.\"BR_PAKKE\".forelder_t;\n"
+                                      "  r br_forelder%rowtype;\nbegin\n"
+                                      "  function_result := \"KOLVANE\".\"BR_PAKKE\".\"HENT\"(I_ID => :I_ID);\n"
+                                      "  :record_var2 := function_result.NAVN;\n"
+                                      "  :record_var3 := function_result.BARN_TYPE;\n"
+                                      "  select * into r from br_forelder where id = :I_ID;\n"
+                                      "  :record_var4 := r.navn;\nend;"),
+                       QStringLiteral("INOUT qivb_i_id integer, INOUT qivb_record_var2 text, "
+                                      "INOUT qivb_record_var3 text, INOUT qivb_record_var4 text"),
+                       {"3", QString(), QString(), QString()}),
+              QStringList({"3|Ola|A|Ola"}));
+}
+
 TEST_F(OnServer, BlocksCompileAndRun)
 {
     EXPECT_EQ(RunBlock(QStringLiteral("declare\n  n number(10,2) := 1.5;\n  i pls_integer := 2;\n  s varchar2(10);\n"
