@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QLocale>
 #include <libpq-fe.h>
 
 namespace {
@@ -372,7 +373,9 @@ QString TOracleQuery::VariantToText(const QVariant& v, TOracleType type)
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::Double:
     case QMetaType::Float:
-        return QString::number(v.toDouble(), 'g', 17);
+        // the shortest text that reads back as the same double: 0.1 is stored as 0.1, not as
+        // 0.10000000000000001
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     default:
         break;
     }

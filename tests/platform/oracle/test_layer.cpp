@@ -231,6 +231,26 @@ TEST_F(LayerTest, BindsAndFieldTypes)
     q.Execute();
     EXPECT_TRUE(q.Field(QStringLiteral("er_tom")).toBool());
 
+    // a float reaches a NUMBER column with the decimals it shows, not the binary value's tail
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS kolvane.lag_maal (id integer PRIMARY KEY, verdi numeric);"
+        "GRANT SELECT, INSERT ON kolvane.lag_maal TO \"KOLVANE\"; DELETE FROM kolvane.lag_maal;"));
+    TOracleQuery ins;
+    ins.SetSession(&session);
+    ins.SetSQL(QStringLiteral("insert into kolvane.lag_maal (id, verdi) values (:id, :verdi)"));
+    ins.DeclareVariable(QStringLiteral("id"), otInteger);
+    ins.DeclareVariable(QStringLiteral("verdi"), otFloat);
+    const double values[] = {0.1, 2.3, -1234.5678, 1e-7};
+    for (int i = 0; i < 4; ++i) {
+        ins.SetVariable(QStringLiteral("id"), i);
+        ins.SetVariable(QStringLiteral("verdi"), values[i]);
+        ins.Execute();
+    }
+    session.Commit();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT string_agg(verdi::text, ' ' ORDER BY id) FROM kolvane.lag_maal"))
+                  .toStdString(),
+              "0.1 2.3 -1234.5678 0.0000001");
+
     TOracleQuery missing;
     missing.SetSession(&session);
     missing.SetSQL(QStringLiteral("select :x from dual"));
