@@ -508,9 +508,9 @@ void TOracleQuery::Execute()
     try {
         r = fSession->Execute(st, params);
     } catch (const EOracleError& e) {
-        // Where the server cannot tell a parameter's type from its use ("select :x from dual"),
-        // say it: the declared type of each variable.
-        if (e.SqlState() != QLatin1String("42P18"))
+        // Where the server cannot tell a parameter's type from its use ("select :x from dual",
+        // "nvl2(:x, ...)"), say it: the declared type of each variable.
+        if (e.SqlState() != QLatin1String("42P18") && e.SqlState() != QLatin1String("42P08"))
             throw;
         for (int i = 0; i < params.size(); ++i)
             if (!params[i].typeOid)

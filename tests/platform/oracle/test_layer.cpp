@@ -262,6 +262,32 @@ TEST_F(LayerTest, BindsAndFieldTypes)
     }
 }
 
+TEST_F(LayerTest, ConcatenationTreatsNullAsEmpty)
+{
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'Per')"));
+    TOracleQuery q;
+    q.SetSession(&session);
+    // as the photo card's object list and the place text write it
+    q.SetSQL(QStringLiteral(
+        "select navn || (case id when 2 then ' (web)' else null end) base,"
+        " nvl2(:nasjon, 'Nasjon: ' || :nasjon || ' ', null) || nvl2(navn, 'Fylke: ' || navn || '  ', null) sted,"
+        " 'Nr. ' || :nr || '.' nr, :nr || null tom from kolvane.lag_forelder where id = 1"));
+    q.DeclareVariable(QStringLiteral("nasjon"), otString);
+    q.DeclareVariable(QStringLiteral("nr"), otInteger);
+    q.Execute();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("base")), QStringLiteral("Per"));
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("sted")), QStringLiteral("Fylke: Per  "));
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("nr")), QStringLiteral("Nr. ."));
+    EXPECT_TRUE(q.FieldIsNull(QStringLiteral("tom"))) << "null || null stays null";
+    q.SetVariable(QStringLiteral("nasjon"), QStringLiteral("Norge"));
+    q.SetVariable(QStringLiteral("nr"), 7);
+    q.Execute();
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("sted")), QStringLiteral("Nasjon: Norge Fylke: Per  "));
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("nr")), QStringLiteral("Nr. 7."));
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("tom")), QStringLiteral("7"));
+}
+
 TEST_F(LayerTest, BooleansAndOutBindsThroughABlock)
 {
     TOracleQuery q;
