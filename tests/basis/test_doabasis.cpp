@@ -241,13 +241,22 @@ TEST(LogonSwitch, Forms)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         TOracleSession s;
+        // a refused value leaves the logon the session had
+        s.SetLogonUsername(QStringLiteral("før"));
+        s.SetLogonPassword(QStringLiteral("pw"));
+        s.SetLogonDatabase(QStringLiteral("db"));
         EXPECT_EQ(QivLogonFromValue(&s, QString::fromUtf8(c.value)), c.ok);
-        EXPECT_EQ(s.LogonUsername(), QString::fromUtf8(c.user));
-        EXPECT_EQ(s.LogonPassword(), QString::fromUtf8(c.password));
-        EXPECT_EQ(s.LogonDatabase(), QString::fromUtf8(c.database));
-        if (c.ok)
-            EXPECT_EQ(QivGetLogonString(&s), QString::fromUtf8(c.value));
+        EXPECT_EQ(s.LogonUsername(), c.ok ? QString::fromUtf8(c.user) : QStringLiteral("før"));
+        EXPECT_EQ(s.LogonPassword(), c.ok ? QString::fromUtf8(c.password) : QStringLiteral("pw"));
+        EXPECT_EQ(s.LogonDatabase(), c.ok ? QString::fromUtf8(c.database) : QStringLiteral("db"));
+        EXPECT_EQ(QivGetLogonString(&s), c.ok ? QString::fromUtf8(c.value) : QStringLiteral("før/pw@db"));
+        EXPECT_FALSE(s.Connected());
     }
+    // the switch is not on this program's command line
+    TOracleSession s;
+    s.SetLogonUsername(QStringLiteral("før"));
+    EXPECT_FALSE(QivLogonFromCmdLine(&s, QStringLiteral("u")));
+    EXPECT_EQ(QivGetLogonString(&s), QStringLiteral("før/@"));
 }
 
 } // namespace
