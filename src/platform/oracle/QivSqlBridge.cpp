@@ -914,6 +914,14 @@ QString TranslateBlock(std::vector<Tok>& v)
 
 // ---------------------------------------------------------------------------------------------
 
+// Only blanks, comments and one ";" follow token i (a schema name must not be cut short).
+bool NothingButEndAfter(const std::vector<Tok>& v, int i)
+{
+    int j = NextSig(v, i + 1);
+    if (j < int(v.size()) && v[j].t == T::Semi) j = NextSig(v, j + 1);
+    return j == int(v.size());
+}
+
 QHash<QString, TQivBridgeStatement>& Cache()
 {
     static QHash<QString, TQivBridgeStatement> cache;
@@ -975,7 +983,7 @@ TQivBridgeStatement TQivSqlBridge::TranslateUncached(const QString& oracleSql)
     else if (word(0, "begin") || word(0, "declare")) st.kind = TQivBridgeStatement::Kind::Block;
     else if (word(0, "alter") && word(1, "session") && word(2, "set") && word(3, "current_schema")
              && sig.size() >= 6 && toks[sig[4]].t == T::Op && toks[sig[4]].text == QLatin1String("=")
-             && toks[sig[5]].t == T::Name) {
+             && toks[sig[5]].t == T::Name && NothingButEndAfter(toks, sig[5])) {
         st.kind = TQivBridgeStatement::Kind::SetSchema;
         Tok s = toks[sig[5]];
         if (s.quoted) FoldQuoted(s);

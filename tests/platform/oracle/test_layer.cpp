@@ -107,6 +107,8 @@ TEST_F(LayerTest, UserAndSchemaAreOracleLike)
     EXPECT_EQ(q.FieldAsString(0), QStringLiteral("Felles skjema"));
 
     EXPECT_EQ(errorCodeOf(QStringLiteral("alter session set current_schema = finnes_ikke")), 1435);
+    EXPECT_NE(errorCodeOf(QStringLiteral("alter session set current_schema = kolvane.lag_forelder")), 0);
+    EXPECT_EQ(session.CurrentSchema(), QStringLiteral("QIV_FELLES"));
 }
 
 TEST_F(LayerTest, TransactionStartsOnlyWithAWrite)

@@ -177,6 +177,12 @@ TEST(SqlBridge, SetSchemaNamesTheSchema)
               QStringLiteral("kolvane"));
     EXPECT_EQ(TQivSqlBridge::TranslateUncached(QStringLiteral("alter session set current_schema = \"Blandet\"")).schema,
               QStringLiteral("Blandet"));
+    EXPECT_EQ(TQivSqlBridge::TranslateUncached(QStringLiteral("alter session set current_schema = topark; -- arkiv")).schema,
+              QStringLiteral("topark"));
+    // a text that is more than a schema name is not cut down to its first word
+    for (const char* sql : {"alter session set current_schema = qiv_felles.x",
+                            "alter session set current_schema = qiv_felles; drop table t"})
+        EXPECT_NE(TQivSqlBridge::TranslateUncached(QString::fromLatin1(sql)).kind, Kind::SetSchema) << sql;
 }
 
 TEST(SqlBridge, SessionLanguageSettingsAreHarmless)
