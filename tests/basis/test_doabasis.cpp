@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -76,6 +77,45 @@ TEST_F(DBServicesTest, SelectRow)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Spørring returnerer mer enn en rad"));
     }
+}
+
+TEST_F(DBServicesTest, StatementsCountRowsAndHandTheirQueryOn)
+{
+    EXPECT_EQ(services->ExecSQLRowsProcessed(QStringLiteral("update kolvane.tjeneste_rad set navn = navn")), 2);
+    EXPECT_EQ(services->ExecSQLRowsProcessed(QStringLiteral("delete from kolvane.tjeneste_rad where id = 99")), 0);
+    services->Rollback();
+
+    // the executed query stands on its first row; a holder frees it with the last reference
+    QPointer<TOracleQuery> query = services->ExecuteQuery(QStringLiteral("select id, navn from kolvane.tjeneste_rad order by id"), false);
+    {
+        QivRef<IQivOracleQueryHolder> holder = std::make_shared<TQivOracleQueryHolder>(query.data());
+        QivRef<IQivOracleQueryHolder> second = holder;
+        holder.reset();
+        ASSERT_TRUE(query);
+        EXPECT_EQ(second->GetQuery()->FieldAsInteger(0), 1);
+        second->GetQuery()->Next();
+        EXPECT_TRUE(second->GetQuery()->FieldIsNull(QStringLiteral("NAVN")));
+    }
+    EXPECT_FALSE(query) << "freed with the last reference";
+
+    // an error reaches the caller as the database gave it
+    try {
+        services->ExecSQL(QStringLiteral("insert into kolvane.tjeneste_rad (id) values (1)"));
+        FAIL();
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.ErrorCode(), 1);
+    }
+    QStringList names;
+    QVector<int> ids;
+    EXPECT_EQ(services->FillStrings(QStringLiteral("select navn, id from kolvane.tjeneste_rad order by id"), names, true, -5,
+                                    &ids),
+              2);
+    EXPECT_EQ(names, QStringList({QStringLiteral("Ask"), QString()}));
+    EXPECT_EQ(ids, QVector<int>({1, 2}));
+    names.clear();
+    ids.clear();
+    services->FillStrings(QStringLiteral("select navn, null from kolvane.tjeneste_rad where id = 1"), names, true, -5, &ids);
+    EXPECT_EQ(ids, QVector<int>({-5}));
 }
 
 TEST_F(DBServicesTest, RolesAndInjection)
