@@ -452,6 +452,13 @@ TEST_F(LayerTest, GuiThreadKeepsRunningWhileAStatementWaits)
     });
     exec(QStringLiteral("select pg_sleep(0.3) from dual"));
     EXPECT_EQ(nestedCode, 24909);
+
+    // What a dialog shown during the wait does: break the statement from the GUI thread itself.
+    QElapsedTimer t;
+    t.start();
+    QTimer::singleShot(200, [&] { session.BreakExecution(); });
+    EXPECT_EQ(errorCodeOf(QStringLiteral("select pg_sleep(20) from dual")), 1013);
+    EXPECT_LT(t.elapsed(), 10000);
 }
 
 TEST_F(LayerTest, LostConnectionIsAnErrorNotACrash)
