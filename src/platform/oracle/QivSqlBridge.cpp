@@ -483,6 +483,24 @@ QString Trimmed(const std::vector<Node>& v, int from, int to)
 
 void ProcessLevel(std::vector<Node>& items, Ctx& ctx);
 
+// Does the query block [s, e) (items[s] its SELECT, items[from] its FROM) group its rows, make
+// them distinct, or compute aggregates or window functions over them?
+bool Summarises(const std::vector<Node>& items, int s, int from, int e)
+{
+    const int first = NextSigN(items, s + 1, e);
+    if (first < e && IsOneOf(items[first], {"distinct", "unique"})) return true;
+    for (int i = s + 1; i < e; ++i) {
+        if (items[i].group) continue;
+        if (IsOneOf(items[i], {"group", "having", "over"})) return true;
+        if (i < from && IsOneOf(items[i], {"count", "sum", "avg", "min", "max", "listagg", "stddev", "variance",
+                                             "median", "wm_concat"})) {
+            const int nx = NextSigN(items, i + 1, e);
+            if (nx < e && items[nx].group) return true;
+        }
+    }
+    return false;
+}
+
 // One SELECT of a level: items[s] is the SELECT keyword, e is the end of its query block.
 // Returns the change of the size of items.
 void ProcessSelect(std::vector<Node>& items, int s, int& e, bool inSetOp, Ctx& ctx)
@@ -577,6 +595,10 @@ void ProcessSelect(std::vector<Node>& items, int s, int& e, bool inSetOp, Ctx& c
             else continue;
             keep[c] = false;
         }
+        // ROWNUM picks the rows before they are grouped, counted or made distinct; a LIMIT after
+        // those would answer something else ("count(*) ... where rownum <= 1" would count all).
+        if (!limit.isEmpty() && Summarises(items, s, from, e))
+            Fail(QStringLiteral("ROWNUM kan ikke oversettes i en spørring som grupperer, teller eller fjerner like rader"));
     }
 
     QString fromBody;

@@ -237,6 +237,11 @@ TEST(SqlBridge, FaultyTextThrows)
         "select 1 from a, b, c where a.id = b.id(+) and b.id = c.id(+) and c.id = a.id(+)",
         "select 1 from a, b where a.id(+) = b.id(+)",
         "update t set a = 1 where t.id = u.id(+)",
+        // ROWNUM picks rows before they are counted, grouped or made distinct
+        "select count(*) from t where a = 1 and rownum <= 1",
+        "select distinct a from t where rownum <= 5",
+        "select a, max(b) from t where rownum < 5 group by a",
+        "select a, count(*) over () from t where rownum <= 3",
         "/* unterminated",
     };
     for (const char* sql : bad) {
