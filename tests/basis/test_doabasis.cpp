@@ -241,6 +241,43 @@ TEST_F(DBServicesTest, PendingChanges)
     services->Rollback();
 }
 
+TEST_F(DBServicesTest, PendingChangesOfCachedAndForeignDatasets)
+{
+    QObject owner;
+    auto* inner = new QObject(&owner);
+    // a dataset of another session, in edit state, is not this session's business
+    auto otherServices = std::make_shared<TQIVDOADBServices>(newSession(KolvaneTest::MainUser()), true);
+    auto* foreign = new TOracleDataSet(inner);
+    foreign->SetSession(otherServices->GetSession());
+    foreign->SetSQL(QStringLiteral("select id, navn from kolvane.tjeneste_rad order by id"));
+    foreign->Open();
+    foreign->Edit();
+    EXPECT_FALSE(services->HasPendingChanges(&owner, true));
+    EXPECT_TRUE(otherServices->HasPendingChanges(&owner, false));
+    otherServices->CancelChanges(&owner);
+    EXPECT_EQ(foreign->State(), dsBrowse);
+
+    // cached updates count until they are applied; applying them does not commit
+    auto* cached = new TOracleDataSet(inner);
+    cached->SetSession(session);
+    cached->CachedUpdates = true;
+    cached->SetSQL(QStringLiteral("select rowid, id, navn from kolvane.tjeneste_rad order by id"));
+    cached->Open();
+    cached->Edit();
+    cached->FieldByName(QStringLiteral("NAVN"))->SetValue(QStringLiteral("Rogn"));
+    cached->Post();
+    EXPECT_TRUE(services->HasPendingChanges(&owner, false));
+    services->PostChanges(&owner);
+    EXPECT_FALSE(services->HasPendingChanges(&owner, false));
+    EXPECT_TRUE(services->HasPendingChanges(&owner, true));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT navn FROM kolvane.tjeneste_rad WHERE id = 1")),
+              QStringLiteral("Ask"))
+        << "not committed";
+    services->Commit();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT navn FROM kolvane.tjeneste_rad WHERE id = 1")),
+              QStringLiteral("Rogn"));
+}
+
 TEST_F(DBServicesTest, AssignConnection)
 {
     QObject plain;
