@@ -134,6 +134,17 @@ TEST_F(LayerTest, TransactionStartsOnlyWithAWrite)
     EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
 }
 
+TEST_F(LayerTest, SignalWaitingForCommitCountsAsTransaction)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE OR REPLACE PROCEDURE lagpakke.signaler(p_tekst text) LANGUAGE plpgsql AS $$"
+        "  BEGIN PERFORM pg_current_xact_id(); PERFORM pg_notify('lag_signal', p_tekst); END $$;"));
+    exec(QStringLiteral("begin lagpakke.signaler('hei'); end;"));
+    EXPECT_TRUE(session.InTransaction()) << "the signal leaves at commit";
+    session.Commit();
+    EXPECT_FALSE(session.InTransaction());
+}
+
 TEST_F(LayerTest, WritingPackageCallCountsAsTransaction)
 {
     TOracleQuery q;
