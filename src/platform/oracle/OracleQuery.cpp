@@ -484,7 +484,9 @@ void TOracleQuery::Execute()
                     continue;
                 }
                 QVariant value;
-                if (!PQgetisnull(res, 0, i)) {
+                // An empty text is NULL, as in Oracle ("substr('abc', 5)" gives no empty string).
+                const bool emptyText = v->type == otString && !v->lob && PQgetlength(res, 0, i) == 0;
+                if (!PQgetisnull(res, 0, i) && !emptyText) {
                     value = ConvertValue(PQgetvalue(res, 0, i), PQgetlength(res, 0, i), PQftype(res, i), fSession);
                     if (v->type == otInteger && value.typeId() != QMetaType::LongLong)
                         value = QVariant(static_cast<qlonglong>(qRound64(value.toDouble())));

@@ -323,6 +323,17 @@ TEST_F(LayerTest, BooleansAndOutBindsThroughABlock)
     q.SetVariable(QStringLiteral("inn"), 10);
     q.Execute();
     EXPECT_EQ(q.GetVariable(QStringLiteral("function_result")).toInt(), 0);
+
+    // an empty text comes back as NULL, as Oracle has no empty strings
+    TOracleQuery t;
+    t.SetSession(&session);
+    t.SetSQL(QStringLiteral("begin :tom := substr('abc', 5); :tekst := 'abc' || :tom; end;"));
+    t.DeclareVariable(QStringLiteral("tom"), otString);
+    t.DeclareVariable(QStringLiteral("tekst"), otString);
+    t.SetVariable(QStringLiteral("tom"), QStringLiteral("x"));
+    t.Execute();
+    EXPECT_TRUE(t.GetVariable(QStringLiteral("tom")).isNull());
+    EXPECT_EQ(t.GetVariable(QStringLiteral("tekst")).toString(), QStringLiteral("abc"));
 }
 
 TEST_F(LayerTest, LobsReadWhole)
