@@ -37,6 +37,34 @@ GRANT SELECT ON qiv_support.session_roles TO PUBLIC;
 CREATE OR REPLACE FUNCTION qiv_support.uid() RETURNS integer LANGUAGE sql STABLE AS
 $$ SELECT oid::integer FROM pg_roles WHERE rolname = current_user $$;
 
+-- Concatenation as Oracle does it: a null part counts as an empty text, so 'Nord' || null is
+-- 'Nord' (only null || null is null). These operators stand before pg_catalog's in the search
+-- path of every session and therefore take the place of its text concatenations there.
+CREATE OR REPLACE FUNCTION qiv_support.concat_text(a text, b text) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN a IS NULL THEN b WHEN b IS NULL THEN a ELSE a OPERATOR(pg_catalog.||) b END $$;
+CREATE OR REPLACE FUNCTION qiv_support.concat_any_text(a anynonarray, b text) RETURNS text
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN a IS NULL THEN b WHEN b IS NULL THEN a::text ELSE a::text OPERATOR(pg_catalog.||) b END $$;
+CREATE OR REPLACE FUNCTION qiv_support.concat_text_any(a text, b anynonarray) RETURNS text
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN a IS NULL THEN b::text WHEN b IS NULL THEN a ELSE a OPERATOR(pg_catalog.||) b::text END $$;
+DO $$
+DECLARE
+  s record;
+BEGIN
+  FOR s IN SELECT * FROM (VALUES ('text', 'text', 'concat_text'), ('anynonarray', 'text', 'concat_any_text'),
+                                 ('text', 'anynonarray', 'concat_text_any')) AS t(l, r, f)
+  LOOP
+    IF NOT EXISTS (SELECT 1 FROM pg_operator
+                    WHERE oprname = '||' AND oprnamespace = 'qiv_support'::regnamespace
+                      AND oprleft = s.l::regtype AND oprright = s.r::regtype) THEN
+      EXECUTE format('CREATE OPERATOR qiv_support.|| (LEFTARG = %s, RIGHTARG = %s, FUNCTION = qiv_support.%I)',
+                     s.l, s.r, s.f);
+    END IF;
+  END LOOP;
+END $$;
+
 -- raise_application_error(-20001, 'tekst') gives "ORA-20001: tekst", which the client maps back.
 CREATE OR REPLACE FUNCTION qiv_support.raise_application_error(code integer, message text, keep boolean DEFAULT false)
 RETURNS void LANGUAGE plpgsql AS $$

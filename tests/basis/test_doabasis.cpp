@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -76,6 +77,45 @@ TEST_F(DBServicesTest, SelectRow)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Spørring returnerer mer enn en rad"));
     }
+}
+
+TEST_F(DBServicesTest, StatementsCountRowsAndHandTheirQueryOn)
+{
+    EXPECT_EQ(services->ExecSQLRowsProcessed(QStringLiteral("update kolvane.tjeneste_rad set navn = navn")), 2);
+    EXPECT_EQ(services->ExecSQLRowsProcessed(QStringLiteral("delete from kolvane.tjeneste_rad where id = 99")), 0);
+    services->Rollback();
+
+    // the executed query stands on its first row; a holder frees it with the last reference
+    QPointer<TOracleQuery> query = services->ExecuteQuery(QStringLiteral("select id, navn from kolvane.tjeneste_rad order by id"), false);
+    {
+        QivRef<IQivOracleQueryHolder> holder = std::make_shared<TQivOracleQueryHolder>(query.data());
+        QivRef<IQivOracleQueryHolder> second = holder;
+        holder.reset();
+        ASSERT_TRUE(query);
+        EXPECT_EQ(second->GetQuery()->FieldAsInteger(0), 1);
+        second->GetQuery()->Next();
+        EXPECT_TRUE(second->GetQuery()->FieldIsNull(QStringLiteral("NAVN")));
+    }
+    EXPECT_FALSE(query) << "freed with the last reference";
+
+    // an error reaches the caller as the database gave it
+    try {
+        services->ExecSQL(QStringLiteral("insert into kolvane.tjeneste_rad (id) values (1)"));
+        FAIL();
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.ErrorCode(), 1);
+    }
+    QStringList names;
+    QVector<int> ids;
+    EXPECT_EQ(services->FillStrings(QStringLiteral("select navn, id from kolvane.tjeneste_rad order by id"), names, true, -5,
+                                    &ids),
+              2);
+    EXPECT_EQ(names, QStringList({QStringLiteral("Ask"), QString()}));
+    EXPECT_EQ(ids, QVector<int>({1, 2}));
+    names.clear();
+    ids.clear();
+    services->FillStrings(QStringLiteral("select navn, null from kolvane.tjeneste_rad where id = 1"), names, true, -5, &ids);
+    EXPECT_EQ(ids, QVector<int>({-5}));
 }
 
 TEST_F(DBServicesTest, RolesAndInjection)
@@ -201,6 +241,43 @@ TEST_F(DBServicesTest, PendingChanges)
     services->Rollback();
 }
 
+TEST_F(DBServicesTest, PendingChangesOfCachedAndForeignDatasets)
+{
+    QObject owner;
+    auto* inner = new QObject(&owner);
+    // a dataset of another session, in edit state, is not this session's business
+    auto otherServices = std::make_shared<TQIVDOADBServices>(newSession(KolvaneTest::MainUser()), true);
+    auto* foreign = new TOracleDataSet(inner);
+    foreign->SetSession(otherServices->GetSession());
+    foreign->SetSQL(QStringLiteral("select id, navn from kolvane.tjeneste_rad order by id"));
+    foreign->Open();
+    foreign->Edit();
+    EXPECT_FALSE(services->HasPendingChanges(&owner, true));
+    EXPECT_TRUE(otherServices->HasPendingChanges(&owner, false));
+    otherServices->CancelChanges(&owner);
+    EXPECT_EQ(foreign->State(), dsBrowse);
+
+    // cached updates count until they are applied; applying them does not commit
+    auto* cached = new TOracleDataSet(inner);
+    cached->SetSession(session);
+    cached->CachedUpdates = true;
+    cached->SetSQL(QStringLiteral("select rowid, id, navn from kolvane.tjeneste_rad order by id"));
+    cached->Open();
+    cached->Edit();
+    cached->FieldByName(QStringLiteral("NAVN"))->SetValue(QStringLiteral("Rogn"));
+    cached->Post();
+    EXPECT_TRUE(services->HasPendingChanges(&owner, false));
+    services->PostChanges(&owner);
+    EXPECT_FALSE(services->HasPendingChanges(&owner, false));
+    EXPECT_TRUE(services->HasPendingChanges(&owner, true));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT navn FROM kolvane.tjeneste_rad WHERE id = 1")),
+              QStringLiteral("Ask"))
+        << "not committed";
+    services->Commit();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT navn FROM kolvane.tjeneste_rad WHERE id = 1")),
+              QStringLiteral("Rogn"));
+}
+
 TEST_F(DBServicesTest, AssignConnection)
 {
     QObject plain;
@@ -241,13 +318,22 @@ TEST(LogonSwitch, Forms)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         TOracleSession s;
+        // a refused value leaves the logon the session had
+        s.SetLogonUsername(QStringLiteral("før"));
+        s.SetLogonPassword(QStringLiteral("pw"));
+        s.SetLogonDatabase(QStringLiteral("db"));
         EXPECT_EQ(QivLogonFromValue(&s, QString::fromUtf8(c.value)), c.ok);
-        EXPECT_EQ(s.LogonUsername(), QString::fromUtf8(c.user));
-        EXPECT_EQ(s.LogonPassword(), QString::fromUtf8(c.password));
-        EXPECT_EQ(s.LogonDatabase(), QString::fromUtf8(c.database));
-        if (c.ok)
-            EXPECT_EQ(QivGetLogonString(&s), QString::fromUtf8(c.value));
+        EXPECT_EQ(s.LogonUsername(), c.ok ? QString::fromUtf8(c.user) : QStringLiteral("før"));
+        EXPECT_EQ(s.LogonPassword(), c.ok ? QString::fromUtf8(c.password) : QStringLiteral("pw"));
+        EXPECT_EQ(s.LogonDatabase(), c.ok ? QString::fromUtf8(c.database) : QStringLiteral("db"));
+        EXPECT_EQ(QivGetLogonString(&s), c.ok ? QString::fromUtf8(c.value) : QStringLiteral("før/pw@db"));
+        EXPECT_FALSE(s.Connected());
     }
+    // the switch is not on this program's command line
+    TOracleSession s;
+    s.SetLogonUsername(QStringLiteral("før"));
+    EXPECT_FALSE(QivLogonFromCmdLine(&s, QStringLiteral("u")));
+    EXPECT_EQ(QivGetLogonString(&s), QStringLiteral("før/@"));
 }
 
 } // namespace

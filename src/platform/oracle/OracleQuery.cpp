@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QLocale>
 #include <libpq-fe.h>
 
 namespace {
@@ -372,7 +373,9 @@ QString TOracleQuery::VariantToText(const QVariant& v, TOracleType type)
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::Double:
     case QMetaType::Float:
-        return QString::number(v.toDouble(), 'g', 17);
+        // the shortest text that reads back as the same double: 0.1 is stored as 0.1, not as
+        // 0.10000000000000001
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     default:
         break;
     }
@@ -481,7 +484,9 @@ void TOracleQuery::Execute()
                     continue;
                 }
                 QVariant value;
-                if (!PQgetisnull(res, 0, i)) {
+                // An empty text is NULL, as in Oracle ("substr('abc', 5)" gives no empty string).
+                const bool emptyText = v->type == otString && !v->lob && PQgetlength(res, 0, i) == 0;
+                if (!PQgetisnull(res, 0, i) && !emptyText) {
                     value = ConvertValue(PQgetvalue(res, 0, i), PQgetlength(res, 0, i), PQftype(res, i), fSession);
                     if (v->type == otInteger && value.typeId() != QMetaType::LongLong)
                         value = QVariant(static_cast<qlonglong>(qRound64(value.toDouble())));
@@ -505,9 +510,9 @@ void TOracleQuery::Execute()
     try {
         r = fSession->Execute(st, params);
     } catch (const EOracleError& e) {
-        // Where the server cannot tell a parameter's type from its use ("select :x from dual"),
-        // say it: the declared type of each variable.
-        if (e.SqlState() != QLatin1String("42P18"))
+        // Where the server cannot tell a parameter's type from its use ("select :x from dual",
+        // "nvl2(:x, ...)"), say it: the declared type of each variable.
+        if (e.SqlState() != QLatin1String("42P18") && e.SqlState() != QLatin1String("42P08"))
             throw;
         for (int i = 0; i < params.size(); ++i)
             if (!params[i].typeOid)

@@ -581,6 +581,27 @@ TOracleSession::TExecResult TOracleSession::Execute(const TQivBridgeStatement& s
             fSessionSettingsDirty = true;
         return out;
     }
+    if (statement.kind == TQivBridgeStatement::Kind::Other && params.isEmpty()) {
+        // Transaction control written as a statement (the SQL window) ends or marks the
+        // transaction as the calls of the same name do; run inside the statement's own savepoint
+        // it would lose its meaning and the session its bookkeeping.
+        static const QRegularExpression control(
+            QStringLiteral("^\\s*(?:(commit|rollback)(?:\\s+work)?|savepoint\\s+(\\S+)|rollback(?:\\s+work)?\\s+to"
+                           "(?:\\s+savepoint)?\\s+(\\S+))\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = control.match(statement.text);
+        if (m.hasMatch()) {
+            if (!m.captured(2).isEmpty())
+                Savepoint(m.captured(2));
+            else if (!m.captured(3).isEmpty())
+                RollbackToSavepoint(m.captured(3));
+            else if (m.captured(1).compare(QLatin1String("commit"), Qt::CaseInsensitive) == 0)
+                Commit();
+            else
+                Rollback();
+            return out;
+        }
+    }
     bool mayWrite = !(statement.kind == TQivBridgeStatement::Kind::Query && statement.readOnly);
     QByteArray sql = statement.text.toUtf8();
     bool prepare = statement.kind == TQivBridgeStatement::Kind::Query || statement.kind == TQivBridgeStatement::Kind::Dml;

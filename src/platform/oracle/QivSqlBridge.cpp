@@ -483,6 +483,24 @@ QString Trimmed(const std::vector<Node>& v, int from, int to)
 
 void ProcessLevel(std::vector<Node>& items, Ctx& ctx);
 
+// Does the query block [s, e) (items[s] its SELECT, items[from] its FROM) group its rows, make
+// them distinct, or compute aggregates or window functions over them?
+bool Summarises(const std::vector<Node>& items, int s, int from, int e)
+{
+    const int first = NextSigN(items, s + 1, e);
+    if (first < e && IsOneOf(items[first], {"distinct", "unique"})) return true;
+    for (int i = s + 1; i < e; ++i) {
+        if (items[i].group) continue;
+        if (IsOneOf(items[i], {"group", "having", "over"})) return true;
+        if (i < from && IsOneOf(items[i], {"count", "sum", "avg", "min", "max", "listagg", "stddev", "variance",
+                                             "median", "wm_concat"})) {
+            const int nx = NextSigN(items, i + 1, e);
+            if (nx < e && items[nx].group) return true;
+        }
+    }
+    return false;
+}
+
 // One SELECT of a level: items[s] is the SELECT keyword, e is the end of its query block.
 // Returns the change of the size of items.
 void ProcessSelect(std::vector<Node>& items, int s, int& e, bool inSetOp, Ctx& ctx)
@@ -577,6 +595,10 @@ void ProcessSelect(std::vector<Node>& items, int s, int& e, bool inSetOp, Ctx& c
             else continue;
             keep[c] = false;
         }
+        // ROWNUM picks the rows before they are grouped, counted or made distinct; a LIMIT after
+        // those would answer something else ("count(*) ... where rownum <= 1" would count all).
+        if (!limit.isEmpty() && Summarises(items, s, from, e))
+            Fail(QStringLiteral("ROWNUM kan ikke oversettes i en spørring som grupperer, teller eller fjerner like rader"));
     }
 
     QString fromBody;
@@ -869,6 +891,23 @@ QString TranslateBlock(std::vector<Tok>& v)
                 if (!t.text.endsWith(u')')) t.text += QStringLiteral("()");
             }
         }
+        if (atStart && single && (w == QLatin1String("select") || w == QLatin1String("with"))) {
+            // SELECT ... INTO in PL/SQL wants exactly one row: no row is NO_DATA_FOUND, several
+            // TOO_MANY_ROWS. PL/pgSQL asks the same only with STRICT.
+            int d = 0;
+            for (int j = i + 1; j < n; ++j) {
+                if (v[j].t == T::LP) ++d;
+                else if (v[j].t == T::RP) --d;
+                else if (d == 0 && v[j].t == T::Semi) break;
+                else if (d == 0 && IsWord(v[j], "into")) {
+                    const int nx = NextSig(v, j + 1);
+                    if (!(nx < n && IsWord(v[nx], "strict"))) v[j].text += QStringLiteral(" STRICT");
+                    break;
+                }
+            }
+            atStart = false;
+            continue;
+        }
         if (atStart && !(single && IsBlockKeyword(w))) {
             // a bare call of a procedure?
             const int nx = NextSig(v, i + 1);
@@ -896,6 +935,14 @@ QString TranslateBlock(std::vector<Tok>& v)
 }
 
 // ---------------------------------------------------------------------------------------------
+
+// Only blanks, comments and one ";" follow token i (a schema name must not be cut short).
+bool NothingButEndAfter(const std::vector<Tok>& v, int i)
+{
+    int j = NextSig(v, i + 1);
+    if (j < int(v.size()) && v[j].t == T::Semi) j = NextSig(v, j + 1);
+    return j == int(v.size());
+}
 
 QHash<QString, TQivBridgeStatement>& Cache()
 {
@@ -958,7 +1005,7 @@ TQivBridgeStatement TQivSqlBridge::TranslateUncached(const QString& oracleSql)
     else if (word(0, "begin") || word(0, "declare")) st.kind = TQivBridgeStatement::Kind::Block;
     else if (word(0, "alter") && word(1, "session") && word(2, "set") && word(3, "current_schema")
              && sig.size() >= 6 && toks[sig[4]].t == T::Op && toks[sig[4]].text == QLatin1String("=")
-             && toks[sig[5]].t == T::Name) {
+             && toks[sig[5]].t == T::Name && NothingButEndAfter(toks, sig[5])) {
         st.kind = TQivBridgeStatement::Kind::SetSchema;
         Tok s = toks[sig[5]];
         if (s.quoted) FoldQuoted(s);

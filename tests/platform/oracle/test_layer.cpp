@@ -107,6 +107,8 @@ TEST_F(LayerTest, UserAndSchemaAreOracleLike)
     EXPECT_EQ(q.FieldAsString(0), QStringLiteral("Felles skjema"));
 
     EXPECT_EQ(errorCodeOf(QStringLiteral("alter session set current_schema = finnes_ikke")), 1435);
+    EXPECT_NE(errorCodeOf(QStringLiteral("alter session set current_schema = kolvane.lag_forelder")), 0);
+    EXPECT_EQ(session.CurrentSchema(), QStringLiteral("QIV_FELLES"));
 }
 
 TEST_F(LayerTest, TransactionStartsOnlyWithAWrite)
@@ -130,6 +132,17 @@ TEST_F(LayerTest, TransactionStartsOnlyWithAWrite)
     session.Commit();
     EXPECT_FALSE(session.InTransaction());
     EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
+}
+
+TEST_F(LayerTest, SignalWaitingForCommitCountsAsTransaction)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE OR REPLACE PROCEDURE lagpakke.signaler(p_tekst text) LANGUAGE plpgsql AS $$"
+        "  BEGIN PERFORM pg_current_xact_id(); PERFORM pg_notify('lag_signal', p_tekst); END $$;"));
+    exec(QStringLiteral("begin lagpakke.signaler('hei'); end;"));
+    EXPECT_TRUE(session.InTransaction()) << "the signal leaves at commit";
+    session.Commit();
+    EXPECT_FALSE(session.InTransaction());
 }
 
 TEST_F(LayerTest, WritingPackageCallCountsAsTransaction)
@@ -182,7 +195,9 @@ TEST_F(LayerTest, ErrorCodes)
         {"insert into kolvane.lag_barn (id, forelder_id) values (2, 99)", 2291},
         {"delete from kolvane.lag_forelder where id = 1", 2292},
         {"begin raise_application_error(-20042, 'Ikke tillatt'); end;", 20042},
-        {"declare v integer; begin select id into strict v from kolvane.lag_forelder where id = 99; end;", 1403},
+        {"declare v integer; begin select id into v from kolvane.lag_forelder where id = 99; end;", 1403},
+        {"declare v integer; begin select id into v from (select 1 id from dual union all select 2 from dual) x; end;",
+         1422},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -229,6 +244,26 @@ TEST_F(LayerTest, BindsAndFieldTypes)
     q.Execute();
     EXPECT_TRUE(q.Field(QStringLiteral("er_tom")).toBool());
 
+    // a float reaches a NUMBER column with the decimals it shows, not the binary value's tail
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS kolvane.lag_maal (id integer PRIMARY KEY, verdi numeric);"
+        "GRANT SELECT, INSERT ON kolvane.lag_maal TO \"KOLVANE\"; DELETE FROM kolvane.lag_maal;"));
+    TOracleQuery ins;
+    ins.SetSession(&session);
+    ins.SetSQL(QStringLiteral("insert into kolvane.lag_maal (id, verdi) values (:id, :verdi)"));
+    ins.DeclareVariable(QStringLiteral("id"), otInteger);
+    ins.DeclareVariable(QStringLiteral("verdi"), otFloat);
+    const double values[] = {0.1, 2.3, -1234.5678, 1e-7};
+    for (int i = 0; i < 4; ++i) {
+        ins.SetVariable(QStringLiteral("id"), i);
+        ins.SetVariable(QStringLiteral("verdi"), values[i]);
+        ins.Execute();
+    }
+    session.Commit();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT string_agg(verdi::text, ' ' ORDER BY id) FROM kolvane.lag_maal"))
+                  .toStdString(),
+              "0.1 2.3 -1234.5678 0.0000001");
+
     TOracleQuery missing;
     missing.SetSession(&session);
     missing.SetSQL(QStringLiteral("select :x from dual"));
@@ -238,6 +273,32 @@ TEST_F(LayerTest, BindsAndFieldTypes)
     } catch (const EOracleError& e) {
         EXPECT_EQ(e.ErrorCode(), 1008);
     }
+}
+
+TEST_F(LayerTest, ConcatenationTreatsNullAsEmpty)
+{
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'Per')"));
+    TOracleQuery q;
+    q.SetSession(&session);
+    // as the photo card's object list and the place text write it
+    q.SetSQL(QStringLiteral(
+        "select navn || (case id when 2 then ' (web)' else null end) base,"
+        " nvl2(:nasjon, 'Nasjon: ' || :nasjon || ' ', null) || nvl2(navn, 'Fylke: ' || navn || '  ', null) sted,"
+        " 'Nr. ' || :nr || '.' nr, :nr || null tom from kolvane.lag_forelder where id = 1"));
+    q.DeclareVariable(QStringLiteral("nasjon"), otString);
+    q.DeclareVariable(QStringLiteral("nr"), otInteger);
+    q.Execute();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("base")), QStringLiteral("Per"));
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("sted")), QStringLiteral("Fylke: Per  "));
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("nr")), QStringLiteral("Nr. ."));
+    EXPECT_TRUE(q.FieldIsNull(QStringLiteral("tom"))) << "null || null stays null";
+    q.SetVariable(QStringLiteral("nasjon"), QStringLiteral("Norge"));
+    q.SetVariable(QStringLiteral("nr"), 7);
+    q.Execute();
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("sted")), QStringLiteral("Nasjon: Norge Fylke: Per  "));
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("nr")), QStringLiteral("Nr. 7."));
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("tom")), QStringLiteral("7"));
 }
 
 TEST_F(LayerTest, BooleansAndOutBindsThroughABlock)
@@ -262,6 +323,17 @@ TEST_F(LayerTest, BooleansAndOutBindsThroughABlock)
     q.SetVariable(QStringLiteral("inn"), 10);
     q.Execute();
     EXPECT_EQ(q.GetVariable(QStringLiteral("function_result")).toInt(), 0);
+
+    // an empty text comes back as NULL, as Oracle has no empty strings
+    TOracleQuery t;
+    t.SetSession(&session);
+    t.SetSQL(QStringLiteral("begin :tom := substr('abc', 5); :tekst := 'abc' || :tom; end;"));
+    t.DeclareVariable(QStringLiteral("tom"), otString);
+    t.DeclareVariable(QStringLiteral("tekst"), otString);
+    t.SetVariable(QStringLiteral("tom"), QStringLiteral("x"));
+    t.Execute();
+    EXPECT_TRUE(t.GetVariable(QStringLiteral("tom")).isNull());
+    EXPECT_EQ(t.GetVariable(QStringLiteral("tekst")).toString(), QStringLiteral("abc"));
 }
 
 TEST_F(LayerTest, LobsReadWhole)
@@ -402,6 +474,13 @@ TEST_F(LayerTest, GuiThreadKeepsRunningWhileAStatementWaits)
     });
     exec(QStringLiteral("select pg_sleep(0.3) from dual"));
     EXPECT_EQ(nestedCode, 24909);
+
+    // What a dialog shown during the wait does: break the statement from the GUI thread itself.
+    QElapsedTimer t;
+    t.start();
+    QTimer::singleShot(200, [&] { session.BreakExecution(); });
+    EXPECT_EQ(errorCodeOf(QStringLiteral("select pg_sleep(20) from dual")), 1013);
+    EXPECT_LT(t.elapsed(), 10000);
 }
 
 TEST_F(LayerTest, LostConnectionIsAnErrorNotACrash)
@@ -433,6 +512,39 @@ TEST_F(LayerTest, SavepointsAndRollback)
     session.Commit();
     EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
     EXPECT_THROW(session.RollbackToSavepoint(QStringLiteral("SP1")), EOracleError);
+}
+
+TEST_F(LayerTest, CommitAndRollbackWrittenAsStatements)
+{
+    // as a user types them in the SQL window
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'En')"));
+    exec(QStringLiteral("commit"));
+    EXPECT_FALSE(session.InTransaction());
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (2, 'To')"));
+    EXPECT_TRUE(session.InTransaction());
+    exec(QStringLiteral("ROLLBACK WORK;"));
+    EXPECT_FALSE(session.InTransaction());
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (3, 'Tre')"));
+    exec(QStringLiteral("Commit Work"));
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 2);
+    // the session goes on as before: a failing statement still undoes only itself
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (4, 'Fire')"));
+    EXPECT_EQ(errorCodeOf(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (4, 'Igjen')")), 1);
+    exec(QStringLiteral("commit"));
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 3);
+    // a savepoint set by a statement outlives the next statements
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (5, 'Fem')"));
+    exec(QStringLiteral("savepoint foer_seks"));
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (6, 'Seks')"));
+    exec(QStringLiteral("rollback to savepoint foer_seks"));
+    exec(QStringLiteral("commit"));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM kolvane.lag_forelder")),
+              QStringLiteral("1,3,4,5"));
+    // with nothing open they do nothing
+    exec(QStringLiteral("rollback"));
+    exec(QStringLiteral("commit"));
+    EXPECT_FALSE(session.InTransaction());
 }
 
 TEST_F(LayerTest, FailedCommitEndsTheTransaction)

@@ -142,6 +142,14 @@ const Case kCases[] = {
      "begin if qivb_x > 0 then CALL p.a(1); else CALL p.b(2); end if; for r in (select 1 from dual) loop CALL p.c(); end loop;"
      " qivb_y := case when qivb_x > 0 then p.f(1) else 0 end; exception when others then CALL p.log('x'); raise; end;",
      Kind::Block, {"X", "Y"}},
+    {"block_select_into_wants_one_row",
+     "begin select navn into :n from t where id = (select max(id) from u); if :n is null then "
+     "select count(*) into strict :c from t; end if; for r in (select a into x from t) loop null; end loop; "
+     "insert into t (a) values (1) returning a into :c; end;",
+     "begin select navn into STRICT qivb_n from t where id = (select max(id) from u); if qivb_n is null then "
+     "select count(*) into strict qivb_c from t; end if; for r in (select a into x from t) loop null; end loop; "
+     "insert into t (a) values (1) returning a into qivb_c; end;",
+     Kind::Block, {"N", "C"}},
     {"block_boolean_result",
      "declare\n  function_result boolean;\nbegin\n  function_result := \"QIV_FELLES\".\"P\".\"F\"(I => sys.diutil.int_to_bool(:I));\n"
      "  :function_result := sys.diutil.bool_to_int(function_result);\nend;",
@@ -169,6 +177,12 @@ TEST(SqlBridge, SetSchemaNamesTheSchema)
               QStringLiteral("kolvane"));
     EXPECT_EQ(TQivSqlBridge::TranslateUncached(QStringLiteral("alter session set current_schema = \"Blandet\"")).schema,
               QStringLiteral("Blandet"));
+    EXPECT_EQ(TQivSqlBridge::TranslateUncached(QStringLiteral("alter session set current_schema = topark; -- arkiv")).schema,
+              QStringLiteral("topark"));
+    // a text that is more than a schema name is not cut down to its first word
+    for (const char* sql : {"alter session set current_schema = qiv_felles.x",
+                            "alter session set current_schema = qiv_felles; drop table t"})
+        EXPECT_NE(TQivSqlBridge::TranslateUncached(QString::fromLatin1(sql)).kind, Kind::SetSchema) << sql;
 }
 
 TEST(SqlBridge, SessionLanguageSettingsAreHarmless)
@@ -223,6 +237,11 @@ TEST(SqlBridge, FaultyTextThrows)
         "select 1 from a, b, c where a.id = b.id(+) and b.id = c.id(+) and c.id = a.id(+)",
         "select 1 from a, b where a.id(+) = b.id(+)",
         "update t set a = 1 where t.id = u.id(+)",
+        // ROWNUM picks rows before they are counted, grouped or made distinct
+        "select count(*) from t where a = 1 and rownum <= 1",
+        "select distinct a from t where rownum <= 5",
+        "select a, max(b) from t where rownum < 5 group by a",
+        "select a, count(*) over () from t where rownum <= 3",
         "/* unterminated",
     };
     for (const char* sql : bad) {
@@ -386,6 +405,60 @@ TEST_F(OnServer, NamesSequencesAndPseudoColumns)
                                   "and uid > 0 then user end from dual")),
               QStringList({"KOLVANE"}));
     EXPECT_EQ(Rows(QStringLiteral("select 1 from dual minus select 2 from dual")), QStringList({"1"}));
+}
+
+TEST_F(OnServer, BindsOnlyOutsideLiteralsNamesAndComments)
+{
+    // one parameter for the name used twice; the colons in the literal, the quoted alias and the
+    // comments stay text
+    const QString sql = QStringLiteral("select ':x' lit, navn \":y\" /* :z */ from br_forelder -- :w\n"
+                                       " where id = :Id and :ID > 0 order by 1");
+    EXPECT_EQ(TQivSqlBridge::TranslateUncached(sql).binds, QStringList({"ID"}));
+    EXPECT_EQ(Rows(sql, {"2"}), QStringList({":x|Kari"}));
+}
+
+TEST_F(OnServer, RoutinesWithAndWithoutArguments)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE SCHEMA IF NOT EXISTS br_pakke; GRANT USAGE ON SCHEMA br_pakke TO \"KOLVANE\";"
+        "CREATE OR REPLACE FUNCTION br_pakke.ganger_to(i integer) RETURNS integer LANGUAGE sql AS $$ SELECT i * 2 $$;"));
+    // a routine of no arguments, written without parentheses, with and without its schema
+    const QStringList roles = Rows(QStringLiteral("select qiv_role_admin.get_enabled_roles from dual"));
+    ASSERT_EQ(roles.size(), 1);
+    EXPECT_TRUE(roles.first().contains(QStringLiteral("QIV_BRUKER"))) << roles.first().toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select QIV_METADATA.QIV_ROLE_ADMIN.GET_ENABLED_ROLES from dual")), roles);
+    // a package routine named with its schema, in quotes
+    EXPECT_EQ(Rows(QStringLiteral("select \"KOLVANE\".\"BR_PAKKE\".\"GANGER_TO\"(I => :i) from dual"), {"21"}),
+              QStringList({"42"}));
+}
+
+TEST_F(OnServer, HintsAndCommentsPassThrough)
+{
+    EXPECT_EQ(Rows(QStringLiteral("select /*+ first_rows(1) */ navn -- første kolonne\n"
+                                  "  from br_forelder /* foreldrene */ where id = 2")),
+              QStringList({"Kari"}));
+}
+
+TEST_F(OnServer, RecordVariablesInABlock)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE SCHEMA IF NOT EXISTS br_pakke; GRANT USAGE ON SCHEMA br_pakke TO \"KOLVANE\";"
+        "DO $$ BEGIN IF to_regtype('br_pakke.forelder_t') IS NULL THEN "
+        "  CREATE TYPE br_pakke.forelder_t AS (navn varchar(40), barn_type varchar(10)); END IF; END $$;"
+        "CREATE OR REPLACE FUNCTION br_pakke.hent(i_id integer) RETURNS br_pakke.forelder_t LANGUAGE sql AS"
+        "  $$ SELECT navn, barn_type FROM kolvane.br_forelder WHERE id = i_id $$;"));
+    // a package record type named with its schema, filled by a call and copied field by field
+    EXPECT_EQ(RunBlock(QStringLiteral("declare\n  function_result kolvane.\"BR_PAKKE\".forelder_t;\n"
+                                      "  r br_forelder%rowtype;\nbegin\n"
+                                      "  function_result := \"KOLVANE\".\"BR_PAKKE\".\"HENT\"(I_ID => :I_ID);\n"
+                                      "  :record_var2 := function_result.NAVN;\n"
+                                      "  :record_var3 := function_result.BARN_TYPE;\n"
+                                      "  select * into r from br_forelder where id = :I_ID;\n"
+                                      "  :record_var4 := r.navn;\nend;"),
+                       QStringLiteral("INOUT qivb_i_id integer, INOUT qivb_record_var2 text, "
+                                      "INOUT qivb_record_var3 text, INOUT qivb_record_var4 text"),
+                       {"3", QString(), QString(), QString()}),
+              QStringList({"3|Ola|A|Ola"}));
 }
 
 TEST_F(OnServer, BlocksCompileAndRun)
