@@ -1423,7 +1423,7 @@ TQivMetaData_Table* TQivTableObjectIterator_DragObjectWrapper::GetTable()
 
 TQivMetaData_Table* TQivTableObjectIterator_DragObjectWrapper::GetSingleType()
 {
-    if (!fSingleTypeKnown) {
+    if (!fSingleTypeKnown && fDragObject) {
         fSingleType = fDragObject->SourceTable();
         fSingleTypeKnown = true;
     }
@@ -1444,14 +1444,14 @@ bool TQivTableObjectIterator_DragObjectWrapper::First()
 
 bool TQivTableObjectIterator_DragObjectWrapper::Next()
 {
-    if (fIndex < fDragObject->ObjectIDs().size())
+    if (!GetEOF())
         ++fIndex;
     return !GetEOF();
 }
 
 bool TQivTableObjectIterator_DragObjectWrapper::GetEOF()
 {
-    return fIndex >= fDragObject->ObjectIDs().size();
+    return !fDragObject || fIndex >= fDragObject->ObjectIDs().size();
 }
 
 QivRef<TQivSimpleTableObjectIterator> TQivSimpleTableObjectIterator::Create()
