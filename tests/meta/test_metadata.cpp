@@ -201,6 +201,54 @@ TEST_F(MetaDataTest, FieldDetailsComeFromOneFullReadWhateverIsAskedFirst)
         EXPECT_TRUE(f->DisplayName().isEmpty());
 }
 
+// Each detail of a field answers what the database holds even when it is the very first thing
+// asked of its table (a fresh model per case).
+TEST_F(MetaDataTest, EveryDetailAskedFirstAnswersFromTheDatabase)
+{
+    struct Case {
+        const char* what;
+        int tableID;
+        const char* field;
+        std::function<QString(TQivMetaData_Field*)> ask;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"IsRequired", 101, "FOTOARK_ID", [](TQivMetaData_Field* f) { return QString::number(f->IsRequired()); }, "1"},
+        {"CharCase", 102, "MUSEUMSNR", [](TQivMetaData_Field* f) { return QString::number(f->CharCase()); },
+         QString::number(ecUpperCase)},
+        {"DefaultSearchType", 101, "DATERING_PERIODE",
+         [](TQivMetaData_Field* f) { return QString::number(f->DefaultSearchType()); }, QString::number(stPopupList)},
+        {"Summary", 101, "LOKALITETSID", [](TQivMetaData_Field* f) { return f->Summary(); },
+         "Askeladden IDer. Kommaseparert liste."},
+        {"SortOrder", 101, "TITTEL", [](TQivMetaData_Field* f) { return QString::number(f->SortOrder()); },
+         KolvaneTest::AdminSelect("SELECT sorteringsnr FROM qiv_metadata.skjema__felt WHERE tabell_id = 101 AND navn = 'TITTEL'")},
+    };
+    for (const auto& c : cases) {
+        auto model = Load(1);
+        auto* table = model->FindTableByID(c.tableID);
+        ASSERT_FALSE(table->FieldsAreFullyRead()) << c.what;
+        EXPECT_EQ(c.ask(table->FieldByName(QString::fromLatin1(c.field))), c.expected) << c.what;
+        EXPECT_TRUE(table->FieldsAreFullyRead()) << c.what;
+    }
+}
+
+// A field added to the metadata after the model was loaded is not among the table's fields:
+// the full read of that table stops with the internal error and leaves the fields minimal.
+TEST_F(MetaDataTest, FullReadOfATableWithAnUnknownFieldFails)
+{
+    auto model = Load(1);
+    auto* sted = model->FindTableByID(103);
+    KolvaneTest::AdminExec(QStringLiteral(
+        "INSERT INTO qiv_metadata.skjema__felt (felt_id, tabell_id, navn, display_navn, data_type)"
+        " VALUES (10399, 103, 'NYTT_FELT', 'Nytt felt', 'VARCHAR2')"));
+    const QString error = ErrorOf([&] { sted->GetField(0)->DisplayName(); });
+    KolvaneTest::AdminExec(QStringLiteral("DELETE FROM qiv_metadata.skjema__felt WHERE felt_id = 10399"));
+    EXPECT_TRUE(error.contains(QStringLiteral("Felt under innlesing av tabell: FOTO_SOLGRAN.STED ble ikke funnet")))
+        << error.toStdString();
+    EXPECT_TRUE(sted->FieldsAreFullyRead());
+    EXPECT_TRUE(sted->GetField(0)->DisplayName().isEmpty());
+}
+
 TEST_F(MetaDataTest, OnDemandValues)
 {
     auto model = Load(1);
@@ -212,7 +260,8 @@ TEST_F(MetaDataTest, OnDemandValues)
     EXPECT_EQ(fotoark->UseInitLayout(), KolvaneTest::AdminSelect(QStringLiteral(
                                             "SELECT bruk_init_oppsett FROM qiv_metadata.skjema__tabell WHERE tabell_id = 101"))
                                             == QStringLiteral("1"));
-    EXPECT_NE(fotoark->PersonUniverse(), -2);
+    EXPECT_EQ(fotoark->PersonUniverse(), 1);
+    EXPECT_EQ(model->FindTableByID(102)->PersonUniverse(), -1); // no universe of its own
 
     // The layout lists and the role call run as the program writes them.
     TQivMetaIdList layouts;
@@ -232,6 +281,13 @@ TEST_F(MetaDataTest, OnDemandValues)
     EXPECT_EQ(a->Representerer_Rekursiv(), model->FindTableByID(104));
     EXPECT_EQ(model->FindTableByID(103)->Representerer_Rekursiv(), model->FindTableByID(104));
     KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.skjema__tabell SET representerer_tabell_id = NULL WHERE tabell_id IN (102, 103, 104)"));
+
+    // Tables that stand for each other in a ring have no end: an error, not an endless walk.
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.skjema__tabell SET representerer_tabell_id = 106 WHERE tabell_id = 105;"
+                                          "UPDATE qiv_metadata.skjema__tabell SET representerer_tabell_id = 105 WHERE tabell_id = 106;"));
+    const QString error = ErrorOf([&] { model->FindTableByID(105)->Representerer_Rekursiv(); });
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.skjema__tabell SET representerer_tabell_id = NULL WHERE tabell_id IN (105, 106)"));
+    EXPECT_TRUE(error.contains(QStringLiteral("sirkel"))) << error.toStdString();
 }
 
 TEST_F(MetaDataTest, SecondApplicationHasItsOwnTables)
@@ -374,6 +430,22 @@ TEST(MetaDataLookups, FindTextsOnAHandBuiltModel)
               QivInternalErrorText(QStringLiteral("Unable to find field with ID: 77"), QStringLiteral("Her")));
     EXPECT_EQ(ErrorOf([&] { model->MustFindTableCategoryByID(5, QStringLiteral("Der")); }),
               QivInternalErrorText(QStringLiteral("Unable to find category with ID: 5"), QStringLiteral("Der")));
+
+    // A category's tables: by sort number, then by display name upper-cased.
+    TQivMetaData_TableCategory category;
+    const char* names[] = {"zeta", "Åsen", "alfa", "Beta"};
+    const int orders[] = {1, 1, 1, 0};
+    for (int i = 0; i < 4; ++i) {
+        auto* t = model->CreateTable(QStringLiteral("K.T%1").arg(i));
+        t->SetDisplayName(QString::fromUtf8(names[i]));
+        t->SetOrderNr(orders[i]);
+        category.Tables.append(t);
+    }
+    category.SortTables();
+    QStringList sorted;
+    for (auto* t : category.Tables)
+        sorted.append(t->DisplayName());
+    EXPECT_EQ(sorted, (QStringList{"Beta", "alfa", "zeta", QString::fromUtf8("Åsen")}));
 
     TQIVPathExpressionAtom atom;
     atom.SetTable(bilde);
