@@ -70,7 +70,7 @@ SELECT row_number() OVER (), 'Europa', 'Skandinavia', 'Norge', v.fylke, v.kommun
     ('Innlandet', 'Sel', 'Sel', 'Otta', 'Romundgard', '220', '1', 'Otta stasjon'),
     ('Innlandet', 'Ringebu', 'Ringebu', 'Fåvang', 'Tromsnes', '105', '3', 'Ringebu stavkyrkje'),
     ('Innlandet', 'Nord-Fron', 'Kvikne', 'Vinstra', 'Bjørnstad', '180', '4', 'Vinstra sentrum'),
-    ('Innlandet', 'Røros', 'Røros', 'Bergstaden', NULL, NULL, NULL, 'Smelthytta'),
+    ('Trøndelag', 'Røros', 'Røros', 'Bergstaden', NULL, NULL, NULL, 'Smelthytta'),
     ('Innlandet', 'Hamar', 'Vang', 'Domkirkeodden', 'Storhamar', '1', '1', 'Domkirkeruinene'),
     ('Innlandet', 'Gjøvik', 'Gjøvik', 'Hunn', 'Hunn', '11', '2', 'Gjøvik gård'),
     ('Innlandet', 'Elverum', 'Elverum', 'Leiret', NULL, NULL, NULL, 'Glomdalsmuseet'),
