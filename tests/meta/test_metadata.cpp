@@ -6,6 +6,7 @@
 #include "platform/oracle/OracleSession.h"
 #include "support/KolvaneTestDb.h"
 
+#include <QMap>
 #include <gtest/gtest.h>
 
 namespace {
@@ -305,6 +306,52 @@ TEST_F(MetaDataTest, SecondApplicationHasItsOwnTables)
     auto empty = Load(99);
     EXPECT_EQ(empty->GetTableCount(), 0);
     EXPECT_GT(empty->GetTableCategoryCount(), 0);
+}
+
+// The demo tables carry the columns that the viewers of the photo archive, the natural-history
+// collection and the archive read through the metadata.
+TEST_F(MetaDataTest, DemoTablesHaveTheColumnsTheViewersRead)
+{
+    struct Case {
+        int applicationID;
+        int tableID;
+        QStringList columns;
+    };
+    const Case cases[] = {
+        {1, 101, {"FOTOARK_ID", "TITTEL", "FILMNR", "FILNAVN", "KAN_WEBPUBLISERES", "LOKALITETSID", "DATERING_DATO",
+                  "DATERING_PERIODE", "REGISTRERT", "REGISTRERT_AV", "REGISTRERT_DATO", "KORR1_LEST", "KORR1_AV",
+                  "KORR1_DATO", "MOTIVBESKRIVELSE", "UTFYLLENDE_INFO", "DATERING_FRA", "DATERING_TIL", "EMNEORD",
+                  "RETNING_SETT_MOT", "STRUKTURNR", "RUTE", "BILAG", "RETNING_SETT_FRA", "DATERING_KOMM",
+                  "MEDIAGRUPPE_ENHETS_ID"}},
+        {1, 112, {"DOKUMENTKORT_ID", "FILNAVN", "MEDIAGRUPPE_ENHETS_ID"}},
+        {2, 201, {"OBJEKTID", "OBJEKTNR", "BESKRIVELSE", "NAVN_LATIN", "NAVN_NORSK", "FAGOMRID", "SAMLINGID",
+                  "OBJEKTTYPEID", "CURRENTPLACE", "GAMMELTNR", "STREKKODEID", "KAN_WEBPUBLISERES", "MEDIAGRUPPE_ENHETS_ID"}},
+        {2, 202, {"FAGOMRID", "FAGOMR"}},
+        {2, 203, {"SAMLINGID", "SAMLING"}},
+        {2, 204, {"OBJEKTTYPEID", "OBJEKTTYPE"}},
+        {2, 205, {"KOMMENTAR_BRUKER", "KOMMENTAR_BRUKER_DATO", "KOMMENTAR_FAGLIG", "KOMMENTAR_FAGLIG_DATO",
+                  "KOMMENTAR_UTVIKLER", "KOMMENTAR_UTVIKLER_DATO", "OBJEKTER", "SAKSNR", "BESKRIVELSE", "FORSLAG",
+                  "LOSNING", "PRIORITERING", "STATUS", "INNMELDTDATO", "LOSNINGSDATO", "STATUSDATO", "KATEGORI",
+                  "ANSVARLIG", "VARIANT_AV"}},
+        {3, 301, {"DOKNR", "ANTALLSIDER", "ID_MAPPE", "ID_SCANNINGSPERSON", "REGISTRERT", "SCANNINGSDATO",
+                  "TILGANGSSATUS", "ID_OPPBEVARINGSSTED", "DOKUMENTET_ER_AVSKJERMET"}},
+        {3, 302, {"ID", "DATO", "ER_VEDLEGG", "FAGLIG_KORREKTURDATO", "FRADATO", "FYSISK_DOKUMENT_NR", "ID_DOKUMENTTYPE",
+                  "ID_FAGLIG_KORREKTURPERSON", "ID_KORREKTURPERSON", "ID_REGISTRERINGSSIGNATUR", "KORREKTURDATO",
+                  "MERKNAD", "REGISTRERINGSDATO", "TILDATO", "USIKKER", "VEDLEGG", "SIDE_HENVISNING", "KARTNR",
+                  "AVSENDERMOTTAKER_ER_AVSKJERMET"}},
+        {3, 305, {"GNAVN", "GNR", "BRUKSNR", "BRUKSNAVN", "FESTENR", "KOMMUNENAVN", "ID_STED", "ID_KOMMUNE", "ID_FYLKE",
+                  "ID_FORRIGESTED", "ID_NESTESTED", "K_NR"}},
+        {3, 309, {"ID", "NAVN", "ADRESSE", "ER_INSTITUTT", "STILLING"}},
+    };
+    QMap<int, QivRef<TQIVMetaData>> models;
+    for (const auto& c : cases) {
+        if (!models.contains(c.applicationID))
+            models.insert(c.applicationID, Load(c.applicationID));
+        auto* table = models.value(c.applicationID)->FindTableByID(c.tableID);
+        ASSERT_NE(table, nullptr) << c.tableID;
+        for (const QString& column : c.columns)
+            EXPECT_NE(table->FieldByName(column), nullptr) << table->TableName().toStdString() << "." << column.toStdString();
+    }
 }
 
 TEST_F(MetaDataTest, BadRowsAreReportedAndSkipped)
