@@ -478,6 +478,24 @@ TEST(MetaDataLookups, FindTextsOnAHandBuiltModel)
     EXPECT_EQ(ErrorOf([&] { model->MustFindTableCategoryByID(5, QStringLiteral("Der")); }),
               QivInternalErrorText(QStringLiteral("Unable to find category with ID: 5"), QStringLiteral("Der")));
 
+    // A key of two pairs where the caller expects one field.
+    bilde->CreateField(QStringLiteral("A"));
+    bilde->CreateField(QStringLiteral("B"));
+    plain->CreateField(QStringLiteral("X"));
+    plain->CreateField(QStringLiteral("Y"));
+    auto* key = model->AddForeignKey(new TQivMetaData_ForeignKey(QStringLiteral("BILDE_TO"), model.get()));
+    key->Setup(7, bilde, plain, true);
+    key->FieldPairs()->Add(bilde->FieldByName(QStringLiteral("A")), plain->FieldByName(QStringLiteral("X")));
+    key->FieldPairs()->Add(bilde->FieldByName(QStringLiteral("B")), plain->FieldByName(QStringLiteral("Y")));
+    model->BuildRelations();
+    EXPECT_EQ(ErrorOf([&] { bilde->MustFindSingleFieldBeingForeignKeyToTable(2); }),
+              QivInternalErrorText(QStringLiteral("Systemet antar at fremmednøkkelen kun skal inneholde ett felt i dette "
+                                                  "tilfellet, men den innehold istedet 2 felt."),
+                                   QStringLiteral("TQivMetaData_Table.MustFindSingleFieldBeingForeignKeyToTable")));
+    EXPECT_EQ(key->GetDebugInfo(), QStringLiteral("ID: 7 Navn: BILDE_TO DisplayNavn: BILDE, FraTabell: ARKIV.BILDE "
+                                                  "TilTabell: BILDE BrukInvers: Ja"));
+    EXPECT_EQ(model->FindForeignKeyOfField(bilde->FieldByName(QStringLiteral("A"))), nullptr); // two pairs
+
     // A category's tables: by sort number, then by display name upper-cased.
     TQivMetaData_TableCategory category;
     const char* names[] = {"zeta", "Åsen", "alfa", "Beta"};
