@@ -152,10 +152,10 @@ SELECT id,
        CASE WHEN id % 5 = 0 THEN 'Rute ' || (1 + id % 12) END,
        CASE WHEN id % 10 < 8 THEN '1' ELSE '0' END,
        1 + id % 5,
-       d.dato + interval '60 years' + (id % 300) * interval '1 day',
+       r.dato,
        CASE WHEN id % 10 < 5 THEN '1' ELSE '0' END,
        CASE WHEN id % 10 < 5 THEN 1 + (id + 2) % 5 END,
-       CASE WHEN id % 10 < 5 THEN d.dato + interval '61 years' END,
+       CASE WHEN id % 10 < 5 THEN r.dato + (20 + id % 200) * interval '1 day' END,
        NULL,
        CASE WHEN id % 2 = 0 THEN qiv_support.bfilename('FOTO_FRIMERKE', 'SM_F' || lpad(id::text, 7, '0') || '.jpg') END
   FROM generate_series(foerste, foerste + n - 1) AS id
@@ -164,6 +164,8 @@ SELECT id,
   CROSS JOIN LATERAL (
     SELECT aar, make_timestamp(aar, 1 + (id * 13) % 12, 1 + (id * 17) % 28, 0, 0, 0) AS dato
       FROM (SELECT (1870 + ((id::bigint * 2654435761) % 1000003) % 130)::integer AS aar) y) d
+  CROSS JOIN LATERAL (
+    SELECT make_timestamp(greatest(d.aar + 1, 1995 + (id * 7) % 29), 1 + (id * 5) % 12, 1 + (id * 11) % 28, 0, 0, 0) AS dato) r
   CROSS JOIN LATERAL (
     SELECT (ARRAY['Gårdstun', 'Slåttonn', 'Bryllupsfølge', 'Konfirmasjon', 'Seterliv', 'Tømmerfløting',
                   'Skolebarn', 'Kirkebakken', 'Fiskebåter i havna', 'Handelsstedet', 'Jernbanestasjonen',

@@ -439,6 +439,25 @@ TEST_F(MetaDataTest, DefaultLayoutIdSurvivesADisconnect)
               QStringLiteral("4711/4712"));
 }
 
+// The demo photo archive is of a size and shape that makes searching it feel real: a few
+// thousand cards, each with a place and a photographer, registered after the photograph was
+// taken and not in the future.
+TEST(DemoMuseum, PhotoCardsArePlausible)
+{
+    const auto count = [](const char* sql) { return KolvaneTest::AdminSelect(QString::fromUtf8(sql)).toInt(); };
+    const int cards = count("SELECT count(*) FROM foto_solgran.fotoark");
+    EXPECT_GE(cards, 2000);
+    EXPECT_EQ(count("SELECT count(DISTINCT fotoark_id) FROM foto_solgran.fotoark_sted"), cards);
+    EXPECT_EQ(count("SELECT count(*) FROM foto_solgran.fotoark f JOIN qiv_felles.person p ON p.person_id = f.fotograf_id"
+                    " WHERE p.yrke = 'Fotograf'"),
+              cards);
+    EXPECT_EQ(count("SELECT count(*) FROM foto_solgran.fotoark WHERE registrert_dato > localtimestamp"
+                    " OR registrert_dato < datering_dato OR korr1_dato < registrert_dato"
+                    " OR datering_dato NOT BETWEEN datering_fra AND datering_til"),
+              0);
+    EXPECT_GE(count("SELECT count(DISTINCT kommune) FROM foto_solgran.sted"), 30);
+}
+
 TEST(MetaDataLookups, FindTextsOnAHandBuiltModel)
 {
     auto model = TQIVMetaData::Create();
