@@ -58,7 +58,7 @@ class TMessageBoxLoadReporter : public TInterfacedObject, public IQivMetaDataLoa
 public:
     void ReportLoadProblem(const QString& i_message) override
     {
-        IQivWait wait; // no hourglass over the message
+        QivWaitManager()->UnexpectedTurnOff(); // no hourglass over the message
         QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationDisplayName(), i_message);
     }
 };

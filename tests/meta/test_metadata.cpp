@@ -6,7 +6,10 @@
 #include "platform/oracle/OracleSession.h"
 #include "support/KolvaneTestDb.h"
 
+#include <QApplication>
 #include <QMap>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -456,6 +459,26 @@ TEST(DemoMuseum, PhotoCardsArePlausible)
                     " OR datering_dato NOT BETWEEN datering_fra AND datering_til"),
               0);
     EXPECT_GE(count("SELECT count(DISTINCT kommune) FROM foto_solgran.sted"), 30);
+}
+
+// Without a reporter of its own the loader shows each problem in a message box, without the
+// hourglass of the loading over it.
+TEST(MetaDataReporter, MessageBoxWithoutHourglass)
+{
+    QivSetMetaDataLoadReporter(nullptr);
+    IQivWait wait = QivWaitManager()->Wait();
+    QString shown;
+    TCursor cursor = crHourGlass;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            cursor = QivScreenCursorValue();
+            box->reject();
+        }
+    });
+    QivMetaDataLoadReporter()->ReportLoadProblem(QStringLiteral("Fremmednøkkel fra metadatabasen ignorert"));
+    EXPECT_EQ(shown, QStringLiteral("Fremmednøkkel fra metadatabasen ignorert"));
+    EXPECT_EQ(cursor, crDefault);
 }
 
 TEST(MetaDataLookups, FindTextsOnAHandBuiltModel)
