@@ -459,6 +459,12 @@ TEST(DemoMuseum, PhotoCardsArePlausible)
                     " OR datering_dato NOT BETWEEN datering_fra AND datering_til"),
               0);
     EXPECT_GE(count("SELECT count(DISTINCT kommune) FROM foto_solgran.sted"), 30);
+    // The field metadata names the column types as the collection database does.
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral(
+                  "SELECT coalesce(string_agg(DISTINCT data_type, ','), '') FROM qiv_metadata.skjema__felt WHERE data_type"
+                  " NOT IN ('VARCHAR2', 'NUMBER', 'INTEGER', 'DATE', 'CLOB', 'BLOB', 'BFILE', 'ORDIMAGE')")),
+              QString());
+    EXPECT_EQ(count("SELECT count(*) FROM qiv_metadata.skjema__felt WHERE tabell_id = 101 AND data_type = 'ORDIMAGE'"), 1);
 }
 
 // Without a reporter of its own the loader shows each problem in a message box, without the
