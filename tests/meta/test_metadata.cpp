@@ -264,6 +264,10 @@ TEST_F(MetaDataTest, OnDemandValues)
     EXPECT_EQ(fotoark->UseInitLayout(), KolvaneTest::AdminSelect(QStringLiteral(
                                             "SELECT bruk_init_oppsett FROM qiv_metadata.skjema__tabell WHERE tabell_id = 101"))
                                             == QStringLiteral("1"));
+    EXPECT_EQ(fotoark->FieldByName(QStringLiteral("DATERING"))->Description(),
+              KolvaneTest::AdminSelect(QStringLiteral("SELECT beskrivelse_lang FROM qiv_metadata.skjema__felt WHERE felt_id = ")
+                                       + QString::number(fotoark->FieldByName(QStringLiteral("DATERING"))->ID())));
+    EXPECT_FALSE(fotoark->FieldByName(QStringLiteral("DATERING"))->Description().isEmpty());
     EXPECT_EQ(fotoark->PersonUniverse(), 1);
     EXPECT_EQ(model->FindTableByID(102)->PersonUniverse(), -1); // no universe of its own
 
