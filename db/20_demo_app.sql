@@ -259,18 +259,18 @@ LANGUAGE sql IMMUTABLE AS $$ SELECT 'FOTO_SOLGRAN_PAKKE'::varchar $$;
 CREATE TABLE IF NOT EXISTS nh.fagomr (
   rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
   fagomrid integer PRIMARY KEY,
-  navn varchar(100) NOT NULL
+  fagomr varchar(100) NOT NULL
 );
 CREATE TABLE IF NOT EXISTS nh.samling (
   rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
   samlingid integer PRIMARY KEY,
-  navn varchar(200) NOT NULL,
+  samling varchar(200) NOT NULL,
   fagomrid integer REFERENCES nh.fagomr
 );
 CREATE TABLE IF NOT EXISTS nh.objekttype (
   rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
   objekttypeid integer PRIMARY KEY,
-  navn varchar(100) NOT NULL,
+  objekttype varchar(100) NOT NULL,
   over_objekttypeid integer REFERENCES nh.objekttype
 );
 CREATE TABLE IF NOT EXISTS nh.objekt (
@@ -304,7 +304,17 @@ CREATE TABLE IF NOT EXISTS nh.systemsak (
   prioritering integer,
   status varchar(100),
   innmeldtdato timestamp(0),
-  losningsdato timestamp(0)
+  losningsdato timestamp(0),
+  statusdato timestamp(0),
+  kategori varchar(30),
+  ansvarlig varchar(100),
+  variant_av numeric,
+  kommentar_bruker varchar(4000),
+  kommentar_bruker_dato timestamp(0),
+  kommentar_faglig varchar(4000),
+  kommentar_faglig_dato timestamp(0),
+  kommentar_utvikler varchar(4000),
+  kommentar_utvikler_dato timestamp(0)
 );
 
 -- Topark archive -----------------------------------------------------------------------------
@@ -328,7 +338,11 @@ CREATE TABLE IF NOT EXISTS topark.admsted1 (
   bruksnavn varchar(200),
   festenr varchar(20),
   id_kommune integer REFERENCES topark.kommune,
-  kommunenavn varchar(100)
+  kommunenavn varchar(100),
+  id_fylke integer REFERENCES topark.fylke,
+  k_nr integer,
+  id_forrigested integer,
+  id_nestested integer
 );
 CREATE TABLE IF NOT EXISTS topark.mappe (
   rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
@@ -354,7 +368,9 @@ CREATE TABLE IF NOT EXISTS topark.juridisk_person (
   rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
   id integer PRIMARY KEY,
   navn varchar(200) NOT NULL,
-  adresse varchar(400)
+  adresse varchar(400),
+  er_institutt varchar(1),
+  stilling varchar(200)
 );
 CREATE TABLE IF NOT EXISTS topark.dokumenttype (
   rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
@@ -381,11 +397,16 @@ CREATE TABLE IF NOT EXISTS topark.fysisk_dokument (
   doknr integer PRIMARY KEY,
   id_mappe integer REFERENCES topark.mappe,
   id_oppbevaringssted integer REFERENCES topark.oppbevaringssted,
-  antall_sider integer,
+  antallsider integer,
   registrert_av integer REFERENCES topark.person,
   korrektur1_av integer REFERENCES topark.person,
   korrektur2_av integer REFERENCES topark.person,
-  merknad varchar(4000)
+  merknad varchar(4000),
+  id_scanningsperson integer REFERENCES topark.person,
+  registrert varchar(1) DEFAULT '0',
+  scanningsdato timestamp(0),
+  tilgangssatus integer,
+  dokumentet_er_avskjermet varchar(1) DEFAULT '0'
 );
 CREATE SEQUENCE IF NOT EXISTS topark.fysisk_dokument_seq START 100000;
 CREATE TABLE IF NOT EXISTS topark.logisk_dokument (
@@ -395,7 +416,22 @@ CREATE TABLE IF NOT EXISTS topark.logisk_dokument (
   id_dokumenttype integer REFERENCES topark.dokumenttype,
   dato timestamp(0),
   tittel varchar(400),
-  innhold varchar(4000)
+  innhold varchar(4000),
+  fradato timestamp(0),
+  tildato timestamp(0),
+  usikker varchar(1) DEFAULT '0',
+  er_vedlegg varchar(1) DEFAULT '0',
+  vedlegg varchar(256),
+  merknad varchar(1024),
+  side_henvisning integer,
+  kartnr varchar(100),
+  id_registreringssignatur integer REFERENCES topark.person,
+  registreringsdato timestamp(0),
+  id_korrekturperson integer REFERENCES topark.person,
+  korrekturdato timestamp(0),
+  id_faglig_korrekturperson integer REFERENCES topark.person,
+  faglig_korrekturdato timestamp(0),
+  avsendermottaker_er_avskjermet varchar(1) DEFAULT '0'
 );
 CREATE SEQUENCE IF NOT EXISTS topark.logisk_dokument_seq START 100000;
 CREATE TABLE IF NOT EXISTS topark.sak (
@@ -441,7 +477,8 @@ END $$;
 CREATE OR REPLACE PROCEDURE nh.lukk_systemsak(i_saksnr text)
 LANGUAGE plpgsql AS $$
 BEGIN
-  UPDATE nh.systemsak SET status = 'Løst', losningsdato = localtimestamp(0) WHERE saksnr = i_saksnr::integer;
+  UPDATE nh.systemsak SET status = 'Løst', losningsdato = localtimestamp(0), statusdato = localtimestamp(0)
+   WHERE saksnr = i_saksnr::integer;
   IF NOT FOUND THEN
     PERFORM qiv_support.raise_application_error(-20001, 'Fant ikke systemsak med saksnr ' || i_saksnr);
   END IF;

@@ -70,7 +70,7 @@ SELECT row_number() OVER (), 'Europa', 'Skandinavia', 'Norge', v.fylke, v.kommun
     ('Innlandet', 'Sel', 'Sel', 'Otta', 'Romundgard', '220', '1', 'Otta stasjon'),
     ('Innlandet', 'Ringebu', 'Ringebu', 'Fåvang', 'Tromsnes', '105', '3', 'Ringebu stavkyrkje'),
     ('Innlandet', 'Nord-Fron', 'Kvikne', 'Vinstra', 'Bjørnstad', '180', '4', 'Vinstra sentrum'),
-    ('Innlandet', 'Røros', 'Røros', 'Bergstaden', NULL, NULL, NULL, 'Smelthytta'),
+    ('Trøndelag', 'Røros', 'Røros', 'Bergstaden', NULL, NULL, NULL, 'Smelthytta'),
     ('Innlandet', 'Hamar', 'Vang', 'Domkirkeodden', 'Storhamar', '1', '1', 'Domkirkeruinene'),
     ('Innlandet', 'Gjøvik', 'Gjøvik', 'Hunn', 'Hunn', '11', '2', 'Gjøvik gård'),
     ('Innlandet', 'Elverum', 'Elverum', 'Leiret', NULL, NULL, NULL, 'Glomdalsmuseet'),
@@ -152,10 +152,10 @@ SELECT id,
        CASE WHEN id % 5 = 0 THEN 'Rute ' || (1 + id % 12) END,
        CASE WHEN id % 10 < 8 THEN '1' ELSE '0' END,
        1 + id % 5,
-       d.dato + interval '60 years' + (id % 300) * interval '1 day',
+       r.dato,
        CASE WHEN id % 10 < 5 THEN '1' ELSE '0' END,
        CASE WHEN id % 10 < 5 THEN 1 + (id + 2) % 5 END,
-       CASE WHEN id % 10 < 5 THEN d.dato + interval '61 years' END,
+       CASE WHEN id % 10 < 5 THEN r.dato + (20 + id % 200) * interval '1 day' END,
        NULL,
        CASE WHEN id % 2 = 0 THEN qiv_support.bfilename('FOTO_FRIMERKE', 'SM_F' || lpad(id::text, 7, '0') || '.jpg') END
   FROM generate_series(foerste, foerste + n - 1) AS id
@@ -164,6 +164,8 @@ SELECT id,
   CROSS JOIN LATERAL (
     SELECT aar, make_timestamp(aar, 1 + (id * 13) % 12, 1 + (id * 17) % 28, 0, 0, 0) AS dato
       FROM (SELECT (1870 + ((id::bigint * 2654435761) % 1000003) % 130)::integer AS aar) y) d
+  CROSS JOIN LATERAL (
+    SELECT make_timestamp(greatest(d.aar + 1, 1995 + (id * 7) % 29), 1 + (id * 5) % 12, 1 + (id * 11) % 28, 0, 0, 0) AS dato) r
   CROSS JOIN LATERAL (
     SELECT (ARRAY['Gårdstun', 'Slåttonn', 'Bryllupsfølge', 'Konfirmasjon', 'Seterliv', 'Tømmerfløting',
                   'Skolebarn', 'Kirkebakken', 'Fiskebåter i havna', 'Handelsstedet', 'Jernbanestasjonen',
@@ -217,11 +219,11 @@ SELECT g, 'Brev fra ' || (SELECT navn FROM qiv_felles.person WHERE person_id = 1
   FROM generate_series(1, 30) g;
 
 -- Natural history ------------------------------------------------------------------------------
-INSERT INTO nh.fagomr (fagomrid, navn) VALUES (1, 'Botanikk'), (2, 'Zoologi'), (3, 'Geologi'), (4, 'Entomologi');
-INSERT INTO nh.samling (samlingid, navn, fagomrid) VALUES
+INSERT INTO nh.fagomr (fagomrid, fagomr) VALUES (1, 'Botanikk'), (2, 'Zoologi'), (3, 'Geologi'), (4, 'Entomologi');
+INSERT INTO nh.samling (samlingid, samling, fagomrid) VALUES
   (1, 'Karplanteherbariet', 1), (2, 'Moseherbariet', 1), (3, 'Fuglesamlingen', 2), (4, 'Pattedyrsamlingen', 2),
   (5, 'Mineralsamlingen', 3), (6, 'Insektsamlingen', 4);
-INSERT INTO nh.objekttype (objekttypeid, navn, over_objekttypeid) VALUES
+INSERT INTO nh.objekttype (objekttypeid, objekttype, over_objekttypeid) VALUES
   (1, 'Herbarieark', NULL), (2, 'Utstoppet dyr', NULL), (3, 'Skinn', 2), (4, 'Skjelett', NULL),
   (5, 'Mineral', NULL), (6, 'Nålet insekt', NULL), (7, 'Egg', NULL);
 INSERT INTO nh.objekt (objektid, objektnr, beskrivelse, navn_latin, navn_norsk, fagomrid, samlingid, objekttypeid,
@@ -245,20 +247,26 @@ SELECT g, 'NH-' || lpad(g::text, 6, '0'), a.beskr || ' Funnet ved ' || s.lokalit
     (8, 'Papilio machaon', 'Svalestjert', 4, 6, 6, 'Nålet eksemplar.'),
     (9, 'Gavia arctica', 'Storlom', 2, 3, 7, 'Egg fra reir.')) v(k, latin, norsk, fag, saml, typ, beskr)
     WHERE v.k = g % 10) a;
-INSERT INTO nh.systemsak (saksnr, objekter, beskrivelse, forslag, losning, prioritering, status, innmeldtdato, losningsdato) VALUES
-  (1, 'NH-000012', 'Feil latinsk navn på objektet', 'Rett til Betula nana', 'Rettet', 2, 'Løst', '2023-03-01', '2023-03-05'),
-  (2, NULL, 'Strekkodeskriveren skriver ut feil format', 'Bytt mal', NULL, 1, 'Åpen', '2024-01-10', NULL),
-  (3, 'NH-000100..NH-000120', 'Plassering mangler etter flytting', 'Oppdater plassering for hele skapet', NULL, 3, 'Under arbeid', '2024-06-17', NULL);
+INSERT INTO nh.systemsak (saksnr, objekter, beskrivelse, forslag, losning, prioritering, status, innmeldtdato, losningsdato,
+    statusdato, kategori, ansvarlig, kommentar_bruker, kommentar_bruker_dato, kommentar_faglig, kommentar_faglig_dato,
+    kommentar_utvikler, kommentar_utvikler_dato) VALUES
+  (1, 'NH-000012', 'Feil latinsk navn på objektet', 'Rett til Betula nana', 'Rettet', 2, 'Løst', '2023-03-01', '2023-03-05',
+   '2023-03-05', 'Data', 'Ingrid Haugen', NULL, NULL, 'Bekreftet av konservator.', '2023-03-02', NULL, NULL),
+  (2, NULL, 'Strekkodeskriveren skriver ut feil format', 'Bytt mal', NULL, 1, 'Åpen', '2024-01-10', NULL,
+   '2024-01-10', 'Utstyr', 'Per Solberg', 'Etikettene blir for små til strekkoden.', '2024-01-10', NULL, NULL,
+   'Malen må tilpasses den nye skriveren.', '2024-01-15'),
+  (3, 'NH-000100..NH-000120', 'Plassering mangler etter flytting', 'Oppdater plassering for hele skapet', NULL, 3,
+   'Under arbeid', '2024-06-17', NULL, '2024-06-20', 'Data', 'Åse Nygård', NULL, NULL, NULL, NULL, NULL, NULL);
 
 -- Topark ---------------------------------------------------------------------------------------
 INSERT INTO topark.fylke (nr, navn) VALUES (34, 'Innlandet'), (46, 'Vestland'), (50, 'Trøndelag'), (18, 'Nordland');
 INSERT INTO topark.kommune (id, navn, id_fylke) VALUES
   (3405, 'Lillehammer', 34), (3435, 'Vågå', 34), (3434, 'Lom', 34), (3437, 'Sel', 34), (3439, 'Ringebu', 34),
   (4601, 'Bergen', 46), (4621, 'Voss', 46), (5001, 'Trondheim', 50), (5021, 'Oppdal', 50), (1804, 'Bodø', 18);
-INSERT INTO topark.admsted1 (id_sted, gnavn, gnr, bruksnr, bruksnavn, festenr, id_kommune, kommunenavn)
+INSERT INTO topark.admsted1 (id_sted, gnavn, gnr, bruksnr, bruksnavn, festenr, id_kommune, kommunenavn, id_fylke, k_nr)
 SELECT g, (ARRAY['Bjerke', 'Sandbu', 'Røisheim', 'Romundgard', 'Tromsnes', 'Nordre Ål', 'Finnesloftet', 'Lønset',
                  'Bakke', 'Haugen', 'Nordgarden', 'Sygard'])[1 + g % 12],
-       (10 + g * 3)::text, (1 + g % 5)::text, NULL, NULL, k.id, k.navn
+       (10 + g * 3)::text, (1 + g % 5)::text, NULL, NULL, k.id, k.navn, k.id_fylke, k.id
   FROM generate_series(1, 40) g JOIN topark.kommune k ON k.id = (ARRAY[3405, 3435, 3434, 3437, 3439, 4601, 4621, 5001, 5021, 1804])[1 + g % 10];
 INSERT INTO topark.mappe (id, navn, type, id_admsted1, id_overmappe)
 SELECT g, a.gnavn || ' gnr. ' || a.gnr, 1, a.id_sted, NULL FROM generate_series(1, 40) g JOIN topark.admsted1 a ON a.id_sted = g;
@@ -267,20 +275,30 @@ INSERT INTO topark.mappe (id, navn, type, id_admsted1, id_overmappe) VALUES
   (104, 'Stavkirker, restaurering', 2, NULL, 101);
 INSERT INTO topark.prosjekt (id, navn, mappe_id) VALUES (1, 'Stavkirkeprosjektet', 101), (2, 'Seterregistrering 1970', 102);
 INSERT INTO topark.person (id, navn, signatur) VALUES (1, 'Ingrid Haugen', 'IH'), (2, 'Per Solberg', 'PS'), (3, 'Åse Nygård', 'ÅN');
-INSERT INTO topark.juridisk_person (id, navn, adresse) VALUES
-  (1, 'Riksantikvaren', 'Oslo'), (2, 'Oppland fylkeskommune', 'Lillehammer'), (3, 'Vågå kommune', 'Vågåmo'),
-  (4, 'Fortidsminneforeningen', 'Oslo'), (5, 'Statens vegvesen', 'Oslo');
+INSERT INTO topark.juridisk_person (id, navn, adresse, er_institutt, stilling) VALUES
+  (1, 'Riksantikvaren', 'Oslo', '1', NULL), (2, 'Oppland fylkeskommune', 'Lillehammer', '1', NULL),
+  (3, 'Vågå kommune', 'Vågåmo', '1', NULL), (4, 'Fortidsminneforeningen', 'Oslo', '1', NULL),
+  (5, 'Statens vegvesen', 'Oslo', '1', NULL), (6, 'Olav Sandbu', 'Sandbu, Vågå', '0', 'Gårdbruker');
 INSERT INTO topark.dokumenttype (id, beskrivelse) VALUES (1, 'Brev'), (2, 'Rapport'), (3, 'Tegning'), (4, 'Kart'), (5, 'Notat');
 INSERT INTO topark.arkivtype (id, beskrivelse) VALUES (1, 'Bygningsarkiv'), (2, 'Fornminnearkiv'), (3, 'Kulturlandskap');
 INSERT INTO topark.hendelse (id, beskrivelse) VALUES (1, 'Registrering'), (2, 'Restaurering'), (3, 'Utgraving'), (4, 'Fredning');
 INSERT INTO topark.oppbevaringssted (id, paaskrift) VALUES (1, 'Arkivskap A'), (2, 'Arkivskap B'), (3, 'Kartskap 1');
-INSERT INTO topark.fysisk_dokument (doknr, id_mappe, id_oppbevaringssted, antall_sider, registrert_av, korrektur1_av, merknad)
-SELECT 10000 + g, 1 + g % 40, 1 + g % 3, 1 + g % 6, 1 + g % 3, CASE WHEN g % 2 = 0 THEN 1 + (g + 1) % 3 END, NULL
+INSERT INTO topark.fysisk_dokument (doknr, id_mappe, id_oppbevaringssted, antallsider, registrert_av, korrektur1_av, merknad,
+    id_scanningsperson, registrert, scanningsdato, tilgangssatus, dokumentet_er_avskjermet)
+SELECT 10000 + g, 1 + g % 40, 1 + g % 3, 1 + g % 6, 1 + g % 3, CASE WHEN g % 2 = 0 THEN 1 + (g + 1) % 3 END, NULL,
+       1 + (g + 2) % 3, CASE WHEN g % 5 = 0 THEN '0' ELSE '1' END,
+       make_timestamp(2015 + g % 9, 1 + g % 12, 1 + g % 28, 0, 0, 0), 1 + g % 2, CASE WHEN g % 50 = 0 THEN '1' ELSE '0' END
   FROM generate_series(1, 300) g;
-INSERT INTO topark.logisk_dokument (id, fysisk_dokument_nr, id_dokumenttype, dato, tittel)
+INSERT INTO topark.logisk_dokument (id, fysisk_dokument_nr, id_dokumenttype, dato, tittel, usikker, er_vedlegg,
+    side_henvisning, id_registreringssignatur, registreringsdato, id_korrekturperson, korrekturdato,
+    avsendermottaker_er_avskjermet)
 SELECT g, 10000 + g, 1 + g % 5, make_timestamp(1920 + g % 90, 1 + g % 12, 1 + g % 28, 0, 0, 0),
        (ARRAY['Om istandsetting av', 'Befaring på', 'Oppmåling av', 'Søknad om tilskudd til', 'Fredning av'])[1 + g % 5]
-       || ' ' || (SELECT a.gnavn FROM topark.admsted1 a WHERE a.id_sted = 1 + g % 40)
+       || ' ' || (SELECT a.gnavn FROM topark.admsted1 a WHERE a.id_sted = 1 + g % 40),
+       CASE WHEN g % 17 = 0 THEN '1' ELSE '0' END, '0', CASE WHEN g % 4 = 0 THEN 1 + g % 6 END,
+       1 + g % 3, make_timestamp(2015 + g % 9, 1 + g % 12, 1 + g % 28, 0, 0, 0),
+       CASE WHEN g % 2 = 0 THEN 1 + (g + 1) % 3 END,
+       CASE WHEN g % 2 = 0 THEN make_timestamp(2016 + g % 8, 1 + g % 12, 1 + g % 28, 0, 0, 0) END, '0'
   FROM generate_series(1, 300) g;
 INSERT INTO topark.sak (id, id_hendelse, tittel) VALUES
   (1, 2, 'Restaurering av Ringebu stavkyrkje'), (2, 1, 'Registrering av setrer i Vågå'), (3, 4, 'Fredning av Sandbu'),

@@ -157,11 +157,15 @@ void TQivTableObjectsClipboardObject::LoadFromBlock(const QByteArray& ABlock)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     // Only whole numbers are taken from the clipboard, since callers put the ids into SQL:
-    // a line whose table id is not one is dropped, and so is every such object id.
+    // a line whose table id is not one (or does not fit a table id) is dropped, and so is every
+    // object id that is not one.
     for (const QString& line : lines) {
         QStringList pieces;
         L1SplitString(pieces, line, QLatin1Char('#'));
-        if (pieces.isEmpty() || !IsWholeNumber(pieces.first()))
+        bool tableIdFits = false;
+        if (!pieces.isEmpty())
+            pieces.first().toInt(&tableIdFits);
+        if (!tableIdFits || !IsWholeNumber(pieces.first()))
             continue;
         QString clean = pieces.first() + QStringLiteral("#");
         for (int i = 1; i < pieces.size(); ++i)

@@ -58,7 +58,7 @@ class TMessageBoxLoadReporter : public TInterfacedObject, public IQivMetaDataLoa
 public:
     void ReportLoadProblem(const QString& i_message) override
     {
-        IQivWait wait; // no hourglass over the message
+        QivWaitManager()->UnexpectedTurnOff(); // no hourglass over the message
         QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationDisplayName(), i_message);
     }
 };
@@ -1423,7 +1423,7 @@ TQivMetaData_Table* TQivTableObjectIterator_DragObjectWrapper::GetTable()
 
 TQivMetaData_Table* TQivTableObjectIterator_DragObjectWrapper::GetSingleType()
 {
-    if (!fSingleTypeKnown) {
+    if (!fSingleTypeKnown && fDragObject) {
         fSingleType = fDragObject->SourceTable();
         fSingleTypeKnown = true;
     }
@@ -1444,14 +1444,14 @@ bool TQivTableObjectIterator_DragObjectWrapper::First()
 
 bool TQivTableObjectIterator_DragObjectWrapper::Next()
 {
-    if (fIndex < fDragObject->ObjectIDs().size())
+    if (!GetEOF())
         ++fIndex;
     return !GetEOF();
 }
 
 bool TQivTableObjectIterator_DragObjectWrapper::GetEOF()
 {
-    return fIndex >= fDragObject->ObjectIDs().size();
+    return !fDragObject || fIndex >= fDragObject->ObjectIDs().size();
 }
 
 QivRef<TQivSimpleTableObjectIterator> TQivSimpleTableObjectIterator::Create()

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -769,7 +770,9 @@ public:
     bool GetEOF() override;
 
 private:
-    TQivTableObjectsDragObject* fDragObject;
+    // The drag machinery frees the drag object when the next drag starts; a wrapper kept beyond
+    // that sees an empty set rather than freed memory.
+    QPointer<TQivTableObjectsDragObject> fDragObject;
     int fIndex = 0;
     bool fSingleTypeKnown = false;
     TQivMetaData_Table* fSingleType = nullptr;

@@ -6,6 +6,10 @@
 #include "platform/oracle/OracleSession.h"
 #include "support/KolvaneTestDb.h"
 
+#include <QApplication>
+#include <QMap>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -201,6 +205,54 @@ TEST_F(MetaDataTest, FieldDetailsComeFromOneFullReadWhateverIsAskedFirst)
         EXPECT_TRUE(f->DisplayName().isEmpty());
 }
 
+// Each detail of a field answers what the database holds even when it is the very first thing
+// asked of its table (a fresh model per case).
+TEST_F(MetaDataTest, EveryDetailAskedFirstAnswersFromTheDatabase)
+{
+    struct Case {
+        const char* what;
+        int tableID;
+        const char* field;
+        std::function<QString(TQivMetaData_Field*)> ask;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"IsRequired", 101, "FOTOARK_ID", [](TQivMetaData_Field* f) { return QString::number(f->IsRequired()); }, "1"},
+        {"CharCase", 102, "MUSEUMSNR", [](TQivMetaData_Field* f) { return QString::number(f->CharCase()); },
+         QString::number(ecUpperCase)},
+        {"DefaultSearchType", 101, "DATERING_PERIODE",
+         [](TQivMetaData_Field* f) { return QString::number(f->DefaultSearchType()); }, QString::number(stPopupList)},
+        {"Summary", 101, "LOKALITETSID", [](TQivMetaData_Field* f) { return f->Summary(); },
+         "Askeladden IDer. Kommaseparert liste."},
+        {"SortOrder", 101, "TITTEL", [](TQivMetaData_Field* f) { return QString::number(f->SortOrder()); },
+         KolvaneTest::AdminSelect("SELECT sorteringsnr FROM qiv_metadata.skjema__felt WHERE tabell_id = 101 AND navn = 'TITTEL'")},
+    };
+    for (const auto& c : cases) {
+        auto model = Load(1);
+        auto* table = model->FindTableByID(c.tableID);
+        ASSERT_FALSE(table->FieldsAreFullyRead()) << c.what;
+        EXPECT_EQ(c.ask(table->FieldByName(QString::fromLatin1(c.field))), c.expected) << c.what;
+        EXPECT_TRUE(table->FieldsAreFullyRead()) << c.what;
+    }
+}
+
+// A field added to the metadata after the model was loaded is not among the table's fields:
+// the full read of that table stops with the internal error and leaves the fields minimal.
+TEST_F(MetaDataTest, FullReadOfATableWithAnUnknownFieldFails)
+{
+    auto model = Load(1);
+    auto* sted = model->FindTableByID(103);
+    KolvaneTest::AdminExec(QStringLiteral(
+        "INSERT INTO qiv_metadata.skjema__felt (felt_id, tabell_id, navn, display_navn, data_type)"
+        " VALUES (10399, 103, 'NYTT_FELT', 'Nytt felt', 'VARCHAR2')"));
+    const QString error = ErrorOf([&] { sted->GetField(0)->DisplayName(); });
+    KolvaneTest::AdminExec(QStringLiteral("DELETE FROM qiv_metadata.skjema__felt WHERE felt_id = 10399"));
+    EXPECT_TRUE(error.contains(QStringLiteral("Felt under innlesing av tabell: FOTO_SOLGRAN.STED ble ikke funnet")))
+        << error.toStdString();
+    EXPECT_TRUE(sted->FieldsAreFullyRead());
+    EXPECT_TRUE(sted->GetField(0)->DisplayName().isEmpty());
+}
+
 TEST_F(MetaDataTest, OnDemandValues)
 {
     auto model = Load(1);
@@ -212,7 +264,12 @@ TEST_F(MetaDataTest, OnDemandValues)
     EXPECT_EQ(fotoark->UseInitLayout(), KolvaneTest::AdminSelect(QStringLiteral(
                                             "SELECT bruk_init_oppsett FROM qiv_metadata.skjema__tabell WHERE tabell_id = 101"))
                                             == QStringLiteral("1"));
-    EXPECT_NE(fotoark->PersonUniverse(), -2);
+    EXPECT_EQ(fotoark->FieldByName(QStringLiteral("DATERING"))->Description(),
+              KolvaneTest::AdminSelect(QStringLiteral("SELECT beskrivelse_lang FROM qiv_metadata.skjema__felt WHERE felt_id = ")
+                                       + QString::number(fotoark->FieldByName(QStringLiteral("DATERING"))->ID())));
+    EXPECT_FALSE(fotoark->FieldByName(QStringLiteral("DATERING"))->Description().isEmpty());
+    EXPECT_EQ(fotoark->PersonUniverse(), 1);
+    EXPECT_EQ(model->FindTableByID(102)->PersonUniverse(), -1); // no universe of its own
 
     // The layout lists and the role call run as the program writes them.
     TQivMetaIdList layouts;
@@ -232,6 +289,13 @@ TEST_F(MetaDataTest, OnDemandValues)
     EXPECT_EQ(a->Representerer_Rekursiv(), model->FindTableByID(104));
     EXPECT_EQ(model->FindTableByID(103)->Representerer_Rekursiv(), model->FindTableByID(104));
     KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.skjema__tabell SET representerer_tabell_id = NULL WHERE tabell_id IN (102, 103, 104)"));
+
+    // Tables that stand for each other in a ring have no end: an error, not an endless walk.
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.skjema__tabell SET representerer_tabell_id = 106 WHERE tabell_id = 105;"
+                                          "UPDATE qiv_metadata.skjema__tabell SET representerer_tabell_id = 105 WHERE tabell_id = 106;"));
+    const QString error = ErrorOf([&] { model->FindTableByID(105)->Representerer_Rekursiv(); });
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.skjema__tabell SET representerer_tabell_id = NULL WHERE tabell_id IN (105, 106)"));
+    EXPECT_TRUE(error.contains(QStringLiteral("sirkel"))) << error.toStdString();
 }
 
 TEST_F(MetaDataTest, SecondApplicationHasItsOwnTables)
@@ -249,6 +313,52 @@ TEST_F(MetaDataTest, SecondApplicationHasItsOwnTables)
     auto empty = Load(99);
     EXPECT_EQ(empty->GetTableCount(), 0);
     EXPECT_GT(empty->GetTableCategoryCount(), 0);
+}
+
+// The demo tables carry the columns that the viewers of the photo archive, the natural-history
+// collection and the archive read through the metadata.
+TEST_F(MetaDataTest, DemoTablesHaveTheColumnsTheViewersRead)
+{
+    struct Case {
+        int applicationID;
+        int tableID;
+        QStringList columns;
+    };
+    const Case cases[] = {
+        {1, 101, {"FOTOARK_ID", "TITTEL", "FILMNR", "FILNAVN", "KAN_WEBPUBLISERES", "LOKALITETSID", "DATERING_DATO",
+                  "DATERING_PERIODE", "REGISTRERT", "REGISTRERT_AV", "REGISTRERT_DATO", "KORR1_LEST", "KORR1_AV",
+                  "KORR1_DATO", "MOTIVBESKRIVELSE", "UTFYLLENDE_INFO", "DATERING_FRA", "DATERING_TIL", "EMNEORD",
+                  "RETNING_SETT_MOT", "STRUKTURNR", "RUTE", "BILAG", "RETNING_SETT_FRA", "DATERING_KOMM",
+                  "MEDIAGRUPPE_ENHETS_ID"}},
+        {1, 112, {"DOKUMENTKORT_ID", "FILNAVN", "MEDIAGRUPPE_ENHETS_ID"}},
+        {2, 201, {"OBJEKTID", "OBJEKTNR", "BESKRIVELSE", "NAVN_LATIN", "NAVN_NORSK", "FAGOMRID", "SAMLINGID",
+                  "OBJEKTTYPEID", "CURRENTPLACE", "GAMMELTNR", "STREKKODEID", "KAN_WEBPUBLISERES", "MEDIAGRUPPE_ENHETS_ID"}},
+        {2, 202, {"FAGOMRID", "FAGOMR"}},
+        {2, 203, {"SAMLINGID", "SAMLING"}},
+        {2, 204, {"OBJEKTTYPEID", "OBJEKTTYPE"}},
+        {2, 205, {"KOMMENTAR_BRUKER", "KOMMENTAR_BRUKER_DATO", "KOMMENTAR_FAGLIG", "KOMMENTAR_FAGLIG_DATO",
+                  "KOMMENTAR_UTVIKLER", "KOMMENTAR_UTVIKLER_DATO", "OBJEKTER", "SAKSNR", "BESKRIVELSE", "FORSLAG",
+                  "LOSNING", "PRIORITERING", "STATUS", "INNMELDTDATO", "LOSNINGSDATO", "STATUSDATO", "KATEGORI",
+                  "ANSVARLIG", "VARIANT_AV"}},
+        {3, 301, {"DOKNR", "ANTALLSIDER", "ID_MAPPE", "ID_SCANNINGSPERSON", "REGISTRERT", "SCANNINGSDATO",
+                  "TILGANGSSATUS", "ID_OPPBEVARINGSSTED", "DOKUMENTET_ER_AVSKJERMET"}},
+        {3, 302, {"ID", "DATO", "ER_VEDLEGG", "FAGLIG_KORREKTURDATO", "FRADATO", "FYSISK_DOKUMENT_NR", "ID_DOKUMENTTYPE",
+                  "ID_FAGLIG_KORREKTURPERSON", "ID_KORREKTURPERSON", "ID_REGISTRERINGSSIGNATUR", "KORREKTURDATO",
+                  "MERKNAD", "REGISTRERINGSDATO", "TILDATO", "USIKKER", "VEDLEGG", "SIDE_HENVISNING", "KARTNR",
+                  "AVSENDERMOTTAKER_ER_AVSKJERMET"}},
+        {3, 305, {"GNAVN", "GNR", "BRUKSNR", "BRUKSNAVN", "FESTENR", "KOMMUNENAVN", "ID_STED", "ID_KOMMUNE", "ID_FYLKE",
+                  "ID_FORRIGESTED", "ID_NESTESTED", "K_NR"}},
+        {3, 309, {"ID", "NAVN", "ADRESSE", "ER_INSTITUTT", "STILLING"}},
+    };
+    QMap<int, QivRef<TQIVMetaData>> models;
+    for (const auto& c : cases) {
+        if (!models.contains(c.applicationID))
+            models.insert(c.applicationID, Load(c.applicationID));
+        auto* table = models.value(c.applicationID)->FindTableByID(c.tableID);
+        ASSERT_NE(table, nullptr) << c.tableID;
+        for (const QString& column : c.columns)
+            EXPECT_NE(table->FieldByName(column), nullptr) << table->TableName().toStdString() << "." << column.toStdString();
+    }
 }
 
 TEST_F(MetaDataTest, BadRowsAreReportedAndSkipped)
@@ -336,6 +446,51 @@ TEST_F(MetaDataTest, DefaultLayoutIdSurvivesADisconnect)
               QStringLiteral("4711/4712"));
 }
 
+// The demo photo archive is of a size and shape that makes searching it feel real: a few
+// thousand cards, each with a place and a photographer, registered after the photograph was
+// taken and not in the future.
+TEST(DemoMuseum, PhotoCardsArePlausible)
+{
+    const auto count = [](const char* sql) { return KolvaneTest::AdminSelect(QString::fromUtf8(sql)).toInt(); };
+    const int cards = count("SELECT count(*) FROM foto_solgran.fotoark");
+    EXPECT_GE(cards, 2000);
+    EXPECT_EQ(count("SELECT count(DISTINCT fotoark_id) FROM foto_solgran.fotoark_sted"), cards);
+    EXPECT_EQ(count("SELECT count(*) FROM foto_solgran.fotoark f JOIN qiv_felles.person p ON p.person_id = f.fotograf_id"
+                    " WHERE p.yrke = 'Fotograf'"),
+              cards);
+    EXPECT_EQ(count("SELECT count(*) FROM foto_solgran.fotoark WHERE registrert_dato > localtimestamp"
+                    " OR registrert_dato < datering_dato OR korr1_dato < registrert_dato"
+                    " OR datering_dato NOT BETWEEN datering_fra AND datering_til"),
+              0);
+    EXPECT_GE(count("SELECT count(DISTINCT kommune) FROM foto_solgran.sted"), 30);
+    // The field metadata names the column types as the collection database does.
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral(
+                  "SELECT coalesce(string_agg(DISTINCT data_type, ','), '') FROM qiv_metadata.skjema__felt WHERE data_type"
+                  " NOT IN ('VARCHAR2', 'NUMBER', 'INTEGER', 'DATE', 'CLOB', 'BLOB', 'BFILE', 'ORDIMAGE')")),
+              QString());
+    EXPECT_EQ(count("SELECT count(*) FROM qiv_metadata.skjema__felt WHERE tabell_id = 101 AND data_type = 'ORDIMAGE'"), 1);
+}
+
+// Without a reporter of its own the loader shows each problem in a message box, without the
+// hourglass of the loading over it.
+TEST(MetaDataReporter, MessageBoxWithoutHourglass)
+{
+    QivSetMetaDataLoadReporter(nullptr);
+    IQivWait wait = QivWaitManager()->Wait();
+    QString shown;
+    TCursor cursor = crHourGlass;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            cursor = QivScreenCursorValue();
+            box->reject();
+        }
+    });
+    QivMetaDataLoadReporter()->ReportLoadProblem(QStringLiteral("Fremmednøkkel fra metadatabasen ignorert"));
+    EXPECT_EQ(shown, QStringLiteral("Fremmednøkkel fra metadatabasen ignorert"));
+    EXPECT_EQ(cursor, crDefault);
+}
+
 TEST(MetaDataLookups, FindTextsOnAHandBuiltModel)
 {
     auto model = TQIVMetaData::Create();
@@ -374,6 +529,40 @@ TEST(MetaDataLookups, FindTextsOnAHandBuiltModel)
               QivInternalErrorText(QStringLiteral("Unable to find field with ID: 77"), QStringLiteral("Her")));
     EXPECT_EQ(ErrorOf([&] { model->MustFindTableCategoryByID(5, QStringLiteral("Der")); }),
               QivInternalErrorText(QStringLiteral("Unable to find category with ID: 5"), QStringLiteral("Der")));
+
+    // A key of two pairs where the caller expects one field.
+    bilde->CreateField(QStringLiteral("A"));
+    bilde->CreateField(QStringLiteral("B"));
+    plain->CreateField(QStringLiteral("X"));
+    plain->CreateField(QStringLiteral("Y"));
+    auto* key = model->AddForeignKey(new TQivMetaData_ForeignKey(QStringLiteral("BILDE_TO"), model.get()));
+    key->Setup(7, bilde, plain, true);
+    key->FieldPairs()->Add(bilde->FieldByName(QStringLiteral("A")), plain->FieldByName(QStringLiteral("X")));
+    key->FieldPairs()->Add(bilde->FieldByName(QStringLiteral("B")), plain->FieldByName(QStringLiteral("Y")));
+    model->BuildRelations();
+    EXPECT_EQ(ErrorOf([&] { bilde->MustFindSingleFieldBeingForeignKeyToTable(2); }),
+              QivInternalErrorText(QStringLiteral("Systemet antar at fremmednøkkelen kun skal inneholde ett felt i dette "
+                                                  "tilfellet, men den innehold istedet 2 felt."),
+                                   QStringLiteral("TQivMetaData_Table.MustFindSingleFieldBeingForeignKeyToTable")));
+    EXPECT_EQ(key->GetDebugInfo(), QStringLiteral("ID: 7 Navn: BILDE_TO DisplayNavn: BILDE, FraTabell: ARKIV.BILDE "
+                                                  "TilTabell: BILDE BrukInvers: Ja"));
+    EXPECT_EQ(model->FindForeignKeyOfField(bilde->FieldByName(QStringLiteral("A"))), nullptr); // two pairs
+
+    // A category's tables: by sort number, then by display name upper-cased.
+    TQivMetaData_TableCategory category;
+    const char* names[] = {"zeta", "Åsen", "alfa", "Beta"};
+    const int orders[] = {1, 1, 1, 0};
+    for (int i = 0; i < 4; ++i) {
+        auto* t = model->CreateTable(QStringLiteral("K.T%1").arg(i));
+        t->SetDisplayName(QString::fromUtf8(names[i]));
+        t->SetOrderNr(orders[i]);
+        category.Tables.append(t);
+    }
+    category.SortTables();
+    QStringList sorted;
+    for (auto* t : category.Tables)
+        sorted.append(t->DisplayName());
+    EXPECT_EQ(sorted, (QStringList{"Beta", "alfa", "zeta", QString::fromUtf8("Åsen")}));
 
     TQIVPathExpressionAtom atom;
     atom.SetTable(bilde);

@@ -72,7 +72,13 @@ TEST_F(TableObjects, DragObjectWrapper)
     EXPECT_EQ(Walk(it), (QStringList{"10", "11"}));
     it.First();
     EXPECT_EQ(it.GetTable(), a);
+    // The next drag frees this one: the wrapper then walks an empty set instead of freed memory.
     TQivDragControlObject::FreeCurrent();
+    EXPECT_TRUE(it.GetEOF());
+    EXPECT_FALSE(it.First());
+    EXPECT_FALSE(it.Next());
+    EXPECT_EQ(it.GetSingleType(), a);
+    EXPECT_THROW(it.GetID(), EAssertionFailed);
 
     TQivStandardQueryDragObject query(nullptr, 101, QStringLiteral("SELECT 1 FROM DUAL"));
     EXPECT_EQ(query.TableID(), 101);
@@ -175,7 +181,7 @@ TEST(ClipboardBlock, DamagedBlocksAreReadSafely)
         {"total below the header", withTotal(2), {}},
         {"short block", QByteArray("\x13\x00", 2), {}},
         {"ids that are no whole numbers are dropped",
-         QByteArray::fromHex("00000000") + "12#1001#1 OR 1=1#-4#x#\r\nA#1#\r\n13#\n", {"12#1001#-4#", "13#"}},
+         QByteArray::fromHex("00000000") + "12#1001#1 OR 1=1#-4#x#\r\nA#1#\r\n13#\n99999999999#1#\r\n", {"12#1001#-4#", "13#"}},
     };
     for (const auto& c : cases) {
         QByteArray block = c.block;
