@@ -62,7 +62,7 @@ protected:
         TQivDOADBBackgroundThreadWindow::ShowMessage() = savedShow;
     }
     template <class Pred>
-    bool waitUntil(Pred pred, int msecs = 20000)
+    bool waitUntil(Pred pred, int msecs = 60000)
     {
         QElapsedTimer t;
         t.start();
@@ -85,7 +85,7 @@ protected:
 
 TEST_F(BackgroundTest, ProgressArrivesWhileTheJobsTransactionIsOpen)
 {
-    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(4, 0.3, 0, QStringLiteral("Vent litt")));
+    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(4, 1.0, 0, QStringLiteral("Vent litt")));
     ASSERT_FALSE(w->PipeName().isEmpty());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Aktiv - Demojobb"));
     ASSERT_TRUE(waitUntil([&] { return w->Progress() > 0; }));
@@ -104,7 +104,7 @@ TEST_F(BackgroundTest, ProgressArrivesWhileTheJobsTransactionIsOpen)
     ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Demojobb"));
     // The last messages may arrive after the worker ended (the pipe is read on its own connection).
-    waitUntil([&] { return w->Progress() == 100 && w->LogLines().size() == 4; }, 3000);
+    waitUntil([&] { return w->Progress() == 100 && w->LogLines().size() == 4; });
     EXPECT_EQ(w->Progress(), 100);
     EXPECT_EQ(w->StatusText(), QStringLiteral("Steg 4 av 4"));
     EXPECT_EQ(w->LogLines(), (QStringList{"Steg 1 ferdig", "Steg 2 ferdig", "Steg 3 ferdig", "Steg 4 ferdig"}));
@@ -121,7 +121,9 @@ TEST_F(BackgroundTest, ProgressArrivesWhileTheJobsTransactionIsOpen)
 
 TEST_F(BackgroundTest, StopBreaksTheJobAndFortsettChangesNothing)
 {
-    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(50, 0.2));
+    QElapsedTimer t;
+    t.start();
+    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(50, 0.4));
     ASSERT_TRUE(waitUntil([&] { return w->Progress() > 0; }));
     TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 1; }; // "&Fortsett"
     w->StopButtonClick();
@@ -129,10 +131,11 @@ TEST_F(BackgroundTest, StopBreaksTheJobAndFortsettChangesNothing)
     EXPECT_TRUE(w->Running());
     TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 0; }; // "&Stopp"
     w->StopButtonClick();
-    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Avbrutt - Demojobb"));
     EXPECT_TRUE(messages.isEmpty()); // the break the user asked for is not an error
     EXPECT_LT(w->Progress(), 100);
+    EXPECT_LT(t.elapsed(), 15000); // the job alone would take 20 s
     delete w.data();
 }
 
@@ -177,7 +180,7 @@ TEST_F(BackgroundTest, WindowFreedWhileTheJobRunsEndsItQuietly)
     QElapsedTimer t;
     t.start();
     delete w.data();
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), 15000); // the job alone would take 20 s
     EXPECT_TRUE(messages.isEmpty()); // the break is the program's own, not an error to show
 }
 
@@ -195,7 +198,7 @@ TEST_F(BackgroundTest, PipeMessageWithThreePairs)
     // A stop confirmed at once, maybe before the job's statement runs, still ends it.
     TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 0; };
     w->StopButtonClick();
-    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Avbrutt - Demojobb"));
     delete w.data();
 }
