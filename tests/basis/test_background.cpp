@@ -2,6 +2,7 @@
 // failures that end with a failure caption and a message, and the close refusal.
 #include "basis/QIV_DOABackgroundThread.h"
 #include "basis/QIV_DOABasis.h"
+#include "platform/oracle/OracleError.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QCloseEvent>
@@ -36,6 +37,24 @@ private:
     double fSleep;
     int fFailAt;
     QString fMessage;
+};
+
+// Waits in a long statement; when that is broken, fails with another error of its own.
+class FailsAfterTheBreak : public TInterfacedObject, public IQivDBBackgroundThread {
+public:
+    QString GetCaption() override { return QStringLiteral("Opprydding"); }
+    QString GetMessage() override { return QString(); }
+    void Execute(const QivRef<IQivDBBackgroundThreadArgument>& AArgument) override
+    {
+        try {
+            AArgument->GetDBServices()->ExecSQL(QStringLiteral("select pg_sleep(30) from dual"), false);
+        } catch (const EOracleError& e) {
+            if (e.ErrorCode() != OraCode::Cancelled)
+                throw;
+        }
+        throw EOracleError(OraCode::TableNotFound,
+                           EOracleError::Format(OraCode::TableNotFound, QStringLiteral("table or view does not exist")));
+    }
 };
 
 class BackgroundTest : public ::testing::Test {
@@ -169,6 +188,19 @@ TEST_F(BackgroundTest, FailuresEndWithAFailureCaptionAndOneMessage)
     EXPECT_EQ(ok->windowTitle(), QStringLiteral("Ferdig - Vent"));
     EXPECT_TRUE(messages.isEmpty());
     delete ok.data();
+}
+
+TEST_F(BackgroundTest, AnotherErrorAfterAConfirmedStopIsShown)
+{
+    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<FailsAfterTheBreak>());
+    TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 0; }; // "&Stopp"
+    w->StopButtonClick();
+    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Feilet - Opprydding"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ORA-00942"))) << messages[0].toStdString();
+    EXPECT_TRUE(errors[0]);
+    delete w.data();
 }
 
 TEST_F(BackgroundTest, WindowFreedWhileTheJobRunsEndsItQuietly)
