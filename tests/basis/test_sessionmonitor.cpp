@@ -170,6 +170,7 @@ TEST_F(SessionMonitorTest, BroadcastShowsItsMessage)
         caption = c;
         text = t;
     };
+    ASSERT_TRUE(QivDoaSessionMonitor()->WaitListening(30000));
     KolvaneTest::AdminExec(QStringLiteral("CALL qiv_session_info.broadcast('Systemet stoppes kl. 16')"));
     QElapsedTimer t;
     t.start();
@@ -205,6 +206,7 @@ TEST_F(SessionMonitorTest, OneListenerPerDatabaseWithItsOwnSignalNames)
     EXPECT_EQ(QivDoaSessionMonitor()->ListenerCount(), afterSame + 1);
 
     // A broadcast in the first database still arrives under its own name.
+    ASSERT_TRUE(QivDoaSessionMonitor()->WaitListening(30000));
     QString text;
     QivDoaSessionMonitor()->ShowBroadcast = [&](const QString&, const QString& t) { text = t; };
     KolvaneTest::AdminExec(QStringLiteral("CALL qiv_session_info.broadcast('første')"));
