@@ -8,6 +8,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -136,6 +139,55 @@ TEST_F(BackgroundTest, ProgressArrivesWhileTheJobsTransactionIsOpen)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(BackgroundTest, AChildOfTheMainFormWhenThatIsAnMdiFrame)
+{
+    // Without a main form the window stands on its own.
+    QPointer<TQivDOADBBackgroundThreadWindow> alone = static_cast<TQivDOADBBackgroundThreadWindow*>(
+        services->ExecSQLInBackground(QStringLiteral("select 1 from dual"), QStringLiteral("Alene"), QString()));
+    EXPECT_TRUE(alone->isWindow());
+    ASSERT_TRUE(waitUntil([&] { return !alone->Running(); }));
+    delete alone.data();
+
+    QMainWindow main;
+    auto* mdi = new QMdiArea(&main);
+    main.setCentralWidget(mdi);
+    main.resize(1000, 700);
+    main.show();
+    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(3, 0.5));
+    QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(mdi->subWindowList(), QList<QMdiSubWindow*>{sub.data()});
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_EQ(sub->windowTitle(), QStringLiteral("Aktiv - Demojobb"));
+    // The frame's close is refused while the job runs, as the window's own.
+    EXPECT_FALSE(sub->close());
+    EXPECT_TRUE(w);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Du har en aktiv prosess. Avbryt denne før du kan lukke vinduet")});
+    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
+    EXPECT_EQ(sub->windowTitle(), QStringLiteral("Ferdig - Demojobb"));
+    EXPECT_TRUE(sub->close());
+    // Deferred deletes wait for the main event loop, which a test does not run: deliver them.
+    waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull() && sub.isNull();
+    }, 5000);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(sub.isNull());
+    EXPECT_TRUE(mdi->subWindowList().isEmpty());
+
+    // Freed directly, it takes its frame window along.
+    w = open(std::make_shared<DemoJob>(1, 0.1));
+    sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
+    delete w.data();
+    waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return sub.isNull();
+    }, 5000);
+    EXPECT_TRUE(sub.isNull());
 }
 
 TEST_F(BackgroundTest, StopBreaksTheJobAndFortsettChangesNothing)
