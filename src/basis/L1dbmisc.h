@@ -4,6 +4,7 @@
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleTypes.h"
 
+#include <QPointer>
 #include <QString>
 
 // The field type for an Oracle type name (compared upper-cased). Any other name raises.
@@ -15,12 +16,14 @@ class TL1Bookmark {
 public:
     // Remembers the dataset and takes a bookmark of its current row.
     void SetIt(TOracleDataSet* i_dataset);
-    // Moves the dataset back to the bookmark (when one is held) and forgets it.
+    // Moves the dataset back to the bookmark (when one is held and the dataset still exists)
+    // and forgets it.
     void GotoAndFree();
     bool HasBookmark() const { return fHasBookmark; }
 
 private:
-    TOracleDataSet* fDataset = nullptr;
+    // Not owned; the holder is shared by the whole program, so it must notice a freed dataset.
+    QPointer<TOracleDataSet> fDataset;
     TBookmark fBookmark = 0;
     bool fHasBookmark = false;
 };

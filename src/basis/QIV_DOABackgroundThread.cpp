@@ -12,6 +12,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -43,6 +46,15 @@ QString itemText(const QVariant& v)
         return QString::number(d, 'g', 15);
     }
     return v.toString();
+}
+
+// The program's main form: its visible main window (none in tools and tests).
+QMainWindow* mainForm()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<QMainWindow*>(w); main && main->isVisible())
+            return main;
+    return nullptr;
 }
 
 } // namespace
@@ -219,8 +231,6 @@ TQivDOADBBackgroundThreadWindow::TQivDOADBBackgroundThreadWindow(const QivRef<IQ
 {
     setAttribute(Qt::WA_DeleteOnClose);
     resize(420, 150);
-    if (QWidget* main = QApplication::activeWindow())
-        move(main->geometry().center() - rect().center());
 
     FDBListenerService = DBServices->Clone();
     FDBBackgroundThread = BackgroundThread;
@@ -278,7 +288,20 @@ TQivDOADBBackgroundThreadWindow::TQivDOADBBackgroundThreadWindow(const QivRef<IQ
     layout->addWidget(FStatusBar);
 
     setWindowTitle(QStringLiteral("Starter") + QStringLiteral(" - ") + BackgroundThread->GetCaption());
-    show();
+    // A child of the main form when that is an MDI frame, else a window of its own; centred on it.
+    QMainWindow* main = mainForm();
+    if (auto* mdi = main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr) {
+        QMdiSubWindow* sub = mdi->addSubWindow(this);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(sub->sizeHint().expandedTo(QSize(420, 150)));
+        sub->move(QPoint(qMax(0, (mdi->viewport()->width() - sub->width()) / 2),
+                         qMax(0, (mdi->viewport()->height() - sub->height()) / 2)));
+        sub->show();
+    } else {
+        if (main)
+            move(main->frameGeometry().center() - rect().center());
+        show();
+    }
 
     // The pipe listener: a connection of its own with the caller's logon.
     FOracleEvent = new TQivPipeListener(DBServices->GetLogonUsername(), DBServices->GetLogonPassword(),
@@ -294,6 +317,9 @@ TQivDOADBBackgroundThreadWindow::TQivDOADBBackgroundThreadWindow(const QivRef<IQ
 
 TQivDOADBBackgroundThreadWindow::~TQivDOADBBackgroundThreadWindow()
 {
+    // Freed directly while it stands in the MDI frame: the frame's window goes with it.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->deleteLater();
     if (FInternalBackgroundThread) {
         // Only reached when the program ends with the operation still running: stop it as the
         // user's stop would, without messages, and keep breaking until the worker has ended (a
@@ -409,6 +435,8 @@ void TQivDOADBBackgroundThreadWindow::Completed()
 void TQivDOADBBackgroundThreadWindow::closeEvent(QCloseEvent* event)
 {
     if (FInternalBackgroundThread) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
         activateWindow();
         setFocus();
         ShowMessage()(windowTitle(), QStringLiteral("Du har en aktiv prosess. Avbryt denne før du kan lukke vinduet"), false);

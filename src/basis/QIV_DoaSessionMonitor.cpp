@@ -8,6 +8,7 @@
 #include "platform/oracle/QivSqlBridge.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QThread>
 
@@ -168,6 +169,25 @@ QString TQivDoaSessionMonitor::BroadcastSignalName()
     return FBroadcastSignalName;
 }
 
+bool TQivDoaSessionMonitor::WaitListening(int msecs)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        bool all = true;
+        {
+            QMutexLocker lock(&QivDoaSessionMonitorLock());
+            for (auto& e : FOracleEventList)
+                all = all && e.event->Listening();
+        }
+        if (all)
+            return true;
+        if (t.elapsed() >= msecs)
+            return false;
+        QThread::msleep(10);
+    }
+}
+
 void TQivDoaSessionMonitor::AddOracleEventIfNecessary(TOracleSession* ASession)
 {
     for (auto& e : FOracleEventList)
@@ -232,12 +252,14 @@ void TQivDoaSessionMonitor::OnOracleEvent(TOracleEvent* Sender, const QString& O
                            QLatin1Char('\n') + QStringLiteral("Vil du prøve på nytt, eller avbryte?");
             QPointer<TOracleSession> blocked = h->FSession;
             // The dialog runs on the GUI thread, which may itself want to register a session
-            // meanwhile: do not hold the lock while the user decides.
+            // meanwhile: do not hold the lock while the user decides. The break is sent from
+            // there too: the sessions live on the GUI thread, so only there can it be known that
+            // the session still exists (it may go as soon as its statement ends).
             lock.unlock();
-            bool retry = true;
-            QivRunOnGuiThread([&] { retry = AskBlocked(caption, text); });
-            if (!retry && blocked)
-                blocked->BreakExecution();
+            QivRunOnGuiThread([&] {
+                if (!AskBlocked(caption, text) && blocked)
+                    blocked->BreakExecution();
+            });
             return;
         }
     } else if (ObjectName == broadcastName) {

@@ -36,6 +36,8 @@ public:
     int ListenerCount();
     QString BlockingSignalName();
     QString BroadcastSignalName();
+    // Waits until every alert listener listens; False when one does not in time.
+    bool WaitListening(int msecs);
     // Called on a listener's thread for every alert (public for the listeners).
     void OnOracleEvent(TOracleEvent* Sender, const QString& ObjectName, const QStringList& Info);
 

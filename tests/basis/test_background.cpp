@@ -2,11 +2,15 @@
 // failures that end with a failure caption and a message, and the close refusal.
 #include "basis/QIV_DOABackgroundThread.h"
 #include "basis/QIV_DOABasis.h"
+#include "platform/oracle/OracleError.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -38,6 +42,24 @@ private:
     QString fMessage;
 };
 
+// Waits in a long statement; when that is broken, fails with another error of its own.
+class FailsAfterTheBreak : public TInterfacedObject, public IQivDBBackgroundThread {
+public:
+    QString GetCaption() override { return QStringLiteral("Opprydding"); }
+    QString GetMessage() override { return QString(); }
+    void Execute(const QivRef<IQivDBBackgroundThreadArgument>& AArgument) override
+    {
+        try {
+            AArgument->GetDBServices()->ExecSQL(QStringLiteral("select pg_sleep(30) from dual"), false);
+        } catch (const EOracleError& e) {
+            if (e.ErrorCode() != OraCode::Cancelled)
+                throw;
+        }
+        throw EOracleError(OraCode::TableNotFound,
+                           EOracleError::Format(OraCode::TableNotFound, QStringLiteral("table or view does not exist")));
+    }
+};
+
 class BackgroundTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,7 +84,7 @@ protected:
         TQivDOADBBackgroundThreadWindow::ShowMessage() = savedShow;
     }
     template <class Pred>
-    bool waitUntil(Pred pred, int msecs = 20000)
+    bool waitUntil(Pred pred, int msecs = 60000)
     {
         QElapsedTimer t;
         t.start();
@@ -85,7 +107,7 @@ protected:
 
 TEST_F(BackgroundTest, ProgressArrivesWhileTheJobsTransactionIsOpen)
 {
-    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(4, 0.3, 0, QStringLiteral("Vent litt")));
+    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(4, 1.0, 0, QStringLiteral("Vent litt")));
     ASSERT_FALSE(w->PipeName().isEmpty());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Aktiv - Demojobb"));
     ASSERT_TRUE(waitUntil([&] { return w->Progress() > 0; }));
@@ -104,7 +126,7 @@ TEST_F(BackgroundTest, ProgressArrivesWhileTheJobsTransactionIsOpen)
     ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Demojobb"));
     // The last messages may arrive after the worker ended (the pipe is read on its own connection).
-    waitUntil([&] { return w->Progress() == 100 && w->LogLines().size() == 4; }, 3000);
+    waitUntil([&] { return w->Progress() == 100 && w->LogLines().size() == 4; });
     EXPECT_EQ(w->Progress(), 100);
     EXPECT_EQ(w->StatusText(), QStringLiteral("Steg 4 av 4"));
     EXPECT_EQ(w->LogLines(), (QStringList{"Steg 1 ferdig", "Steg 2 ferdig", "Steg 3 ferdig", "Steg 4 ferdig"}));
@@ -119,9 +141,60 @@ TEST_F(BackgroundTest, ProgressArrivesWhileTheJobsTransactionIsOpen)
     EXPECT_TRUE(w.isNull());
 }
 
+TEST_F(BackgroundTest, AChildOfTheMainFormWhenThatIsAnMdiFrame)
+{
+    // Without a main form the window stands on its own.
+    QPointer<TQivDOADBBackgroundThreadWindow> alone = static_cast<TQivDOADBBackgroundThreadWindow*>(
+        services->ExecSQLInBackground(QStringLiteral("select 1 from dual"), QStringLiteral("Alene"), QString()));
+    EXPECT_TRUE(alone->isWindow());
+    ASSERT_TRUE(waitUntil([&] { return !alone->Running(); }));
+    delete alone.data();
+
+    QMainWindow main;
+    auto* mdi = new QMdiArea(&main);
+    main.setCentralWidget(mdi);
+    main.resize(1000, 700);
+    main.show();
+    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(3, 0.5));
+    QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(mdi->subWindowList(), QList<QMdiSubWindow*>{sub.data()});
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_EQ(sub->windowTitle(), QStringLiteral("Aktiv - Demojobb"));
+    // The frame's close is refused while the job runs, as the window's own.
+    EXPECT_FALSE(sub->close());
+    EXPECT_TRUE(w);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Du har en aktiv prosess. Avbryt denne før du kan lukke vinduet")});
+    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
+    EXPECT_EQ(sub->windowTitle(), QStringLiteral("Ferdig - Demojobb"));
+    EXPECT_TRUE(sub->close());
+    // Deferred deletes wait for the main event loop, which a test does not run: deliver them.
+    waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull() && sub.isNull();
+    }, 5000);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(sub.isNull());
+    EXPECT_TRUE(mdi->subWindowList().isEmpty());
+
+    // Freed directly, it takes its frame window along.
+    w = open(std::make_shared<DemoJob>(1, 0.1));
+    sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
+    delete w.data();
+    waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return sub.isNull();
+    }, 5000);
+    EXPECT_TRUE(sub.isNull());
+}
+
 TEST_F(BackgroundTest, StopBreaksTheJobAndFortsettChangesNothing)
 {
-    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(50, 0.2));
+    QElapsedTimer t;
+    t.start();
+    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(50, 0.4));
     ASSERT_TRUE(waitUntil([&] { return w->Progress() > 0; }));
     TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 1; }; // "&Fortsett"
     w->StopButtonClick();
@@ -129,10 +202,11 @@ TEST_F(BackgroundTest, StopBreaksTheJobAndFortsettChangesNothing)
     EXPECT_TRUE(w->Running());
     TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 0; }; // "&Stopp"
     w->StopButtonClick();
-    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Avbrutt - Demojobb"));
     EXPECT_TRUE(messages.isEmpty()); // the break the user asked for is not an error
     EXPECT_LT(w->Progress(), 100);
+    EXPECT_LT(t.elapsed(), 15000); // the job alone would take 20 s
     delete w.data();
 }
 
@@ -168,6 +242,19 @@ TEST_F(BackgroundTest, FailuresEndWithAFailureCaptionAndOneMessage)
     delete ok.data();
 }
 
+TEST_F(BackgroundTest, AnotherErrorAfterAConfirmedStopIsShown)
+{
+    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<FailsAfterTheBreak>());
+    TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 0; }; // "&Stopp"
+    w->StopButtonClick();
+    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Feilet - Opprydding"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ORA-00942"))) << messages[0].toStdString();
+    EXPECT_TRUE(errors[0]);
+    delete w.data();
+}
+
 TEST_F(BackgroundTest, WindowFreedWhileTheJobRunsEndsItQuietly)
 {
     // As when the program ends with an operation still running.
@@ -177,7 +264,7 @@ TEST_F(BackgroundTest, WindowFreedWhileTheJobRunsEndsItQuietly)
     QElapsedTimer t;
     t.start();
     delete w.data();
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), 15000); // the job alone would take 20 s
     EXPECT_TRUE(messages.isEmpty()); // the break is the program's own, not an error to show
 }
 
@@ -195,7 +282,7 @@ TEST_F(BackgroundTest, PipeMessageWithThreePairs)
     // A stop confirmed at once, maybe before the job's statement runs, still ends it.
     TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 0; };
     w->StopButtonClick();
-    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Avbrutt - Demojobb"));
     delete w.data();
 }

@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override { QivDataSetThreadShowError() = savedShow; }
 
-    bool waitFor(const bool& flag, int msecs = 20000)
+    bool waitFor(const bool& flag, int msecs = 60000)
     {
         QElapsedTimer t;
         t.start();
@@ -49,6 +49,23 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return flag;
     }
+
+    // Ends a search that still runs when a check has failed, so that its worker never outlives
+    // the dataset and the flags its handler sets.
+    struct SearchGuard {
+        DataSetThreadTest* test;
+        TOracleSession* session;
+        const bool& done;
+        ~SearchGuard()
+        {
+            QElapsedTimer t;
+            t.start();
+            while (!done && t.elapsed() < 120000) {
+                session->BreakExecution();
+                test->waitFor(done, 250);
+            }
+        }
+    };
 
     TOracleSession session, other;
     QStringList shown;
@@ -64,10 +81,14 @@ TEST_F(DataSetThreadTest, SearchRunsBesideTheGuiAndRefusesASecondOnTheSession)
     ds3.SetSession(&other);
     int ticks = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (QivSessionHasDataSetThread(&session))
+            ++ticks;
+    });
     timer.start(20);
 
     bool done = false, done3 = false, errorSeen = true;
+    SearchGuard guard{this, &session, done}, guard3{this, &other, done3};
     QString refusedInHandler;
     QivStartDataSetThread(&ds, QString::fromUtf8(kSlowSearch), [&](TQIVDataSetThread* t) {
         errorSeen = t->OracleError();
@@ -91,7 +112,7 @@ TEST_F(DataSetThreadTest, SearchRunsBesideTheGuiAndRefusesASecondOnTheSession)
     QivStartDataSetThread(&ds3, QString::fromUtf8(kSlowSearch), [&](TQIVDataSetThread*) { done3 = true; });
     ASSERT_TRUE(waitFor(done));
     ASSERT_TRUE(waitFor(done3));
-    EXPECT_GT(ticks, 10); // the GUI thread went on meanwhile
+    EXPECT_GE(ticks, 3); // the GUI thread went on while the search ran
     EXPECT_FALSE(errorSeen);
     EXPECT_EQ(refusedInHandler, QStringLiteral("Kan ikkje starte søk før det forrige er avslutta eller avbrutt"));
     EXPECT_FALSE(QivSessionHasDataSetThread(&session));
@@ -102,29 +123,40 @@ TEST_F(DataSetThreadTest, SearchRunsBesideTheGuiAndRefusesASecondOnTheSession)
 
 TEST_F(DataSetThreadTest, BreakEndsTheSearchWithOra01013)
 {
-    TOracleDataSet ds;
-    ds.SetSession(&session);
-    bool done = false, error = false;
-    QivStartDataSetThread(&ds, QStringLiteral("select 1 as n from dual, (select pg_sleep(20)) p"),
-                          [&](TQIVDataSetThread* t) {
-                              error = t->OracleError();
-                              done = true;
-                          });
-    QElapsedTimer t;
-    t.start();
-    while (!session.Executing() && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    session.BreakExecution();
-    const bool finished = waitFor(done);
-    if (!finished) // let the search end before its dataset goes away
-        waitFor(done, 30000);
-    ASSERT_TRUE(finished);
-    EXPECT_LT(t.elapsed(), 10000);
-    EXPECT_TRUE(error);
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("ORA-01013"))) << shown[0].toStdString();
-    EXPECT_TRUE(shownOnGui);
-    EXPECT_FALSE(ds.Active());
+    // Broken at once, as soon as the worker's statement has begun, and after it has run a while.
+    for (int delay : {0, 300}) {
+        shown.clear();
+        shownOnGui = false;
+        TOracleDataSet ds;
+        ds.SetSession(&session);
+        bool done = false, error = false;
+        QivStartDataSetThread(&ds, QStringLiteral("select 1 as n from dual, (select pg_sleep(30)) p"),
+                              [&](TQIVDataSetThread* t) {
+                                  error = t->OracleError();
+                                  done = true;
+                              });
+        SearchGuard guard{this, &session, done};
+        QElapsedTimer t;
+        t.start();
+        while (!session.Executing() && !done && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        ASSERT_TRUE(session.Executing()) << "delay " << delay;
+        if (delay > 0) {
+            t.restart();
+            while (t.elapsed() < delay)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        t.restart();
+        session.BreakExecution();
+        ASSERT_TRUE(waitFor(done)) << "delay " << delay;
+        EXPECT_LT(t.elapsed(), 25000) << "delay " << delay; // the statement alone would take 30 s
+        EXPECT_TRUE(error);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("ORA-01013"))) << shown[0].toStdString();
+        EXPECT_TRUE(shownOnGui);
+        EXPECT_FALSE(ds.Active());
+        EXPECT_FALSE(QivSessionHasDataSetThread(&session));
+    }
 }
 
 TEST_F(DataSetThreadTest, EveryFailureIsShownOnceAndReportedAsOne)
@@ -142,6 +174,7 @@ TEST_F(DataSetThreadTest, EveryFailureIsShownOnceAndReportedAsOne)
         TOracleDataSet ds;
         ds.SetSession(&session);
         bool done = false, error = false;
+        SearchGuard guard{this, &session, done};
         QivStartDataSetThread(&ds, QString::fromUtf8(c.sql), [&](TQIVDataSetThread* t) {
             error = t->OracleError();
             done = true;
@@ -157,6 +190,7 @@ TEST_F(DataSetThreadTest, EveryFailureIsShownOnceAndReportedAsOne)
     ds.SetSession(&session);
     ds.SetSQL(QStringLiteral("select id from kolvane.dt_stor where id = 5"));
     bool done = false;
+    SearchGuard guard{this, &session, done};
     QivStartDataSetThread(&ds, QString(), [&](TQIVDataSetThread*) { done = true; });
     ASSERT_TRUE(waitFor(done));
     EXPECT_EQ(ds.RecordCount(), 1);

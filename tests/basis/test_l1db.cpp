@@ -157,6 +157,16 @@ TEST_F(L1DBTest, StringFieldAsBooleanAndBookmark)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
     EXPECT_FALSE(L1Bookmark()->HasBookmark());
     L1Bookmark()->GotoAndFree(); // nothing held: nothing happens
+
+    // A dataset freed while its bookmark is held is not touched again.
+    auto* gone = new TOracleDataSet;
+    gone->SetSession(session);
+    gone->SetSQL(QStringLiteral("select id from kolvane.l1_rad order by id"));
+    gone->Open();
+    L1Bookmark()->SetIt(gone);
+    delete gone;
+    EXPECT_NO_THROW(L1Bookmark()->GotoAndFree());
+    EXPECT_FALSE(L1Bookmark()->HasBookmark());
 }
 
 TEST_F(L1DBTest, LobToFileAndHandler)

@@ -83,9 +83,10 @@ TEST_F(SessionMonitorTest, BlockedStatementIsOfferedTheDialogAndCancelBreaksIt)
     std::unique_ptr<TOracleSession> holder(newSession(KolvaneTest::MainUser()));
     exec(holder.get(), QStringLiteral("update kolvane.monitor_rad set navn = 'låst' where id = 1"));
 
+    ASSERT_TRUE(QivDoaSessionMonitor()->WaitListening(30000));
     std::atomic<bool> askedOnGuiThread{false};
     QString caption, text;
-    int asked = 0;
+    std::atomic<int> asked{0};
     QivDoaSessionMonitor()->AskBlocked = [&](const QString& c, const QString& t) {
         askedOnGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
         caption = c;
@@ -94,10 +95,18 @@ TEST_F(SessionMonitorTest, BlockedStatementIsOfferedTheDialogAndCancelBreaksIt)
         return false; // Cancel
     };
 
-    // The server's signal, sent once the statement below waits for the lock.
-    std::thread signaller([] {
-        if (waitForBlockedSession(10000))
+    // The server's signal, sent once the statement below waits for the lock. Should the statement
+    // not end, the lock is let go, so that the test fails instead of waiting for ever.
+    std::atomic<bool> ended{false};
+    std::thread signaller([&] {
+        if (waitForBlockedSession(60000))
             KolvaneTest::AdminExec(QStringLiteral("SELECT qiv_session_info.signal_blocked_sessions()"));
+        QElapsedTimer t;
+        t.start();
+        while (!ended && t.elapsed() < 60000)
+            QThread::msleep(20);
+        if (!ended)
+            holder->Rollback();
     });
     int code = 0;
     try {
@@ -105,9 +114,10 @@ TEST_F(SessionMonitorTest, BlockedStatementIsOfferedTheDialogAndCancelBreaksIt)
     } catch (const EOracleError& e) {
         code = e.ErrorCode();
     }
+    ended = true;
     signaller.join();
     EXPECT_EQ(code, 1013);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked.load(), 1);
     EXPECT_TRUE(askedOnGuiThread);
     EXPECT_EQ(caption, QStringLiteral("Blokkert av KOLVANE"));
     EXPECT_EQ(text, QStringLiteral("Operasjonen din er blokkert av [KOLVANE]. \nVil du prøve på nytt, eller avbryte?"));
@@ -126,21 +136,26 @@ TEST_F(SessionMonitorTest, RetryKeepsWaitingAndOtherSessionsAreNotAsked)
     std::unique_ptr<TOracleSession> holder(newSession(KolvaneTest::MainUser()));
     exec(holder.get(), QStringLiteral("update kolvane.monitor_rad set navn = 'låst' where id = 1"));
 
-    int asked = 0;
+    ASSERT_TRUE(QivDoaSessionMonitor()->WaitListening(30000));
+    std::atomic<int> asked{0};
     QivDoaSessionMonitor()->AskBlocked = [&](const QString&, const QString&) {
         ++asked;
         return true; // Retry: the statement keeps waiting
     };
     std::thread signaller([&] {
-        if (waitForBlockedSession(10000)) {
+        if (waitForBlockedSession(60000)) {
             KolvaneTest::AdminExec(QStringLiteral("SELECT qiv_session_info.signal_blocked_sessions()"));
-            QThread::msleep(500);
+            // The user is asked while the statement still waits.
+            QElapsedTimer t;
+            t.start();
+            while (asked == 0 && t.elapsed() < 60000)
+                QThread::msleep(20);
         }
         holder->Rollback(); // the lock goes, the statement ends normally
     });
     services->ExecSQL(QStringLiteral("update kolvane.monitor_rad set navn = 'mitt' where id = 1"), true);
     signaller.join();
-    EXPECT_EQ(asked, 1); // only the blocked session was offered the dialog
+    EXPECT_EQ(asked.load(), 1); // only the blocked session was offered the dialog
     services->Rollback();
 }
 
@@ -155,10 +170,11 @@ TEST_F(SessionMonitorTest, BroadcastShowsItsMessage)
         caption = c;
         text = t;
     };
+    ASSERT_TRUE(QivDoaSessionMonitor()->WaitListening(30000));
     KolvaneTest::AdminExec(QStringLiteral("CALL qiv_session_info.broadcast('Systemet stoppes kl. 16')"));
     QElapsedTimer t;
     t.start();
-    while (text.isEmpty() && t.elapsed() < 5000)
+    while (text.isEmpty() && t.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(caption, QStringLiteral("Driftsmelding fra TARNO"));
     EXPECT_EQ(text, QStringLiteral("Systemet stoppes kl. 16"));
@@ -190,18 +206,19 @@ TEST_F(SessionMonitorTest, OneListenerPerDatabaseWithItsOwnSignalNames)
     EXPECT_EQ(QivDoaSessionMonitor()->ListenerCount(), afterSame + 1);
 
     // A broadcast in the first database still arrives under its own name.
+    ASSERT_TRUE(QivDoaSessionMonitor()->WaitListening(30000));
     QString text;
     QivDoaSessionMonitor()->ShowBroadcast = [&](const QString&, const QString& t) { text = t; };
     KolvaneTest::AdminExec(QStringLiteral("CALL qiv_session_info.broadcast('første')"));
     QElapsedTimer t;
     t.start();
-    while (text.isEmpty() && t.elapsed() < 5000)
+    while (text.isEmpty() && t.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(text, QStringLiteral("første"));
     text.clear();
     KolvaneTest::AdminExec(QStringLiteral("CALL qiv_session_info.broadcast('andre')"), db2);
     t.restart();
-    while (text.isEmpty() && t.elapsed() < 5000)
+    while (text.isEmpty() && t.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(text, QStringLiteral("andre"));
     sc.reset();

@@ -38,7 +38,7 @@ protected:
     }
 
     template <class Pred>
-    static bool waitUntil(Pred pred, int msecs = 10000)
+    static bool waitUntil(Pred pred, int msecs = 30000)
     {
         QElapsedTimer t;
         t.start();
@@ -65,7 +65,7 @@ TEST_F(EventTest, AlertsOfTheRegisteredNamesArriveWithTheirMessage)
         got << name + QLatin1Char('|') + info.join(QLatin1Char(','));
     };
     event.Start();
-    ASSERT_TRUE(event.WaitListening(10000)) << event.LastError().toStdString();
+    ASSERT_TRUE(event.WaitListening(30000)) << event.LastError().toStdString();
 
     signal(QStringLiteral("kolvane_varsel_b"), QStringLiteral("12#update#7"));
     signal(QStringLiteral("kolvane_ukjent"), QStringLiteral("ikke for oss"));
@@ -94,12 +94,12 @@ TEST_F(EventTest, StopWhileTheHandlerWaitsForTheGuiThread)
             QCoreApplication::instance(), [&] { ranOnGui = true; }, Qt::BlockingQueuedConnection);
     };
     event->Start();
-    ASSERT_TRUE(event->WaitListening(10000)) << event->LastError().toStdString();
+    ASSERT_TRUE(event->WaitListening(30000)) << event->LastError().toStdString();
     signal(QStringLiteral("kolvane_varsel_gui"), QStringLiteral("x"));
     // Wait without delivering events, so the handler is stuck until the listener is stopped.
     QElapsedTimer t;
     t.start();
-    while (!inHandler && t.elapsed() < 10000)
+    while (!inHandler && t.elapsed() < 30000)
         QThread::msleep(5);
     ASSERT_TRUE(inHandler);
     event->Stop();

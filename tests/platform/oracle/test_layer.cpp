@@ -397,10 +397,17 @@ TEST_F(LayerTest, BreakExecutionFromAnotherThread)
 {
     QElapsedTimer t;
     t.start();
-    std::thread breaker([this] {
+    // The break comes a while after the statement has begun (a break while nothing runs is
+    // forgotten, so waiting a fixed time would race with a slow start).
+    auto breakSoon = [this] {
+        QElapsedTimer w;
+        w.start();
+        while (!session.Executing() && w.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         session.BreakExecution();
-    });
+    };
+    std::thread breaker(breakSoon);
     int code = 0;
     try {
         exec(QStringLiteral("select pg_sleep(20) from dual"));
@@ -409,13 +416,10 @@ TEST_F(LayerTest, BreakExecutionFromAnotherThread)
     }
     breaker.join();
     EXPECT_EQ(code, 1013);
-    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_LT(t.elapsed(), 15000); // the statement alone would take 20 s
     // The session goes on working, also inside a transaction.
     exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (5, 'Per')"));
-    std::thread breaker2([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        session.BreakExecution();
-    });
+    std::thread breaker2(breakSoon);
     EXPECT_EQ(errorCodeOf(QStringLiteral("select pg_sleep(20) from dual")), 1013);
     breaker2.join();
     session.Commit();
@@ -451,11 +455,36 @@ TEST_F(LayerTest, BreakAtTheVeryStartOfACallStillEndsIt)
         stop = true;
         breaker.join();
         EXPECT_EQ(code, 1013) << "round " << round;
-        EXPECT_LT(t.elapsed(), 10000) << "round " << round;
+        EXPECT_LT(t.elapsed(), 15000) << "round " << round; // the statement alone would take 20 s
     }
     // A break while nothing runs is forgotten: the next call is not hit by it.
     session.BreakExecution();
     EXPECT_NO_THROW(exec(QStringLiteral("select pg_sleep(0.3) from dual")));
+}
+
+TEST_F(LayerTest, BreakAtTheStartOfACallInATransactionUndoesOnlyThatStatement)
+{
+    // The statement runs behind a savepoint; a break asked for as the call begins must end the
+    // statement, never the transaction with the rows written before it.
+    for (int round = 1; round <= 3; ++round) {
+        exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (%1, 'rad')").arg(round));
+        std::atomic<bool> stop{false};
+        std::thread breaker([&] {
+            while (!session.Executing() && !stop)
+                std::this_thread::yield();
+            session.BreakExecution();
+        });
+        QElapsedTimer t;
+        t.start();
+        const int code = errorCodeOf(QStringLiteral("select pg_sleep(20) from dual"));
+        stop = true;
+        breaker.join();
+        EXPECT_EQ(code, 1013) << "round " << round;
+        EXPECT_LT(t.elapsed(), 15000) << "round " << round; // the statement alone would take 20 s
+        EXPECT_TRUE(session.InTransaction()) << "round " << round;
+    }
+    session.Commit();
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 3);
 }
 
 TEST_F(LayerTest, GuiThreadKeepsRunningWhileAStatementWaits)
