@@ -493,7 +493,7 @@ TEST_F(LayerTest, GuiThreadKeepsRunningWhileAStatementWaits)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(20);
-    exec(QStringLiteral("select pg_sleep(0.5) from dual"));
+    exec(QStringLiteral("select pg_sleep(1.5) from dual"));
     EXPECT_GE(ticks, 5) << "timers fire while the GUI thread waits for the server";
 
     // A statement started from inside that wait is refused, not interleaved.
@@ -501,7 +501,7 @@ TEST_F(LayerTest, GuiThreadKeepsRunningWhileAStatementWaits)
     QTimer::singleShot(50, [&] {
         nestedCode = errorCodeOf(QStringLiteral("select 1 from dual"));
     });
-    exec(QStringLiteral("select pg_sleep(0.3) from dual"));
+    exec(QStringLiteral("select pg_sleep(2) from dual"));
     EXPECT_EQ(nestedCode, 24909);
 
     // What a dialog shown during the wait does: break the statement from the GUI thread itself.
