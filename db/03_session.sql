@@ -42,6 +42,8 @@ END $$;
 CREATE OR REPLACE PROCEDURE qiv_session_info.broadcast(p_message text)
 LANGUAGE plpgsql AS $$
 BEGIN
+  -- The message leaves at commit; the caller's transaction counts as open until then.
+  PERFORM pg_current_xact_id();
   PERFORM pg_notify(qiv_session_info.get_broadcast_msg_signal_name(), p_message);
 END $$;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA qiv_session_info TO PUBLIC;
