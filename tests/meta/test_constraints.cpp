@@ -12,6 +12,9 @@ struct Case {
     QString value;
     const char* type;
     QString sql;
+    // The statement runs on the demo database (the demo's Datering interval has date bounds,
+    // which a year typed as a number cannot be compared with).
+    bool runs = true;
 };
 
 QivRef<TQivQueryBuilder> Builder(int tableID)
@@ -56,16 +59,19 @@ TEST(Constraints, HandlersAndTheirSQL)
         {101, "DATERING_DATO", "1950-01-01", "Normal", "FOTOARK.DATERING_DATO = '1950-01-01'"},
         {101, "DATERING_DATO", "1950-01-01..1960-12-31", "Range",
          "FOTOARK.DATERING_DATO BETWEEN '1950-01-01' AND '1960-12-31'"},
-        {101, "DATERING_DATO", "x'y..", "Range", "FOTOARK.DATERING_DATO >='x''y'"},
-        {101, "DATERING", "1925", "IntervalSingleValue", "(1925 between FOTOARK.DATERING_FRA and FOTOARK.DATERING_TIL)"},
+        {101, "DATERING_DATO", "x'y..", "Range", "FOTOARK.DATERING_DATO >='x''y'", false},
+        {101, "DATERING", "1925", "IntervalSingleValue", "(1925 between FOTOARK.DATERING_FRA and FOTOARK.DATERING_TIL)",
+         false},
         {101, "DATERING", "1950-06-01", "IntervalSingleValue",
          "('1950-06-01' between FOTOARK.DATERING_FRA and FOTOARK.DATERING_TIL)"},
         {101, "DATERING", "1920..1930", "IntervalRange",
-         "( 1920 <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= 1930)"},
+         "( 1920 <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= 1930)", false},
         {101, "DATERING", "1920..-1", "IntervalRange",
-         "( '1920' <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= '-1')"},
-        {101, "DATERING", "..1930", "IntervalRange", "FOTOARK.DATERING_FRA <= 1930"},
-        {101, "DATERING", "1920..", "IntervalRange", "1920 <= FOTOARK.DATERING_TIL"},
+         "( '1920' <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= '-1')", false},
+        {101, "DATERING", "1950-01-01..1960-12-31", "IntervalRange",
+         "( '1950-01-01' <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= '1960-12-31')"},
+        {101, "DATERING", "..1930", "IntervalRange", "FOTOARK.DATERING_FRA <= 1930", false},
+        {101, "DATERING", "1920..", "IntervalRange", "1920 <= FOTOARK.DATERING_TIL", false},
         {102, "MUSEUMSNR", "ab-12", "AdvancedString", "GJENSTAND.MUSEUMSNR = 'AB-12'"},
         // advanced forms
         {101, "TITTEL", "{Hansen}", "AdvancedString",
@@ -92,6 +98,10 @@ TEST(Constraints, HandlersAndTheirSQL)
         auto constraint = FromText(b, c.field, c.value);
         EXPECT_EQ(constraint->GetTypeName(), QString::fromLatin1(c.type)) << c.field << " " << c.value.toStdString();
         EXPECT_EQ(constraint->GetSQLConstraint(), c.sql) << c.field << " " << c.value.toStdString();
+        if (c.runs) {
+            b->GetQueryConstraints()->Add(constraint);
+            EXPECT_NO_THROW(Rows(b->GetSQL())) << c.field << " " << c.value.toStdString();
+        }
     }
 }
 
