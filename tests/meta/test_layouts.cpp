@@ -265,3 +265,20 @@ TEST(SearchTreeLayouts, FullSearchTreeMirrorsTheTableTree)
     }
     EXPECT_EQ(root->GetSubFieldGroup(1)->GetCustomTitle(), QStringLiteral("Fotograf"));
 }
+
+TEST(SearchTreeLayouts, InitObjectLayoutLoadsFromItsView)
+{
+    // The demo's public initial-value layout of new photo cards, read through its view.
+    Tree t;
+    auto init = std::make_shared<TQivInitObjectLayout>(Model(1));
+    init->LoadFromDB(t.root, 1);
+    auto root = init->GetRootFieldGroup();
+    ASSERT_EQ(root->SubFieldCount(), 1);
+    EXPECT_EQ(root->GetSubField(0)->GetNodeField()->GetField()->FieldName(), QStringLiteral("KAN_WEBPUBLISERES"));
+    EXPECT_EQ(root->GetSubField(0)->GetContent(), QStringLiteral("1"));
+    EXPECT_EQ(root->GetSubField(0)->GetNodeField()->GetTableNode().get(), t.root.get());
+    // Written again it keeps the one field with its value.
+    const QString xml = init->GetXML();
+    EXPECT_TRUE(xml.contains(QStringLiteral("NodeID=\"1\">1</Field>"))) << xml.toStdString();
+    EXPECT_EQ(ErrorOf([&] { init->LoadFromDB(t.root, 4711); }), QStringLiteral("Fant ikke søkeoppsett med ID=4711"));
+}
