@@ -11,9 +11,7 @@
 #include "platform/oracle/OracleQuery.h"
 
 #include <QDomDocument>
-#include <QSet>
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -154,6 +152,13 @@ QivRef<IQivMetaData_FieldsInLayout> TQivMetaData_FieldsInLayout::Clone() const
 void TQivInternalIDMapping::Setup(const QDomElement& i_rootElement, const QivRef<IQivTableNode>& i_rootNode)
 {
     fList.clear();
+    fTreeNumbers.clear();
+    if (fIDsAreTreeNumbers) {
+        TQivTableNodes inTreeOrder;
+        inTreeOrder.AddSubtree(i_rootNode);
+        for (int i = 0; i < inTreeOrder.Count(); ++i)
+            fTreeNumbers.insert(inTreeOrder.GetItem(i).get(), i + 1);
+    }
     ConnectNodes_Recursive(i_rootElement, i_rootNode);
 }
 
@@ -198,6 +203,19 @@ QivRef<IQivTableNode> TQivInternalIDMapping::TryConnectNodeInParent_Recursive(co
         throw Exception(QStringLiteral("Tabell med ID: ") + tableID +
                         QStringLiteral(" finnes ikke lenger. (Innlesing av XML Layout)"));
     QivRef<IQivTableNode> child = i_parentNode->GetNextNodes()->FindByTable(table);
+    if (child && fIDsAreTreeNumbers) {
+        // The table may be reached along several keys; the element's number tells which.
+        bool ok = false;
+        const int id = i_element.attribute(QStringLiteral("ID")).trimmed().toInt(&ok);
+        QivRef<IQivTableNodes> children = i_parentNode->GetNextNodes();
+        for (int i = 0; ok && i < children->Count(); ++i) {
+            QivRef<IQivTableNode> c = children->GetItem(i);
+            if (c->GetTable() == table && fTreeNumbers.value(c.get()) == id) {
+                child = c;
+                break;
+            }
+        }
+    }
     if (!child)
         throw Exception(QStringLiteral("Problemer under XML Layout innlesing. Fant ikke metaTabell: ") +
                         table->TableName() +
@@ -210,7 +228,7 @@ QivRef<IQivTableNode> TQivInternalIDMapping::TryConnectNodeInParent_Recursive(co
 // Layout
 
 TQivMetaData_FieldLayout::TQivMetaData_FieldLayout(const QivRef<IQIVMetaData>& i_metaData)
-    : fMetaData(i_metaData), fInternalIDMapping(std::make_shared<TQivInternalIDMapping>(i_metaData))
+    : fMetaData(i_metaData), fInternalIDMapping(std::make_shared<TQivInternalIDMapping>(i_metaData, true))
 {
     QIV_ASSERT(i_metaData);
 }
@@ -253,28 +271,9 @@ QString TQivMetaData_FieldLayout::GetXML()
             node = prev;
         }
     }
-    // The nodes keep the numbers of their tree unless two of them share one (a search layout
-    // written since numbers the nodes it uses anew); then they are numbered in tree order.
-    QSet<int> ids;
-    bool unique = true;
-    for (int i = 0; i < collected.Count() && unique; ++i) {
-        const int id = collected.GetItem(i)->GetInternalID();
-        unique = id > 0 && !ids.contains(id);
-        ids.insert(id);
-    }
-    if (!unique) {
-        TQivTableNodes inTreeOrder;
-        std::function<void(const QivRef<IQivTableNode>&)> walk = [&](const QivRef<IQivTableNode>& n) {
-            if (!collected.Contains(n))
-                return;
-            inTreeOrder.Add(n);
-            QivRef<IQivTableNodes> children = n->GetNextNodes();
-            for (int i = 0; i < children->Count(); ++i)
-                walk(children->GetItem(i));
-        };
-        walk(fRootNode);
-        inTreeOrder.NumberInternalIDs(1);
-    }
+    // The nodes are written with the numbers of their tree, which the reader relies on to tell
+    // two occurrences of one table apart (a search layout written since may have numbered some anew).
+    QivNumberTreeInPreOrder(fRootNode);
     QivWriteNodeTreeXML(fXMLWriter, fRootNode,
                         [&collected](const QivRef<IQivTableNode>& n) { return collected.Contains(n); });
     fields->WriteXML(fXMLWriter);

@@ -5,6 +5,7 @@
 #include "meta/QIV_QuerySystem.h"
 
 #include <QDomElement>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <vector>
@@ -143,7 +144,13 @@ private:
 
 class TQivInternalIDMapping : public TInterfacedObject, public IQivInternalIDMapping {
 public:
-    explicit TQivInternalIDMapping(const QivRef<IQIVMetaData>& i_metaData) : fMetaData(i_metaData) {}
+    // i_idsAreTreeNumbers: the documents read number their nodes as the tree does (the root 1,
+    // the rest in pre-order), so that of two children of one table the one with the element's
+    // number is meant. Otherwise the first child of the table is taken.
+    explicit TQivInternalIDMapping(const QivRef<IQIVMetaData>& i_metaData, bool i_idsAreTreeNumbers = false)
+        : fMetaData(i_metaData), fIDsAreTreeNumbers(i_idsAreTreeNumbers)
+    {
+    }
     void Setup(const QDomElement& i_rootElement, const QivRef<IQivTableNode>& i_rootNode) override;
     QivRef<IQivTableNode> Get(int i_id) const override;
 
@@ -153,6 +160,8 @@ private:
                                                            const QivRef<IQivTableNode>& i_parentNode);
     QivRef<IQIVMetaData> fMetaData;
     std::vector<QivRef<IQivTableNode>> fList;
+    bool fIDsAreTreeNumbers;
+    QHash<const IQivTableNode*, int> fTreeNumbers;
 };
 
 class TQivMetaData_FieldLayout : public TInterfacedObject, public IQivMetaData_FieldLayout {

@@ -193,3 +193,51 @@ TEST(QueryXML, QueryWrittenAfterALayoutRenumberedTheTreeReadsBack)
     EXPECT_NE(read->GetFields()->GetItem(0)->GetTableNode().get(), Sted(other).get());
     EXPECT_EQ(read->GetFields()->GetItem(1)->GetTableNode().get(), Sted(other).get());
 }
+
+TEST(QueryXML, ATableReachedTwiceReadsBackOntoTheSameOccurrence)
+{
+    // The users' table is reached from the photo card twice: "Registrert av" and
+    // "Korrekturlest av". A saved question about the second must not come back about the first.
+    auto b = Builder();
+    auto registered = Child(b->GetRootNode(), QStringLiteral("FOTOARK_REGISTRERT_AV"));
+    auto proofread = Child(b->GetRootNode(), QStringLiteral("FOTOARK_KORR1_AV"));
+    ASSERT_EQ(registered->GetTable(), proofread->GetTable());
+    Constrain(b, proofread, QStringLiteral("NAVN"), QStringLiteral("Kari%"));
+    const QString sql = b->GetSQL();
+    EXPECT_TRUE(sql.contains(QStringLiteral("FOTOARK.KORR1_AV="))) << sql.toStdString();
+    EXPECT_EQ(Reloaded(b->GetXML()), sql);
+
+    b->SetState(qsCustomizingQuery);
+    Constrain(b, proofread, QStringLiteral("NAVN"), QStringLiteral("Kari%"));
+    Constrain(b, registered, QStringLiteral("NAVN"), QStringLiteral("Ola%"));
+    const QString both = b->GetSQL();
+    EXPECT_EQ(Reloaded(b->GetXML()), both);
+
+    // A result layout showing both names keeps them apart too.
+    auto layout = std::make_shared<TQivMetaData_FieldLayout>(Model(1));
+    layout->SetRootNode(b->GetRootNode());
+    for (const auto& node : {proofread, registered}) {
+        auto e = layout->GetFields()->Add();
+        e->SetTableNode(node);
+        e->SetField(node->GetTable()->FieldByName(QStringLiteral("NAVN")));
+    }
+    auto other = Builder();
+    auto read = std::make_shared<TQivMetaData_FieldLayout>(Model(1));
+    read->SetRootNode(other->GetRootNode());
+    read->LoadFromXML(layout->GetXML());
+    ASSERT_EQ(read->GetFields()->Count(), 2);
+    EXPECT_EQ(read->GetFields()->GetItem(0)->GetTableNode().get(),
+              Child(other->GetRootNode(), QStringLiteral("FOTOARK_KORR1_AV")).get());
+    EXPECT_EQ(read->GetFields()->GetItem(1)->GetTableNode().get(),
+              Child(other->GetRootNode(), QStringLiteral("FOTOARK_REGISTRERT_AV")).get());
+    // A document whose numbers are not the tree's falls back on the first child of the table.
+    const int users = registered->GetTable()->ID();
+    read->LoadFromXML(QStringLiteral("<Layout><Node ID=\"1\" TableID=\"101\"><Node ID=\"900\" TableID=\"%1\"/>"
+                                     "<Node ID=\"901\" TableID=\"%1\"/></Node><Fields><Field ID=\"%2\" Node=\"901\"/>"
+                                     "</Fields></Layout>")
+                          .arg(users)
+                          .arg(registered->GetTable()->FieldByName(QStringLiteral("NAVN"))->ID()));
+    ASSERT_EQ(read->GetFields()->Count(), 1);
+    EXPECT_EQ(read->GetFields()->GetItem(0)->GetTableNode().get(),
+              other->GetRootNode()->GetNextNodes()->FindByTable(registered->GetTable()).get());
+}
