@@ -151,15 +151,58 @@ QivRef<IQivMetaData_FieldsInLayout> TQivMetaData_FieldsInLayout::Clone() const
 
 void TQivInternalIDMapping::Setup(const QDomElement& i_rootElement, const QivRef<IQivTableNode>& i_rootNode)
 {
+    QIV_ASSERT(i_rootNode);
     fList.clear();
-    fTreeNumbers.clear();
-    if (fIDsAreTreeNumbers) {
-        TQivTableNodes inTreeOrder;
-        inTreeOrder.AddSubtree(i_rootNode);
-        for (int i = 0; i < inTreeOrder.Count(); ++i)
-            fTreeNumbers.insert(inTreeOrder.GetItem(i).get(), i + 1);
-    }
+    TQivTableNodes inTreeOrder;
+    inTreeOrder.AddSubtree(i_rootNode);
+    QHash<const IQivTableNode*, int> numbers;
+    for (int i = 0; i < inTreeOrder.Count(); ++i)
+        numbers.insert(inTreeOrder.GetItem(i).get(), i + 1);
+    if (ConnectByTreeNumbers_Recursive(i_rootElement, i_rootNode, numbers))
+        return;
+    fList.clear();
     ConnectNodes_Recursive(i_rootElement, i_rootNode);
+}
+
+void TQivInternalIDMapping::Store(int i_id, const QivRef<IQivTableNode>& i_node)
+{
+    QIV_ASSERT(i_id >= 0);
+    if (size_t(i_id) >= fList.size())
+        fList.resize(size_t(i_id) + 1);
+    fList[size_t(i_id)] = i_node;
+}
+
+bool TQivInternalIDMapping::ConnectByTreeNumbers_Recursive(const QDomElement& i_element,
+                                                           const QivRef<IQivTableNode>& i_node,
+                                                           const QHash<const IQivTableNode*, int>& i_numbers)
+{
+    bool ok = false;
+    const int id = i_element.attribute(QStringLiteral("ID")).trimmed().toInt(&ok);
+    if (!ok || id != i_numbers.value(i_node.get()))
+        return false;
+    Store(id, i_node);
+    for (QDomNode child = i_element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (!child.isElement())
+            continue;
+        const QDomElement e = child.toElement();
+        if (e.tagName() != QLatin1String("Node"))
+            return false;
+        const int tableID = e.attribute(QStringLiteral("TableID")).trimmed().toInt(&ok);
+        TQivMetaData_Table* table = ok ? fMetaData->FindTableByID(tableID) : nullptr;
+        const int childID = e.attribute(QStringLiteral("ID")).trimmed().toInt(&ok);
+        if (!table || !ok)
+            return false;
+        QivRef<IQivTableNode> match;
+        QivRef<IQivTableNodes> children = i_node->GetNextNodes();
+        for (int i = 0; i < children->Count() && !match; ++i) {
+            QivRef<IQivTableNode> c = children->GetItem(i);
+            if (c->GetTable() == table && i_numbers.value(c.get()) == childID)
+                match = c;
+        }
+        if (!match || !ConnectByTreeNumbers_Recursive(e, match, i_numbers))
+            return false;
+    }
+    return true;
 }
 
 QivRef<IQivTableNode> TQivInternalIDMapping::Get(int i_id) const
@@ -176,10 +219,7 @@ void TQivInternalIDMapping::ConnectNodes_Recursive(const QDomElement& i_element,
         QivRaiseInternalError(QStringLiteral("Node element må ha ID"),
                               QStringLiteral("TQivMetaData_FieldLayout.ConnectNodes_Recursive"));
     const int id = AttributeAsInteger(i_element, QStringLiteral("ID"), QStringLiteral("-1"));
-    QIV_ASSERT(id >= 0);
-    if (size_t(id) >= fList.size())
-        fList.resize(size_t(id) + 1);
-    fList[size_t(id)] = i_node;
+    Store(id, i_node);
     for (QDomNode child = i_element.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (!child.isElement())
             continue;
@@ -203,19 +243,6 @@ QivRef<IQivTableNode> TQivInternalIDMapping::TryConnectNodeInParent_Recursive(co
         throw Exception(QStringLiteral("Tabell med ID: ") + tableID +
                         QStringLiteral(" finnes ikke lenger. (Innlesing av XML Layout)"));
     QivRef<IQivTableNode> child = i_parentNode->GetNextNodes()->FindByTable(table);
-    if (child && fIDsAreTreeNumbers) {
-        // The table may be reached along several keys; the element's number tells which.
-        bool ok = false;
-        const int id = i_element.attribute(QStringLiteral("ID")).trimmed().toInt(&ok);
-        QivRef<IQivTableNodes> children = i_parentNode->GetNextNodes();
-        for (int i = 0; ok && i < children->Count(); ++i) {
-            QivRef<IQivTableNode> c = children->GetItem(i);
-            if (c->GetTable() == table && fTreeNumbers.value(c.get()) == id) {
-                child = c;
-                break;
-            }
-        }
-    }
     if (!child)
         throw Exception(QStringLiteral("Problemer under XML Layout innlesing. Fant ikke metaTabell: ") +
                         table->TableName() +
@@ -228,7 +255,7 @@ QivRef<IQivTableNode> TQivInternalIDMapping::TryConnectNodeInParent_Recursive(co
 // Layout
 
 TQivMetaData_FieldLayout::TQivMetaData_FieldLayout(const QivRef<IQIVMetaData>& i_metaData)
-    : fMetaData(i_metaData), fInternalIDMapping(std::make_shared<TQivInternalIDMapping>(i_metaData, true))
+    : fMetaData(i_metaData), fInternalIDMapping(std::make_shared<TQivInternalIDMapping>(i_metaData))
 {
     QIV_ASSERT(i_metaData);
 }

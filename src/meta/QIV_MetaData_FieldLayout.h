@@ -144,24 +144,23 @@ private:
 
 class TQivInternalIDMapping : public TInterfacedObject, public IQivInternalIDMapping {
 public:
-    // i_idsAreTreeNumbers: the documents read number their nodes as the tree does (the root 1,
-    // the rest in pre-order), so that of two children of one table the one with the element's
-    // number is meant. Otherwise the first child of the table is taken.
-    explicit TQivInternalIDMapping(const QivRef<IQIVMetaData>& i_metaData, bool i_idsAreTreeNumbers = false)
-        : fMetaData(i_metaData), fIDsAreTreeNumbers(i_idsAreTreeNumbers)
-    {
-    }
+    explicit TQivInternalIDMapping(const QivRef<IQIVMetaData>& i_metaData) : fMetaData(i_metaData) {}
+    // Relates the Node elements to the tree. A document whose every Node carries the number its
+    // node has in the tree (the root 1, the rest in pre-order, as the writers number them) is
+    // read by those numbers, which tells two children of one table apart; any other document
+    // takes the first child of each element's table.
     void Setup(const QDomElement& i_rootElement, const QivRef<IQivTableNode>& i_rootNode) override;
     QivRef<IQivTableNode> Get(int i_id) const override;
 
 private:
+    void Store(int i_id, const QivRef<IQivTableNode>& i_node);
+    bool ConnectByTreeNumbers_Recursive(const QDomElement& i_element, const QivRef<IQivTableNode>& i_node,
+                                        const QHash<const IQivTableNode*, int>& i_numbers);
     void ConnectNodes_Recursive(const QDomElement& i_element, const QivRef<IQivTableNode>& i_node);
     QivRef<IQivTableNode> TryConnectNodeInParent_Recursive(const QDomElement& i_element,
                                                            const QivRef<IQivTableNode>& i_parentNode);
     QivRef<IQIVMetaData> fMetaData;
     std::vector<QivRef<IQivTableNode>> fList;
-    bool fIDsAreTreeNumbers;
-    QHash<const IQivTableNode*, int> fTreeNumbers;
 };
 
 class TQivMetaData_FieldLayout : public TInterfacedObject, public IQivMetaData_FieldLayout {

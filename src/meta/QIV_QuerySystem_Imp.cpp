@@ -1246,7 +1246,7 @@ TQivQueryBuilder::TQivQueryBuilder(const QivRef<IQIVMetaData>& i_metaData, TQivM
     fConstraintNodesClosure = std::make_shared<TQivTableNodes>();
     fProjectionNodesClosureMinusConstraintNodesClosure = std::make_shared<TQivTableNodes>();
     fRelevantJoins = std::make_shared<TQIVTableJoins>();
-    fInternalIDMapping = std::make_shared<TQivInternalIDMapping>(i_metaData, true);
+    fInternalIDMapping = std::make_shared<TQivInternalIDMapping>(i_metaData);
     if (i_rootTable)
         SetRootTable(i_rootTable);
 }

@@ -148,22 +148,18 @@ TEST(QueryXML, DemoSearchLayoutOpensBackIntoTheSameSQL)
     EXPECT_EQ(Rows(QivQueryXMLToSQL(Model(1), 101, b->GetXML())), Rows(sql));
 }
 
-TEST(QueryXML, QueryWrittenAfterALayoutRenumberedTheTreeReadsBack)
+TEST(QueryXML, QueryWrittenAfterTheTreeWasRenumberedReadsBack)
 {
-    // Writing a search layout numbers the nodes it uses anew; a query written afterwards must
-    // still give every node of its own a number of its own.
+    // The nodes' numbers are shared and anyone may number some of them anew; a query or a
+    // result layout written afterwards must still give every node a number of its own.
     auto b = Builder();
-    auto layout = std::make_shared<TQivSearchTreeLayout>(Model(1));
-    layout->SetRootNode(b->GetRootNode());
-    layout->GetRootFieldGroup()->AddSubField()->SetNodeField(NodeField(Sted(b), QStringLiteral("GAARDSNAVN")));
-    layout->GetXML();
-    // A node outside the layout that kept a number the layout gave to one of its own.
+    auto link = Sted(b)->GetPrevNode();
+    Sted(b)->SetInternalID(2);
+    link->SetInternalID(3);
     QivRef<IQivTableNode> clash;
     for (int i = 0; i < b->GetAllNodes()->Count() && !clash; ++i) {
         auto n = b->GetAllNodes()->GetItem(i);
-        auto link = Sted(b)->GetPrevNode();
-        if (n.get() != Sted(b).get() && n.get() != link.get() &&
-            (n->GetInternalID() == Sted(b)->GetInternalID() || n->GetInternalID() == link->GetInternalID()) &&
+        if (n.get() != Sted(b).get() && n.get() != link.get() && (n->GetInternalID() == 2 || n->GetInternalID() == 3) &&
             n->GetTable()->HasPrimaryKey())
             clash = n;
     }
@@ -173,7 +169,7 @@ TEST(QueryXML, QueryWrittenAfterALayoutRenumberedTheTreeReadsBack)
     const QString sql = b->GetSQL();
     EXPECT_EQ(Reloaded(b->GetXML()), sql);
 
-    // The same for a result layout written after the search layout.
+    // The same for a result layout.
     auto fields = std::make_shared<TQivMetaData_FieldLayout>(Model(1));
     fields->SetRootNode(b->GetRootNode());
     const QString key = clash->GetTable()->PrimaryKey()->GetFieldName(0);
@@ -182,7 +178,8 @@ TEST(QueryXML, QueryWrittenAfterALayoutRenumberedTheTreeReadsBack)
         e->SetTableNode(node);
         e->SetField(node->GetTable()->FieldByName(name));
     }
-    layout->GetXML();
+    Sted(b)->SetInternalID(2);
+    link->SetInternalID(3);
     const QString xml = fields->GetXML();
     auto other = Builder();
     auto read = std::make_shared<TQivMetaData_FieldLayout>(Model(1));
@@ -230,6 +227,26 @@ TEST(QueryXML, ATableReachedTwiceReadsBackOntoTheSameOccurrence)
               Child(other->GetRootNode(), QStringLiteral("FOTOARK_KORR1_AV")).get());
     EXPECT_EQ(read->GetFields()->GetItem(1)->GetTableNode().get(),
               Child(other->GetRootNode(), QStringLiteral("FOTOARK_REGISTRERT_AV")).get());
+    // So does a search layout with a preset value under each.
+    auto search = std::make_shared<TQivSearchTreeLayout>(Model(1));
+    search->SetRootNode(b->GetRootNode());
+    for (const auto& [node, value] : {std::pair{registered, QStringLiteral("Ola")}, std::pair{proofread, QStringLiteral("Kari")}}) {
+        auto group = search->GetRootFieldGroup()->AddSubFieldGroup();
+        group->SetCustomTitle(node->GetDisplayName());
+        auto f = group->AddSubField();
+        f->SetNodeField(NodeField(node, QStringLiteral("NAVN")));
+        f->SetContent(value);
+    }
+    auto again = std::make_shared<TQivSearchTreeLayout>(Model(1));
+    again->LoadFromXML(other->GetRootNode(), search->GetXML());
+    ASSERT_EQ(again->GetRootFieldGroup()->SubFieldGroupCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto g = again->GetRootFieldGroup()->GetSubFieldGroup(i);
+        EXPECT_EQ(g->GetSubField(0)->GetNodeField()->GetTableNode()->GetDisplayName(), g->GetCustomTitle());
+    }
+    EXPECT_EQ(again->GetRootFieldGroup()->GetSubFieldGroup(1)->GetSubField(0)->GetNodeField()->GetTableNode().get(),
+              Child(other->GetRootNode(), QStringLiteral("FOTOARK_KORR1_AV")).get());
+
     // A document whose numbers are not the tree's falls back on the first child of the table.
     const int users = registered->GetTable()->ID();
     read->LoadFromXML(QStringLiteral("<Layout><Node ID=\"1\" TableID=\"101\"><Node ID=\"900\" TableID=\"%1\"/>"
