@@ -231,4 +231,14 @@ TEST(Constraints, AdvancedSearchFindsTheRightRows)
     EXPECT_EQ(run(u'"' + name.toUpper() + u'"'), 0);
     EXPECT_GT(run(u'[' + name.toLower() + u']'), 0);
     EXPECT_EQ(run(QStringLiteral("{O'Hara}")), 0);
+    // Only the column's code is cut to four places, so the argument's code must have four too:
+    // a long name, whose sound has more than three consonant groups, still finds itself.
+    const QString longName = KolvaneTest::AdminSelect(QStringLiteral(
+        "SELECT navn FROM qiv_felles.person WHERE length(regexp_replace(upper(navn), '[^BCDFGKLMNPQRSTVXZ]', '', 'g')) "
+        ">= 6 ORDER BY person_id LIMIT 1"));
+    ASSERT_FALSE(longName.isEmpty());
+    EXPECT_EQ(KolvaneTest::AdminSelect(
+                  QStringLiteral("SELECT length(qiv_charutil.nor_soundex('%1'))").arg(QString(longName).replace(u'\'', QStringLiteral("''")))),
+              QStringLiteral("4"));
+    EXPECT_GT(run(u'{' + longName + u'}'), 0) << longName.toStdString();
 }
