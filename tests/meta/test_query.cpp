@@ -506,3 +506,33 @@ TEST(TableTree, PathExpressionsAndRelatedTables)
     EXPECT_EQ(ErrorOf([&] { extra->GetNodeForRelatedTable(make("C", 3), false); }),
               QStringLiteral("Ingen fremmednøkkel mellom B og C"));
 }
+
+TEST(TableTree, JoinsOfTheDemoTree)
+{
+    auto b = Builder(1, 101);
+    auto photographer = Fotograf(b);
+    auto link = Child(b->GetRootNode(), QStringLiteral("FOTOARK_STED_FOTOARK"));
+    auto place = Child(link, QStringLiteral("FOTOARK_STED_STED"));
+    // A node reached along a key that points to it bears the key's name; one reached backwards
+    // the table's.
+    EXPECT_EQ(photographer->GetDisplayName(), QStringLiteral("Fotograf"));
+    EXPECT_EQ(link->GetDisplayName(), link->GetTable()->DisplayName());
+    // A card may lack a photographer and a place; a place link always has its place.
+    auto optional = [](const QivRef<IQivTableNode>& n) {
+        return dynamic_cast<TQivTableJoinBase*>(n->GetPrevJoin().get())->IsOptionalJoin();
+    };
+    EXPECT_TRUE(optional(photographer));
+    EXPECT_TRUE(optional(link));
+    EXPECT_FALSE(optional(place));
+    // The join is written from the parent, whichever way its key points; "(+)" on the child.
+    b->GetSQL();
+    link->GetPrevJoin()->SetIsOuterJoin(true);
+    EXPECT_EQ(link->GetPrevJoin()->GetSQL(), QStringLiteral("FOTOARK.FOTOARK_ID=FOTOARK_STED3.FOTOARK_ID(+)"));
+    EXPECT_EQ(place->GetPrevJoin()->GetSQL(), QStringLiteral("FOTOARK_STED3.STED_ID=STED7.STED_ID"));
+    EXPECT_EQ(ErrorOf([&] { place->GetPrevJoin()->AddNewFieldPair(nullptr, nullptr); }),
+              QivInternalErrorText(QStringLiteral("not meant to be called."),
+                                   QStringLiteral("TQivTableJoin_ForeignKey.AddNewFieldPair")));
+    // A lookup of a related table finds the node already there.
+    EXPECT_EQ(b->GetRootNode()->GetNodeForRelatedTable(photographer->GetTable(), true).get(), photographer.get());
+    EXPECT_EQ(place->GetNodeForRelatedTable(link->GetTable(), true).get(), link.get());
+}
