@@ -200,6 +200,23 @@ const std::vector<TextCase>& TextCases()
                         "p.person_id = f.fotograf_id WHERE p.navn IS NULL AND "
                         "qiv_support.contains(f.motivbeskrivelse, 'kirke') > 0 AND "
                         "(f.fotoark_id IN (1, 2, 9999901) OR f.fotoark_id BETWEEN 5 AND 3000)")},
+        {"outer joins on, Null beside an ending search and a saved list", 1, 101,
+         [](auto& b) {
+             b->SetUseOuterJoins(true);
+             Customize(b);
+             Constrain(b, Fotograf(b), QStringLiteral("NAVN"), QStringLiteral("#null"));
+             Constrain(b, b->GetRootNode(), QStringLiteral("TITTEL"), QStringLiteral("%fotograf"));
+             b->GetQueryConstraints()->Add(std::make_shared<TQivInSubQueryConstraint>(
+                 b->GetRootNode(), b->GetRootTable()->FieldByName(QStringLiteral("FOTOARK_ID")),
+                 QStringLiteral("SELECT FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK WHERE ROWNUM <= 100000")));
+         },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM QIV_FELLES.PERSON PERSON, FOTO_SOLGRAN.FOTOARK FOTOARK WHERE "
+                        "FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID(+) AND PERSON.NAVN IS NULL AND "
+                        "substr(qiv_charutil.reverse(FOTOARK.TITTEL), 1, 200) like (select "
+                        "substr(qiv_charutil.reverse('%fotograf'), 1, 200) from dual) AND (FOTOARK.FOTOARK_ID in "
+                        "(SELECT FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK WHERE ROWNUM <= 100000))"),
+         QStringLiteral("SELECT f.fotoark_id FROM foto_solgran.fotoark f LEFT JOIN qiv_felles.person p ON "
+                        "p.person_id = f.fotograf_id WHERE p.navn IS NULL AND f.tittel LIKE '%fotograf'")},
         {"self reference in the projection, outer", 1, 101,
          [](auto& b) {
              auto main = Child(b->GetRootNode(), QStringLiteral("FOTOARK_HOVEDKORT"));
@@ -243,7 +260,7 @@ void AddCardWithoutPlacesAndPhotographer()
 {
     KolvaneTest::AdminExec(QStringLiteral(
         "INSERT INTO foto_solgran.fotoark (fotoark_id, tittel, motivbeskrivelse) VALUES (9999901, "
-        "'Uten sted og fotograf', 'Kirke ved fjorden') ON CONFLICT DO NOTHING"));
+        "'Kort uten sted og fotograf', 'Kirke ved fjorden') ON CONFLICT DO NOTHING"));
 }
 
 class QueryBuilderRows : public ::testing::Test {
