@@ -417,8 +417,8 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.reverse(s) $$;
 
 -- A Norwegian sound code: the first letter of the folded text followed by digits for the
 -- following consonant groups (vowels, H, J and blanks separate), like Soundex but with the
--- Norwegian letters as vowels and KJ/SKJ/SJ/TJ taken as one sound. Padded with 0 to four places;
--- longer names keep more digits.
+-- Norwegian letters as vowels and KJ/SKJ/SJ/TJ taken as one sound. Always four places: padded
+-- with 0, cut after the fourth, so that codes of long names compare as those of short ones.
 CREATE OR REPLACE FUNCTION qiv_charutil.nor_soundex(s text) RETURNS text
 LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 DECLARE

@@ -11,9 +11,7 @@
 #include "platform/oracle/OracleQuery.h"
 
 #include <QDomDocument>
-#include <QSet>
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -153,8 +151,58 @@ QivRef<IQivMetaData_FieldsInLayout> TQivMetaData_FieldsInLayout::Clone() const
 
 void TQivInternalIDMapping::Setup(const QDomElement& i_rootElement, const QivRef<IQivTableNode>& i_rootNode)
 {
+    QIV_ASSERT(i_rootNode);
+    fList.clear();
+    TQivTableNodes inTreeOrder;
+    inTreeOrder.AddSubtree(i_rootNode);
+    QHash<const IQivTableNode*, int> numbers;
+    for (int i = 0; i < inTreeOrder.Count(); ++i)
+        numbers.insert(inTreeOrder.GetItem(i).get(), i + 1);
+    if (ConnectByTreeNumbers_Recursive(i_rootElement, i_rootNode, numbers))
+        return;
     fList.clear();
     ConnectNodes_Recursive(i_rootElement, i_rootNode);
+}
+
+void TQivInternalIDMapping::Store(int i_id, const QivRef<IQivTableNode>& i_node)
+{
+    QIV_ASSERT(i_id >= 0);
+    if (size_t(i_id) >= fList.size())
+        fList.resize(size_t(i_id) + 1);
+    fList[size_t(i_id)] = i_node;
+}
+
+bool TQivInternalIDMapping::ConnectByTreeNumbers_Recursive(const QDomElement& i_element,
+                                                           const QivRef<IQivTableNode>& i_node,
+                                                           const QHash<const IQivTableNode*, int>& i_numbers)
+{
+    bool ok = false;
+    const int id = i_element.attribute(QStringLiteral("ID")).trimmed().toInt(&ok);
+    if (!ok || id != i_numbers.value(i_node.get()))
+        return false;
+    Store(id, i_node);
+    for (QDomNode child = i_element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (!child.isElement())
+            continue;
+        const QDomElement e = child.toElement();
+        if (e.tagName() != QLatin1String("Node"))
+            return false;
+        const int tableID = e.attribute(QStringLiteral("TableID")).trimmed().toInt(&ok);
+        TQivMetaData_Table* table = ok ? fMetaData->FindTableByID(tableID) : nullptr;
+        const int childID = e.attribute(QStringLiteral("ID")).trimmed().toInt(&ok);
+        if (!table || !ok)
+            return false;
+        QivRef<IQivTableNode> match;
+        QivRef<IQivTableNodes> children = i_node->GetNextNodes();
+        for (int i = 0; i < children->Count() && !match; ++i) {
+            QivRef<IQivTableNode> c = children->GetItem(i);
+            if (c->GetTable() == table && i_numbers.value(c.get()) == childID)
+                match = c;
+        }
+        if (!match || !ConnectByTreeNumbers_Recursive(e, match, i_numbers))
+            return false;
+    }
+    return true;
 }
 
 QivRef<IQivTableNode> TQivInternalIDMapping::Get(int i_id) const
@@ -171,10 +219,7 @@ void TQivInternalIDMapping::ConnectNodes_Recursive(const QDomElement& i_element,
         QivRaiseInternalError(QStringLiteral("Node element må ha ID"),
                               QStringLiteral("TQivMetaData_FieldLayout.ConnectNodes_Recursive"));
     const int id = AttributeAsInteger(i_element, QStringLiteral("ID"), QStringLiteral("-1"));
-    QIV_ASSERT(id >= 0);
-    if (size_t(id) >= fList.size())
-        fList.resize(size_t(id) + 1);
-    fList[size_t(id)] = i_node;
+    Store(id, i_node);
     for (QDomNode child = i_element.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (!child.isElement())
             continue;
@@ -253,28 +298,9 @@ QString TQivMetaData_FieldLayout::GetXML()
             node = prev;
         }
     }
-    // The nodes keep the numbers of their tree unless two of them share one (a search layout
-    // written since numbers the nodes it uses anew); then they are numbered in tree order.
-    QSet<int> ids;
-    bool unique = true;
-    for (int i = 0; i < collected.Count() && unique; ++i) {
-        const int id = collected.GetItem(i)->GetInternalID();
-        unique = id > 0 && !ids.contains(id);
-        ids.insert(id);
-    }
-    if (!unique) {
-        TQivTableNodes inTreeOrder;
-        std::function<void(const QivRef<IQivTableNode>&)> walk = [&](const QivRef<IQivTableNode>& n) {
-            if (!collected.Contains(n))
-                return;
-            inTreeOrder.Add(n);
-            QivRef<IQivTableNodes> children = n->GetNextNodes();
-            for (int i = 0; i < children->Count(); ++i)
-                walk(children->GetItem(i));
-        };
-        walk(fRootNode);
-        inTreeOrder.NumberInternalIDs(1);
-    }
+    // The nodes are written with the numbers of their tree, which the reader relies on to tell
+    // two occurrences of one table apart (a search layout written since may have numbered some anew).
+    QivNumberTreeInPreOrder(fRootNode);
     QivWriteNodeTreeXML(fXMLWriter, fRootNode,
                         [&collected](const QivRef<IQivTableNode>& n) { return collected.Contains(n); });
     fields->WriteXML(fXMLWriter);

@@ -5,6 +5,7 @@
 #include "meta/QIV_QuerySystem.h"
 
 #include <QDomElement>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <vector>
@@ -144,10 +145,17 @@ private:
 class TQivInternalIDMapping : public TInterfacedObject, public IQivInternalIDMapping {
 public:
     explicit TQivInternalIDMapping(const QivRef<IQIVMetaData>& i_metaData) : fMetaData(i_metaData) {}
+    // Relates the Node elements to the tree. A document whose every Node carries the number its
+    // node has in the tree (the root 1, the rest in pre-order, as the writers number them) is
+    // read by those numbers, which tells two children of one table apart; any other document
+    // takes the first child of each element's table.
     void Setup(const QDomElement& i_rootElement, const QivRef<IQivTableNode>& i_rootNode) override;
     QivRef<IQivTableNode> Get(int i_id) const override;
 
 private:
+    void Store(int i_id, const QivRef<IQivTableNode>& i_node);
+    bool ConnectByTreeNumbers_Recursive(const QDomElement& i_element, const QivRef<IQivTableNode>& i_node,
+                                        const QHash<const IQivTableNode*, int>& i_numbers);
     void ConnectNodes_Recursive(const QDomElement& i_element, const QivRef<IQivTableNode>& i_node);
     QivRef<IQivTableNode> TryConnectNodeInParent_Recursive(const QDomElement& i_element,
                                                            const QivRef<IQivTableNode>& i_parentNode);

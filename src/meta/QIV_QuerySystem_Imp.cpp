@@ -1565,6 +1565,14 @@ void QivWriteNodeTreeXML(const QivRef<IQivManualXMLWriter>& i_writer, const QivR
     i_writer->EndTag(kNode, true, true);
 }
 
+void QivNumberTreeInPreOrder(const QivRef<IQivTableNode>& i_root)
+{
+    QIV_ASSERT(i_root);
+    TQivTableNodes inTreeOrder;
+    inTreeOrder.AddSubtree(i_root);
+    inTreeOrder.NumberInternalIDs(1);
+}
+
 QString TQivQueryBuilder::GetXML()
 {
     SetState(qsQueryReady);
@@ -1572,8 +1580,9 @@ QString TQivQueryBuilder::GetXML()
     writer->SetIndentAtom(QStringLiteral("   "));
     QIV_ASSERT(fRootNode);
     // A search layout written since may have numbered some nodes of the tree anew; the tree's own
-    // numbering gives every node a number of its own again.
-    fAllNodes->NumberInternalIDs(1);
+    // numbering gives every node a number of its own again, and the reader tells two
+    // occurrences of one table apart by it.
+    QivNumberTreeInPreOrder(fRootNode);
     writer->StartTag(QStringLiteral("Query"), true, true);
     // The root is always written, so that a query without constraints reads back.
     QivWriteNodeTreeXML(writer, fRootNode, [this](const QivRef<IQivTableNode>& n) {

@@ -193,7 +193,9 @@ QString TQivSearchTreeLayout::WriteXML(bool i_onlyWithContent)
     used->Add(fRootNode);
     AddFieldNodes(fRootFieldGroup, used);
     used->AddClosureTowardsRoot();
-    used->NumberInternalIDs(1);
+    // The nodes carry the numbers of their tree, so that a reader can tell two occurrences of
+    // one table apart.
+    QivNumberTreeInPreOrder(fRootNode);
     if (!i_onlyWithContent) {
         QivWriteNodeTreeXML(writer, fRootNode, [&](const QivRef<IQivTableNode>& n) { return used->Contains(n); });
     } else {

@@ -12,6 +12,9 @@ struct Case {
     QString value;
     const char* type;
     QString sql;
+    // The statement runs on the demo database (the demo's Datering interval has date bounds,
+    // which a year typed as a number cannot be compared with).
+    bool runs = true;
 };
 
 QivRef<TQivQueryBuilder> Builder(int tableID)
@@ -56,16 +59,19 @@ TEST(Constraints, HandlersAndTheirSQL)
         {101, "DATERING_DATO", "1950-01-01", "Normal", "FOTOARK.DATERING_DATO = '1950-01-01'"},
         {101, "DATERING_DATO", "1950-01-01..1960-12-31", "Range",
          "FOTOARK.DATERING_DATO BETWEEN '1950-01-01' AND '1960-12-31'"},
-        {101, "DATERING_DATO", "x'y..", "Range", "FOTOARK.DATERING_DATO >='x''y'"},
-        {101, "DATERING", "1925", "IntervalSingleValue", "(1925 between FOTOARK.DATERING_FRA and FOTOARK.DATERING_TIL)"},
+        {101, "DATERING_DATO", "x'y..", "Range", "FOTOARK.DATERING_DATO >='x''y'", false},
+        {101, "DATERING", "1925", "IntervalSingleValue", "(1925 between FOTOARK.DATERING_FRA and FOTOARK.DATERING_TIL)",
+         false},
         {101, "DATERING", "1950-06-01", "IntervalSingleValue",
          "('1950-06-01' between FOTOARK.DATERING_FRA and FOTOARK.DATERING_TIL)"},
         {101, "DATERING", "1920..1930", "IntervalRange",
-         "( 1920 <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= 1930)"},
+         "( 1920 <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= 1930)", false},
         {101, "DATERING", "1920..-1", "IntervalRange",
-         "( '1920' <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= '-1')"},
-        {101, "DATERING", "..1930", "IntervalRange", "FOTOARK.DATERING_FRA <= 1930"},
-        {101, "DATERING", "1920..", "IntervalRange", "1920 <= FOTOARK.DATERING_TIL"},
+         "( '1920' <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= '-1')", false},
+        {101, "DATERING", "1950-01-01..1960-12-31", "IntervalRange",
+         "( '1950-01-01' <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= '1960-12-31')"},
+        {101, "DATERING", "..1930", "IntervalRange", "FOTOARK.DATERING_FRA <= 1930", false},
+        {101, "DATERING", "1920..", "IntervalRange", "1920 <= FOTOARK.DATERING_TIL", false},
         {102, "MUSEUMSNR", "ab-12", "AdvancedString", "GJENSTAND.MUSEUMSNR = 'AB-12'"},
         // advanced forms
         {101, "TITTEL", "{Hansen}", "AdvancedString",
@@ -92,6 +98,10 @@ TEST(Constraints, HandlersAndTheirSQL)
         auto constraint = FromText(b, c.field, c.value);
         EXPECT_EQ(constraint->GetTypeName(), QString::fromLatin1(c.type)) << c.field << " " << c.value.toStdString();
         EXPECT_EQ(constraint->GetSQLConstraint(), c.sql) << c.field << " " << c.value.toStdString();
+        if (c.runs) {
+            b->GetQueryConstraints()->Add(constraint);
+            EXPECT_NO_THROW(Rows(b->GetSQL())) << c.field << " " << c.value.toStdString();
+        }
     }
 }
 
@@ -221,4 +231,14 @@ TEST(Constraints, AdvancedSearchFindsTheRightRows)
     EXPECT_EQ(run(u'"' + name.toUpper() + u'"'), 0);
     EXPECT_GT(run(u'[' + name.toLower() + u']'), 0);
     EXPECT_EQ(run(QStringLiteral("{O'Hara}")), 0);
+    // Only the column's code is cut to four places, so the argument's code must have four too:
+    // a long name, whose sound has more than three consonant groups, still finds itself.
+    const QString longName = KolvaneTest::AdminSelect(QStringLiteral(
+        "SELECT navn FROM qiv_felles.person WHERE length(regexp_replace(upper(navn), '[^BCDFGKLMNPQRSTVXZ]', '', 'g')) "
+        ">= 6 ORDER BY person_id LIMIT 1"));
+    ASSERT_FALSE(longName.isEmpty());
+    EXPECT_EQ(KolvaneTest::AdminSelect(
+                  QStringLiteral("SELECT length(qiv_charutil.nor_soundex('%1'))").arg(QString(longName).replace(u'\'', QStringLiteral("''")))),
+              QStringLiteral("4"));
+    EXPECT_GT(run(u'{' + longName + u'}'), 0) << longName.toStdString();
 }

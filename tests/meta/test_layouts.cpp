@@ -128,6 +128,57 @@ TEST(FieldLayouts, StoredLayoutsKeepEveryChoice)
                   .arg(info->GetID()));
 }
 
+TEST(FieldLayouts, ALayoutStoredAndOpenedAgainGivesTheSameSearch)
+{
+    // The search form's road: a layout with widths, display order, an ordering column and inner
+    // joins goes to the table and comes back into another tree.
+    Tree t;
+    auto layout = NewLayout(t);
+    Add(layout, t.root, "TITTEL", 150, 2);
+    Add(layout, t.sted, "GAARDSNAVN", 90, 1);
+    Add(layout, Child(t.root, QStringLiteral("FOTOARK_FOTOGRAF")), "NAVN");
+    layout->SetName(QStringLiteral("Steder og fotograf"));
+    layout->SetOrderBy(QStringLiteral("TITTEL"));
+    layout->SetUseOuterJoins(false);
+    auto manager = std::make_shared<TQivMetaData_OracleFieldLayoutManager>(Services());
+    auto info = std::make_shared<TQivMetaData_FieldLayoutInfo>();
+    info->SetName(layout->GetName());
+    info->SetTableID(101);
+    info->SetOrderBy(layout->GetOrderBy());
+    info->SetUseOuterJoins(layout->GetUseOuterJoins());
+    info->SetXMLContent(layout->GetXML());
+    manager->SaveFieldLayoutInfo(info);
+    auto search = [](const QivRef<TQivQueryBuilder>& b, const QivRef<IQivMetaData_FieldLayout>& l) {
+        b->SetFieldLayout(l);
+        b->SetUseOuterJoins(l->GetUseOuterJoins());
+        b->SetOrdering(l->GetOrdering());
+        b->SetOrderByFieldname(l->GetOrderBy());
+        return b->GetSQL();
+    };
+    const QString sql = search(t.builder, layout);
+
+    Tree other;
+    auto stored = manager->LoadFieldLayoutInfo(info->GetID());
+    auto read = NewLayout(other);
+    read->LoadFromXML(stored->GetXMLContent());
+    read->SetName(stored->GetName());
+    read->SetOrderBy(stored->GetOrderBy());
+    read->SetUseOuterJoins(stored->GetUseOuterJoins());
+    ASSERT_EQ(read->GetFields()->Count(), 3);
+    EXPECT_EQ(read->GetFields()->GetItem(0)->GetWidth(), 150);
+    EXPECT_EQ(read->GetFields()->GetItem(1)->GetWidth(), 90);
+    EXPECT_EQ(read->GetFields()->GetItem(1)->GetDisplayOrder(), 1);
+    EXPECT_EQ(read->GetName(), QStringLiteral("Steder og fotograf"));
+    EXPECT_EQ(read->GetOrdering(), orFieldName);
+    EXPECT_FALSE(read->GetUseOuterJoins());
+    EXPECT_EQ(read->GetXML(), layout->GetXML());
+    EXPECT_EQ(search(other.builder, read), sql);
+    EXPECT_TRUE(sql.endsWith(QStringLiteral(" ORDER BY FOTOARK.TITTEL"))) << sql.toStdString();
+    EXPECT_FALSE(sql.contains(QStringLiteral("(+)"))) << sql.toStdString();
+    EXPECT_EQ(Rows(search(other.builder, read)), Rows(sql));
+    manager->DeleteFieldLayout(info->GetID());
+}
+
 TEST(FieldLayouts, DemoLayoutLoadsFromTheDatabase)
 {
     auto manager = std::make_shared<TQivMetaData_OracleFieldLayoutManager>(Services());
@@ -213,4 +264,21 @@ TEST(SearchTreeLayouts, FullSearchTreeMirrorsTheTableTree)
         EXPECT_NE(f->FieldName(), QStringLiteral("FOTOGRAF_ID")); // a key field without a popup list
     }
     EXPECT_EQ(root->GetSubFieldGroup(1)->GetCustomTitle(), QStringLiteral("Fotograf"));
+}
+
+TEST(SearchTreeLayouts, InitObjectLayoutLoadsFromItsView)
+{
+    // The demo's public initial-value layout of new photo cards, read through its view.
+    Tree t;
+    auto init = std::make_shared<TQivInitObjectLayout>(Model(1));
+    init->LoadFromDB(t.root, 1);
+    auto root = init->GetRootFieldGroup();
+    ASSERT_EQ(root->SubFieldCount(), 1);
+    EXPECT_EQ(root->GetSubField(0)->GetNodeField()->GetField()->FieldName(), QStringLiteral("KAN_WEBPUBLISERES"));
+    EXPECT_EQ(root->GetSubField(0)->GetContent(), QStringLiteral("1"));
+    EXPECT_EQ(root->GetSubField(0)->GetNodeField()->GetTableNode().get(), t.root.get());
+    // Written again it keeps the one field with its value.
+    const QString xml = init->GetXML();
+    EXPECT_TRUE(xml.contains(QStringLiteral("NodeID=\"1\">1</Field>"))) << xml.toStdString();
+    EXPECT_EQ(ErrorOf([&] { init->LoadFromDB(t.root, 4711); }), QStringLiteral("Fant ikke søkeoppsett med ID=4711"));
 }

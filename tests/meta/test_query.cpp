@@ -12,6 +12,9 @@ struct TextCase {
     int rootTableID;
     std::function<void(const QivRef<TQivQueryBuilder>&)> setUp;
     QString expected;
+    // The same question in PostgreSQL's own join syntax: its one column holds the rows the
+    // Oracle text must give.
+    QString rows;
 };
 
 QivRef<IQivMetaData_FieldLayout> Layout(const QivRef<IQivTableNode>& root,
@@ -50,15 +53,19 @@ void Customize(const QivRef<TQivQueryBuilder>& b)
 const std::vector<TextCase>& TextCases()
 {
     static const std::vector<TextCase> cases = {
-        {"root only", 3, 310, [](auto&) {}, QStringLiteral("SELECT HENDELSE.ID FROM TOPARK.HENDELSE HENDELSE")},
+        {"root only", 3, 310, [](auto&) {}, QStringLiteral("SELECT HENDELSE.ID FROM TOPARK.HENDELSE HENDELSE"),
+         QStringLiteral("SELECT id FROM topark.hendelse")},
         {"constraint two levels down", 1, 101,
          [](auto& b) {
              Customize(b);
-             Constrain(b, Sted(b), QStringLiteral("GAARDSNAVN"), QStringLiteral("Haugen"));
+             Constrain(b, Sted(b), QStringLiteral("GAARDSNAVN"), QStringLiteral("bjerke"));
          },
          QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.STED STED7, FOTO_SOLGRAN.FOTOARK_STED FOTOARK_STED3, "
                         "FOTO_SOLGRAN.FOTOARK FOTOARK WHERE FOTOARK.FOTOARK_ID=FOTOARK_STED3.FOTOARK_ID AND "
-                        "FOTOARK_STED3.STED_ID=STED7.STED_ID AND upper(STED7.GAARDSNAVN) = 'HAUGEN'")},
+                        "FOTOARK_STED3.STED_ID=STED7.STED_ID AND upper(STED7.GAARDSNAVN) = 'BJERKE'"),
+         QStringLiteral("SELECT f.fotoark_id FROM foto_solgran.fotoark f JOIN foto_solgran.fotoark_sted fs ON "
+                        "fs.fotoark_id = f.fotoark_id JOIN foto_solgran.sted s ON s.sted_id = fs.sted_id WHERE "
+                        "upper(s.gaardsnavn) = 'BJERKE'")},
         {"outer joins on, Null constraint", 1, 101,
          [](auto& b) {
              b->SetUseOuterJoins(true);
@@ -66,7 +73,9 @@ const std::vector<TextCase>& TextCases()
              Constrain(b, Fotograf(b), QStringLiteral("NAVN"), QStringLiteral("#null"));
          },
          QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM QIV_FELLES.PERSON PERSON, FOTO_SOLGRAN.FOTOARK FOTOARK WHERE "
-                        "FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID(+) AND PERSON.NAVN IS NULL")},
+                        "FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID(+) AND PERSON.NAVN IS NULL"),
+         QStringLiteral("SELECT f.fotoark_id FROM foto_solgran.fotoark f LEFT JOIN qiv_felles.person p ON p.person_id = "
+                        "f.fotograf_id WHERE p.navn IS NULL")},
         {"outer joins on, another type on the same node", 1, 101,
          [](auto& b) {
              b->SetUseOuterJoins(true);
@@ -75,27 +84,35 @@ const std::vector<TextCase>& TextCases()
              Constrain(b, Fotograf(b), QStringLiteral("NAVN"), QStringLiteral("Olsen"));
          },
          QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM QIV_FELLES.PERSON PERSON, FOTO_SOLGRAN.FOTOARK FOTOARK WHERE "
-                        "FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID AND PERSON.NAVN IS NULL AND upper(PERSON.NAVN) = 'OLSEN'")},
+                        "FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID AND PERSON.NAVN IS NULL AND upper(PERSON.NAVN) = 'OLSEN'"),
+         QStringLiteral("SELECT f.fotoark_id FROM foto_solgran.fotoark f JOIN qiv_felles.person p ON p.person_id = "
+                        "f.fotograf_id WHERE p.navn IS NULL AND upper(p.navn) = 'OLSEN'")},
         {"outer joins off, Null constraint", 1, 101,
          [](auto& b) {
              Customize(b);
              Constrain(b, Fotograf(b), QStringLiteral("NAVN"), QStringLiteral("#NULL"));
          },
          QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM QIV_FELLES.PERSON PERSON, FOTO_SOLGRAN.FOTOARK FOTOARK WHERE "
-                        "FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID AND PERSON.NAVN IS NULL")},
+                        "FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID AND PERSON.NAVN IS NULL"),
+         QStringLiteral("SELECT f.fotoark_id FROM foto_solgran.fotoark f JOIN qiv_felles.person p ON p.person_id = "
+                        "f.fotograf_id WHERE p.navn IS NULL")},
         {"node needed only by the projection, outer", 1, 101,
          [](auto& b) {
              b->SetFieldLayout(Layout(b->GetRootNode(), {{b->GetRootNode(), "TITTEL"}, {Fotograf(b), "NAVN"}}));
              b->SetUseOuterJoins(true);
          },
          QStringLiteral("SELECT FOTOARK.FOTOARK_ID, PERSON.NAVN, FOTOARK.TITTEL FROM FOTO_SOLGRAN.FOTOARK FOTOARK, "
-                        "QIV_FELLES.PERSON PERSON WHERE FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID(+)")},
+                        "QIV_FELLES.PERSON PERSON WHERE FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID(+)"),
+         QStringLiteral("SELECT f.fotoark_id FROM foto_solgran.fotoark f LEFT JOIN qiv_felles.person p ON p.person_id = "
+                        "f.fotograf_id")},
         {"node needed only by the projection, inner", 1, 101,
          [](auto& b) {
              b->SetFieldLayout(Layout(b->GetRootNode(), {{b->GetRootNode(), "TITTEL"}, {Fotograf(b), "NAVN"}}));
          },
          QStringLiteral("SELECT FOTOARK.FOTOARK_ID, PERSON.NAVN, FOTOARK.TITTEL FROM FOTO_SOLGRAN.FOTOARK FOTOARK, "
-                        "QIV_FELLES.PERSON PERSON WHERE FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID")},
+                        "QIV_FELLES.PERSON PERSON WHERE FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID"),
+         QStringLiteral("SELECT f.fotoark_id FROM foto_solgran.fotoark f JOIN qiv_felles.person p ON p.person_id = "
+                        "f.fotograf_id")},
         {"display order, image column and row id", 1, 101,
          [](auto& b) {
              auto layout = Layout(b->GetRootNode(), {{b->GetRootNode(), "TITTEL"}, {b->GetRootNode(), "FRIMERKEBILDE"}});
@@ -104,61 +121,172 @@ const std::vector<TextCase>& TextCases()
              b->SetIncludeRootTableRowID(true);
          },
          QStringLiteral("SELECT FOTOARK.rowid, FOTOARK.TITTEL, FOTOARK.FOTOARK_ID, FOTOARK.FRIMERKEBILDE_BFILE FROM "
-                        "FOTO_SOLGRAN.FOTOARK FOTOARK")},
+                        "FOTO_SOLGRAN.FOTOARK FOTOARK"),
+         QStringLiteral("SELECT rowid FROM foto_solgran.fotoark")},
         {"ordering by key", 1, 101, [](auto& b) { b->SetOrdering(orPrimaryKey); },
-         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK ORDER BY FOTOARK.FOTOARK_ID")},
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK ORDER BY FOTOARK.FOTOARK_ID"),
+         QStringLiteral("SELECT fotoark_id FROM foto_solgran.fotoark")},
         {"ordering by field", 1, 101,
          [](auto& b) {
              b->SetOrdering(orFieldName);
              b->SetOrderByFieldname(QStringLiteral("TITTEL"));
          },
-         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK ORDER BY FOTOARK.TITTEL")},
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK ORDER BY FOTOARK.TITTEL"),
+         QStringLiteral("SELECT fotoark_id FROM foto_solgran.fotoark")},
         {"ordering by an empty field name", 1, 101, [](auto& b) { b->SetOrdering(orFieldName); },
-         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK")},
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK"),
+         QStringLiteral("SELECT fotoark_id FROM foto_solgran.fotoark")},
         {"ordering by something that is not a name", 1, 101,
          [](auto& b) {
              b->SetOrdering(orFieldName);
              b->SetOrderByFieldname(QStringLiteral("TITTEL; drop table x"));
          },
-         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK")},
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK"),
+         QStringLiteral("SELECT fotoark_id FROM foto_solgran.fotoark")},
         {"table reached twice", 3, 301,
          [](auto& b) {
              Customize(b);
              Constrain(b, Child(b->GetRootNode(), QStringLiteral("FYSISK_DOKUMENT_REG_AV")), QStringLiteral("NAVN"),
-                       QStringLiteral("Kari"));
+                       QStringLiteral("per solberg"));
              Constrain(b, Child(b->GetRootNode(), QStringLiteral("FYSISK_DOKUMENT_KORR1_AV")), QStringLiteral("NAVN"),
-                       QStringLiteral("Per%"));
+                       QStringLiteral("åse%"));
          },
          QStringLiteral("SELECT FYSISK_DOKUMENT.DOKNR FROM TOPARK.PERSON PERSON2, TOPARK.FYSISK_DOKUMENT FYSISK_DOKUMENT, "
                         "TOPARK.PERSON PERSON WHERE FYSISK_DOKUMENT.KORREKTUR1_AV=PERSON.ID AND "
-                        "FYSISK_DOKUMENT.REGISTRERT_AV=PERSON2.ID AND upper(PERSON2.NAVN) = 'KARI' AND "
-                        "upper(PERSON.NAVN) LIKE 'PER%'")},
+                        "FYSISK_DOKUMENT.REGISTRERT_AV=PERSON2.ID AND upper(PERSON2.NAVN) = 'PER SOLBERG' AND "
+                        "upper(PERSON.NAVN) LIKE 'ÅSE%'"),
+         QStringLiteral("SELECT d.doknr FROM topark.fysisk_dokument d JOIN topark.person r ON r.id = d.registrert_av JOIN "
+                        "topark.person k ON k.id = d.korrektur1_av WHERE upper(r.navn) = 'PER SOLBERG' AND "
+                        "upper(k.navn) LIKE 'ÅSE%'")},
+        {"outer joins on, Null two levels down", 1, 101,
+         [](auto& b) {
+             b->SetUseOuterJoins(true);
+             Customize(b);
+             Constrain(b, Sted(b), QStringLiteral("GAARDSNAVN"), QStringLiteral("#null"));
+         },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.STED STED7, FOTO_SOLGRAN.FOTOARK_STED FOTOARK_STED3, "
+                        "FOTO_SOLGRAN.FOTOARK FOTOARK WHERE FOTOARK.FOTOARK_ID=FOTOARK_STED3.FOTOARK_ID(+) AND "
+                        "FOTOARK_STED3.STED_ID=STED7.STED_ID(+) AND STED7.GAARDSNAVN IS NULL"),
+         QStringLiteral("SELECT f.fotoark_id FROM foto_solgran.fotoark f LEFT JOIN foto_solgran.fotoark_sted fs ON "
+                        "fs.fotoark_id = f.fotoark_id LEFT JOIN foto_solgran.sted s ON s.sted_id = fs.sted_id WHERE "
+                        "s.gaardsnavn IS NULL")},
+        {"outer joins on, a value two levels down and a range on the root", 1, 101,
+         [](auto& b) {
+             b->SetUseOuterJoins(true);
+             Customize(b);
+             Constrain(b, Sted(b), QStringLiteral("GAARDSNAVN"), QStringLiteral("%a%"));
+             Constrain(b, b->GetRootNode(), QStringLiteral("FOTOARK_ID"), QStringLiteral("1..500"));
+         },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.STED STED7, FOTO_SOLGRAN.FOTOARK_STED FOTOARK_STED3, "
+                        "FOTO_SOLGRAN.FOTOARK FOTOARK WHERE FOTOARK.FOTOARK_ID=FOTOARK_STED3.FOTOARK_ID(+) AND "
+                        "FOTOARK_STED3.STED_ID=STED7.STED_ID AND upper(STED7.GAARDSNAVN) LIKE '%A%' AND "
+                        "FOTOARK.FOTOARK_ID BETWEEN 1 AND 500"),
+         QStringLiteral("SELECT f.fotoark_id FROM foto_solgran.fotoark f JOIN foto_solgran.fotoark_sted fs ON "
+                        "fs.fotoark_id = f.fotoark_id JOIN foto_solgran.sted s ON s.sted_id = fs.sted_id WHERE "
+                        "upper(s.gaardsnavn) LIKE '%A%' AND f.fotoark_id BETWEEN 1 AND 500")},
+        {"outer joins on, Null beside a context search and a list of numbers", 1, 101,
+         [](auto& b) {
+             b->SetUseOuterJoins(true);
+             Customize(b);
+             Constrain(b, Fotograf(b), QStringLiteral("NAVN"), QStringLiteral("#NULL"));
+             Constrain(b, b->GetRootNode(), QStringLiteral("MOTIVBESKRIVELSE"), QStringLiteral("kirke"));
+             Constrain(b, b->GetRootNode(), QStringLiteral("FOTOARK_ID"), QStringLiteral("1, 2, 9999901, 5..3000"));
+         },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM QIV_FELLES.PERSON PERSON, FOTO_SOLGRAN.FOTOARK FOTOARK WHERE "
+                        "FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID(+) AND PERSON.NAVN IS NULL AND "
+                        "Contains(FOTOARK.MOTIVBESKRIVELSE,'kirke')>0 AND ((FOTOARK.FOTOARK_ID in (1,2,9999901)) or "
+                        "((FOTOARK.FOTOARK_ID BETWEEN 5 AND 3000)))"),
+         QStringLiteral("SELECT f.fotoark_id FROM foto_solgran.fotoark f LEFT JOIN qiv_felles.person p ON "
+                        "p.person_id = f.fotograf_id WHERE p.navn IS NULL AND "
+                        "qiv_support.contains(f.motivbeskrivelse, 'kirke') > 0 AND "
+                        "(f.fotoark_id IN (1, 2, 9999901) OR f.fotoark_id BETWEEN 5 AND 3000)")},
+        {"outer joins on, Null beside an ending search and a saved list", 1, 101,
+         [](auto& b) {
+             b->SetUseOuterJoins(true);
+             Customize(b);
+             Constrain(b, Fotograf(b), QStringLiteral("NAVN"), QStringLiteral("#null"));
+             Constrain(b, b->GetRootNode(), QStringLiteral("TITTEL"), QStringLiteral("%fotograf"));
+             b->GetQueryConstraints()->Add(std::make_shared<TQivInSubQueryConstraint>(
+                 b->GetRootNode(), b->GetRootTable()->FieldByName(QStringLiteral("FOTOARK_ID")),
+                 QStringLiteral("SELECT FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK WHERE ROWNUM <= 100000")));
+         },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM QIV_FELLES.PERSON PERSON, FOTO_SOLGRAN.FOTOARK FOTOARK WHERE "
+                        "FOTOARK.FOTOGRAF_ID=PERSON.PERSON_ID(+) AND PERSON.NAVN IS NULL AND "
+                        "substr(qiv_charutil.reverse(FOTOARK.TITTEL), 1, 200) like (select "
+                        "substr(qiv_charutil.reverse('%fotograf'), 1, 200) from dual) AND (FOTOARK.FOTOARK_ID in "
+                        "(SELECT FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK WHERE ROWNUM <= 100000))"),
+         QStringLiteral("SELECT f.fotoark_id FROM foto_solgran.fotoark f LEFT JOIN qiv_felles.person p ON "
+                        "p.person_id = f.fotograf_id WHERE p.navn IS NULL AND f.tittel LIKE '%fotograf'")},
+        {"self reference in the projection, outer", 1, 101,
+         [](auto& b) {
+             auto main = Child(b->GetRootNode(), QStringLiteral("FOTOARK_HOVEDKORT"));
+             b->SetFieldLayout(Layout(b->GetRootNode(), {{main, "TITTEL"}}));
+             b->SetUseOuterJoins(true);
+         },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID, FOTOARK2.TITTEL FROM FOTO_SOLGRAN.FOTOARK FOTOARK, "
+                        "FOTO_SOLGRAN.FOTOARK FOTOARK2 WHERE FOTOARK.HOVEDKORT_ID=FOTOARK2.FOTOARK_ID(+)"),
+         QStringLiteral("SELECT f.fotoark_id FROM foto_solgran.fotoark f LEFT JOIN foto_solgran.fotoark h ON "
+                        "h.fotoark_id = f.hovedkort_id")},
+        {"self reference with a constraint, inner", 1, 101,
+         [](auto& b) {
+             Customize(b);
+             Constrain(b, Child(b->GetRootNode(), QStringLiteral("FOTOARK_HOVEDKORT")), QStringLiteral("FOTOARK_ID"),
+                       QStringLiteral("1..3000"));
+         },
+         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK2, FOTO_SOLGRAN.FOTOARK FOTOARK "
+                        "WHERE FOTOARK.HOVEDKORT_ID=FOTOARK2.FOTOARK_ID AND FOTOARK2.FOTOARK_ID BETWEEN 1 AND 3000"),
+         QStringLiteral("SELECT f.fotoark_id FROM foto_solgran.fotoark f JOIN foto_solgran.fotoark h ON "
+                        "h.fotoark_id = f.hovedkort_id WHERE h.fotoark_id BETWEEN 1 AND 3000")},
+        {"table reached twice, both outer in the projection", 3, 301,
+         [](auto& b) {
+             auto reg = Child(b->GetRootNode(), QStringLiteral("FYSISK_DOKUMENT_REG_AV"));
+             auto korr = Child(b->GetRootNode(), QStringLiteral("FYSISK_DOKUMENT_KORR1_AV"));
+             b->SetFieldLayout(Layout(b->GetRootNode(), {{reg, "NAVN"}, {korr, "NAVN"}}));
+             b->SetUseOuterJoins(true);
+             b->SetOrdering(orPrimaryKey);
+         },
+         QStringLiteral("SELECT FYSISK_DOKUMENT.DOKNR, PERSON2.NAVN, PERSON.NAVN FROM TOPARK.FYSISK_DOKUMENT FYSISK_DOKUMENT, "
+                        "TOPARK.PERSON PERSON2, TOPARK.PERSON PERSON WHERE "
+                        "FYSISK_DOKUMENT.KORREKTUR1_AV=PERSON.ID(+) AND FYSISK_DOKUMENT.REGISTRERT_AV=PERSON2.ID(+) "
+                        "ORDER BY FYSISK_DOKUMENT.DOKNR"),
+         QStringLiteral("SELECT d.doknr FROM topark.fysisk_dokument d LEFT JOIN topark.person r ON r.id = "
+                        "d.registrert_av LEFT JOIN topark.person k ON k.id = d.korrektur1_av")},
     };
     return cases;
 }
 
 // A card without places and without photographer, so that outer and inner joins differ.
+void AddCardWithoutPlacesAndPhotographer()
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "INSERT INTO foto_solgran.fotoark (fotoark_id, tittel, motivbeskrivelse) VALUES (9999901, "
+        "'Kort uten sted og fotograf', 'Kirke ved fjorden') ON CONFLICT DO NOTHING"));
+}
+
 class QueryBuilderRows : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        KolvaneTest::AdminExec(QStringLiteral(
-            "INSERT INTO foto_solgran.fotoark (fotoark_id, tittel) VALUES (9999901, 'Uten sted og fotograf') "
-            "ON CONFLICT DO NOTHING"));
-    }
+    static void SetUpTestSuite() { AddCardWithoutPlacesAndPhotographer(); }
 };
 
 } // namespace
 
 TEST(QueryBuilderText, CasesGiveTheOracleText)
 {
+    AddCardWithoutPlacesAndPhotographer();
     for (const auto& c : TextCases()) {
         auto b = Builder(c.application, c.rootTableID);
         c.setUp(b);
         const QString sql = b->GetSQL();
         EXPECT_EQ(sql, c.expected) << c.name;
-        // Every case also runs through the layer on the demo database.
-        EXPECT_NO_THROW(Rows(sql)) << c.name << ": " << sql.toStdString();
+        // Every case also runs through the layer on the demo database and gives the rows that
+        // the same question in join syntax gives.
+        QStringList rows;
+        EXPECT_NO_THROW(rows = Rows(sql)) << c.name << ": " << sql.toStdString();
+        rows.sort();
+        const QString expected = KolvaneTest::AdminSelect(
+            QStringLiteral("SELECT coalesce(string_agg(coalesce(v::text, ''), ',' ORDER BY coalesce(v::text, '') "
+                           "COLLATE \"C\"), '') FROM (") + c.rows + QStringLiteral(") q(v)"));
+        EXPECT_EQ(rows.join(u','), expected) << c.name;
     }
 }
 
@@ -394,4 +522,34 @@ TEST(TableTree, PathExpressionsAndRelatedTables)
     EXPECT_EQ(extra->GetNodeForRelatedTable(a, true).get(), root.get());
     EXPECT_EQ(ErrorOf([&] { extra->GetNodeForRelatedTable(make("C", 3), false); }),
               QStringLiteral("Ingen fremmednøkkel mellom B og C"));
+}
+
+TEST(TableTree, JoinsOfTheDemoTree)
+{
+    auto b = Builder(1, 101);
+    auto photographer = Fotograf(b);
+    auto link = Child(b->GetRootNode(), QStringLiteral("FOTOARK_STED_FOTOARK"));
+    auto place = Child(link, QStringLiteral("FOTOARK_STED_STED"));
+    // A node reached along a key that points to it bears the key's name; one reached backwards
+    // the table's.
+    EXPECT_EQ(photographer->GetDisplayName(), QStringLiteral("Fotograf"));
+    EXPECT_EQ(link->GetDisplayName(), link->GetTable()->DisplayName());
+    // A card may lack a photographer and a place; a place link always has its place.
+    auto optional = [](const QivRef<IQivTableNode>& n) {
+        return dynamic_cast<TQivTableJoinBase*>(n->GetPrevJoin().get())->IsOptionalJoin();
+    };
+    EXPECT_TRUE(optional(photographer));
+    EXPECT_TRUE(optional(link));
+    EXPECT_FALSE(optional(place));
+    // The join is written from the parent, whichever way its key points; "(+)" on the child.
+    b->GetSQL();
+    link->GetPrevJoin()->SetIsOuterJoin(true);
+    EXPECT_EQ(link->GetPrevJoin()->GetSQL(), QStringLiteral("FOTOARK.FOTOARK_ID=FOTOARK_STED3.FOTOARK_ID(+)"));
+    EXPECT_EQ(place->GetPrevJoin()->GetSQL(), QStringLiteral("FOTOARK_STED3.STED_ID=STED7.STED_ID"));
+    EXPECT_EQ(ErrorOf([&] { place->GetPrevJoin()->AddNewFieldPair(nullptr, nullptr); }),
+              QivInternalErrorText(QStringLiteral("not meant to be called."),
+                                   QStringLiteral("TQivTableJoin_ForeignKey.AddNewFieldPair")));
+    // A lookup of a related table finds the node already there.
+    EXPECT_EQ(b->GetRootNode()->GetNodeForRelatedTable(photographer->GetTable(), true).get(), photographer.get());
+    EXPECT_EQ(place->GetNodeForRelatedTable(link->GetTable(), true).get(), link.get());
 }

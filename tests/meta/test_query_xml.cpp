@@ -148,22 +148,18 @@ TEST(QueryXML, DemoSearchLayoutOpensBackIntoTheSameSQL)
     EXPECT_EQ(Rows(QivQueryXMLToSQL(Model(1), 101, b->GetXML())), Rows(sql));
 }
 
-TEST(QueryXML, QueryWrittenAfterALayoutRenumberedTheTreeReadsBack)
+TEST(QueryXML, QueryWrittenAfterTheTreeWasRenumberedReadsBack)
 {
-    // Writing a search layout numbers the nodes it uses anew; a query written afterwards must
-    // still give every node of its own a number of its own.
+    // The nodes' numbers are shared and anyone may number some of them anew; a query or a
+    // result layout written afterwards must still give every node a number of its own.
     auto b = Builder();
-    auto layout = std::make_shared<TQivSearchTreeLayout>(Model(1));
-    layout->SetRootNode(b->GetRootNode());
-    layout->GetRootFieldGroup()->AddSubField()->SetNodeField(NodeField(Sted(b), QStringLiteral("GAARDSNAVN")));
-    layout->GetXML();
-    // A node outside the layout that kept a number the layout gave to one of its own.
+    auto link = Sted(b)->GetPrevNode();
+    Sted(b)->SetInternalID(2);
+    link->SetInternalID(3);
     QivRef<IQivTableNode> clash;
     for (int i = 0; i < b->GetAllNodes()->Count() && !clash; ++i) {
         auto n = b->GetAllNodes()->GetItem(i);
-        auto link = Sted(b)->GetPrevNode();
-        if (n.get() != Sted(b).get() && n.get() != link.get() &&
-            (n->GetInternalID() == Sted(b)->GetInternalID() || n->GetInternalID() == link->GetInternalID()) &&
+        if (n.get() != Sted(b).get() && n.get() != link.get() && (n->GetInternalID() == 2 || n->GetInternalID() == 3) &&
             n->GetTable()->HasPrimaryKey())
             clash = n;
     }
@@ -173,7 +169,7 @@ TEST(QueryXML, QueryWrittenAfterALayoutRenumberedTheTreeReadsBack)
     const QString sql = b->GetSQL();
     EXPECT_EQ(Reloaded(b->GetXML()), sql);
 
-    // The same for a result layout written after the search layout.
+    // The same for a result layout.
     auto fields = std::make_shared<TQivMetaData_FieldLayout>(Model(1));
     fields->SetRootNode(b->GetRootNode());
     const QString key = clash->GetTable()->PrimaryKey()->GetFieldName(0);
@@ -182,7 +178,8 @@ TEST(QueryXML, QueryWrittenAfterALayoutRenumberedTheTreeReadsBack)
         e->SetTableNode(node);
         e->SetField(node->GetTable()->FieldByName(name));
     }
-    layout->GetXML();
+    Sted(b)->SetInternalID(2);
+    link->SetInternalID(3);
     const QString xml = fields->GetXML();
     auto other = Builder();
     auto read = std::make_shared<TQivMetaData_FieldLayout>(Model(1));
@@ -192,4 +189,72 @@ TEST(QueryXML, QueryWrittenAfterALayoutRenumberedTheTreeReadsBack)
     EXPECT_EQ(read->GetFields()->GetItem(0)->GetTableNode()->GetTable(), clash->GetTable());
     EXPECT_NE(read->GetFields()->GetItem(0)->GetTableNode().get(), Sted(other).get());
     EXPECT_EQ(read->GetFields()->GetItem(1)->GetTableNode().get(), Sted(other).get());
+}
+
+TEST(QueryXML, ATableReachedTwiceReadsBackOntoTheSameOccurrence)
+{
+    // The users' table is reached from the photo card twice: "Registrert av" and
+    // "Korrekturlest av". A saved question about the second must not come back about the first.
+    auto b = Builder();
+    auto registered = Child(b->GetRootNode(), QStringLiteral("FOTOARK_REGISTRERT_AV"));
+    auto proofread = Child(b->GetRootNode(), QStringLiteral("FOTOARK_KORR1_AV"));
+    ASSERT_EQ(registered->GetTable(), proofread->GetTable());
+    Constrain(b, proofread, QStringLiteral("NAVN"), QStringLiteral("Kari%"));
+    const QString sql = b->GetSQL();
+    EXPECT_TRUE(sql.contains(QStringLiteral("FOTOARK.KORR1_AV="))) << sql.toStdString();
+    EXPECT_EQ(Reloaded(b->GetXML()), sql);
+
+    b->SetState(qsCustomizingQuery);
+    Constrain(b, proofread, QStringLiteral("NAVN"), QStringLiteral("Kari%"));
+    Constrain(b, registered, QStringLiteral("NAVN"), QStringLiteral("Ola%"));
+    const QString both = b->GetSQL();
+    EXPECT_EQ(Reloaded(b->GetXML()), both);
+
+    // A result layout showing both names keeps them apart too.
+    auto layout = std::make_shared<TQivMetaData_FieldLayout>(Model(1));
+    layout->SetRootNode(b->GetRootNode());
+    for (const auto& node : {proofread, registered}) {
+        auto e = layout->GetFields()->Add();
+        e->SetTableNode(node);
+        e->SetField(node->GetTable()->FieldByName(QStringLiteral("NAVN")));
+    }
+    auto other = Builder();
+    auto read = std::make_shared<TQivMetaData_FieldLayout>(Model(1));
+    read->SetRootNode(other->GetRootNode());
+    read->LoadFromXML(layout->GetXML());
+    ASSERT_EQ(read->GetFields()->Count(), 2);
+    EXPECT_EQ(read->GetFields()->GetItem(0)->GetTableNode().get(),
+              Child(other->GetRootNode(), QStringLiteral("FOTOARK_KORR1_AV")).get());
+    EXPECT_EQ(read->GetFields()->GetItem(1)->GetTableNode().get(),
+              Child(other->GetRootNode(), QStringLiteral("FOTOARK_REGISTRERT_AV")).get());
+    // So does a search layout with a preset value under each.
+    auto search = std::make_shared<TQivSearchTreeLayout>(Model(1));
+    search->SetRootNode(b->GetRootNode());
+    for (const auto& [node, value] : {std::pair{registered, QStringLiteral("Ola")}, std::pair{proofread, QStringLiteral("Kari")}}) {
+        auto group = search->GetRootFieldGroup()->AddSubFieldGroup();
+        group->SetCustomTitle(node->GetDisplayName());
+        auto f = group->AddSubField();
+        f->SetNodeField(NodeField(node, QStringLiteral("NAVN")));
+        f->SetContent(value);
+    }
+    auto again = std::make_shared<TQivSearchTreeLayout>(Model(1));
+    again->LoadFromXML(other->GetRootNode(), search->GetXML());
+    ASSERT_EQ(again->GetRootFieldGroup()->SubFieldGroupCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto g = again->GetRootFieldGroup()->GetSubFieldGroup(i);
+        EXPECT_EQ(g->GetSubField(0)->GetNodeField()->GetTableNode()->GetDisplayName(), g->GetCustomTitle());
+    }
+    EXPECT_EQ(again->GetRootFieldGroup()->GetSubFieldGroup(1)->GetSubField(0)->GetNodeField()->GetTableNode().get(),
+              Child(other->GetRootNode(), QStringLiteral("FOTOARK_KORR1_AV")).get());
+
+    // A document whose numbers are not the tree's falls back on the first child of the table.
+    const int users = registered->GetTable()->ID();
+    read->LoadFromXML(QStringLiteral("<Layout><Node ID=\"1\" TableID=\"101\"><Node ID=\"900\" TableID=\"%1\"/>"
+                                     "<Node ID=\"901\" TableID=\"%1\"/></Node><Fields><Field ID=\"%2\" Node=\"901\"/>"
+                                     "</Fields></Layout>")
+                          .arg(users)
+                          .arg(registered->GetTable()->FieldByName(QStringLiteral("NAVN"))->ID()));
+    ASSERT_EQ(read->GetFields()->Count(), 1);
+    EXPECT_EQ(read->GetFields()->GetItem(0)->GetTableNode().get(),
+              other->GetRootNode()->GetNextNodes()->FindByTable(registered->GetTable()).get());
 }
