@@ -295,10 +295,27 @@ void TOracleSession::BreakExecution()
 void TOracleSession::SendCancel()
 {
     QMutexLocker c(&fCancelLock);
-    if (!fCancel)
+    if (!fCancel || !fBreakWindowOpen.load())
         return;
     char buf[256];
     PQcancel(fCancel, buf, sizeof buf);
+}
+
+void TOracleSession::OpenBreakWindow()
+{
+    fBreakWindowOpen = true;
+    // A break asked for while the statement's savepoint ran is sent now.
+    if (fBreakPending.load())
+        SendCancel();
+}
+
+void TOracleSession::CloseBreakWindow()
+{
+    // Waits for a cancel on its way from another thread: once PQcancel has returned, the server
+    // has the signal, and it can only hit what is left of this call or an idle server, which
+    // ignores it.
+    QMutexLocker c(&fCancelLock);
+    fBreakWindowOpen = false;
 }
 
 void TOracleSession::ConnectionLost()
@@ -379,6 +396,14 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
     };
     QVector<Sent> sent;
     sent.reserve(steps.size() + 1);
+    // The server keeps its answers until the end of the pipeline unless asked. The answers to
+    // what goes before the main statement must come at once: a break waits for them.
+    auto flushBeforeMain = [&](const Step& s) {
+        if (s.main && !sent.isEmpty() && !PQsendFlushRequest(fConn)) {
+            TPgResult none;
+            throw ErrorFrom(none);
+        }
+    };
     for (int si = 0; si < steps.size(); ++si) {
         const Step& s = steps[si];
         const QVector<TOracleParam>& ps = *s.params;
@@ -406,6 +431,7 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
                 sent << Sent{si, true, key, name};
             }
             if (!name.isEmpty()) {
+                flushBeforeMain(s);
                 ok = PQsendQueryPrepared(fConn, name.constData(), n, values.constData(), lengths.constData(),
                                          formats.constData(), 0);
                 sent << Sent{si, false, {}, {}};
@@ -416,6 +442,7 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
                 continue;
             }
         }
+        flushBeforeMain(s);
         ok = PQsendQueryParams(fConn, s.sql.constData(), n, n ? types.constData() : nullptr,
                                n ? values.constData() : nullptr, n ? lengths.constData() : nullptr,
                                n ? formats.constData() : nullptr, 0);
@@ -432,9 +459,20 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
 
     TExecResult out;
     TPgResult firstError;
+    struct BreakWindow {
+        TOracleSession* session;
+        explicit BreakWindow(TOracleSession* s) : session(s) { session->OpenBreakWindow(); }
+        ~BreakWindow() { session->CloseBreakWindow(); }
+    };
     for (const Sent& c : sent) {
         int i = c.step;
-        TPgResult r = NextResult();
+        TPgResult r;
+        if (!c.parse && steps[i].main) {
+            BreakWindow window(this);
+            r = NextResult();
+        } else {
+            r = NextResult();
+        }
         if (!r) {
             if (PQstatus(fConn) != CONNECTION_OK)
                 throw ErrorFrom(r);
@@ -534,22 +572,43 @@ void TOracleSession::RunInTransaction(const QVector<Step>& mainSteps, bool mayWr
         if (!Connected())
             throw;
         // Undo only the failing statement; a transaction opened for it ends with it.
-        try {
-            if (fresh) {
+        if (fresh) {
+            try {
                 Simple(QByteArrayLiteral("ROLLBACK"));
-                fTxOpen = false;
-                fInTransaction = false;
-            } else if (failed >= 1) {
-                QVector<Step> undo{{kStmtRollback, &none, false}, {kStmtRelease, &none, false}};
-                int f2 = -1;
-                RunPipeline(undo, &f2);
-            } else {
-                Simple(QByteArrayLiteral("ROLLBACK"));
-                fTxOpen = false;
-                fInTransaction = false;
+            } catch (const EOracleError&) {
             }
+            fTxOpen = false;
+            fInTransaction = false;
+            throw;
+        }
+        bool undone = false;
+        if (failed >= 1) {
+            QVector<Step> undo{{kStmtRollback, &none, false}, {kStmtRelease, &none, false}};
+            for (int attempt = 0; attempt < 2 && !undone && Connected(); ++attempt) {
+                try {
+                    int f2 = -1;
+                    RunPipeline(undo, &f2);
+                    undone = true;
+                } catch (const EOracleError&) {
+                }
+            }
+        }
+        if (undone || !Connected())
+            throw;
+        // The statement's savepoint is not there to go back to: the server has only the whole
+        // transaction left to undo. The caller must hear that its earlier work is gone too.
+        const bool lost = fInTransaction;
+        try {
+            Simple(QByteArrayLiteral("ROLLBACK"));
         } catch (const EOracleError&) {
         }
+        try {
+            RolledBack();
+        } catch (const EOracleError&) {
+        }
+        if (lost)
+            throw EOracleError(OraCode::TransactionRolledBack,
+                               QStringLiteral("transaction rolled back (%1)").arg(e.Message()), e.SqlState());
         throw;
     }
 }

@@ -154,6 +154,10 @@ private:
     TExecResult RunPipeline(const QVector<Step>& steps, int* failedStep);
     void WaitReadable();
     void SendCancel();
+    // A break reaches the server only while the main statement of a call runs, never while the
+    // statement's savepoint or its clean-up runs: failing those would end the whole transaction.
+    void OpenBreakWindow();
+    void CloseBreakWindow();
     TPgResult NextResult();
     void Simple(const QByteArray& sql);
     void RunInTransaction(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock = false);
@@ -184,6 +188,7 @@ private:
     // A break asked for while the current call runs; the cancel is sent again until the call ends,
     // since the server ignores one that reaches it before it has read the statement.
     std::atomic<bool> fBreakPending{false};
+    std::atomic<bool> fBreakWindowOpen{false}; // guarded by fCancelLock for closing
     bool fTxOpen = false;       // a transaction block is open on the server
     bool fInTransaction = false; // it has written something
     int fUserSavepoints = 0;     // savepoints the caller set in the open block

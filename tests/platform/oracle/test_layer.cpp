@@ -487,6 +487,41 @@ TEST_F(LayerTest, BreakAtTheStartOfACallInATransactionUndoesOnlyThatStatement)
     EXPECT_EQ(count(QStringLiteral("lag_forelder")), 3);
 }
 
+TEST_F(LayerTest, BreaksNeverUndoMoreThanTheStatementTheyEnd)
+{
+    // Breaks rain on a transaction of short inserts, so that they reach the server at every
+    // stage of a call, the statement's savepoint and its undoing included. Each insert either stands or is undone on its own: the rows written before
+    // it stay, and the transaction goes on.
+    std::atomic<bool> stop{false};
+    std::thread storm([&] {
+        while (!stop) {
+            session.BreakExecution();
+            std::this_thread::yield();
+        }
+    });
+    QList<int> kept;
+    for (int i = 1; i <= 2000; ++i) {
+        const int code = errorCodeOf(
+            QStringLiteral("insert into kolvane.lag_forelder (id, navn) select %1, 'rad' from (select pg_sleep(0.0003)) p").arg(i));
+        if (code == 0) {
+            kept << i;
+        } else if (code != 1013) {
+            ADD_FAILURE() << "insert " << i << " failed with ORA-" << code;
+            break;
+        }
+    }
+    stop = true;
+    storm.join();
+    ASSERT_NO_THROW(session.Commit());
+    QStringList expected;
+    for (int id : kept)
+        expected << QString::number(id);
+    EXPECT_EQ(KolvaneTest::AdminSelect(
+                  QStringLiteral("SELECT coalesce(string_agg(id::text, ',' ORDER BY id), '') FROM kolvane.lag_forelder"))
+                  .toStdString(),
+              expected.join(QLatin1Char(',')).toStdString());
+}
+
 TEST_F(LayerTest, GuiThreadKeepsRunningWhileAStatementWaits)
 {
     int ticks = 0;
