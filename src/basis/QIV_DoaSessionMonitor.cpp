@@ -1,5 +1,6 @@
 #include "basis/QIV_DoaSessionMonitor.h"
 
+#include "basis/L1DebugWindow.h"
 #include "basis/QIV_Basis.h"
 
 #include "platform/oracle/OracleEvent.h"
@@ -31,6 +32,27 @@ QRecursiveMutex& QivDoaSessionMonitorLock()
 {
     static QRecursiveMutex lock;
     return lock;
+}
+
+void QivTraceAlertListener(TOracleEvent* AEvent)
+{
+    // The signals come from the listener's thread; the debug window takes trace on the GUI thread
+    // only. The names are taken now: the listener may be gone when a line is written.
+    QObject* gui = QCoreApplication::instance();
+    QObject* context = gui ? gui : static_cast<QObject*>(AEvent);
+    const QString who = QStringLiteral("Lytteren for ") + AEvent->ObjectNames;
+    QObject::connect(AEvent, &TOracleEvent::ConnectionLost, context, [who](const QString& AError) {
+        DebugWindow()->Warning(who + QStringLiteral(" mistet forbindelsen til databasen: ") + AError +
+                               QStringLiteral(" Kobler til på nytt."));
+    });
+    QObject::connect(AEvent, &TOracleEvent::ConnectFailed, context, [who](const QString& AError, int AAttempt) {
+        DebugWindow()->Warning(who + QStringLiteral(" fikk ikke koblet til databasen (forsøk %1): ").arg(AAttempt) +
+                               AError);
+    });
+    QObject::connect(AEvent, &TOracleEvent::Reconnected, context, [who] {
+        DebugWindow()->Print(who + QStringLiteral(" er koblet til databasen igjen. Varsler sendt mens "
+                                                  "forbindelsen var borte, er tapt."));
+    });
 }
 
 namespace {
@@ -169,6 +191,15 @@ QString TQivDoaSessionMonitor::BroadcastSignalName()
     return FBroadcastSignalName;
 }
 
+int TQivDoaSessionMonitor::ListenerProcessId(const QString& ALogonDatabase)
+{
+    QMutexLocker lock(&QivDoaSessionMonitorLock());
+    for (auto& e : FOracleEventList)
+        if (e.logonDatabase == ALogonDatabase)
+            return e.event->ListenerProcessId();
+    return 0;
+}
+
 bool TQivDoaSessionMonitor::WaitListening(int msecs)
 {
     QElapsedTimer t;
@@ -210,6 +241,7 @@ void TQivDoaSessionMonitor::AddOracleEventIfNecessary(TOracleSession* ASession)
     listener.event->OnEvent = [this](TOracleEvent* sender, const QString& name, const QStringList& info) {
         OnOracleEvent(sender, name, info);
     };
+    QivTraceAlertListener(listener.event.get());
     listener.event->Start();
     listener.event->WaitListening(5000);
     FOracleEventList.push_back(std::move(listener));
