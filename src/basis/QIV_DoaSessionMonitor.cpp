@@ -26,6 +26,29 @@ QString selectSignal(TOracleSession* session, const QString& sql, const QString&
     return q.GetVariable(variable).toString();
 }
 
+// The user whose lock blocks the session, asked on the alert listener's own session. That
+// session may have been ended on the server while the listening connection stayed: it is then
+// connected again, and asked once more.
+QString blockingUser(TOracleSession* AInternal, const QString& AAudSid)
+{
+    auto ask = [&] {
+        TOracleQuery q;
+        q.SetSession(AInternal);
+        q.SetSQL(QStringLiteral("begin select qiv.qiv_session_info.username_of_blocking_session(") + AAudSid +
+                 QStringLiteral(") into :blocking_user from dual; end;"));
+        q.DeclareVariable(QStringLiteral("blocking_user"), otString);
+        q.Execute();
+        return q.GetVariable(QStringLiteral("blocking_user")).toString();
+    };
+    try {
+        return ask();
+    } catch (const EOracleError&) {
+        if (AInternal->CheckConnection(true) != TOracleSession::ccReconnected)
+            throw;
+    }
+    return ask();
+}
+
 } // namespace
 
 QRecursiveMutex& QivDoaSessionMonitorLock()
@@ -266,17 +289,8 @@ void TQivDoaSessionMonitor::OnOracleEvent(TOracleEvent* Sender, const QString& O
                 continue;
             if (!message.isEmpty() && !message.contains(QLatin1Char('#') + h->FAudSid + QLatin1Char('#')))
                 continue;
-            QString user;
             TOracleSession* internal = Sender ? Sender->InternalSession() : nullptr;
-            if (internal) {
-                TOracleQuery q;
-                q.SetSession(internal);
-                q.SetSQL(QStringLiteral("begin select qiv.qiv_session_info.username_of_blocking_session(") + h->FAudSid +
-                         QStringLiteral(") into :blocking_user from dual; end;"));
-                q.DeclareVariable(QStringLiteral("blocking_user"), otString);
-                q.Execute();
-                user = q.GetVariable(QStringLiteral("blocking_user")).toString();
-            }
+            QString user = internal ? blockingUser(internal, h->FAudSid) : QString();
             if (user.isEmpty())
                 continue;
             QString caption = QStringLiteral("Blokkert av ") + user;

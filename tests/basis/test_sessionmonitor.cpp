@@ -241,34 +241,44 @@ TEST_F(SessionMonitorTest, OneListenerPerDatabaseWithItsOwnSignalNames)
     c = nullptr;
 }
 
-// The program's connections go as in a server restart, the listener's own among them: the
-// listener connects again, and the blocking dialog (which asks through the listener's second
-// session) and broadcasts work as before.
-TEST_F(SessionMonitorTest, AlertsStillWorkAfterTheListenerConnectedAgain)
+// The listener's connections are ended on the server: all of them as in a server restart, or
+// only its second session, with which the blocking dialog asks who blocks. Either way the
+// blocking dialog and broadcasts work as before, with the listener connected again.
+TEST_F(SessionMonitorTest, AlertsStillWorkAfterTheListenersConnectionsWereEnded)
 {
     TOracleSession* first = newSession(KolvaneTest::MainUser());
     auto firstServices = std::make_shared<TQIVDOADBServices>(first, true);
-    ASSERT_TRUE(QivDoaSessionMonitor()->WaitListening(30000));
-    const int before = QivDoaSessionMonitor()->ListenerProcessId(KolvaneTest::Database());
-    ASSERT_GT(before, 0);
-    KolvaneTest::AdminExec(QStringLiteral(
-        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database()"
-        " AND pid <> pg_backend_pid() AND backend_type = 'client backend'"));
-    QElapsedTimer t;
-    t.start();
-    int after = 0;
-    while (t.elapsed() < 60000) {
-        after = QivDoaSessionMonitor()->ListenerProcessId(KolvaneTest::Database());
-        if (after != 0 && after != before)
-            break;
-        QThread::msleep(20);
+    struct Case {
+        const char* name;
+        bool listenerToo;
+    };
+    for (const Case& c : {Case{"server restart", true}, Case{"second session only", false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QivDoaSessionMonitor()->WaitListening(30000));
+        const int before = QivDoaSessionMonitor()->ListenerProcessId(KolvaneTest::Database());
+        ASSERT_GT(before, 0);
+        KolvaneTest::AdminExec(QStringLiteral(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database()"
+            " AND pid <> pg_backend_pid() AND backend_type = 'client backend' AND (%1 OR pid <> %2)")
+                                   .arg(c.listenerToo ? QStringLiteral("true") : QStringLiteral("false"))
+                                   .arg(before));
+        if (c.listenerToo) {
+            QElapsedTimer t;
+            t.start();
+            int after = 0;
+            while (t.elapsed() < 60000) {
+                after = QivDoaSessionMonitor()->ListenerProcessId(KolvaneTest::Database());
+                if (after != 0 && after != before)
+                    break;
+                QThread::msleep(20);
+            }
+            ASSERT_NE(after, 0);
+            ASSERT_NE(after, before);
+        }
+        EXPECT_EQ(QivDoaSessionMonitor()->ListenerCount(), 1) << "the same listener, connected again";
+        ExpectBroadcastShown(QStringLiteral("Tilbake etter omstart"));
+        ExpectCancelBreaksABlockedStatement();
     }
-    ASSERT_NE(after, 0);
-    ASSERT_NE(after, before);
-    EXPECT_EQ(QivDoaSessionMonitor()->ListenerCount(), 1) << "the same listener, connected again";
-
-    ExpectBroadcastShown(QStringLiteral("Tilbake etter omstart"));
-    ExpectCancelBreaksABlockedStatement();
 }
 
 } // namespace
