@@ -65,8 +65,8 @@ void QivTraceAlertListener(TOracleEvent* AEvent)
     QObject* context = gui ? gui : static_cast<QObject*>(AEvent);
     const QString who = QStringLiteral("Lytteren for ") + AEvent->ObjectNames;
     QObject::connect(AEvent, &TOracleEvent::ConnectionLost, context, [who](const QString& AError) {
-        DebugWindow()->Warning(who + QStringLiteral(" mistet forbindelsen til databasen: ") + AError +
-                               QStringLiteral(" Kobler til på nytt."));
+        DebugWindow()->Warning(who + QStringLiteral(" mistet forbindelsen til databasen og kobler til på nytt: ") +
+                               AError);
     });
     QObject::connect(AEvent, &TOracleEvent::ConnectFailed, context, [who](const QString& AError, int AAttempt) {
         DebugWindow()->Warning(who + QStringLiteral(" fikk ikke koblet til databasen (forsøk %1): ").arg(AAttempt) +
