@@ -1,5 +1,6 @@
 #include "basis/QIV_DoaSessionMonitor.h"
 
+#include "basis/L1DebugWindow.h"
 #include "basis/QIV_Basis.h"
 
 #include "platform/oracle/OracleEvent.h"
@@ -25,12 +26,56 @@ QString selectSignal(TOracleSession* session, const QString& sql, const QString&
     return q.GetVariable(variable).toString();
 }
 
+// The user whose lock blocks the session, asked on the alert listener's own session. That
+// session may have been ended on the server while the listening connection stayed: it is then
+// connected again, and asked once more.
+QString blockingUser(TOracleSession* AInternal, const QString& AAudSid)
+{
+    auto ask = [&] {
+        TOracleQuery q;
+        q.SetSession(AInternal);
+        q.SetSQL(QStringLiteral("begin select qiv.qiv_session_info.username_of_blocking_session(") + AAudSid +
+                 QStringLiteral(") into :blocking_user from dual; end;"));
+        q.DeclareVariable(QStringLiteral("blocking_user"), otString);
+        q.Execute();
+        return q.GetVariable(QStringLiteral("blocking_user")).toString();
+    };
+    try {
+        return ask();
+    } catch (const EOracleError&) {
+        if (AInternal->CheckConnection(true) != TOracleSession::ccReconnected)
+            throw;
+    }
+    return ask();
+}
+
 } // namespace
 
 QRecursiveMutex& QivDoaSessionMonitorLock()
 {
     static QRecursiveMutex lock;
     return lock;
+}
+
+void QivTraceAlertListener(TOracleEvent* AEvent)
+{
+    // The signals come from the listener's thread; the debug window takes trace on the GUI thread
+    // only. The names are taken now: the listener may be gone when a line is written.
+    QObject* gui = QCoreApplication::instance();
+    QObject* context = gui ? gui : static_cast<QObject*>(AEvent);
+    const QString who = QStringLiteral("Lytteren for ") + AEvent->ObjectNames;
+    QObject::connect(AEvent, &TOracleEvent::ConnectionLost, context, [who](const QString& AError) {
+        DebugWindow()->Warning(who + QStringLiteral(" mistet forbindelsen til databasen og kobler til på nytt: ") +
+                               AError);
+    });
+    QObject::connect(AEvent, &TOracleEvent::ConnectFailed, context, [who](const QString& AError, int AAttempt) {
+        DebugWindow()->Warning(who + QStringLiteral(" fikk ikke koblet til databasen (forsøk %1): ").arg(AAttempt) +
+                               AError);
+    });
+    QObject::connect(AEvent, &TOracleEvent::Reconnected, context, [who] {
+        DebugWindow()->Print(who + QStringLiteral(" er koblet til databasen igjen. Varsler sendt mens "
+                                                  "forbindelsen var borte, er tapt."));
+    });
 }
 
 namespace {
@@ -169,6 +214,15 @@ QString TQivDoaSessionMonitor::BroadcastSignalName()
     return FBroadcastSignalName;
 }
 
+int TQivDoaSessionMonitor::ListenerProcessId(const QString& ALogonDatabase)
+{
+    QMutexLocker lock(&QivDoaSessionMonitorLock());
+    for (auto& e : FOracleEventList)
+        if (e.logonDatabase == ALogonDatabase)
+            return e.event->ListenerProcessId();
+    return 0;
+}
+
 bool TQivDoaSessionMonitor::WaitListening(int msecs)
 {
     QElapsedTimer t;
@@ -210,6 +264,7 @@ void TQivDoaSessionMonitor::AddOracleEventIfNecessary(TOracleSession* ASession)
     listener.event->OnEvent = [this](TOracleEvent* sender, const QString& name, const QStringList& info) {
         OnOracleEvent(sender, name, info);
     };
+    QivTraceAlertListener(listener.event.get());
     listener.event->Start();
     listener.event->WaitListening(5000);
     FOracleEventList.push_back(std::move(listener));
@@ -234,17 +289,8 @@ void TQivDoaSessionMonitor::OnOracleEvent(TOracleEvent* Sender, const QString& O
                 continue;
             if (!message.isEmpty() && !message.contains(QLatin1Char('#') + h->FAudSid + QLatin1Char('#')))
                 continue;
-            QString user;
             TOracleSession* internal = Sender ? Sender->InternalSession() : nullptr;
-            if (internal) {
-                TOracleQuery q;
-                q.SetSession(internal);
-                q.SetSQL(QStringLiteral("begin select qiv.qiv_session_info.username_of_blocking_session(") + h->FAudSid +
-                         QStringLiteral(") into :blocking_user from dual; end;"));
-                q.DeclareVariable(QStringLiteral("blocking_user"), otString);
-                q.Execute();
-                user = q.GetVariable(QStringLiteral("blocking_user")).toString();
-            }
+            QString user = internal ? blockingUser(internal, h->FAudSid) : QString();
             if (user.isEmpty())
                 continue;
             QString caption = QStringLiteral("Blokkert av ") + user;

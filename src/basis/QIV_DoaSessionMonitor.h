@@ -36,6 +36,9 @@ public:
     int ListenerCount();
     QString BlockingSignalName();
     QString BroadcastSignalName();
+    // The server process of the listening connection of the database's alert listener; 0 while
+    // it does not listen or there is none.
+    int ListenerProcessId(const QString& ALogonDatabase);
     // Waits until every alert listener listens; False when one does not in time.
     bool WaitListening(int msecs);
     // Called on a listener's thread for every alert (public for the listeners).
@@ -68,3 +71,6 @@ void QivDoaSessionMonitorAdd(TOracleSession* ASession);
 void QivDoaSessionMonitorRefresh(TOracleSession* ASession);
 // The critical section that guards registration and alert handling.
 QRecursiveMutex& QivDoaSessionMonitorLock();
+// Traces to the debug window when the alert listener loses its connection, fails to connect and
+// listens again; the lines are written on the GUI thread.
+void QivTraceAlertListener(TOracleEvent* AEvent);

@@ -1,6 +1,7 @@
 #include "shell/QIVF_DMain.h"
 
 #include "basis/L1DebugWindow.h"
+#include "basis/QIV_DoaSessionMonitor.h"
 #include "basis/QIV_PostofficeImp.h"
 #include "basis/Qiv_DBregisterImp.h"
 #include "meta/QIVF_UAdvancedQueryHandling.h"
@@ -182,6 +183,7 @@ TQIVFdmMain::TQIVFdmMain(QObject* AOwner) : QObject(AOwner)
             },
             Qt::QueuedConnection);
     };
+    QivTraceAlertListener(OracleEvent);
 
     FPostOffice = std::make_shared<TQIVPostOffice>();
     FInterfacedMetaController = std::make_shared<TQIVInterfacedMetaController>(TheMetaController);
@@ -457,7 +459,8 @@ bool TQIVFdmMain::StartChangeAlertListener()
     if (OracleEvent->WaitListening(10000))
         return true;
     QivStartupLog()->Warning(QStringLiteral("Lytteren for ") + QivPostOfficeAlertName +
-                             QStringLiteral(" startet ikke: ") + OracleEvent->LastError());
+                             QStringLiteral(" startet ikke: ") + OracleEvent->LastError() +
+                             QStringLiteral(" Den prøver å koble til igjen."));
     return false;
 }
 

@@ -2,6 +2,7 @@
 // own, as the real one is another program) and without one.
 #include "basis/L1DebugWindow.h"
 #include "basis/L1DebugWindowProtocol.h"
+#include "FakeDebugWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -25,82 +26,6 @@ QString UniqueServerName()
 {
     return QStringLiteral("KolvaneDebugWindowTest-") + QUuid::createUuid().toString(QUuid::Id128);
 }
-
-// A debug window that records every command it gets, as "Cmd|arg|arg".
-class FakeDebugWindow : public QThread {
-public:
-    FakeDebugWindow(const QString& AName, int AMajorVersion) : fName(AName), fVersion(AMajorVersion) {}
-    ~FakeDebugWindow() override
-    {
-        quit();
-        wait();
-    }
-    void StartListening()
-    {
-        start();
-        fReady.acquire();
-    }
-    // From now on the window takes nothing more from its connections (as a hung window).
-    void StopReading() { fDeaf = true; }
-    QStringList Received()
-    {
-        QMutexLocker lock(&fMutex);
-        return fReceived;
-    }
-    // Waits until the window has received ACount commands (or a while has passed).
-    QStringList WaitFor(int ACount)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (Received().size() < ACount && t.elapsed() < 5000)
-            QThread::msleep(5);
-        return Received();
-    }
-
-protected:
-    void run() override
-    {
-        QLocalServer server;
-        QLocalServer::removeServer(fName);
-        server.listen(fName);
-        QObject::connect(&server, &QLocalServer::newConnection, [&] {
-            while (QLocalSocket* socket = server.nextPendingConnection()) {
-                // A window that stops reading lets its connection fill up instead of taking it all.
-                socket->setReadBufferSize(64 * 1024);
-                QObject::connect(socket, &QLocalSocket::readyRead, [this, socket] {
-                    if (fDeaf)
-                        return;
-                    while (socket->canReadLine()) {
-                        const QJsonObject o = QJsonDocument::fromJson(socket->readLine()).object();
-                        const QString cmd = o.value(QStringLiteral("cmd")).toString();
-                        QStringList parts{cmd};
-                        for (const QJsonValue& v : o.value(QStringLiteral("args")).toArray())
-                            parts << (v.isDouble() ? QString::number(v.toInt()) : v.toString());
-                        {
-                            QMutexLocker lock(&fMutex);
-                            fReceived << parts.join(u'|');
-                        }
-                        if (cmd == QStringLiteral("GetMajorVersionNr")) {
-                            QJsonObject answer{{QStringLiteral("result"), fVersion}};
-                            socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
-                            socket->flush();
-                        }
-                    }
-                });
-            }
-        });
-        fReady.release();
-        exec();
-    }
-
-private:
-    QString fName;
-    int fVersion;
-    QSemaphore fReady;
-    QMutex fMutex;
-    QStringList fReceived;
-    std::atomic<bool> fDeaf{false};
-};
 
 } // namespace
 

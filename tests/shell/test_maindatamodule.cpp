@@ -381,3 +381,27 @@ TEST_F(MainDataModuleTest, ListenerIgnoresMalformedAlertsFromTheDatabase)
     EXPECT_EQ(mailbox->received[0].object, QStringLiteral("55"));
     EXPECT_EQ(mailbox->received[0].operation, umoDelete);
 }
+
+// The listener's connection is killed on the server: it connects again by itself, and the change
+// alerts sent from then on reach the mailboxes as before.
+TEST_F(MainDataModuleTest, ChangeAlertReachesMailboxAfterTheListenerConnectedAgain)
+{
+    StartDataModule();
+    ASSERT_TRUE(QIVFdmMain->OracleEvent->Listening());
+    const int before = QIVFdmMain->OracleEvent->ListenerProcessId();
+    ASSERT_GT(before, 0);
+    KolvaneTest::AdminExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(before));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const int now = QIVFdmMain->OracleEvent->ListenerProcessId();
+            return QIVFdmMain->OracleEvent->Listening() && now != 0 && now != before;
+        },
+        60000))
+        << QIVFdmMain->OracleEvent->LastError().toStdString();
+    auto mailbox = std::make_shared<TTestMailbox>();
+    QIVFdmMain->PostOffice()->RegisterMailbox(mailbox, 4244);
+    KolvaneTest::AdminExec(QStringLiteral("SELECT pg_notify('qiv_postoffice_alert', '8#INSERT#4244#21')"));
+    ASSERT_TRUE(WaitFor([&] { return !mailbox->received.empty(); }, 30000));
+    EXPECT_EQ(mailbox->received[0].object, QStringLiteral("21"));
+    EXPECT_EQ(mailbox->received[0].operation, umoNew);
+}
