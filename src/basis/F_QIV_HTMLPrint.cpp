@@ -2,19 +2,26 @@
 
 #include "basis/QIV_Basis.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -173,45 +180,132 @@ void TfrmHTMLPrint::PrintPreview(const QivRef<IQivHTMLPrintArgs>& i_args)
     ApplyLayout(savedOrientation, savedMargin);
 }
 
+namespace {
+
+// The resolution the document is laid out in on screen; printing scales from it.
+qreal ScreenDpi(Qt::Orientation AOrientation)
+{
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
+        return 96;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return qRound(AOrientation == Qt::Horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY());
+    return 100;
+}
+
+QString PagesText(int APages)
+{
+    return APages == 1 ? QStringLiteral("1 side") : QStringLiteral("%1 sider").arg(APages);
+}
+
+} // namespace
+
+int TfrmHTMLPrint::PrintedPageCount() const
+{
+    // Laid out on the printer's pages the way the document prints itself: a copy with margins
+    // of 2 cm inside the printer's page.
+    QTextDocument* source = fViewer->document();
+    const QSizeF size = source->pageSize();
+    if (size.isValid() && !size.isNull() && size.height() != INT_MAX)
+        return source->pageCount();
+    std::unique_ptr<QTextDocument> copy(source->clone(source));
+    for (QTextBlock from = source->firstBlock(), to = copy->firstBlock(); from.isValid() && to.isValid();
+         from = from.next(), to = to.next())
+        to.layout()->setFormats(from.layout()->formats());
+    copy->documentLayout()->setPaintDevice(fPrinter.get());
+    const int horizontalMargin = int((2 / 2.54) * ScreenDpi(Qt::Horizontal));
+    const int verticalMargin = int((2 / 2.54) * ScreenDpi(Qt::Vertical));
+    QTextFrameFormat format = copy->rootFrame()->frameFormat();
+    format.setLeftMargin(horizontalMargin);
+    format.setRightMargin(horizontalMargin);
+    format.setTopMargin(verticalMargin);
+    format.setBottomMargin(verticalMargin);
+    copy->rootFrame()->setFrameFormat(format);
+    copy->setPageSize(QSizeF(fPrinter->width(), fPrinter->height()));
+    return copy->pageCount();
+}
+
+QString TfrmHTMLPrint::ReserveOutputFile() const
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        dir = QDir::tempPath();
+    // A name of its own, reserved at once: two prints never share a file.
+    const QString stem = QDir(dir).filePath(
+        QStringLiteral("Kolvane-utskrift-%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? stem + QStringLiteral(".pdf") : QStringLiteral("%1-%2.pdf").arg(stem).arg(n);
+        QFile reserve(name);
+        if (reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        // A name already taken gives way to the next one; any other refusal is the folder's.
+        const QFileInfo taken(name);
+        if ((!taken.exists() && !taken.isSymLink()) || n >= 10000)
+            throw Exception(QStringLiteral("Kan ikke lage utskriftsfilen %1:\r\n%2\r\n\r\nIngenting ble skrevet ut.")
+                                .arg(QDir::toNativeSeparators(name), reserve.errorString()));
+    }
+}
+
 void TfrmHTMLPrint::Print(const QivRef<IQivHTMLPrintArgs>& i_args)
 {
     QIV_ASSERT(i_args);
     IQivWait wait = QivWaitManager()->Wait();
     QPageLayout::Orientation savedOrientation = fPrinter->pageLayout().orientation();
     double savedMargin = fMarginTop;
+    fLastOutputFile.clear();
+    QString outputFile;
     try {
         LoadDocument(i_args->GetHTML());
         ApplyLayout(i_args->GetOrientation(), i_args->GetPrintMarginTop());
-        fLastOutputFile.clear();
-        if (QPrinterInfo::defaultPrinter().isNull()) {
-            // No printer on this machine: the pages go to a PDF file in the user's documents.
-            QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-            if (dir.isEmpty() || !QDir().mkpath(dir))
-                dir = QDir::tempPath();
-            // A name of its own, reserved at once: two prints never share a file.
-            const QString stem = QDir(dir).filePath(
-                QStringLiteral("Kolvane-utskrift-%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-            for (int n = 1;; ++n) {
-                fLastOutputFile = n == 1 ? stem + QStringLiteral(".pdf") : QStringLiteral("%1-%2.pdf").arg(stem).arg(n);
-                QFile reserve(fLastOutputFile);
-                if (reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                    break;
-                if (n > 10000)
-                    throw Exception(QStringLiteral("Kan ikke lage utskriftsfilen i %1").arg(dir));
-            }
+        // No printer on this machine: the pages go to a PDF file in the user's documents.
+        const bool toPdf = QPrinterInfo::defaultPrinter().isNull();
+        if (toPdf) {
             fPrinter->setOutputFormat(QPrinter::PdfFormat);
-            fPrinter->setOutputFileName(fLastOutputFile);
         } else {
             fPrinter->setOutputFormat(QPrinter::NativeFormat);
             fPrinter->setPrinterName(QPrinterInfo::defaultPrinter().printerName());
         }
+        const int fromPage = qMax(1, i_args->GetFromPage());
+        const int toPage = qMax(fromPage, i_args->GetToPage());
+        // A range that starts after the last page prints nothing: no job is started for it.
+        const int pages = PrintedPageCount();
+        if (fromPage > pages)
+            throw Exception(QStringLiteral("Ingenting å skrive ut: dokumentet har bare %1, og utskriften skulle begynne "
+                                           "på side %2.")
+                                .arg(PagesText(pages))
+                                .arg(fromPage));
+        if (toPdf) {
+            outputFile = ReserveOutputFile();
+            fPrinter->setOutputFileName(outputFile);
+        }
         fPrinter->setPrintRange(QPrinter::PageRange);
-        fPrinter->setFromTo(qMax(1, i_args->GetFromPage()), qMax(qMax(1, i_args->GetFromPage()), i_args->GetToPage()));
+        fPrinter->setFromTo(fromPage, toPage);
+        if (OnBeforePrint)
+            OnBeforePrint();
         fViewer->document()->print(fPrinter.get());
+        // A printer or file that could not be opened leaves the printer in its error state
+        // without a word from the printing itself.
+        const bool failed = fPrinter->printerState() == QPrinter::Error;
+        const QString printerName = fPrinter->printerName();
         fPrinter->setPrintRange(QPrinter::AllPages);
         fPrinter->setFromTo(0, 0);
         fPrinter->setOutputFileName(QString());
+        if (failed) {
+            if (toPdf)
+                throw Exception(QStringLiteral("Kan ikke skrive utskriftsfilen %1.\r\n\r\nIngenting ble skrevet ut.")
+                                    .arg(QDir::toNativeSeparators(outputFile)));
+            throw Exception(QStringLiteral("Kan ikke skrive ut på skriveren %1.\r\n\r\nIngenting ble skrevet ut.")
+                                .arg(printerName));
+        }
+        fLastOutputFile = outputFile;
     } catch (...) {
+        // The reserved file of a print that failed is left empty: it goes (a directory in its
+        // place is not ours to remove).
+        if (!outputFile.isEmpty() && QFileInfo(outputFile).isFile() && QFileInfo(outputFile).size() == 0)
+            QFile::remove(outputFile);
+        fPrinter->setPrintRange(QPrinter::AllPages);
+        fPrinter->setFromTo(0, 0);
+        if (!outputFile.isEmpty())
+            fPrinter->setOutputFileName(QString());
         ApplyLayout(savedOrientation, savedMargin);
         throw;
     }

@@ -73,12 +73,18 @@ public:
     QString LastOutputFile() const { return fLastOutputFile; }
     // Called with the preview dialog once it is shown (tests close it from here).
     std::function<void(QWidget*)> OnPreviewShown;
+    // Called just before the pages go to the printer (tests spoil the output from here).
+    std::function<void()> OnBeforePrint;
 
 private:
     TfrmHTMLPrint();
     void LoadDocument(const QString& html);
     void ApplyLayout(QPageLayout::Orientation orientation, double marginTopCm);
     QByteArray HTMLViewerImageRequest(const QString& source);
+    // The number of pages the loaded document prints on with the printer's present settings.
+    int PrintedPageCount() const;
+    // A new, empty PDF file in the user's documents (or the temporary folder) for one print.
+    QString ReserveOutputFile() const;
 
     QTextBrowser* fViewer = nullptr;
     std::unique_ptr<QPrinter> fPrinter;

@@ -180,6 +180,11 @@ void CenterOnMainForm(QDialog& dlg)
         dlg.move(area.center() - QPoint(dlg.width() / 2, dlg.height() / 2));
 }
 
+QString NoButtonsText(const QString& ACaption)
+{
+    return QStringLiteral("Dialogen \"%1\" har ingen knapper og kan ikke lukkes.").arg(ACaption);
+}
+
 // Lays the buttons out in one centred row at the given top; answers the bottom of the row.
 int AddButtonRow(TQivButtonDialog& dlg, const QStringList& buttons, int formWidth, int top, int buttonWidth,
                  int cancelIndex, int defaultIndex)
@@ -210,6 +215,9 @@ int AddButtonRow(TQivButtonDialog& dlg, const QStringList& buttons, int formWidt
 
 int QivAskWithButtons(const QString& ACaption, const QString& AText, const QStringList& AButtons, int ACancelIndex)
 {
+    // Without buttons the dialog could never be closed.
+    if (AButtons.isEmpty())
+        QivRaiseInternalError(NoButtonsText(ACaption), QStringLiteral("QivAskWithButtons"));
     TQivButtonDialog dlg;
     dlg.setWindowTitle(ACaption);
     const QFontMetrics fm(dlg.font());
@@ -467,6 +475,8 @@ int QivShowHideableMessage(const QString& ACaption, TMsgDlgType ADlgType, const 
     if (!ARegistryKey.isEmpty() && IsMessageHidden(ARegistryKey, signature))
         return ADefaultIndex;
 
+    if (AButtons.isEmpty())
+        QivRaiseInternalError(NoButtonsText(ACaption), QStringLiteral("QivShowHideableMessage"));
     const QString text = QivFormat(AMessageFormat, AArgs);
 
     TQivButtonDialog dlg;

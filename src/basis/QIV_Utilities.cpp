@@ -263,6 +263,7 @@ bool ReplaceFileWithBackup(const QString& ASource, const QString& ATarget, bool 
         if (ec && !QFile::copy(ATarget, backup))
             return false;
     }
+    // A source left behind after the new file is in place does not undo the replacement.
     try {
         QivMoveFile(ASource, ATarget, true);
     } catch (const Exception&) {

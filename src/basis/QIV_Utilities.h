@@ -28,5 +28,7 @@ qint64 QivBuildFileVersion();
 // the name unchanged when it is not found.
 QString SearchFileInPath(const QString& AFileName, const QString& AExtension);
 // Moves the source into the target's place; with AKeepBackup the old target is kept as
-// target + ".bak". The target is never lost: when the move fails it stays as it was.
+// target + ".bak". The target is never lost: when the move fails it stays as it was. Answers
+// whether the target now holds the source's file, also when a source copied across file
+// systems could not be removed after.
 bool ReplaceFileWithBackup(const QString& ASource, const QString& ATarget, bool AKeepBackup);

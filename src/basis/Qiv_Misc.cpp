@@ -1,4 +1,5 @@
 #include "basis/Qiv_Misc.h"
+#include "basis/L1DebugWindow.h"
 #include "basis/L1misc.h"
 #include "platform/common/QivException.h"
 #include <QFileInfo>
@@ -34,7 +35,7 @@ QString ErrorText(const std::error_code& ec)
 
 } // namespace
 
-void QivMoveFile(const QString& AFrom, const QString& ATo, bool AReplaceExisting)
+bool QivMoveFile(const QString& AFrom, const QString& ATo, bool AReplaceExisting)
 {
     const fs::path from = AFrom.toStdU16String();
     const fs::path to = ATo.toStdU16String();
@@ -46,7 +47,7 @@ void QivMoveFile(const QString& AFrom, const QString& ATo, bool AReplaceExisting
     // A rename replaces an existing target in one step, so the target is never lost.
     fs::rename(from, to, ec);
     if (!ec)
-        return;
+        return true;
     if (ec != std::errc::cross_device_link)
         RaiseMoveError(AFrom, ATo, ErrorText(ec));
     // Across file systems: copy beside the target, then rename into place, then remove the source.
@@ -59,7 +60,11 @@ void QivMoveFile(const QString& AFrom, const QString& ATo, bool AReplaceExisting
         fs::remove(temp, ignored);
         RaiseMoveError(AFrom, ATo, ErrorText(ec));
     }
+    // The file is in place now; a source that cannot be removed is left behind beside it.
     fs::remove(from, ec);
-    if (ec)
-        RaiseMoveError(AFrom, ATo, ErrorText(ec));
+    if (!ec)
+        return true;
+    DebugWindow()->Warning(QStringLiteral("Flyttet fil fra: ") + AFrom + QStringLiteral(" til: ") + ATo +
+                           QStringLiteral(", men kunne ikke slette kilden: ") + ErrorText(ec));
+    return false;
 }

@@ -7,5 +7,7 @@ void QivShellOpen(const QString& AFileNameOrAddress);
 // The same, started with the file's folder as working folder.
 void QivShellOpenInFolder(const QString& AFileName);
 // Moves the file (copying across file systems); an existing target is replaced only when asked.
-// Failures raise with the message prefixed by what was being moved.
-void QivMoveFile(const QString& AFrom, const QString& ATo, bool AReplaceExisting);
+// Failures to put the file in place raise with the message prefixed by what was being moved, and
+// leave an existing target as it was. Answers False when the file was copied into place across
+// file systems but the source could not be removed after (it stays; a warning is traced).
+bool QivMoveFile(const QString& AFrom, const QString& ATo, bool AReplaceExisting);

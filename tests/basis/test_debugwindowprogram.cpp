@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -120,6 +121,54 @@ TEST(DebugWindowProgram, EachProgramKeepsItsOwnNumberThroughClearAndEnd)
     second->disconnectFromServer();
     EXPECT_TRUE(Until([&] { return Roots(window.Tree()).value(0) == QStringLiteral("Program 2 (avsluttet)(b)"); }))
         << Roots(window.Tree()).join(u'\n').toStdString();
+}
+
+// Each program counts for itself, and starting afresh (its Clear, or the window's "Tøm") starts its
+// counters afresh too.
+TEST(DebugWindowProgram, CountersAreEachProgramsOwnAndClearResetsThem)
+{
+    const QString name = QStringLiteral("KolvaneDebugWindowTest-") + QUuid::createUuid().toString(QUuid::Id128);
+    TDebugWindowMain window(name);
+    ASSERT_TRUE(window.IsListening());
+    auto first = Connect(name);
+    auto second = Connect(name);
+    auto count = [](QLocalSocket& AProgram, int ATimes) {
+        for (int i = 0; i < ATimes; ++i)
+            Send(AProgram, QStringLiteral("Count"), QJsonArray{QStringLiteral("rader"), 7});
+    };
+    count(*first, 2);
+    Send(*first, QStringLiteral("Print"), {QStringLiteral("a")});
+    ASSERT_TRUE(Until([&] { return window.Tree()->topLevelItemCount() == 1; }));
+    count(*second, 3);
+    Send(*second, QStringLiteral("ShowCountResults"));
+    Send(*first, QStringLiteral("ShowCountResults"));
+    EXPECT_TRUE(Until([&] {
+        return Roots(window.Tree()) ==
+               QStringList{"Program 1(a, Teller rader [7]: 2)", "Program 2(Teller rader [7]: 3)"};
+    })) << Roots(window.Tree()).join(u'\n').toStdString();
+
+    Send(*first, QStringLiteral("Clear"));
+    count(*first, 1);
+    Send(*first, QStringLiteral("ShowCountResults"));
+    EXPECT_TRUE(Until([&] {
+        return Roots(window.Tree()) ==
+               QStringList{"Program 2(Teller rader [7]: 3)", "Program 1(Teller rader [7]: 1)"};
+    })) << Roots(window.Tree()).join(u'\n').toStdString();
+
+    QAction* empty = nullptr;
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == QStringLiteral("&Tøm"))
+            empty = action;
+    ASSERT_TRUE(empty);
+    empty->trigger();
+    count(*second, 1);
+    Send(*second, QStringLiteral("ShowCountResults"));
+    ASSERT_TRUE(Until([&] { return window.Tree()->topLevelItemCount() == 1; }));
+    Send(*first, QStringLiteral("ShowCountResults"));
+    Send(*first, QStringLiteral("Print"), {QStringLiteral("slutt")});
+    EXPECT_TRUE(Until([&] {
+        return Roots(window.Tree()) == QStringList{"Program 2(Teller rader [7]: 1)", "Program 1(slutt)"};
+    })) << Roots(window.Tree()).join(u'\n').toStdString();
 }
 
 TEST(DebugWindowProgram, ClosesWhileProgramsAreStillConnected)

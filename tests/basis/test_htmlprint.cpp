@@ -1,14 +1,19 @@
 // HTML print and preview: arguments, restored printer settings, page ranges, image failures.
 #include "basis/F_QIV_HTMLPrint.h"
+#include "support/FileSystemHelpers.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QImage>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -75,6 +80,23 @@ public:
 private:
     QTcpServer fServer;
     QByteArray fPng;
+};
+
+// The user's documents in a folder of the test's own, for as long as the object lives.
+class TPrivateDocuments {
+public:
+    TPrivateDocuments() : fHome(qgetenv("HOME"))
+    {
+        qputenv("HOME", QFile::encodeName(fDir.path()));
+        QDir().mkpath(Path());
+    }
+    ~TPrivateDocuments() { qputenv("HOME", fHome); }
+    QString Path() const { return fDir.filePath(QStringLiteral("Documents")); }
+    QStringList Files() const { return QDir(Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+
+private:
+    QTemporaryDir fDir;
+    QByteArray fHome;
 };
 
 QString longDocument()
@@ -216,6 +238,119 @@ TEST(HTMLPrint, ImagesAreFetchedAndFailuresReported)
     EXPECT_FALSE(shown) << "the preview is abandoned";
     EXPECT_EQ(form->Printer()->pageLayout().orientation(), QPageLayout::Portrait);
     EXPECT_DOUBLE_EQ(form->PrintMarginTop(), 1.0);
+}
+
+// A range that begins after the last page starts no job: the user is told so and no file is
+// written. The last page itself still prints alone, in either orientation.
+TEST(HTMLPrint, RangeAfterTheLastPagePrintsNothing)
+{
+    TPrivateDocuments documents;
+    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents.Path());
+    TfrmHTMLPrint* form = TfrmHTMLPrint::KanskjeLagForm();
+    for (QPageLayout::Orientation orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+        QivRef<IQivHTMLPrintArgs> args;
+        QivHTMLPrint_CreateArgs(args);
+        args->SetHTML(longDocument());
+        args->SetOrientation(orientation);
+        args->SetPrintMarginTop(1.0);
+        QivHTMLPrint_Print(args);
+        const int pages = pdfPageCount(form->LastOutputFile());
+        ASSERT_GT(pages, 2) << orientation;
+        QFile::remove(form->LastOutputFile());
+
+        args->SetFromPage(pages + 1);
+        try {
+            QivHTMLPrint_Print(args);
+            ADD_FAILURE() << "a range after the last page must be reported";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Ingenting å skrive ut: dokumentet har bare %1 sider, og utskriften "
+                                                  "skulle begynne på side %2.")
+                                       .arg(pages)
+                                       .arg(pages + 1));
+        }
+        EXPECT_EQ(form->LastOutputFile(), QString());
+        EXPECT_EQ(documents.Files(), QStringList()) << "no file is written";
+        EXPECT_EQ(form->Printer()->pageLayout().orientation(), QPageLayout::Portrait);
+        EXPECT_DOUBLE_EQ(form->PrintMarginTop(), 1.0);
+
+        args->SetFromPage(pages);
+        QivHTMLPrint_Print(args);
+        EXPECT_EQ(pdfPageCount(form->LastOutputFile()), 1) << orientation;
+        QFile::remove(form->LastOutputFile());
+    }
+
+    QivRef<IQivHTMLPrintArgs> args;
+    QivHTMLPrint_CreateArgs(args);
+    args->SetHTML(QStringLiteral("<p>Kort</p>"));
+    args->SetFromPage(2);
+    try {
+        QivHTMLPrint_Print(args);
+        ADD_FAILURE() << "a one-page document has no page 2";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Ingenting å skrive ut: dokumentet har bare 1 side, og utskriften skulle begynne på side 2."));
+    }
+    EXPECT_EQ(documents.Files(), QStringList());
+}
+
+// Output that cannot be opened is no print: the user is told, nothing counts as printed and
+// the printer is set back.
+TEST(HTMLPrint, OutputThatCannotBeOpenedIsReported)
+{
+    TPrivateDocuments documents;
+    TfrmHTMLPrint* form = TfrmHTMLPrint::KanskjeLagForm();
+    form->Printer()->setPageOrientation(QPageLayout::Portrait);
+    QivRef<IQivHTMLPrintArgs> args;
+    QivHTMLPrint_CreateArgs(args);
+    args->SetHTML(longDocument());
+    args->SetOrientation(QPageLayout::Landscape);
+
+    // The file's name is taken by a folder when the pages are to go out.
+    QString output;
+    form->OnBeforePrint = [&] {
+        output = form->Printer()->outputFileName();
+        if (output.startsWith(documents.Path() + u'/')) {
+            QFile::remove(output);
+            QDir().mkpath(output);
+        }
+    };
+    try {
+        QivHTMLPrint_Print(args);
+        ADD_FAILURE() << "an output file that cannot be opened must be reported";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Kan ikke skrive utskriftsfilen %1.\r\n\r\nIngenting ble skrevet ut.")
+                                   .arg(QDir::toNativeSeparators(output)));
+    }
+    form->OnBeforePrint = nullptr;
+    EXPECT_EQ(form->LastOutputFile(), QString());
+    EXPECT_EQ(form->Printer()->pageLayout().orientation(), QPageLayout::Portrait);
+    ASSERT_TRUE(output.startsWith(documents.Path() + u'/')) << output.toStdString();
+    EXPECT_TRUE(QFileInfo(output).isDir()) << "the folder in its place is left alone";
+    QDir().rmdir(output);
+
+    // A documents folder that takes no new files.
+    {
+        TLockedFolder locked(documents.Path());
+        if (!locked.Locked())
+            GTEST_SKIP() << "cannot protect a folder here";
+        try {
+            QivHTMLPrint_Print(args);
+            ADD_FAILURE() << "a folder that takes no files must be reported";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Kan ikke lage utskriftsfilen ") +
+                                               QDir::toNativeSeparators(documents.Path())))
+                << e.what();
+            EXPECT_TRUE(e.Message().endsWith(QStringLiteral("Ingenting ble skrevet ut."))) << e.what();
+        }
+        EXPECT_EQ(form->LastOutputFile(), QString());
+        EXPECT_EQ(form->Printer()->pageLayout().orientation(), QPageLayout::Portrait);
+    }
+    EXPECT_EQ(documents.Files(), QStringList());
+
+    // And with the folder open again the same arguments print.
+    QivHTMLPrint_Print(args);
+    EXPECT_GT(pdfPageCount(form->LastOutputFile()), 2);
+    QFile::remove(form->LastOutputFile());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "basis/QIV_Logging.h"
 #include "basis/QIV_Utilities.h"
 #include "platform/common/QivException.h"
+#include "support/FileSystemHelpers.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <sys/stat.h>
 
 namespace {
 
@@ -204,9 +204,7 @@ TEST(ReplaceFileWithBackup, FailedMoveKeepsTheTarget)
     // The move across file systems is made to fail at its copy step.
     QTemporaryDir targetDir;
     QTemporaryDir sourceDir("/dev/shm/kolvane-test-XXXXXX");
-    struct stat a {}, b {};
-    if (!sourceDir.isValid() || stat(QFile::encodeName(targetDir.path()), &a) != 0 ||
-        stat(QFile::encodeName(sourceDir.path()), &b) != 0 || a.st_dev == b.st_dev)
+    if (!OnTwoFileSystems(targetDir, sourceDir))
         GTEST_SKIP() << "needs two file systems";
     const QString source = sourceDir.filePath("ny.exe"), target = targetDir.filePath("prog.exe");
     for (bool keepBackup : {true, false}) {
@@ -221,6 +219,32 @@ TEST(ReplaceFileWithBackup, FailedMoveKeepsTheTarget)
         EXPECT_TRUE(ReplaceFileWithBackup(source, target, keepBackup));
         EXPECT_EQ(ReadFile(target), "new");
         EXPECT_FALSE(QFile::exists(source));
+        QFile::remove(target + ".bak");
+    }
+}
+
+// Across file systems the new file is copied into place before the source is removed: a source
+// that cannot be removed then is left behind, and the target is replaced all the same.
+TEST(ReplaceFileWithBackup, SourceLeftBehindAcrossFileSystemsStillReplaces)
+{
+    QTemporaryDir sourceDir;
+    QTemporaryDir targetDir("/dev/shm/kolvane-test-XXXXXX");
+    if (!OnTwoFileSystems(targetDir, sourceDir))
+        GTEST_SKIP() << "needs two file systems";
+    const QString source = sourceDir.filePath("ny.exe"), target = targetDir.filePath("prog.exe");
+    for (bool keepBackup : {true, false}) {
+        WriteFile(source, "new");
+        WriteFile(target, "old");
+        {
+            TLockedFolder locked(sourceDir.path());
+            if (!locked.Locked())
+                GTEST_SKIP() << "cannot protect a folder here";
+            EXPECT_TRUE(ReplaceFileWithBackup(source, target, keepBackup)) << keepBackup;
+        }
+        EXPECT_EQ(ReadFile(target), "new") << keepBackup;
+        EXPECT_EQ(ReadFile(target + ".bak"), keepBackup ? QByteArray("old") : QByteArray("<missing>"));
+        EXPECT_EQ(ReadFile(source), "new") << "the source stays behind";
+        EXPECT_FALSE(QFile::exists(target + ".qivmove"));
         QFile::remove(target + ".bak");
     }
 }

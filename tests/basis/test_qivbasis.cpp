@@ -268,6 +268,40 @@ TEST(QivBasis, AskWithButtonsKeepsASmallDialogAtLeast200WideAndEscapeIsTheCancel
     EXPECT_EQ(labelHeight, (fm.horizontalAdvance(longText) / 180 + 3) * fm.height());
 }
 
+// A dialog without buttons could never be closed: it is an internal error, and nothing is shown.
+TEST(QivBasis, DialogsWithoutButtonsAreInternalErrors)
+{
+    struct Case {
+        const char* where;
+        std::function<int()> call;
+    };
+    const Case cases[] = {
+        {"QivAskWithButtons", [] { return QivAskWithButtons(QStringLiteral("Spm"), QStringLiteral("OK?"), {}, -1); }},
+        {"QivShowHideableMessage",
+         [] {
+             return QivShowHideableMessage(QStringLiteral("Spm"), mtConfirmation, QStringLiteral("OK?"), {}, {}, 0, -1,
+                                           QString());
+         }},
+    };
+    for (const Case& c : cases) {
+        ModalDriver driver;
+        driver.When([](QWidget* dlg) {
+            dlg->close();
+            if (dlg->isVisible()) // the user could not have closed it: the test does
+                static_cast<QDialog*>(dlg)->done(0);
+        });
+        try {
+            c.call();
+            ADD_FAILURE() << c.where << " answered without buttons";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QivInternalErrorText(QStringLiteral("Dialogen \"Spm\" har ingen knapper og kan "
+                                                                       "ikke lukkes."),
+                                                        QString::fromLatin1(c.where)));
+        }
+        EXPECT_FALSE(driver.fSeen) << c.where << ": no dialog is shown";
+    }
+}
+
 TEST(QivBasis, AskYesNoCancelCancelIsTheSilentAbort)
 {
     auto answer = [](QMessageBox::StandardButton button) {

@@ -5,6 +5,7 @@
 #include "basis/L1misc.h"
 #include "basis/QIV_Graphics.h"
 #include "basis/Qiv_Misc.h"
+#include "support/FileSystemHelpers.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
@@ -249,6 +250,33 @@ TEST(QivMisc, MoveFile)
     const QString moved = dir.filePath("moved.txt");
     QivMoveFile(to, moved, false);
     EXPECT_EQ(ReadFile(moved), "new");
+}
+
+// A move across file systems puts the file in place first; a source that cannot be removed after
+// is left behind and told of in the answer, not raised as though the move had failed.
+TEST(QivMisc, MoveAcrossFileSystemsLeavesAnUnremovableSourceBehind)
+{
+    QTemporaryDir sourceDir;
+    QTemporaryDir targetDir("/dev/shm/kolvane-test-XXXXXX");
+    if (!OnTwoFileSystems(targetDir, sourceDir))
+        GTEST_SKIP() << "needs two file systems";
+    const QString from = sourceDir.filePath("from.txt"), to = targetDir.filePath("to.txt");
+    WriteFile(from, "new");
+    WriteFile(to, "old");
+    {
+        TLockedFolder locked(sourceDir.path());
+        if (!locked.Locked())
+            GTEST_SKIP() << "cannot protect a folder here";
+        EXPECT_FALSE(QivMoveFile(from, to, true));
+    }
+    EXPECT_EQ(ReadFile(to), "new");
+    EXPECT_EQ(ReadFile(from), "new");
+    EXPECT_FALSE(QFile::exists(to + ".qivmove"));
+    // With the source free to go the same move removes it.
+    WriteFile(to, "old");
+    EXPECT_TRUE(QivMoveFile(from, to, true));
+    EXPECT_EQ(ReadFile(to), "new");
+    EXPECT_FALSE(QFile::exists(from));
 }
 
 TEST(QivGraphics, PicturesFromBlobs)

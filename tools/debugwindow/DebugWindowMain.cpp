@@ -23,8 +23,10 @@ TDebugWindowMain::TDebugWindowMain(const QString& AServerName, QWidget* AParent)
     QMenu* menu = menuBar()->addMenu(QStringLiteral("&Vindu"));
     menu->addAction(QStringLiteral("&Tøm"), this, [this] {
         fTree->clear();
-        for (Client& c : fClients)
+        for (Client& c : fClients) {
             c.root = c.current = nullptr;
+            c.counters.clear();
+        }
     });
     menu->addAction(QStringLiteral("&Avslutt"), this, &QWidget::close);
 
@@ -126,14 +128,16 @@ void TDebugWindowMain::Handle(QLocalSocket* ASocket, Client& AClient, const QStr
             AddLine(AClient, QStringLiteral("xEnd uten xBegin: ") + arg, Qt::red);
         }
     } else if (ACommand == QStringLiteral("Clear")) {
+        // The program starts afresh: its trace and its counters.
         if (AClient.root) {
             delete AClient.root;
             AClient.root = AClient.current = nullptr;
         }
+        AClient.counters.clear();
     } else if (ACommand == QStringLiteral("Count")) {
-        ++fCounters[arg][AArgs.value(1).toInt()];
+        ++AClient.counters[arg][AArgs.value(1).toInt()];
     } else if (ACommand == QStringLiteral("ShowCountResults")) {
-        for (auto it = fCounters.constBegin(); it != fCounters.constEnd(); ++it)
+        for (auto it = AClient.counters.constBegin(); it != AClient.counters.constEnd(); ++it)
             for (auto c = it.value().constBegin(); c != it.value().constEnd(); ++c)
                 AddLine(AClient, QStringLiteral("Teller %1 [%2]: %3").arg(it.key()).arg(c.key()).arg(c.value()), Qt::darkGreen);
     }

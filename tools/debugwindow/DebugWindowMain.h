@@ -24,6 +24,7 @@ private:
         QTreeWidgetItem* current = nullptr;
         QByteArray buffer;
         int number = 0; // in the order the programs connected
+        QMap<QString, QMap<int, int>> counters; // by name and id
     };
     void NewConnection();
     void ReadClient(QLocalSocket* ASocket);
@@ -33,6 +34,5 @@ private:
     QLocalServer* fServer = nullptr;
     QTreeWidget* fTree = nullptr;
     QHash<QLocalSocket*, Client> fClients;
-    QMap<QString, QMap<int, int>> fCounters;
     int fConnections = 0;
 };
