@@ -141,9 +141,8 @@ SELECT id,
                                    WHEN d.aar < 1940 THEN 4 WHEN d.aar < 1946 THEN 5 WHEN d.aar < 1970 THEN 6
                                    WHEN d.aar < 2000 THEN 7 ELSE 8 END),
        CASE WHEN id % 4 = 0 THEN 'ca. ' || (d.aar / 10 * 10) || '-' || (d.aar / 10 * 10 + 9) ELSE d.aar::text END,
-       CASE WHEN id % 4 = 0 THEN make_timestamp(d.aar / 10 * 10, 1, 1, 0, 0, 0) ELSE date_trunc('year', d.dato) END,
-       CASE WHEN id % 4 = 0 THEN make_timestamp(d.aar / 10 * 10 + 9, 12, 31, 0, 0, 0)
-            ELSE date_trunc('year', d.dato) + interval '1 year - 1 day' END,
+       CASE WHEN id % 4 = 0 THEN d.aar / 10 * 10 ELSE d.aar END,
+       CASE WHEN id % 4 = 0 THEN d.aar / 10 * 10 + 9 ELSE d.aar END,
        1001 + (id * 7) % 40,
        m.motiv || ' ved ' || s.lokalitet || ' i ' || s.kommune || '. ' || m.tillegg,
        m.emneord,

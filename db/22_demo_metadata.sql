@@ -137,8 +137,8 @@ UPDATE qiv_metadata.skjema__felt f SET display_navn = v.d
     (101, 'FOTOARK_ID', 'Fotokort-ID'), (101, 'TITTEL', 'Tittel'), (101, 'FILMNR', 'Filmnr'),
     (101, 'FILNAVN', 'Filnavn'), (101, 'KAN_WEBPUBLISERES', 'Webpubliseres'),
     (101, 'LOKALITETSID', 'LokalitetsID (Askeladden)'), (101, 'DATERING_DATO', 'Dato'),
-    (101, 'DATERING_PERIODE', 'Periode'), (101, 'DATERING', 'Datering'), (101, 'DATERING_FRA', 'Dato, fra'),
-    (101, 'DATERING_TIL', 'Dato, til'), (101, 'DATERING_KOMM', 'Dateringskommentar'),
+    (101, 'DATERING_PERIODE', 'Periode'), (101, 'DATERING', 'Datering'), (101, 'DATERING_FRA', 'År, fra'),
+    (101, 'DATERING_TIL', 'År, til'), (101, 'DATERING_KOMM', 'Dateringskommentar'),
     (101, 'FOTOGRAF_ID', 'Fotograf'), (101, 'MOTIVBESKRIVELSE', 'Motivbeskrivelse'),
     (101, 'UTFYLLENDE_INFO', 'Intern merknad'), (101, 'EMNEORD', 'Emneord'),
     (101, 'RETNING_SETT_MOT', 'Retning (sett mot)'), (101, 'RETNING_SETT_FRA', 'Retning (sett fra)'),
@@ -196,10 +196,10 @@ UPDATE qiv_metadata.skjema__felt SET ignorer = '1'
 UPDATE qiv_metadata.skjema__felt SET beskrivelse_kort = 'Askeladden IDer. Kommaseparert liste.'
  WHERE tabell_id = 101 AND navn = 'LOKALITETSID';
 UPDATE qiv_metadata.skjema__felt SET beskrivelse_kort = 'Datering som tekst; søk med intervall, f.eks. 1920..1930',
-       beskrivelse_lang = 'Søk i dateringen finner kort der perioden mellom Dato, fra og Dato, til overlapper det gitte intervallet.'
+       beskrivelse_lang = 'Søk i dateringen finner kort der årene fra År, fra til År, til overlapper det gitte årstallet eller intervallet.'
  WHERE tabell_id = 101 AND navn = 'DATERING';
 
--- Interval field: DATERING of the photo card is searched as the range DATERING_FRA..DATERING_TIL.
+-- Interval field: DATERING of the photo card is searched as the range of years DATERING_FRA..DATERING_TIL.
 INSERT INTO qiv_metadata.skjema__intervall_felt (intervall_felt_id, fra_felt_id, til_felt_id)
   SELECT i.felt_id, f.felt_id, t.felt_id
     FROM qiv_metadata.skjema__felt i, qiv_metadata.skjema__felt f, qiv_metadata.skjema__felt t

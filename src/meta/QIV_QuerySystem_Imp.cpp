@@ -7,6 +7,7 @@
 #include "basis/QIV_XDom.h"
 #include "platform/common/QivException.h"
 
+#include <QDate>
 #include <QDomDocument>
 #include <QHash>
 #include <QRegularExpression>
@@ -93,6 +94,46 @@ void CheckBoundsOfNumberField(TQivMetaData_Field* field, const QString& a, const
         QivCheckedSQLNumber(field, a);
     if (!b.isEmpty())
         QivCheckedSQLNumber(field, b);
+}
+
+// What the from and to columns of an interval field hold, and so how a value typed for it is
+// compared with them.
+enum class TIntervalBounds { Numbers, Dates, Texts };
+
+TIntervalBounds IntervalBoundsOf(TQivMetaData_Field* field)
+{
+    TQivMetaData_IntervalFieldInfo* info = field->IntervalInfo();
+    QIV_ASSERT(info);
+    const TFieldType from = info->FromField()->DataType(), to = info->ToField()->DataType();
+    if (QivIsNumericFieldType(field->DataType()) || (QivIsNumericFieldType(from) && QivIsNumericFieldType(to)))
+        return TIntervalBounds::Numbers;
+    if (IsDateType(field->DataType()) || (IsDateType(from) && IsDateType(to)))
+        return TIntervalBounds::Dates;
+    return TIntervalBounds::Texts;
+}
+
+// A value for an interval field with date bounds: a date the session reads (31.12.1925 or
+// 1925-12-31), else refused with a message naming the field.
+void CheckIntervalDate(TQivMetaData_Field* field, const QString& value)
+{
+    const QString v = value.trimmed();
+    for (const QString& format : {QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-M-d")})
+        if (QDate::fromString(v, format).isValid())
+            return;
+    throw Exception(QStringLiteral("Søkeverdien \"") + v + QStringLiteral("\" er ikke en dato. Feltet ") +
+                    field->DisplayName() + QStringLiteral(" kan bare søkes med datoer (skrevet dd.mm.åååå)."));
+}
+
+// Checks a value typed for an interval field against what its from and to columns hold.
+void CheckIntervalValue(TQivMetaData_Field* field, const QString& value)
+{
+    if (!field->IsIntervalField() || value.trimmed().isEmpty())
+        return;
+    switch (IntervalBoundsOf(field)) {
+    case TIntervalBounds::Numbers: QivCheckedSQLNumber(field, value); break;
+    case TIntervalBounds::Dates: CheckIntervalDate(field, value); break;
+    case TIntervalBounds::Texts: break;
+    }
 }
 
 QList<QDomElement> Descendants(const QDomElement& element, const QString& tagName)
@@ -719,6 +760,7 @@ TQivIntervalFieldSingleValueConstraint::TQivIntervalFieldSingleValueConstraint(c
                                                                                const QString& i_value)
     : TQivSimpleNormalConstraint(i_node, i_field, i_value)
 {
+    CheckIntervalValue(i_field, i_value);
 }
 
 QString TQivIntervalFieldSingleValueConstraint::GetSQLConstraint() const
@@ -726,7 +768,13 @@ QString TQivIntervalFieldSingleValueConstraint::GetSQLConstraint() const
     QIV_ASSERT(fField->IsIntervalField());
     const QString alias = MustAlias(fTableNode);
     TQivMetaData_IntervalFieldInfo* info = fField->IntervalInfo();
-    return u'(' + ValueLiteral(fField, fValue) + QStringLiteral(" between ") + alias + u'.' +
+    QString value;
+    switch (IntervalBoundsOf(fField)) {
+    case TIntervalBounds::Numbers: value = QivCheckedSQLNumber(fField, fValue); break;
+    case TIntervalBounds::Dates: value = QivQuotedSQLString(fValue); break;
+    case TIntervalBounds::Texts: value = QivQuotedSQLString(fValue); break;
+    }
+    return u'(' + value + QStringLiteral(" between ") + alias + u'.' +
            info->FromField()->FieldName() + QStringLiteral(" and ") + alias + u'.' + info->ToField()->FieldName() +
            u')';
 }
@@ -769,6 +817,8 @@ TQivIntervalFieldRangeConstraint::TQivIntervalFieldRangeConstraint(const QivRef<
                                                                    const QString& i_rangeValue)
     : TQivSimpleRangeConstraint(i_node, i_field, i_rangeValue)
 {
+    CheckIntervalValue(i_field, fValue);
+    CheckIntervalValue(i_field, fValue2);
 }
 
 QString TQivIntervalFieldRangeConstraint::GetSQLConstraint() const
@@ -779,27 +829,25 @@ QString TQivIntervalFieldRangeConstraint::GetSQLConstraint() const
     const QString F = alias + u'.' + info->FromField()->FieldName();
     const QString T = alias + u'.' + info->ToField()->FieldName();
     QString a = fValue, b = fValue2;
-    if (QivIsNumericFieldType(fField->DataType())) {
+    const TIntervalBounds bounds = IntervalBoundsOf(fField);
+    if (bounds == TIntervalBounds::Numbers) {
+        // A number written as a text is still compared as a number.
         if (!a.isEmpty())
             a = QivCheckedSQLNumber(fField, a);
         if (!b.isEmpty())
             b = QivCheckedSQLNumber(fField, b);
-    } else {
-        if (fField->DataType() == ftFloat) {
-            a.replace(u',', u'.');
-            b.replace(u',', u'.');
-        }
-        auto isIntegerBound = [](const QString& raw) {
-            if (raw.isEmpty())
-                return true;
-            bool ok = false;
-            const int v = raw.toInt(&ok);
-            return ok && v != -1;
-        };
-        if (!isIntegerBound(fValue) || !isIntegerBound(fValue2)) {
-            a = QivQuotedSQLString(a);
-            b = QivQuotedSQLString(b);
-        }
+    }
+    auto isIntegerBound = [](const QString& raw) {
+        if (raw.isEmpty())
+            return true;
+        bool ok = false;
+        const int v = raw.toInt(&ok);
+        return ok && v != -1;
+    };
+    // Dates and texts are always literals: a bare number would not compare with them.
+    if (bounds != TIntervalBounds::Numbers || !isIntegerBound(fValue) || !isIntegerBound(fValue2)) {
+        a = QivQuotedSQLString(a);
+        b = QivQuotedSQLString(b);
     }
     const bool hasA = !fValue.isEmpty(), hasB = !fValue2.isEmpty();
     if (!hasA && !hasB)

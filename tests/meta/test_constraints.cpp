@@ -12,8 +12,7 @@ struct Case {
     QString value;
     const char* type;
     QString sql;
-    // The statement runs on the demo database (the demo's Datering interval has date bounds,
-    // which a year typed as a number cannot be compared with).
+    // The statement runs on the demo database.
     bool runs = true;
 };
 
@@ -60,18 +59,17 @@ TEST(Constraints, HandlersAndTheirSQL)
         {101, "DATERING_DATO", "1950-01-01..1960-12-31", "Range",
          "FOTOARK.DATERING_DATO BETWEEN '1950-01-01' AND '1960-12-31'"},
         {101, "DATERING_DATO", "x'y..", "Range", "FOTOARK.DATERING_DATO >='x''y'", false},
-        {101, "DATERING", "1925", "IntervalSingleValue", "(1925 between FOTOARK.DATERING_FRA and FOTOARK.DATERING_TIL)",
-         false},
-        {101, "DATERING", "1950-06-01", "IntervalSingleValue",
-         "('1950-06-01' between FOTOARK.DATERING_FRA and FOTOARK.DATERING_TIL)"},
+        {101, "DATERING", "1925", "IntervalSingleValue", "(1925 between FOTOARK.DATERING_FRA and FOTOARK.DATERING_TIL)"},
+        {101, "DATERING", " 1925,5 ", "IntervalSingleValue",
+         "(1925.5 between FOTOARK.DATERING_FRA and FOTOARK.DATERING_TIL)"},
         {101, "DATERING", "1920..1930", "IntervalRange",
-         "( 1920 <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= 1930)", false},
+         "( 1920 <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= 1930)"},
         {101, "DATERING", "1920..-1", "IntervalRange",
-         "( '1920' <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= '-1')", false},
-        {101, "DATERING", "1950-01-01..1960-12-31", "IntervalRange",
-         "( '1950-01-01' <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= '1960-12-31')"},
-        {101, "DATERING", "..1930", "IntervalRange", "FOTOARK.DATERING_FRA <= 1930", false},
-        {101, "DATERING", "1920..", "IntervalRange", "1920 <= FOTOARK.DATERING_TIL", false},
+         "( '1920' <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= '-1')"},
+        {101, "DATERING", "1920,5..1930", "IntervalRange",
+         "( '1920.5' <= FOTOARK.DATERING_TIL AND FOTOARK.DATERING_FRA <= '1930')"},
+        {101, "DATERING", "..1930", "IntervalRange", "FOTOARK.DATERING_FRA <= 1930"},
+        {101, "DATERING", "1920..", "IntervalRange", "1920 <= FOTOARK.DATERING_TIL"},
         {102, "MUSEUMSNR", "ab-12", "AdvancedString", "GJENSTAND.MUSEUMSNR = 'AB-12'"},
         // advanced forms
         {101, "TITTEL", "{Hansen}", "AdvancedString",
@@ -111,7 +109,7 @@ TEST(Constraints, QuotesAreDoubledInEveryStringLiteral)
         {"TITTEL", "x' or '1'='1"},      {"TITTEL", "{O'Hara}"},        {"TITTEL", "[O'Hara]"},
         {"TITTEL", "\"O'Hara\""},        {"TITTEL", "%O'Hara"},         {"TITTEL", "%x' or 1=1 --%"},
         {"MOTIVBESKRIVELSE", "x')>0 or 1=1 or contains(tittel,'"},       {"DATERING_DATO", "x' or '1'='1"},
-        {"DATERING_DATO", "a'..b'"},     {"DATERING", "x' or 1=1 --..y"}, {"DATERING", "a'b"},
+        {"DATERING_DATO", "a'..b'"},
     };
     auto b = Builder(101);
     for (const auto& [field, value] : cases) {
@@ -126,7 +124,7 @@ TEST(Constraints, QuotesAreDoubledInEveryStringLiteral)
     b->GetSQL();
     b->SetState(qsCustomizingQuery);
     for (const auto& [field, value] : cases) {
-        if (QString::fromLatin1(field) == QLatin1String("DATERING") || QString::fromLatin1(field) == QLatin1String("DATERING_DATO"))
+        if (QString::fromLatin1(field) == QLatin1String("DATERING_DATO"))
             continue; // not dates: the server would refuse the text as a date
         b->GetQueryConstraints()->Add(FromText(b, field, value));
         EXPECT_EQ(RowCount(b->GetSQL()), 0) << field << " " << value.toStdString();
@@ -163,6 +161,50 @@ TEST(Constraints, NumberFieldsTakeNumbersOnly)
     TQivSimpleRangeConstraint range(b->GetRootNode(), id, QStringLiteral("1,5..2,5"));
     EXPECT_EQ(range.GetSQLConstraint(), QStringLiteral("FOTOARK.FOTOARK_ID BETWEEN 1.5 AND 2.5"));
     EXPECT_EQ(range.GetValue(), QStringLiteral("1,5..2,5"));
+}
+
+TEST(Constraints, IntervalFieldsTakeNumbersForTheirNumberBounds)
+{
+    // The demo's Datering is searched in the years from DATERING_FRA to DATERING_TIL.
+    auto b = Builder(101);
+    const auto found = [&](const char* value) {
+        b->SetState(qsInitial);
+        b->SetState(qsCustomizingQuery);
+        Constrain(b, b->GetRootNode(), QStringLiteral("DATERING"), QString::fromLatin1(value));
+        return RowCount(b->GetSQL());
+    };
+    const int in1925 = AdminCount(
+        QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark WHERE 1925 BETWEEN datering_fra AND datering_til"));
+    EXPECT_GT(in1925, 0);
+    EXPECT_EQ(found("1925"), in1925);
+    EXPECT_EQ(found("1920..1930"), AdminCount(QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark WHERE "
+                                                             "1920 <= datering_til AND datering_fra <= 1930")));
+    EXPECT_EQ(found("..1900"),
+              AdminCount(QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark WHERE datering_fra <= 1900")));
+
+    // Anything but a number is refused before it reaches the statement, typed or stored.
+    const QString field = Table(1, 101)->FieldByName(QStringLiteral("DATERING"))->DisplayName();
+    const auto refused = [&](const char* bound) {
+        return QStringLiteral("Søkeverdien \"%1\" er ikke et tall. Feltet %2 kan bare søkes med tall (desimaltall skrives "
+                              "med komma eller punktum).")
+            .arg(QString::fromLatin1(bound), field);
+    };
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"1950-06-01", "1950-06-01"}, {"ca. 1920", "ca. 1920"},  {"1925 or 1=1", "1925 or 1=1"},
+        {"a'b", "a'b"},               {"1920..19x0", "19x0"},    {"x' or 1=1 --..1930", "x' or 1=1 --"},
+        {"1950-01-01..1960-12-31", "1950-01-01"},
+    };
+    for (const auto& [value, bound] : cases)
+        EXPECT_EQ(ErrorOf([&] { FromText(b, "DATERING", QString::fromLatin1(value)); }), refused(bound)) << value;
+    auto* datering = Table(1, 101)->FieldByName(QStringLiteral("DATERING"));
+    for (const char* type : {"IntervalSingleValue", "IntervalRange"}) {
+        auto reader = std::static_pointer_cast<TQivSimpleQueryConstraintReader>(
+            QivConstraintReaders()->FindReader(QString::fromLatin1(type)));
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(ErrorOf([&] { reader->CreateConstraint(b->GetRootNode(), datering, QStringLiteral("1900..abc")); }),
+                  refused(std::string(type) == "IntervalRange" ? "abc" : "1900..abc"))
+            << type;
+    }
 }
 
 TEST(Constraints, EmptyValuesLeaveNoDanglingAnd)

@@ -460,7 +460,7 @@ TEST(DemoMuseum, PhotoCardsArePlausible)
               cards);
     EXPECT_EQ(count("SELECT count(*) FROM foto_solgran.fotoark WHERE registrert_dato > localtimestamp"
                     " OR registrert_dato < datering_dato OR korr1_dato < registrert_dato"
-                    " OR datering_dato NOT BETWEEN datering_fra AND datering_til"),
+                    " OR extract(year FROM datering_dato) NOT BETWEEN datering_fra AND datering_til"),
               0);
     EXPECT_GE(count("SELECT count(DISTINCT kommune) FROM foto_solgran.sted"), 30);
     // The field metadata names the column types as the collection database does.
