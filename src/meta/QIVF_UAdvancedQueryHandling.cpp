@@ -16,24 +16,49 @@ bool Enclosed(const QString& v, QChar open, QChar close)
     return v.size() >= 2 && v.front() == open && v.indexOf(close) == v.size() - 1;
 }
 
+enum class TRule { Sound, Normalised, Exact, Ending, Plain };
+
+// The first rule that applies to the trimmed value v.
+TRule RuleOf(const QString& v)
+{
+    if (Enclosed(v, u'{', u'}'))
+        return TRule::Sound;
+    if (Enclosed(v, u'[', u']'))
+        return TRule::Normalised;
+    if (!v.isEmpty() && v.front() == u'"' && v.back() == u'"')
+        return TRule::Exact;
+    if (v.startsWith(u'%'))
+        return TRule::Ending;
+    return TRule::Plain;
+}
+
 } // namespace
+
+TAdvancedStringConstraint::TAdvancedStringConstraint(const QivRef<IQivTableNode>& i_node,
+                                                     TQivMetaData_Field* i_field, const QString& i_value)
+    : TQivSimpleStringConstraint(i_node, i_field, i_value, TUncheckedValue{})
+{
+    if (RuleOf(i_value.trimmed()) == TRule::Plain)
+        QivCheckLikePattern(i_field, i_value);
+}
 
 QString TAdvancedStringConstraint::GetSQLConstraint() const
 {
     const QString C = ColumnRef();
     const QString v = fValue.trimmed();
+    const TRule rule = RuleOf(v);
     QString sql;
-    if (Enclosed(v, u'{', u'}')) {
+    if (rule == TRule::Sound) {
         sql = QStringLiteral("substr(qiv_charutil.nor_soundex(") + C + QStringLiteral("), 1, 4) = ") +
               QStringLiteral("(select qiv_charutil.nor_soundex(") + QivQuotedSQLString(Inner(v)) +
               QStringLiteral(") from dual)");
-    } else if (Enclosed(v, u'[', u']')) {
+    } else if (rule == TRule::Normalised) {
         sql = QStringLiteral("substr(qiv_charutil.normalize(") + C + QStringLiteral("), 1, 200) like ") +
               QStringLiteral("(select substr(qiv_charutil.normalize_arg(") + QivQuotedSQLString(Inner(v)) +
               QStringLiteral("), 1, 200) from dual)");
-    } else if (!v.isEmpty() && v.front() == u'"' && v.back() == u'"') {
+    } else if (rule == TRule::Exact) {
         sql = C + QStringLiteral(" like ") + QivQuotedSQLString(Inner(v));
-    } else if (v.startsWith(u'%')) {
+    } else if (rule == TRule::Ending) {
         sql = QStringLiteral("substr(qiv_charutil.reverse(") + C + QStringLiteral("), 1, 200) like ") +
               QStringLiteral("(select substr(qiv_charutil.reverse(") + QivQuotedSQLString(v) +
               QStringLiteral("), 1, 200) from dual)");

@@ -7,7 +7,9 @@
 
 class TAdvancedStringConstraint : public TQivSimpleStringConstraint {
 public:
-    using TQivSimpleStringConstraint::TQivSimpleStringConstraint;
+    // The value is checked as a LIKE pattern only when it gets the plain string condition.
+    TAdvancedStringConstraint(const QivRef<IQivTableNode>& i_node, TQivMetaData_Field* i_field,
+                              const QString& i_value);
     QString GetSQLConstraint() const override;
     QString GetTypeName() const override { return QStringLiteral("AdvancedString"); }
 };

@@ -171,6 +171,23 @@ QString QivCheckedSQLNumber(TQivMetaData_Field* i_field, const QString& i_value)
     return v;
 }
 
+void QivCheckLikePattern(TQivMetaData_Field* i_field, const QString& i_value)
+{
+    for (qsizetype i = 0; i < i_value.size(); ++i) {
+        if (i_value.at(i) != u'\\')
+            continue;
+        if (i + 1 < i_value.size() &&
+            (i_value.at(i + 1) == u'%' || i_value.at(i + 1) == u'_' || i_value.at(i + 1) == u'\\')) {
+            ++i;
+            continue;
+        }
+        throw Exception(QStringLiteral("Søkeverdien \"") + i_value + QStringLiteral("\" kan ikke brukes i feltet ") +
+                        (i_field ? i_field->DisplayName() : QString()) +
+                        QStringLiteral(": tegnet \\ må stå foran %, _ eller \\ (skriv \\\\ for å søke etter selve "
+                                       "tegnet \\)."));
+    }
+}
+
 QivRef<IQIVMetaData> QivMetaDataRef(TQIVMetaData* i_metaData)
 {
     QIV_ASSERT(i_metaData);
@@ -706,6 +723,20 @@ void TQivSimpleQueryConstraint::WriteXML(const QivRef<IQivManualXMLWriter>& i_wr
 QString TQivContextConstraint::GetSQLConstraint() const
 {
     return QStringLiteral("Contains(") + ColumnRef() + u',' + QivQuotedSQLString(fValue) + QStringLiteral(")>0");
+}
+
+TQivSimpleStringConstraint::TQivSimpleStringConstraint(const QivRef<IQivTableNode>& i_node,
+                                                       TQivMetaData_Field* i_field, const QString& i_value)
+    : TQivInspectorEditableSimpleQueryConstraint(i_node, i_field, i_value)
+{
+    QivCheckLikePattern(i_field, i_value);
+}
+
+TQivSimpleStringConstraint::TQivSimpleStringConstraint(const QivRef<IQivTableNode>& i_node,
+                                                       TQivMetaData_Field* i_field, const QString& i_value,
+                                                       TUncheckedValue)
+    : TQivInspectorEditableSimpleQueryConstraint(i_node, i_field, i_value)
+{
 }
 
 QString TQivSimpleStringConstraint::StringCondition(const QString& i_value) const

@@ -202,11 +202,17 @@ public:
 
 class TQivSimpleStringConstraint : public TQivInspectorEditableSimpleQueryConstraint {
 public:
-    using TQivInspectorEditableSimpleQueryConstraint::TQivInspectorEditableSimpleQueryConstraint;
+    // The value must make a valid LIKE pattern (see QivCheckLikePattern).
+    TQivSimpleStringConstraint(const QivRef<IQivTableNode>& i_node, TQivMetaData_Field* i_field,
+                               const QString& i_value);
     QString GetSQLConstraint() const override;
     QString GetTypeName() const override { return QStringLiteral("String"); }
 
 protected:
+    // For kinds of constraint that check the value themselves.
+    struct TUncheckedValue {};
+    TQivSimpleStringConstraint(const QivRef<IQivTableNode>& i_node, TQivMetaData_Field* i_field,
+                               const QString& i_value, TUncheckedValue);
     // The plain string condition for a value.
     QString StringCondition(const QString& i_value) const;
 };
@@ -316,6 +322,10 @@ QString QivQuotedSQLString(const QString& i_value);
 // with a message naming the field.
 QString QivCheckedSQLNumber(TQivMetaData_Field* i_field, const QString& i_value);
 bool QivIsNumericFieldType(TFieldType i_type);
+// A string search value, checked where it becomes a LIKE pattern with "\" as escape character:
+// every "\" must stand before "%", "_" or another "\"; anything else is refused with a message
+// naming the field.
+void QivCheckLikePattern(TQivMetaData_Field* i_field, const QString& i_value);
 
 // ---------------------------------------------------------------------------------------------
 // Query builder

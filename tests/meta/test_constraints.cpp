@@ -40,7 +40,9 @@ TEST(Constraints, HandlersAndTheirSQL)
         {101, "TITTEL", "%bryllup%", "String", "upper(FOTOARK.TITTEL) LIKE '%BRYLLUP%'"},
         {101, "TITTEL", "sen%", "AdvancedString", "upper(FOTOARK.TITTEL) LIKE 'SEN%'"},
         {101, "TITTEL", "a_b", "AdvancedString", "upper(FOTOARK.TITTEL) LIKE 'A_B'"},
-        {101, "TITTEL", "a\\b", "AdvancedString", "upper(FOTOARK.TITTEL) LIKE 'A\\B' ESCAPE '\\'"},
+        {101, "TITTEL", "a\\%b", "AdvancedString", "upper(FOTOARK.TITTEL) LIKE 'A\\%B' ESCAPE '\\'"},
+        {101, "TITTEL", "a\\\\b\\_", "AdvancedString", "upper(FOTOARK.TITTEL) LIKE 'A\\\\B\\_' ESCAPE '\\'"},
+        {101, "TITTEL", "%a\\\\%", "String", "upper(FOTOARK.TITTEL) LIKE '%A\\\\%' ESCAPE '\\'"},
         {101, "TITTEL", "#Null", "Null", "FOTOARK.TITTEL IS NULL"},
         {101, "TITTEL", "#NULL ", "AdvancedString", "upper(FOTOARK.TITTEL) = '#NULL '"},
         {101, "MOTIVBESKRIVELSE", "kirke", "Context", "Contains(FOTOARK.MOTIVBESKRIVELSE,'kirke')>0"},
@@ -205,6 +207,42 @@ TEST(Constraints, IntervalFieldsTakeNumbersForTheirNumberBounds)
                   refused(std::string(type) == "IntervalRange" ? "abc" : "1900..abc"))
             << type;
     }
+}
+
+TEST(Constraints, BackslashesMakeValidPatternsOrAreRefused)
+{
+    // The backslash escapes "%", "_" and itself; one standing before anything else, or last,
+    // would make the server refuse the pattern, so the value is refused first.
+    auto b = Builder(101);
+    const auto refused = [](const QString& value, const char* field) {
+        return QStringLiteral("Søkeverdien \"%1\" kan ikke brukes i feltet %2: tegnet \\ må stå foran %, _ eller \\ "
+                              "(skriv \\\\ for å søke etter selve tegnet \\).")
+            .arg(value, QString::fromLatin1(field));
+    };
+    for (const QString& value : {QStringLiteral("abc\\"), QStringLiteral("a\\b"), QStringLiteral("%a\\b%"),
+                                 QStringLiteral("a\\\\\\"), QStringLiteral("{x}\\"), QStringLiteral("x\\ ")})
+        EXPECT_EQ(ErrorOf([&] { FromText(b, "TITTEL", value); }), refused(value, "Tittel")) << value.toStdString();
+    EXPECT_EQ(ErrorOf([&] { FromText(b, "FILNAVN", QStringLiteral("C:\\foto")); }),
+              refused(QStringLiteral("C:\\foto"), "Filnavn"));
+    // Stored queries are read through the same check.
+    auto* tittel = Table(1, 101)->FieldByName(QStringLiteral("TITTEL"));
+    for (const char* type : {"String", "AdvancedString"}) {
+        auto reader = std::static_pointer_cast<TQivSimpleQueryConstraintReader>(
+            QivConstraintReaders()->FindReader(QString::fromLatin1(type)));
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(ErrorOf([&] { reader->CreateConstraint(b->GetRootNode(), tittel, QStringLiteral("abc\\")); }),
+                  refused(QStringLiteral("abc\\"), "Tittel"))
+            << type;
+    }
+    // The sound, normalised and exact forms write no escape character: a backslash is plain there.
+    EXPECT_EQ(ErrorOf([&] { FromText(b, "TITTEL", QStringLiteral("{Hans\\en}")); }), QStringLiteral("<no error>"));
+    // Escaped wildcards find only the characters themselves.
+    b->GetQueryConstraints()->Add(FromText(b, "TITTEL", QStringLiteral("%\\%%")));
+    EXPECT_EQ(RowCount(b->GetSQL()), 0);
+    b->SetState(qsCustomizingQuery);
+    b->GetQueryConstraints()->Add(FromText(b, "FILNAVN", QStringLiteral("SM\\_F%")));
+    EXPECT_EQ(RowCount(b->GetSQL()),
+              AdminCount(QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark WHERE upper(filnavn) LIKE 'SM\\_F%'")));
 }
 
 TEST(Constraints, EmptyValuesLeaveNoDanglingAnd)
