@@ -1332,8 +1332,44 @@ TQivQueryBuilder::TQivQueryBuilder(const QivRef<IQIVMetaData>& i_metaData, TQivM
 
 TQivQueryBuilder::~TQivQueryBuilder()
 {
-    // The builder made the tree: it breaks the parent-child cycles so the nodes go with it.
-    fAllNodes->ReleaseAll();
+    // A layout nobody else holds goes with the builder; one held elsewhere keeps its tree.
+    fFieldLayout.reset();
+    ReleaseTree();
+}
+
+void TQivQueryBuilder::ReleaseTree()
+{
+    if (!fRootNode)
+        return;
+    // What the builder derived from the tree goes first: it refers to the tree's nodes.
+    fQueryConstraints->Clear();
+    fConstraintNodes->Clear();
+    fProjectionNodes->Clear();
+    fConstraintNodesClosure->Clear();
+    fProjectionNodesClosureMinusConstraintNodesClosure->Clear();
+    fRelevantJoins->Clear();
+    fFieldsToDisplay.reset();
+    fInternalIDMapping = std::make_shared<TQivInternalIDMapping>(fMetaData);
+    fState = qsInitial;
+
+    QivRef<IQivTableNode> root = std::move(fRootNode);
+    // The tree links child to parent and parent to child, so it is freed only when the links are
+    // broken. That is done unless the root is held outside the builder (by a layout built on the
+    // tree, say): the tree then lives on, whole, with its holder. Inside the tree the root is held
+    // by this function, the node list and each child's parent link and join.
+    long inTree = 1 + (fAllNodes->Contains(root) ? 1 : 0);
+    if (QivRef<IQivTableNodes> children = root->GetNextNodes())
+        for (int i = 0; i < children->Count(); ++i) {
+            QivRef<IQivTableNode> child = children->GetItem(i);
+            if (child->GetPrevNode().get() == root.get())
+                ++inTree;
+            QivRef<IQIVTableJoin> join = child->GetPrevJoin();
+            if (join && join->GetFromTableNode().get() == root.get())
+                ++inTree;
+        }
+    if (root.use_count() <= inTree)
+        fAllNodes->ReleaseAll();
+    fAllNodes->Clear();
 }
 
 void TQivQueryBuilder::SetRootNode(const QivRef<IQivTableNode>& i_node)
@@ -1341,6 +1377,7 @@ void TQivQueryBuilder::SetRootNode(const QivRef<IQivTableNode>& i_node)
     QIV_ASSERT(i_node);
     if (i_node.get() == fRootNode.get())
         return;
+    ReleaseTree();
     fRootNode = i_node;
     i_node->BuildNodeTree(fAllNodes, 5);
 }

@@ -371,6 +371,8 @@ protected:
     virtual QString DoGetSQL();
 
 private:
+    // Lets go of the tree under the current root and of everything derived from it.
+    void ReleaseTree();
     QString AliasOf(const QivRef<IQivTableNode>& i_node) const;
     void AddRelevantJoins(const QivRef<IQivTableNode>& i_node);
     bool OnlyNullConstraintsOn(const QivRef<IQivTableNode>& i_node) const;

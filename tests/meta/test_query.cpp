@@ -553,3 +553,53 @@ TEST(TableTree, JoinsOfTheDemoTree)
     EXPECT_EQ(b->GetRootNode()->GetNodeForRelatedTable(photographer->GetTable(), true).get(), photographer.get());
     EXPECT_EQ(place->GetNodeForRelatedTable(link->GetTable(), true).get(), link.get());
 }
+
+TEST(QueryBuilder, ANewRootLetsTheOldTreeGo)
+{
+    auto b = std::make_shared<TQivQueryBuilder>(Model(1), Table(1, 101));
+    std::weak_ptr<IQivTableNode> oldRoot = b->GetRootNode();
+    std::weak_ptr<IQivTableNode> oldLeaf =
+        Child(Child(b->GetRootNode(), QStringLiteral("FOTOARK_STED_FOTOARK")), QStringLiteral("FOTOARK_STED_STED"));
+    b->SetState(qsCustomizingQuery);
+    Constrain(b, oldLeaf.lock(), QStringLiteral("GAARDSNAVN"), QStringLiteral("Nes"));
+    b->GetSQL(); // aliases, closures and joins hold nodes of the tree too
+    b->SetRootTable(Table(1, 111));
+    EXPECT_TRUE(oldRoot.expired());
+    EXPECT_TRUE(oldLeaf.expired());
+    // The builder starts afresh on the new root.
+    EXPECT_EQ(b->GetQueryConstraints()->Count(), 0);
+    EXPECT_EQ(b->GetAllNodes()->GetItem(0).get(), b->GetRootNode().get());
+    EXPECT_EQ(b->GetSQL(), QStringLiteral("SELECT PERSON.PERSON_ID FROM QIV_FELLES.PERSON PERSON"));
+    EXPECT_GT(RowCount(b->GetSQL()), 0);
+    std::weak_ptr<IQivTableNode> newRoot = b->GetRootNode();
+    b.reset();
+    EXPECT_TRUE(newRoot.expired());
+}
+
+TEST(QueryBuilder, ALayoutBuiltOnTheTreeKeepsItWhenTheBuilderLetsGo)
+{
+    // Whether the builder takes another root or is freed, a layout that still holds the tree
+    // keeps it whole.
+    for (bool freeTheBuilder : {false, true}) {
+        auto b = std::make_shared<TQivQueryBuilder>(Model(1), Table(1, 101));
+        QivRef<IQivTableNode> root = b->GetRootNode();
+        QivRef<IQivTableNode> sted =
+            Child(Child(root, QStringLiteral("FOTOARK_STED_FOTOARK")), QStringLiteral("FOTOARK_STED_STED"));
+        auto layout = Layout(root, {{root, "TITTEL"}, {sted, "GAARDSNAVN"}});
+        b->SetFieldLayout(layout);
+        b->GetSQL();
+        const QString xml = layout->GetXML();
+        std::weak_ptr<IQivTableNode> weakRoot = root, weakSted = sted;
+        root.reset();
+        sted.reset();
+        if (freeTheBuilder)
+            b.reset();
+        else
+            b->SetRootTable(Table(1, 111));
+        ASSERT_FALSE(weakSted.expired()) << freeTheBuilder;
+        EXPECT_EQ(weakSted.lock()->GetPrevNode()->GetPrevNode().get(), weakRoot.lock().get()) << freeTheBuilder;
+        EXPECT_EQ(layout->GetXML(), xml) << freeTheBuilder;
+        if (!freeTheBuilder)
+            b->SetFieldLayout(nullptr);
+    }
+}
