@@ -209,6 +209,48 @@ TEST(Constraints, IntervalFieldsTakeNumbersForTheirNumberBounds)
     }
 }
 
+TEST(Constraints, IntervalFieldsWithDateOrTextBoundsTakeLiterals)
+{
+    // No demo interval has date or text bounds: one is lent to a comment field for this test
+    // (each test runs in a program of its own).
+    auto* fotoark = Table(1, 101);
+    auto* field = fotoark->FieldByName(QStringLiteral("DATERING_KOMM"));
+    struct TLent {
+        TQivMetaData_Field* field;
+        ~TLent() { field->SetIntervalInfo(nullptr); }
+    } lent{field};
+    auto b = Builder(101);
+    const auto sql = [&](const char* value) {
+        return b->GetQueryConstraints()
+            ->CreateConstraintFromText(NodeField(b->GetRootNode(), QStringLiteral("DATERING_KOMM")),
+                                       QString::fromLatin1(value))
+            ->GetSQLConstraint();
+    };
+    field->SetIntervalInfo(new TQivMetaData_IntervalFieldInfo(fotoark->FieldByName(QStringLiteral("REGISTRERT_DATO")),
+                                                              fotoark->FieldByName(QStringLiteral("KORR1_DATO"))));
+    EXPECT_EQ(sql("01.06.2000"), QStringLiteral("('01.06.2000' between FOTOARK.REGISTRERT_DATO and FOTOARK.KORR1_DATO)"));
+    EXPECT_EQ(sql("2000-01-01..2000-12-31"),
+              QStringLiteral("( '2000-01-01' <= FOTOARK.KORR1_DATO AND FOTOARK.REGISTRERT_DATO <= '2000-12-31')"));
+    const QString refused = QStringLiteral("Søkeverdien \"1925\" er ikke en dato. Feltet %1 kan bare søkes med datoer "
+                                           "(skrevet dd.mm.åååå).")
+                                .arg(field->DisplayName());
+    EXPECT_EQ(ErrorOf([&] { sql("1925"); }), refused);
+    EXPECT_EQ(ErrorOf([&] { sql("1925..2000-01-01"); }), refused);
+    b->GetQueryConstraints()->Add(b->GetQueryConstraints()->CreateConstraintFromText(
+        NodeField(b->GetRootNode(), QStringLiteral("DATERING_KOMM")), QStringLiteral("01.06.2000..31.12.2001")));
+    EXPECT_NO_THROW(Rows(b->GetSQL()));
+
+    b->SetState(qsCustomizingQuery);
+    field->SetIntervalInfo(new TQivMetaData_IntervalFieldInfo(fotoark->FieldByName(QStringLiteral("FILMNR")),
+                                                              fotoark->FieldByName(QStringLiteral("FILNAVN"))));
+    EXPECT_EQ(sql("1925"), QStringLiteral("('1925' between FOTOARK.FILMNR and FOTOARK.FILNAVN)"));
+    EXPECT_EQ(sql("F0001..F0002"), QStringLiteral("( 'F0001' <= FOTOARK.FILNAVN AND FOTOARK.FILMNR <= 'F0002')"));
+    EXPECT_EQ(sql("1..2"), QStringLiteral("( '1' <= FOTOARK.FILNAVN AND FOTOARK.FILMNR <= '2')"));
+    b->GetQueryConstraints()->Add(b->GetQueryConstraints()->CreateConstraintFromText(
+        NodeField(b->GetRootNode(), QStringLiteral("DATERING_KOMM")), QStringLiteral("1..2")));
+    EXPECT_NO_THROW(Rows(b->GetSQL()));
+}
+
 TEST(Constraints, BackslashesMakeValidPatternsOrAreRefused)
 {
     // The backslash escapes "%", "_" and itself; one standing before anything else, or last,
