@@ -1,7 +1,8 @@
 // The SQL bridge: one pass of a tokenizer over the Oracle text, a pass over the names (binds,
-// quoted names, package routines, sequences, pseudo-columns), then, for statements, a pass over
-// the SELECT levels (Oracle outer joins, ROWNUM limits, derived tables without alias) and, for
-// anonymous blocks, a pass over the statements of the block (procedure calls, declared types).
+// quoted names, package routines, sequences, pseudo-columns), a pass giving each LIKE without an
+// ESCAPE of its own an empty one, then, for statements, a pass over the SELECT levels (Oracle outer
+// joins, ROWNUM limits, derived tables without alias) and, for anonymous blocks, a pass over the
+// statements of the block (procedure calls, declared types).
 #include "QivSqlBridge.h"
 
 #include "platform/common/QivException.h"
@@ -935,6 +936,70 @@ QString TranslateBlock(std::vector<Tok>& v)
 }
 
 // ---------------------------------------------------------------------------------------------
+// LIKE without ESCAPE
+
+// The last token of the operand that starts at or after token i: literals, binds, names, calls,
+// parenthesized expressions and subqueries, CASE ... END, joined by || and arithmetic.
+// -1 when the text there is no operand this pass knows.
+int OperandEnd(const std::vector<Tok>& v, int i)
+{
+    const int n = int(v.size());
+    auto isOp = [&](int k, std::initializer_list<const char*> ops) {
+        if (k >= n || v[k].t != T::Op) return false;
+        for (const char* o : ops)
+            if (v[k].text == QLatin1String(o)) return true;
+        return false;
+    };
+    for (;;) {
+        i = NextSig(v, i);
+        while (isOp(i, {"+", "-"})) i = NextSig(v, i + 1); // signs
+        if (i >= n) return -1;
+        const Tok& t = v[i];
+        int last = -1;
+        if (t.t == T::Str || t.t == T::Bind || t.t == T::Num || t.t == T::Expr) {
+            last = i;
+        } else if (t.t == T::LP) {
+            last = MatchParen(v, i);
+        } else if (IsWord(t, "case")) {
+            int depth = 0;
+            for (int k = i; k < n && last < 0; ++k) {
+                if (IsWord(v[k], "case")) ++depth;
+                else if (IsWord(v[k], "end") && --depth == 0) last = k;
+            }
+            if (last < 0) return -1;
+        } else if (t.t == T::Name) {
+            last = i;
+            const int nx = NextSig(v, i + 1);
+            if (nx < n && v[nx].t == T::LP) last = MatchParen(v, nx);            // a call
+            else if (nx < n && v[nx].t == T::Str && (IsWord(t, "date") || IsWord(t, "timestamp")))
+                last = nx;                                                        // date '2020-01-01'
+        } else {
+            return -1;
+        }
+        const int op = NextSig(v, last + 1);
+        if (!isOp(op, {"||", "+", "-", "*", "/"})) return last;
+        i = op + 1;
+    }
+}
+
+// Oracle's LIKE has no escape character unless the condition names one; PostgreSQL's takes the
+// backslash by default ("C:\foto%" would match "C:foto", a pattern ending in "\" is refused).
+// Every LIKE without its own ESCAPE gets ESCAPE '' after its pattern.
+void AddLikeEscapes(std::vector<Tok>& v)
+{
+    for (int i = 0; i < int(v.size()); ++i) {
+        if (!IsWord(v[i], "like")) continue;
+        const int pv = PrevSig(v, i - 1);
+        if (pv < 0 || v[pv].t == T::LP || v[pv].t == T::Comma) continue; // no condition: "(like t)"
+        const int last = OperandEnd(v, i + 1);
+        if (last < 0) continue;
+        const int nx = NextSig(v, last + 1);
+        if (nx < int(v.size()) && IsWord(v[nx], "escape")) continue;
+        v.insert(v.begin() + last + 1, Tok{T::Expr, QStringLiteral(" ESCAPE ''"), {}, false});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 
 // Only blanks, comments and one ";" follow token i (a schema name must not be cut short).
 bool NothingButEndAfter(const std::vector<Tok>& v, int i)
@@ -1030,6 +1095,7 @@ TQivBridgeStatement TQivSqlBridge::TranslateUncached(const QString& oracleSql)
         if (last >= 0 && toks[last].t == T::Op && toks[last].text == QLatin1String("/"))
             toks.erase(toks.begin() + last, toks.end());
         toks = RewriteNames(std::move(toks), true, st.binds);
+        AddLikeEscapes(toks);
         st.text = TranslateBlock(toks);
         return st;
     }
@@ -1040,6 +1106,7 @@ TQivBridgeStatement TQivSqlBridge::TranslateUncached(const QString& oracleSql)
         if (last >= 0 && toks[last].t == T::Semi) toks.erase(toks.begin() + last, toks.end());
     }
     toks = RewriteNames(std::move(toks), false, st.binds);
+    AddLikeEscapes(toks);
     if (st.kind == TQivBridgeStatement::Kind::Query) {
         st.readOnly = true;
         for (int i = 0; i < int(toks.size()); ++i) {

@@ -169,6 +169,57 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(SqlBridge, Translation, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
+// LIKE: Oracle has no escape character unless the condition names one, PostgreSQL takes the
+// backslash unless told otherwise. Each of these also runs on the server (OnServer.LikeCasesRun).
+const Case kLikeCases[] = {
+    {"like_literal", "select navn from br_forelder where navn like 'C:\\foto%' order by 1",
+     "select navn from br_forelder where navn like 'C:\\foto%' ESCAPE '' order by 1", Kind::Query, {}},
+    {"not_like_any_case", "select 1 from dual where 'abc\\' Not LiKe 'abc\\'",
+     "select 1 from dual where 'abc\\' Not LiKe 'abc\\' ESCAPE ''", Kind::Query, {}},
+    {"like_own_escape_kept",
+     "select navn from br_forelder where navn like 'P\\%' escape '\\' or navn like 'K%' -- x\n ESCAPE '!'",
+     "select navn from br_forelder where navn like 'P\\%' escape '\\' or navn like 'K%' -- x\n ESCAPE '!'",
+     Kind::Query, {}},
+    {"like_bind", "select id from br_forelder where navn like :p and id > 0",
+     "select id from br_forelder where navn like $1 ESCAPE '' and id > 0", Kind::Query, {"P"}},
+    {"like_call_and_chain", "select id from br_forelder where upper(navn) like upper(:p) || '%' || - 1 || qiv_charutil.fold('x')",
+     "select id from br_forelder where upper(navn) like upper($1) || '%' || - 1 || qiv_charutil.fold('x') ESCAPE ''", Kind::Query, {"P"}},
+    {"like_qualified_name_then_comment",
+     "select b.id from br_forelder f, br_barn b where b.navn like f.navn /* navn */ and b.id > 0",
+     "select b.id from br_forelder f, br_barn b where b.navn like f.navn ESCAPE '' /* navn */ and b.id > 0",
+     Kind::Query, {}},
+    {"like_subquery_pattern",
+     "select navn from br_forelder where substr(qiv_charutil.reverse(navn), 1, 200) like "
+     "(select substr(qiv_charutil.reverse('%er'), 1, 200) from dual)",
+     "select navn from br_forelder where substr(qiv_charutil.reverse(navn), 1, 200) like "
+     "(select substr(qiv_charutil.reverse('%er'), 1, 200) from dual) ESCAPE ''",
+     Kind::Query, {}},
+    {"like_nested_in_pattern",
+     "select navn from br_forelder where navn like (select max(navn) from br_barn where navn like 'L%')",
+     "select navn from br_forelder where navn like (select max(navn) from br_barn where navn like 'L%' ESCAPE '') ESCAPE ''",
+     Kind::Query, {}},
+    {"like_case_pattern",
+     "select id from br_forelder where navn like case when id > 1 then :p else '%' end and id > 0",
+     "select id from br_forelder where navn like case when id > 1 then $1 else '%' end ESCAPE '' and id > 0",
+     Kind::Query, {"P"}},
+    {"like_in_outer_join",
+     "select f.id from br_forelder f, br_barn b where f.id = b.forelder_id(+) and b.navn(+) like 'L%'",
+     "select f.id from br_forelder f LEFT JOIN br_barn b ON f.id = b.forelder_id AND b.navn like 'L%' ESCAPE ''",
+     Kind::Query, {}},
+    {"like_only_outside_literals_names_comments",
+     "select 'a like b' \"Like\" from dual -- like 'c'\n where 1 = 1 /* like 'd' */",
+     "select 'a like b' \"Like\" from dual -- like 'c'\n where 1 = 1 /* like 'd' */", Kind::Query, {}},
+    {"like_in_block",
+     "begin if :s like 'abc\\' then :r := 'ja'; end if; select max(navn) into :r from br_forelder "
+     "where navn not like :s || '%'; end;",
+     "begin if qivb_s like 'abc\\' ESCAPE '' then qivb_r := 'ja'; end if; select max(navn) into STRICT qivb_r from br_forelder "
+     "where navn not like qivb_s || '%' ESCAPE ''; end;",
+     Kind::Block, {"S", "R"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Like, Translation, ::testing::ValuesIn(kLikeCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
 TEST(SqlBridge, SetSchemaNamesTheSchema)
 {
     EXPECT_EQ(TQivSqlBridge::TranslateUncached(QStringLiteral("alter session set current_schema = QIV_FELLES")).schema,
@@ -495,6 +546,48 @@ TEST_F(OnServer, BlockCallsAProcedure)
                                       "  \"KOLVANE\".\"BR_PAKKE\".\"DOBLE\"(V => v);\n  br_pakke.ingenting;\n  :x := v;\nend;"),
                        QStringLiteral("INOUT qivb_x integer"), {"21"}),
               QStringList({"42"}));
+}
+
+TEST_F(OnServer, LikeCasesRun)
+{
+    for (const Case& c : kLikeCases) {
+        SCOPED_TRACE(c.name);
+        QStringList values;
+        for (qsizetype i = 0; i < c.binds.size(); ++i) values << QStringLiteral("K");
+        if (c.kind == Kind::Block) {
+            QStringList params;
+            for (const QString& b : c.binds) params << QStringLiteral("INOUT ") + TQivSqlBridge::BindParamName(b) + QStringLiteral(" text");
+            RunBlock(QString::fromUtf8(c.oracle), params.join(u','), values);
+        } else {
+            Rows(QString::fromUtf8(c.oracle), values);
+        }
+    }
+}
+
+TEST_F(OnServer, LikeMatchesBackslashesAsOracleDoes)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE TABLE kolvane.br_sti (id integer PRIMARY KEY, sti varchar(40));"
+        "INSERT INTO kolvane.br_sti VALUES (1, 'C:\\foto\\a.jpg'), (2, 'C:foto'), (3, 'abc\\'), (4, 'abc'), (5, 'a%b');"
+        "GRANT SELECT ON kolvane.br_sti TO \"KOLVANE\";"));
+    const auto ids = [&](const QString& condition, const QStringList& values = {}) {
+        return Rows(QStringLiteral("select id from br_sti where ") + condition + QStringLiteral(" order by id"), values);
+    };
+    // without ESCAPE a backslash is a plain character
+    EXPECT_EQ(ids(QStringLiteral("sti like 'C:\\foto%'")), QStringList({"1"}));
+    EXPECT_EQ(ids(QStringLiteral("sti LIKE 'abc\\'")), QStringList({"3"}));
+    EXPECT_EQ(ids(QStringLiteral("sti like :p"), {QStringLiteral("abc\\")}), QStringList({"3"}));
+    EXPECT_EQ(ids(QStringLiteral("sti not like '%\\%'")), QStringList({"2", "4", "5"}));
+    EXPECT_EQ(ids(QStringLiteral("upper(sti) like upper(:p) || '%'"), {QStringLiteral("c:\\")}), QStringList({"1"}));
+    // with ESCAPE '\' the backslash escapes, as the string search writes it
+    EXPECT_EQ(ids(QStringLiteral("sti like 'C:\\\\foto%' ESCAPE '\\'")), QStringList({"1"}));
+    EXPECT_EQ(ids(QStringLiteral("sti like 'abc\\\\' escape '\\'")), QStringList({"3"}));
+    EXPECT_EQ(ids(QStringLiteral("sti like 'a\\%b' escape '\\'")), QStringList({"5"}));
+    // inside a block, in a condition and in a query
+    EXPECT_EQ(RunBlock(QStringLiteral("begin if :s like 'abc\\' then select count(*) into :n from br_sti "
+                                      "where sti like 'C:\\%'; end if; end;"),
+                       QStringLiteral("INOUT qivb_s text, INOUT qivb_n integer"), {QStringLiteral("abc\\"), QString()}),
+              QStringList({"abc\\|1"}));
 }
 
 } // namespace
