@@ -1,0 +1,78 @@
+#pragma once
+// Every question, message, confirmation and choice the program puts to the user goes through
+// one interface. Logic asks through QivInteraction() and never builds a dialog itself; the
+// program installs the implementation with Qt dialogs, tests install a scripted one.
+//
+// QivInteraction() may be called from any thread: a request made on another thread is carried
+// to the GUI thread, and the asking thread waits there for the answer.
+
+#include "basis/QIV_Basis.h"
+
+#include <QString>
+#include <QStringList>
+
+// The shape of the window that shows a message: a plain message box, the dialog with free
+// button captions laid out by QivAskWithButtons, or the hideable message with its check box.
+enum TQivMessageForm { mfMessageBox, mfButtons, mfHideable };
+
+struct TQivMessageRequest {
+    TQivMessageForm Form = mfMessageBox;
+    TMsgDlgType Type = mtInformation;
+    // The window title; empty gives the program's display name.
+    QString Caption;
+    QString Text;
+    // The button captions, at least one.
+    QStringList Buttons;
+    // The button that Enter presses; -1 for none.
+    int DefaultIndex = 0;
+    // The answer when the user presses Escape or closes the window; -1: neither closes it.
+    int CancelIndex = -1;
+    // A check box under the text when not empty; its state comes back in the answer.
+    QString CheckBox;
+};
+
+struct TQivMessageAnswer {
+    // The 0-based index of the pressed button.
+    int Index = -1;
+    bool Checked = false;
+};
+
+class IQivInteraction : public virtual IInterface {
+public:
+    QIV_INTERFACE("{7C1F4E0A-93B2-4D65-A8E1-5F2B0C9D6A13}")
+    virtual TQivMessageAnswer ShowMessage(const TQivMessageRequest& ARequest) = 0;
+    // A line of text; false when the user cancels. AValue comes in as the proposal and goes out
+    // as the text typed. With APassword the text is not shown.
+    virtual bool InputText(const QString& ACaption, const QString& APrompt, QString& AValue, bool APassword) = 0;
+    // One entry of a list; false when the user cancels. AIndex comes in as the proposal.
+    virtual bool ChooseFromList(const QString& ACaption, const QString& APrompt, const QStringList& AItems,
+                                int& AIndex) = 0;
+};
+
+// The interface the whole program asks through. Requests from other threads are carried to the
+// GUI thread. Without an installed implementation a request is an internal error.
+IQivInteraction& QivInteraction();
+
+// Installs the implementation and answers the one it replaces (so that a test can restore it).
+QivRef<IQivInteraction> QivSetInteraction(const QivRef<IQivInteraction>& AImplementation);
+QivRef<IQivInteraction> QivInstalledInteraction();
+
+// Button captions of the standard messages.
+namespace QivButton {
+inline const QString OK = QStringLiteral("OK");
+inline const QString Cancel = QStringLiteral("Avbryt");
+inline const QString Yes = QStringLiteral("&Ja");
+inline const QString No = QStringLiteral("&Nei");
+inline const QString Retry = QStringLiteral("&Prøv igjen");
+inline const QString Abort = QStringLiteral("A&vbryt");
+inline const QString Ignore = QStringLiteral("&Ignorer");
+} // namespace QivButton
+
+// The everyday forms, all through QivInteraction(). An empty caption gives the program's name.
+void QivTell(const QString& AText, TMsgDlgType AType = mtInformation, const QString& ACaption = QString());
+void QivWarn(const QString& AText, const QString& ACaption = QString());
+void QivError(const QString& AText, const QString& ACaption = QString());
+// Yes -> true, No or closing -> false.
+bool QivAskYesNo(const QString& AText, const QString& ACaption = QString());
+// OK -> true, Cancel or closing -> false.
+bool QivAskOkCancel(const QString& AText, TMsgDlgType AType = mtConfirmation, const QString& ACaption = QString());

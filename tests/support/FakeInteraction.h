@@ -1,0 +1,149 @@
+#pragma once
+// The scripted user of the tests: every question the program asks is recorded, and answered
+// from a queue the test fills beforehand. A question nobody scripted fails the test and is
+// answered as if the user closed the window.
+//
+//   TScopedFakeInteraction user;               // installed until the end of the scope
+//   user->AnswerButton(QivButton::Yes);        // the next message: press "&Ja"
+//   ... code that asks ...
+//   EXPECT_EQ(user->Messages().size(), 1);
+#include "basis/QIV_Interaction.h"
+
+#include <gtest/gtest.h>
+
+#include <QMutex>
+#include <deque>
+#include <functional>
+
+class TFakeInteraction : public TInterfacedObject, public IQivInteraction {
+public:
+    // Answers for the messages, in order.
+    using TMessageScript = std::function<TQivMessageAnswer(const TQivMessageRequest&)>;
+    void Answer(TMessageScript AScript) { QMutexLocker l(&fLock); fMessageScripts.push_back(std::move(AScript)); }
+    void AnswerIndex(int AIndex, bool AChecked = false)
+    {
+        Answer([AIndex, AChecked](const TQivMessageRequest&) { return TQivMessageAnswer{AIndex, AChecked}; });
+    }
+    // Presses the button with this caption; a message without it fails the test.
+    void AnswerButton(const QString& ACaption, bool AChecked = false)
+    {
+        Answer([ACaption, AChecked](const TQivMessageRequest& r) {
+            const int i = int(r.Buttons.indexOf(ACaption));
+            EXPECT_GE(i, 0) << "no button " << ACaption.toStdString() << " in: " << r.Text.toStdString();
+            return TQivMessageAnswer{i < 0 ? r.CancelIndex : i, AChecked};
+        });
+    }
+    // Closes the message (Escape).
+    void AnswerClose()
+    {
+        Answer([](const TQivMessageRequest& r) { return TQivMessageAnswer{r.CancelIndex, false}; });
+    }
+    // Every message from now on is answered with its default button (or closed), unscripted.
+    void AcceptEverything(bool AOn = true) { QMutexLocker l(&fLock); fAcceptEverything = AOn; }
+
+    // Answers of text input and list choice: nullopt-like cancel with AOk false.
+    void AnswerText(const QString& AText, bool AOk = true)
+    {
+        QMutexLocker l(&fLock);
+        fTextAnswers.push_back({AText, AOk});
+    }
+    void AnswerChoice(int AIndex, bool AOk = true)
+    {
+        QMutexLocker l(&fLock);
+        fChoiceAnswers.push_back({AIndex, AOk});
+    }
+
+    // What was asked, in order.
+    QList<TQivMessageRequest> Messages() const { QMutexLocker l(&fLock); return fMessages; }
+    QStringList MessageTexts() const
+    {
+        QMutexLocker l(&fLock);
+        QStringList texts;
+        for (const TQivMessageRequest& r : fMessages)
+            texts << r.Text;
+        return texts;
+    }
+    QStringList Prompts() const { QMutexLocker l(&fLock); return fPrompts; }
+    int Unanswered() const { QMutexLocker l(&fLock); return int(fMessageScripts.size() + fTextAnswers.size() + fChoiceAnswers.size()); }
+    void Clear()
+    {
+        QMutexLocker l(&fLock);
+        fMessages.clear();
+        fPrompts.clear();
+    }
+
+    TQivMessageAnswer ShowMessage(const TQivMessageRequest& ARequest) override
+    {
+        TMessageScript script;
+        bool acceptAll = false;
+        {
+            QMutexLocker l(&fLock);
+            fMessages << ARequest;
+            if (!fMessageScripts.empty()) {
+                script = std::move(fMessageScripts.front());
+                fMessageScripts.pop_front();
+            }
+            acceptAll = fAcceptEverything;
+        }
+        if (script)
+            return script(ARequest);
+        if (!acceptAll)
+            ADD_FAILURE() << "unexpected message: " << ARequest.Text.toStdString();
+        const int index = acceptAll && ARequest.DefaultIndex >= 0 ? ARequest.DefaultIndex : ARequest.CancelIndex;
+        return {index, false};
+    }
+
+    bool InputText(const QString& ACaption, const QString& APrompt, QString& AValue, bool) override
+    {
+        QMutexLocker l(&fLock);
+        fPrompts << APrompt;
+        if (fTextAnswers.empty()) {
+            ADD_FAILURE() << "unexpected text input: " << APrompt.toStdString();
+            return false;
+        }
+        auto [text, ok] = fTextAnswers.front();
+        fTextAnswers.pop_front();
+        if (ok)
+            AValue = text;
+        return ok;
+    }
+
+    bool ChooseFromList(const QString&, const QString& APrompt, const QStringList&, int& AIndex) override
+    {
+        QMutexLocker l(&fLock);
+        fPrompts << APrompt;
+        if (fChoiceAnswers.empty()) {
+            ADD_FAILURE() << "unexpected choice: " << APrompt.toStdString();
+            return false;
+        }
+        auto [index, ok] = fChoiceAnswers.front();
+        fChoiceAnswers.pop_front();
+        if (ok)
+            AIndex = index;
+        return ok;
+    }
+
+private:
+    mutable QMutex fLock;
+    std::deque<TMessageScript> fMessageScripts;
+    std::deque<std::pair<QString, bool>> fTextAnswers;
+    std::deque<std::pair<int, bool>> fChoiceAnswers;
+    QList<TQivMessageRequest> fMessages;
+    QStringList fPrompts;
+    bool fAcceptEverything = false;
+};
+
+// Installs a fresh fake for the scope and puts back what was installed before.
+class TScopedFakeInteraction {
+public:
+    TScopedFakeInteraction() : fFake(std::make_shared<TFakeInteraction>()), fPrevious(QivSetInteraction(fFake)) {}
+    ~TScopedFakeInteraction() { QivSetInteraction(fPrevious); }
+    TScopedFakeInteraction(const TScopedFakeInteraction&) = delete;
+    TScopedFakeInteraction& operator=(const TScopedFakeInteraction&) = delete;
+    TFakeInteraction* operator->() const { return fFake.get(); }
+    TFakeInteraction& operator*() const { return *fFake; }
+
+private:
+    std::shared_ptr<TFakeInteraction> fFake;
+    QivRef<IQivInteraction> fPrevious;
+};
