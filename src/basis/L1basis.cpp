@@ -1,8 +1,6 @@
 #include "basis/L1basis.h"
 #include "basis/QIV_Basis.h"
-
-#include <QApplication>
-#include <QMessageBox>
+#include "basis/QIV_Interaction.h"
 
 IL1Wait TL1WaitCursor::SpawnWait()
 {
@@ -134,14 +132,14 @@ QString L1PreconditionText(const QString& AWhere, const QString& AText)
 void L1PreconditionViolated(const QString& AWhere, const QString& AText)
 {
     const QString text = L1PreconditionText(AWhere, AText);
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    // Shown where somebody can see it: a program without a user interaction only raises.
+    if (QivInstalledInteraction())
+        QivError(text);
     throw Exception(text);
 }
 
 bool L1ShowNotImplemented(const QString& AFeature)
 {
-    QMessageBox::information(nullptr, QApplication::applicationDisplayName(), QivNotImplementedText(AFeature),
-                             QMessageBox::Ok);
+    QivTell(QivNotImplementedText(AFeature));
     return false;
 }

@@ -1,10 +1,10 @@
 #include "basis/L1misc.h"
+#include "basis/QIV_Interaction.h"
 #include "platform/common/QivException.h"
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QUrl>
@@ -38,19 +38,17 @@ void L1ClearEdits(const QList<QLineEdit*>& AEdits)
 
 bool L1AskYesNoCancel(const QString& AMessage)
 {
-    const auto answer = QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                                              AMessage, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes)
-        return true;
-    if (answer == QMessageBox::No)
-        return false;
-    throw EAbort();
+    switch (QivMessageBox(AMessage, mtConfirmation, {QivButton::Yes, QivButton::No, QivButton::Cancel}, 0, 2)) {
+    case 0: return true;
+    case 1: return false;
+    default: throw EAbort();
+    }
 }
 
 int L1ShowInformation(const QString& AMessage)
 {
-    return QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), AMessage,
-                                    QMessageBox::Ok);
+    QivTell(AMessage);
+    return L1ModalResultOK;
 }
 
 QString TL1AbstractProgressBarStatusReporter::GetStatusText()

@@ -17,7 +17,8 @@ void L1ShowForm(QWidget* AForm);
 void L1ClearEdits(const QList<QLineEdit*>& AEdits);
 // Yes gives true, No false; Cancel aborts the running operation silently (EAbort).
 bool L1AskYesNoCancel(const QString& AMessage);
-// An information box with OK; returns the button's result.
+// An information box with OK; returns the button's result (always OK).
+constexpr int L1ModalResultOK = 1;
 int L1ShowInformation(const QString& AMessage);
 
 // A status reporter that also has a status text.

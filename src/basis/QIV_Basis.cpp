@@ -1,25 +1,17 @@
 #include "basis/QIV_Basis.h"
 #include "basis/L1basis.h"
+#include "basis/QIV_Interaction.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QMutex>
 #include <QThread>
 #include <QCursor>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QFontMetrics>
 #include <QHash>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QRandomGenerator>
-#include <QScreen>
 #include <QSettings>
-#include <QStyle>
 #include <QWidget>
 
 #include <cerrno>
@@ -121,12 +113,9 @@ void QivRaiseNotImplemented(const QString& AFeature)
 
 bool QivAskYesNoCancel(const QString& AMessage)
 {
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), AMessage,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
-    case QMessageBox::Yes: return true;
-    case QMessageBox::No: return false;
+    switch (QivMessageBox(AMessage, mtConfirmation, {QivButton::Yes, QivButton::No, QivButton::Cancel}, 0, 2)) {
+    case 0: return true;
+    case 1: return false;
     default: QivAbort();
     }
 }
@@ -136,79 +125,9 @@ bool QivAskYesNoCancel(const QString& AMessage)
 
 namespace {
 
-// A dialog whose buttons close it with modal result index + 1; Escape presses the cancel
-// button, and without one the dialog cannot be dismissed by Escape.
-class TQivButtonDialog : public QDialog {
-public:
-    TQivButtonDialog() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {}
-    int fCancelIndex = -1;
-    int fButtonCount = 0;
-    void reject() override
-    {
-        if (fCancelIndex >= 0 && fCancelIndex < fButtonCount)
-            done(fCancelIndex + 1);
-    }
-};
-
-int TextWidth(const QFontMetrics& fm, const QString& s)
-{
-    return fm.horizontalAdvance(s);
-}
-
-int ButtonWidth(const QFontMetrics& fm, const QStringList& buttons)
-{
-    int w = 60;
-    for (const QString& caption : buttons)
-        w = qMax(w, TextWidth(fm, caption) + 10);
-    return w;
-}
-
-void CenterOnMainForm(QDialog& dlg)
-{
-    QWidget* main = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w) && w->isVisible()) {
-            main = w;
-            break;
-        }
-    QRect area;
-    if (main)
-        area = main->frameGeometry();
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid())
-        dlg.move(area.center() - QPoint(dlg.width() / 2, dlg.height() / 2));
-}
-
 QString NoButtonsText(const QString& ACaption)
 {
     return QStringLiteral("Dialogen \"%1\" har ingen knapper og kan ikke lukkes.").arg(ACaption);
-}
-
-// Lays the buttons out in one centred row at the given top; answers the bottom of the row.
-int AddButtonRow(TQivButtonDialog& dlg, const QStringList& buttons, int formWidth, int top, int buttonWidth,
-                 int cancelIndex, int defaultIndex)
-{
-    const int rowWidth = int(buttons.size()) * (buttonWidth + 10);
-    int left = (formWidth - rowWidth) / 2;
-    int bottom = top;
-    dlg.fButtonCount = int(buttons.size());
-    dlg.fCancelIndex = cancelIndex;
-    for (int i = 0; i < buttons.size(); ++i) {
-        auto* button = new QPushButton(buttons[i], &dlg);
-        button->setObjectName(QStringLiteral("Button%1").arg(i));
-        const int h = qMax(25, button->sizeHint().height());
-        button->setGeometry(left, top, buttonWidth, h);
-        button->setAutoDefault(false);
-        if (i == defaultIndex) {
-            button->setDefault(true);
-            button->setFocus();
-        }
-        QObject::connect(button, &QPushButton::clicked, &dlg, [&dlg, i] { dlg.done(i + 1); });
-        left += buttonWidth + 10;
-        bottom = top + h;
-    }
-    return bottom;
 }
 
 } // namespace
@@ -218,31 +137,16 @@ int QivAskWithButtons(const QString& ACaption, const QString& AText, const QStri
     // Without buttons the dialog could never be closed.
     if (AButtons.isEmpty())
         QivRaiseInternalError(NoButtonsText(ACaption), QStringLiteral("QivAskWithButtons"));
-    TQivButtonDialog dlg;
-    dlg.setWindowTitle(ACaption);
-    const QFontMetrics fm(dlg.font());
-    const int buttonWidth = ButtonWidth(fm, AButtons);
-    const int rowWidth = int(AButtons.size()) * (buttonWidth + 10);
-    const int formWidth = qMax(rowWidth + 20, 200);
-
-    auto* label = new QLabel(AText, &dlg);
-    label->setObjectName(QStringLiteral("Label"));
-    const int labelWidth = formWidth - 20;
-    const int textWidth = TextWidth(fm, AText);
-    int labelHeight = fm.height();
-    if (textWidth > labelWidth) {
-        label->setWordWrap(true);
-        labelHeight = (textWidth / labelWidth + 3) * fm.height();
-    } else {
-        label->setWordWrap(false);
-        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    }
-    label->setGeometry(10, 10, labelWidth, labelHeight);
-
-    const int bottom = AddButtonRow(dlg, AButtons, formWidth, 10 + labelHeight + 10, buttonWidth, ACancelIndex, -1);
-    dlg.setFixedSize(formWidth, bottom + 10);
-    CenterOnMainForm(dlg);
-    return dlg.exec() - 1;
+    return QivInteraction()
+        .ShowMessage({.Form = mfButtons,
+                      .Type = mtCustom,
+                      .Caption = ACaption,
+                      .Text = AText,
+                      .Buttons = AButtons,
+                      .DefaultIndex = -1,
+                      .CancelIndex = ACancelIndex >= 0 && ACancelIndex < AButtons.size() ? ACancelIndex : -1,
+                      .CheckBox = {}})
+        .Index;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -444,16 +348,6 @@ void HideMessage(const QString& registryKey, const QString& signature)
     reg->sync();
 }
 
-QStyle::StandardPixmap IconOf(TMsgDlgType type)
-{
-    switch (type) {
-    case mtWarning: return QStyle::SP_MessageBoxWarning;
-    case mtError: return QStyle::SP_MessageBoxCritical;
-    case mtInformation: return QStyle::SP_MessageBoxInformation;
-    default: return QStyle::SP_MessageBoxQuestion;
-    }
-}
-
 } // namespace
 
 QString QivHideableMessageSignature(const QString& ACaption, TMsgDlgType ADlgType, const QString& AMessageFormat,
@@ -477,50 +371,19 @@ int QivShowHideableMessage(const QString& ACaption, TMsgDlgType ADlgType, const 
 
     if (AButtons.isEmpty())
         QivRaiseInternalError(NoButtonsText(ACaption), QStringLiteral("QivShowHideableMessage"));
-    const QString text = QivFormat(AMessageFormat, AArgs);
-
-    TQivButtonDialog dlg;
-    dlg.setWindowTitle(ACaption);
-    const int formWidth = 450;
-    const QFontMetrics fm(dlg.font());
-
-    if (ADlgType != mtCustom) {
-        auto* image = new QLabel(&dlg);
-        image->setObjectName(QStringLiteral("Image"));
-        image->setPixmap(dlg.style()->standardIcon(IconOf(ADlgType), nullptr, &dlg).pixmap(32, 32));
-        image->setGeometry(10, 10, 32, 32);
-    }
-    const int buttonWidth = ButtonWidth(fm, AButtons);
-
-    auto* label = new QLabel(text, &dlg);
-    label->setObjectName(QStringLiteral("Label"));
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    const int labelWidth = formWidth - 60 - 20;
-    const int textWidth = TextWidth(fm, text);
-    int labelHeight = 2 * fm.height();
-    if (textWidth > labelWidth)
-        labelHeight = (textWidth / labelWidth + 2) * fm.height();
-    label->setGeometry(60, 10, labelWidth, labelHeight);
-    int bottom = 10 + labelHeight;
-
-    QCheckBox* check = nullptr;
-    if (!ARegistryKey.isEmpty()) {
-        check = new QCheckBox(QivDontShowAgainCaption, &dlg);
-        check->setObjectName(QStringLiteral("CheckBox"));
-        const int h = qMax(17, check->sizeHint().height());
-        const int w = qMax(TextWidth(fm, QivDontShowAgainCaption) + 20, check->sizeHint().width());
-        check->setGeometry(10, bottom + 15, w, h);
-        bottom = bottom + 15 + h;
-    }
-    bottom = AddButtonRow(dlg, AButtons, formWidth, bottom + 10, buttonWidth, ACancelIndex, ADefaultIndex);
-    dlg.setFixedSize(formWidth, bottom + 10);
-    CenterOnMainForm(dlg);
-
-    const int result = dlg.exec() - 1;
-    if (check && check->isChecked())
+    const TQivMessageAnswer answer = QivInteraction().ShowMessage(
+        {.Form = mfHideable,
+         .Type = ADlgType,
+         .Caption = ACaption,
+         .Text = QivFormat(AMessageFormat, AArgs),
+         .Buttons = AButtons,
+         .DefaultIndex = ADefaultIndex,
+         .CancelIndex = ACancelIndex >= 0 && ACancelIndex < AButtons.size() ? ACancelIndex : -1,
+         .CheckBox = ARegistryKey.isEmpty() ? QString() : QivDontShowAgainCaption});
+    // Ticked, whichever button was pressed: from now on the message answers its default.
+    if (!ARegistryKey.isEmpty() && answer.Checked)
         HideMessage(ARegistryKey, signature);
-    return result;
+    return answer.Index;
 }
 
 void QivResetHiddenMessages(const QString& ARegistryKey)

@@ -41,6 +41,12 @@ public:
         Run([&](IQivInteraction& i) { ok = i.ChooseFromList(ACaption, APrompt, AItems, AIndex); });
         return ok;
     }
+    bool ExecuteForm(TQivFormRequest& ARequest) override
+    {
+        bool ok = false;
+        Run([&](IQivInteraction& i) { ok = i.ExecuteForm(ARequest); });
+        return ok;
+    }
 
 private:
     // An exception raised on the GUI thread reaches the asking thread.
@@ -59,19 +65,6 @@ private:
             std::rethrow_exception(failure);
     }
 };
-
-TQivMessageAnswer Show(TMsgDlgType AType, const QString& ACaption, const QString& AText, const QStringList& AButtons,
-                       int ADefault, int ACancel)
-{
-    TQivMessageRequest r;
-    r.Type = AType;
-    r.Caption = ACaption;
-    r.Text = AText;
-    r.Buttons = AButtons;
-    r.DefaultIndex = ADefault;
-    r.CancelIndex = ACancel;
-    return QivInteraction().ShowMessage(r);
-}
 
 } // namespace
 
@@ -95,9 +88,24 @@ QivRef<IQivInteraction> QivInstalledInteraction()
     return gInstalled;
 }
 
+int QivMessageBox(const QString& AText, TMsgDlgType AType, const QStringList& AButtons, int ADefaultIndex,
+                  int ACancelIndex, const QString& ACaption)
+{
+    return QivInteraction()
+        .ShowMessage({.Form = mfMessageBox,
+                      .Type = AType,
+                      .Caption = ACaption,
+                      .Text = AText,
+                      .Buttons = AButtons,
+                      .DefaultIndex = ADefaultIndex,
+                      .CancelIndex = ACancelIndex,
+                      .CheckBox = {}})
+        .Index;
+}
+
 void QivTell(const QString& AText, TMsgDlgType AType, const QString& ACaption)
 {
-    Show(AType, ACaption, AText, {QivButton::OK}, 0, 0);
+    QivMessageBox(AText, AType, {QivButton::OK}, 0, 0, ACaption);
 }
 
 void QivWarn(const QString& AText, const QString& ACaption)
@@ -112,10 +120,10 @@ void QivError(const QString& AText, const QString& ACaption)
 
 bool QivAskYesNo(const QString& AText, const QString& ACaption)
 {
-    return Show(mtConfirmation, ACaption, AText, {QivButton::Yes, QivButton::No}, 0, 1).Index == 0;
+    return QivMessageBox(AText, mtConfirmation, {QivButton::Yes, QivButton::No}, 0, 1, ACaption) == 0;
 }
 
 bool QivAskOkCancel(const QString& AText, TMsgDlgType AType, const QString& ACaption)
 {
-    return Show(AType, ACaption, AText, {QivButton::OK, QivButton::Cancel}, 0, 1).Index == 0;
+    return QivMessageBox(AText, AType, {QivButton::OK, QivButton::Cancel}, 0, 1, ACaption) == 0;
 }

@@ -37,6 +37,17 @@ struct TQivMessageAnswer {
     bool Checked = false;
 };
 
+// A window of its own that asks something (the logon, a password change, the confirmation of an
+// operation). The logic fills a request of the form's kind, asks through ExecuteForm and reads the
+// answer from the request's fields. The form's own unit defines ShowForm, so the logic that asks
+// includes no widget header; only the Qt implementation calls it, tests answer the request instead.
+class TQivFormRequest {
+public:
+    virtual ~TQivFormRequest() = default;
+    // Shows the form modally on the GUI thread and fills in the answer; true when the user accepted.
+    virtual bool ShowForm() = 0;
+};
+
 class IQivInteraction : public virtual IInterface {
 public:
     QIV_INTERFACE("{7C1F4E0A-93B2-4D65-A8E1-5F2B0C9D6A13}")
@@ -47,6 +58,8 @@ public:
     // One entry of a list; false when the user cancels. AIndex comes in as the proposal.
     virtual bool ChooseFromList(const QString& ACaption, const QString& APrompt, const QStringList& AItems,
                                 int& AIndex) = 0;
+    // A form of its own; true when the user accepted (the answer is then in the request).
+    virtual bool ExecuteForm(TQivFormRequest& ARequest) = 0;
 };
 
 // The interface the whole program asks through. Requests from other threads are carried to the
@@ -69,6 +82,10 @@ inline const QString Ignore = QStringLiteral("&Ignorer");
 } // namespace QivButton
 
 // The everyday forms, all through QivInteraction(). An empty caption gives the program's name.
+// A message box with the given buttons; answers the index of the pressed one (the cancel index
+// when the user closes it).
+int QivMessageBox(const QString& AText, TMsgDlgType AType, const QStringList& AButtons, int ADefaultIndex,
+                  int ACancelIndex, const QString& ACaption = QString());
 void QivTell(const QString& AText, TMsgDlgType AType = mtInformation, const QString& ACaption = QString());
 void QivWarn(const QString& AText, const QString& ACaption = QString());
 void QivError(const QString& AText, const QString& ACaption = QString());

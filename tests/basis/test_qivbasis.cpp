@@ -2,56 +2,23 @@
 // hourglass, command-line switches, the control disabler, the drag cursor and the small texts.
 #include "basis/QIV_Basis.h"
 #include "basis/L1basis.h"
+#include "support/FakeInteraction.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
 
 namespace {
-
-// Runs AAction on the next modal dialog as soon as it is shown; a dialog that never comes
-// leaves the flag unset.
-// Runs AAction on the next modal dialog as soon as it is shown, within this driver's life.
-struct ModalDriver {
-    bool fSeen = false;
-    QTimer fTimer;
-    QElapsedTimer fStarted;
-    void When(std::function<void(QWidget*)> AAction)
-    {
-        fStarted.start();
-        QObject::connect(&fTimer, &QTimer::timeout, [this, AAction] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                fTimer.stop();
-                fSeen = true;
-                AAction(modal);
-            } else if (fStarted.elapsed() > 5000) {
-                fTimer.stop();
-            }
-        });
-        fTimer.start(10);
-    }
-};
-
-QPushButton* ButtonOf(QWidget* dialog, int index)
-{
-    return dialog->findChild<QPushButton*>(QStringLiteral("Button%1").arg(index));
-}
 
 // One key per test process, so that tests run side by side do not share hidden messages.
 const QString kTestKey = QStringLiteral("\\Software\\QIV\\TestHiddenMessages%1").arg(QCoreApplication::applicationPid());
@@ -78,17 +45,18 @@ protected:
     static int Ask(const QVariantList& args, int pressIndex, bool tick, bool* shown = nullptr,
                    const QString& caption = QStringLiteral("Slett objekt"))
     {
-        ModalDriver driver;
-        driver.When([&](QWidget* dlg) {
-            if (tick)
-                dlg->findChild<QCheckBox*>()->setChecked(true);
-            QTest::mouseClick(ButtonOf(dlg, pressIndex), Qt::LeftButton);
-        });
+        TScopedFakeInteraction user;
+        user->AnswerIndex(pressIndex, tick);
         const int result = QivShowHideableMessage(caption, mtConfirmation, QStringLiteral("Vil du slette objektet %s?"),
                                                   args, {QStringLiteral("&Slett"), QStringLiteral("&Avbryt")}, 0, 1,
                                                   kTestKey);
+        const QList<TQivMessageRequest> asked = user->Messages();
         if (shown)
-            *shown = driver.fSeen;
+            *shown = !asked.isEmpty();
+        if (!asked.isEmpty()) {
+            EXPECT_EQ(asked[0].Form, mfHideable);
+            EXPECT_EQ(asked[0].CheckBox, QivDontShowAgainCaption);
+        }
         return result;
     }
 };
@@ -175,22 +143,20 @@ TEST_F(HiddenMessages, ResetShowsHiddenMessagesAgainButRefusesForeignValues)
 
 TEST(QivBasis, MessageWithoutKeyHasNoCheckBoxAndIsFormatted)
 {
-    ModalDriver driver;
-    QString text;
-    bool hasCheck = true;
-    bool hasImage = false;
-    driver.When([&](QWidget* dlg) {
-        text = dlg->findChild<QLabel*>(QStringLiteral("Label"))->text();
-        hasCheck = dlg->findChild<QCheckBox*>() != nullptr;
-        hasImage = dlg->findChild<QLabel*>(QStringLiteral("Image")) != nullptr;
-        QTest::keyClick(dlg, Qt::Key_Escape);
-    });
+    TScopedFakeInteraction user;
+    user->AnswerClose();
     const int result = QivShowHideableMessage(QStringLiteral("Info"), mtInformation, QStringLiteral("100%% av %d"),
                                               {42}, {QStringLiteral("&Ok"), QStringLiteral("&Avbryt")}, 0, 1, QString());
-    EXPECT_EQ(result, 1); // Escape presses the cancel button
-    EXPECT_EQ(text, QStringLiteral("100% av 42"));
-    EXPECT_FALSE(hasCheck);
-    EXPECT_TRUE(hasImage);
+    EXPECT_EQ(result, 1); // closing presses the cancel button
+    ASSERT_EQ(user->Messages().size(), 1);
+    const TQivMessageRequest asked = user->Messages()[0];
+    EXPECT_EQ(asked.Form, mfHideable);
+    EXPECT_EQ(asked.Type, mtInformation);
+    EXPECT_EQ(asked.Caption, QStringLiteral("Info"));
+    EXPECT_EQ(asked.Text, QStringLiteral("100% av 42"));
+    EXPECT_TRUE(asked.CheckBox.isEmpty());
+    EXPECT_EQ(asked.DefaultIndex, 0);
+    EXPECT_EQ(asked.CancelIndex, 1);
 }
 
 TEST(QivBasis, FormatHandlesTheUsualDirectives)
@@ -204,68 +170,26 @@ TEST(QivBasis, FormatHandlesTheUsualDirectives)
     EXPECT_THROW(QivFormat(QStringLiteral("50%"), {}), Exception);
 }
 
-TEST(QivBasis, AskWithButtonsLaysOutOneCentredRowAndAnswersTheIndex)
+TEST(QivBasis, AskWithButtonsAsksForTheFreeButtonsAndAnswersTheIndex)
 {
+    TScopedFakeInteraction user;
+    user->AnswerButton(QStringLiteral("Lagre som ny versjon av kortet"));
     const QStringList buttons{QStringLiteral("&Ja"), QStringLiteral("Lagre som ny versjon av kortet"),
                               QStringLiteral("&Avbryt")};
-    ModalDriver driver;
-    QList<QRect> geometry;
-    int formWidth = 0;
-    int clientHeight = 0;
-    driver.When([&](QWidget* dlg) {
-        for (int i = 0; i < 3; ++i)
-            geometry << ButtonOf(dlg, i)->geometry();
-        formWidth = dlg->width();
-        clientHeight = dlg->height();
-        QTest::mouseClick(ButtonOf(dlg, 1), Qt::LeftButton);
-    });
     EXPECT_EQ(QivAskWithButtons(QStringLiteral("Lagre"), QStringLiteral("Lagre?"), buttons, 2), 1);
-    ASSERT_EQ(geometry.size(), 3);
-    const int w = geometry[0].width();
-    const QFontMetrics fm(QApplication::font());
-    EXPECT_EQ(w, qMax(60, fm.horizontalAdvance(buttons[1]) + 10)); // all as wide as the widest caption
-    for (const QRect& r : geometry) {
-        EXPECT_EQ(r.width(), w);
-        EXPECT_EQ(r.top(), geometry[0].top());
-    }
-    EXPECT_EQ(geometry[1].left() - geometry[0].left(), w + 10);
-    const int rowWidth = 3 * (w + 10);
-    EXPECT_EQ(formWidth, qMax(rowWidth + 20, 200));
-    EXPECT_EQ(geometry[0].left(), (formWidth - rowWidth) / 2);
-    EXPECT_EQ(clientHeight, geometry[2].bottom() + 1 + 10);
-}
-
-TEST(QivBasis, AskWithButtonsKeepsASmallDialogAtLeast200WideAndEscapeIsTheCancelButton)
-{
-    ModalDriver driver;
-    int formWidth = 0;
-    bool wrapped = true;
-    driver.When([&](QWidget* dlg) {
-        formWidth = dlg->width();
-        wrapped = dlg->findChild<QLabel*>(QStringLiteral("Label"))->wordWrap();
-        QTest::keyClick(dlg, Qt::Key_Escape);
-    });
-    EXPECT_EQ(QivAskWithButtons(QStringLiteral("Spm"), QStringLiteral("OK?"), {QStringLiteral("Ja"), QStringLiteral("Nei")}, 1), 1);
-    EXPECT_EQ(formWidth, 200);
-    EXPECT_FALSE(wrapped);
-
-    // A long text wraps into a label of (text width div label width + 3) lines.
-    const QString longText = QString(QStringLiteral("Dette er en lang tekst. ")).repeated(20);
-    ModalDriver driver2;
-    int labelHeight = 0;
-    int labelWidth = 0;
-    driver2.When([&](QWidget* dlg) {
-        auto* label = dlg->findChild<QLabel*>(QStringLiteral("Label"));
-        wrapped = label->wordWrap();
-        labelHeight = label->height();
-        labelWidth = label->width();
-        QTest::mouseClick(ButtonOf(dlg, 0), Qt::LeftButton);
-    });
-    EXPECT_EQ(QivAskWithButtons(QStringLiteral("Spm"), longText, {QStringLiteral("Ja")}, -1), 0);
-    const QFontMetrics fm(QApplication::font());
-    EXPECT_TRUE(wrapped);
-    EXPECT_EQ(labelWidth, 180);
-    EXPECT_EQ(labelHeight, (fm.horizontalAdvance(longText) / 180 + 3) * fm.height());
+    user->AnswerClose();
+    EXPECT_EQ(QivAskWithButtons(QStringLiteral("Lagre"), QStringLiteral("Lagre?"), buttons, 2), 2);
+    // A cancel index outside the buttons means no cancel button.
+    user->AnswerIndex(0);
+    EXPECT_EQ(QivAskWithButtons(QStringLiteral("Spm"), QStringLiteral("OK?"), {QStringLiteral("Ja")}, 5), 0);
+    const QList<TQivMessageRequest> asked = user->Messages();
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[0].Form, mfButtons);
+    EXPECT_EQ(asked[0].Caption, QStringLiteral("Lagre"));
+    EXPECT_EQ(asked[0].Buttons, buttons);
+    EXPECT_EQ(asked[0].DefaultIndex, -1);
+    EXPECT_EQ(asked[0].CancelIndex, 2);
+    EXPECT_EQ(asked[2].CancelIndex, -1);
 }
 
 // A dialog without buttons could never be closed: it is an internal error, and nothing is shown.
@@ -284,12 +208,7 @@ TEST(QivBasis, DialogsWithoutButtonsAreInternalErrors)
          }},
     };
     for (const Case& c : cases) {
-        ModalDriver driver;
-        driver.When([](QWidget* dlg) {
-            dlg->close();
-            if (dlg->isVisible()) // the user could not have closed it: the test does
-                static_cast<QDialog*>(dlg)->done(0);
-        });
+        TScopedFakeInteraction user;
         try {
             c.call();
             ADD_FAILURE() << c.where << " answered without buttons";
@@ -298,25 +217,28 @@ TEST(QivBasis, DialogsWithoutButtonsAreInternalErrors)
                                                                        "ikke lukkes."),
                                                         QString::fromLatin1(c.where)));
         }
-        EXPECT_FALSE(driver.fSeen) << c.where << ": no dialog is shown";
+        EXPECT_TRUE(user->Messages().isEmpty()) << c.where << ": nothing is shown";
     }
 }
 
 TEST(QivBasis, AskYesNoCancelCancelIsTheSilentAbort)
 {
-    auto answer = [](QMessageBox::StandardButton button) {
-        ModalDriver driver;
-        driver.When([button](QWidget* dlg) {
-            if (button == QMessageBox::Cancel)
-                QTest::keyClick(dlg, Qt::Key_Escape);
-            else
-                static_cast<QMessageBox*>(dlg)->button(button)->click();
-        });
+    TScopedFakeInteraction user;
+    auto answer = [&](const QString& button) {
+        if (button.isEmpty())
+            user->AnswerClose();
+        else
+            user->AnswerButton(button);
         return QivAskYesNoCancel(QStringLiteral("Lagre endringene?"));
     };
-    EXPECT_TRUE(answer(QMessageBox::Yes));
-    EXPECT_FALSE(answer(QMessageBox::No));
-    EXPECT_THROW(answer(QMessageBox::Cancel), EAbort);
+    EXPECT_TRUE(answer(QivButton::Yes));
+    EXPECT_FALSE(answer(QivButton::No));
+    EXPECT_THROW(answer(QivButton::Cancel), EAbort);
+    EXPECT_THROW(answer(QString()), EAbort);
+    const TQivMessageRequest asked = user->Messages().value(0);
+    EXPECT_EQ(asked.Type, mtConfirmation);
+    EXPECT_EQ(asked.Text, QStringLiteral("Lagre endringene?"));
+    EXPECT_EQ(asked.Buttons, (QStringList{QivButton::Yes, QivButton::No, QivButton::Cancel}));
 }
 
 TEST(QivBasis, HourglassStaysExactlyAsLongAsATokenIsHeld)
@@ -401,14 +323,8 @@ TEST(QivBasis, HourglassStaysWhileATokenOfEitherLibraryIsHeld)
 TEST(QivBasis, UnbalancedL1TurnOffShowsThePreconditionAndRaises)
 {
     TL1WaitCursor cursor;
-    QString shown;
-    ModalDriver driver;
-    driver.When([&](QWidget* dlg) {
-        if (auto* box = qobject_cast<QMessageBox*>(dlg)) {
-            shown = box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
+    TScopedFakeInteraction user;
+    user->AnswerButton(QivButton::OK);
     const QString expected = QStringLiteral("Precondition violated in: TL1WaitCursor.TurnOff\r\n\r\n"
                                             "The following condition was not satisfied:\r\nunbalanced On Off\r\n"
                                             "(Too many offs)\r\n\r\nThis is most likely a bug!\r\n\r\n"
@@ -419,8 +335,9 @@ TEST(QivBasis, UnbalancedL1TurnOffShowsThePreconditionAndRaises)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), expected);
     }
-    EXPECT_TRUE(driver.fSeen);
-    EXPECT_EQ(shown, expected);
+    ASSERT_EQ(user->Messages().size(), 1);
+    EXPECT_EQ(user->Messages()[0].Type, mtError);
+    EXPECT_EQ(user->Messages()[0].Text, expected);
     EXPECT_EQ(cursor.WaitLevel(), -1); // the level stays decremented
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -659,15 +576,12 @@ TEST(L1Basis, TwinsAndTextsOfTheBasicLibrary)
     EXPECT_TRUE(first.isNull());
     L1FreeListWithItems(list);
 
-    QString shown;
-    ModalDriver driver;
-    driver.When([&](QWidget* dlg) {
-        if (auto* box = qobject_cast<QMessageBox*>(dlg)) {
-            shown = box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
+    TScopedFakeInteraction user;
+    user->AnswerButton(QivButton::OK);
     EXPECT_FALSE(L1ShowNotImplemented(QStringLiteral("Eksport")));
+    ASSERT_EQ(user->MessageTexts().size(), 1);
+    const QString shown = user->MessageTexts()[0];
+    EXPECT_EQ(user->Messages()[0].Type, mtInformation);
     EXPECT_EQ(shown, QivNotImplementedText(QStringLiteral("Eksport")));
     EXPECT_EQ(shown, QStringLiteral("Beklager, denne funksjonen er ikke implementert ennå:\r\n\r\nEksport\r\n\r\n"
                                     "Dersom det ser ut som om vi har glemt denne funksjonen fullstendig, kontakt support!"));

@@ -5,6 +5,7 @@
 #include "basis/L1misc.h"
 #include "basis/QIV_Graphics.h"
 #include "basis/Qiv_Misc.h"
+#include "support/FakeInteraction.h"
 #include "support/FileSystemHelpers.h"
 #include <QBuffer>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QApplication>
@@ -371,19 +371,16 @@ TEST(L1misc, ClearEditsAndShowForm)
 TEST(L1misc, AskYesNoCancel)
 {
     struct Case {
-        QMessageBox::StandardButton button;
-        int expected; // 1 yes, 0 no, -1 silent abort
+        QString button; // empty: the box is closed
+        int expected;   // 1 yes, 0 no, -1 silent abort
     };
-    const Case cases[] = {{QMessageBox::Yes, 1}, {QMessageBox::No, 0}, {QMessageBox::Cancel, -1}};
+    const Case cases[] = {{QivButton::Yes, 1}, {QivButton::No, 0}, {QivButton::Cancel, -1}, {QString(), -1}};
     for (const Case& c : cases) {
-        QString text;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            text = box->text();
-            box->button(c.button)->click();
-        });
+        TScopedFakeInteraction user;
+        if (c.button.isEmpty())
+            user->AnswerClose();
+        else
+            user->AnswerButton(c.button);
         int result = -2;
         try {
             result = L1AskYesNoCancel("Lagre endringene?") ? 1 : 0;
@@ -391,8 +388,12 @@ TEST(L1misc, AskYesNoCancel)
             result = -1;
         }
         EXPECT_EQ(result, c.expected);
-        EXPECT_EQ(text, "Lagre endringene?");
+        EXPECT_EQ(user->MessageTexts(), QStringList{"Lagre endringene?"});
     }
+    TScopedFakeInteraction user;
+    user->AnswerButton(QivButton::OK);
+    EXPECT_EQ(L1ShowInformation("Ferdig."), L1ModalResultOK);
+    EXPECT_EQ(user->Messages().value(0).Type, mtInformation);
 }
 
 TEST(L1FileEx, SelectDirectoryForEdit)

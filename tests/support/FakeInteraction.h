@@ -14,6 +14,8 @@
 #include <QMutex>
 #include <deque>
 #include <functional>
+#include <typeindex>
+#include <typeinfo>
 
 class TFakeInteraction : public TInterfacedObject, public IQivInteraction {
 public:
@@ -53,6 +55,19 @@ public:
         fChoiceAnswers.push_back({AIndex, AOk});
     }
 
+    // Answers the next form, which must be a TRequest: the script fills in the request's answer
+    // and returns true for OK, false for Cancel.
+    template <class TRequest>
+    void AnswerForm(std::function<bool(TRequest&)> AScript)
+    {
+        QMutexLocker l(&fLock);
+        fFormScripts.push_back([AScript](TQivFormRequest& r) {
+            auto* request = dynamic_cast<TRequest*>(&r);
+            EXPECT_TRUE(request) << "the form asked is a " << typeid(r).name() << ", not a " << typeid(TRequest).name();
+            return request ? AScript(*request) : false;
+        });
+    }
+
     // What was asked, in order.
     QList<TQivMessageRequest> Messages() const { QMutexLocker l(&fLock); return fMessages; }
     QStringList MessageTexts() const
@@ -64,12 +79,19 @@ public:
         return texts;
     }
     QStringList Prompts() const { QMutexLocker l(&fLock); return fPrompts; }
-    int Unanswered() const { QMutexLocker l(&fLock); return int(fMessageScripts.size() + fTextAnswers.size() + fChoiceAnswers.size()); }
+    // The kinds of the forms asked, in order.
+    QList<std::type_index> Forms() const { QMutexLocker l(&fLock); return fForms; }
+    int Unanswered() const
+    {
+        QMutexLocker l(&fLock);
+        return int(fMessageScripts.size() + fTextAnswers.size() + fChoiceAnswers.size() + fFormScripts.size());
+    }
     void Clear()
     {
         QMutexLocker l(&fLock);
         fMessages.clear();
         fPrompts.clear();
+        fForms.clear();
     }
 
     TQivMessageAnswer ShowMessage(const TQivMessageRequest& ARequest) override
@@ -123,11 +145,31 @@ public:
         return ok;
     }
 
+    bool ExecuteForm(TQivFormRequest& ARequest) override
+    {
+        std::function<bool(TQivFormRequest&)> script;
+        {
+            QMutexLocker l(&fLock);
+            fForms << std::type_index(typeid(ARequest));
+            if (!fFormScripts.empty()) {
+                script = std::move(fFormScripts.front());
+                fFormScripts.pop_front();
+            }
+        }
+        if (!script) {
+            ADD_FAILURE() << "unexpected form: " << typeid(ARequest).name();
+            return false;
+        }
+        return script(ARequest);
+    }
+
 private:
     mutable QMutex fLock;
     std::deque<TMessageScript> fMessageScripts;
     std::deque<std::pair<QString, bool>> fTextAnswers;
     std::deque<std::pair<int, bool>> fChoiceAnswers;
+    std::deque<std::function<bool(TQivFormRequest&)>> fFormScripts;
+    QList<std::type_index> fForms;
     QList<TQivMessageRequest> fMessages;
     QStringList fPrompts;
     bool fAcceptEverything = false;

@@ -1,4 +1,7 @@
-// Test main: a headless QApplication, settings kept away from the user's own, then GoogleTest.
+// Test main: a headless QApplication, settings kept away from the user's own, a scripted user
+// that fails the test on any question nobody scripted, then GoogleTest.
+#include "support/FakeInteraction.h"
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QSettings>
@@ -71,6 +74,8 @@ int main(int argc, char** argv)
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    // No test can hang on a real dialog: what a test does not answer itself fails it.
+    QivSetInteraction(std::make_shared<TFakeInteraction>());
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
     if (::testing::TestEventListener* printer = listeners.default_result_printer()) {

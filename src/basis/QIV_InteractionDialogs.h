@@ -1,0 +1,23 @@
+#pragma once
+// The user interaction of the program in Qt dialogs: the plain message box, the dialog with free
+// button captions, the hideable message with its check box, text input and list choice. The
+// program installs it at start-up; everything else asks through QivInteraction().
+#include "basis/QIV_Interaction.h"
+
+class QWidget;
+
+class TQivDialogInteraction : public TInterfacedObject, public IQivInteraction {
+public:
+    TQivMessageAnswer ShowMessage(const TQivMessageRequest& ARequest) override;
+    bool InputText(const QString& ACaption, const QString& APrompt, QString& AValue, bool APassword) override;
+    bool ChooseFromList(const QString& ACaption, const QString& APrompt, const QStringList& AItems,
+                        int& AIndex) override;
+    bool ExecuteForm(TQivFormRequest& ARequest) override;
+};
+
+// Installs the Qt dialogs as the program's interaction.
+void QivInstallDialogInteraction();
+
+// A dialog about to be shown stands on top while a window kept on top (the splash screen during
+// start-up) is visible, so that nothing hides the question. Forms call it before they show.
+void QivStandAboveWindowsOnTop(QWidget* ADialog);
