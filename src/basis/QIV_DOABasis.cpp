@@ -7,11 +7,6 @@
 #include "platform/oracle/OracleEvent.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QThread>
 #include <libpq-fe.h>
 #include <optional>
@@ -261,30 +256,18 @@ QString TQIVDOADBServices::GetLogonDatabase()
 void TQIVDOADBServices::ChangePassword()
 {
     QIV_ASSERT(fSession);
-    QDialog dlg;
-    dlg.setWindowTitle(QStringLiteral("Endre passord"));
-    auto* form = new QFormLayout(&dlg);
-    auto* oldPw = new QLineEdit;
-    auto* newPw = new QLineEdit;
-    auto* again = new QLineEdit;
-    for (QLineEdit* e : {oldPw, newPw, again})
-        e->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("Gammelt passord:"), oldPw);
-    form->addRow(QStringLiteral("Nytt passord:"), newPw);
-    form->addRow(QStringLiteral("Bekreft nytt passord:"), again);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
-        if (oldPw->text() != fSession->LogonPassword())
-            QMessageBox::warning(&dlg, dlg.windowTitle(), QStringLiteral("Det gamle passordet er feil."));
-        else if (newPw->text().isEmpty() || newPw->text() != again->text())
-            QMessageBox::warning(&dlg, dlg.windowTitle(), QStringLiteral("De nye passordene er ikke like."));
-        else
-            dlg.accept();
-    });
-    if (dlg.exec() != QDialog::Accepted)
-        return;
+    TQivChangePasswordRequest request;
+    request.CurrentPassword = fSession->LogonPassword();
+    // The form lets only a usable answer through; an answer given otherwise is refused the same way.
+    for (;;) {
+        if (!QivInteraction().ExecuteForm(request))
+            return;
+        const QString problem = request.Problem();
+        if (problem.isEmpty())
+            break;
+        QivWarn(problem, QivChangePasswordCaption);
+    }
+    const QString newPassword = request.NewPassword;
     // The change is made at once on a connection of its own: the session's open transaction is
     // neither committed nor able to undo it, so clones made later log on with the new password.
     TOracleSession own;
@@ -292,13 +275,22 @@ void TQIVDOADBServices::ChangePassword()
     own.SetLogonPassword(fSession->LogonPassword());
     own.SetLogonDatabase(fSession->LogonDatabase());
     own.LogOn();
-    const QByteArray pw = newPw->text().toUtf8();
+    const QByteArray pw = newPassword.toUtf8();
     char* literal = PQescapeLiteral(own.Handle(), pw.constData(), size_t(pw.size()));
     QString sql = QStringLiteral("ALTER ROLE CURRENT_USER PASSWORD %1").arg(QString::fromUtf8(literal));
     PQfreemem(literal);
     own.ExecuteNative(sql.toUtf8(), {}, false);
     own.LogOff();
-    fSession->SetLogonPassword(newPw->text());
+    fSession->SetLogonPassword(newPassword);
+}
+
+QString TQivChangePasswordRequest::Problem() const
+{
+    if (OldPassword != CurrentPassword)
+        return QStringLiteral("Det gamle passordet er feil.");
+    if (NewPassword.isEmpty() || NewPassword != Confirmation)
+        return QStringLiteral("De nye passordene er ikke like.");
+    return QString();
 }
 
 bool TQIVDOADBServices::CheckConnection()

@@ -2,6 +2,7 @@
 // The database services of the program over one session: statements, selects, datasets,
 // transactions, roles, current schema, sequences, session cloning and the logon switch.
 #include "basis/QIV_Basis.h"
+#include "basis/QIV_Interaction.h"
 #include "platform/common/QivInterface.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleQuery.h"
@@ -141,6 +142,21 @@ protected:
 
 private:
     bool PendingIn(QObject* AComponent, bool& AStop);
+};
+
+// The password change that ChangePassword asks for in its own form (F_QIV_ChangePassword).
+inline const QString QivChangePasswordCaption = QStringLiteral("Endre passord");
+class TQivChangePasswordRequest : public TQivFormRequest {
+public:
+    // The session's password now, which the old password typed must match.
+    QString CurrentPassword;
+    // The answer.
+    QString OldPassword;
+    QString NewPassword;
+    QString Confirmation;
+    // What is wrong with the answer; empty when it can be used.
+    QString Problem() const;
+    bool ShowForm() override;
 };
 
 // Makes ANewSession a second connection with the same logon, schema and settings as the source.

@@ -1,15 +1,16 @@
 // Database services over a real session.
+#include "basis/F_QIV_ChangePassword.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_DoaSessionMonitor.h"
+#include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
-#include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -202,22 +203,62 @@ TEST_F(DBServicesTest, ChangedPasswordOutlivesARollback)
     own->LogOn();
     auto pwServices = std::make_shared<TQIVDOADBServices>(own, true);
     pwServices->Savepoint(QStringLiteral("FOR_PASSORD")); // an open transaction
-    QTimer::singleShot(0, [] {
-        QWidget* dlg = QApplication::activeModalWidget();
-        ASSERT_TRUE(dlg);
-        QList<QLineEdit*> edits = dlg->findChildren<QLineEdit*>();
-        ASSERT_EQ(edits.size(), 3);
-        edits[0]->setText(QStringLiteral("gammelt"));
-        edits[1]->setText(QStringLiteral("nytt"));
-        edits[2]->setText(QStringLiteral("nytt"));
-        dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    });
+    TScopedFakeInteraction user;
+    // Cancel changes nothing.
+    user->AnswerForm<TQivChangePasswordRequest>([](TQivChangePasswordRequest&) { return false; });
     pwServices->ChangePassword();
+    EXPECT_EQ(pwServices->GetLogonPassword(), QStringLiteral("gammelt"));
+    // A wrong old password and new passwords that differ are refused with a warning, and the
+    // form is asked again until the answer can be used.
+    auto answer = [&](const char* oldPw, const char* newPw, const char* again) {
+        user->AnswerForm<TQivChangePasswordRequest>([=](TQivChangePasswordRequest& r) {
+            r.OldPassword = QString::fromUtf8(oldPw);
+            r.NewPassword = QString::fromUtf8(newPw);
+            r.Confirmation = QString::fromUtf8(again);
+            return true;
+        });
+    };
+    answer("feil", "nytt", "nytt");
+    user->AnswerButton(QivButton::OK);
+    answer("gammelt", "nytt", "nyt");
+    user->AnswerButton(QivButton::OK);
+    answer("gammelt", "nytt", "nytt");
+    pwServices->ChangePassword();
+    EXPECT_EQ(user->MessageTexts(),
+              (QStringList{QStringLiteral("Det gamle passordet er feil."), QStringLiteral("De nye passordene er ikke like.")}));
+    EXPECT_EQ(user->Unanswered(), 0);
     EXPECT_EQ(pwServices->GetLogonPassword(), QStringLiteral("nytt"));
     pwServices->Rollback();
     // A clone logs on with the new password.
     QivRef<IQivDBServices> clone = pwServices->Clone();
     EXPECT_TRUE(clone->CheckConnection());
+}
+
+// The form keeps itself open, with the warning, until its answer can be used.
+TEST(ChangePasswordForm, RefusesAnUnusableAnswerAndHandsOnAUsableOne)
+{
+    TScopedFakeInteraction user;
+    TQivChangePasswordRequest request;
+    request.CurrentPassword = QStringLiteral("gammelt");
+    TfrmQivChangePassword form(request);
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Endre passord"));
+    EXPECT_EQ(form.EditOldPassword->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(form.EditOldPassword, QStringLiteral("gammelt"));
+    QTest::keyClicks(form.EditNewPassword, QStringLiteral("nytt"));
+    user->AnswerButton(QivButton::OK);
+    QTest::mouseClick(form.ButtonOK, Qt::LeftButton);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(user->MessageTexts(), QStringList{QStringLiteral("De nye passordene er ikke like.")});
+    EXPECT_EQ(user->Messages().value(0).Caption, QStringLiteral("Endre passord"));
+
+    QTest::keyClicks(form.EditConfirmation, QStringLiteral("nytt"));
+    QTest::mouseClick(form.ButtonOK, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(request.NewPassword, QStringLiteral("nytt"));
+    EXPECT_TRUE(request.Problem().isEmpty());
+    EXPECT_EQ(user->Messages().size(), 1);
 }
 
 TEST_F(DBServicesTest, PendingChanges)
