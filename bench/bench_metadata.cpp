@@ -2,6 +2,7 @@
 // the same SELECT statements run by psql in one run.
 #include "Bench.h"
 #include "basis/L1DOA.h"
+#include "basis/QIV_Interaction.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleSession.h"
 #include "platform/oracle/QivSqlBridge.h"
@@ -14,9 +15,17 @@
 
 namespace {
 
-class TSilentReporter : public TInterfacedObject, public IQivMetaDataLoadReporter {
+// The user of the benchmark: counts what the loading would tell, and answers nothing else.
+class TCountingUser : public TInterfacedObject, public IQivInteraction {
 public:
-    void ReportLoadProblem(const QString&) override { ++Count; }
+    TQivMessageAnswer ShowMessage(const TQivMessageRequest& ARequest) override
+    {
+        ++Count;
+        return {ARequest.CancelIndex, false};
+    }
+    bool InputText(const QString&, const QString&, QString&, bool) override { return ++Count, false; }
+    bool ChooseFromList(const QString&, const QString&, const QStringList&, int&) override { return ++Count, false; }
+    bool ExecuteForm(TQivFormRequest&) override { return ++Count, false; }
     int Count = 0;
 };
 
@@ -85,8 +94,8 @@ KOLVANE_BENCH(metadata_load)
     session->SetLogonDatabase(logon.database);
     session->LogOn();
     auto connection = std::make_shared<TQIVDatabaseConnection>(session, true);
-    auto reporter = std::make_shared<TSilentReporter>();
-    QivSetMetaDataLoadReporter(reporter);
+    auto reporter = std::make_shared<TCountingUser>();
+    const QivRef<IQivInteraction> previousUser = QivSetInteraction(reporter);
     // The statements of this unit only: the units hooked into loading are measured by their own.
     for (auto kind : {mekOperations, mekGraphicSymbols, mekTreeViewNodeTypes, mekReports})
         QivRegisterMetaDataExtension(kind, nullptr);
@@ -108,7 +117,7 @@ KOLVANE_BENCH(metadata_load)
         for (int i = 0; i < tableCount; ++i)
             fieldCount += model->GetTable(i)->FieldCount();
     }
-    QivSetMetaDataLoadReporter(nullptr);
+    QivSetInteraction(previousUser);
     if (tableCount != tables || fieldCount != tables * fieldsPerTable || keyCount != tables - 1 || reporter->Count)
         throw std::runtime_error("the generated application did not load as generated");
 

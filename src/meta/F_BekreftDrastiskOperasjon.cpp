@@ -1,6 +1,6 @@
 #include "meta/F_BekreftDrastiskOperasjon.h"
 
-#include "basis/QIV_Basis.h"
+#include "basis/QIV_InteractionDialogs.h"
 #include "meta/QIV_MetaData_Operations_Imp.h"
 
 #include <QApplication>
@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmBekreftDrastiskOperasjon::TfrmBekreftDrastiskOperasjon(QWidget* parent) : QDialog(parent)
+TfrmBekreftDrastiskOperasjon::TfrmBekreftDrastiskOperasjon(const TQivConfirmDrasticOperationRequest& i_request,
+                                                           QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmBekreftDrastiskOperasjon"));
     setWindowTitle(QStringLiteral("Bekreft *DRASTISK* operasjon"));
@@ -24,6 +26,7 @@ TfrmBekreftDrastiskOperasjon::TfrmBekreftDrastiskOperasjon(QWidget* parent) : QD
     memOperationCaption->setObjectName(QStringLiteral("memOperationCaption"));
     memOperationCaption->setReadOnly(true);
     memOperationCaption->setFrameShape(QFrame::NoFrame);
+    memOperationCaption->setPlainText(i_request.Caption);
     layout->addWidget(memOperationCaption);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Avbryt"));
@@ -32,10 +35,14 @@ TfrmBekreftDrastiskOperasjon::TfrmBekreftDrastiskOperasjon(QWidget* parent) : QD
     layout->addWidget(buttons);
 }
 
-bool TfrmBekreftDrastiskOperasjon::Execute(const QivRef<IQivOperation>& i_operation)
+bool TfrmBekreftDrastiskOperasjon::Execute(TQivConfirmDrasticOperationRequest& i_request)
 {
-    QIV_ASSERT(i_operation != nullptr);
-    TfrmBekreftDrastiskOperasjon form(QApplication::activeWindow());
-    form.memOperationCaption->setPlainText(i_operation->GetCaption());
+    TfrmBekreftDrastiskOperasjon form(i_request, QApplication::activeWindow());
+    QivStandAboveWindowsOnTop(&form);
     return form.exec() == QDialog::Accepted;
+}
+
+bool TQivConfirmDrasticOperationRequest::ShowForm()
+{
+    return TfrmBekreftDrastiskOperasjon::Execute(*this);
 }

@@ -1,19 +1,17 @@
 #pragma once
 // Asks before a drastic operation runs, every time.
-#include "platform/common/QivInterface.h"
-
 #include <QDialog>
 
 class QPlainTextEdit;
-class IQivOperation;
+class TQivConfirmDrasticOperationRequest;
 
 class TfrmBekreftDrastiskOperasjon : public QDialog {
     Q_OBJECT
 public:
-    static bool Execute(const QivRef<IQivOperation>& i_operation);
+    explicit TfrmBekreftDrastiskOperasjon(const TQivConfirmDrasticOperationRequest& i_request,
+                                          QWidget* parent = nullptr);
+    // Shows the form modally; true when the user confirmed.
+    static bool Execute(TQivConfirmDrasticOperationRequest& i_request);
 
     QPlainTextEdit* memOperationCaption = nullptr;
-
-private:
-    explicit TfrmBekreftDrastiskOperasjon(QWidget* parent = nullptr);
 };

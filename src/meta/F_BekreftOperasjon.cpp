@@ -1,6 +1,6 @@
 #include "meta/F_BekreftOperasjon.h"
 
-#include "basis/QIV_Basis.h"
+#include "basis/QIV_InteractionDialogs.h"
 #include "meta/QIV_MetaData_Operations_Imp.h"
 
 #include <QApplication>
@@ -9,19 +9,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStringList>
 #include <QVBoxLayout>
 
-namespace {
-// Internal ids (decimal text) of the operations the user asked not to be asked about again.
-QStringList& Exemptions()
-{
-    static QStringList list;
-    return list;
-}
-} // namespace
-
-TfrmBekreftOperasjon::TfrmBekreftOperasjon(QWidget* parent) : QDialog(parent)
+TfrmBekreftOperasjon::TfrmBekreftOperasjon(TQivConfirmOperationRequest& i_request, QWidget* parent)
+    : QDialog(parent), fRequest(i_request)
 {
     setObjectName(QStringLiteral("frmBekreftOperasjon"));
     setWindowTitle(QStringLiteral("Bekreft operasjon"));
@@ -32,9 +23,11 @@ TfrmBekreftOperasjon::TfrmBekreftOperasjon(QWidget* parent) : QDialog(parent)
     memOperationCaption->setObjectName(QStringLiteral("memOperationCaption"));
     memOperationCaption->setReadOnly(true);
     memOperationCaption->setFrameShape(QFrame::NoFrame);
+    memOperationCaption->setPlainText(fRequest.Caption);
     layout->addWidget(memOperationCaption);
     chkDisableConfirmation = new QCheckBox(QStringLiteral("Ikke be om bekreftelse neste gang"), this);
     chkDisableConfirmation->setObjectName(QStringLiteral("chkDisableConfirmation"));
+    chkDisableConfirmation->setChecked(fRequest.DisableConfirmation);
     layout->addWidget(chkDisableConfirmation);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Avbryt"));
@@ -43,21 +36,20 @@ TfrmBekreftOperasjon::TfrmBekreftOperasjon(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
 }
 
-bool TfrmBekreftOperasjon::Execute(const QivRef<IQivOperation>& i_operation)
+void TfrmBekreftOperasjon::done(int r)
 {
-    QIV_ASSERT(i_operation != nullptr);
-    const QString id = QString::number(i_operation->GetInternalID());
-    if (Exemptions().contains(id))
-        return true;
-    TfrmBekreftOperasjon form(QApplication::activeWindow());
-    form.memOperationCaption->setPlainText(i_operation->GetCaption());
-    const bool ok = form.exec() == QDialog::Accepted;
-    if (form.chkDisableConfirmation->isChecked() && !Exemptions().contains(id))
-        Exemptions().append(id);
-    return ok;
+    fRequest.DisableConfirmation = chkDisableConfirmation->isChecked();
+    QDialog::done(r);
 }
 
-void TfrmBekreftOperasjon::ClearExemptions()
+bool TfrmBekreftOperasjon::Execute(TQivConfirmOperationRequest& i_request)
 {
-    Exemptions().clear();
+    TfrmBekreftOperasjon form(i_request, QApplication::activeWindow());
+    QivStandAboveWindowsOnTop(&form);
+    return form.exec() == QDialog::Accepted;
+}
+
+bool TQivConfirmOperationRequest::ShowForm()
+{
+    return TfrmBekreftOperasjon::Execute(*this);
 }

@@ -1,25 +1,26 @@
 #pragma once
 // Asks before an operation runs; the user may ask not to be asked again for that operation
 // during this run of the program.
-#include "platform/common/QivInterface.h"
-
 #include <QDialog>
 
 class QCheckBox;
 class QPlainTextEdit;
-class IQivOperation;
+class TQivConfirmOperationRequest;
 
 class TfrmBekreftOperasjon : public QDialog {
     Q_OBJECT
 public:
-    // True when the user confirmed (or asked earlier not to be asked for this operation).
-    static bool Execute(const QivRef<IQivOperation>& i_operation);
-    // Forgets the operations the user asked not to be asked about (tests).
-    static void ClearExemptions();
+    // Shows the request's operation; the tick of the check box goes back into the request
+    // whichever button closes the form.
+    explicit TfrmBekreftOperasjon(TQivConfirmOperationRequest& i_request, QWidget* parent = nullptr);
+    // Shows the form modally; true when the user confirmed.
+    static bool Execute(TQivConfirmOperationRequest& i_request);
+
+    void done(int r) override;
 
     QPlainTextEdit* memOperationCaption = nullptr;
     QCheckBox* chkDisableConfirmation = nullptr;
 
 private:
-    explicit TfrmBekreftOperasjon(QWidget* parent = nullptr);
+    TQivConfirmOperationRequest& fRequest;
 };

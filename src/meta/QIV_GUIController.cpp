@@ -1,9 +1,8 @@
 #include "meta/QIV_GUIController.h"
 
+#include "basis/QIV_Interaction.h"
 #include "platform/common/QivException.h"
 
-#include <QApplication>
-#include <QMessageBox>
 
 std::function<QString(const QivRef<IQivDBList>&)> TQIVStandardGUIController::ListNameOf;
 
@@ -24,9 +23,8 @@ void TQIVStandardGUIController::BrowseList(const QivRef<IQivDBList>& i_list)
         return;
     }
     const QString name = ListNameOf && i_list ? ListNameOf(i_list) : QString();
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                             QStringLiteral("Kunne ikke vise lista: ") + name + QStringLiteral("\r\n\r\n") +
-                                 QStringLiteral("Du må inkludere QIV_StandardBrowseImplementation i prosjektet ditt!"));
+    QivTell(QStringLiteral("Kunne ikke vise lista: ") + name + QStringLiteral("\r\n\r\n") +
+            QStringLiteral("Du må inkludere QIV_StandardBrowseImplementation i prosjektet ditt!"));
 }
 
 QivRef<IQIVObjectViewer> TQIVStandardGUIController::CreateViewerFor(TQivMetaData_Table* i_table,

@@ -305,7 +305,7 @@ void TQivGraphicSymbolProvider::LoadImages(const QivRef<IQivDBServices>& i_dbSer
         for (; !q->Eof(); q->Next()) {
             const QString name = q->FieldAsString("NAME");
             if (lobIndex < 0 || q->FieldIsNull(lobIndex)) {
-                QivMetaDataLoadReporter()->ReportLoadProblem(
+                QivReportMetaDataLoadProblem(
                     QStringLiteral("Intern feil: Ikke noe bilde for bilderaden: ") + name +
                     QStringLiteral(" i tabellen QIV__Image"));
                 continue;

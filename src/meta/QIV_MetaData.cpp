@@ -4,13 +4,12 @@
 #include "basis/L1String.h"
 #include "basis/L1basis.h"
 #include "basis/QIV_DOABasis.h"
+#include "basis/QIV_Interaction.h"
 #include "platform/oracle/OracleDataSet.h"
 
 #include "basis/L1DBBasis.h"
 #include "basis/L1dbmisc.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QSet>
 
 #include <algorithm>
@@ -53,22 +52,6 @@ bool IsNull(TOracleDataSet* ds, const char* name)
 // Frees a dataset that OpenDataSet handed over.
 using TDataSetHolder = std::unique_ptr<TOracleDataSet>;
 
-// The model's reporter of skipped rows: a message box.
-class TMessageBoxLoadReporter : public TInterfacedObject, public IQivMetaDataLoadReporter {
-public:
-    void ReportLoadProblem(const QString& i_message) override
-    {
-        QivWaitManager()->UnexpectedTurnOff(); // no hourglass over the message
-        QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationDisplayName(), i_message);
-    }
-};
-
-QivRef<IQivMetaDataLoadReporter>& ReporterSlot()
-{
-    static QivRef<IQivMetaDataLoadReporter> reporter;
-    return reporter;
-}
-
 std::map<int, QivRef<IQivMetaDataExtension>>& ExtensionSlots()
 {
     static std::map<int, QivRef<IQivMetaDataExtension>> extensions;
@@ -79,23 +62,17 @@ std::weak_ptr<IQIVMetaData> gCurrentMetaData;
 
 void Report(const QString& i_message)
 {
-    QivMetaDataLoadReporter()->ReportLoadProblem(i_message);
+    QivReportMetaDataLoadProblem(i_message);
 }
 
 } // namespace
 
 QivRef<IInterface> QivReportRunnerSlot;
 
-void QivSetMetaDataLoadReporter(const QivRef<IQivMetaDataLoadReporter>& i_reporter)
+void QivReportMetaDataLoadProblem(const QString& i_message)
 {
-    ReporterSlot() = i_reporter;
-}
-
-QivRef<IQivMetaDataLoadReporter> QivMetaDataLoadReporter()
-{
-    if (!ReporterSlot())
-        ReporterSlot() = std::make_shared<TMessageBoxLoadReporter>();
-    return ReporterSlot();
+    QivWaitManager()->UnexpectedTurnOff(); // no hourglass over the message
+    QivWarn(i_message);
 }
 
 void QivRegisterMetaDataExtension(TQivMetaDataExtensionKind i_kind, const QivRef<IQivMetaDataExtension>& i_extension)

@@ -210,16 +210,9 @@ public:
 // ---------------------------------------------------------------------------------------------
 // Loading hooks
 
-// Where messages about skipped rows go while the model loads. The program's default shows each
-// in a message box; tests and headless tools install their own.
-class IQivMetaDataLoadReporter : public virtual IInterface {
-public:
-    QIV_INTERFACE("{A4C7D2E1-0B3F-4D6A-8E21-5F9C3B7A1D03}")
-    virtual void ReportLoadProblem(const QString& i_message) = 0;
-};
-void QivSetMetaDataLoadReporter(const QivRef<IQivMetaDataLoadReporter>& i_reporter);
-// The installed reporter (the message-box one when none is installed).
-QivRef<IQivMetaDataLoadReporter> QivMetaDataLoadReporter();
+// Tells the user of a row skipped while the model loads (a warning, without the hourglass of
+// the loading over it).
+void QivReportMetaDataLoadProblem(const QString& i_message);
 
 // The parts of the model that other units provide: the operation system, the graphic symbol
 // provider, the tree-view node types and the report catalogue. Each unit registers one

@@ -4,15 +4,12 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/L1String.h"
 #include "basis/QIV_DOABasis.h"
-#include "meta/F_BekreftDrastiskOperasjon.h"
-#include "meta/F_BekreftOperasjon.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleQuery.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QMessageBox>
 
 #include <memory>
 
@@ -96,8 +93,7 @@ bool TQivOperation::ConfirmAndExecute(const QivRef<IQivTableObjectIterator>& i_s
     if (!fHandler)
         return false;
     QivRef<IQivOperation> self = SelfRef<IQivOperation>();
-    const bool confirmed =
-        fIsDrastic ? TfrmBekreftDrastiskOperasjon::Execute(self) : TfrmBekreftOperasjon::Execute(self);
+    const bool confirmed = fIsDrastic ? QivConfirmDrasticOperation(self) : QivConfirmOperation(self);
     if (!confirmed)
         return false;
     Execute(i_sourceObjects, i_targetObjects, i_operationType);
@@ -107,7 +103,7 @@ bool TQivOperation::ConfirmAndExecute(const QivRef<IQivTableObjectIterator>& i_s
 bool TQivOperation::ConfirmDrastic()
 {
     QIV_ASSERT(fIsDrastic);
-    return TfrmBekreftDrastiskOperasjon::Execute(SelfRef<IQivOperation>());
+    return QivConfirmDrasticOperation(SelfRef<IQivOperation>());
 }
 
 void TQivOperation::ReadFromDataset(TOracleDataSet* i_dataset, IQIVMetaData* i_metaData)
@@ -387,11 +383,9 @@ void TQivOperationHandler_OracleSingleObject::Execute(const QivRef<IQivOperation
         const int n = executed.size();
         if (n == 0)
             return;
-        const auto answer = QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                                                  SaveQuestion(fOperationTitle, n, rows),
-                                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+        const bool keep = QivAskOkCancel(SaveQuestion(fOperationTitle, n, rows));
         IQivWait wait2 = QivWaitManager()->Wait();
-        if (answer == QMessageBox::Ok)
+        if (keep)
             fDBServicesClone->Commit();
         else
             fDBServicesClone->Rollback();
@@ -404,6 +398,42 @@ void TQivOperationHandler_OracleSingleObject::Execute(const QivRef<IQivOperation
                         fProcedureName + QStringLiteral(" fordi: ") + QStringLiteral("\r\n\r\n") +
                         QString::fromUtf8(e.what()));
     }
+}
+
+namespace {
+// Internal ids (decimal text) of the operations the user asked not to be asked about again.
+QStringList& Exemptions()
+{
+    static QStringList list;
+    return list;
+}
+} // namespace
+
+bool QivConfirmOperation(const QivRef<IQivOperation>& i_operation)
+{
+    QIV_ASSERT(i_operation != nullptr);
+    const QString id = QString::number(i_operation->GetInternalID());
+    if (Exemptions().contains(id))
+        return true;
+    TQivConfirmOperationRequest request;
+    request.Caption = i_operation->GetCaption();
+    const bool ok = QivInteraction().ExecuteForm(request);
+    if (request.DisableConfirmation && !Exemptions().contains(id))
+        Exemptions().append(id);
+    return ok;
+}
+
+bool QivConfirmDrasticOperation(const QivRef<IQivOperation>& i_operation)
+{
+    QIV_ASSERT(i_operation != nullptr);
+    TQivConfirmDrasticOperationRequest request;
+    request.Caption = i_operation->GetCaption();
+    return QivInteraction().ExecuteForm(request);
+}
+
+void QivClearOperationExemptions()
+{
+    Exemptions().clear();
 }
 
 void QivRegisterOperationsWithMetaData()

@@ -4,6 +4,7 @@
 // a table and a set of objects, menus of them, confirmation and running. Also the program's own
 // handler that calls one stored procedure per object on a session of its own and then lets the
 // user keep or undo what it did.
+#include "basis/QIV_Interaction.h"
 #include "meta/QIV_MetaData.h"
 
 #include <QString>
@@ -221,6 +222,29 @@ private:
     QString fProcedureName;
     QString fOperationTitle;
 };
+
+// The confirmations asked before an operation runs, each shown in a form of its own. The answer:
+// the user confirmed (OK), and for the plain confirmation whether the user ticked that this
+// operation is not to be confirmed again during this run (ticked counts whichever button closed it).
+class TQivConfirmOperationRequest : public TQivFormRequest {
+public:
+    QString Caption;
+    bool DisableConfirmation = false;
+    bool ShowForm() override; // TfrmBekreftOperasjon
+};
+class TQivConfirmDrasticOperationRequest : public TQivFormRequest {
+public:
+    QString Caption;
+    bool ShowForm() override; // TfrmBekreftDrastiskOperasjon
+};
+
+// Asks before the operation runs, unless the user asked earlier in this run not to be asked for
+// it; true when confirmed. The operation is asserted.
+bool QivConfirmOperation(const QivRef<IQivOperation>& i_operation);
+// Asks before a drastic operation runs, every time; true when confirmed.
+bool QivConfirmDrasticOperation(const QivRef<IQivOperation>& i_operation);
+// Forgets the operations the user asked not to be asked about.
+void QivClearOperationExemptions();
 
 // Makes the metadata model create its operation system and load the operations at its step.
 // Does nothing while an extension of the kind is registered.

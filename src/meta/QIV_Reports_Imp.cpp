@@ -3,14 +3,13 @@
 #include "basis/F_QIV_HTMLPrint.h"
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_DOABasis.h"
+#include "basis/QIV_Interaction.h"
 #include "meta/QIV_OraclePackage_QivRapport.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleObject.h"
 #include "platform/oracle/OracleQuery.h"
 
-#include <QApplication>
 #include <QMenu>
-#include <QMessageBox>
 
 namespace {
 
@@ -327,8 +326,7 @@ void QivBuildReportMenu(const QivRef<IQivReportsForObjectType>& i_reports, QMenu
                     try {
                         action->Execute();
                     } catch (const std::exception& e) {
-                        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                                              QString::fromUtf8(e.what()));
+                        QivError(QString::fromUtf8(e.what()));
                     }
                 });
                 i_menuItem->addAction(action);

@@ -8,7 +8,7 @@
 #include "basis/L1dbmisc.h"
 #include "basis/QIV_DoaSessionMonitor.h"
 #include "basis/Qiv_ClipBrd.h"
-#include "meta/F_BekreftOperasjon.h"
+#include "meta/QIV_MetaData_Operations_Imp.h"
 #include "meta/QIV_Package_MetaData_Pakke.h"
 #include "meta/QIV_QuerySystem.h"
 #include "basis/QIV_Logging.h"
@@ -146,7 +146,7 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
         return true;
     });
     ASequence.Add(
-        QStringLiteral("F_BekreftOperasjon"), [] { return true; }, [] { TfrmBekreftOperasjon::ClearExemptions(); });
+        QStringLiteral("F_BekreftOperasjon"), [] { return true; }, [] { QivClearOperationExemptions(); });
     ASequence.Add(QStringLiteral("DoaNLS"), [] {
         DoaNLSInitialize(QLocale::system());
         return true;

@@ -9,6 +9,7 @@
 #include "meta/QIV_QuerySystem_Imp.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
+#include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QStringList>
@@ -23,12 +24,6 @@ inline void PrintTo(const QString& s, std::ostream* os)
 QT_END_NAMESPACE
 
 namespace QueryTest {
-
-class TSilentReporter : public TInterfacedObject, public IQivMetaDataLoadReporter {
-public:
-    void ReportLoadProblem(const QString& i_message) override { Messages.append(i_message); }
-    QStringList Messages;
-};
 
 inline TOracleSession* NewSession()
 {
@@ -61,7 +56,9 @@ inline QivRef<TQIVMetaData> Model(int i_applicationID)
     static std::map<int, QivRef<TQIVMetaData>> models;
     auto& m = models[i_applicationID];
     if (!m) {
-        QivSetMetaDataLoadReporter(std::make_shared<TSilentReporter>());
+        // Problems of the loading do not concern the query tests.
+        TScopedFakeInteraction user;
+        user->AcceptEverything();
         for (auto kind : {mekOperations, mekGraphicSymbols, mekTreeViewNodeTypes, mekReports})
             QivRegisterMetaDataExtension(kind, std::make_shared<TNoExtension>());
         m = TQIVMetaData::Create();

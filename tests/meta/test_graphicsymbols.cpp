@@ -5,6 +5,7 @@
 #include "meta/QIV_DoaMetaController.h"
 #include "meta/QIV_GraphicSymbols_Imp.h"
 #include "meta/QIV_Package_MetaData_Pakke.h"
+#include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QBuffer>
@@ -36,12 +37,6 @@ bool SameImage(const QPixmap& a, const QImage& b)
     return a.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
            b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
-
-class TCollectingReporter : public TInterfacedObject, public IQivMetaDataLoadReporter {
-public:
-    void ReportLoadProblem(const QString& i_message) override { messages << i_message; }
-    QStringList messages;
-};
 
 TEST(GraphicSymbolProvider, SymbolsFormatsAndImageIndices)
 {
@@ -141,8 +136,9 @@ protected:
             QString::fromLatin1(Encoded(large, "PNG").toBase64()) +
             QStringLiteral("', 'base64') WHERE tabell_id = 109;"
                            "INSERT INTO qiv_metadata.qiv__image (name, format, image) VALUES ('Tom', '16x16', NULL);"));
-        reporter = std::make_shared<TCollectingReporter>();
-        QivSetMetaDataLoadReporter(reporter);
+        // The problems the loading reports are collected, not answered one by one.
+        user = std::make_unique<TScopedFakeInteraction>();
+        (*user)->AcceptEverything();
 
         auto logon = KolvaneTest::MainUser();
         session = new TOracleSession;
@@ -162,7 +158,7 @@ protected:
         delete controller;
         delete package;
         delete session;
-        QivSetMetaDataLoadReporter(nullptr);
+        user.reset();
     }
     static QImage DbImage(const QString& i_sql)
     {
@@ -179,7 +175,7 @@ protected:
     static inline TOracleSession* session = nullptr;
     static inline TOraclePackage* package = nullptr;
     static inline TQIV_DOAMetaController* controller = nullptr;
-    static inline QivRef<TCollectingReporter> reporter;
+    static inline std::unique_ptr<TScopedFakeInteraction> user;
     static inline QImage largeOnly;
 };
 
@@ -212,7 +208,7 @@ TEST_F(GraphicSymbolsDbTest, ImagesAndTableIconsLoadIntoTheirFormats)
     EXPECT_EQ(small->FindImageIndex(verditype, false), -1);
     EXPECT_GE(large->FindImageIndex(verditype, false), 0);
     // The row without a picture was reported and skipped.
-    EXPECT_TRUE(reporter->messages.contains(
+    EXPECT_TRUE((*user)->MessageTexts().contains(
         QStringLiteral("Intern feil: Ikke noe bilde for bilderaden: Tom i tabellen QIV__Image")));
     EXPECT_EQ(provider->FindSymbol(QStringLiteral("Tom"), false), nullptr);
 }

@@ -8,11 +8,10 @@
 #include "meta/QIV_ObjectSelector_Imp.h"
 #include "meta/QIV_Package_MetaData_Pakke.h"
 #include "platform/oracle/OracleDataSet.h"
+#include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -287,20 +286,10 @@ TEST_F(MetaControllerTest, MissingControllersAreInternalErrors)
     controller->BrowseTable(std::make_shared<TQivBrowseTableArguments>(fotoark, nullptr));
 
     // A list without an implementation only tells the user why nothing opens.
-    QString shown;
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, &shown]() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        shown = box->text();
-        box->accept();
-    });
-    timer->start();
+    TScopedFakeInteraction user;
+    user->AnswerButton(QivButton::OK);
     controller->BrowseList(nullptr);
+    const QString shown = user->MessageTexts().value(0);
     EXPECT_EQ(shown, QStringLiteral("Kunne ikke vise lista: \r\n\r\nDu må inkludere QIV_StandardBrowseImplementation i "
                                     "prosjektet ditt!"));
     EXPECT_EQ(standIn->lists, 0);

@@ -4,21 +4,14 @@
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleSession.h"
+#include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QApplication>
 #include <QMap>
-#include <QMessageBox>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
-
-class TCollectingReporter : public TInterfacedObject, public IQivMetaDataLoadReporter {
-public:
-    void ReportLoadProblem(const QString& i_message) override { Messages.append(i_message); }
-    QStringList Messages;
-};
 
 TOracleSession* NewSession()
 {
@@ -45,8 +38,8 @@ class MetaDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reporter = std::make_shared<TCollectingReporter>();
-        QivSetMetaDataLoadReporter(reporter);
+        // The problems the loader reports are collected, not answered one by one.
+        user->AcceptEverything();
         // The loader alone: the units that hook into loading have their own tests.
         for (auto kind : kinds) {
             saved.append(QivMetaDataExtension(kind));
@@ -56,7 +49,6 @@ protected:
     }
     void TearDown() override
     {
-        QivSetMetaDataLoadReporter(nullptr);
         for (int i = 0; i < saved.size(); ++i)
             QivRegisterMetaDataExtension(kinds[i], saved.at(i));
     }
@@ -68,14 +60,16 @@ protected:
         model->BuildFromDatabaseConnection(connection, i_applicationID);
         return model;
     }
-    QivRef<TCollectingReporter> reporter;
+    // The load problems reported to the user.
+    QStringList Reported() const { return user->MessageTexts(); }
+    TScopedFakeInteraction user;
     QivRef<TQIVDatabaseConnection> connection;
 };
 
 TEST_F(MetaDataTest, LoadsTheFotoarkivApplication)
 {
     auto model = Load(1);
-    EXPECT_TRUE(reporter->Messages.isEmpty()) << reporter->Messages.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(Reported().isEmpty()) << Reported().join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(model->GetApplicationID(), 1);
     EXPECT_EQ(model->GetTableCount(), 14);
     // Sorted by name.
@@ -301,7 +295,7 @@ TEST_F(MetaDataTest, OnDemandValues)
 TEST_F(MetaDataTest, SecondApplicationHasItsOwnTables)
 {
     auto model = Load(2);
-    EXPECT_TRUE(reporter->Messages.isEmpty());
+    EXPECT_TRUE(Reported().isEmpty());
     EXPECT_NE(model->FindTableByID(201), nullptr);
     EXPECT_EQ(model->FindTableByID(101), nullptr);
     // Keys to tables outside the application are not read.
@@ -379,12 +373,12 @@ TEST_F(MetaDataTest, BadRowsAreReportedAndSkipped)
         "DELETE FROM qiv_metadata.skjema__intervall_felt WHERE intervall_felt_id = 10112;"
         "DELETE FROM qiv_metadata.skjema__bilde_felt WHERE format = 'PNG';"));
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    ASSERT_EQ(reporter->Messages.size(), 2) << reporter->Messages.join(QStringLiteral("\n")).toStdString();
-    EXPECT_EQ(reporter->Messages.at(0),
+    ASSERT_EQ(Reported().size(), 2) << Reported().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(Reported().at(0),
               QStringLiteral("Fremmednøkkel fra metadatabasen ignorert pga. problem under innlesing:\r\n\r\n"
                              "Fant ikke FromField: FINNES_IKKE i tabell: FOTO_SOLGRAN.FOTOARK under innlesing av "
                              "fremmednøkkel: ODELAGT_NOKKEL med ID:9001"));
-    EXPECT_EQ(reporter->Messages.at(1),
+    EXPECT_EQ(Reported().at(1),
               QStringLiteral("Intern feil, fant ikke fra-feltet og/eller til-feltet for intervallfelt med "
                              "intervallfeltid: 10112 i tabellen: FOTO_SOLGRAN.FOTOARK"));
     for (int i = 0; i < model->GetForeignKeyCount(); ++i) {
@@ -471,23 +465,20 @@ TEST(DemoMuseum, PhotoCardsArePlausible)
     EXPECT_EQ(count("SELECT count(*) FROM qiv_metadata.skjema__felt WHERE tabell_id = 101 AND data_type = 'ORDIMAGE'"), 1);
 }
 
-// Without a reporter of its own the loader shows each problem in a message box, without the
-// hourglass of the loading over it.
-TEST(MetaDataReporter, MessageBoxWithoutHourglass)
+// Each problem of the loading is a warning to the user, without the hourglass of the loading over it.
+TEST(MetaDataReporter, WarningWithoutHourglass)
 {
-    QivSetMetaDataLoadReporter(nullptr);
-    IQivWait wait = QivWaitManager()->Wait();
-    QString shown;
+    TScopedFakeInteraction user;
     TCursor cursor = crHourGlass;
-    QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown = box->text();
-            cursor = QivScreenCursorValue();
-            box->reject();
-        }
+    user->Answer([&](const TQivMessageRequest& r) {
+        cursor = QivScreenCursorValue();
+        return TQivMessageAnswer{r.CancelIndex, false};
     });
-    QivMetaDataLoadReporter()->ReportLoadProblem(QStringLiteral("Fremmednøkkel fra metadatabasen ignorert"));
-    EXPECT_EQ(shown, QStringLiteral("Fremmednøkkel fra metadatabasen ignorert"));
+    IQivWait wait = QivWaitManager()->Wait();
+    QivReportMetaDataLoadProblem(QStringLiteral("Fremmednøkkel fra metadatabasen ignorert"));
+    ASSERT_EQ(user->Messages().size(), 1);
+    EXPECT_EQ(user->Messages()[0].Text, QStringLiteral("Fremmednøkkel fra metadatabasen ignorert"));
+    EXPECT_EQ(user->Messages()[0].Type, mtWarning);
     EXPECT_EQ(cursor, crDefault);
 }
 

@@ -6,53 +6,30 @@
 #include "meta/QIV_MetaData.h"
 #include "meta/QIV_MetaData_Operations_Imp.h"
 #include "platform/oracle/OracleSession.h"
+#include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Answers the next modal dialog of type T (polled from the event loop the dialog runs in).
-template <class T>
-void AnswerNext(std::function<void(T*)> i_act)
+// Answers the confirmation of the operation (optionally ticking "not again"), and when
+// confirmed, the save question after the calls.
+void AnswerConfirmThenSave(TFakeInteraction& user, bool i_confirm, bool i_save, bool i_tick = false)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, i_act]() {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        i_act(dialog);
+    user.AnswerForm<TQivConfirmOperationRequest>([=](TQivConfirmOperationRequest& r) {
+        r.DisableConfirmation = i_tick;
+        return i_confirm;
     });
-    timer->start();
-}
-
-// Confirms the operation dialog (optionally ticking "not again"), then answers the save question.
-void AnswerConfirmThenSave(bool i_confirm, bool i_save, QString* e_question, bool i_tick = false)
-{
-    AnswerNext<TfrmBekreftOperasjon>([=](TfrmBekreftOperasjon* d) {
-        d->chkDisableConfirmation->setChecked(i_tick);
-        if (i_confirm) {
-            AnswerNext<QMessageBox>([=](QMessageBox* box) {
-                if (e_question)
-                    *e_question = box->text();
-                box->button(i_save ? QMessageBox::Ok : QMessageBox::Cancel)->click();
-            });
-            d->accept();
-        } else {
-            d->reject();
-        }
-    });
+    if (i_confirm)
+        user.AnswerButton(i_save ? QivButton::OK : QivButton::Cancel);
 }
 
 class TStandInHandler : public TQivOperationBase {
@@ -101,7 +78,7 @@ protected:
         QivRegisterOperationsWithMetaData();
         KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET korr1_lest = '0', korr1_av = NULL "
                                               "WHERE fotoark_id IN (1, 2, 3)"));
-        TfrmBekreftOperasjon::ClearExemptions();
+        QivClearOperationExemptions();
         const auto logon = KolvaneTest::MainUser();
         auto* s = new TOracleSession;
         s->SetLogonUsername(logon.user);
@@ -275,28 +252,35 @@ TEST_F(OperationsTest, ConfirmedRunIsKeptOrUndoneOnTheUsersAnswer)
     // Two objects in three rows, and a row without id.
     auto targets = Objects(fotoark, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1"), QString()});
 
-    QString question;
-    AnswerConfirmThenSave(true, false, &question);
+    TScopedFakeInteraction user;
+    AnswerConfirmThenSave(*user, true, false);
     EXPECT_TRUE(marker->ConfirmAndExecute(nullptr, targets, otRows));
-    EXPECT_EQ(question, QStringLiteral("Operasjonen \"Marker som korrekturlest\" ble utført på 2 objekter (4 rader).") +
-                            QStringLiteral("\r\n\r\nEr du sikker på at du ønsker å lagre dette?"));
+    ASSERT_EQ(user->Messages().size(), 1);
+    EXPECT_EQ(user->Messages()[0].Text,
+              QStringLiteral("Operasjonen \"Marker som korrekturlest\" ble utført på 2 objekter (4 rader).") +
+                  QStringLiteral("\r\n\r\nEr du sikker på at du ønsker å lagre dette?"));
+    EXPECT_EQ(user->Messages()[0].Type, mtConfirmation);
     EXPECT_EQ(Korrektur(1), QStringLiteral("0")) << "Cancel rolls the run back";
     EXPECT_EQ(Korrektur(2), QStringLiteral("0"));
 
-    AnswerConfirmThenSave(false, false, nullptr);
+    AnswerConfirmThenSave(*user, false, false);
     EXPECT_FALSE(marker->ConfirmAndExecute(nullptr, targets, otRows));
+    EXPECT_EQ(user->Messages().size(), 1) << "not confirmed: nothing runs and nothing more is asked";
 
-    AnswerConfirmThenSave(true, true, &question);
+    user->Clear();
+    AnswerConfirmThenSave(*user, true, true);
     EXPECT_TRUE(marker->ConfirmAndExecute(nullptr, Objects(fotoark, {QStringLiteral("1")}), otRows));
-    EXPECT_TRUE(question.contains(QStringLiteral("på 1 objekt (1 rad).")));
+    EXPECT_TRUE(user->MessageTexts().value(0).contains(QStringLiteral("på 1 objekt (1 rad).")));
     EXPECT_EQ(Korrektur(1), QStringLiteral("1")) << "OK commits in the operation's own session";
     EXPECT_EQ(Korrektur(2), QStringLiteral("0"));
 
     // Only empty ids: nothing runs and nothing is asked after the confirmation.
-    AnswerConfirmThenSave(true, true, nullptr);
+    user->Clear();
+    user->AnswerForm<TQivConfirmOperationRequest>([](TQivConfirmOperationRequest&) { return true; });
     EXPECT_TRUE(marker->ConfirmAndExecute(nullptr, Objects(fotoark, {QString(), QString()}), otRows));
-    QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(user->Messages().isEmpty());
+    EXPECT_EQ(user->Forms().size(), 1);
+    EXPECT_EQ(user->Unanswered(), 0);
 }
 
 TEST_F(OperationsTest, FailingProcedureUndoesTheEarlierObjects)
@@ -323,11 +307,12 @@ TEST_F(OperationsTest, ConfirmationExemptionAndDrasticDialog)
     auto merk = Op(QStringLiteral("MERK_WEBPUBLISERING"));
     auto handler = std::make_shared<TStandInHandler>();
     merk->SetHandler(handler);
+    TScopedFakeInteraction user;
     QString shownCaption;
-    AnswerNext<TfrmBekreftOperasjon>([&](TfrmBekreftOperasjon* d) {
-        shownCaption = d->memOperationCaption->toPlainText();
-        d->chkDisableConfirmation->setChecked(true);
-        d->reject();
+    user->AnswerForm<TQivConfirmOperationRequest>([&](TQivConfirmOperationRequest& r) {
+        shownCaption = r.Caption;
+        r.DisableConfirmation = true;
+        return false;
     });
     EXPECT_FALSE(merk->ConfirmAndExecute(nullptr, Objects(fotoark, {QStringLiteral("1")}), otRows));
     EXPECT_EQ(shownCaption, QStringLiteral("Merk for webpublisering"));
@@ -335,21 +320,49 @@ TEST_F(OperationsTest, ConfirmationExemptionAndDrasticDialog)
     // Not asked again during this run.
     EXPECT_TRUE(merk->ConfirmAndExecute(nullptr, Objects(fotoark, {QStringLiteral("1")}), otRows));
     EXPECT_EQ(handler->Runs.size(), 1);
+    EXPECT_EQ(user->Forms().size(), 1);
 
-    // A drastic operation is asked every time, with its own dialog.
+    // A drastic operation is asked every time, with its own form.
     QivRef<IQivOperation> op = Op(QStringLiteral("MARKER_KORREKTURLEST"));
-    QString title;
-    AnswerNext<TfrmBekreftDrastiskOperasjon>([&](TfrmBekreftDrastiskOperasjon* d) {
-        title = d->windowTitle();
-        d->accept();
+    QString caption;
+    user->AnswerForm<TQivConfirmDrasticOperationRequest>([&](TQivConfirmDrasticOperationRequest& r) {
+        caption = r.Caption;
+        return true;
     });
     auto lukk = system->GetAllOperations()->FindByName(QString(), QString(), QStringLiteral("LUKK_SYSTEMSAK"));
     ASSERT_TRUE(lukk);
     EXPECT_TRUE(lukk->ConfirmDrastic());
-    EXPECT_EQ(title, QStringLiteral("Bekreft *DRASTISK* operasjon"));
-    AnswerNext<TfrmBekreftDrastiskOperasjon>([&](TfrmBekreftDrastiskOperasjon* d) { d->reject(); });
+    EXPECT_EQ(caption, lukk->GetCaption());
+    user->AnswerForm<TQivConfirmDrasticOperationRequest>([](TQivConfirmDrasticOperationRequest&) { return false; });
     EXPECT_FALSE(lukk->ConfirmDrastic());
+    EXPECT_EQ(user->Forms().size(), 3);
     EXPECT_THROW(op->ConfirmDrastic(), EAssertionFailed);
+}
+
+// The two forms: the operation's caption shown, the tick handed back whichever button closes the
+// plain one, and the drastic one's own title.
+TEST(OperationConfirmationForms, ShowTheCaptionAndHandBackTheTick)
+{
+    TQivConfirmOperationRequest request;
+    request.Caption = QStringLiteral("Marker som korrekturlest");
+    TfrmBekreftOperasjon form(request);
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Bekreft operasjon"));
+    EXPECT_EQ(form.size(), QSize(357, 180));
+    EXPECT_EQ(form.memOperationCaption->toPlainText(), request.Caption);
+    EXPECT_TRUE(form.memOperationCaption->isReadOnly());
+    form.chkDisableConfirmation->setChecked(true);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_TRUE(request.DisableConfirmation);
+
+    TQivConfirmDrasticOperationRequest drastic;
+    drastic.Caption = QStringLiteral("Lukk systemsak");
+    TfrmBekreftDrastiskOperasjon drasticForm(drastic);
+    EXPECT_EQ(drasticForm.windowTitle(), QStringLiteral("Bekreft *DRASTISK* operasjon"));
+    EXPECT_EQ(drasticForm.size(), QSize(333, 204));
+    EXPECT_EQ(drasticForm.memOperationCaption->toPlainText(), drastic.Caption);
 }
 
 } // namespace
