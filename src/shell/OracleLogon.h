@@ -2,40 +2,33 @@
 // The logon component: logs a session on with the values it already holds, or asks the user for
 // user name, password and database in the logon dialog. A history of earlier logons (user and
 // database, never the password) is kept in the user's settings.
-#include <QDialog>
+#include "basis/QIV_Interaction.h"
+
 #include <QString>
 #include <QStringList>
-#include <functional>
 
-class QComboBox;
-class QLineEdit;
-class QPushButton;
 class TOracleSession;
 
 // The registry section of the logon history.
 inline const QString QivLogonHistorySection = QStringLiteral("Software\\QIV\\LogonHistory");
 
-class TOracleLogonDialog : public QDialog {
-    Q_OBJECT
+// "user@database" of the history split at the last "@".
+void QivSplitLogonHistoryEntry(const QString& AEntry, QString& AUser, QString& ADatabase);
+
+// What the logon dialog (TOracleLogonDialog) shows, and the values the user typed as the answer.
+class TQivLogonRequest : public TQivFormRequest {
 public:
-    explicit TOracleLogonDialog(QWidget* AParent = nullptr);
-
-    void SetHistory(const QStringList& AEntries);
-    void SetDatabaseList(const QStringList& ADatabases);
-    void SetValues(const QString& AUsername, const QString& APassword, const QString& ADatabase);
-    QString Username() const;
-    QString Password() const;
-    QString Database() const;
-
-    QComboBox* History = nullptr;
-    QLineEdit* EditUsername = nullptr;
-    QLineEdit* EditPassword = nullptr;
-    QComboBox* EditDatabase = nullptr;
-    QPushButton* ButtonOK = nullptr;
-    QPushButton* ButtonCancel = nullptr;
-
-private:
-    void HistoryActivated(int AIndex);
+    // The history entries ("user@database"), newest first; the list is off without HistoryEnabled.
+    QStringList History;
+    bool HistoryEnabled = true;
+    // The databases offered in the database field, which can be changed only with DatabaseEnabled.
+    QStringList Databases;
+    bool DatabaseEnabled = true;
+    // In: the values proposed; out: the values typed.
+    QString Username;
+    QString Password;
+    QString Database;
+    bool ShowForm() override;
 };
 
 class TOracleLogon {
@@ -63,9 +56,6 @@ public:
     void AddToHistory(const QString& AUsername, const QString& ADatabase) const;
     // The databases offered: those of the history, then the services of the service file.
     QStringList DatabaseList() const;
-
-    // How the dialog is run: replaceable so that tests can answer it (True for OK).
-    static std::function<bool(TOracleLogonDialog& ADialog)> ExecuteDialogHook;
 
     static constexpr int MaxHistory = 10;
 

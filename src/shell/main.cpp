@@ -1,4 +1,5 @@
 // Kolvane: the museum collection client.
+#include "basis/QIV_InteractionDialogs.h"
 #include "shell/QIVF_ApplicationObject.h"
 #include "shell/QIVF_Startup.h"
 
@@ -7,5 +8,7 @@ int main(int argc, char** argv)
     TQivApplicationObject app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("QIV"));
     QApplication::setApplicationName(QStringLiteral("Kolvane"));
+    // Every question and message of the program is shown in Qt dialogs, from the first on.
+    QivInstallDialogInteraction();
     return QivRunProgram();
 }

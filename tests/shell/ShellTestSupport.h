@@ -3,7 +3,7 @@
 // switch to this process's database with the demo application, and freed again.
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_UViewerDefinitions.h"
-#include "shell/QIV_ShowMessage.h"
+#include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QStringList>
@@ -11,15 +11,12 @@
 
 class MainDataModuleTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QivShowMessageHook = [this](const QString& AText, TMsgDlgType) { messages << AText; };
-    }
+    // Every message is taken as read: the tests look at what was shown.
+    void SetUp() override { user->AcceptEverything(); }
     void TearDown() override
     {
         QivFreeMainDataModule();
         QivSetViewerDefinitionsArguments({});
-        QivShowMessageHook = nullptr;
     }
     // Start-up's share of the data module, with more switches when given.
     void StartDataModule(const QStringList& AMoreArguments = {})
@@ -34,5 +31,7 @@ protected:
         ASSERT_TRUE(QIVFdmMain);
         ASSERT_TRUE(QIVFdmMain->StartupError().isEmpty()) << QIVFdmMain->StartupError().toStdString();
     }
-    QStringList messages;
+    // The texts shown to the user, in order.
+    QStringList messages() const { return user->MessageTexts(); }
+    TScopedFakeInteraction user;
 };

@@ -1,7 +1,7 @@
 // The application object: an exception that an event handler lets through is shown (the silent
 // abort is not) and the program goes on.
 #include "shell/QIVF_ApplicationObject.h"
-#include "shell/QIV_ShowMessage.h"
+#include "support/FakeInteraction.h"
 
 #include <gtest/gtest.h>
 
@@ -27,22 +27,14 @@ public:
 
 class ApplicationObjectTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QivShowMessageHook = [this](const QString& AText, TMsgDlgType AType) {
-            messages << AText;
-            types << AType;
-        };
-    }
-    void TearDown() override { QivShowMessageHook = nullptr; }
+    void SetUp() override { user->AcceptEverything(); }
     // One event delivered as the application object delivers it.
     bool Deliver(TThrowingObject& AObject)
     {
         QEvent event(QEvent::User);
         return QivDeliverGuarded([&] { return qApp->QApplication::notify(&AObject, &event); });
     }
-    QStringList messages;
-    QList<TMsgDlgType> types;
+    TScopedFakeInteraction user;
 };
 
 TEST_F(ApplicationObjectTest, WhatAHandlerThrowsIsShownAndTheSilentAbortIsNot)
@@ -59,32 +51,31 @@ TEST_F(ApplicationObjectTest, WhatAHandlerThrowsIsShownAndTheSilentAbortIsNot)
         {"std::exception", [] { throw std::runtime_error("tom for minne"); }, {"tom for minne"}},
     };
     for (const Case& c : cases) {
-        messages.clear();
-        types.clear();
+        user->Clear();
         TThrowingObject object;
         object.Throw = c.thrower;
         EXPECT_EQ(Deliver(object), !c.thrower) << c.name;
-        EXPECT_EQ(messages, c.shown) << c.name;
-        for (TMsgDlgType type : types)
-            EXPECT_EQ(type, mtError) << c.name;
+        EXPECT_EQ(user->MessageTexts(), c.shown) << c.name;
+        for (const TQivMessageRequest& shown : user->Messages())
+            EXPECT_EQ(shown.Type, mtError) << c.name;
     }
 }
 
 TEST_F(ApplicationObjectTest, FromAnotherThreadTheMessageIsShownOnTheGuiThread)
 {
     QThread* shownOn = nullptr;
-    QivShowMessageHook = [&](const QString& AText, TMsgDlgType) {
-        messages << AText;
+    user->Answer([&](const TQivMessageRequest& r) {
         shownOn = QThread::currentThread();
-    };
+        return TQivMessageAnswer{r.DefaultIndex, false};
+    });
     std::unique_ptr<QThread> worker(QThread::create([] {
         QivDeliverGuarded([]() -> bool { throw Exception(QStringLiteral("Feil i tråden")); });
     }));
     worker->start();
     ASSERT_TRUE(worker->wait(5000));
-    EXPECT_TRUE(messages.isEmpty()) << "not shown on the worker thread";
+    EXPECT_TRUE(user->Messages().isEmpty()) << "not shown on the worker thread";
     QCoreApplication::processEvents();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Feil i tråden")});
+    EXPECT_EQ(user->MessageTexts(), QStringList{QStringLiteral("Feil i tråden")});
     EXPECT_EQ(shownOn, qApp->thread());
 }
 

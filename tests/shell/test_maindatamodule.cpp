@@ -202,7 +202,7 @@ TEST(MainDataModule, IdleHandlersAgreeAndSizeMoveHandlersAreRelayed)
 TEST_F(MainDataModuleTest, StartUpActivatesTheMetadataAndHandsOutTheApplication)
 {
     StartDataModule();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(QIVFdmMain->TheMetaController->Active());
     QivRef<IQIVApplication> app = GetQivApplication();
     ASSERT_TRUE(app->MetaData());
@@ -354,7 +354,7 @@ TEST_F(MainDataModuleTest, ChangeAlertListensAlsoWhenALaterStartUpStepFailed)
                            QStringLiteral("-a"), QStringLiteral("fotoarkiv")};
     ASSERT_TRUE(QivCreateMainDataModule(args));
     EXPECT_FALSE(QIVFdmMain->StartupError().isEmpty());
-    EXPECT_EQ(messages.size(), 1) << "the failed step is shown";
+    EXPECT_EQ(messages().size(), 1) << "the failed step is shown";
     ASSERT_TRUE(QIVFdmMain->OracleEvent->Listening());
     auto mailbox = std::make_shared<TTestMailbox>();
     QIVFdmMain->PostOffice()->RegisterMailbox(mailbox, 4243);

@@ -241,7 +241,7 @@ TEST_F(PackageTest, StartUpRegistersTheLinkedPackages)
     units.Finalize();
     EXPECT_FALSE(QIVFdmMain);
     EXPECT_FALSE(QivLoadablePackages());
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QStringLiteral(" | ")).toStdString();
 }
 
 // The demo database names the packages by the module ids the linked packages register under
@@ -328,7 +328,7 @@ TEST_F(PackageTest, PackageFileIsLoadedUnloadedAndLoadedAgainWhenViewersAreReloa
     QIVFdmMain->UnRegisterViewers();
     EXPECT_EQ(QivLoadablePackages()->Count(), 0);
     EXPECT_FALSE(PackageFileLoaded());
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QStringLiteral(" | ")).toStdString();
 
     // Reloading brings back the linked package and the package file.
     QIVFdmMain->ReloadViewers();
@@ -346,7 +346,7 @@ TEST_F(PackageTest, PackageFileIsLoadedUnloadedAndLoadedAgainWhenViewersAreReloa
     // The end of the program unregisters and unloads it too.
     QivFreeMainDataModule();
     EXPECT_FALSE(PackageFileLoaded());
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(PackageTest, PackageThatRefusesToUnregisterIsReportedAndStaysLoaded)
@@ -355,11 +355,11 @@ TEST_F(PackageTest, PackageThatRefusesToUnregisterIsReportedAndStaysLoaded)
     QivLoadPackageFile(TestPackageId, TestPackagePath);
     HoldTestPackage(true);
     QIVFdmMain->UnRegisterViewers();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Kan ikke avinstallere pakke [QIVTESTPAKKE.BPL]")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Kan ikke avinstallere pakke [QIVTESTPAKKE.BPL]")});
     EXPECT_TRUE(PackageFileLoaded());
     HoldTestPackage(false);
     // Loaded again, the same package works and now lets go.
-    messages.clear();
+    user->Clear();
     QivLoadPackageFile(TestPackageId, TestPackagePath);
     {
         QivRef<IQIVObjectViewer> viewer = Viewer(102);
@@ -367,7 +367,7 @@ TEST_F(PackageTest, PackageThatRefusesToUnregisterIsReportedAndStaysLoaded)
         delete viewer->GetControl();
     }
     QIVFdmMain->UnRegisterViewers();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QStringLiteral(" | ")).toStdString();
 }
 
 // The code of a viewer is its package's: while the viewer or its window exists, the package
@@ -381,23 +381,23 @@ TEST_F(PackageTest, PackageWithAViewerStillOpenIsNotUnloaded)
     QWidget* control = viewer->GetControl();
     ASSERT_TRUE(control);
     QIVFdmMain->UnRegisterViewers();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Kan ikke avinstallere pakke [QIVTESTPAKKE.BPL]")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Kan ikke avinstallere pakke [QIVTESTPAKKE.BPL]")});
     EXPECT_TRUE(PackageFileLoaded());
     viewer->ClearObject(false);
 
     // The viewer let go of, but its window still open.
     viewer.reset();
-    messages.clear();
+    user->Clear();
     QivLoadPackageFile(TestPackageId, TestPackagePath);
     QIVFdmMain->UnRegisterViewers();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Kan ikke avinstallere pakke [QIVTESTPAKKE.BPL]")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Kan ikke avinstallere pakke [QIVTESTPAKKE.BPL]")});
 
     // Both gone: the package goes without a word.
     delete control;
-    messages.clear();
+    user->Clear();
     QivLoadPackageFile(TestPackageId, TestPackagePath);
     QIVFdmMain->UnRegisterViewers();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(PackageTest, FilesThatAreNoPackagesAreRefused)

@@ -4,16 +4,19 @@
 #include "platform/oracle/OracleSession.h"
 #include "shell/DoaNLS.h"
 #include "shell/OracleLogon.h"
+#include "shell/OracleLogonDialog.h"
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_FMain.h"
 #include "shell/QIVF_FSplash.h"
 #include "shell/QIVF_Startup.h"
-#include "shell/QIV_ShowMessage.h"
+#include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -41,31 +44,16 @@ int SessionsNamed(const QString& AName)
         .toInt();
 }
 
-// Catches the messages and the logon dialog of start-up; the dialog answers with ADialogAnswer.
+// Takes the messages of start-up as read; a test that expects the logon dialog answers it.
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QivShowMessageHook = [this](const QString& AText, TMsgDlgType) { messages << AText; };
-        TOracleLogon::ExecuteDialogHook = [this](TOracleLogonDialog& ADialog) {
-            ++dialogs;
-            messagesBeforeDialog = messages;
-            if (!dialogAnswer)
-                return false;
-            ADialog.EditUsername->setText(dialogAnswer->user);
-            ADialog.EditPassword->setText(dialogAnswer->password);
-            ADialog.EditDatabase->setEditText(dialogAnswer->database);
-            return true;
-        };
+        user->AcceptEverything();
         QivUserRegistry()->remove(QivRegistryGroup(QivLogonHistorySection));
         qunsetenv("NLS_LANG");
     }
-    void TearDown() override
-    {
-        QivShowMessageHook = nullptr;
-        TOracleLogon::ExecuteDialogHook = nullptr;
-        qunsetenv("NLS_LANG");
-    }
+    void TearDown() override { qunsetenv("NLS_LANG"); }
     // A data module on its own, reading the given command line.
     std::unique_ptr<TQIVFdmMain> NewDataModule(const QStringList& AArguments)
     {
@@ -73,10 +61,25 @@ protected:
         dm->SetArguments(QStringList{QStringLiteral("kolvane")} + AArguments);
         return dm;
     }
+    // The next logon dialog logs on with the given logon, or is cancelled without one; what was
+    // shown before it is kept.
+    void AnswerLogonDialog(const std::optional<KolvaneTest::Logon>& AAnswer)
+    {
+        user->AnswerForm<TQivLogonRequest>([this, AAnswer](TQivLogonRequest& ARequest) {
+            messagesBeforeDialog = user->MessageTexts();
+            if (!AAnswer)
+                return false;
+            ARequest.Username = AAnswer->user;
+            ARequest.Password = AAnswer->password;
+            ARequest.Database = AAnswer->database;
+            return true;
+        });
+    }
+    QStringList messages() const { return user->MessageTexts(); }
+    int dialogs() const { return int(user->Forms().size()); }
 
-    QStringList messages, messagesBeforeDialog;
-    int dialogs = 0;
-    std::optional<KolvaneTest::Logon> dialogAnswer;
+    TScopedFakeInteraction user;
+    QStringList messagesBeforeDialog;
 };
 
 TEST(StartupRules, TestDatabaseNamesAndWarning)
@@ -152,6 +155,47 @@ TEST(StartupRules, LogonDialogTextsFollowTheLanguage)
     EXPECT_EQ(DoaNLSTextsFor(QLocale(QLocale::Swedish)).Cancel, DoaNLSPlatformTexts().Cancel);
 }
 
+// The logon dialog shows what the logon component asks with, fills user and database from a
+// history entry (never a password), and hands back what was typed.
+TEST(StartupRules, LogonDialogShowsTheRequestAndHandsBackWhatWasTyped)
+{
+    TQivLogonRequest request;
+    request.History = {QStringLiteral("ola@museum"), QStringLiteral("kari@arkiv")};
+    request.Databases = {QStringLiteral("museum"), QStringLiteral("arkiv")};
+    request.Username = QStringLiteral("ola");
+    request.Password = QStringLiteral("hemmelig");
+    request.Database = QStringLiteral("museum");
+    TOracleLogonDialog dialog;
+    dialog.ShowRequest(request);
+    dialog.show();
+    EXPECT_EQ(dialog.EditPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.EditDatabase->count(), 2);
+    EXPECT_EQ(dialog.History->currentIndex(), -1);
+    EXPECT_EQ(dialog.Password(), QStringLiteral("hemmelig"));
+
+    dialog.History->setCurrentIndex(1);
+    emit dialog.History->activated(1);
+    EXPECT_EQ(dialog.Username(), QStringLiteral("kari"));
+    EXPECT_EQ(dialog.Database(), QStringLiteral("arkiv"));
+    EXPECT_TRUE(dialog.Password().isEmpty());
+    QTest::keyClicks(dialog.EditPassword, QStringLiteral("nytt"));
+    QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    dialog.ReadAnswer(request);
+    EXPECT_EQ(request.Username, QStringLiteral("kari"));
+    EXPECT_EQ(request.Password, QStringLiteral("nytt"));
+    EXPECT_EQ(request.Database, QStringLiteral("arkiv"));
+
+    // Without history and with a fixed database both stay closed.
+    TQivLogonRequest fixed;
+    fixed.HistoryEnabled = false;
+    fixed.DatabaseEnabled = false;
+    TOracleLogonDialog other;
+    other.ShowRequest(fixed);
+    EXPECT_FALSE(other.History->isEnabled());
+    EXPECT_FALSE(other.EditDatabase->isEnabled());
+}
+
 TEST(StartupUnits, FinalisationsRunInReverseOfTheInitialisationsThatRan)
 {
     QStringList trace;
@@ -204,8 +248,8 @@ TEST_F(StartupTest, SwitchLogonBuildsSessionsAndMainWindow)
     ASSERT_TRUE(units.Initialize());
     ASSERT_TRUE(QIVFdmMain);
     EXPECT_TRUE(SplashScreen) << "the splash stands until the main window is ready";
-    EXPECT_EQ(dialogs, 0);
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(dialogs(), 0);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(QIVFdmMain->mainSession->Connected());
     EXPECT_TRUE(QIVFdmMain->listSession->Connected());
     EXPECT_TRUE(QIVFdmMain->LoggedOnFromSwitch());
@@ -247,8 +291,9 @@ TEST_F(StartupTest, WrongPasswordShowsTheErrorThenTheDialogAndCancelHalts)
     logon.password = QStringLiteral("feil-passord");
     TQivUnitSequence units;
     QivAddProgramUnits(units, {QStringLiteral("kolvane"), QStringLiteral("-u"), LogonText(logon)});
+    AnswerLogonDialog(std::nullopt);
     EXPECT_FALSE(units.Initialize());
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(dialogs(), 1);
     ASSERT_EQ(messagesBeforeDialog.size(), 1);
     EXPECT_TRUE(messagesBeforeDialog[0].startsWith(QStringLiteral("ORA-01017")))
         << messagesBeforeDialog[0].toStdString();
@@ -263,15 +308,16 @@ TEST_F(StartupTest, DialogLogonToTestDatabaseWarnsAndKeepsHistoryWithoutPassword
 {
     auto wrong = KolvaneTest::MainUser();
     wrong.password = QStringLiteral("hemmelig-feil");
-    dialogAnswer = KolvaneTest::MainUser();
+    const std::optional<KolvaneTest::Logon> dialogAnswer = KolvaneTest::MainUser();
+    AnswerLogonDialog(dialogAnswer);
     auto dm = NewDataModule({QStringLiteral("-u"), LogonText(wrong)});
     EXPECT_EQ(dm->Initialize(-1), TQIVFdmMain::irComplete);
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(dialogs(), 1);
     EXPECT_FALSE(dm->LoggedOnFromSwitch());
     EXPECT_TRUE(dm->fUsingTestDB);
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ORA-01017")));
-    EXPECT_EQ(messages[1], QivTestDatabaseWarning(dialogAnswer->database));
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("ORA-01017")));
+    EXPECT_EQ(messages()[1], QivTestDatabaseWarning(dialogAnswer->database));
     EXPECT_TRUE(dm->listSession->Connected());
 
     const QStringList history = dm->mainLogon.ReadHistory();
@@ -289,20 +335,22 @@ TEST_F(StartupTest, WithoutSwitchTheDialogOffersTheLatestLogonAndCancelHaltsSile
 {
     TOracleLogon(nullptr).AddToHistory(QStringLiteral("ola"), QStringLiteral("museum"));
     QString shownUser, shownDatabase, shownPassword;
-    TOracleLogon::ExecuteDialogHook = [&](TOracleLogonDialog& ADialog) {
-        ++dialogs;
-        shownUser = ADialog.Username();
-        shownDatabase = ADialog.Database();
-        shownPassword = ADialog.Password();
+    QStringList shownHistory;
+    user->AnswerForm<TQivLogonRequest>([&](TQivLogonRequest& ARequest) {
+        shownUser = ARequest.Username;
+        shownDatabase = ARequest.Database;
+        shownPassword = ARequest.Password;
+        shownHistory = ARequest.History;
         return false;
-    };
+    });
     auto dm = NewDataModule({QStringLiteral("-x")});
     EXPECT_EQ(dm->Initialize(-1), TQIVFdmMain::irHalt);
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(dialogs(), 1);
     EXPECT_EQ(shownUser, QStringLiteral("ola"));
     EXPECT_EQ(shownDatabase, QStringLiteral("museum"));
     EXPECT_TRUE(shownPassword.isEmpty());
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(shownHistory, QStringList{QStringLiteral("ola@museum")});
+    EXPECT_TRUE(messages().isEmpty());
     EXPECT_FALSE(dm->mainSession->Connected());
 }
 
@@ -311,10 +359,10 @@ TEST_F(StartupTest, WrongCharacterSetIsReportedAndStartupGoesOn)
     qputenv("NLS_LANG", "AMERICAN_AMERICA.WE8MSWIN1252");
     auto dm = NewDataModule({QStringLiteral("-u"), LogonText(KolvaneTest::MainUser())});
     EXPECT_EQ(dm->Initialize(-1), TQIVFdmMain::irComplete);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QivWrongCharacterSetMessage(QString())));
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("NLS_LANG (environment variable): AMERICAN_AMERICA.WE8MSWIN1252")));
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("client_encoding (database connection): UTF8")));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(QivWrongCharacterSetMessage(QString())));
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("NLS_LANG (environment variable): AMERICAN_AMERICA.WE8MSWIN1252")));
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("client_encoding (database connection): UTF8")));
     EXPECT_TRUE(dm->listSession->Connected());
 
     QString report;
@@ -327,9 +375,9 @@ TEST_F(StartupTest, ApplicationIdThatIsNoNumberIsShownAndTheRestSkipped)
     auto dm = NewDataModule({QStringLiteral("/u"), LogonText(KolvaneTest::MainUser()), QStringLiteral("-a"),
                              QStringLiteral("tolv")});
     EXPECT_EQ(dm->Initialize(-1), TQIVFdmMain::irIncomplete);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], QStringLiteral("'tolv' er ikke en gyldig heltallsverdi"));
-    EXPECT_EQ(dm->StartupError(), messages[0]);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0], QStringLiteral("'tolv' er ikke en gyldig heltallsverdi"));
+    EXPECT_EQ(dm->StartupError(), messages()[0]);
     EXPECT_EQ(dm->ApplicationID(), -1);
     // What ran before the failing step stays usable.
     EXPECT_TRUE(dm->mainSession->Connected());
@@ -345,8 +393,8 @@ TEST_F(StartupTest, FailingRoleStatementIsShownAndLeavesNoListSession)
     KolvaneTest::AdminExec(QStringLiteral("GRANT EXECUTE ON PROCEDURE qiv_role_admin.enable_roles_for_meta_appl() "
                                           "TO PUBLIC"));
     EXPECT_EQ(result, TQIVFdmMain::irIncomplete);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ORA-"))) << messages[0].toStdString();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("ORA-"))) << messages()[0].toStdString();
     EXPECT_TRUE(dm->mainSession->Connected());
     EXPECT_FALSE(dm->listSession->Connected());
 }
@@ -371,14 +419,14 @@ TEST_F(StartupTest, FailedStepAfterLogonStillOpensAWorkingMainWindow)
     ASSERT_TRUE(QIVFdmMain);
     EXPECT_FALSE(QIVFdmMain->StartupError().isEmpty());
     EXPECT_FALSE(QIVFdmMain->listSession->Connected());
-    ASSERT_EQ(messages.size(), 1);
+    ASSERT_EQ(messages().size(), 1);
 
     TFormMain* main = QivCreateMainWindow();
     ASSERT_TRUE(main);
     EXPECT_FALSE(SplashScreen);
     EXPECT_EQ(main->PanelText(2), logon.user + QLatin1Char('@') + logon.database);
     EXPECT_EQ(SessionsNamed(QivApplicationTitle + QStringLiteral(" - Hovudsesjon")), 1);
-    EXPECT_EQ(messages.size(), 1) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(messages().size(), 1) << messages().join(QStringLiteral(" | ")).toStdString();
     units.Finalize();
     EXPECT_FALSE(QIVFdmMain);
     EXPECT_FALSE(FormMain);
