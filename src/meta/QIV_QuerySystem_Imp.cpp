@@ -391,8 +391,9 @@ QivRef<IQivTableNode> TQivTableNode::GetNodeForRelatedTable(TQivMetaData_Table* 
     if (i_reuseExisting) {
         QIV_ASSERT(fNextNodes);
         result = fNextNodes->FindByTable(i_table);
-        if (!result && fPrevNode && fPrevNode->GetTable() == i_table)
-            result = fPrevNode;
+        QivRef<IQivTableNode> prev = fPrevNode.lock();
+        if (!result && prev && prev->GetTable() == i_table)
+            result = prev;
     }
     if (!result) {
         QivRef<IQivMetaData_ForeignKeys> keys = fTable->FindForeignKeysBetweenTable(i_table);
@@ -488,8 +489,9 @@ TQivTableJoin_ForeignKey::TQivTableJoin_ForeignKey(TQivMetaData_ForeignKey* i_fo
 bool TQivTableJoin_ForeignKey::IsOptionalJoin() const
 {
     QivRef<IQivTableNode> to = GetToTableNode();
-    QIV_ASSERT(fFromTableNode && to && fForeignKey && fForeignKey->FieldPairCount() >= 1);
-    if (fFromTableNode.get() == to.get() || fFromTableNode->GetTable() != fForeignKey->FromTable())
+    QivRef<IQivTableNode> from = GetFromTableNode();
+    QIV_ASSERT(from && to && fForeignKey && fForeignKey->FieldPairCount() >= 1);
+    if (from.get() == to.get() || from->GetTable() != fForeignKey->FromTable())
         return true;
     QivRef<IQivMetaData_FieldPairs> pairs = fForeignKey->FieldPairs();
     for (int i = 0; i < pairs->Count(); ++i)
@@ -512,7 +514,7 @@ QivRef<IQivMetaData_FieldPairs> TQivTableJoin_ForeignKey::GetFieldPairs() const
 
 QString TQivTableJoin_ForeignKey::GetSQL() const
 {
-    QivRef<IQivTableNode> from = fFromTableNode;
+    QivRef<IQivTableNode> from = GetFromTableNode();
     QivRef<IQivTableNode> to = GetToTableNode();
     QIV_ASSERT(from && to);
     QivRef<IQivMetaData_FieldPairs> pairs = GetFieldPairs();
@@ -1352,23 +1354,9 @@ void TQivQueryBuilder::ReleaseTree()
     fInternalIDMapping = std::make_shared<TQivInternalIDMapping>(fMetaData);
     fState = qsInitial;
 
-    QivRef<IQivTableNode> root = std::move(fRootNode);
-    // The tree links child to parent and parent to child, so it is freed only when the links are
-    // broken. That is done unless the root is held outside the builder (by a layout built on the
-    // tree, say): the tree then lives on, whole, with its holder. Inside the tree the root is held
-    // by this function, the node list and each child's parent link and join.
-    long inTree = 1 + (fAllNodes->Contains(root) ? 1 : 0);
-    if (QivRef<IQivTableNodes> children = root->GetNextNodes())
-        for (int i = 0; i < children->Count(); ++i) {
-            QivRef<IQivTableNode> child = children->GetItem(i);
-            if (child->GetPrevNode().get() == root.get())
-                ++inTree;
-            QivRef<IQIVTableJoin> join = child->GetPrevJoin();
-            if (join && join->GetFromTableNode().get() == root.get())
-                ++inTree;
-        }
-    if (root.use_count() <= inTree)
-        fAllNodes->ReleaseAll();
+    // A tree is held from its root down: it goes with its last holder, or lives on, whole, with a
+    // layout built on it.
+    fRootNode.reset();
     fAllNodes->Clear();
 }
 

@@ -43,7 +43,7 @@ public:
                                         const QivRef<IQIVTableJoin>& i_prevJoin);
 
     TQivMetaData_Table* GetTable() const override { return fTable; }
-    QivRef<IQivTableNode> GetPrevNode() const override { return fPrevNode; }
+    QivRef<IQivTableNode> GetPrevNode() const override { return fPrevNode.lock(); }
     QivRef<IQivTableNodes> GetNextNodes() const override { return fNextNodes; }
     QivRef<IQIVTableJoin> GetPrevJoin() const override { return fPrevJoin; }
     QString GetDisplayName() const override;
@@ -74,7 +74,9 @@ private:
 
     QString fAliasName;
     TQivMetaData_Table* fTable;
-    QivRef<IQivTableNode> fPrevNode;
+    // A tree is held from its root down; the links upwards (to the parent, and the join's to its
+    // start) do not keep it, so a tree nobody holds is freed.
+    std::weak_ptr<IQivTableNode> fPrevNode;
     QivRef<IQivTableNodes> fNextNodes;
     QivRef<IQIVTableJoin> fPrevJoin;
     int fInternalID = 0;
@@ -88,8 +90,8 @@ public:
     virtual bool IsOptionalJoin() const { return true; }
 
 protected:
-    QivRef<IQivTableNode> fFromTableNode;
-    std::weak_ptr<IQivTableNode> fToTableNode; // the child holds its join
+    std::weak_ptr<IQivTableNode> fFromTableNode; // the parent holds the child, which holds its join
+    std::weak_ptr<IQivTableNode> fToTableNode;
     bool fIsOuterJoin = false;
 };
 
@@ -99,7 +101,7 @@ public:
                              const QivRef<IQivTableNode>& i_toTableNode);
     bool IsOptionalJoin() const override;
     TQivMetaData_ForeignKey* GetForeignKey() const override { return fForeignKey; }
-    QivRef<IQivTableNode> GetFromTableNode() const override { return fFromTableNode; }
+    QivRef<IQivTableNode> GetFromTableNode() const override { return fFromTableNode.lock(); }
     QivRef<IQivTableNode> GetToTableNode() const override { return fToTableNode.lock(); }
     void AddNewFieldPair(TQivMetaData_Field* i_fromField, TQivMetaData_Field* i_toField) override;
     bool GetIsOuterJoin() const override { return fIsOuterJoin; }

@@ -601,5 +601,28 @@ TEST(QueryBuilder, ALayoutBuiltOnTheTreeKeepsItWhenTheBuilderLetsGo)
         EXPECT_EQ(layout->GetXML(), xml) << freeTheBuilder;
         if (!freeTheBuilder)
             b->SetFieldLayout(nullptr);
+        // and the tree goes with the layout
+        layout.reset();
+        EXPECT_TRUE(weakSted.expired()) << freeTheBuilder;
+        EXPECT_TRUE(weakRoot.expired()) << freeTheBuilder;
     }
+}
+
+TEST(QueryBuilder, TreesGoWithTheirLastHolder)
+{
+    // A tree held by nothing but its own nodes is freed, however it was built and used.
+    std::weak_ptr<IQivTableNode> root, leaf;
+    {
+        auto b = std::make_shared<TQivQueryBuilder>(Model(1), Table(1, 101));
+        root = b->GetRootNode();
+        leaf = Sted(b);
+        Constrain(b, leaf.lock(), QStringLiteral("GAARDSNAVN"), QStringLiteral("Nes"));
+        b->SetFieldLayout(Layout(b->GetRootNode(), {{b->GetRootNode(), "TITTEL"}, {Fotograf(b), "NAVN"}}));
+        b->GetSQL();
+        // a node made after the tree was built
+        ASSERT_TRUE(leaf.lock()->GetNodeForRelatedTable(Table(1, 103), false));
+        ASSERT_FALSE(root.expired());
+    }
+    EXPECT_TRUE(leaf.expired());
+    EXPECT_TRUE(root.expired());
 }
