@@ -39,12 +39,15 @@ public:
     // Waits until the window has received ACount commands (or a while has passed).
     QStringList WaitFor(int ACount)
     {
-        QElapsedTimer t;
-        t.start();
-        while (Received().size() < ACount && t.elapsed() < 5000)
-            QThread::msleep(5);
+        WaitUntil([&] { return Received().size() >= ACount; });
         return Received();
     }
+    // Waits until ACount connections to the window have ended (all they sent has been read then).
+    bool WaitForEnded(int ACount)
+    {
+        return WaitUntil([&] { return fEnded.load() >= ACount; });
+    }
+    int Connections() const { return fConnections.load(); }
 
 protected:
     void run() override
@@ -54,8 +57,10 @@ protected:
         server.listen(fName);
         QObject::connect(&server, &QLocalServer::newConnection, [&] {
             while (QLocalSocket* socket = server.nextPendingConnection()) {
+                ++fConnections;
                 // A window that stops reading lets its connection fill up instead of taking it all.
                 socket->setReadBufferSize(64 * 1024);
+                QObject::connect(socket, &QLocalSocket::disconnected, [this] { ++fEnded; });
                 QObject::connect(socket, &QLocalSocket::readyRead, [this, socket] {
                     if (fDeaf)
                         return;
@@ -83,10 +88,22 @@ protected:
     }
 
 private:
+    template <class Pred>
+    static bool WaitUntil(Pred APred)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!APred() && t.elapsed() < 30000)
+            QThread::msleep(5);
+        return APred();
+    }
+
     QString fName;
     int fVersion;
     QSemaphore fReady;
     QMutex fMutex;
     QStringList fReceived;
     std::atomic<bool> fDeaf{false};
+    std::atomic<int> fConnections{0};
+    std::atomic<int> fEnded{0};
 };

@@ -98,11 +98,12 @@ TEST(DebugWindow, AnOldWindowIsToldOnceAndThenTreatedAsAbsent)
     client.Print(QStringLiteral("tapt"));
     client.Print(QStringLiteral("tapt igjen"));
     const QString text = QStringLiteral("This version requires major version 2 of DebugWindow (or newer version).");
-    const QStringList got = window.WaitFor(4);
-    QThread::msleep(50);
+    // The client let its only connection go: once the window has seen it end, all it sent is in.
+    ASSERT_TRUE(window.WaitForEnded(1));
     EXPECT_EQ(window.Received(), (QStringList{QStringLiteral("Print|Service running..."), QStringLiteral("GetMajorVersionNr"),
                                               QStringLiteral("Print|") + text, QStringLiteral("Warning|") + text}));
     EXPECT_EQ(client.GetMajorVersionNr(), 0);
+    EXPECT_EQ(window.Connections(), 1) << "the client came back";
 }
 
 TEST(DebugWindow, WithoutAWindowEveryCallDoesNothingUntilOneStarts)
@@ -121,13 +122,20 @@ TEST(DebugWindow, WithoutAWindowEveryCallDoesNothingUntilOneStarts)
     EXPECT_EQ(client.GetMajorVersionNr(), 0);
     EXPECT_FALSE(client.ServerIsRunning());
 
-    // A window started later is found once the retry interval has passed.
+    // A window started later is found once the retry interval has passed: the trace printed
+    // until then goes nowhere, the first one after it to the window.
     FakeDebugWindow window(name, 2);
     window.StartListening();
-    QThread::msleep(250);
-    client.Print(QStringLiteral("nå"));
+    QElapsedTimer t;
+    t.start();
+    while (!client.ServerIsRunning() && t.elapsed() < 30000) {
+        client.Print(QStringLiteral("nå"));
+        if (!client.ServerIsRunning())
+            QThread::msleep(5);
+    }
     EXPECT_TRUE(client.ServerIsRunning());
-    EXPECT_EQ(window.WaitFor(3).value(2), QStringLiteral("Print|nå"));
+    EXPECT_EQ(window.WaitFor(3), (QStringList{QStringLiteral("Print|Service running..."), QStringLiteral("GetMajorVersionNr"),
+                                              QStringLiteral("Print|nå")}));
 }
 
 TEST(DebugWindow, AWindowThatGoesAwayIsDropped)
@@ -140,7 +148,9 @@ TEST(DebugWindow, AWindowThatGoesAwayIsDropped)
         client = new TL1DebugWindow(name, 100000);
         EXPECT_TRUE(client->ServerIsRunning());
     }
-    for (int i = 0; i < 50 && client->ServerIsRunning(); ++i) {
+    QElapsedTimer t;
+    t.start();
+    while (client->ServerIsRunning() && t.elapsed() < 30000) {
         client->Print(QStringLiteral("til ingen"));
         QThread::msleep(5);
     }
@@ -197,11 +207,12 @@ TEST(DebugWindow, OnlyTheGuiThreadTracesAndConnects)
     std::unique_ptr<QThread> late(QThread::create([client] { client->Print(QStringLiteral("fra tråd")); }));
     late->start();
     late->wait();
+    // Sent last on the only connection: once it is in, so is everything sent before it.
     client->Print(QStringLiteral("slutt"));
     const QStringList got = window.WaitFor(4);
-    QThread::msleep(50);
-    EXPECT_EQ(window.Received(), (QStringList{QStringLiteral("Print|Service running..."), QStringLiteral("GetMajorVersionNr"),
-                                              QStringLiteral("Print|fra GUI"), QStringLiteral("Print|slutt")}));
+    EXPECT_EQ(got, (QStringList{QStringLiteral("Print|Service running..."), QStringLiteral("GetMajorVersionNr"),
+                                QStringLiteral("Print|fra GUI"), QStringLiteral("Print|slutt")}));
+    EXPECT_EQ(window.Connections(), 1) << "a worker connected";
     delete client;
 }
 

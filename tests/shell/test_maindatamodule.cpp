@@ -148,9 +148,12 @@ TEST(MainDataModule, IdleHandlersAgreeAndSizeMoveHandlersAreRelayed)
     int a = 0, b = 0;
     bool bAgrees = true;
     const int keyA = 0, keyB = 0;
+    QEventLoop* loopToQuit = nullptr;
+    int quitAbove = 0;
     TQivIdleEventHandler ha{&dm, &keyA, [&](QObject* ASender, bool& ADone) {
                                 EXPECT_EQ(ASender, QCoreApplication::instance());
-                                ++a;
+                                if (++a > quitAbove && loopToQuit)
+                                    loopToQuit->quit();
                             }};
     TQivIdleEventHandler hb{&dm, &keyB, [&](QObject*, bool& ADone) {
                                 ++b;
@@ -164,11 +167,15 @@ TEST(MainDataModule, IdleHandlersAgreeAndSizeMoveHandlersAreRelayed)
     bAgrees = false;
     EXPECT_FALSE(dm.OnApplicationIdle());
     // The event loop calls the handlers whenever it is about to wait.
+    // One run of the event loop, which the handler ends once it has had its further calls.
     const int before = a;
     {
         QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit); // only should the calls not come
+        quitAbove = before + 1;
+        loopToQuit = &loop;
         loop.exec();
+        loopToQuit = nullptr;
     }
     EXPECT_GT(a, before + 1) << "a handler that is not done gets further idle calls";
     dm.UnRegisterOnIdleEventHandler(hb);
@@ -259,10 +266,8 @@ TEST_F(MainDataModuleTest, OperationHandlersAreSetByExactName)
     };
     QivRef<IQivOperationSystem> system = QIVFdmMain->MetaData()->GetOperationSystem();
     QivRef<IQivOperations> all = system ? system->GetAllOperations() : nullptr;
-    if (!all || all->Count() == 0) {
-        EXPECT_FALSE(QIVFdmMain->RegisterOperationHandler(QStringLiteral("INGEN"), std::make_shared<TNoHandler>()));
-        GTEST_SKIP() << "the demo application has no operations loaded";
-    }
+    ASSERT_TRUE(all && all->Count() > 0) << "the operations of the application, the one added above among them, were not loaded";
+    EXPECT_FALSE(QIVFdmMain->RegisterOperationHandler(QStringLiteral("INGEN"), std::make_shared<TNoHandler>()));
     const QString name = QStringLiteral("KNYTT_STEDER");
     struct THandler : public TQivOperationBase {
         void Execute(const QivRef<IQivOperationArguments>&) override {}
@@ -309,16 +314,28 @@ TEST_F(MainDataModuleTest, ChangeAlertReachesMailboxAfterCommitOnly)
         q.Execute();
     };
 
+    // A notification sent after the changes reaches the listener after anything they sent: once
+    // it has arrived, what has not arrived was not sent.
+    int markers = 0;
+    auto marker = [&] {
+        const QString object = QStringLiteral("%1").arg(880000 + ++markers);
+        KolvaneTest::AdminExec(QStringLiteral("SELECT pg_notify('qiv_postoffice_alert', '1#UPDATE#103#%1')").arg(object));
+        EXPECT_TRUE(WaitFor([&] { return !mailbox->received.empty() && mailbox->received.back().object == object; },
+                            30000))
+            << "the marker did not arrive";
+    };
+
     insert(990001);
     other.Rollback();
     insert(990002);
-    QTest::qWait(300);
-    EXPECT_TRUE(mailbox->received.empty()) << "nothing is told before the commit";
+    marker();
+    ASSERT_EQ(mailbox->received.size(), 1u) << "nothing is told before the commit";
+    mailbox->received.clear();
     other.Commit();
     ASSERT_TRUE(WaitFor([&] { return !mailbox->received.empty(); }, 5000))
         << "no alert reached the mailbox (are the change triggers of the demo tables loaded?)";
-    QTest::qWait(300);
-    ASSERT_EQ(mailbox->received.size(), 1u);
+    marker();
+    ASSERT_EQ(mailbox->received.size(), 2u) << "one alert for the commit, then the marker";
     EXPECT_EQ(mailbox->received[0].table, 103);
     EXPECT_EQ(mailbox->received[0].object, QStringLiteral("990002"));
     EXPECT_EQ(mailbox->received[0].operation, umoNew);
@@ -374,12 +391,15 @@ TEST_F(MainDataModuleTest, ListenerIgnoresMalformedAlertsFromTheDatabase)
     KolvaneTest::AdminExec(QStringLiteral("SELECT pg_notify('qiv_postoffice_alert', 'x#INSERT#4242#1')"));
     KolvaneTest::AdminExec(QStringLiteral("SELECT pg_notify('qiv_postoffice_alert', '1#INSERT#4242')"));
     KolvaneTest::AdminExec(QStringLiteral("SELECT pg_notify('qiv_postoffice_alert', '77#DELETE#4242#55')"));
-    ASSERT_TRUE(WaitFor([&] { return !mailbox->received.empty(); }, 5000));
-    QTest::qWait(200);
-    ASSERT_EQ(mailbox->received.size(), 1u);
+    // A last one, sent after the others, arrives after them: once it is here, the malformed ones
+    // have been handled.
+    KolvaneTest::AdminExec(QStringLiteral("SELECT pg_notify('qiv_postoffice_alert', '78#UPDATE#4242#56')"));
+    ASSERT_TRUE(WaitFor([&] { return mailbox->received.size() >= 2; }, 5000));
+    ASSERT_EQ(mailbox->received.size(), 2u);
     EXPECT_EQ(mailbox->received[0].session, 77);
     EXPECT_EQ(mailbox->received[0].object, QStringLiteral("55"));
     EXPECT_EQ(mailbox->received[0].operation, umoDelete);
+    EXPECT_EQ(mailbox->received[1].object, QStringLiteral("56"));
 }
 
 // The listener's connection is killed on the server: it connects again by itself, and the change
