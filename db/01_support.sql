@@ -127,6 +127,19 @@ BEGIN
   RETURN (pg_stat_file(dir || '/' || f.filename, true)).size IS NOT NULL;
 END $$;
 
+-- The logged-on user's new password, as the hash the client made of it: the password itself
+-- never reaches the server (nor its log). A text that is not a hash is refused.
+CREATE OR REPLACE FUNCTION qiv_support.change_password(p_hash text)
+RETURNS void LANGUAGE plpgsql SECURITY INVOKER SET search_path = pg_catalog AS $$
+BEGIN
+  IF p_hash IS NULL OR NOT (p_hash ~ '^SCRAM-SHA-256\$[0-9]+:[A-Za-z0-9+/=]+\$[A-Za-z0-9+/=]+:[A-Za-z0-9+/=]+$'
+                            OR p_hash ~ '^md5[0-9a-f]{32}$') THEN
+    RAISE EXCEPTION 'Passordet kom ikke kryptert fra klienten' USING ERRCODE = '22023';
+  END IF;
+  EXECUTE format('ALTER ROLE CURRENT_USER PASSWORD %L', p_hash);
+END $$;
+GRANT EXECUTE ON FUNCTION qiv_support.change_password(text) TO PUBLIC;
+
 -- sys.diutil: PL/SQL booleans to and from integers.
 CREATE SCHEMA IF NOT EXISTS diutil;
 GRANT USAGE ON SCHEMA diutil TO PUBLIC;

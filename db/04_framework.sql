@@ -42,7 +42,8 @@ CREATE OR REPLACE FUNCTION qiv_background.remove_pipe(p_pipename text) RETURNS i
 LANGUAGE plpgsql AS $$
 BEGIN
   PERFORM dbms_pipe.purge(p_pipename);
-  RETURN dbms_pipe.remove_pipe(p_pipename);
+  PERFORM dbms_pipe.remove_pipe(p_pipename);
+  RETURN 0;
 END $$;
 
 -- A demo long job: writes a row per step, reports status, percent and a log line on the pipe

@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <libpq-fe.h>
 
 namespace {
 
@@ -125,35 +124,10 @@ void TQivPipeListener::run()
     QVector<TOracleParam> pipe{TOracleQuery::ToParam(fPipeName, otString, nullptr)};
     while (!fStop) {
         try {
-            // Waits up to a second for the next message (the pipe is not transactional: messages
-            // arrive while the sender's transaction is still open).
-            TOracleSession::TExecResult r =
-                session.ExecuteNative(QByteArrayLiteral("SELECT dbms_pipe.receive_message($1, 1)"), pipe, false);
-            if (QByteArray(PQgetvalue(r.result.get(), 0, 0)).toInt() != 0)
-                continue;
+            // Waits up to a second for the next message.
             QVariantList items;
-            for (;;) {
-                TOracleSession::TExecResult t =
-                    session.ExecuteNative(QByteArrayLiteral("SELECT dbms_pipe.next_item_type()"), {}, false);
-                int type = QByteArray(PQgetvalue(t.result.get(), 0, 0)).toInt();
-                if (type == 0)
-                    break;
-                QByteArray unpack;
-                switch (type) {
-                case 9: unpack = "SELECT dbms_pipe.unpack_message_number()::text"; break;
-                case 12: unpack = "SELECT dbms_pipe.unpack_message_date()::text"; break;
-                case 13: unpack = "SELECT dbms_pipe.unpack_message_timestamp()::text"; break;
-                case 23: unpack = "SELECT encode(dbms_pipe.unpack_message_bytea(), 'escape')"; break;
-                default: unpack = "SELECT dbms_pipe.unpack_message_text()"; break;
-                }
-                TOracleSession::TExecResult v = session.ExecuteNative(unpack, {}, false);
-                QString text = QString::fromUtf8(PQgetvalue(v.result.get(), 0, 0));
-                if (type == 9)
-                    items << QVariant(text.toDouble());
-                else
-                    items << QVariant(text);
-            }
-            Q_EMIT MessageReceived(items);
+            if (session.ReceivePipeMessage(fPipeName, 1, items))
+                Q_EMIT MessageReceived(items);
         } catch (const std::exception&) {
             if (!session.Connected())
                 break;

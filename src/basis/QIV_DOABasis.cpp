@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QThread>
-#include <libpq-fe.h>
 #include <optional>
 
 namespace {
@@ -268,20 +267,9 @@ void TQIVDOADBServices::ChangePassword()
         QivWarn(problem, QivChangePasswordCaption);
     }
     const QString newPassword = request.NewPassword;
-    // The change is made at once on a connection of its own: the session's open transaction is
-    // neither committed nor able to undo it, so clones made later log on with the new password.
-    TOracleSession own;
-    own.SetLogonUsername(fSession->LogonUsername());
-    own.SetLogonPassword(fSession->LogonPassword());
-    own.SetLogonDatabase(fSession->LogonDatabase());
-    own.LogOn();
-    const QByteArray pw = newPassword.toUtf8();
-    char* literal = PQescapeLiteral(own.Handle(), pw.constData(), size_t(pw.size()));
-    QString sql = QStringLiteral("ALTER ROLE CURRENT_USER PASSWORD %1").arg(QString::fromUtf8(literal));
-    PQfreemem(literal);
-    own.ExecuteNative(sql.toUtf8(), {}, false);
-    own.LogOff();
-    fSession->SetLogonPassword(newPassword);
+    // The change is made at once: the session's open transaction is neither committed nor able
+    // to undo it, so clones made later log on with the new password.
+    fSession->ChangePassword(newPassword);
 }
 
 QString TQivChangePasswordRequest::Problem() const

@@ -26,7 +26,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <libpq-fe.h>
 
 TQIVFdmMain* QIVFdmMain = nullptr;
 
@@ -584,12 +583,12 @@ QStringList TQIVFdmMain::Arguments() const
 bool TQIVFdmMain::CheckCharacterSet(QString& AReport)
 {
     const QString nlsLang = qEnvironmentVariable("NLS_LANG");
-    if (!mainSession->Connected() || !mainSession->Handle())
+    if (!mainSession->Connected())
         throw Exception(QStringLiteral("Ingen forbindelse til databasen."));
-    const char* encoding = PQparameterStatus(mainSession->Handle(), "client_encoding");
-    if (!encoding)
+    const QString encoding = mainSession->ClientEncoding();
+    if (encoding.isEmpty())
         throw Exception(QStringLiteral("Databasen oppgir ikke tegnsettet til forbindelsen."));
-    return QivCheckCharacterSetValues(nlsLang, QString::fromLatin1(encoding), AReport);
+    return QivCheckCharacterSetValues(nlsLang, encoding, AReport);
 }
 
 TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)

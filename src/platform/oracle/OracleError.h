@@ -43,6 +43,7 @@ constexpr int ChildRecordFound = 2292;
 constexpr int UserNotFound = 1435;
 constexpr int CallInProgress = 24909;
 constexpr int TransactionRolledBack = 2091;
+constexpr int TransactionMustRollBack = 25402;
 constexpr int CannotResolveIdentifier = 12154;
 constexpr int NoListener = 12541;
 } // namespace OraCode

@@ -10,6 +10,11 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 const QByteArray kXidCheck = QByteArrayLiteral("SELECT pg_current_xact_id_if_assigned() IS NOT NULL");
@@ -53,15 +58,52 @@ QString pgTypeFor(TOracleType t)
     }
 }
 
-// Clears the executing flag however the statement ends.
+qint64 monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+               .count() + 1;
+}
+
+// Texts run once are remembered (by hash) this long, so that the second run prepares them.
+constexpr int kRanOnceLimit = 1000;
+
+} // namespace
+
+// The cancel request of one connection. It is sent from a thread of its own, which holds this
+// object: the request may wait for an unanswering server long after the session has given up
+// the connection. `windowOpen` and `inFlight` change under `m` only.
+struct TOracleSession::TCanceller {
+    pg_cancel* cancel = nullptr;
+    std::mutex m;
+    std::condition_variable done;
+    bool windowOpen = false;
+    bool inFlight = false;
+    ~TCanceller()
+    {
+        if (cancel)
+            PQfreeCancel(cancel);
+    }
+};
+
+namespace {
+
+// Clears the state of a call however the call ends.
 struct ExecutingGuard {
     std::atomic<bool>& flag;
     std::atomic<bool>& breakPending;
-    ExecutingGuard(std::atomic<bool>& f, std::atomic<bool>& b) : flag(f), breakPending(b) { flag = true; }
+    std::atomic<qint64>& breakSince;
+    std::atomic<bool>& abandonAsked;
+    ExecutingGuard(std::atomic<bool>& f, std::atomic<bool>& b, std::atomic<qint64>& since, std::atomic<bool>& a)
+        : flag(f), breakPending(b), breakSince(since), abandonAsked(a)
+    {
+        flag = true;
+    }
     ~ExecutingGuard()
     {
         flag = false;
         breakPending = false;
+        breakSince = 0;
+        abandonAsked = false;
     }
 };
 
@@ -144,13 +186,18 @@ QByteArray TOracleSession::ConnInfo() const
         parts << QStringLiteral("dbname=") + quote(dbname);
     }
     QString schema = fUsername.trimmed().toLower();
-    QString options = QStringLiteral("-c search_path=%1 -c DateStyle=German,DMY")
+    // The quoting of values written into statements relies on standard_conforming_strings.
+    QString options = QStringLiteral("-c search_path=%1 -c DateStyle=German,DMY -c standard_conforming_strings=on")
                           .arg(searchPathFor(schema).remove(QLatin1Char(' ')));
     parts << QStringLiteral("user=") + quote(fUsername.trimmed().toUpper());
     parts << QStringLiteral("password=") + quote(fPassword);
     parts << QStringLiteral("options=") + quote(options);
     parts << QStringLiteral("client_encoding='UTF8'");
     parts << QStringLiteral("connect_timeout='15'");
+    // A server that vanishes (a dead network, a machine gone) ends the connection within a minute
+    // instead of leaving a statement waiting for hours.
+    parts << QStringLiteral("keepalives='1' keepalives_idle='20' keepalives_interval='5' keepalives_count='4'");
+    parts << QStringLiteral("tcp_user_timeout='45000'");
     if (!fApplicationName.isEmpty())
         parts << QStringLiteral("application_name=") + quote(fApplicationName);
     return parts.join(QLatin1Char(' ')).toUtf8();
@@ -196,8 +243,10 @@ void TOracleSession::LogOn()
     }
     fConn = conn;
     {
-        QMutexLocker c(&fCancelLock);
-        fCancel = PQgetCancel(conn);
+        auto canceller = std::make_shared<TCanceller>();
+        canceller->cancel = PQgetCancel(conn);
+        QMutexLocker c(&fCancellerLock);
+        fCanceller = std::move(canceller);
     }
     ResetSessionState();
     fCurrentSchema = fUsername.trimmed().toLower();
@@ -230,10 +279,8 @@ void TOracleSession::LogOff()
     QMutexLocker lock(&fLock);
     bool was = fConn != nullptr;
     {
-        QMutexLocker c(&fCancelLock);
-        if (fCancel)
-            PQfreeCancel(fCancel);
-        fCancel = nullptr;
+        QMutexLocker c(&fCancellerLock);
+        fCanceller.reset();
     }
     if (fConn)
         PQfinish(fConn);
@@ -253,6 +300,10 @@ void TOracleSession::ResetSessionState()
     fSessionSettingsDirty = false;
     fBlockFunctions.clear();
     fPrepared.clear();
+    fPreparedLru.clear();
+    fRanOnce.clear();
+    fRanOnceLru.clear();
+    fEvicted.clear();
     fUserSavepoints = 0;
 }
 
@@ -292,43 +343,128 @@ void TOracleSession::BreakExecution()
     SendCancel();
 }
 
+void TOracleSession::AbandonExecution()
+{
+    if (!fExecuting.load())
+        return;
+    fAbandonAsked = true;
+}
+
 void TOracleSession::SendCancel()
 {
-    QMutexLocker c(&fCancelLock);
-    if (!fCancel || !fBreakWindowOpen.load())
+    std::shared_ptr<TCanceller> canceller;
+    {
+        QMutexLocker c(&fCancellerLock);
+        canceller = fCanceller;
+    }
+    if (!canceller || !canceller->cancel)
         return;
-    char buf[256];
-    PQcancel(fCancel, buf, sizeof buf);
+    {
+        std::lock_guard<std::mutex> g(canceller->m);
+        if (!canceller->windowOpen || canceller->inFlight)
+            return;
+        canceller->inFlight = true;
+    }
+    // From the first request on, the server has BreakTimeoutMs to answer.
+    qint64 none = 0;
+    fBreakSince.compare_exchange_strong(none, monotonicMs());
+    auto landed = [canceller] {
+        {
+            std::lock_guard<std::mutex> g(canceller->m);
+            canceller->inFlight = false;
+        }
+        canceller->done.notify_all();
+    };
+    try {
+        // The request opens a connection to the server and waits for it to close: an unanswering
+        // server would hold the caller here.
+        std::thread([canceller, landed] {
+            char buf[256];
+            PQcancel(canceller->cancel, buf, sizeof buf);
+            landed();
+        }).detach();
+    } catch (const std::system_error&) {
+        landed();
+    }
 }
 
 void TOracleSession::OpenBreakWindow()
 {
-    fBreakWindowOpen = true;
+    if (!fCanceller)
+        return;
+    {
+        std::lock_guard<std::mutex> g(fCanceller->m);
+        fCanceller->windowOpen = true;
+    }
     // A break asked for while the statement's savepoint ran is sent now.
     if (fBreakPending.load())
         SendCancel();
 }
 
-void TOracleSession::CloseBreakWindow()
+bool TOracleSession::CloseBreakWindow()
 {
-    // Waits for a cancel on its way from another thread: once PQcancel has returned, the server
-    // has the signal, and it can only hit what is left of this call or an idle server, which
-    // ignores it.
-    QMutexLocker c(&fCancelLock);
-    fBreakWindowOpen = false;
+    // Waits for a cancel on its way: once it has landed, it can only hit what is left of this call
+    // or an idle server, which ignores it. A cancel that does not land (the server does not
+    // answer) leaves the statement to be given up with its connection.
+    std::shared_ptr<TCanceller> canceller = fCanceller;
+    if (!canceller)
+        return true;
+    const bool gui = onGuiThread();
+    std::unique_lock<std::mutex> g(canceller->m);
+    canceller->windowOpen = false;
+    while (canceller->inFlight) {
+        if (MustAbandon())
+            return false;
+        canceller->done.wait_for(g, std::chrono::milliseconds(gui ? 10 : 50));
+        if (gui && canceller->inFlight) {
+            g.unlock();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            g.lock();
+        }
+    }
+    return true;
+}
+
+bool TOracleSession::MustAbandon() const
+{
+    if (fAbandonAsked.load())
+        return true;
+    const qint64 since = fBreakSince.load();
+    return since != 0 && monotonicMs() - since > BreakTimeoutMs;
+}
+
+void TOracleSession::AbandonConnection()
+{
+    if (!fConn)
+        return;
+    {
+        QMutexLocker c(&fCancellerLock);
+        fCanceller.reset();
+    }
+    // The server may not take the goodbye: it must not hold us either.
+    PQsetnonblocking(fConn, 1);
+    PQfinish(fConn);
+    fConn = nullptr;
+    fAbandoned = true;
+    ConnectionLost();
 }
 
 void TOracleSession::ConnectionLost()
 {
-    // The connection is gone; keep the object usable (Connected() answers False).
-    fTxOpen = false;
-    fInTransaction = false;
-    fBlockFunctions.clear();
+    // The connection is gone; keep the object usable (Connected() answers False). A transaction
+    // that had written something went with it: the next Commit must not pass for its commit.
+    if (fInTransaction)
+        fTransactionLost = true;
+    ResetSessionState();
     Q_EMIT ConnectionChanged(false);
 }
 
 EOracleError TOracleSession::ErrorFrom(const TPgResult& r)
 {
+    if (fAbandoned)
+        return EOracleError(OraCode::Cancelled,
+                            QStringLiteral("user requested cancel of current operation (the server did not answer; "
+                                           "the connection was closed)"));
     QString connMsg = fConn ? QString::fromUtf8(PQerrorMessage(fConn)) : QString();
     EOracleError e = EOracleError::FromResult(r.get(), connMsg);
     if (fConn && PQstatus(fConn) != CONNECTION_OK) {
@@ -353,6 +489,10 @@ void TOracleSession::WaitReadable()
         int n = ::poll(&p, 1, gui ? 10 : 50);
         if (n != 0)
             return;
+        if (MustAbandon()) {
+            AbandonConnection();
+            return;
+        }
         if (fBreakPending.load() && sinceCancel.elapsed() >= 250) {
             SendCancel();
             sinceCancel.restart();
@@ -385,7 +525,8 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
     if (fExecuting.load())
         throw EOracleError(OraCode::CallInProgress, QStringLiteral("call in progress. Current operation cancelled"));
     fBreakPending = false;
-    ExecutingGuard guard(fExecuting, fBreakPending);
+    fAbandoned = false;
+    ExecutingGuard guard(fExecuting, fBreakPending, fBreakSince, fAbandonAsked);
     *failedStep = -1;
 
     // What was sent, in order: each step, preceded by its Parse when it is prepared the first time.
@@ -418,11 +559,13 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
             types[i] = ps[i].typeOid;
         }
         int ok = 0;
-        if (s.prepare && n > 0) {
-            QByteArray key = fCurrentSchema.toUtf8() + '\x1f' + s.sql + '\x1f' +
-                             QByteArray(reinterpret_cast<const char*>(types.constData()), n * int(sizeof(unsigned int)));
-            QByteArray name = fPrepared.value(key);
-            if (name.isEmpty() && fPrepared.size() < 1000) {
+        if (s.prepare) {
+            const QByteArray key = PreparedKey(s.sql, ps);
+            QByteArray name = PreparedName(key);
+            // Prepared when it runs the second time; a text run once (a search with its values
+            // written in) goes unnamed and leaves nothing behind on the server. While a long
+            // transaction holds back the ones to let go, no more are made.
+            if (name.isEmpty() && RanBefore(key) && fEvicted.size() < PreparedStatementLimit / 4) {
                 name = "qivps_" + QByteArray::number(++fPreparedCounter);
                 if (!PQsendPrepare(fConn, name.constData(), s.sql.constData(), n, types.constData())) {
                     TPgResult none;
@@ -462,7 +605,11 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
     struct BreakWindow {
         TOracleSession* session;
         explicit BreakWindow(TOracleSession* s) : session(s) { session->OpenBreakWindow(); }
-        ~BreakWindow() { session->CloseBreakWindow(); }
+        ~BreakWindow()
+        {
+            if (!session->CloseBreakWindow())
+                session->AbandonConnection();
+        }
     };
     for (const Sent& c : sent) {
         int i = c.step;
@@ -473,6 +620,8 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
         } else {
             r = NextResult();
         }
+        if (fAbandoned)
+            throw ErrorFrom(r);
         if (!r) {
             if (PQstatus(fConn) != CONNECTION_OK)
                 throw ErrorFrom(r);
@@ -492,7 +641,7 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
         } else if (st == PGRES_PIPELINE_ABORTED) {
             // skipped after an earlier error
         } else if (c.parse) {
-            fPrepared.insert(c.key, c.name);
+            KeepPrepared(c.key, c.name);
         } else if (steps[i].main) {
             out.rowsProcessed = QByteArray(PQcmdTuples(r.get())).toLongLong();
             out.result = std::move(r);
@@ -517,6 +666,81 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
     if (firstError)
         throw ErrorFrom(firstError);
     return out;
+}
+
+QByteArray TOracleSession::PreparedKey(const QByteArray& sql, const QVector<TOracleParam>& params) const
+{
+    QByteArray key = fCurrentSchema.toUtf8() + '\x1f' + sql + '\x1f';
+    for (const TOracleParam& p : params)
+        key += QByteArray::number(p.typeOid) + ',';
+    return key;
+}
+
+QByteArray TOracleSession::PreparedName(const QByteArray& key)
+{
+    auto it = fPrepared.constFind(key);
+    if (it == fPrepared.constEnd())
+        return QByteArray();
+    fPreparedLru.splice(fPreparedLru.begin(), fPreparedLru, it.value());
+    return it.value()->name;
+}
+
+bool TOracleSession::RanBefore(const QByteArray& key)
+{
+    const size_t h = qHash(key);
+    auto it = fRanOnce.find(h);
+    if (it != fRanOnce.end()) {
+        fRanOnceLru.erase(it.value());
+        fRanOnce.erase(it);
+        return true;
+    }
+    fRanOnceLru.push_front(h);
+    fRanOnce.insert(h, fRanOnceLru.begin());
+    if (fRanOnce.size() > kRanOnceLimit) {
+        fRanOnce.remove(fRanOnceLru.back());
+        fRanOnceLru.pop_back();
+    }
+    return false;
+}
+
+void TOracleSession::KeepPrepared(const QByteArray& key, const QByteArray& name)
+{
+    fPreparedLru.push_front(Prepared{key, name});
+    fPrepared.insert(key, fPreparedLru.begin());
+    // The least recently used go when there are too many; the server lets them go once no
+    // transaction is open (a failing DEALLOCATE must not end a transaction).
+    while (fPrepared.size() > PreparedStatementLimit) {
+        fEvicted << fPreparedLru.back().name;
+        fPrepared.remove(fPreparedLru.back().key);
+        fPreparedLru.pop_back();
+    }
+}
+
+void TOracleSession::ForgetPrepared(const QByteArray& key)
+{
+    auto it = fPrepared.find(key);
+    if (it == fPrepared.end())
+        return;
+    fEvicted << it.value()->name;
+    fPreparedLru.erase(it.value());
+    fPrepared.erase(it);
+}
+
+void TOracleSession::DeallocateEvicted()
+{
+    static const QVector<TOracleParam> none;
+    if (fEvicted.isEmpty() || fTxOpen || !Connected())
+        return;
+    QVector<Step> steps;
+    for (const QByteArray& name : std::as_const(fEvicted))
+        steps << Step{"DEALLOCATE " + name, &none, false};
+    fEvicted.clear();
+    try {
+        int failed = -1;
+        RunPipeline(steps, &failed);
+    } catch (const EOracleError&) {
+        // Not there any more (the connection was new, or the user deallocated them): nothing to do.
+    }
 }
 
 void TOracleSession::Simple(const QByteArray& sql)
@@ -545,6 +769,7 @@ void TOracleSession::RunInTransaction(const QVector<Step>& mainSteps, bool mayWr
     static const QVector<TOracleParam> none;
     QMutexLocker lock(&fLock);
     EnsureConnected();
+    DeallocateEvicted();
     int failed = -1;
     if (!mayWrite && !fTxOpen && !openBlock) {
         out = RunPipeline(mainSteps, &failed);
@@ -640,26 +865,18 @@ TOracleSession::TExecResult TOracleSession::Execute(const TQivBridgeStatement& s
             fSessionSettingsDirty = true;
         return out;
     }
-    if (statement.kind == TQivBridgeStatement::Kind::Other && params.isEmpty()) {
+    if (statement.kind == TQivBridgeStatement::Kind::TransactionControl && params.isEmpty()) {
         // Transaction control written as a statement (the SQL window) ends or marks the
         // transaction as the calls of the same name do; run inside the statement's own savepoint
         // it would lose its meaning and the session its bookkeeping.
-        static const QRegularExpression control(
-            QStringLiteral("^\\s*(?:(commit|rollback)(?:\\s+work)?|savepoint\\s+(\\S+)|rollback(?:\\s+work)?\\s+to"
-                           "(?:\\s+savepoint)?\\s+(\\S+))\\s*$"),
-            QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = control.match(statement.text);
-        if (m.hasMatch()) {
-            if (!m.captured(2).isEmpty())
-                Savepoint(m.captured(2));
-            else if (!m.captured(3).isEmpty())
-                RollbackToSavepoint(m.captured(3));
-            else if (m.captured(1).compare(QLatin1String("commit"), Qt::CaseInsensitive) == 0)
-                Commit();
-            else
-                Rollback();
-            return out;
+        switch (statement.control) {
+        case TQivBridgeStatement::Control::Commit: Commit(); break;
+        case TQivBridgeStatement::Control::Rollback: Rollback(); break;
+        case TQivBridgeStatement::Control::Savepoint: Savepoint(statement.savepoint); break;
+        case TQivBridgeStatement::Control::RollbackToSavepoint: RollbackToSavepoint(statement.savepoint); break;
+        case TQivBridgeStatement::Control::None: break;
         }
+        return out;
     }
     bool mayWrite = !(statement.kind == TQivBridgeStatement::Kind::Query && statement.readOnly);
     QByteArray sql = statement.text.toUtf8();
@@ -667,10 +884,19 @@ TOracleSession::TExecResult TOracleSession::Execute(const TQivBridgeStatement& s
     try {
         RunInTransaction({Step{sql, &params, true, prepare}}, mayWrite, out);
     } catch (const EOracleError& e) {
-        // A kept statement whose tables changed under it: forget the kept ones and run it afresh.
-        if (!prepare || e.SqlState() != QLatin1String("0A000") || !Connected())
+        if (!prepare || !Connected())
             throw;
-        fPrepared.clear();
+        if (e.SqlState() == QLatin1String("26000")) {
+            // The server no longer has the prepared statements (the user deallocated them).
+            fPrepared.clear();
+            fPreparedLru.clear();
+        } else if (e.SqlState() == QLatin1String("0A000")) {
+            // A kept statement whose tables changed under it: let it go.
+            ForgetPrepared(PreparedKey(sql, params));
+        } else {
+            throw;
+        }
+        // and run it afresh, unnamed
         RunInTransaction({Step{sql, &params, true, false}}, mayWrite, out);
     }
     return out;
@@ -779,6 +1005,10 @@ TOracleSession::TExecResult TOracleSession::ExecuteBlock(const TQivBridgeStateme
 void TOracleSession::Commit()
 {
     QMutexLocker lock(&fLock);
+    if (fTransactionLost)
+        throw EOracleError(OraCode::TransactionMustRollBack,
+                           QStringLiteral("transaksjonen må rulles tilbake: forbindelsen til databasen ble brutt, "
+                                          "og endringene ble ikke lagret"));
     EnsureConnected();
     if (!fTxOpen)
         return;
@@ -810,6 +1040,11 @@ void TOracleSession::Committed()
 void TOracleSession::Rollback()
 {
     QMutexLocker lock(&fLock);
+    // Acknowledges a transaction lost with its connection: there is nothing of it to undo.
+    const bool lost = fTransactionLost;
+    fTransactionLost = false;
+    if (lost && !Connected())
+        return;
     EnsureConnected();
     if (!fTxOpen)
         return;
@@ -921,4 +1156,73 @@ void TOracleSession::DropPendingBlockFunctions()
         else
             ++it;
     }
+}
+
+void TOracleSession::ChangePassword(const QString& newPassword)
+{
+    TOracleSession own;
+    own.SetLogonUsername(fUsername);
+    own.SetLogonPassword(fPassword);
+    own.SetLogonDatabase(fDatabase);
+    own.LogOn();
+    const QByteArray pw = newPassword.toUtf8();
+    // The server's own choice of hash (password_encryption), made here: the password itself
+    // never travels nor lands in a server log.
+    TExecResult setting =
+        own.ExecuteNative(QByteArrayLiteral("SELECT current_setting('password_encryption')"), {}, false);
+    const QByteArray algorithm(PQgetvalue(setting.result.get(), 0, 0));
+    char* hashed = PQencryptPasswordConn(own.fConn, pw.constData(), PQuser(own.fConn), algorithm.constData());
+    if (!hashed)
+        throw EOracleError(OraCode::ConnectionLost, QString::fromUtf8(PQerrorMessage(own.fConn)).trimmed());
+    QVector<TOracleParam> p(1);
+    p[0].value = QByteArray(hashed);
+    p[0].isNull = false;
+    PQfreemem(hashed);
+    own.ExecuteNative(QByteArrayLiteral("SELECT qiv_support.change_password($1)"), p, false);
+    own.LogOff();
+    fPassword = newPassword;
+}
+
+bool TOracleSession::ReceivePipeMessage(const QString& pipe, int timeoutSecs, QVariantList& items)
+{
+    QMutexLocker lock(&fLock);
+    items.clear();
+    QVector<TOracleParam> p(2);
+    p[0].value = pipe.toUtf8();
+    p[0].isNull = false;
+    p[1].value = QByteArray::number(timeoutSecs);
+    p[1].isNull = false;
+    // The pipe is not transactional: messages arrive while the sender's transaction is still open.
+    TExecResult r = ExecuteNative(QByteArrayLiteral("SELECT dbms_pipe.receive_message($1, $2::integer)"), p, false);
+    if (QByteArray(PQgetvalue(r.result.get(), 0, 0)).toInt() != 0)
+        return false;
+    for (;;) {
+        TExecResult t = ExecuteNative(QByteArrayLiteral("SELECT dbms_pipe.next_item_type()"), {}, false);
+        const int type = QByteArray(PQgetvalue(t.result.get(), 0, 0)).toInt();
+        if (type == 0)
+            break;
+        QByteArray unpack;
+        switch (type) {
+        case 9: unpack = "SELECT dbms_pipe.unpack_message_number()::text"; break;
+        case 12: unpack = "SELECT dbms_pipe.unpack_message_date()::text"; break;
+        case 13: unpack = "SELECT dbms_pipe.unpack_message_timestamp()::text"; break;
+        case 23: unpack = "SELECT encode(dbms_pipe.unpack_message_bytea(), 'escape')"; break;
+        default: unpack = "SELECT dbms_pipe.unpack_message_text()"; break;
+        }
+        TExecResult v = ExecuteNative(unpack, {}, false);
+        const QString text = QString::fromUtf8(PQgetvalue(v.result.get(), 0, 0));
+        if (type == 9)
+            items << QVariant(text.toDouble());
+        else
+            items << QVariant(text);
+    }
+    return true;
+}
+
+QString TOracleSession::ClientEncoding() const
+{
+    if (!Connected())
+        return QString();
+    const char* encoding = PQparameterStatus(fConn, "client_encoding");
+    return encoding ? QString::fromLatin1(encoding) : QString();
 }

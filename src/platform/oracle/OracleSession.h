@@ -6,7 +6,11 @@
 // InTransaction is true only once something was written, and a failing statement undoes only
 // itself. Statements on the GUI thread wait in a local event loop that excludes user input, so
 // timers and the session monitor stay alive; on other threads they simply block. A running
-// statement can be broken from any thread.
+// statement can be broken from any thread without that thread waiting for the server; a statement
+// whose server does not answer the break is given up with its connection.
+//
+// A transaction lost with its connection is remembered: Commit refuses (ORA-25402) until a
+// Rollback has acknowledged it, so that the loss is never taken for a commit.
 #include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleTypes.h"
 
@@ -15,14 +19,15 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QVector>
 #include <atomic>
 #include <functional>
+#include <list>
 #include <memory>
 
 struct pg_conn;
 struct pg_result;
-struct pg_cancel;
 struct TQivBridgeStatement;
 
 // One parameter of a statement as the server gets it.
@@ -89,17 +94,41 @@ public:
     // Checks the connection with a trivial statement; reconnects when asked and needed.
     TCheckConnectionResult CheckConnection(bool reconnect);
 
+    // Commits. When the transaction was lost with a connection since the last Commit or Rollback,
+    // nothing is committed and ORA-25402 is raised, as long as no Rollback acknowledged the loss.
     void Commit();
     void Rollback();
     void Savepoint(const QString& name);
     void RollbackToSavepoint(const QString& name);
-    // True once the open transaction has written something (Oracle's meaning).
-    bool InTransaction() const { return fInTransaction; }
+    // True once the open transaction has written something (Oracle's meaning), and while a
+    // transaction lost with its connection waits for its Rollback.
+    bool InTransaction() const { return fInTransaction || fTransactionLost; }
+    // True from the loss of a transaction with its connection until the next Rollback.
+    bool TransactionLost() const { return fTransactionLost; }
 
-    // Breaks the statement running on this session (from any thread): it fails with ORA-01013.
+    // Breaks the statement running on this session (from any thread, which never waits for the
+    // server): it fails with ORA-01013. When the server has not answered the break within
+    // BreakTimeoutMs of its sending, the statement is given up as AbandonExecution does.
     void BreakExecution();
+    // Gives up the running statement at once (from any thread): its connection is closed and it
+    // fails with ORA-01013; an open transaction is lost with the connection.
+    void AbandonExecution();
+    static constexpr int BreakTimeoutMs = 10000;
     // True while a statement runs.
     bool Executing() const { return fExecuting.load(); }
+
+    // Changes the password of the logged-on user at once, on a connection of its own (the open
+    // transaction neither holds nor undoes it), and logs on with it from now on. The password is
+    // hashed here; the server gets only the hash.
+    void ChangePassword(const QString& newPassword);
+    // Waits up to `timeoutSecs` for the next message on the database pipe `pipe`; its items come
+    // as numbers (double) or texts. False when none came in time.
+    bool ReceivePipeMessage(const QString& pipe, int timeoutSecs, QVariantList& items);
+    // The character set of the connection as the server names it ("UTF8"); empty when not connected.
+    QString ClientEncoding() const;
+    // Statements that repeat are kept prepared on the server, at most this many per connection
+    // (the least recently used go); a statement run once is never prepared.
+    static constexpr int PreparedStatementLimit = 200;
 
     // The name the server shows for this session (application info).
     void SetApplicationName(const QString& name);
@@ -153,11 +182,24 @@ private:
     // (the error of the first failing step), having first run `onError` steps.
     TExecResult RunPipeline(const QVector<Step>& steps, int* failedStep);
     void WaitReadable();
+    // Sends the cancel request from a thread of its own; never waits for it.
     void SendCancel();
     // A break reaches the server only while the main statement of a call runs, never while the
     // statement's savepoint or its clean-up runs: failing those would end the whole transaction.
     void OpenBreakWindow();
-    void CloseBreakWindow();
+    // Waits for a cancel on its way; false when the statement had to be given up meanwhile.
+    bool CloseBreakWindow();
+    // The statement is to be given up: asked for, or a break left unanswered too long.
+    bool MustAbandon() const;
+    // Closes the connection under a statement that is given up (on the statement's thread).
+    void AbandonConnection();
+    // Prepared statements: the key of a text, the name of a kept one, or whether it ran before.
+    QByteArray PreparedKey(const QByteArray& sql, const QVector<TOracleParam>& params) const;
+    QByteArray PreparedName(const QByteArray& key);
+    bool RanBefore(const QByteArray& key);
+    void KeepPrepared(const QByteArray& key, const QByteArray& name);
+    void ForgetPrepared(const QByteArray& key);
+    void DeallocateEvicted();
     TPgResult NextResult();
     void Simple(const QByteArray& sql);
     void RunInTransaction(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock = false);
@@ -181,16 +223,20 @@ private:
     QString fCurrentSchema; // lower case, as PostgreSQL names it
 
     pg_conn* fConn = nullptr;
-    pg_cancel* fCancel = nullptr;
-    QMutex fCancelLock;
+    struct TCanceller; // the cancel request of one connection and the state of its break window
+    std::shared_ptr<TCanceller> fCanceller;
+    QMutex fCancellerLock; // guards the pointer only
     QRecursiveMutex fLock;
     std::atomic<bool> fExecuting{false};
     // A break asked for while the current call runs; the cancel is sent again until the call ends,
     // since the server ignores one that reaches it before it has read the statement.
     std::atomic<bool> fBreakPending{false};
-    std::atomic<bool> fBreakWindowOpen{false}; // guarded by fCancelLock for closing
+    std::atomic<qint64> fBreakSince{0}; // when the call's first cancel went out (monotonic ms), 0: none
+    std::atomic<bool> fAbandonAsked{false};
+    bool fAbandoned = false;     // the current call's connection was closed under it
     bool fTxOpen = false;       // a transaction block is open on the server
     bool fInTransaction = false; // it has written something
+    bool fTransactionLost = false; // a transaction went with its connection; no Rollback yet
     int fUserSavepoints = 0;     // savepoints the caller set in the open block
     bool fSessionSettingsDirty = false; // search path or application name changed inside the open block
     unsigned int fBFileOid = 0, fVarchar2Oid = 0;
@@ -200,7 +246,15 @@ private:
         bool pending; // created inside a transaction that has not ended yet
     };
     QHash<QString, BlockFunction> fBlockFunctions;
-    QHash<QByteArray, QByteArray> fPrepared; // schema + text + types -> statement name
+    struct Prepared {
+        QByteArray key; // schema + text + types
+        QByteArray name;
+    };
+    std::list<Prepared> fPreparedLru; // most recently used first
+    QHash<QByteArray, std::list<Prepared>::iterator> fPrepared;
+    std::list<size_t> fRanOnceLru; // hashes of texts run once, most recent first
+    QHash<size_t, std::list<size_t>::iterator> fRanOnce;
+    QVector<QByteArray> fEvicted; // prepared statements to deallocate once no transaction is open
     int fPreparedCounter = 0;
     int fBlockCounter = 0;
 };

@@ -11,6 +11,7 @@
 #include <QReadWriteLock>
 #include <QSet>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -157,16 +158,24 @@ std::vector<Tok> Tokenize(const QString& s)
 // ---------------------------------------------------------------------------------------------
 // Names
 
-QSet<QString>& NoArgRoutines()
+// Routines without arguments: "package.routine" and, to turn most names away without building a
+// string, the routine parts alone.
+struct NoArgRegistry {
+    QSet<QString> names{QStringLiteral("qiv_role_admin.get_enabled_roles")};
+    QSet<QString> routines{QStringLiteral("get_enabled_roles")};
+};
+NoArgRegistry& NoArgRoutines()
 {
-    static QSet<QString> set{QStringLiteral("qiv_role_admin.get_enabled_roles")};
-    return set;
+    static NoArgRegistry registry;
+    return registry;
 }
 QReadWriteLock& NoArgLock()
 {
     static QReadWriteLock lock;
     return lock;
 }
+// Counts registrations: a translation made while one came in is not cached.
+std::atomic<quint64> gNoArgGeneration{0};
 
 bool IsReservedPg(const QString& w)
 {
@@ -238,14 +247,10 @@ std::vector<Tok> RewriteNames(std::vector<Tok>&& in, bool block, QStringList& bi
     out.reserve(in.size());
     const int n = int(in.size());
     QReadLocker noArgLock(&NoArgLock());
-    const QSet<QString>& noArg = NoArgRoutines();
-    // "package.routine" registered? (compares the routine first: no string is built for column names)
+    const NoArgRegistry& noArg = NoArgRoutines();
+    // "package.routine" registered? (looks at the routine first: no string is built for column names)
     auto isNoArg = [&](const QString& pkg, const QString& routine) {
-        for (const QString& q : noArg)
-            if (q.size() == pkg.size() + 1 + routine.size() && q.endsWith(routine) && q.startsWith(pkg)
-                && q[pkg.size()] == u'.')
-                return true;
-        return false;
+        return noArg.routines.contains(routine) && noArg.names.contains(pkg + u'.' + routine);
     };
     for (int i = 0; i < n; ++i) {
         Tok& t = in[i];
@@ -1009,6 +1014,64 @@ bool NothingButEndAfter(const std::vector<Tok>& v, int i)
     return j == int(v.size());
 }
 
+// Transaction control in its Oracle forms: "commit [work] [comment '...'] [write [wait|nowait]
+// [immediate|batch]]", "rollback [work]", "rollback [work] to [savepoint] x", "savepoint x".
+// False for any other text, COMMIT FORCE and ROLLBACK FORCE (distributed transactions) among them.
+bool ClassifyTransactionControl(const std::vector<Tok>& toks, TQivBridgeStatement& st)
+{
+    std::vector<const Tok*> w;
+    for (const Tok& t : toks)
+        if (t.t != T::Ws && t.t != T::Comment) w.push_back(&t);
+    if (!w.empty() && w.back()->t == T::Semi) w.pop_back();
+    size_t i = 0;
+    auto is = [&](const char* word) { return i < w.size() && IsWord(*w[i], word); };
+    // a savepoint is named by one plain name (Oracle folds it to upper case)
+    auto name = [&]() -> bool {
+        if (i >= w.size() || w[i]->t != T::Name || w[i]->quoted) return false;
+        st.savepoint = w[i]->text;
+        ++i;
+        return true;
+    };
+    using C = TQivBridgeStatement::Control;
+    C control = C::None;
+    if (is("commit")) {
+        ++i;
+        if (is("work")) ++i;
+        if (is("comment")) {
+            ++i;
+            if (i >= w.size() || w[i]->t != T::Str) return false;
+            ++i;
+        }
+        if (is("write")) {
+            ++i;
+            if (is("wait") || is("nowait")) ++i;
+            if (is("immediate") || is("batch")) ++i;
+        }
+        control = C::Commit;
+    } else if (is("rollback")) {
+        ++i;
+        if (is("work")) ++i;
+        control = C::Rollback;
+        if (is("to")) {
+            ++i;
+            if (is("savepoint") && i + 1 < w.size()) ++i;
+            if (!name()) return false;
+            control = C::RollbackToSavepoint;
+        }
+    } else if (is("savepoint")) {
+        ++i;
+        if (!name()) return false;
+        control = C::Savepoint;
+    }
+    if (control == C::None || i != w.size()) {
+        st.savepoint.clear();
+        return false;
+    }
+    st.kind = TQivBridgeStatement::Kind::TransactionControl;
+    st.control = control;
+    return true;
+}
+
 QHash<QString, TQivBridgeStatement>& Cache()
 {
     static QHash<QString, TQivBridgeStatement> cache;
@@ -1031,12 +1094,22 @@ QString TQivSqlBridge::BindParamName(const QString& bindName)
 
 void TQivSqlBridge::RegisterNoArgRoutine(const QString& qualifiedName)
 {
+    const QString name = qualifiedName.trimmed().toLower();
+    const QString routine = name.section(u'.', -1);
     {
         QWriteLocker lock(&NoArgLock());
-        NoArgRoutines().insert(qualifiedName.trimmed().toLower());
+        NoArgRegistry& registry = NoArgRoutines();
+        if (registry.names.contains(name)) return;
+        registry.names.insert(name);
+        registry.routines.insert(routine);
+        ++gNoArgGeneration;
     }
+    // Only a text that names the routine can translate differently now.
     QWriteLocker lock(&CacheLock());
-    Cache().clear();
+    for (auto it = Cache().begin(); it != Cache().end();) {
+        if (it.key().contains(routine, Qt::CaseInsensitive)) it = Cache().erase(it);
+        else ++it;
+    }
 }
 
 TQivBridgeStatement TQivSqlBridge::Translate(const QString& oracleSql)
@@ -1046,8 +1119,11 @@ TQivBridgeStatement TQivSqlBridge::Translate(const QString& oracleSql)
         auto it = Cache().constFind(oracleSql);
         if (it != Cache().constEnd()) return it.value();
     }
+    const quint64 generation = gNoArgGeneration.load();
     TQivBridgeStatement st = TranslateUncached(oracleSql);
     QWriteLocker lock(&CacheLock());
+    // A routine registered meanwhile may have come too late for this translation.
+    if (gNoArgGeneration.load() != generation) return st;
     if (Cache().size() > 20000) Cache().clear();
     Cache().insert(oracleSql, st);
     return st;
@@ -1086,6 +1162,11 @@ TQivBridgeStatement TQivSqlBridge::TranslateUncached(const QString& oracleSql)
         st.kind = TQivBridgeStatement::Kind::Query;
         st.readOnly = true;
         st.text = QStringLiteral("SELECT NULL WHERE false");
+        return st;
+    }
+
+    if ((word(0, "commit") || word(0, "rollback") || word(0, "savepoint")) && ClassifyTransactionControl(toks, st)) {
+        st.text = oracleSql.trimmed();
         return st;
     }
 

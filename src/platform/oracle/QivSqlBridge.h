@@ -4,8 +4,13 @@
 #include <QStringList>
 
 struct TQivBridgeStatement {
-    enum class Kind { Query, Dml, Block, SetSchema, Other };
+    enum class Kind { Query, Dml, Block, SetSchema, TransactionControl, Other };
+    // TransactionControl: what the statement does to the transaction, in its Oracle forms
+    // ("commit [work] [comment '...'] [write ...]", "rollback [work]",
+    // "rollback [work] to [savepoint] x", "savepoint x").
+    enum class Control { None, Commit, Rollback, Savepoint, RollbackToSavepoint };
     Kind kind = Kind::Other;
+    Control control = Control::None;
     // Query/Dml/Other: PostgreSQL text with the bind variables replaced by $1..$n.
     // Block: the PL/pgSQL function body ("DECLARE ... BEGIN ... END;" or "BEGIN ... END;"),
     //        bind variables replaced by TQivSqlBridge::BindParamName(name).
@@ -13,6 +18,7 @@ struct TQivBridgeStatement {
     QString text;
     QStringList binds;   // distinct bind names, upper case, without ':', in order of first appearance ($1 is binds[0])
     QString schema;      // SetSchema: the schema named in "alter session set current_schema = X" (lower case unless quoted mixed case)
+    QString savepoint;   // Savepoint, RollbackToSavepoint: the savepoint's name as written
     bool readOnly = false; // Query that only reads: SELECT/WITH (also in parentheses) without FOR UPDATE
 };
 
@@ -26,6 +32,7 @@ public:
     // The parameter name a bind variable gets inside a translated block: "qivb_" + lower(name).
     static QString BindParamName(const QString& bindName);
     // Routines known to take no arguments, written without parentheses in Oracle
-    // ("select qiv_role_admin.get_enabled_roles from dual"): names as "package.routine", lower case.
+    // ("select qiv_role_admin.get_enabled_roles from dual"): names as "package.routine", any case.
+    // Translations already made stay cached, except those that name the routine.
     static void RegisterNoArgRoutine(const QString& qualifiedName);
 };

@@ -11,7 +11,16 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <csignal>
+#include <functional>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -67,8 +76,107 @@ protected:
         return 0;
     }
 
+    // The server process of the session.
+    int backendPid()
+    {
+        TOracleQuery q;
+        q.SetSession(&session);
+        q.SetSQL(QStringLiteral("select pg_backend_pid() from dual"));
+        q.Execute();
+        return int(q.FieldAsInteger(0));
+    }
+
+    // Waits (without fixed sleeps deciding anything) until the condition holds or the time is up.
+    static bool waitUntil(const std::function<bool()>& condition, int msecs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!condition()) {
+            if (t.elapsed() > msecs)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    // Until the server shows the backend waiting for `waitEvent` (the server's own name of it).
+    static bool waitForBackend(int pid, const QString& waitEvent)
+    {
+        return waitUntil(
+            [&] {
+                return KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND "
+                                                               "wait_event = '%2'")
+                                                    .arg(pid)
+                                                    .arg(waitEvent)) == QLatin1String("1");
+            },
+            60000);
+    }
+
+    // Prepared statements the session keeps on the server.
+    int preparedOnServer(const QString& like = QStringLiteral("%"))
+    {
+        QVector<TOracleParam> p(1);
+        p[0].value = like.toUtf8();
+        p[0].isNull = false;
+        TOracleSession::TExecResult r = session.ExecuteNative(
+            QByteArrayLiteral("SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE $1"), p, false);
+        return QByteArray(PQgetvalue(r.result.get(), 0, 0)).toInt();
+    }
+
     TOracleSession session;
 };
+
+// Stops server processes (SIGSTOP) as a server that no longer answers; they go on (SIGCONT) when
+// told, when this goes, and, should the test process die first, from a watchdog process.
+class TFrozenServer {
+public:
+    explicit TFrozenServer(std::vector<pid_t> pids) : fPids(std::move(pids))
+    {
+        const pid_t parent = ::getpid();
+        pid_t stop[8] = {0};
+        for (size_t i = 0; i < fPids.size() && i < 8; ++i)
+            stop[i] = fPids[i];
+        fWatchdog = ::fork();
+        if (fWatchdog == 0) {
+            for (int i = 0; i < 90 && ::getppid() == parent; ++i)
+                ::sleep(1);
+            for (pid_t p : stop)
+                if (p > 0)
+                    ::kill(p, SIGCONT);
+            ::_exit(0);
+        }
+        for (pid_t p : fPids)
+            fStopped = ::kill(p, SIGSTOP) == 0 && fStopped;
+    }
+    ~TFrozenServer()
+    {
+        for (pid_t p : fPids)
+            ::kill(p, SIGCONT);
+        if (fWatchdog > 0) {
+            ::kill(fWatchdog, SIGKILL);
+            ::waitpid(fWatchdog, nullptr, 0);
+        }
+    }
+    bool Stopped() const { return fStopped && fWatchdog > 0; }
+    static void Thaw(pid_t pid) { ::kill(pid, SIGCONT); }
+
+private:
+    std::vector<pid_t> fPids;
+    pid_t fWatchdog = -1;
+    bool fStopped = true;
+};
+
+// The parent of a process (for a backend: the server's main process).
+pid_t parentOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // "pid (name) state ppid ...": the name may hold blanks, so read after its closing parenthesis
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? pid_t(fields[1].toInt()) : 0;
+}
 
 TEST_F(LayerTest, WrongPasswordIsLogonDenied)
 {
@@ -397,14 +505,11 @@ TEST_F(LayerTest, BreakExecutionFromAnotherThread)
 {
     QElapsedTimer t;
     t.start();
-    // The break comes a while after the statement has begun (a break while nothing runs is
-    // forgotten, so waiting a fixed time would race with a slow start).
-    auto breakSoon = [this] {
-        QElapsedTimer w;
-        w.start();
-        while (!session.Executing() && w.elapsed() < 60000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The break comes once the server runs the statement (a break while nothing runs is
+    // forgotten, so breaking at a fixed time would race with a slow start).
+    const int pid = backendPid();
+    auto breakSoon = [this, pid] {
+        waitForBackend(pid, QStringLiteral("PgSleep"));
         session.BreakExecution();
     };
     std::thread breaker(breakSoon);
@@ -554,8 +659,9 @@ TEST_F(LayerTest, LostConnectionIsAnErrorNotACrash)
     q.SetSQL(QStringLiteral("select to_number(sys_context('userenv', 'sessionid')) from dual"));
     q.Execute();
     QString pid = q.FieldAsString(0);
-    KolvaneTest::AdminExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
-    QThread::msleep(100);
+    // Waits until the server process is gone.
+    ASSERT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT pg_terminate_backend(%1, 60000)").arg(pid)),
+              QStringLiteral("t"));
     try {
         exec(QStringLiteral("select 1 from dual"));
         FAIL();
@@ -592,6 +698,12 @@ TEST_F(LayerTest, CommitAndRollbackWrittenAsStatements)
     exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (3, 'Tre')"));
     exec(QStringLiteral("Commit Work"));
     EXPECT_EQ(count(QStringLiteral("lag_forelder")), 2);
+    // with the additions Oracle allows
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (7, 'Sju')"));
+    exec(QStringLiteral("COMMIT WORK COMMENT 'dagens registrering' WRITE NOWAIT;"));
+    EXPECT_FALSE(session.InTransaction());
+    exec(QStringLiteral("delete from kolvane.lag_forelder where id = 7"));
+    exec(QStringLiteral("commit"));
     // the session goes on as before: a failing statement still undoes only itself
     exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (4, 'Fire')"));
     EXPECT_EQ(errorCodeOf(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (4, 'Igjen')")), 1);
@@ -652,6 +764,304 @@ TEST_F(LayerTest, KeptStatementsFollowTableChangesAndSchema)
     // The same text in another current schema names another table.
     exec(QStringLiteral("alter session set current_schema = qiv_felles"));
     EXPECT_THROW(q.Execute(), EOracleError);
+}
+
+TEST_F(LayerTest, ABreakWhileTheServerIsFrozenReturnsAtOnceAndTheStatementIsGivenUp)
+{
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'En')"));
+    ASSERT_TRUE(session.InTransaction());
+    const pid_t backend = backendPid();
+    const pid_t postmaster = parentOf(backend);
+    ASSERT_GT(postmaster, 1);
+    std::atomic<bool> ended{false};
+    int code = 0;
+    QString message;
+    std::thread statement([&] {
+        try {
+            exec(QStringLiteral("select pg_sleep(120) from dual"));
+        } catch (const EOracleError& e) {
+            code = e.ErrorCode();
+            message = e.Message();
+        }
+        ended = true;
+    });
+    ASSERT_TRUE(waitForBackend(backend, QStringLiteral("PgSleep")));
+    {
+        // The whole server stops answering: the statement's process and the one a cancel request
+        // goes to.
+        TFrozenServer frozen({backend, postmaster});
+        ASSERT_TRUE(frozen.Stopped()) << "the test must be able to signal the server's processes";
+        std::atomic<bool> breakReturned{false};
+        std::thread breaker([&] {
+            session.BreakExecution();
+            breakReturned = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return breakReturned.load(); }, 3000)) << "the break waited for the server";
+        // The rest of the server goes on for the other tests; the statement's process stays stopped.
+        TFrozenServer::Thaw(postmaster);
+        breaker.join();
+        // The break goes unanswered: the statement is given up with its connection.
+        EXPECT_TRUE(waitUntil([&] { return ended.load(); }, TOracleSession::BreakTimeoutMs + 30000))
+            << "the statement still waits for the frozen server";
+    }
+    statement.join();
+    EXPECT_EQ(code, 1013) << message.toStdString();
+    EXPECT_FALSE(session.Connected());
+    // The transaction went with the connection: Commit says so instead of passing for a commit.
+    EXPECT_TRUE(session.TransactionLost());
+    try {
+        session.Commit();
+        ADD_FAILURE() << "the commit of a lost transaction passed";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.ErrorCode(), 25402) << e.what();
+    }
+    EXPECT_EQ(session.CheckConnection(true), TOracleSession::ccReconnected);
+    session.Rollback();
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 0);
+}
+
+TEST_F(LayerTest, AStatementCanBeGivenUpWhileItsServerProcessIsFrozen)
+{
+    const pid_t backend = backendPid();
+    std::atomic<bool> ended{false};
+    int code = 0;
+    std::thread statement([&] {
+        code = errorCodeOf(QStringLiteral("select pg_sleep(120) from dual"));
+        ended = true;
+    });
+    ASSERT_TRUE(waitForBackend(backend, QStringLiteral("PgSleep")));
+    QElapsedTimer t;
+    {
+        TFrozenServer frozen({backend});
+        ASSERT_TRUE(frozen.Stopped());
+        session.BreakExecution(); // reaches a process that does not run
+        t.start();
+        session.AbandonExecution();
+        EXPECT_TRUE(waitUntil([&] { return ended.load(); }, 30000)) << "the statement still waits";
+    }
+    statement.join();
+    EXPECT_EQ(code, 1013);
+    EXPECT_LT(t.elapsed(), TOracleSession::BreakTimeoutMs) << "given up at once when asked, not after the break timed out";
+    EXPECT_FALSE(session.Connected());
+    EXPECT_FALSE(session.TransactionLost()) << "nothing was written";
+    EXPECT_EQ(session.CheckConnection(true), TOracleSession::ccReconnected);
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'En')"));
+    session.Commit();
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
+    // With nothing running there is nothing to give up: the next statement is not hit.
+    session.AbandonExecution();
+    exec(QStringLiteral("select 1 from dual"));
+    EXPECT_TRUE(session.Connected());
+}
+
+TEST_F(LayerTest, ATransactionLostWithItsConnectionIsReportedAtCommitUntilRolledBack)
+{
+    auto terminate = [this] {
+        ASSERT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT pg_terminate_backend(%1, 60000)").arg(backendPid())),
+                  QStringLiteral("t"));
+    };
+    auto commitCode = [this] {
+        try {
+            session.Commit();
+        } catch (const EOracleError& e) {
+            return e.ErrorCode();
+        }
+        return 0;
+    };
+    // Lost between two statements; the session connects again and goes on writing.
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'En')"));
+    terminate();
+    EXPECT_EQ(errorCodeOf(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (2, 'To')")), 3113);
+    EXPECT_EQ(session.CheckConnection(true), TOracleSession::ccReconnected);
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (3, 'Tre')"));
+    EXPECT_TRUE(session.InTransaction());
+    try {
+        session.Commit();
+        FAIL() << "the commit passed";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.ErrorCode(), 25402);
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("ORA-25402: "))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("endringene ble ikke lagret"))) << e.what();
+    }
+    EXPECT_EQ(commitCode(), 25402) << "told again until a rollback acknowledges it";
+    EXPECT_EQ(errorCodeOf(QStringLiteral("commit")), 25402); // the SQL window's commit goes the same way
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 0) << "nothing of a transaction cut in two is committed";
+    session.Rollback();
+    EXPECT_FALSE(session.InTransaction());
+    EXPECT_EQ(commitCode(), 0);
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (4, 'Fire')"));
+    session.Commit();
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
+
+    // Lost under the commit itself: the commit fails, and so does the next one.
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (5, 'Fem')"));
+    terminate();
+    EXPECT_EQ(commitCode(), 3113);
+    EXPECT_EQ(session.CheckConnection(true), TOracleSession::ccReconnected);
+    EXPECT_EQ(commitCode(), 25402);
+    exec(QStringLiteral("rollback")); // acknowledged as a statement
+    EXPECT_EQ(commitCode(), 0);
+
+    // A transaction that only read loses nothing.
+    session.Savepoint(QStringLiteral("LESING"));
+    exec(QStringLiteral("select navn from kolvane.lag_forelder"));
+    terminate();
+    EXPECT_EQ(session.CheckConnection(true), TOracleSession::ccReconnected);
+    EXPECT_FALSE(session.TransactionLost());
+    EXPECT_EQ(commitCode(), 0);
+}
+
+TEST_F(LayerTest, EveryConnectionNoticesAVanishedServerWithinAMinute)
+{
+    const int fd = PQsocket(session.Handle());
+    ASSERT_GE(fd, 0);
+    auto option = [fd](int level, int name) {
+        int value = -1;
+        socklen_t len = sizeof value;
+        EXPECT_EQ(::getsockopt(fd, level, name, &value, &len), 0);
+        return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    const int idle = option(IPPROTO_TCP, TCP_KEEPIDLE);
+    const int interval = option(IPPROTO_TCP, TCP_KEEPINTVL);
+    const int probes = option(IPPROTO_TCP, TCP_KEEPCNT);
+    EXPECT_LE(idle + interval * probes, 60) << "an idle connection to a vanished server is noticed within a minute";
+    const int userTimeout = option(IPPROTO_TCP, TCP_USER_TIMEOUT);
+    EXPECT_GT(userTimeout, 0);
+    EXPECT_LE(userTimeout, 60000) << "unanswered data ends the connection within a minute";
+}
+
+TEST_F(LayerTest, BackslashesInTextsAreOrdinaryCharactersWhateverTheServerIsSetTo)
+{
+    // A database set to the old escaping: the values written into statements must keep their
+    // backslashes (paths, search patterns) all the same.
+    const QString db = KolvaneTest::DatabaseName();
+    KolvaneTest::AdminExec(
+        QStringLiteral("ALTER ROLE \"KOLVANE\" IN DATABASE \"%1\" SET standard_conforming_strings = off").arg(db));
+    struct Reset {
+        QString db;
+        ~Reset()
+        {
+            KolvaneTest::AdminExec(
+                QStringLiteral("ALTER ROLE \"KOLVANE\" IN DATABASE \"%1\" RESET standard_conforming_strings").arg(db));
+        }
+    } reset{db};
+    session.LogOff();
+    session.LogOn();
+    TOracleQuery q;
+    q.SetSession(&session);
+    q.SetSQL(QStringLiteral("select 'C:\\foto\\nord\\' from dual"));
+    q.Execute();
+    EXPECT_EQ(q.FieldAsString(0), QStringLiteral("C:\\foto\\nord\\"));
+}
+
+TEST_F(LayerTest, OnlyStatementsThatRepeatAreKeptPreparedAndNeverTooMany)
+{
+    auto run = [this](const QString& sql, int id) {
+        TOracleQuery q;
+        q.SetSession(&session);
+        q.SetSQL(sql);
+        q.DeclareVariable(QStringLiteral("id"), otInteger);
+        q.SetVariable(QStringLiteral("id"), id);
+        q.Execute();
+    };
+    // A day of searches, each with its values written into its text, each run once.
+    for (int i = 0; i < 300; ++i)
+        run(QStringLiteral("select navn from kolvane.lag_forelder where navn = 'Søk %1' and id > :id").arg(i), i);
+    EXPECT_EQ(preparedOnServer(), 0);
+    // A statement that repeats is kept.
+    const QString repeated = QStringLiteral("select navn from kolvane.lag_forelder where id = :id");
+    run(repeated, 1);
+    run(repeated, 2);
+    EXPECT_EQ(preparedOnServer(), 1);
+    // Many that repeat: the least recently used go, on the server too.
+    const int n = TOracleSession::PreparedStatementLimit + 40;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 2; ++k)
+            run(QStringLiteral("select navn from kolvane.lag_forelder where id = :id + %1").arg(i), k);
+    EXPECT_EQ(preparedOnServer(), TOracleSession::PreparedStatementLimit);
+    EXPECT_EQ(preparedOnServer(QStringLiteral("%= $1 + %1").arg(n - 1)), 1) << "the latest is kept";
+    EXPECT_EQ(preparedOnServer(QStringLiteral("%= $1 + 0")), 0) << "the oldest went";
+    // Inside a transaction the server lets them go once it has ended.
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'En')"));
+    for (int i = n; i < n + 20; ++i)
+        for (int k = 0; k < 2; ++k)
+            run(QStringLiteral("select navn from kolvane.lag_forelder where id = :id + %1").arg(i), k);
+    session.Commit();
+    EXPECT_EQ(preparedOnServer(), TOracleSession::PreparedStatementLimit);
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
+    // Prepared statements the user lets go himself (the SQL window) are made again when needed.
+    const QString latest = QStringLiteral("select navn from kolvane.lag_forelder where id = :id + %1").arg(n + 19);
+    exec(QStringLiteral("deallocate all"));
+    EXPECT_NO_THROW(run(latest, 1));
+    EXPECT_EQ(preparedOnServer(), 0);
+    for (int k = 0; k < 3; ++k)
+        run(latest, k);
+    EXPECT_EQ(preparedOnServer(), 1);
+}
+
+TEST_F(LayerTest, APasswordChangeSendsTheServerOnlyAHash)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'KOLVANE_LAG_PASSORD') THEN "
+        "CREATE ROLE \"KOLVANE_LAG_PASSORD\" LOGIN; END IF; END $$;"
+        "ALTER ROLE \"KOLVANE_LAG_PASSORD\" PASSWORD 'gammelt';"));
+    auto logon = [](const QString& password) {
+        auto s = std::make_unique<TOracleSession>();
+        s->SetLogonUsername(QStringLiteral("kolvane_lag_passord"));
+        s->SetLogonPassword(password);
+        s->SetLogonDatabase(KolvaneTest::Database());
+        s->LogOn();
+        return s;
+    };
+    auto s = logon(QStringLiteral("gammelt"));
+    // The routine of the server takes a hash and nothing else.
+    {
+        TOracleQuery q;
+        q.SetSession(s.get());
+        q.SetSQL(QStringLiteral("select qiv_support.change_password('nytt') from dual"));
+        EXPECT_THROW(q.Execute(), EOracleError);
+    }
+    const QString password = QStringLiteral("nytt 'passord' æøå");
+    s->ChangePassword(password);
+    EXPECT_EQ(s->LogonPassword(), password);
+    EXPECT_TRUE(KolvaneTest::AdminSelect(QStringLiteral(
+                    "SELECT rolpassword FROM pg_authid WHERE rolname = 'KOLVANE_LAG_PASSORD'")).startsWith(QStringLiteral("SCRAM-SHA-256$")));
+    EXPECT_NO_THROW(logon(password));
+    try {
+        logon(QStringLiteral("gammelt"));
+        ADD_FAILURE() << "the old password still works";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.ErrorCode(), 1017);
+    }
+}
+
+TEST_F(LayerTest, PipeMessagesArriveWithTheirItems)
+{
+    const QString pipe = QStringLiteral("KOLVANE_LAGTEST_%1").arg(::getpid());
+    QVariantList items;
+    EXPECT_FALSE(session.ReceivePipeMessage(pipe, 0, items)) << "nothing sent yet";
+    KolvaneTest::AdminExec(QStringLiteral("CALL qiv_background.send('%1', 1, '42.5');"
+                                          "CALL qiv_background.send('%1', 0, 'Skriver rad 3');")
+                               .arg(pipe));
+    ASSERT_TRUE(session.ReceivePipeMessage(pipe, 5, items));
+    EXPECT_EQ(items, (QVariantList{1.0, 42.5}));
+    ASSERT_TRUE(session.ReceivePipeMessage(pipe, 5, items));
+    EXPECT_EQ(items, (QVariantList{0.0, QStringLiteral("Skriver rad 3")}));
+    // The pipe goes with what it still holds when its operation is done.
+    KolvaneTest::AdminExec(QStringLiteral("CALL qiv_background.send('%1', 2, 'ikke lest');").arg(pipe));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT qiv_background.remove_pipe('%1')").arg(pipe)),
+              QStringLiteral("0"));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM dbms_pipe.db_pipes WHERE name = '%1'").arg(pipe)),
+              QStringLiteral("0"));
+    EXPECT_FALSE(session.ReceivePipeMessage(pipe, 0, items));
+}
+
+TEST_F(LayerTest, ClientEncodingIsTheConnections)
+{
+    EXPECT_EQ(session.ClientEncoding(), QStringLiteral("UTF8"));
+    session.LogOff();
+    EXPECT_EQ(session.ClientEncoding(), QString());
 }
 
 } // namespace

@@ -86,7 +86,7 @@ const Case kCases[] = {
     {"set_schema", "ALTER  SESSION\n set CURRENT_SCHEMA=QIV_FELLES", "", Kind::SetSchema, {}},
     // kinds
     {"trailing_semicolon", "delete from t where id = :id;", "delete from t where id = $1", Kind::Dml, {"ID"}},
-    {"commit_is_other", "commit", "commit", Kind::Other, {}},
+    {"commit_force_is_other", "commit force '22.57.53'", "commit force '22.57.53'", Kind::Other, {}},
     {"lock_is_other", "lock table t in exclusive mode", "lock table t in exclusive mode", Kind::Other, {}},
     {"minus", "select a from t minus select a from u", "select a from t EXCEPT select a from u", Kind::Query, {}},
     {"hints_and_comments", "select /*+ first_rows */ a -- x\n from t",
@@ -271,10 +271,99 @@ TEST(SqlBridge, BindParamName)
 TEST(SqlBridge, RegisteredNoArgRoutine)
 {
     const QString sql = QStringLiteral("select qiv_x.egen_rutine from dual");
+    const QString withSchema = QStringLiteral("select s.QIV_X.Egen_Rutine r from dual");
+    const QString other = QStringLiteral("select t.egen_kolonne from qiv_x.t t");
     EXPECT_EQ(TQivSqlBridge::Translate(sql).text, sql);
+    EXPECT_EQ(TQivSqlBridge::Translate(withSchema).text, withSchema);
+    const TQivBridgeStatement before = TQivSqlBridge::Translate(other);
     TQivSqlBridge::RegisterNoArgRoutine(QStringLiteral("QIV_X.EGEN_RUTINE"));
-    // the cache forgets translations made before the registration
+    // the cache forgets the translations that name the routine
     EXPECT_EQ(TQivSqlBridge::Translate(sql).text, QStringLiteral("select qiv_x.egen_rutine() from dual"));
+    EXPECT_EQ(TQivSqlBridge::Translate(withSchema).text, QStringLiteral("select QIV_X.Egen_Rutine() r from dual"));
+    // and keeps the others: a cached translation is handed out as the same shared text
+    const TQivBridgeStatement after = TQivSqlBridge::Translate(other);
+    EXPECT_EQ(after.text, before.text);
+    EXPECT_EQ(after.text.constData(), before.text.constData()) << "translated anew: the cache was cleared";
+    // a name registered again changes nothing
+    TQivSqlBridge::RegisterNoArgRoutine(QStringLiteral("qiv_x.egen_rutine"));
+    EXPECT_EQ(TQivSqlBridge::Translate(sql).text.constData(), TQivSqlBridge::Translate(sql).text.constData());
+}
+
+TEST(SqlBridge, RoutinesRegisteredWhileOtherThreadsTranslateAreNeverMissed)
+{
+    // Threads translate texts naming routines while the routines are registered one by one: once
+    // a registration has returned, every translation of a text naming it has the parentheses.
+    constexpr int kRoutines = 200;
+    std::atomic<int> registered{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> stale{0};
+    auto text = [](int i) { return QStringLiteral("select qiv_y.rutine_%1 from dual").arg(i); };
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back(QThread::create([&] {
+            while (!stop) {
+                const int done = registered.load();
+                for (int i = 0; i < done; ++i)
+                    if (!TQivSqlBridge::Translate(text(i)).text.contains(QLatin1String("()")))
+                        ++stale;
+                for (int i = done; i < kRoutines && i < done + 3; ++i)
+                    TQivSqlBridge::Translate(text(i)); // cached before its registration
+            }
+        }));
+        threads.back()->start();
+    }
+    for (int i = 0; i < kRoutines; ++i) {
+        TQivSqlBridge::RegisterNoArgRoutine(QStringLiteral("qiv_y.rutine_%1").arg(i));
+        registered = i + 1;
+        QThread::yieldCurrentThread();
+    }
+    stop = true;
+    for (auto& t : threads)
+        t->wait();
+    EXPECT_EQ(stale.load(), 0);
+    for (int i = 0; i < kRoutines; ++i)
+        EXPECT_EQ(TQivSqlBridge::Translate(text(i)).text, QStringLiteral("select qiv_y.rutine_%1() from dual").arg(i));
+}
+
+TEST(SqlBridge, TransactionControlInItsOracleForms)
+{
+    using C = TQivBridgeStatement::Control;
+    const struct {
+        const char* oracle;
+        C control;
+        const char* savepoint;
+    } cases[] = {
+        {"commit", C::Commit, ""},
+        {"COMMIT WORK;", C::Commit, ""},
+        {"commit comment 'nattjobb' write nowait batch", C::Commit, ""},
+        {"commit /* lagre */ work -- nå\n", C::Commit, ""},
+        {"commit write wait", C::Commit, ""},
+        {"Rollback", C::Rollback, ""},
+        {"rollback work;", C::Rollback, ""},
+        {"savepoint foer_endring", C::Savepoint, "foer_endring"},
+        {"SAVEPOINT SP#1;", C::Savepoint, "SP#1"},
+        {"rollback to savepoint foer_endring", C::RollbackToSavepoint, "foer_endring"},
+        {"ROLLBACK WORK TO SP1", C::RollbackToSavepoint, "SP1"},
+        {"rollback to savepoint", C::RollbackToSavepoint, "savepoint"},
+        // not transaction control, or not in a form the layer takes on itself
+        {"commit force '22.57.53'", C::None, ""},
+        {"rollback work force '22.57.53'", C::None, ""},
+        {"commit comment", C::None, ""},
+        {"savepoint", C::None, ""},
+        {"savepoint \"Navn\"", C::None, ""},
+        {"rollback to", C::None, ""},
+        {"savepoint a b", C::None, ""},
+        {"commit; commit", C::None, ""},
+        {"committed", C::None, ""},
+        {"select commit from dual", C::None, ""},
+        {"begin commit; end;", C::None, ""},
+    };
+    for (const auto& c : cases) {
+        const TQivBridgeStatement st = TQivSqlBridge::TranslateUncached(QString::fromUtf8(c.oracle));
+        EXPECT_EQ(int(st.control), int(c.control)) << c.oracle;
+        EXPECT_EQ(st.kind == Kind::TransactionControl, c.control != C::None) << c.oracle;
+        EXPECT_EQ(st.savepoint.toStdString(), std::string(c.savepoint)) << c.oracle;
+    }
 }
 
 TEST(SqlBridge, FaultyTextThrows)
