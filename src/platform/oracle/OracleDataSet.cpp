@@ -275,11 +275,6 @@ int TOracleDataSet::AppendRows(pg_result* r)
     return n;
 }
 
-TQivBridgeStatement TOracleDataSet::Translated() const
-{
-    return TQivSqlBridge::Translate(fSQL);
-}
-
 QString TOracleDataSet::WithRowId(const QString& pgText) const
 {
     // An editable dataset needs each row's identity: Oracle adds the ROWID to the query itself.
@@ -339,11 +334,13 @@ QString TOracleDataSet::WithRowId(const QString& pgText) const
     return text;
 }
 
-QVector<TOracleParam> TOracleDataSet::Params(QStringList& binds, QString& pgText)
+QVector<TOracleParam> TOracleDataSet::Params(QStringList& binds, QString& pgText, bool* readOnly)
 {
     TQivBridgeStatement st = TQivSqlBridge::Translate(fSQL);
     if (st.kind != TQivBridgeStatement::Kind::Query)
         throw Exception(QStringLiteral("Datasettet kan bare åpne en spørring (SELECT)"));
+    if (readOnly)
+        *readOnly = st.readOnly;
     binds = st.binds;
     pgText = WithRowId(st.text);
     return fVars.BindParams(st.binds);
@@ -365,12 +362,13 @@ void TOracleDataSet::Open()
     }
     QStringList binds;
     QString pgText;
-    QVector<TOracleParam> params = Params(binds, pgText);
+    bool readOnly = true;
+    QVector<TOracleParam> params = Params(binds, pgText, &readOnly);
     fRows.clear();
     fDeleted.clear();
     fNextId = 1;
     if (QueryAllRecords) {
-        TOracleSession::TExecResult r = fSession->ExecuteNative(pgText.toUtf8(), params, !Translated().readOnly);
+        TOracleSession::TExecResult r = fSession->ExecuteNative(pgText.toUtf8(), params, !readOnly);
         DescribeFields(r.result.get());
         AppendRows(r.result.get());
         fAllFetched = true;

@@ -180,9 +180,8 @@ private:
     void ReadRowByRowId(Row& row);
     void OpenDetails();
     QString ResolveUpdatingTable() const;
-    QVector<TOracleParam> Params(QStringList& binds, QString& pgText);
+    QVector<TOracleParam> Params(QStringList& binds, QString& pgText, bool* readOnly = nullptr);
     QString WithRowId(const QString& pgText) const;
-    TQivBridgeStatement Translated() const;
 
     QPointer<TOracleSession> fSession;
     QString fSQL;

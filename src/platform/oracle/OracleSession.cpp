@@ -524,7 +524,10 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
     EnsureConnected();
     if (fExecuting.load())
         throw EOracleError(OraCode::CallInProgress, QStringLiteral("call in progress. Current operation cancelled"));
+    // A break or a giving up that came as the last call ended is not this call's.
     fBreakPending = false;
+    fBreakSince = 0;
+    fAbandonAsked = false;
     fAbandoned = false;
     ExecutingGuard guard(fExecuting, fBreakPending, fBreakSince, fAbandonAsked);
     *failedStep = -1;

@@ -1077,6 +1077,12 @@ QHash<QString, TQivBridgeStatement>& Cache()
     static QHash<QString, TQivBridgeStatement> cache;
     return cache;
 }
+// Hashes of texts translated once and not cached (yet).
+QSet<size_t>& TranslatedOnce()
+{
+    static QSet<size_t> once;
+    return once;
+}
 QReadWriteLock& CacheLock()
 {
     static QReadWriteLock lock;
@@ -1121,9 +1127,17 @@ TQivBridgeStatement TQivSqlBridge::Translate(const QString& oracleSql)
     }
     const quint64 generation = gNoArgGeneration.load();
     TQivBridgeStatement st = TranslateUncached(oracleSql);
+    const size_t hash = qHash(oracleSql);
     QWriteLocker lock(&CacheLock());
     // A routine registered meanwhile may have come too late for this translation.
     if (gNoArgGeneration.load() != generation) return st;
+    // Kept from its second translation on: a search with its values written into the text comes
+    // once, and a day of them must neither fill the cache nor push out what repeats.
+    if (!TranslatedOnce().remove(hash)) {
+        if (TranslatedOnce().size() >= 20000) TranslatedOnce().clear();
+        TranslatedOnce().insert(hash);
+        return st;
+    }
     if (Cache().size() > 20000) Cache().clear();
     Cache().insert(oracleSql, st);
     return st;

@@ -25,7 +25,7 @@ struct TQivBridgeStatement {
 class TQivSqlBridge {
 public:
     // Translates one Oracle statement or anonymous PL/SQL block. Thread-safe; results are cached per
-    // distinct text (a global cache guarded by a mutex or a read-write lock; keep it cheap: a hash lookup).
+    // distinct text from its second translation on (a global cache guarded by a read-write lock).
     static TQivBridgeStatement Translate(const QString& oracleSql);
     // Uncached translation (for tests and for the cache itself).
     static TQivBridgeStatement TranslateUncached(const QString& oracleSql);

@@ -10,6 +10,7 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -273,8 +274,11 @@ TEST(SqlBridge, RegisteredNoArgRoutine)
     const QString sql = QStringLiteral("select qiv_x.egen_rutine from dual");
     const QString withSchema = QStringLiteral("select s.QIV_X.Egen_Rutine r from dual");
     const QString other = QStringLiteral("select t.egen_kolonne from qiv_x.t t");
-    EXPECT_EQ(TQivSqlBridge::Translate(sql).text, sql);
-    EXPECT_EQ(TQivSqlBridge::Translate(withSchema).text, withSchema);
+    for (int twice = 0; twice < 2; ++twice) { // cached from the second translation on
+        EXPECT_EQ(TQivSqlBridge::Translate(sql).text, sql);
+        EXPECT_EQ(TQivSqlBridge::Translate(withSchema).text, withSchema);
+        TQivSqlBridge::Translate(other);
+    }
     const TQivBridgeStatement before = TQivSqlBridge::Translate(other);
     TQivSqlBridge::RegisterNoArgRoutine(QStringLiteral("QIV_X.EGEN_RUTINE"));
     // the cache forgets the translations that name the routine
@@ -285,8 +289,23 @@ TEST(SqlBridge, RegisteredNoArgRoutine)
     EXPECT_EQ(after.text, before.text);
     EXPECT_EQ(after.text.constData(), before.text.constData()) << "translated anew: the cache was cleared";
     // a name registered again changes nothing
+    TQivSqlBridge::Translate(sql);
+    const TQivBridgeStatement cached = TQivSqlBridge::Translate(sql);
     TQivSqlBridge::RegisterNoArgRoutine(QStringLiteral("qiv_x.egen_rutine"));
-    EXPECT_EQ(TQivSqlBridge::Translate(sql).text.constData(), TQivSqlBridge::Translate(sql).text.constData());
+    EXPECT_EQ(TQivSqlBridge::Translate(sql).text.constData(), cached.text.constData());
+}
+
+TEST(SqlBridge, ATextTranslatedOnceIsNotKept)
+{
+    // A search with its values written into the text is translated once: caching it would only
+    // fill the cache. A text that comes again is kept from then on.
+    const QString sql = QStringLiteral("select id from t where navn = 'Søk som kommer %1 gang'").arg(::getpid());
+    const TQivBridgeStatement first = TQivSqlBridge::Translate(sql);
+    const TQivBridgeStatement second = TQivSqlBridge::Translate(sql);
+    const TQivBridgeStatement third = TQivSqlBridge::Translate(sql);
+    EXPECT_EQ(first.text, second.text);
+    EXPECT_NE(first.text.constData(), second.text.constData()) << "the first translation was kept";
+    EXPECT_EQ(second.text.constData(), third.text.constData()) << "the second translation was not kept";
 }
 
 TEST(SqlBridge, RoutinesRegisteredWhileOtherThreadsTranslateAreNeverMissed)
