@@ -112,7 +112,7 @@ GRANT EXECUTE ON FUNCTION qiv_metadata.app__kan_lese(text), qiv_metadata.app__le
 
 -- The stored file follows the version's read role; a deleted version takes its file with it.
 CREATE OR REPLACE FUNCTION qiv_metadata.app__versjon_fil() RETURNS trigger
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   v_new jsonb := to_jsonb(NEW);
   v_old jsonb;

@@ -176,13 +176,21 @@ qint64 QivDeflateFileTo(const QString& AFileName, const std::function<void(const
     return size;
 }
 
+namespace {
+
+// The folder of hand-over files: the user's runtime folder, which is his own; the temporary
+// folder where there is none.
+QString HandOverFolder()
+{
+    const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::tempPath();
+}
+
+} // namespace
+
 QString QivWriteLogonHandOver(const QString& ALogon)
 {
-    // A runtime folder is the user's own; the temporary folder will do where there is none.
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::tempPath();
-    QTemporaryFile file(QivJoinPath(folder, QStringLiteral("kolvane-logon-XXXXXX")));
+    QTemporaryFile file(QivJoinPath(HandOverFolder(), QStringLiteral("kolvane-logon-XXXXXX")));
     file.setAutoRemove(false);
     // A new temporary file can be read and written by its owner only.
     if (!file.open())
@@ -194,12 +202,15 @@ QString QivWriteLogonHandOver(const QString& ALogon)
         throw Exception(QStringLiteral("Kan ikke opprette temporærfil"));
     }
     file.close();
-    return file.fileName();
+    return QFileInfo(file.fileName()).fileName();
 }
 
 bool QivReadLogonHandOver(const QString& AFileName, QString& ALogon)
 {
-    const QByteArray path = QFile::encodeName(AFileName);
+    // Only a file of the hand-over folder is read.
+    if (AFileName.isEmpty() || AFileName.contains(u'/'))
+        return false;
+    const QByteArray path = QFile::encodeName(QivJoinPath(HandOverFolder(), AFileName));
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -223,6 +234,11 @@ bool QivReadLogonHandOver(const QString& AFileName, QString& ALogon)
         return false;
     ALogon = QString::fromUtf8(bytes);
     return true;
+}
+
+QString QivLogonHandOverPath(const QString& AName)
+{
+    return QivJoinPath(HandOverFolder(), AName);
 }
 
 QString QivStartupLogonValue(const QStringList& AArguments)
@@ -356,7 +372,8 @@ void TQivLoadableModule::Upgrade()
 
     TBlock fetch(FOwner->Session(), FModuleType == lmtApplication ? FetchApplication : FetchPackage);
     fetch.Var(QStringLiteral("id"), FModuleId.toUpper());
-    fetch.Var(QStringLiteral("versjon"), QString::number(FDBVersion));
+    // Versions are numbers in the database, handed over as decimal text.
+    fetch.Var(QStringLiteral("versjon"), QString::number(FDBVersion), otFloat);
     fetch.q.DeclareVariable(QStringLiteral("bincode"), otBLOB);
     TLOBLocator lob(FOwner->Session(), otBLOB);
     fetch.q.SetComplexVariable(QStringLiteral("bincode"), &lob);
@@ -522,9 +539,9 @@ void TQivLoadableModule::RegisterInDatabase(const QString& AFileName)
         try {
             TBlock link(session, InsertApplicationPackageLink);
             link.Var(QStringLiteral("app_id"), FModuleId)
-                .Var(QStringLiteral("app_versjon"), QString::number(version))
+                .Var(QStringLiteral("app_versjon"), QString::number(version), otFloat)
                 .Var(QStringLiteral("pakke_id"), package.FModuleId)
-                .Var(QStringLiteral("pakke_versjon"), QString::number(package.FFileVersion));
+                .Var(QStringLiteral("pakke_versjon"), QString::number(package.FFileVersion), otFloat);
             link.q.Execute();
         } catch (const EOracleError& e) {
             if (!IsUniqueViolation(e))
@@ -810,6 +827,6 @@ void TQivModuleVersionControl::RestartApplication(bool UseOldCmdLine, const QStr
     }
     // Still here: the new program did not start.
     if (!handOver.isEmpty())
-        QFile::remove(handOver);
+        QFile::remove(QivLogonHandOverPath(handOver));
     throw Exception(failed);
 }

@@ -146,11 +146,12 @@ QString QivJoinPath(const QString& AFolder, const QString& AFileName);
 // file's size.
 qint64 QivDeflateFileTo(const QString& AFileName, const std::function<void(const QByteArray&)>& AWrite);
 
-// The logon handed to a restarted program: written to a new file only the user can read;
-// answers its path.
+// The logon handed to a restarted program: written to a new file that only the user can read,
+// in the user's runtime folder; answers the file's name (the switch's value).
 QString QivWriteLogonHandOver(const QString& ALogon);
-// Reads the logon from the hand-over file and deletes it. False (and the file left alone) when
-// it is no plain file of this user that only the user can read.
+QString QivLogonHandOverPath(const QString& AName);
+// Reads the logon from the hand-over file of that name and deletes it. False (and the file left
+// alone) when it is no plain file of this user that only the user can read.
 bool QivReadLogonHandOver(const QString& AFileName, QString& ALogon);
 // The logon value start-up takes: switch u, or the hand-over file named by switch ufil.
 QString QivStartupLogonValue(const QStringList& AArguments);
