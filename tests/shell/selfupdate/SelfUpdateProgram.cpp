@@ -37,7 +37,8 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    const QString result = QivGetCmdLineSwitchValue(args, QStringLiteral("resultat"), QStringLiteral("-/"), true);
+    // The result file is a full path, which the switch reader would take for a switch.
+    const QString result = args.value(args.indexOf(QStringLiteral("-resultat")) + 1);
     QivShowMessageHook = [&](const QString& AText, TMsgDlgType) { Append(result, QStringLiteral("melding ") + AText); };
     try {
         TOracleSession session;
