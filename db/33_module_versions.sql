@@ -181,6 +181,14 @@ BEGIN
   END LOOP;
 END $$;
 
+-- The local administrator sees the administration menu of the program.
+DO $$ BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'QIVR_LOKALADM') THEN
+    CREATE ROLE "QIVR_LOKALADM" NOLOGIN;
+  END IF;
+END $$;
+GRANT "QIVR_LOKALADM" TO "KOLVANE_ADMIN";
+
 -- Rights: everybody reads what he may run; the administrator keeps the versions.
 REVOKE ALL ON qiv_metadata.app__applikasjon, qiv_metadata.app__app_versjonar, qiv_metadata.app__pakke,
   qiv_metadata.app__pakke_versjonar, qiv_metadata.app__pakke_versjonar_kopling, qiv_metadata.app__app_pakke_ver_kpl,
