@@ -2,12 +2,13 @@
 // twice with two versions compiled in; the self-update test registers the newer build and starts
 // the older one.
 //
-//   kolvane_selvtest -u user/password@database -resultat FILE [--registrer]
+//   kolvane_selvtest -u user/password@database -resultat FILE [--registrer] [-vent MS]
 //
 // With --registrer it stores its own file as a new version of itself. Otherwise it runs the
 // upgrade step of start-up (answering every question with the default button, as a user who
 // presses Enter) and, when it was not replaced and restarted, writes its version and its
-// parameters to FILE.
+// parameters to FILE. With -vent it waits that long at each question and each piece of the
+// download, so that the windows can be looked at.
 #include "basis/QIV_Utilities.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -66,7 +68,10 @@ int main(int argc, char** argv)
                         return;
                     }
         });
-        answer.start(20);
+        const int pause = args.value(args.indexOf(QStringLiteral("-vent")) + 1).toInt();
+        answer.start(qMax(20, pause));
+        if (pause > 0)
+            control.OnProgress = [pause](qint64, qint64) { QThread::msleep(ulong(pause)); };
         QivUpgradeAtStartup(&control, &session);
         Append(result, QStringLiteral("versjon ") +
                            FileVersionToText(GetFileVersionNumber(QCoreApplication::applicationFilePath())));
