@@ -57,10 +57,14 @@ TEST(SelfUpdate, OldProgramReplacesItselfAndRestartsAsTheNewVersion)
     const QStringList lines = RunProgram(installed, {QStringLiteral("-a"), QStringLiteral("1"), QStringLiteral("-u"), LogonOf(user)},
                                   result, &code);
     ASSERT_EQ(code, 0) << lines.join(u'\n').toStdString();
-    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("versjon 1.0.0.2"));
+    // The old one asked and told about the restart; the new one ran to the end.
+    const QString all = lines.join(u'\n');
+    EXPECT_TRUE(all.startsWith(QStringLiteral("melding Det er kommet en nyere versjon av applikasjonen."))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("melding Applikasjonen startes automatisk på nytt"))) << all.toStdString();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("versjon 1.0.0.2"));
     // The new instance got its parameters, but the logon only through the hand-over file.
-    const QString arguments = lines[1];
+    const QString arguments = lines.last();
     EXPECT_TRUE(arguments.startsWith(QStringLiteral("argumenter -a 1 -resultat "))) << arguments.toStdString();
     EXPECT_FALSE(arguments.contains(LogonOf(user))) << arguments.toStdString();
     EXPECT_FALSE(arguments.contains(QLatin1Char('/') + user.password + QLatin1Char('@'))) << arguments.toStdString();

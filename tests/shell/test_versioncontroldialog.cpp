@@ -5,7 +5,7 @@
 #include "platform/oracle/OracleSession.h"
 #include "shell/QIVF_FDynamicVersionControl.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
-#include "shell/QIV_ShowMessage.h"
+#include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QApplication>
@@ -44,9 +44,7 @@ protected:
             "INSERT INTO qiv_metadata.app__app_pakke_ver_kpl VALUES (DEFAULT, 'KOLVANE_SELVTEST', %1, 'QIVTOPARK.BPL', %2);")
                                    .arg(qint64(1) << 48)
                                    .arg((qint64(2) << 48) | 3));
-        QivShowMessageHook = [this](const QString& AText, TMsgDlgType) { messages << AText; };
     }
-    void TearDown() override { QivShowMessageHook = nullptr; }
 
     static QString Cell(QTableView* AGrid, int ARow, int AColumn)
     {
@@ -55,7 +53,7 @@ protected:
 
     TOracleSession session;
     TQivModuleVersionControl control;
-    QStringList messages;
+    TScopedFakeInteraction user;
 };
 
 TEST_F(VersionControlDialogTest, GridsRoleRegisterAndDelete)
@@ -94,17 +92,16 @@ TEST_F(VersionControlDialogTest, GridsRoleRegisterAndDelete)
     EXPECT_EQ(Cell(dlg.Grid, 1, 1), QStringLiteral("QIV_ADMIN"));
 
     // Registering the version that is there already: the message, and nothing is left open.
+    user->AnswerIndex(0);
     dlg.ButtonRegister->click();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Denne versjonen av kolvane_selvtest er allereie registrert")});
+    EXPECT_EQ(user->MessageTexts(), QStringList{QStringLiteral("Denne versjonen av kolvane_selvtest er allereie registrert")});
     EXPECT_FALSE(session.InTransaction());
 
     // Deleting the older version removes its package links first.
     dlg.Grid->selectRow(1);
-    QTimer::singleShot(0, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->button(QMessageBox::Yes)->click();
-    });
+    user->AnswerButton(QivButton::Yes);
     dlg.DeleteCurrentVersion();
+    EXPECT_TRUE(user->MessageTexts().last().contains(QStringLiteral("Vil du slette versjon 1.0.0.0 av KOLVANE_SELVTEST")));
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_metadata.app__app_versjonar "
                                                       "WHERE app_id = 'KOLVANE_SELVTEST'")), "1");
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_metadata.app__app_pakke_ver_kpl")), "0");

@@ -12,7 +12,7 @@
 #include "basis/QIV_Utilities.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
-#include "shell/QIV_ShowMessage.h"
+#include "basis/QIV_InteractionDialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -41,7 +41,19 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     // The result file is a full path, which the switch reader would take for a switch.
     const QString result = args.value(args.indexOf(QStringLiteral("-resultat")) + 1);
-    QivShowMessageHook = [&](const QString& AText, TMsgDlgType) { Append(result, QStringLiteral("melding ") + AText); };
+    // The program's dialogs, each message also written to the result.
+    class TRecordingInteraction : public TQivDialogInteraction {
+    public:
+        QString Result;
+        TQivMessageAnswer ShowMessage(const TQivMessageRequest& ARequest) override
+        {
+            Append(Result, QStringLiteral("melding ") + ARequest.Text);
+            return TQivDialogInteraction::ShowMessage(ARequest);
+        }
+    };
+    auto interaction = std::make_shared<TRecordingInteraction>();
+    interaction->Result = result;
+    QivSetInteraction(interaction);
     try {
         TOracleSession session;
         if (!QivLogonFromValue(&session, QivStartupLogonValue(args))) {
