@@ -177,7 +177,12 @@ int TQivProgressDialog::Position()
 void TQivProgressDialog::SetPosition(int AValue)
 {
     CheckCancel();
-    FProgressBar->setValue(qBound(FProgressBar->minimum(), AValue, FProgressBar->maximum()));
+    const int value = qBound(FProgressBar->minimum(), AValue, FProgressBar->maximum());
+    if (value == FProgressBar->value())
+        return;
+    FProgressBar->setValue(value);
+    if (FProgressBar->isVisible())
+        FProgressBar->repaint();
 }
 
 int TQivProgressDialog::Step()
@@ -239,6 +244,9 @@ void TQivProgressDialog::SetVisible(bool AValue)
     FDialogForm->setVisible(AValue);
     FLabel->setVisible(AValue);
     if (AValue) {
+        // The window is put on the screen now (no input is taken), so that the loop that follows
+        // can repaint it without a message loop.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
         FDialogForm->repaint();
     } else if (QWidget* grabber = QWidget::mouseGrabber(); grabber && FDialogForm->isAncestorOf(grabber)) {
         grabber->releaseMouse();
