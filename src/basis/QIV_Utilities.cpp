@@ -12,32 +12,55 @@
 #include <QMouseEvent>
 #include <QRect>
 #include <QWidget>
+#include <elf.h>
 #include <filesystem>
-
-// The version block every program file built with this unit carries. It is found in the file
-// by its start marker, so the version can be read from any of the program's files on disk.
-#define QIV_STR2(x) #x
-#define QIV_STR(x) QIV_STR2(x)
-extern "C" {
-extern const char QivVersionInfoBlock[];
-[[gnu::used]] const char QivVersionInfoBlock[] =
-    "\x01QIVVERSIONINFO\x02"
-    "ProductName=Kolvane\x02"
-    "ProductVersion=" KOLVANE_VERSION "\x02"
-    "FileVersion=" QIV_STR(KOLVANE_VERSION_MAJOR) "." QIV_STR(KOLVANE_VERSION_MINOR) "." QIV_STR(
-        KOLVANE_VERSION_PATCH) ".0\x02"
-    "FileDescription=Kolvane\x02"
-    "InternalName=Kolvane\x03";
-}
+#include <link.h>
 
 namespace {
 
 const int MaxPath = 260;
 
-// The marker is put together at run time, so that this code's own texts never match it.
-QByteArray VersionMarker()
+const QByteArray VersionMarker = QByteArrayLiteral("\x01QIVVERSIONINFO\x02");
+
+// The bytes of one section of an ELF file of this machine's kind; empty when the file is no such
+// file or has no such section. Only the headers and the section itself are read.
+QByteArray ElfSection(QFile& AFile, const QByteArray& AName, quint32* AType = nullptr)
 {
-    return QByteArray("\x01QIVVERSION") + QByteArray("INFO\x02");
+    auto readAt = [&](qint64 AOffset, qint64 ASize) {
+        if (AOffset < 0 || ASize < 0 || AOffset + ASize > AFile.size() || !AFile.seek(AOffset))
+            return QByteArray();
+        QByteArray bytes = AFile.read(ASize);
+        return bytes.size() == ASize ? bytes : QByteArray();
+    };
+    const QByteArray head = readAt(0, sizeof(ElfW(Ehdr)));
+    if (head.isEmpty() || memcmp(head.constData(), ELFMAG, SELFMAG) != 0 || head[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
+        head[EI_DATA] != ELFDATA2LSB)
+        return QByteArray();
+    ElfW(Ehdr) eh;
+    memcpy(&eh, head.constData(), sizeof eh);
+    if (eh.e_shentsize != sizeof(ElfW(Shdr)) || eh.e_shnum == 0 || eh.e_shstrndx >= eh.e_shnum)
+        return QByteArray();
+    const QByteArray table = readAt(qint64(eh.e_shoff), qint64(eh.e_shnum) * eh.e_shentsize);
+    if (table.isEmpty())
+        return QByteArray();
+    auto header = [&](int AIndex) {
+        ElfW(Shdr) sh;
+        memcpy(&sh, table.constData() + qsizetype(AIndex) * eh.e_shentsize, sizeof sh);
+        return sh;
+    };
+    const ElfW(Shdr) names = header(eh.e_shstrndx);
+    const QByteArray nameTable = readAt(qint64(names.sh_offset), qint64(names.sh_size));
+    for (int i = 0; i < eh.e_shnum; ++i) {
+        const ElfW(Shdr) sh = header(i);
+        if (sh.sh_name >= quint64(nameTable.size()) || sh.sh_type == SHT_NOBITS)
+            continue;
+        if (QByteArray(nameTable.constData() + sh.sh_name) == AName) {
+            if (AType)
+                *AType = sh.sh_type;
+            return readAt(qint64(sh.sh_offset), qint64(sh.sh_size));
+        }
+    }
+    return QByteArray();
 }
 
 // name -> value of the file's version block; false when the file has none.
@@ -46,27 +69,14 @@ bool ReadVersionBlock(const QString& AFileName, QList<QPair<QString, QString>>& 
     QFile file(AFileName);
     if (!QFileInfo(AFileName).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
-    const qint64 size = file.size();
-    if (size <= 0)
+    const QByteArray section = ElfSection(file, QByteArrayLiteral(".kolvane_version"));
+    if (!section.startsWith(VersionMarker))
         return false;
-    const uchar* mapped = file.map(0, size);
-    QByteArray contents;
-    QByteArrayView view;
-    if (mapped) {
-        view = QByteArrayView(reinterpret_cast<const char*>(mapped), size);
-    } else {
-        contents = file.readAll();
-        view = contents;
-    }
-    const QByteArray marker = VersionMarker();
-    const qsizetype start = view.indexOf(marker);
-    if (start < 0)
-        return false;
-    const qsizetype end = view.indexOf('\x03', start);
+    const qsizetype end = section.indexOf('\x03');
     if (end < 0)
         return false;
-    const QByteArrayView body = view.sliced(start + marker.size(), end - start - marker.size());
-    for (const QByteArray& entry : body.toByteArray().split('\x02')) {
+    const QByteArray body = section.mid(VersionMarker.size(), end - VersionMarker.size());
+    for (const QByteArray& entry : body.split('\x02')) {
         const qsizetype eq = entry.indexOf('=');
         if (eq > 0)
             AValues.append({QString::fromUtf8(entry.left(eq)), QString::fromUtf8(entry.mid(eq + 1))});
@@ -208,6 +218,25 @@ qint64 GetFileVersionNumber(const QString& AFileName)
     if (!ReadVersionBlock(AFileName, values))
         return -1;
     return ParseVersion(ValueOf(values, QStringLiteral("FileVersion")));
+}
+
+QStringList GetRequiredModules(const QString& AFileName)
+{
+    QFile file(AFileName);
+    if (!QFileInfo(AFileName).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray dynamic = ElfSection(file, QByteArrayLiteral(".dynamic"));
+    const QByteArray strings = ElfSection(file, QByteArrayLiteral(".dynstr"));
+    QStringList needed;
+    for (qsizetype at = 0; at + qsizetype(sizeof(ElfW(Dyn))) <= dynamic.size(); at += sizeof(ElfW(Dyn))) {
+        ElfW(Dyn) entry;
+        memcpy(&entry, dynamic.constData() + at, sizeof entry);
+        if (entry.d_tag == DT_NULL)
+            break;
+        if (entry.d_tag == DT_NEEDED && entry.d_un.d_val < quint64(strings.size()))
+            needed << QString::fromUtf8(strings.constData() + entry.d_un.d_val);
+    }
+    return needed;
 }
 
 QString FileVersionToText(qint64 AVersion)

@@ -17,8 +17,11 @@ void QivHexToBitmap(const QString& AHex, QImage* ABitmap);
 // The file name, then "name: value" for each version string the file carries, or "???".
 void GetFileVersionStrings(const QString& AFileName, QStringList& AList);
 // The file version as (major << 48) + (minor << 32) + (release << 16) + build; -1 when the
-// file does not exist or carries no version block.
+// file does not exist or carries no version block. The block is the file's section
+// ".kolvane_version" (cmake/KolvaneVersion.cmake puts it there), read without loading the file.
 qint64 GetFileVersionNumber(const QString& AFileName);
+// The file names of the shared libraries an ELF file needs (empty for any other file).
+QStringList GetRequiredModules(const QString& AFileName);
 // The four 16-bit parts joined by ".", for example 2.1.0.35.
 QString FileVersionToText(qint64 AVersion);
 // The version this program was built as, in the form of GetFileVersionNumber.

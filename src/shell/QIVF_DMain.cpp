@@ -18,6 +18,7 @@
 #include "platform/oracle/OracleSession.h"
 #include "shell/QIVF_Startup.h"
 #include "shell/QIVF_UViewerDefinitions.h"
+#include "shell/QIV_DynamicModuleVersionControl.h"
 #include "shell/QIV_ShowMessage.h"
 
 #include <QAbstractEventDispatcher>
@@ -192,6 +193,8 @@ TQIVFdmMain::TQIVFdmMain(QObject* AOwner) : QObject(AOwner)
         FDBRegister = reg;
     }
     FDBServices = std::make_shared<TQIVDOADBServices>(mainSession, false);
+    QivModuleVersionControl = new TQivModuleVersionControl(this);
+    QivModuleVersionControl->SetSession(mainSession);
 
     // The application's idle event: every time the event loop is about to wait for messages.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
@@ -602,8 +605,8 @@ TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)
 
     try {
         // Logon: from switch u, else (or when that fails) through the dialog.
-        fLoggedOnFromSwitch = QivLogonFromValue(
-            mainSession, QivGetCmdLineSwitchValue(arguments, QStringLiteral("u"), QStringLiteral("-/"), true));
+        // (A restarted program gets its logon from a hand-over file instead of switch u.)
+        fLoggedOnFromSwitch = QivLogonFromValue(mainSession, QivStartupLogonValue(arguments));
         if (!mainLogon.Execute() || !mainSession->Connected())
             return irHalt;
         // A logon the user typed in the dialog did not come from the switch.
@@ -625,8 +628,8 @@ TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)
             QivShowMessage(QivCannotReadNLSLangMessage(e.Message()), mtWarning);
         }
 
-        // Upgrade of the application.
-        QivStartupSkipped(QStringLiteral("oppgradering (modulversjonskontroll)"));
+        // Upgrade of the application (and a restart when it took place); guarded on its own.
+        QivUpgradeAtStartup(QivModuleVersionControl, mainSession);
 
         // Roles of the metadata application.
         FDBServices->ExecSQL(QivEnableRolesForMetaApplSQL, true);

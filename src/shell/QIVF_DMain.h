@@ -22,6 +22,7 @@ class TOraclePackage;
 class TQIV_DOAMetaController;
 class TQIVStandardGUIController;
 class TQivMetaData_Table;
+class TQivModuleVersionControl;
 class IQIVMetaControllerEx;
 
 // The alert the database raises when an object of a table is created, changed or deleted.
@@ -80,6 +81,8 @@ public:
     TQIVStandardGUIController* GUIController = nullptr;
     TOraclePackage* PackageMetaData = nullptr;
     TOracleEvent* OracleEvent = nullptr;
+    // The program and package files kept in the database (on the main session).
+    TQivModuleVersionControl* QivModuleVersionControl = nullptr;
     // The filter of the dialog that picks package files.
     static inline const QString RegisterViewerOpenDialogFilter =
         QStringLiteral("Pakker (*.bpl)|*.bpl|Programfiler (*.exe)|*.exe");

@@ -1,7 +1,11 @@
 #include "shell/QIVF_FMain.h"
 
+#include "shell/QIVF_DMain.h"
+#include "shell/QIVF_FDynamicVersionControl.h"
 #include "shell/QIVF_FVersionInfo.h"
+#include "shell/QIV_DynamicModuleVersionControl.h"
 #include "shell/QIVF_Startup.h"
+#include "shell/QIV_ShowMessage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,11 +57,44 @@ TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
     MenuVindu->addAction(ActionCascade);
     MenuVindu->addAction(ActionTileHorizontal);
     MenuVindu->addAction(ActionTileVertical);
+    ActionModules = new QAction(QStringLiteral("&Moduler .."), this);
+    ActionModules->setObjectName(QStringLiteral("ActionModules"));
+    connect(ActionModules, &QAction::triggered, this, &TFormMain::ActionModulesExecute);
+    MenuAdministrasjon = menuBar()->addMenu(QStringLiteral("A&dministrasjon"));
+    MenuAdministrasjon->addAction(ActionModules);
+    // Only for developers and local administrators.
+    bool administrator = false;
+    try {
+        if (QIVFdmMain && QIVFdmMain->OracleDBServices())
+            administrator = QIVFdmMain->OracleDBServices()->HasRole(QStringLiteral("DEVELOPER")) ||
+                            QIVFdmMain->OracleDBServices()->HasRole(QStringLiteral("QIVR_LOKALADM"));
+    } catch (const Exception&) {
+    }
+    MenuAdministrasjon->menuAction()->setVisible(administrator);
     MenuHjelp = menuBar()->addMenu(QStringLiteral("&Hjelp"));
     MenuHjelp->addAction(ActionAbout);
 
     resize(1000, 700);
     StatusBarResize();
+}
+
+void TFormMain::ActionModulesExecute()
+{
+    if (QivShowHideableMessage(QStringLiteral("Initialiser fremviserer"), mtConfirmation,
+                               QStringLiteral("Denne operasjonen vil lukke alle vindu."), {},
+                               {QStringLiteral("&Avbryt"), QStringLiteral("&Lukk vindu")}, 0, 0, QString()) != 1)
+        return;
+    // The viewers are unloaded while packages may be replaced, and found again after.
+    MDIClient->closeAllSubWindows();
+    QIVFdmMain->UnRegisterViewers();
+    try {
+        if (!VersionControlDlg)
+            VersionControlDlg = new TVersionControlDlg(this, QIVFdmMain->QivModuleVersionControl);
+        VersionControlDlg->Execute();
+    } catch (const Exception& e) {
+        QivShowMessage(e.Message(), mtError);
+    }
+    QIVFdmMain->ReloadViewers();
 }
 
 QLabel* TFormMain::Panel(int AIndex) const

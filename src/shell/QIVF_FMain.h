@@ -33,6 +33,10 @@ public:
     QAction* ActionTileHorizontal = nullptr;
     QAction* ActionTileVertical = nullptr;
     QAction* ActionAbout = nullptr;
+    QMenu* MenuAdministrasjon = nullptr;
+    QAction* ActionModules = nullptr;
+    // The module-maintenance dialog, made on first use and kept for the run.
+    class TVersionControlDlg* VersionControlDlg = nullptr;
 
 protected:
     bool event(QEvent* AEvent) override;
@@ -43,6 +47,7 @@ private:
     void ActionTileHorizontalExecute();
     void ActionTileVerticalExecute();
     void ActionAboutExecute();
+    void ActionModulesExecute();
 
     QLabel* fPanels[3] = {nullptr, nullptr, nullptr};
 };

@@ -119,131 +119,6 @@ unsigned int PgTypeOidFor(TOracleType t)
 
 } // namespace
 
-// --- TLOBLocator ------------------------------------------------------------------------------
-
-TLOBLocator::TLOBLocator(TOracleSession* session, TOracleType type) : fSession(session), fType(type) {}
-
-std::unique_ptr<TLOBLocator> TLOBLocator::CreateTemporary(TOracleSession* session, TOracleType type)
-{
-    auto lob = std::make_unique<TLOBLocator>(session, type);
-    lob->fNull = false; // an empty temporary LOB, not a null one
-    return lob;
-}
-
-void TLOBLocator::Load()
-{
-    if (fLoaded)
-        return;
-    fLoaded = true;
-    if (fType == otBFile) {
-        if (!fSession)
-            throw EOracleError(OraCode::NotConnected, QStringLiteral("not connected to ORACLE"));
-        fData = fSession->ReadBFile(fDirectory, fFileName);
-    }
-}
-
-qint64 TLOBLocator::Size()
-{
-    Load();
-    return fData.size();
-}
-
-QByteArray TLOBLocator::AsBytes()
-{
-    Load();
-    return fData;
-}
-
-QString TLOBLocator::AsString()
-{
-    Load();
-    return QString::fromUtf8(fData);
-}
-
-void TLOBLocator::SetBytes(const QByteArray& data)
-{
-    fData = data;
-    fNull = false;
-    fLoaded = true;
-    fPosition = data.size();
-}
-
-void TLOBLocator::SetString(const QString& text)
-{
-    SetBytes(text.toUtf8());
-}
-
-void TLOBLocator::Write(const QByteArray& data)
-{
-    Load();
-    if (fPosition > fData.size())
-        fData.resize(fPosition, '\0');
-    fData.replace(fPosition, qMin<qint64>(data.size(), fData.size() - fPosition), data);
-    fPosition += data.size();
-    fNull = false;
-}
-
-QByteArray TLOBLocator::Read(qint64 maxSize)
-{
-    Load();
-    QByteArray part = fData.mid(fPosition, maxSize);
-    fPosition += part.size();
-    return part;
-}
-
-void TLOBLocator::SaveToFile(const QString& fileName)
-{
-    Load();
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(fileName, f.errorString()));
-    const QByteArray part = fData.mid(fPosition);
-    if (f.write(part) != part.size())
-        throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(fileName, f.errorString()));
-}
-
-void TLOBLocator::LoadFromFile(const QString& fileName)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Kan ikke lese filen %1: %2").arg(fileName, f.errorString()));
-    SetBytes(f.readAll());
-}
-
-std::unique_ptr<QIODevice> TLOBLocator::OpenStream()
-{
-    Load();
-    auto buf = std::make_unique<QBuffer>();
-    buf->setData(fData);
-    buf->open(QIODevice::ReadOnly);
-    buf->seek(qMin<qint64>(fPosition, fData.size()));
-    return buf;
-}
-
-void TLOBLocator::SetBFile(const QString& directory, const QString& fileName)
-{
-    fType = otBFile;
-    fDirectory = directory;
-    fFileName = fileName;
-    fNull = directory.isEmpty() && fileName.isEmpty();
-    fLoaded = fNull;
-    fData.clear();
-}
-
-bool TLOBLocator::FileExists()
-{
-    if (fNull || !fSession)
-        return false;
-    QVector<TOracleParam> p(2);
-    p[0].value = fDirectory.toUtf8();
-    p[0].isNull = false;
-    p[1].value = fFileName.toUtf8();
-    p[1].isNull = false;
-    auto r = fSession->ExecuteNative(
-        QByteArrayLiteral("SELECT qiv_support.bfile_exists(qiv_support.bfilename($1, $2))"), p, false);
-    return PQntuples(r.result.get()) == 1 && PQgetvalue(r.result.get(), 0, 0)[0] == 't';
-}
-
 // --- TOracleQuery -----------------------------------------------------------------------------
 
 TOracleQuery::TOracleQuery(QObject* owner) : QObject(owner) {}
@@ -393,6 +268,12 @@ TOracleParam TOracleQuery::ToParam(const QVariant& value, TOracleType type, TLOB
     if (lob) {
         if (lob->IsNull())
             return p;
+        if (lob->IsLocator()) {
+            // The reference, which the server reads as a qiv_support.blob.
+            p.value = QByteArray::number(lob->LocatorId());
+            p.isNull = false;
+            return p;
+        }
         p.isNull = false;
         if (lob->LOBType() == otBLOB) {
             p.value = lob->AsBytes();
@@ -468,7 +349,8 @@ void TOracleQuery::Execute()
             throw EOracleError(OraCode::NotAllVariablesBound, QStringLiteral("not all variables bound"));
         vars << v;
         types << v->type;
-        typeNames << (v->object ? v->object->TypeName() : QString());
+        typeNames << (v->object ? v->object->TypeName()
+                                : (v->lob && v->lob->IsLocator() ? QStringLiteral("qiv_support.blob") : QString()));
         params << ObjectOrParam(*v);
     }
     if (st.kind == TQivBridgeStatement::Kind::Block) {
@@ -481,6 +363,10 @@ void TOracleQuery::Execute()
                 if (v->object) {
                     v->object->FromText(QByteArray(PQgetvalue(res, 0, i), PQgetlength(res, 0, i)),
                                         PQgetisnull(res, 0, i));
+                    continue;
+                }
+                if (v->lob && v->lob->IsLocator()) {
+                    v->lob->SetLocatorId(PQgetisnull(res, 0, i) ? 0 : QByteArray(PQgetvalue(res, 0, i)).toUInt());
                     continue;
                 }
                 QVariant value;
@@ -599,6 +485,11 @@ void TOracleQuery::CheckRow(int index) const
         throw EOracleError(OraCode::NoData, QStringLiteral("no data found"));
 }
 
+bool TOracleQuery::IsLocatorColumn(int index) const
+{
+    return fSession && fSession->BlobTypeOid() && FieldPgType(index) == fSession->BlobTypeOid();
+}
+
 unsigned int TOracleQuery::FieldPgType(int index) const
 {
     return fHasRows ? PQftype(fResult.get(), index) : 0;
@@ -608,6 +499,8 @@ TOracleType TOracleQuery::OracleTypeOf(unsigned int t, TOracleSession* session)
 {
     if (session && t && t == session->BFileTypeOid())
         return otBFile;
+    if (session && t && t == session->BlobTypeOid())
+        return otBLOB;
     switch (t) {
     case Int2Oid:
     case Int4Oid:
@@ -672,6 +565,8 @@ QVariant TOracleQuery::Field(int index) const
     CheckRow(index);
     if (PQgetisnull(fResult.get(), fRow, index))
         return QVariant();
+    if (IsLocatorColumn(index))
+        return QVariant(FieldAsBytes(index));
     return ConvertValue(PQgetvalue(fResult.get(), fRow, index), PQgetlength(fResult.get(), fRow, index),
                         PQftype(fResult.get(), index), fSession);
 }
@@ -747,6 +642,11 @@ QByteArray TOracleQuery::FieldAsBytes(int index) const
         return QByteArray();
     if (PQftype(fResult.get(), index) == ByteaOid)
         return unescapeBytea(PQgetvalue(fResult.get(), fRow, index));
+    if (IsLocatorColumn(index)) {
+        TLOBLocator lob(fSession, otBLOB);
+        lob.SetLocatorId(QByteArray(PQgetvalue(fResult.get(), fRow, index)).toUInt());
+        return lob.AsBytes();
+    }
     return QByteArray(PQgetvalue(fResult.get(), fRow, index), PQgetlength(fResult.get(), fRow, index));
 }
 
@@ -754,7 +654,16 @@ TLOBLocator* TOracleQuery::LOBField(int index)
 {
     CheckRow(index);
     TOracleType type = FieldType(index);
-    auto lob = std::make_unique<TLOBLocator>(fSession, type == otBFile ? otBFile : (type == otBLOB ? otBLOB : otCLOB));
+    if (IsLocatorColumn(index)) {
+        auto lob = std::make_unique<TLOBLocator>(fSession, otBLOB);
+        lob->SetLocatorId(PQgetisnull(fResult.get(), fRow, index) ? 0
+                                                                  : QByteArray(PQgetvalue(fResult.get(), fRow, index)).toUInt());
+        fLobs.push_back(std::move(lob));
+        return fLobs.back().get();
+    }
+    // A value: read whole with the row.
+    auto lob = type == otBFile ? std::make_unique<TLOBLocator>(fSession, otBFile)
+                               : std::make_unique<TLOBLocator>(nullptr, type == otBLOB ? otBLOB : otCLOB);
     if (!PQgetisnull(fResult.get(), fRow, index)) {
         if (type == otBFile) {
             QString dir, file;

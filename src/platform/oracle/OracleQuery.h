@@ -1,5 +1,6 @@
 #pragma once
 // A statement with bind variables on a session: Oracle SQL in, rows or results out.
+#include "platform/oracle/OracleLob.h"
 #include "platform/oracle/OracleSession.h"
 #include "platform/oracle/OracleTypes.h"
 
@@ -13,49 +14,6 @@ class TOracleObject;
 #include <QVariant>
 #include <QVector>
 #include <memory>
-
-// A LOB value: read whole with its row, or a temporary LOB filled on the client and bound.
-// A BFILE is read from the server file it names when first asked.
-class TLOBLocator {
-public:
-    TLOBLocator(TOracleSession* session, TOracleType type);
-    // A temporary LOB to fill on the client and bind with SetComplexVariable.
-    static std::unique_ptr<TLOBLocator> CreateTemporary(TOracleSession* session, TOracleType type);
-
-    TOracleType LOBType() const { return fType; }
-    bool IsNull() const { return fNull; }
-    void SetNull() { fNull = true; fData.clear(); fLoaded = true; }
-    qint64 Size();
-    QByteArray AsBytes();
-    QString AsString();
-    void SetBytes(const QByteArray& data);
-    void SetString(const QString& text);
-    void Write(const QByteArray& data); // appends at the position
-    qint64 Position() const { return fPosition; }
-    void Seek(qint64 position) { fPosition = position; }
-    // Reads up to maxSize bytes at the position and moves it on.
-    QByteArray Read(qint64 maxSize);
-    void SaveToFile(const QString& fileName);
-    void LoadFromFile(const QString& fileName);
-    // A read-only stream over the whole value.
-    std::unique_ptr<QIODevice> OpenStream();
-
-    // BFILE
-    QString DirectoryAlias() const { return fDirectory; }
-    QString FileName() const { return fFileName; }
-    void SetBFile(const QString& directory, const QString& fileName);
-    bool FileExists();
-
-private:
-    void Load();
-    QPointer<TOracleSession> fSession;
-    TOracleType fType;
-    QByteArray fData;
-    bool fNull = true;
-    bool fLoaded = true;
-    qint64 fPosition = 0;
-    QString fDirectory, fFileName;
-};
 
 // Appends a line to an SQL text, as a string list's Add.
 void QivAppendSqlLine(QString& sql, const QString& line);
@@ -136,6 +94,8 @@ private:
     };
     static TOracleParam ObjectOrParam(const Variable& v);
     int MustField(const QString& name) const;
+    // A column of BLOB references (read through locators).
+    bool IsLocatorColumn(int index) const;
     void CheckRow(int index) const;
     Variable* FindVariable(const QString& name);
     const Variable* FindVariable(const QString& name) const;

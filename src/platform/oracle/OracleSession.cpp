@@ -255,13 +255,15 @@ void TOracleSession::LogOn()
         QVector<Step> steps{{QByteArrayLiteral(
                                  "SELECT (SELECT oid FROM pg_type WHERE typname = 'bfile' AND typnamespace = "
                                  "to_regnamespace('qiv_support')), (SELECT oid FROM pg_type WHERE typname = "
-                                 "'varchar2' AND typnamespace = to_regnamespace('oracle'))"),
+                                 "'varchar2' AND typnamespace = to_regnamespace('oracle')), (SELECT oid FROM "
+                                 "pg_type WHERE typname = 'blob' AND typnamespace = to_regnamespace('qiv_support'))"),
                              &none, true}};
         int failed = -1;
         TExecResult r = RunPipeline(steps, &failed);
         if (PQntuples(r.result.get()) > 0) {
             fBFileOid = QByteArray(PQgetvalue(r.result.get(), 0, 0)).toUInt();
             fVarchar2Oid = QByteArray(PQgetvalue(r.result.get(), 0, 1)).toUInt();
+            fBlobOid = QByteArray(PQgetvalue(r.result.get(), 0, 2)).toUInt();
         }
     } catch (...) {
         LogOff();
@@ -295,6 +297,7 @@ void TOracleSession::LogOff()
 
 void TOracleSession::ResetSessionState()
 {
+    RunPendingWrites(false);
     fTxOpen = false;
     fInTransaction = false;
     fSessionSettingsDirty = false;
@@ -579,7 +582,7 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
             if (!name.isEmpty()) {
                 flushBeforeMain(s);
                 ok = PQsendQueryPrepared(fConn, name.constData(), n, values.constData(), lengths.constData(),
-                                         formats.constData(), 0);
+                                         formats.constData(), s.binaryResult ? 1 : 0);
                 sent << Sent{si, false, {}, {}};
                 if (!ok) {
                     TPgResult none;
@@ -591,7 +594,7 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
         flushBeforeMain(s);
         ok = PQsendQueryParams(fConn, s.sql.constData(), n, n ? types.constData() : nullptr,
                                n ? values.constData() : nullptr, n ? lengths.constData() : nullptr,
-                               n ? formats.constData() : nullptr, 0);
+                               n ? formats.constData() : nullptr, s.binaryResult ? 1 : 0);
         if (!ok) {
             TPgResult none;
             throw ErrorFrom(none);
@@ -773,6 +776,7 @@ void TOracleSession::RunInTransaction(const QVector<Step>& mainSteps, bool mayWr
     QMutexLocker lock(&fLock);
     EnsureConnected();
     DeallocateEvicted();
+    RunPendingWrites(true);
     int failed = -1;
     if (!mayWrite && !fTxOpen && !openBlock) {
         out = RunPipeline(mainSteps, &failed);
@@ -906,11 +910,36 @@ TOracleSession::TExecResult TOracleSession::Execute(const TQivBridgeStatement& s
 }
 
 TOracleSession::TExecResult TOracleSession::ExecuteNative(const QByteArray& sql, const QVector<TOracleParam>& params,
-                                                           bool mayWrite)
+                                                           bool mayWrite, bool binaryResult)
 {
     TExecResult out;
-    RunInTransaction({Step{sql, &params, true}}, mayWrite, out);
+    Step step{sql, &params, true};
+    step.binaryResult = binaryResult;
+    RunInTransaction({step}, mayWrite, out);
     return out;
+}
+
+void TOracleSession::SetPendingWrite(const void* owner, TPendingWrite write)
+{
+    QMutexLocker lock(&fLock);
+    fPendingWrites.insert(owner, std::move(write));
+}
+
+void TOracleSession::ClearPendingWrite(const void* owner)
+{
+    QMutexLocker lock(&fLock);
+    fPendingWrites.remove(owner);
+}
+
+void TOracleSession::RunPendingWrites(bool send)
+{
+    // Each write leaves the list before it runs: sending it runs statements on this session.
+    while (!fPendingWrites.isEmpty()) {
+        auto it = fPendingWrites.begin();
+        TPendingWrite write = std::move(it.value());
+        fPendingWrites.erase(it);
+        write(send && Connected());
+    }
 }
 
 TOracleSession::TExecResult TOracleSession::ExecuteNativeSteps(const QVector<TNativeStep>& steps, int mainIndex,
@@ -998,6 +1027,7 @@ TOracleSession::TExecResult TOracleSession::ExecuteBlock(const TQivBridgeStateme
 {
     QMutexLocker lock(&fLock);
     EnsureConnected();
+    RunPendingWrites(true);
     QString call;
     EnsureBlockFunction(statement, bindTypes, call, typeNames);
     TExecResult out;
@@ -1013,6 +1043,7 @@ void TOracleSession::Commit()
                            QStringLiteral("transaksjonen må rulles tilbake: forbindelsen til databasen ble brutt, "
                                           "og endringene ble ikke lagret"));
     EnsureConnected();
+    RunPendingWrites(true);
     if (!fTxOpen)
         return;
     try {
@@ -1049,6 +1080,7 @@ void TOracleSession::Rollback()
     if (lost && !Connected())
         return;
     EnsureConnected();
+    RunPendingWrites(false);
     if (!fTxOpen)
         return;
     Simple(QByteArrayLiteral("ROLLBACK"));
@@ -1084,6 +1116,7 @@ void TOracleSession::Savepoint(const QString& name)
     static const QVector<TOracleParam> none;
     QMutexLocker lock(&fLock);
     EnsureConnected();
+    RunPendingWrites(true);
     QByteArray sql = (QStringLiteral("SAVEPOINT ") + checkedSavepointName(name)).toUtf8();
     int failed = -1;
     if (fTxOpen) {
@@ -1100,6 +1133,7 @@ void TOracleSession::RollbackToSavepoint(const QString& name)
     QMutexLocker lock(&fLock);
     EnsureConnected();
     QString sp = checkedSavepointName(name);
+    RunPendingWrites(false);
     if (!fTxOpen)
         throw EOracleError(1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(name));
     try {

@@ -148,8 +148,10 @@ public:
     // (object and collection binds); empty entries keep the type's own.
     TExecResult ExecuteBlock(const TQivBridgeStatement& statement, const QVector<TOracleType>& bindTypes,
                              const QVector<TOracleParam>& params, const QStringList& typeNames = {});
-    // Runs PostgreSQL text directly (no translation), as a read or as a possible write.
-    TExecResult ExecuteNative(const QByteArray& sql, const QVector<TOracleParam>& params, bool mayWrite);
+    // Runs PostgreSQL text directly (no translation), as a read or as a possible write; with
+    // binaryResult the values come back as the server's binary form (bytea: the raw bytes).
+    TExecResult ExecuteNative(const QByteArray& sql, const QVector<TOracleParam>& params, bool mayWrite,
+                              bool binaryResult = false);
     // Runs several PostgreSQL statements in one round trip; `mainIndex` names the one whose result
     // is answered. With `openBlock` a transaction block is opened even for reads (cursors live in it).
     struct TNativeStep {
@@ -160,6 +162,14 @@ public:
     // Type ids of the server types the layer maps specially (looked up once per connection).
     unsigned int BFileTypeOid() const { return fBFileOid; }
     unsigned int Varchar2TypeOid() const { return fVarchar2Oid; }
+    // The type of BLOB columns read and written through locators (qiv_support.blob); 0 when the
+    // database has none.
+    unsigned int BlobTypeOid() const { return fBlobOid; }
+    // Writes a LOB locator holds back, keyed by their owner: sent before the session runs
+    // anything else (and so before a commit), dropped when the transaction is rolled back.
+    using TPendingWrite = std::function<void(bool send)>;
+    void SetPendingWrite(const void* owner, TPendingWrite write);
+    void ClearPendingWrite(const void* owner);
     // Reads a BFILE value ("(DIR,name)") through the server.
     QByteArray ReadBFile(const QString& directory, const QString& fileName);
     pg_conn* Handle() const { return fConn; }
@@ -175,6 +185,7 @@ private:
         const QVector<TOracleParam>* params = nullptr;
         bool main = false;
         bool prepare = false; // run as a named prepared statement, kept for the next time
+        bool binaryResult = false;
     };
     QByteArray ConnInfo() const;
     void EnsureConnected() const;
@@ -210,6 +221,7 @@ private:
     void Committed(); // the transaction ended with a commit
     void RolledBack(); // the transaction ended with a rollback
     void ApplySessionSettings(QVector<Step>& steps);
+    void RunPendingWrites(bool send);
     QString EnsureBlockFunction(const TQivBridgeStatement& statement, const QVector<TOracleType>& bindTypes,
                                 QString& callSql, const QStringList& typeNames = {});
 
@@ -239,7 +251,8 @@ private:
     bool fTransactionLost = false; // a transaction went with its connection; no Rollback yet
     int fUserSavepoints = 0;     // savepoints the caller set in the open block
     bool fSessionSettingsDirty = false; // search path or application name changed inside the open block
-    unsigned int fBFileOid = 0, fVarchar2Oid = 0;
+    unsigned int fBFileOid = 0, fVarchar2Oid = 0, fBlobOid = 0;
+    QHash<const void*, TPendingWrite> fPendingWrites;
 
     struct BlockFunction {
         QString name;

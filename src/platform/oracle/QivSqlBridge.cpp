@@ -111,7 +111,16 @@ std::vector<Tok> Tokenize(const QString& s)
             out.push_back(std::move(t));
         } else if (IsIdentStart(c)) {
             while (i < n && IsIdentChar(d[i])) ++i;
-            out.push_back(Tok{T::Name, raw(start, i), {}, false});
+            const QString name = raw(start, i);
+            if (name.contains(u'#')) {
+                // Oracle allows # in a plain name; PostgreSQL reads it as an operator, so the
+                // name is written quoted (in lower case, as PostgreSQL folds plain names).
+                Tok t{T::Name, QLatin1Char('"') + name.toLower() + QLatin1Char('"'), {}, true};
+                t.parts << name.toLower();
+                out.push_back(std::move(t));
+            } else {
+                out.push_back(Tok{T::Name, name, {}, false});
+            }
         } else if (c.isDigit() || (c == u'.' && i + 1 < n && d[i + 1].isDigit())) {
             while (i < n && (d[i].isDigit() || d[i] == u'.')) {
                 if (d[i] == u'.' && i + 1 < n && d[i + 1] == u'.') break;

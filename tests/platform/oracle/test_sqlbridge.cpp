@@ -53,6 +53,8 @@ const Case kCases[] = {
      "select navn from qiv_felles.felles_info", Kind::Query, {}},
     {"quoted_mixed_stays", "select \"Navn\", \"USER\", \"A B\" from t",
      "select \"Navn\", \"user\", \"a b\" from t", Kind::Query, {}},
+    {"name_with_hash_quoted", "update app__app_versjonar set ktrl#les_rolle = :les_rolle where rowid = :row_id",
+     "update app__app_versjonar set \"ktrl#les_rolle\" = $1 where rowid = $2", Kind::Dml, {"LES_ROLLE", "ROW_ID"}},
     // package routines
     {"three_part_routine",
      "begin :function_result := \"QIV_FELLES\".\"MEDIA_SERVER\".\"GET_DEST_PATH\"(I_ID => :I_ID); end;",

@@ -1,0 +1,420 @@
+#include "platform/oracle/OracleLob.h"
+
+#include "platform/oracle/OracleSession.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <libpq-fe.h>
+
+namespace {
+
+constexpr unsigned int ByteaOid = 17;
+
+TOracleParam textParam(const QByteArray& text)
+{
+    TOracleParam p;
+    p.value = text;
+    p.isNull = false;
+    return p;
+}
+
+TOracleParam bytesParam(const QByteArray& bytes)
+{
+    TOracleParam p;
+    p.value = bytes;
+    p.isNull = false;
+    p.binary = true;
+    p.typeOid = ByteaOid;
+    return p;
+}
+
+} // namespace
+
+qint64 TLOBLocator::sPieceSize = 512 * 1024;
+
+void TLOBLocator::SetPieceSize(qint64 size)
+{
+    sPieceSize = qMax<qint64>(size, 16 * 1024);
+}
+
+// The server side of a BLOB locator: its reference, the writes not sent yet and the piece read
+// last. Shared with the session while writes wait, so that they are sent even when the locator
+// is gone by then.
+struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
+    QPointer<TOracleSession> session;
+    quint32 id = 0;
+    QByteArray pending;     // bytes to write at pendingAt
+    qint64 pendingAt = 0;
+    QByteArray piece;       // bytes read at pieceAt
+    qint64 pieceAt = 0;
+
+    TOracleSession* Live() const
+    {
+        if (!session || !session->Connected())
+            throw EOracleError(OraCode::NotConnected, QStringLiteral("not connected to ORACLE"));
+        return session;
+    }
+    QByteArray IdText() const { return QByteArray::number(id); }
+
+    void Send()
+    {
+        if (pending.isEmpty())
+            return;
+        auto keepAlive = shared_from_this();
+        TOracleSession* s = Live();
+        s->ClearPendingWrite(this);
+        const QByteArray bytes = std::move(pending);
+        const qint64 at = pendingAt;
+        pending.clear();
+        QVector<TOracleParam> p{textParam(IdText()), textParam(QByteArray::number(at)), bytesParam(bytes)};
+        s->ExecuteNative(QByteArrayLiteral("SELECT lo_put($1::oid, $2::bigint, $3)"), p, true);
+    }
+    void Drop()
+    {
+        pending.clear();
+        piece.clear();
+    }
+    void Hold(const QByteArray& data, qint64 at)
+    {
+        if (!pending.isEmpty() && at != pendingAt + pending.size())
+            Send();
+        if (pending.isEmpty())
+            pendingAt = at;
+        pending += data;
+        piece.clear();
+        if (pending.size() >= TLOBLocator::PieceSize()) {
+            Send();
+            return;
+        }
+        std::shared_ptr<Stored> keep = shared_from_this();
+        Live()->SetPendingWrite(this, [keep](bool write) {
+            if (write)
+                keep->Send();
+            else
+                keep->Drop();
+        });
+    }
+    qint64 Size()
+    {
+        Send();
+        QVector<TOracleParam> p{textParam(IdText())};
+        auto r = Live()->ExecuteNative(QByteArrayLiteral("SELECT qiv_support.blob_length($1::oid)"), p, false);
+        return QByteArray(PQgetvalue(r.result.get(), 0, 0)).toLongLong();
+    }
+    // Up to maxSize bytes at the position, from the piece held or a new piece read ahead.
+    QByteArray ReadAt(qint64 at, qint64 maxSize)
+    {
+        Send();
+        if (at < pieceAt || at >= pieceAt + piece.size()) {
+            const qint64 want = qMax(maxSize, TLOBLocator::PieceSize());
+            QVector<TOracleParam> p{textParam(IdText()), textParam(QByteArray::number(at)),
+                                    textParam(QByteArray::number(qMin<qint64>(want, 0x7fffffff)))};
+            auto r = Live()->ExecuteNative(QByteArrayLiteral("SELECT lo_get($1::oid, $2::bigint, $3::integer)"), p,
+                                           false, true);
+            piece = QByteArray(PQgetvalue(r.result.get(), 0, 0), PQgetlength(r.result.get(), 0, 0));
+            pieceAt = at;
+            if (piece.isEmpty())
+                return QByteArray();
+        }
+        return piece.mid(at - pieceAt, maxSize);
+    }
+    void Trim(qint64 size)
+    {
+        Send();
+        piece.clear();
+        QVector<TOracleParam> p{textParam(IdText()), textParam(QByteArray::number(size))};
+        Live()->ExecuteNative(QByteArrayLiteral("SELECT qiv_support.blob_trim($1::oid, $2::bigint)"), p, true);
+    }
+};
+
+// A sequential stream over a BLOB locator.
+class TLOBLocatorStream : public QIODevice {
+public:
+    explicit TLOBLocatorStream(TLOBLocator* lob) : fLob(lob) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const QByteArray part = fLob->Read(maxSize);
+        memcpy(data, part.constData(), size_t(part.size()));
+        return part.size();
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    TLOBLocator* fLob;
+};
+
+TLOBLocator::TLOBLocator(TOracleSession* session, TOracleType type) : fSession(session), fType(type)
+{
+    // A BLOB locator of a session: it takes the reference a statement hands it.
+    if (type == otBLOB && session) {
+        fKind = Kind::Locator;
+        fStored = std::make_shared<Stored>();
+        fStored->session = session;
+    } else if (type == otBFile) {
+        fKind = Kind::BFile;
+    }
+}
+
+TLOBLocator::~TLOBLocator() = default;
+
+std::unique_ptr<TLOBLocator> TLOBLocator::CreateTemporary(TOracleSession* session, TOracleType type)
+{
+    auto lob = std::make_unique<TLOBLocator>(nullptr, type);
+    lob->fSession = session;
+    lob->fKind = Kind::Temporary;
+    lob->fNull = false; // an empty temporary LOB, not a null one
+    return lob;
+}
+
+TOracleSession* TLOBLocator::LiveSession() const
+{
+    if (!fSession)
+        throw EOracleError(OraCode::NotConnected, QStringLiteral("not connected to ORACLE"));
+    return fSession;
+}
+
+bool TLOBLocator::IsNull() const
+{
+    if (fKind == Kind::Locator)
+        return fStored->id == 0;
+    return fNull;
+}
+
+void TLOBLocator::SetNull()
+{
+    if (fKind == Kind::Locator) {
+        SetLocatorId(0);
+        return;
+    }
+    fNull = true;
+    fData.clear();
+    fLoaded = true;
+}
+
+quint32 TLOBLocator::LocatorId() const
+{
+    return fStored ? fStored->id : 0;
+}
+
+void TLOBLocator::SetLocatorId(quint32 id)
+{
+    if (fKind != Kind::Locator) {
+        fKind = Kind::Locator;
+        fType = otBLOB;
+        fData.clear();
+        fLoaded = true;
+    }
+    if (fStored && fStored->id == id)
+        return;
+    // Writes held for the BLOB referred to so far still go to it; this locator moves on.
+    fStored = std::make_shared<Stored>();
+    fStored->session = fSession;
+    fStored->id = id;
+    fPosition = 0;
+}
+
+void TLOBLocator::Flush()
+{
+    if (fKind == Kind::Locator && fStored->id)
+        fStored->Send();
+}
+
+void TLOBLocator::Load()
+{
+    if (fLoaded)
+        return;
+    fLoaded = true;
+    if (fKind == Kind::BFile)
+        fData = LiveSession()->ReadBFile(fDirectory, fFileName);
+}
+
+static void requireBlob(bool isNull)
+{
+    // ORA-22275: writing or reading through a locator that refers to nothing.
+    if (isNull)
+        throw EOracleError(22275, QStringLiteral("invalid LOB locator specified"));
+}
+
+qint64 TLOBLocator::Size()
+{
+    if (fKind == Kind::Locator)
+        return IsNull() ? 0 : fStored->Size();
+    Load();
+    return fData.size();
+}
+
+QByteArray TLOBLocator::AsBytes()
+{
+    if (fKind == Kind::Locator) {
+        if (IsNull())
+            return QByteArray();
+        QByteArray all;
+        for (qint64 at = 0;;) {
+            const QByteArray part = fStored->ReadAt(at, PieceSize());
+            if (part.isEmpty())
+                break;
+            all += part;
+            at += part.size();
+        }
+        return all;
+    }
+    Load();
+    return fData;
+}
+
+QString TLOBLocator::AsString()
+{
+    return QString::fromUtf8(AsBytes());
+}
+
+void TLOBLocator::SetBytes(const QByteArray& data)
+{
+    if (fKind == Kind::Locator) {
+        requireBlob(IsNull());
+        fStored->Trim(0);
+        fStored->Hold(data, 0);
+        fPosition = data.size();
+        return;
+    }
+    fData = data;
+    fNull = false;
+    fLoaded = true;
+    fPosition = data.size();
+}
+
+void TLOBLocator::SetString(const QString& text)
+{
+    SetBytes(text.toUtf8());
+}
+
+void TLOBLocator::Write(const QByteArray& data)
+{
+    if (fKind == Kind::Locator) {
+        requireBlob(IsNull());
+        if (!data.isEmpty())
+            fStored->Hold(data, fPosition);
+        fPosition += data.size();
+        return;
+    }
+    Load();
+    if (fPosition > fData.size())
+        fData.resize(fPosition, '\0');
+    fData.replace(fPosition, qMin<qint64>(data.size(), fData.size() - fPosition), data);
+    fPosition += data.size();
+    fNull = false;
+}
+
+QByteArray TLOBLocator::Read(qint64 maxSize)
+{
+    if (fKind == Kind::Locator) {
+        if (IsNull() || maxSize <= 0)
+            return QByteArray();
+        const QByteArray part = fStored->ReadAt(fPosition, maxSize);
+        fPosition += part.size();
+        return part;
+    }
+    Load();
+    QByteArray part = fData.mid(fPosition, maxSize);
+    fPosition += part.size();
+    return part;
+}
+
+void TLOBLocator::Trim(qint64 newSize)
+{
+    if (fKind == Kind::Locator) {
+        requireBlob(IsNull());
+        fStored->Trim(newSize);
+        return;
+    }
+    Load();
+    if (newSize < fData.size())
+        fData.truncate(newSize);
+}
+
+void TLOBLocator::SaveToFile(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(fileName, f.errorString()));
+    auto fail = [&] {
+        throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(fileName, f.errorString()));
+    };
+    if (fKind == Kind::Locator) {
+        for (;;) {
+            const QByteArray part = Read(PieceSize());
+            if (part.isEmpty())
+                break;
+            if (f.write(part) != part.size())
+                fail();
+        }
+        if (!f.flush())
+            fail();
+        return;
+    }
+    Load();
+    const QByteArray part = fData.mid(fPosition);
+    if (f.write(part) != part.size())
+        fail();
+}
+
+void TLOBLocator::LoadFromFile(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Kan ikke lese filen %1: %2").arg(fileName, f.errorString()));
+    if (fKind == Kind::Locator) {
+        requireBlob(IsNull());
+        Trim(0);
+        fPosition = 0;
+        for (;;) {
+            const QByteArray part = f.read(PieceSize());
+            if (part.isEmpty())
+                break;
+            Write(part);
+        }
+        if (f.error() != QFileDevice::NoError)
+            throw Exception(QStringLiteral("Kan ikke lese filen %1: %2").arg(fileName, f.errorString()));
+        return;
+    }
+    SetBytes(f.readAll());
+}
+
+std::unique_ptr<QIODevice> TLOBLocator::OpenStream()
+{
+    if (fKind == Kind::Locator) {
+        auto stream = std::make_unique<TLOBLocatorStream>(this);
+        stream->open(QIODevice::ReadOnly);
+        return stream;
+    }
+    Load();
+    auto buf = std::make_unique<QBuffer>();
+    buf->setData(fData);
+    buf->open(QIODevice::ReadOnly);
+    buf->seek(qMin<qint64>(fPosition, fData.size()));
+    return buf;
+}
+
+void TLOBLocator::SetBFile(const QString& directory, const QString& fileName)
+{
+    fType = otBFile;
+    fKind = Kind::BFile;
+    fStored.reset();
+    fDirectory = directory;
+    fFileName = fileName;
+    fNull = directory.isEmpty() && fileName.isEmpty();
+    fLoaded = fNull;
+    fData.clear();
+}
+
+bool TLOBLocator::FileExists()
+{
+    if (fNull || !fSession)
+        return false;
+    QVector<TOracleParam> p{textParam(fDirectory.toUtf8()), textParam(fFileName.toUtf8())};
+    auto r = fSession->ExecuteNative(
+        QByteArrayLiteral("SELECT qiv_support.bfile_exists(qiv_support.bfilename($1, $2))"), p, false);
+    return PQntuples(r.result.get()) == 1 && PQgetvalue(r.result.get(), 0, 0)[0] == 't';
+}

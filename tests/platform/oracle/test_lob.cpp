@@ -1,0 +1,241 @@
+// BLOB locators against the real server: writing into the BLOB a statement returns, reading a
+// stored BLOB in pieces, and the transaction around them.
+#include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleSession.h"
+#include "support/KolvaneTestDb.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString InsertReturning = QStringLiteral(
+    "begin insert into kolvane.lob_locator_test (id, navn, data) values (:id, :navn, empty_blob()) "
+    "returning data into :data; end;");
+const QString SelectInto = QStringLiteral("begin select data into :data from kolvane.lob_locator_test where id = :id; end;");
+
+QByteArray Pattern(qint64 size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = 2463534242u + quint32(seed);
+    for (qint64 i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[i] = char(x);
+    }
+    return bytes;
+}
+
+class LobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KolvaneTest::AdminExec(QStringLiteral("DELETE FROM kolvane.lob_locator_test"));
+        const auto logon = KolvaneTest::MainUser();
+        session.SetLogonUsername(logon.user);
+        session.SetLogonPassword(logon.password);
+        session.SetLogonDatabase(logon.database);
+        session.LogOn();
+    }
+
+    // Inserts a row with an empty BLOB and answers the locator the statement handed back.
+    std::unique_ptr<TLOBLocator> InsertEmpty(int AId, TOracleQuery& AQuery)
+    {
+        AQuery.SetSession(&session);
+        AQuery.SetSQL(InsertReturning);
+        AQuery.DeclareVariable(QStringLiteral("id"), otInteger);
+        AQuery.DeclareVariable(QStringLiteral("navn"), otString);
+        AQuery.DeclareVariable(QStringLiteral("data"), otBLOB);
+        auto lob = std::make_unique<TLOBLocator>(&session, otBLOB);
+        AQuery.SetVariable(QStringLiteral("id"), AId);
+        AQuery.SetVariable(QStringLiteral("navn"), QStringLiteral("rad %1").arg(AId));
+        AQuery.SetComplexVariable(QStringLiteral("data"), lob.get());
+        AQuery.Execute();
+        return lob;
+    }
+
+    // The stored bytes as the server has them (committed or not: asked on the same session).
+    QByteArray StoredBytes(int AId)
+    {
+        TOracleQuery q;
+        q.SetSession(&session);
+        q.SetSQL(SelectInto);
+        q.DeclareVariable(QStringLiteral("id"), otInteger);
+        q.DeclareVariable(QStringLiteral("data"), otBLOB);
+        TLOBLocator lob(&session, otBLOB);
+        q.SetVariable(QStringLiteral("id"), AId);
+        q.SetComplexVariable(QStringLiteral("data"), &lob);
+        q.Execute();
+        return lob.AsBytes();
+    }
+
+    int LargeObjects() { return KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata")).toInt(); }
+
+    TOracleSession session;
+};
+
+// The writer fills the BLOB a statement returned, a piece at a time; another statement hands
+// out a locator to the stored BLOB, which reads it back in pieces, equal to what was written.
+TEST_F(LobTest, TenMegabytesWrittenInPiecesIntoTheReturnedBlobReadBackEqual)
+{
+    const QByteArray data = Pattern(10 * 1024 * 1024 + 123, 1);
+    {
+        TOracleQuery ins;
+        auto lob = InsertEmpty(1, ins);
+        ASSERT_TRUE(lob->IsLocator());
+        ASSERT_FALSE(lob->IsNull());
+        EXPECT_EQ(lob->Size(), 0);
+        for (qint64 at = 0; at < data.size(); at += 16384)
+            lob->Write(data.mid(at, 16384));
+        EXPECT_EQ(lob->Position(), data.size());
+    }
+    session.Commit();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral(
+                  "SELECT md5(lo_get(data::oid)) FROM kolvane.lob_locator_test WHERE id = 1")),
+              QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex()));
+
+    // Read through an out-bound locator of a block, in the pieces the caller asks for.
+    TOracleQuery sel;
+    sel.SetSession(&session);
+    sel.SetSQL(SelectInto);
+    sel.DeclareVariable(QStringLiteral("id"), otInteger);
+    sel.DeclareVariable(QStringLiteral("data"), otBLOB);
+    TLOBLocator out(&session, otBLOB);
+    sel.SetVariable(QStringLiteral("id"), 1);
+    sel.SetComplexVariable(QStringLiteral("data"), &out);
+    sel.Execute();
+    ASSERT_FALSE(out.IsNull());
+    EXPECT_EQ(out.Size(), data.size());
+    QCryptographicHash read(QCryptographicHash::Md5);
+    qint64 total = 0;
+    int pieces = 0;
+    for (;;) {
+        const QByteArray part = out.Read(16384);
+        if (part.isEmpty())
+            break;
+        EXPECT_LE(part.size(), 16384);
+        read.addData(part);
+        total += part.size();
+        ++pieces;
+    }
+    EXPECT_EQ(total, data.size());
+    EXPECT_GT(pieces, 600);
+    EXPECT_EQ(read.result(), QCryptographicHash::hash(data, QCryptographicHash::Md5));
+
+    // The column read by a query gives a locator too, and the whole value on request.
+    TOracleQuery q;
+    q.SetSession(&session);
+    q.SetSQL(QStringLiteral("select navn, data from kolvane.lob_locator_test where id = 1"));
+    q.Execute();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldType(1), otBLOB);
+    TLOBLocator* field = q.LOBField(1);
+    EXPECT_TRUE(field->IsLocator());
+    EXPECT_EQ(field->LocatorId(), out.LocatorId());
+    EXPECT_EQ(q.FieldAsBytes(1), data);
+}
+
+// Nothing of a rolled-back insert stays: neither the row nor its BLOB, also when the writes
+// had reached the server before the rollback.
+TEST_F(LobTest, RolledBackInsertLeavesNothing)
+{
+    const int before = LargeObjects();
+    {
+        TOracleQuery ins;
+        auto lob = InsertEmpty(2, ins);
+        lob->Write(Pattern(3 * TLOBLocator::PieceSize() + 7, 2)); // sent at once
+        lob->Write(QByteArrayLiteral("held back"));                  // still held
+        EXPECT_TRUE(session.InTransaction());
+        session.Rollback();
+    }
+    EXPECT_EQ(LargeObjects(), before);
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM kolvane.lob_locator_test")), "0");
+    // The session goes on as usual.
+    TOracleQuery next;
+    auto lob = InsertEmpty(3, next);
+    lob->Write(QByteArrayLiteral("etter"));
+    session.Commit();
+    EXPECT_EQ(StoredBytes(3), QByteArrayLiteral("etter"));
+    EXPECT_EQ(LargeObjects(), before + 1);
+}
+
+// A write held back reaches the row before anything else runs on the session, and at commit,
+// also when the locator that wrote it is gone by then; a deleted row takes its BLOB along.
+TEST_F(LobTest, HeldWritesReachTheRowBeforeTheNextStatementAndAtCommit)
+{
+    TOracleQuery ins;
+    auto lob = InsertEmpty(4, ins);
+    lob->Write(QByteArrayLiteral("Ålesund"));
+    EXPECT_EQ(StoredBytes(4), QByteArrayLiteral("Ålesund"));
+    lob->Write(QByteArrayLiteral(" museum"));
+    lob.reset();
+    session.Commit();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral(
+                  "SELECT convert_from(lo_get(data::oid), 'UTF8') FROM kolvane.lob_locator_test WHERE id = 4")),
+              QStringLiteral("Ålesund museum"));
+
+    const int before = LargeObjects();
+    TOracleQuery del;
+    del.SetSession(&session);
+    del.SetSQL(QStringLiteral("delete from kolvane.lob_locator_test where id = 4"));
+    del.Execute();
+    session.Commit();
+    EXPECT_EQ(LargeObjects(), before - 1);
+}
+
+// Writing at a position overwrites, Trim cuts, SetBytes replaces, and files go in and out in
+// pieces; a null locator reads nothing and refuses writes.
+TEST_F(LobTest, PositionsTrimAndFiles)
+{
+    TOracleQuery ins;
+    auto lob = InsertEmpty(5, ins);
+    lob->Write(QByteArrayLiteral("0123456789"));
+    lob->Seek(3);
+    lob->Write(QByteArrayLiteral("abc"));
+    EXPECT_EQ(lob->AsBytes(), QByteArrayLiteral("012abc6789"));
+    lob->Trim(4);
+    EXPECT_EQ(lob->Size(), 4);
+    lob->SetBytes(QByteArrayLiteral("ny"));
+    EXPECT_EQ(lob->AsBytes(), QByteArrayLiteral("ny"));
+
+    QTemporaryDir dir;
+    const QByteArray data = Pattern(TLOBLocator::PieceSize() * 2 + 999, 5);
+    const QString in = dir.filePath(QStringLiteral("inn.bin"));
+    QFile f(in);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    f.close();
+    lob->LoadFromFile(in);
+    session.Commit();
+    EXPECT_EQ(StoredBytes(5), data);
+    lob->Seek(0);
+    const QString out = dir.filePath(QStringLiteral("ut.bin"));
+    lob->SaveToFile(out);
+    QFile g(out);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(g.readAll(), data);
+    lob->Seek(5);
+    auto stream = lob->OpenStream();
+    EXPECT_EQ(stream->readAll(), data.mid(5));
+
+    KolvaneTest::AdminExec(QStringLiteral("INSERT INTO kolvane.lob_locator_test (id, navn) VALUES (6, 'tom')"));
+    TOracleQuery q;
+    q.SetSession(&session);
+    q.SetSQL(QStringLiteral("select data from kolvane.lob_locator_test where id = 6"));
+    q.Execute();
+    TLOBLocator* none = q.LOBField(0);
+    EXPECT_TRUE(none->IsNull());
+    EXPECT_TRUE(none->Read(100).isEmpty());
+    EXPECT_EQ(none->Size(), 0);
+    try {
+        none->Write(QByteArrayLiteral("x"));
+        FAIL() << "a write through a null locator must fail";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.ErrorCode(), 22275);
+    }
+}
+
+} // namespace

@@ -1,0 +1,380 @@
+// Module version control against the real server: versions, folder macros, registering a
+// program and its packages, finding a newer version, downloading and swapping it in a folder of
+// the test's own, refusing a stored file that is damaged, and the restart's logon hand-over.
+#include "basis/QIV_Utilities.h"
+#include "platform/oracle/OracleSession.h"
+#include "shell/QIV_DynamicModuleVersionControl.h"
+#include "shell/QIV_ProgressDialog.h"
+#include "support/KolvaneTestDb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QString OldProgram = QStringLiteral(QIV_SELFTEST_OLD);
+const QString NewProgram = QStringLiteral(QIV_SELFTEST_NEW);
+const QString ProgramName = QStringLiteral("kolvane_selvtest");
+
+qint64 Version(int a, int b, int c, int d)
+{
+    return (qint64(a) << 48) | (qint64(b) << 32) | (qint64(c) << 16) | qint64(d);
+}
+
+QByteArray Contents(const QString& AFile)
+{
+    QFile f(AFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ModuleVersionControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        KolvaneTest::AdminExec(QStringLiteral(
+            "DELETE FROM qiv_metadata.app__app_pakke_ver_kpl; DELETE FROM qiv_metadata.app__pakke_versjonar_kopling;"
+            "DELETE FROM qiv_metadata.app__pakke_versjonar; DELETE FROM qiv_metadata.app__pakke;"
+            "DELETE FROM qiv_metadata.app__app_versjonar WHERE app_id <> 'KOLVANE';"
+            "DELETE FROM qiv_metadata.app__applikasjon WHERE app_id <> 'KOLVANE';"));
+        Logon(admin, KolvaneTest::User(QStringLiteral("KOLVANE_ADMIN")));
+        Logon(user, KolvaneTest::MainUser());
+        // The program the user runs: the older build, in a folder of the test's own.
+        installed = QivJoinPath(folder.path(), ProgramName);
+        ASSERT_TRUE(QFile::copy(OldProgram, installed));
+    }
+
+    static void Logon(TOracleSession& ASession, const KolvaneTest::Logon& ALogon)
+    {
+        ASession.SetLogonUsername(ALogon.user);
+        ASession.SetLogonPassword(ALogon.password);
+        ASession.SetLogonDatabase(ALogon.database);
+        ASession.LogOn();
+    }
+
+    // The administrator registers the newer build as the running program.
+    void RegisterNewBuild()
+    {
+        TQivModuleVersionControl control;
+        control.SetSession(&admin);
+        control.SetProgramFile(NewProgram);
+        control.RegisterApplication();
+        admin.Commit();
+    }
+
+    // The version control of the user who runs the installed older build.
+    std::unique_ptr<TQivModuleVersionControl> UserControl()
+    {
+        auto control = std::make_unique<TQivModuleVersionControl>();
+        control->SetSession(&user);
+        control->SetProgramFile(installed);
+        return control;
+    }
+
+    // The installed program is the old one still, and nothing else was left in its folder.
+    void ExpectOldProgramInPlace()
+    {
+        EXPECT_EQ(Contents(installed), Contents(OldProgram));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{ProgramName});
+        EXPECT_EQ(GetFileVersionNumber(installed), Version(1, 0, 0, 1));
+    }
+
+    QString AdminSelect(const QString& ASql) { return KolvaneTest::AdminSelect(ASql); }
+
+    QTemporaryDir folder;
+    QString installed;
+    TOracleSession admin, user;
+};
+
+TEST(ModuleVersions, CompareFormatAndFolderMacros)
+{
+    EXPECT_EQ(GetFileVersionNumber(OldProgram), Version(1, 0, 0, 1));
+    EXPECT_EQ(GetFileVersionNumber(NewProgram), Version(1, 0, 0, 2));
+    EXPECT_EQ(FileVersionToText(Version(2, 1, 0, 35)), QStringLiteral("2.1.0.35"));
+    EXPECT_LT(Version(2, 1, 0, 35), Version(2, 1, 0, 36));
+    EXPECT_LT(Version(1, 65535, 65535, 65535), Version(2, 0, 0, 0));
+    QStringList block;
+    GetFileVersionStrings(NewProgram, block);
+    EXPECT_TRUE(block.contains(QStringLiteral("FileVersion: 1.0.0.2"))) << block.join(u'|').toStdString();
+
+    const QString app = QCoreApplication::applicationDirPath();
+    const struct {
+        const char* stored;
+        QString expected;
+    } cases[] = {
+        {"{app}", app + QLatin1Char('/')},
+        {"{APP}pakker", app + QStringLiteral("/pakker")},
+        {"{App}{app}", app + QStringLiteral("/{app}")},
+        {"{win}", app},
+        {"/opt/kolvane", QStringLiteral("/opt/kolvane")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QivExpandFolderMacros(QString::fromUtf8(c.stored)), c.expected) << c.stored;
+    EXPECT_FALSE(QivExpandFolderMacros(QStringLiteral("{sys}")).contains(u'{'));
+    EXPECT_EQ(QivJoinPath(QStringLiteral("/opt/kolvane/"), QStringLiteral("a.so")), QStringLiteral("/opt/kolvane/a.so"));
+    EXPECT_EQ(QivJoinPath(QStringLiteral("/opt/kolvane"), QStringLiteral("a.so")), QStringLiteral("/opt/kolvane/a.so"));
+}
+
+// The administrator registers the program and two packages; the user's older program sees the
+// newer version, downloads it with progress and swaps it in, keeping the old file as ".bak".
+TEST_F(ModuleVersionControlTest, RegisterDetectDownloadAndSwap)
+{
+    RegisterNewBuild();
+    EXPECT_EQ(AdminSelect(QStringLiteral("SELECT app_namn || ' ' || bytes FROM qiv_metadata.app__app_versjonar "
+                                         "JOIN qiv_metadata.app__applikasjon USING (app_id) WHERE app_id = 'KOLVANE_SELVTEST'")),
+              ProgramName + QLatin1Char(' ') + QString::number(QFileInfo(NewProgram).size()));
+    EXPECT_EQ(AdminSelect(QStringLiteral("SELECT versjon FROM qiv_metadata.app__app_versjonar WHERE app_id = 'KOLVANE_SELVTEST'")),
+              QString::number(Version(1, 0, 0, 2)));
+
+    // Two packages: the test package and a copy of it under another name.
+    const QString second = QivJoinPath(folder.path(), QStringLiteral("libqiv_andrepakke.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QIV_TEST_PACKAGE_PATH), second));
+    {
+        TQivModuleVersionControl control;
+        control.SetSession(&admin);
+        TQivLoadableModule* first = control.RegisterModule(QStringLiteral(QIV_TEST_PACKAGE_PATH));
+        EXPECT_EQ(first->ModuleId(), QFileInfo(QStringLiteral(QIV_TEST_PACKAGE_PATH)).fileName().toUpper());
+        EXPECT_EQ(first->ModuleType(), lmtBpl);
+        control.RegisterModule(second);
+        // Registering the same file again stores no second version.
+        control.RegisterModule(second);
+        admin.Commit();
+    }
+    QFile::remove(second);
+    EXPECT_EQ(AdminSelect(QStringLiteral("SELECT string_agg(pakke_id || '=' || katalog, ',' ORDER BY pakke_id) "
+                                         "FROM qiv_metadata.app__pakke")),
+              QStringLiteral("LIBQIV_ANDREPAKKE.SO={app},LIBQIV_TESTPACKAGE.SO={app}"));
+    EXPECT_EQ(AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_support.app__pakke_versjon_alle")), "2");
+
+    auto control = UserControl();
+    EXPECT_TRUE(control->UpgradeNeeded());
+    TQivLoadableModule* program = control->GetModule(ProgramName);
+    EXPECT_EQ(control->ModuleCount(), 1);
+    EXPECT_EQ(program->ModuleType(), lmtApplication);
+    EXPECT_EQ(program->DBVersion(), Version(1, 0, 0, 2));
+    EXPECT_EQ(program->FileVersion(), Version(1, 0, 0, 1));
+    EXPECT_EQ(program->FullPath(), QFileInfo(installed).absoluteFilePath());
+
+    std::vector<qint64> steps;
+    control->OnProgress = [&](qint64 ADone, qint64 ATotal) {
+        EXPECT_EQ(ATotal, QFileInfo(NewProgram).size());
+        EXPECT_TRUE(control->ProgressDialog()->Visible());
+        // Until the whole file is there and checked, the old program is untouched.
+        EXPECT_EQ(GetFileVersionNumber(installed), Version(1, 0, 0, 1));
+        steps.push_back(ADone);
+    };
+    control->Upgrade();
+    ASSERT_GT(steps.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_EQ(steps.back(), QFileInfo(NewProgram).size());
+    EXPECT_FALSE(control->ProgressDialog()->Visible());
+    EXPECT_EQ(control->ProgressDialog()->Max(), QFileInfo(NewProgram).size());
+
+    EXPECT_EQ(Contents(installed), Contents(NewProgram));
+    EXPECT_TRUE(QFileInfo(installed).isExecutable());
+    EXPECT_EQ(Contents(installed + QStringLiteral(".bak")), Contents(OldProgram));
+    EXPECT_EQ(program->FileVersion(), Version(1, 0, 0, 2));
+    // The swapped file is the running program's own: it takes effect after a restart.
+    EXPECT_TRUE(control->RestartNeeded());
+    // The next start finds nothing newer.
+    EXPECT_FALSE(UserControl()->UpgradeNeeded());
+}
+
+// The read role: a version the user may not read is not offered to him, nor is its file.
+TEST_F(ModuleVersionControlTest, ReadRoleHidesAVersion)
+{
+    RegisterNewBuild();
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.app__app_versjonar SET \"ktrl#les_rolle\" = 'QIV_ADMIN' "
+                                          "WHERE app_id = 'KOLVANE_SELVTEST'"));
+    // The only version is hidden: the program is unknown to this user, which is a silent abort.
+    EXPECT_THROW(UserControl()->UpgradeNeeded(), EAbort);
+    const QString blob = AdminSelect(QStringLiteral(
+        "SELECT binkode::oid FROM qiv_metadata.app__app_versjonar WHERE app_id = 'KOLVANE_SELVTEST'"));
+    QVector<TOracleParam> p(1);
+    p[0].value = blob.toUtf8();
+    p[0].isNull = false;
+    EXPECT_THROW(user.ExecuteNative(QByteArrayLiteral("SELECT lo_get($1::oid, 0, 10)"), p, false), EOracleError);
+
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.app__app_versjonar SET \"ktrl#les_rolle\" = NULL "
+                                          "WHERE app_id = 'KOLVANE_SELVTEST'"));
+    EXPECT_TRUE(UserControl()->UpgradeNeeded());
+    EXPECT_NO_THROW(user.ExecuteNative(QByteArrayLiteral("SELECT lo_get($1::oid, 0, 10)"), p, false));
+}
+
+// "Denne versjonen ... er allereie registrert" is said for a version stored already, and for
+// nothing else: another error reaches the user as itself.
+TEST_F(ModuleVersionControlTest, AlreadyRegisteredOnlyForAUniqueViolation)
+{
+    RegisterNewBuild();
+    try {
+        RegisterNewBuild();
+        FAIL() << "the same version registered twice";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Denne versjonen av kolvane_selvtest er allereie registrert"));
+    }
+    admin.Rollback();
+
+    // An everyday user may not register: the server says so, in its own words.
+    TQivModuleVersionControl control;
+    control.SetSession(&user);
+    control.SetProgramFile(OldProgram);
+    try {
+        control.RegisterApplication();
+        FAIL() << "a user without the administrator's role registered a version";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.ErrorCode(), OraCode::InsufficientPrivileges) << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("allereie registrert")));
+    }
+    user.Rollback();
+    EXPECT_EQ(AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_metadata.app__app_versjonar "
+                                         "WHERE app_id = 'KOLVANE_SELVTEST'")), "1");
+}
+
+// A stored file that is cut short, damaged or of another size than stored is refused before
+// anything is replaced: the old program stays, and nothing is left beside it.
+TEST_F(ModuleVersionControlTest, DamagedStoredFileIsRefused)
+{
+    RegisterNewBuild();
+    const QString blob = QStringLiteral("(SELECT binkode::oid FROM qiv_metadata.app__app_versjonar WHERE app_id = 'KOLVANE_SELVTEST')");
+    const QString saved = AdminSelect(QStringLiteral("SELECT encode(lo_get(%1), 'base64')").arg(blob));
+    const struct {
+        const char* name;
+        QString damage;
+        const char* expected;
+    } cases[] = {
+        {"cut short", QStringLiteral("SELECT lo_truncate(lo_open(%1, 131072), 5000)").arg(blob), "slutten mangler"},
+        {"damaged", QStringLiteral("SELECT lo_put(%1, 3000, '\\xdeadbeefdeadbeefdeadbeef'::bytea)").arg(blob), "skadd"},
+        {"size", QStringLiteral("UPDATE qiv_metadata.app__app_versjonar SET bytes = bytes + 1 WHERE app_id = 'KOLVANE_SELVTEST'"),
+         "skulle ha"},
+        {"empty", QStringLiteral("SELECT lo_truncate(lo_open(%1, 131072), 0)").arg(blob), "slutten mangler"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KolvaneTest::AdminExec(c.damage);
+        auto control = UserControl();
+        ASSERT_TRUE(control->UpgradeNeeded());
+        try {
+            control->Upgrade();
+            ADD_FAILURE() << "a damaged file was taken";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.expected))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("Ingenting er bytta ut"))) << e.Message().toStdString();
+        }
+        EXPECT_FALSE(control->RestartNeeded());
+        EXPECT_FALSE(control->ProgressDialog()->Visible());
+        ExpectOldProgramInPlace();
+        // The stored file as it was, for the next case.
+        KolvaneTest::AdminExec(QStringLiteral("SELECT lo_truncate(lo_open(%1, 131072), 0); "
+                                              "SELECT lo_put(%1, 0, decode('%2', 'base64'));"
+                                              "UPDATE qiv_metadata.app__app_versjonar SET bytes = %3 WHERE app_id = 'KOLVANE_SELVTEST'")
+                                   .arg(blob, saved.simplified().remove(u' '))
+                                   .arg(QFileInfo(NewProgram).size()));
+    }
+    // Mended, the stored file is taken.
+    auto control = UserControl();
+    ASSERT_TRUE(control->UpgradeNeeded());
+    control->Upgrade();
+    EXPECT_EQ(Contents(installed), Contents(NewProgram));
+}
+
+// A download that stops half way (the program killed) and a disk that fills up leave the old
+// program in place and runnable, and nothing beside it.
+TEST_F(ModuleVersionControlTest, StoppedDownloadAndFullDiskLeaveTheOldProgram)
+{
+    RegisterNewBuild();
+    {
+        auto control = UserControl();
+        control->OnProgress = [](qint64 ADone, qint64) {
+            if (ADone > 100000)
+                throw Exception(QStringLiteral("stoppet"));
+        };
+        ASSERT_TRUE(control->UpgradeNeeded());
+        EXPECT_THROW(control->Upgrade(), Exception);
+        ExpectOldProgramInPlace();
+    }
+    {
+        // The disk is full after 64 KiB: writes beyond that fail.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        setrlimit(RLIMIT_FSIZE, &small);
+        auto control = UserControl();
+        ASSERT_TRUE(control->UpgradeNeeded());
+        try {
+            control->Upgrade();
+            ADD_FAILURE() << "a file was written past a full disk";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("Kan ikke skrive programfila"))) << e.Message().toStdString();
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        ExpectOldProgramInPlace();
+    }
+}
+
+// The restart keeps the program's parameters but never a logon: the logon goes to the new
+// program in a file that only the user can read, which the new program deletes when it reads it.
+TEST_F(ModuleVersionControlTest, RestartHandsTheLogonOverInAPrivateFile)
+{
+    auto control = UserControl();
+    control->SetProgramArguments({installed, QStringLiteral("-a"), QStringLiteral("1"), QStringLiteral("-U"),
+                                  QStringLiteral("kolvane/hemmelig@db"), QStringLiteral("/p"), QStringLiteral("QIVTOPARK.BPL")});
+    QString program;
+    QStringList arguments;
+    control->Exec = [&](const QString& AProgram, const QStringList& AArguments) {
+        program = AProgram;
+        arguments = AArguments;
+        // Looked at here, while the old program would still be there.
+        const QString file = QivLogonHandOverPath(
+            QivGetCmdLineSwitchValue(QStringList{AProgram} + AArguments, QivLogonHandOverSwitch, QStringLiteral("-/"), true));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_uid, ::getuid());
+        throw Exception(QStringLiteral("exec stopped by the test"));
+    };
+    const QString logon = QStringLiteral("kolvane/hemmelig@db");
+    try {
+        control->RestartApplication(true, {QStringLiteral("-a"), QStringLiteral("1")}, logon);
+        FAIL() << "RestartApplication returned without an error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Klarer ikke å starte programmet på nytt"));
+    }
+    EXPECT_EQ(program, installed);
+    EXPECT_FALSE(arguments.join(u' ').contains(QStringLiteral("hemmelig")));
+    EXPECT_EQ(arguments.mid(0, 4), (QStringList{QStringLiteral("-a"), QStringLiteral("1"), QStringLiteral("/p"),
+                                                QStringLiteral("QIVTOPARK.BPL")}));
+    // A failed restart takes the hand-over file away again.
+    const QString handOver = arguments.value(5);
+    EXPECT_EQ(arguments.value(4), QStringLiteral("-ufil"));
+    EXPECT_FALSE(handOver.contains(u'/'));
+    EXPECT_FALSE(QFileInfo::exists(QivLogonHandOverPath(handOver)));
+
+    // The new program reads the hand-over once; the file is gone after.
+    const QString file = QivWriteLogonHandOver(logon);
+    const QStringList newArguments{installed, QStringLiteral("-ufil"), file};
+    EXPECT_EQ(QivStartupLogonValue(newArguments), logon);
+    EXPECT_FALSE(QFileInfo::exists(QivLogonHandOverPath(file)));
+    EXPECT_TRUE(QivStartupLogonValue(newArguments).isEmpty());
+
+    // A file others can read is not taken (and not touched).
+    const QString open = QivWriteLogonHandOver(logon);
+    QFile::setPermissions(QivLogonHandOverPath(open), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    QString read;
+    EXPECT_FALSE(QivReadLogonHandOver(open, read));
+    EXPECT_TRUE(QFileInfo::exists(QivLogonHandOverPath(open)));
+    QFile::remove(QivLogonHandOverPath(open));
+    // Only a name in the hand-over folder is taken, never a path.
+    EXPECT_FALSE(QivReadLogonHandOver(QStringLiteral("/etc/passwd"), read));
+}
+
+} // namespace
