@@ -1108,6 +1108,9 @@ static QString checkedSavepointName(const QString& name)
     static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
     if (!re.match(name).hasMatch())
         throw EOracleError(1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(name));
+    // PostgreSQL reads # as an operator: such a name is written quoted, in the case it folds to.
+    if (name.contains(u'#') || name.contains(u'$'))
+        return QLatin1Char('"') + name.toLower() + QLatin1Char('"');
     return name.toLower();
 }
 

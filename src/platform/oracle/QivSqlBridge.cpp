@@ -1036,8 +1036,14 @@ bool ClassifyTransactionControl(const std::vector<Tok>& toks, TQivBridgeStatemen
     auto is = [&](const char* word) { return i < w.size() && IsWord(*w[i], word); };
     // a savepoint is named by one plain name (Oracle folds it to upper case)
     auto name = [&]() -> bool {
-        if (i >= w.size() || w[i]->t != T::Name || w[i]->quoted) return false;
-        st.savepoint = w[i]->text;
+        if (i >= w.size() || w[i]->t != T::Name) return false;
+        if (!w[i]->quoted) {
+            st.savepoint = w[i]->text;
+        } else {
+            // a plain name with '#' comes quoted from the tokenizer
+            if (w[i]->parts.size() != 1 || !w[i]->parts[0].contains(u'#')) return false;
+            st.savepoint = w[i]->parts[0].toUpper();
+        }
         ++i;
         return true;
     };

@@ -682,6 +682,16 @@ TEST_F(LayerTest, SavepointsAndRollback)
     session.Commit();
     EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
     EXPECT_THROW(session.RollbackToSavepoint(QStringLiteral("SP1")), EOracleError);
+
+    // Oracle names may hold # and $, also when written as statements
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (3, 'Tre')"));
+    exec(QStringLiteral("savepoint SP#2"));
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (4, 'Fire')"));
+    exec(QStringLiteral("rollback to savepoint SP#2"));
+    session.Savepoint(QStringLiteral("SP$3"));
+    session.RollbackToSavepoint(QStringLiteral("SP$3"));
+    session.Commit();
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 2);
 }
 
 TEST_F(LayerTest, CommitAndRollbackWrittenAsStatements)
