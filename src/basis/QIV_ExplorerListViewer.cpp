@@ -560,12 +560,15 @@ bool TQivDirectoryContentListViewer::MousePress(QAbstractItemView* AView, QMouse
     if (AEvent->button() != Qt::RightButton)
         return false;
     AView->setFocus(Qt::MouseFocusReason);
+    // An item not selected (or none, on empty space) replaces the selection.
     const QModelIndex index = AView->indexAt(FPressPos);
     if (index.isValid()) {
         if (!FSelectionModel->isSelected(index))
             FSelectionModel->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         FSelectionModel->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         FRightDragPending = true;
+    } else {
+        FSelectionModel->clearSelection();
     }
     AEvent->accept();
     return true;

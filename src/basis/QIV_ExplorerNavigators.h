@@ -112,6 +112,8 @@ public:
     TQivDirectoryTreeProxy* Proxy() const { return FProxy; }
     // The delay between a selection and the showing of the selected directory.
     int ExploreDelay() const { return FExploreTimer.interval(); }
+    // Whether a selection waits for its delay to be shown.
+    bool IsExplorePending() const { return FExploreTimer.isActive(); }
     // The tree node highlighted as drop target (invalid when none).
     QPersistentModelIndex DropHighlight() const { return FDropHighlight; }
 
