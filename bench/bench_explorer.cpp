@@ -6,7 +6,6 @@
 #include "basis/QIV_ExplorerListViewer.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QRandomGenerator>
@@ -14,19 +13,17 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <malloc.h>
 #include <stdexcept>
 
 namespace {
 
-long ResidentKiB()
+// The bytes the heap holds in use now (freed memory that the process keeps does not count, so
+// what an earlier benchmark freed does not hide what this one takes).
+qint64 HeapInUse()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
 }
 
 struct TRow {
@@ -116,12 +113,12 @@ KOLVANE_BENCH(explorer_list_viewer)
     auto* big = new TBigDirectory(QStringLiteral("Alle registreringer"), &rows);
     big->RegisterControllerClass(QivControllerClass<TColumnsController>());
     big->SetParent(root);
-    const long beforeLoad = ResidentKiB();
+    const qint64 beforeLoad = HeapInUse();
     QElapsedTimer loadClock;
     loadClock.start();
     big->CountContent();
     const qint64 loadNs = loadClock.nsecsElapsed();
-    const long afterLoad = ResidentKiB();
+    const qint64 afterLoad = HeapInUse();
     if (big->LoadedContentCount() != count)
         throw std::runtime_error("the directory did not load");
 
@@ -131,7 +128,7 @@ KOLVANE_BENCH(explorer_list_viewer)
     viewer.SetViewStyle(vsReport);
     viewer.SetDirectoryController(&controller);
     viewer.show();
-    const long beforeShow = ResidentKiB();
+    const qint64 beforeShow = HeapInUse();
     const qint64 oursShowNs = Best(5, [&] {
         viewer.SetDirectory(small);
         Paint(&viewer, image);
@@ -141,7 +138,7 @@ KOLVANE_BENCH(explorer_list_viewer)
         Paint(&viewer, image);
         return t.nsecsElapsed();
     });
-    const long afterShow = ResidentKiB();
+    const qint64 afterShow = HeapInUse();
     if (viewer.ListModel()->rowCount() != count)
         throw std::runtime_error("the list viewer did not list the directory");
     const qint64 oursSortNs = Best(4, [&] {
@@ -156,6 +153,19 @@ KOLVANE_BENCH(explorer_list_viewer)
     if (QString::compare(viewer.ListModel()->NodeAt(0)->Caption(), viewer.ListModel()->NodeAt(count - 1)->Caption(),
                          Qt::CaseInsensitive) > 0)
         throw std::runtime_error("the list viewer did not sort");
+
+    // The first opening of a directory that is not loaded yet: the load runs inside the show.
+    auto* unloaded = new TBigDirectory(QStringLiteral("Nye registreringer"), &rows);
+    unloaded->RegisterControllerClass(QivControllerClass<TColumnsController>());
+    unloaded->SetParent(root);
+    viewer.SetDirectory(small);
+    QElapsedTimer firstClock;
+    firstClock.start();
+    viewer.SetDirectory(unloaded);
+    Paint(&viewer, image);
+    const qint64 firstOpenNs = firstClock.nsecsElapsed();
+    if (viewer.ListModel()->rowCount() != count)
+        throw std::runtime_error("the list viewer did not load the directory");
 
     // Icon style, for the record.
     viewer.SetViewStyle(vsIcon);
@@ -208,8 +218,8 @@ KOLVANE_BENCH(explorer_list_viewer)
         return t.nsecsElapsed();
     });
 
-    const double perNode = double(afterLoad - beforeLoad) * 1024.0 / count;
-    const double perShown = double(qMax(0L, afterShow - beforeShow)) * 1024.0 / count;
+    const double perNode = double(afterLoad - beforeLoad) / count;
+    const double perShown = double(qMax(qint64(0), afterShow - beforeShow)) / count;
     out << QStringLiteral("   %1 nodes loaded in %2 ms; memory %3 bytes per node (aim: under 1024), listing adds %4 bytes per row\n")
                .arg(count)
                .arg(loadNs / 1e6, 0, 'f', 0)
@@ -223,7 +233,9 @@ KOLVANE_BENCH(explorer_list_viewer)
                .arg(oursSortNs / 1e6, 0, 'f', 1)
                .arg(plainSortNs / 1e6, 0, 'f', 1)
                .arg(double(oursSortNs) / double(plainSortNs), 0, 'f', 2);
-    out << QStringLiteral("   show in icon style: %1 ms; peak memory %2 KiB\n")
+    out << QStringLiteral("   first opening with the load of %1 nodes: %2 ms; show in icon style: %3 ms; peak memory %4 KiB\n")
+               .arg(count)
+               .arg(firstOpenNs / 1e6, 0, 'f', 0)
                .arg(iconShowNs / 1e6, 0, 'f', 1)
                .arg(BenchPeakRssKiB());
 }

@@ -99,6 +99,22 @@ TEST_F(ExplorerTree, LoadContentOfAnUnloadedDirectoryReplacesWhatItHeld)
     EXPECT_EQ(root->ContentLoads, 1);
 }
 
+TEST_F(ExplorerTree, AViewerThatReloadsWhenToldOfARemovalDoesNotLoadTwice)
+{
+    TQivDirectoryController controller;
+    auto* root = new TTestDirectory(QStringLiteral("Rot"), {}, {QStringLiteral("ny")});
+    controller.SetRoot(root);
+    TFakeViewer viewer;
+    viewer.SetDirectoryController(&controller);
+    root->AddContent(QStringLiteral("gammel 1"));
+    root->AddContent(QStringLiteral("gammel 2"));
+    viewer.OnRemove = [&](TQivDirectoryContentObject*) { root->LoadContent(); };
+    root->LoadContent();
+    EXPECT_EQ(root->ContentLoads, 1);
+    ASSERT_EQ(root->LoadedContentCount(), 1);
+    EXPECT_EQ(root->Content(0)->Caption(), QStringLiteral("ny"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Handles
 

@@ -540,9 +540,26 @@ TEST_F(ExplorerWindow, DeletingTheShownDirectoryMovesTheViewToItsParent)
     explorer->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(explorer.get()));
     QivRef<IQivDirectoryContentObject> handle = b->InterfacedContentObject();
-    TQivDirectoryOperation remove(QivDirectoryOperationDelete, QStringLiteral("Slett"));
-    explorer->TreeNavigator()->DoObjectOperation(b, &remove);
+    b->Operations()->Add(QivDirectoryOperationExplore, QStringLiteral("Utforsk"), true);
+    b->Operations()->Add(QivDirectoryOperationDelete, QStringLiteral("Slett"));
+    // Through the tree's context menu, as a user deletes it.
+    QTreeView* tree = explorer->TreeNavigator()->TreeView();
+    const QRect rect = tree->visualRect(explorer->TreeNavigator()->Proxy()->IndexOf(b));
+    TWindowDriver driver;
+    QStringList shown;
+    driver.WhenPopup([&](QMenu* menu) {
+        shown = ItemTexts(menu);
+        QAction* remove = ItemNamed(menu, QStringLiteral("Slett"));
+        menu->close();
+        remove->trigger();
+    });
+    QTest::mousePress(tree->viewport(), Qt::RightButton, {}, rect.center());
+    EXPECT_EQ(explorer->TreeNavigator()->DropHighlight(), QPersistentModelIndex(explorer->TreeNavigator()->Proxy()->IndexOf(b)));
+    QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, rect.center());
+    ASSERT_TRUE(driver.Seen());
+    EXPECT_EQ(shown, QStringList({QStringLiteral("Utforsk"), QStringLiteral("Slett")}));
     EXPECT_FALSE(handle->IsAlive());
+    EXPECT_FALSE(explorer->TreeNavigator()->DropHighlight().isValid());
     EXPECT_EQ(explorer->Directory(), a);
     EXPECT_EQ(explorer->TreeNavigator()->Selected(), a);
     EXPECT_EQ(explorer->ComboNavigator()->ComboBox()->count(), 2);
@@ -674,6 +691,13 @@ TEST_F(ExplorerWindow, ExploringSeveralDirectoriesOpensWindowsForTheOthers)
     viewer->DoOperation(&explore);
     EXPECT_EQ(explorer->Directory(), e);
     EXPECT_EQ(explorers(), before + 2);
+    // Each further explorer shows its directory, and the user can close it.
+    QStringList shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* other = qobject_cast<TQivDirectoryExplorer*>(w); other && other != explorer.get() && other->isVisible())
+            shown << other->Directory()->Caption();
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({QStringLiteral("A"), QStringLiteral("D")}));
 
     explorer->SetOptions(explorer->Options() & ~TQivDirectoryExplorerOptions(eoSingleWindowBrowsing));
     explorer->SetDirectory(root);

@@ -6,6 +6,7 @@
 #include "DemoTree.h"
 
 #include "basis/QIV_ExplorerDialogs.h"
+#include "basis/QIV_InteractionDialogs.h"
 #include "basis/Qiv_Actions.h"
 #include "shell/QIVF_ApplicationObject.h"
 #include "shell/QIVF_FMain.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
 {
     TQivApplicationObject app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KolvaneUtforsker"));
+    QivInstallDialogInteraction();
     QCommandLineParser parser;
     parser.addOptions({{QStringLiteral("mdi"), QStringLiteral("In the program's main window")},
                        {QStringLiteral("open"), QStringLiteral("The open dialog")},
