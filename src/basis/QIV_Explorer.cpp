@@ -451,6 +451,9 @@ TQivDirectoryObject::TQivDirectoryObject(const QString& ACaption) : TQivDirector
 TQivDirectoryObject::~TQivDirectoryObject()
 {
     FDestroying = true;
+    // Whatever the moves below set off (a viewer that reloads the parent), this node is freed
+    // here and nowhere else.
+    FIsDeleting = true;
     // Viewers that show this directory or anything below it go to its parent before any of it
     // is freed, however the directory is freed (the controller's delete has done so already).
     if (TQivDirectoryController* controller = DirectoryController())

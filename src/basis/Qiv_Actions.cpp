@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -143,13 +144,23 @@ void TQivTargetAction::SetRouted(bool AValue)
 QList<QObject*> TQivTargetAction::Targets()
 {
     QList<QObject*> targets;
-    if (QWidget* focus = QApplication::focusWidget()) {
-        targets.append(focus);
-        if (focus->window() != focus)
-            targets.append(focus->window());
-    } else if (QWidget* active = QApplication::activeWindow()) {
-        targets.append(active);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) {
+        if (QWidget* active = QApplication::activeWindow())
+            targets.append(active);
+        return targets;
     }
+    targets.append(focus);
+    // The form of the control: the window of an MDI child inside the main window, else the
+    // window itself.
+    for (QWidget* w = focus; w; w = w->parentWidget())
+        if (qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+            if (w != focus)
+                targets.append(w);
+            break;
+        }
+    if (!targets.contains(focus->window()))
+        targets.append(focus->window());
     return targets;
 }
 

@@ -192,7 +192,16 @@ public:
             OnRemove(AnObject);
     }
     void AddObject(TQivDirectoryContentObject* AnObject) override { Calls << QStringLiteral("add ") + AnObject->Caption(); }
-    void Reload() override { ++Reloads; }
+    void Reload() override
+    {
+        ++Reloads;
+        // As a list viewer does: the directory shown is loaded first.
+        if (LoadOnReload)
+            if (TQivDirectoryObject* dir = GetDirectory()) {
+                dir->LoadDirectories();
+                dir->LoadContent();
+            }
+    }
     void UpdateNavigators() override {}
 
     // The calls of one kind ("update", "remove", "add") in order.
@@ -208,6 +217,7 @@ public:
     QString Name;
     QStringList Calls;
     int Reloads = 0;
+    bool LoadOnReload = false;
     std::function<void(TQivDirectoryContentObject*)> OnRemove;
     QivRef<IQivDirectoryContentController> Controller;
     QPointer<TQivDirectoryController> DirController;

@@ -440,6 +440,19 @@ TEST_F(ExplorerControllers, ADirectoryFreedDirectlyStillMovesItsViewersFirst)
     viewer.SetDirectory(b->Directory(0));
     delete b;
     EXPECT_EQ(viewer.GetDirectory(), a);
+
+    // A parent that was never loaded reloads when its viewer comes to it, and frees what it
+    // held: the directory being freed is not freed twice.
+    auto* unloaded = new TTestDirectory(QStringLiteral("Ulastet"), {QStringLiteral("Fra lasting")});
+    unloaded->SetParent(root);
+    auto* doomed = new TTestDirectory(QStringLiteral("Dømt"));
+    doomed->SetParent(unloaded);
+    viewer.LoadOnReload = true;
+    viewer.SetDirectory(doomed);
+    delete doomed;
+    EXPECT_EQ(viewer.GetDirectory(), unloaded);
+    ASSERT_EQ(unloaded->LoadedDirectoryCount(), 1);
+    EXPECT_EQ(unloaded->Directory(0)->Caption(), QStringLiteral("Fra lasting"));
 }
 
 TEST_F(ExplorerControllers, TheFacadeOutlivesTheControllerAndSaysSo)
