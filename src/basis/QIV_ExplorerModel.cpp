@@ -586,8 +586,10 @@ void TQivDirectoryContentListModel::Rebuild(TQivDirectoryObject* ADirectory,
             model->EnsureShown(ADirectory);
             model->ShowDirectories(ADirectory);
             model->ShowContent(ADirectory);
-            const int dirs = ADirectory->LoadedDirectoryCount();
-            const int content = ADirectory->LoadedContentCount();
+            // What the model shows (a load still running shows the rest when it ends, and they
+            // come here as added rows).
+            const int dirs = model->ShownDirectories(ADirectory);
+            const int content = model->ShownContent(ADirectory);
             FRows.reserve(dirs + content);
             for (int i = 0; i < dirs; ++i)
                 FRows.append(ADirectory->GetDirectory(i));
