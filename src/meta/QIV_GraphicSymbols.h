@@ -1,6 +1,7 @@
 #pragma once
 // Graphic symbols: named pictures from the metadata schema (node-type icons, table icons and
 // other images), kept in one image list per graphic format ("16x16", "32x32" ...).
+#include "basis/QIV_ImageList.h"
 #include "platform/common/QivInterface.h"
 
 #include <QBitmap>
@@ -12,36 +13,6 @@
 
 class IQivDBServices;
 class IQIVMetaData;
-
-// A list of equally sized images, each with its mask (set bits are the visible pixels).
-class TImageList {
-public:
-    TImageList(int i_width, int i_height) : fWidth(i_width), fHeight(i_height) {}
-    int Width() const { return fWidth; }
-    int Height() const { return fHeight; }
-    int Count() const { return fImages.size(); }
-    // Appends (or inserts at i_index) a copy of the picture and its mask; answers the index.
-    int Add(const QPixmap& i_image, const QBitmap& i_mask);
-    void Insert(int i_index, const QPixmap& i_image, const QBitmap& i_mask);
-    // The stored picture (with its own transparency, if it has one), and the mask.
-    QPixmap GetBitmap(int i_index) const { return fImages.at(i_index); }
-    QBitmap GetMask(int i_index) const { return fMasks.at(i_index); }
-    // What a view draws: the picture with its transparency, or a plain bitmap through its mask.
-    QPixmap Pixmap(int i_index) const;
-    QIcon Icon(int i_index) const { return QIcon(Pixmap(i_index)); }
-    void Clear();
-    // Overlay pictures (state marks drawn over an item's picture): overlay number i_overlay
-    // (0-14) shows image i_imageIndex of the list. OverlayImage answers -1 for an unset number.
-    void Overlay(int i_imageIndex, int i_overlay);
-    int OverlayImage(int i_overlay) const { return fOverlays.value(i_overlay, -1); }
-
-private:
-    int fWidth;
-    int fHeight;
-    QList<QPixmap> fImages;
-    QList<QBitmap> fMasks;
-    QMap<int, int> fOverlays;
-};
 
 class IQIVGraphicFormat : public virtual IInterface {
 public:

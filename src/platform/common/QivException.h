@@ -32,6 +32,11 @@ public:
 };
 
 [[noreturn]] void QivAssertFailed(const char* expr, const char* file, int line);
+// A broken assertion that carries its own text ("text (file, line n)").
+[[noreturn]] void QivAssertFailedText(const QString& text, const char* file, int line);
 
 #define QIV_ASSERT(cond) \
     do { if (!(cond)) QivAssertFailed(#cond, __FILE__, __LINE__); } while (0)
+
+#define QIV_ASSERT_MSG(cond, text) \
+    do { if (!(cond)) QivAssertFailedText(QStringLiteral(text), __FILE__, __LINE__); } while (0)
