@@ -5,6 +5,9 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QUrl>
@@ -27,6 +30,28 @@ void L1ShowForm(QWidget* AForm)
         AForm->showNormal();
     else
         AForm->show();
+}
+
+QMdiSubWindow* QivShowAsMdiChild(QWidget* AForm, const QSize& ASize)
+{
+    QIV_ASSERT(AForm != nullptr);
+    AForm->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiArea* area = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<QMainWindow*>(w); main && main->isVisible())
+            if ((area = qobject_cast<QMdiArea*>(main->centralWidget())))
+                break;
+    if (!area) {
+        AForm->resize(ASize);
+        AForm->show();
+        return nullptr;
+    }
+    QMdiSubWindow* frame = area->addSubWindow(AForm);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->resize(ASize.boundedTo(area->viewport()->size()).expandedTo(QSize(200, 120)));
+    frame->show();
+    area->setActiveSubWindow(frame);
+    return frame;
 }
 
 void L1ClearEdits(const QList<QLineEdit*>& AEdits)

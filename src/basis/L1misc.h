@@ -4,16 +4,22 @@
 #include <QList>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSize>
 #include <QStatusBar>
 #include <QString>
 
 class QLineEdit;
+class QMdiSubWindow;
 class QWidget;
 
 // Opens the file or address with the desktop's associated program; failures are silent.
 void L1ShellOpen(const QString& AFileNameOrAddress);
 // Shows the form, restoring it when it is minimised.
 void L1ShowForm(QWidget* AForm);
+// Shows the form as a child window of the program's MDI main window (a window of its own when
+// there is none), in the given size, and answers the MDI window that frames it (null when none).
+// Closing the frame closes the form, and the form may refuse; a closed form is freed.
+QMdiSubWindow* QivShowAsMdiChild(QWidget* AForm, const QSize& ASize);
 void L1ClearEdits(const QList<QLineEdit*>& AEdits);
 // Yes gives true, No false; Cancel aborts the running operation silently (EAbort).
 bool L1AskYesNoCancel(const QString& AMessage);

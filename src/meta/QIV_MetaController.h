@@ -64,10 +64,11 @@ public:
 
 class IQIVBrowseImplementation : public virtual IInterface {
 public:
-    QIV_INTERFACE("{8F3A1C52-4D6E-4B7A-9C21-0E5D7B3A6F11}")
+    QIV_INTERFACE("{EDADB145-69ED-11D4-87CA-00500440EA8A}")
     virtual void BrowseTable(TQIV_MetaController* i_metaController,
                              const QivRef<IQivBrowseTableArguments>& i_arguments) = 0;
-    virtual void BrowseList(TQIV_MetaController* i_metaController, const QivRef<IQivDBList>& i_list) = 0;
+    // Answers the form that shows the list.
+    virtual QWidget* BrowseList(TQIV_MetaController* i_metaController, const QivRef<IQivDBList>& i_list) = 0;
 };
 
 // The registered browse implementation; null when none is registered.

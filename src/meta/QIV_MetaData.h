@@ -752,6 +752,29 @@ public:
     virtual QivRef<IQivTableObjectIterator> GetObjectIterator(bool i_allRows) = 0;
 };
 
+// A saved list of objects (the saved lists of the shell implement it).
+class IQivDBList : public virtual IInterface {
+public:
+    QIV_INTERFACE("{EDADB144-69ED-11D4-87CA-00500440EA8A}")
+    virtual QString GetComment() = 0;
+    virtual int GetListId() = 0;
+    virtual QString GetName() = 0;
+    // The stored query text.
+    virtual QString GetQuery() = 0;
+    // 0 for a list of objects of several tables.
+    virtual int GetTableId() = 0;
+    virtual TQivDBListType GetListType() = 0;
+    virtual bool GetWriteable() = 0;
+    virtual QivRef<IQivTableObjectIterator> CreateObjectIterator() = 0;
+    // The SQL that selects the ids of the list's objects.
+    virtual QString GetObjectIDsSQLQuery() = 0;
+    virtual void SetQuery(const QString& i_query) = 0;
+    // Removes the objects and commits.
+    virtual void RemoveObjects(int i_tableId, const QStringList& i_objectIDs) = 0;
+    // Adds the objects and commits; o_addedIDs gets the ids actually added.
+    virtual void Add(int i_tableId, const QStringList& i_objectIDs, QStringList& o_addedIDs) = 0;
+};
+
 class TQivTableObjectIterator_DragObjectWrapper : public TInterfacedObject, public IQivTableObjectIterator {
 public:
     explicit TQivTableObjectIterator_DragObjectWrapper(TQivTableObjectsDragObject* i_dragObject);

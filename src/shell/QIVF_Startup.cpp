@@ -12,6 +12,8 @@
 #include "meta/QIV_Package_MetaData_Pakke.h"
 #include "meta/QIV_QuerySystem.h"
 #include "basis/QIV_Logging.h"
+#include "forms/Qiv_MultiObjectViewer.h"
+#include "forms/Qiv_StandardBrowseImplementation.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/DoaNLS.h"
 #include "shell/QIVF_DMain.h"
@@ -174,7 +176,13 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
         return true;
     });
     ASequence.AddSkipped(QStringLiteral("Qiv_Actions"));
-    ASequence.AddSkipped(QStringLiteral("QIV_MultiObjectViewerDummyBrowser"));
+    ASequence.Add(
+        QStringLiteral("QIV_MultiObjectViewerDummyBrowser"),
+        [] {
+            QivCreateMultiObjectViewerDummyBrowser();
+            return true;
+        },
+        [] { QivFreeMultiObjectViewerDummyBrowser(); });
     ASequence.AddSkipped(QStringLiteral("QIV_DBList"));
     ASequence.Add(
         QStringLiteral("QIVF_DMain"), [AArguments] { return QivCreateMainDataModule(AArguments); },
@@ -197,7 +205,13 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
             delete FormMain;
             FormMain = nullptr;
         });
-    ASequence.AddSkipped(QStringLiteral("QIVStandardBrowseImplementation"));
+    ASequence.Add(
+        QStringLiteral("QIVStandardBrowseImplementation"),
+        [] {
+            QivInstallStandardBrowseImplementation();
+            return true;
+        },
+        [] { QivRemoveStandardBrowseImplementation(); });
     ASequence.Add(QStringLiteral("QIV_CursorsLoad"), [] {
         QivLoadCursors();
         return true;

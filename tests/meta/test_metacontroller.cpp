@@ -71,7 +71,11 @@ public:
         if (browserToLeave)
             i_arguments->SetBrowser(browserToLeave);
     }
-    void BrowseList(TQIV_MetaController*, const QivRef<IQivDBList>&) override { ++lists; }
+    QWidget* BrowseList(TQIV_MetaController*, const QivRef<IQivDBList>&) override
+    {
+        ++lists;
+        return nullptr;
+    }
     bool ExecuteObjectSelector(const QivRef<IQIVObjectSelector>& i_selector) override
     {
         selector = i_selector;
