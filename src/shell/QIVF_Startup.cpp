@@ -22,6 +22,7 @@
 #include "shell/QIVF_FVersionInfo.h"
 #include "shell/QIV_CursorsLoad.h"
 #include "shell/QIV_ShowMessage.h"
+#include "shell/QIVP_StaticLinkQIVFellesViewer.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -217,11 +218,15 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
         return true;
     });
     // The viewer packages linked into the program register themselves here.
-    ASequence.Add(QStringLiteral("fremviserpakkene"), [] {
-        if (QIVFdmMain && QivLoadablePackages())
-            QivRegisterLinkedPackages();
-        return true;
-    });
+    ASequence.Add(
+        QStringLiteral("fremviserpakkene"),
+        [] {
+            QivStaticLinkQIVFellesViewer();
+            if (QIVFdmMain && QivLoadablePackages())
+                QivRegisterLinkedPackages();
+            return true;
+        },
+        [] { QivStaticUnlinkQIVFellesViewer(); });
 }
 
 // ---------------------------------------------------------------------------------------------

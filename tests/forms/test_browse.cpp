@@ -8,6 +8,7 @@
 #include "forms/Fra_ApplicationInfo.h"
 #include "forms/Fra_ObjectViewer.h"
 #include "forms/Qiv_StandardBrowseImplementation.h"
+#include "forms/Qiv_ViewerFrameClass.h"
 #include "meta/QIV_GUIController.h"
 #include "platform/common/QivException.h"
 #include "shell/QIV_DynamicLoadViewers_Imp.h"
@@ -287,11 +288,7 @@ private:
     QPointer<TOracleSession> fSession;
 };
 
-const TQivViewerFrameClass HostedViewerClass{
-    QStringLiteral("THostedViewer"),
-    [](QObject* AOwner, TQIV_DOAMetaController* AController, int ATableId) -> QivRef<IQIVObjectViewer> {
-        return TQivObjectViewerFrame::Create<THostedViewer>(AOwner, AController, ATableId)->ViewerRef();
-    }};
+const TQivViewerFrameClass HostedViewerClass = QivViewerFrameClass<THostedViewer>();
 
 TQivPackageUnit& HostedUnit()
 {

@@ -1,0 +1,49 @@
+#include "shell/U_ViewFellesInit.h"
+
+#include "shell/QIV_DynamicLoadViewers_Imp.h"
+
+#include <QList>
+
+namespace {
+
+// The frame classes the viewer units added; they come back whenever the package object is
+// made anew.
+QList<const TQivViewerFrameClass*>& ViewerClasses()
+{
+    static QList<const TQivViewerFrameClass*> classes;
+    return classes;
+}
+
+TQivPackageUnit& Unit()
+{
+    static TQivPackageUnit unit([](IQivDynamicLoadPackageEx& APackage) {
+        for (const TQivViewerFrameClass* viewer : ViewerClasses())
+            APackage.AddViewer(viewer);
+    });
+    return unit;
+}
+
+} // namespace
+
+IQivDynamicLoadPackageEx* QivFellesViewerPackage()
+{
+    return Unit().Package();
+}
+
+int QivAddFellesViewer(const TQivViewerFrameClass* AViewer)
+{
+    if (AViewer && !ViewerClasses().contains(AViewer))
+        ViewerClasses() << AViewer;
+    IQivDynamicLoadPackageEx* package = Unit().Package();
+    return package ? package->AddViewer(AViewer) : int(ViewerClasses().indexOf(AViewer));
+}
+
+QivRef<IQIVDynamicLoadPackage> U_ViewFellesInit_RegisterPackage(const QivRef<IQIVApplication>& AnApplication)
+{
+    return Unit().RegisterPackage(AnApplication);
+}
+
+bool U_ViewFellesInit_UnRegisterPackage()
+{
+    return Unit().UnRegisterPackage();
+}
