@@ -6,6 +6,7 @@
 #include "basis/QIV_Interaction.h"
 #include "forms/Fra_ApplicationInfo.h"
 #include "forms/QIV_ApplicationInfo.h"
+#include "meta/QIV_GraphicSymbols.h"
 #include "meta/QIV_MetaController.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivException.h"
@@ -209,6 +210,9 @@ void TfrmTabellVisning::InternalBrowseTable(TQIV_MetaController* i_controller,
     Header1->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 12pt; "
                                           "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
                                           "stop:0 #1f3f9f, stop:1 #8fa8e0);"));
+    if (TImageList* images = fController->MetaTableImagelist();
+        images && table->ImageIndex() >= 0 && table->ImageIndex() < images->Count())
+        setWindowIcon(images->Icon(table->ImageIndex()));
     if (fController->GUIController())
         if (QivRef<IQIVObjectViewer> viewer = fController->CreateViewerFor(table, vsViewingNothing)) {
             fViewerHost.Attach(viewer, fObjectViewerBrowser);

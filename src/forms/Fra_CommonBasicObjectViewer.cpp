@@ -148,33 +148,34 @@ void TQivCommonBasicObjectViewer::AbortOrIgnore(const QString& AText)
 
 void TQivCommonBasicObjectViewer::Commit()
 {
-    try {
-        QivRef<IQivDBServices> services = GetDBServices();
-        QIV_ASSERT(services != nullptr);
-        services->PostChanges(this);
-        if (services->HasPendingChanges(this, true))
-            services->Commit();
-        FHasPendingUpdates = false;
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        AbortOrIgnore(QivCannotSaveText(e.Message()));
-    }
+    EndTransaction(true);
 }
 
 void TQivCommonBasicObjectViewer::Rollback()
 {
+    EndTransaction(false);
+}
+
+void TQivCommonBasicObjectViewer::EndTransaction(bool ACommit)
+{
     try {
         QivRef<IQivDBServices> services = GetDBServices();
         QIV_ASSERT(services != nullptr);
-        services->CancelChanges(this);
-        if (services->HasPendingChanges(this, true))
-            services->Rollback();
+        if (ACommit)
+            services->PostChanges(this);
+        else
+            services->CancelChanges(this);
+        if (services->HasPendingChanges(this, true)) {
+            if (ACommit)
+                services->Commit();
+            else
+                services->Rollback();
+        }
         FHasPendingUpdates = false;
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        AbortOrIgnore(QivCannotUndoText(e.Message()));
+        AbortOrIgnore(ACommit ? QivCannotSaveText(e.Message()) : QivCannotUndoText(e.Message()));
     }
 }
 

@@ -62,6 +62,8 @@ protected:
     QivRef<IQIVObjectViewerArgument> fViewObjectArgument;
 
 private:
+    // Commit: posts and commits; rollback: cancels and rolls back. A failure is reported.
+    void EndTransaction(bool ACommit);
     // The error dialog with Abort and Ignore: Abort is the silent abort.
     void AbortOrIgnore(const QString& AText);
     TClock fClock;

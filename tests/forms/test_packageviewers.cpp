@@ -129,11 +129,8 @@ TEST_F(PackageViewersTest, AttachedViewersStepThroughTheirBrowser)
 // object HTML view get none until that view joins it.
 TEST_F(MainDataModuleTest, CommonViewerPackageIsLinkedAtStartUp)
 {
-    const auto logon = KolvaneTest::MainUser();
     TQivUnitSequence units;
-    QivAddProgramUnits(units, {QStringLiteral("kolvane"), QStringLiteral("-u"),
-                               logon.user + QLatin1Char('/') + logon.password + QLatin1Char('@') + logon.database,
-                               QStringLiteral("-a"), QStringLiteral("1")});
+    QivAddProgramUnits(units, ProgramArguments());
     ASSERT_TRUE(units.Initialize());
     ASSERT_TRUE(QivLoadablePackages());
     auto entries = [] {

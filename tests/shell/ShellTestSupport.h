@@ -21,15 +21,17 @@ protected:
     // Start-up's share of the data module, with more switches when given.
     void StartDataModule(const QStringList& AMoreArguments = {})
     {
-        const auto logon = KolvaneTest::MainUser();
-        const QStringList args = QStringList{QStringLiteral("kolvane"), QStringLiteral("-u"),
-                                             logon.user + QLatin1Char('/') + logon.password + QLatin1Char('@') +
-                                                 logon.database,
-                                             QStringLiteral("-a"), QStringLiteral("1")} +
-                                 AMoreArguments;
-        ASSERT_TRUE(QivCreateMainDataModule(args));
+        ASSERT_TRUE(QivCreateMainDataModule(ProgramArguments() + AMoreArguments));
         ASSERT_TRUE(QIVFdmMain);
         ASSERT_TRUE(QIVFdmMain->StartupError().isEmpty()) << QIVFdmMain->StartupError().toStdString();
+    }
+    // The command line of the program logged on from the switch to the demo application.
+    static QStringList ProgramArguments()
+    {
+        const auto logon = KolvaneTest::MainUser();
+        return {QStringLiteral("kolvane"), QStringLiteral("-u"),
+                logon.user + QLatin1Char('/') + logon.password + QLatin1Char('@') + logon.database,
+                QStringLiteral("-a"), QStringLiteral("1")};
     }
     // The texts shown to the user, in order.
     QStringList messages() const { return user->MessageTexts(); }
