@@ -587,12 +587,31 @@ QString TOracleQuery::FieldAsString(int index) const
         return PQgetvalue(fResult.get(), fRow, index)[0] == 't' ? QStringLiteral("1") : QStringLiteral("0");
     if (t == ByteaOid)
         return QString::fromUtf8(FieldAsBytes(index));
+    if (t == NumericOid)
+        return NumericText(PQgetvalue(fResult.get(), fRow, index), PQgetlength(fResult.get(), fRow, index));
     if (fSession && t == fSession->BFileTypeOid()) {
         QString dir, file;
         parseBFile(QString::fromUtf8(PQgetvalue(fResult.get(), fRow, index)), dir, file);
         return QString::fromUtf8(fSession->ReadBFile(dir, file));
     }
     return QString::fromUtf8(PQgetvalue(fResult.get(), fRow, index), PQgetlength(fResult.get(), fRow, index));
+}
+
+QString TOracleQuery::NumericText(const char* text, int length)
+{
+    // The server writes a numeric with its column's scale ("12.50" for NUMBER(5,2)); Oracle has
+    // no trailing zeros in a number, so neither has its text here. Done on the text, not through
+    // a double, so that long numbers keep every digit.
+    QByteArray b = QByteArray::fromRawData(text, length);
+    if (b.contains('.') && !b.contains('e') && !b.contains('E')) {
+        while (b.endsWith('0'))
+            b.chop(1);
+        if (b.endsWith('.'))
+            b.chop(1);
+        if (b == "-0")
+            b = "0";
+    }
+    return QString::fromLatin1(b);
 }
 
 qint64 TOracleQuery::VariantToInteger(const QVariant& v)
