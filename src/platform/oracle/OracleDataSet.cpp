@@ -189,6 +189,17 @@ int TOracleDataSet::VariableIndex(const QString& name) const
     return fVars.VariableIndex(name);
 }
 
+void TOracleDataSet::AssignQuery(const TOracleDataSet& source)
+{
+    SetSQL(source.fSQL);
+    fVars.DeleteVariables();
+    for (int i = 0; i < source.fVars.VariableCount(); ++i) {
+        const QString name = source.fVars.VariableName(i);
+        fVars.DeclareVariable(name, source.fVars.VariableType(i));
+        fVars.SetVariable(name, source.fVars.GetVariable(name));
+    }
+}
+
 void TOracleDataSet::SetMaster(TOracleDataSet* master)
 {
     if (fMaster)
@@ -668,6 +679,12 @@ void TOracleDataSet::SetRecNo(int row)
 {
     CheckActive();
     MoveBy(row - fCurrent);
+}
+
+TBookmark TOracleDataSet::BookmarkAt(int row) const
+{
+    const Row* r = RowAt(row);
+    return r ? r->id : 0;
 }
 
 TBookmark TOracleDataSet::GetBookmark() const

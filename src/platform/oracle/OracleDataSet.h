@@ -76,6 +76,9 @@ public:
     void SetVariable(const QString& name, const QVariant& value);
     QVariant GetVariable(const QString& name) const;
     int VariableIndex(const QString& name) const;
+    // Takes the statement and the variables (declarations and values) of another dataset, so
+    // that this one runs the same query on a cursor of its own.
+    void AssignQuery(const TOracleDataSet& source);
 
     // False: rows come in batches as they are asked for; True: all rows at open.
     bool QueryAllRecords = true;
@@ -128,6 +131,8 @@ public:
     // Fetches the next batch; answers the number of rows it brought.
     int FetchMore(int count = -1);
     TBookmark GetBookmark() const;
+    // The bookmark of a row by its number (0 when there is no such row).
+    TBookmark BookmarkAt(int row) const;
     void GotoBookmark(TBookmark bookmark);
     bool BookmarkValid(TBookmark bookmark) const;
 

@@ -226,6 +226,11 @@ QString TOracleQuery::VariableName(int index) const
     return QLatin1Char(':') + fVariables.value(index).name;
 }
 
+TOracleType TOracleQuery::VariableType(int index) const
+{
+    return fVariables.value(index).type;
+}
+
 int TOracleQuery::VariableIndex(const QString& name) const
 {
     QString n = normaliseName(name);

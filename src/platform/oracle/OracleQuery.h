@@ -41,6 +41,7 @@ public:
     QVariant GetVariable(const QString& name) const;
     int VariableCount() const { return fVariables.size(); }
     QString VariableName(int index) const;
+    TOracleType VariableType(int index) const;
     int VariableIndex(const QString& name) const;
 
     void Execute();
