@@ -84,6 +84,33 @@ public:
     }
 };
 
+// "dd.MM.yyyy", with " HH:mm:ss" when the time is not midnight; written directly, a grid shows
+// many.
+QString dateText(const QDate& d, const QTime& t)
+{
+    if (!d.isValid())
+        return QString();
+    QChar buf[19];
+    auto put = [&buf](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            buf[at + i] = QChar(u'0' + value % 10);
+    };
+    put(0, d.day(), 2);
+    buf[2] = u'.';
+    put(3, d.month(), 2);
+    buf[5] = u'.';
+    put(6, qBound(0, d.year(), 9999), 4);
+    if (t == QTime(0, 0))
+        return QString(buf, 10);
+    buf[10] = u' ';
+    put(11, t.hour(), 2);
+    buf[13] = u':';
+    put(14, t.minute(), 2);
+    buf[16] = u':';
+    put(17, t.second(), 2);
+    return QString(buf, 19);
+}
+
 } // namespace
 
 QString QivGridValueText(const QVariant& AValue)
@@ -93,10 +120,9 @@ QString QivGridValueText(const QVariant& AValue)
     switch (AValue.typeId()) {
     case QMetaType::QDateTime: {
         const QDateTime dt = AValue.toDateTime();
-        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd.MM.yyyy"))
-                                        : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        return dateText(dt.date(), dt.time());
     }
-    case QMetaType::QDate: return AValue.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDate: return dateText(AValue.toDate(), QTime(0, 0));
     case QMetaType::Double: return QString::number(AValue.toDouble(), 'g', 15);
     case QMetaType::Bool: return AValue.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::QByteArray: return QString();
@@ -459,6 +485,20 @@ QVariant TQivGridModel::data(const QModelIndex& index, int role) const
     const int record = RecordOf(index);
     if (record < 0)
         return QVariant();
+    if (!fLoaded && fDataSet && !fDataSet->RowInMemory(record) && fDataSet->Session() &&
+        fDataSet->Session()->Executing()) {
+        // The row must come from the server, which is busy: it is shown once the session is free.
+        if (!fRefreshPending) {
+            fRefreshPending = true;
+            auto* self = const_cast<TQivGridModel*>(this);
+            QMetaObject::invokeMethod(self, [self] {
+                self->fRefreshPending = false;
+                if (!self->fLoaded && self->fShown > 0)
+                    Q_EMIT self->dataChanged(self->index(0, 0), self->index(self->fShown - 1, self->columnCount() - 1));
+            }, Qt::QueuedConnection);
+        }
+        return QVariant();
+    }
     return CellData(record, index.column(), role);
 }
 
@@ -499,6 +539,9 @@ QVariant TQivGridModel::headerData(int section, Qt::Orientation orientation, int
 bool TQivGridModel::canFetchMore(const QModelIndex& parent) const
 {
     if (parent.isValid() || fLoaded || !fDataSet || !fDataSet->Active())
+        return false;
+    // Not while the session waits for the server (a view lays itself out meanwhile).
+    if (fDataSet->Session() && fDataSet->Session()->Executing())
         return false;
     return fShown < fDataSet->RecordCount() || !fDataSet->AllFetched();
 }

@@ -128,6 +128,7 @@ private:
     QVector<int> fGroupColumns;
     QVector<QPair<int, Qt::SortOrder>> fSortColumns;
     mutable QHash<quint64, QVariant> fImages; // (record, column) -> picture
+    mutable bool fRefreshPending = false;
 };
 
 // The grid widget: a group-by box above a tree view, over one model.

@@ -310,8 +310,13 @@ TOracleDataSet::Row* TOracleDataSet::RowAt(int row) const
     auto* self = const_cast<TOracleDataSet*>(this);
     if (row < 0 || row >= RecordCount())
         return nullptr;
-    if (row < fWindowStart || row >= fWindowStart + fRows.size())
+    if (row < fWindowStart || row >= fWindowStart + fRows.size()) {
+        // Asked again while the session waits for the server (events run meanwhile): the row
+        // cannot be read now.
+        if (fSession && fSession->Executing())
+            return nullptr;
         self->LoadWindow(row);
+    }
     if (row < fWindowStart || row >= fWindowStart + fRows.size())
         return nullptr;
     return &self->fRows[row - fWindowStart];
@@ -369,12 +374,13 @@ void TOracleDataSet::TrimWindow()
 {
     // Rows beyond the window are let go from the front, in whole batches.
     const int size = qMax(RowWindow, qMax(1, FetchBatch));
-    const int excess = int(fRows.size()) - size;
-    if (excess < qMax(1, FetchBatch))
+    // Let go in large pieces: moving the window's rows is the cost.
+    if (fRows.size() < 2 * size)
         return;
+    const int excess = int(fRows.size()) - size;
     fRows.remove(0, excess);
     fWindowStart += excess;
-    if (fRows.capacity() > 2 * size)
+    if (fRows.capacity() > 4 * size)
         fRows.squeeze();
 }
 

@@ -127,6 +127,11 @@ public:
     int RecordCount() const { return fWindowed ? fFetched : int(fRows.size()); } // rows fetched so far
     // Rows held in memory now (RecordCount, or the window's rows).
     int RowsInMemory() const { return fRows.size(); }
+    // Whether the row can be read without going to the server.
+    bool RowInMemory(int row) const
+    {
+        return row >= fWindowStart && row < fWindowStart + fRows.size();
+    }
     bool AllFetched() const { return fAllFetched; }
     // Fetches the next batch; answers the number of rows it brought.
     int FetchMore(int count = -1);

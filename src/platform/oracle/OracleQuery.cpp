@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QLocale>
+#include <ctime>
 #include <libpq-fe.h>
 
 namespace {
@@ -48,6 +49,33 @@ QByteArray unescapeBytea(const char* text)
 }
 
 // "12.12.2026 10:00:00[.123456][ UTC]" (German date style) or "12.12.2026"
+// Every timestamp read becomes a local date and time. Without TZ the C library looks at the zone
+// file again at each such conversion, which costs more than the rest of reading a row; TZ naming
+// that same file lets it read it once.
+const bool gLocalZoneNamed = [] {
+    if (qEnvironmentVariableIsEmpty("TZ")) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    }
+    return true;
+}();
+
+// The digits of a fixed-width number, -1 when one is not a digit.
+int fixedNumber(const char* p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// The server's text of a timestamp in the session's date style: the common forms without a
+// fraction are read directly (rows of a grid hold many), the others as below.
+QDateTime parseGermanTimestamp(const char* text, int length);
+
 QDateTime parseGermanTimestamp(const QString& text)
 {
     QString t = text.trimmed();
@@ -66,6 +94,25 @@ QDateTime parseGermanTimestamp(const QString& text)
         }
     }
     return QDateTime(d, time);
+}
+
+QDateTime parseGermanTimestamp(const char* text, int length)
+{
+    if ((length == 10 || length == 19) && text[2] == '.' && text[5] == '.') {
+        const int day = fixedNumber(text, 2), month = fixedNumber(text + 3, 2), year = fixedNumber(text + 6, 4);
+        int hour = 0, minute = 0, second = 0;
+        bool ok = day >= 0 && month >= 0 && year >= 0;
+        if (ok && length == 19) {
+            hour = fixedNumber(text + 11, 2);
+            minute = fixedNumber(text + 14, 2);
+            second = fixedNumber(text + 17, 2);
+            ok = text[10] == ' ' && text[13] == ':' && text[16] == ':' && hour >= 0 && minute >= 0 && second >= 0;
+        }
+        const QDate d(year, month, day);
+        if (ok && d.isValid())
+            return QDateTime(d, QTime(hour, minute, second));
+    }
+    return parseGermanTimestamp(QString::fromLatin1(text, length));
 }
 
 // "(DIR,name)" or "(DIR,\"name with, comma\")"
@@ -557,7 +604,7 @@ QVariant TOracleQuery::ConvertValue(const char* text, int length, unsigned int t
     case Float8Oid: return QVariant(QByteArray::fromRawData(text, length).toDouble());
     case DateOid: return QVariant(QDate::fromString(QString::fromLatin1(text, length), QStringLiteral("dd.MM.yyyy")));
     case TimestampOid:
-    case TimestampTzOid: return QVariant(parseGermanTimestamp(QString::fromLatin1(text, length)));
+    case TimestampTzOid: return QVariant(parseGermanTimestamp(text, length));
     case ByteaOid: return QVariant(unescapeBytea(text));
     default: break;
     }
