@@ -23,7 +23,7 @@
 namespace {
 
 constexpr quintptr kGroupFlag = quintptr(1) << (sizeof(quintptr) * 8 - 2);
-constexpr int kImageRowHeight = 48;
+constexpr int kImageRowHeight = 36;
 
 // Compares two values for sorting and grouping: null first, numbers as numbers, dates as
 // dates, texts in Norwegian order.

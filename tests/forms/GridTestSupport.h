@@ -68,6 +68,14 @@ inline void CreateTable()
     KolvaneTest::AdminExec(sql);
 }
 
+// Saves a picture of the widget when KOLVANE_SCREENSHOT_DIR names a folder (to look at it).
+inline void Screenshot(QWidget& w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("KOLVANE_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 class GridFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { CreateTable(); }

@@ -31,6 +31,7 @@ TEST_F(GridModes, GridModeFetchesOnlyWhatIsShownAndTheDataSetFollowsTheFocus)
     EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Beløp"));
 
     // Focusing a row moves the dataset there.
+    Screenshot(grid, QStringLiteral("grid-mode"));
     grid.View()->setCurrentIndex(m->index(12, 0));
     EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 13);
     EXPECT_EQ(QivExpressGrid_GetFocusedRecord(&grid).row(), 12);
@@ -92,6 +93,8 @@ TEST_F(GridModes, SortGroupModeLoadsAllSortsAndGroupsWithCounts)
     EXPECT_TRUE(m->data(sub).toString().endsWith(QStringLiteral(" Antall: 1")));
     QivExpressGrid_FullExpand(&grid);
     EXPECT_TRUE(grid.View()->isExpanded(sub));
+    QCoreApplication::processEvents();
+    Screenshot(grid, QStringLiteral("grid-grouped"));
 
     // The dataset follows the focused row through its bookmark.
     grid.View()->setCurrentIndex(IndexOfId(77));

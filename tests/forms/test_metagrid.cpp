@@ -2,6 +2,7 @@
 #include "forms/QIV_MetaData_ExpressGrid.h"
 #include "meta/QueryTestSupport.h"
 
+#include <QCoreApplication>
 #include <QTreeWidget>
 
 using namespace QueryTest;
@@ -128,6 +129,14 @@ TEST_F(FieldLayoutEditor, ALayoutShownAndStoredComesBackEqual)
     EXPECT_EQ(RowOf(t.root, QStringLiteral("FILNAVN"))->text(2), QString());
     EXPECT_EQ(editor->GetIncludeInResult(RowOf(t.root, QStringLiteral("FOTOARK_ID"))), b3False);
     EXPECT_EQ(editor->GetIncludeInResult(RowOf(t.sted)), b3Null);
+    if (const QString dir = qEnvironmentVariable("KOLVANE_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        list.resize(520, 640);
+        list.setColumnWidth(0, 300);
+        list.expandAll();
+        list.show();
+        QCoreApplication::processEvents();
+        list.grab().save(dir + QStringLiteral("/field-layout-editor.png"));
+    }
 
     auto stored = NewLayout();
     editor->StoreFieldLayout(stored);
