@@ -320,18 +320,27 @@ void writeXlsx(TQivExportSource& ASource, const QString& AFile, TRowCounter& ACo
 
 // --- Sources ------------------------------------------------------------------------------------
 
+// The grid's columns as the files show them: caption, width on screen and kind.
+QVector<TQivExportColumn> exportColumns(TQivGrid* AGrid)
+{
+    QVector<TQivExportColumn> columns;
+    for (int c = 0; c < AGrid->ColumnCount(); ++c) {
+        TQivExportColumn col;
+        col.Caption = AGrid->Column(c).Caption;
+        col.Width = AGrid->View()->columnWidth(c);
+        col.Kind = AGrid->Column(c).Kind;
+        columns << col;
+    }
+    return columns;
+}
+
 class TGridExportSource : public TQivExportSource {
 public:
     TGridExportSource(TQivGrid* AGrid, bool ASaveAll) : fGrid(AGrid), fModel(AGrid->Model())
     {
-        for (int c = 0; c < fGrid->ColumnCount(); ++c) {
-            TQivExportColumn col;
-            col.Caption = fGrid->Column(c).Caption;
-            col.Width = fGrid->View()->columnWidth(c);
-            col.Kind = fGrid->Column(c).Kind;
-            fColumns << col;
+        fColumns = exportColumns(fGrid);
+        for (int c = 0; c < fGrid->ColumnCount(); ++c)
             fFields << fGrid->Column(c).FieldIndex;
-        }
         // The rows in the order shown, groups expanded: group rows before their rows.
         QSet<int> selected;
         if (!ASaveAll)
@@ -415,14 +424,9 @@ public:
     {
         TOracleDataSet* source = AGrid->DataSet();
         QIV_ASSERT(source);
-        for (int c = 0; c < AGrid->ColumnCount(); ++c) {
-            TQivExportColumn col;
-            col.Caption = AGrid->Column(c).Caption;
-            col.Width = AGrid->View()->columnWidth(c);
-            col.Kind = AGrid->Column(c).Kind;
-            fColumns << col;
+        fColumns = exportColumns(AGrid);
+        for (int c = 0; c < AGrid->ColumnCount(); ++c)
             fFieldNames << AGrid->Column(c).FieldName;
-        }
         // The query is taken now, on the thread of the grid; the cursor opens where the rows are read.
         fDataSet = std::make_unique<TOracleDataSet>();
         fDataSet->AssignQuery(*source);

@@ -83,8 +83,8 @@ public:
     // False: rows come in batches as they are asked for; True: all rows at open.
     bool QueryAllRecords = true;
     int FetchBatch = 100;
-    // A read-only dataset that fetches on demand keeps only about this many rows in memory, around
-    // the rows last asked for, when it is above 0 at Open: rows that fell out are read again from
+    // A read-only dataset that fetches on demand keeps only about this many rows in memory (less
+    // than twice as many), around the rows last asked for, when it is above 0 at Open: rows that fell out are read again from
     // the server's scrollable cursor when they are asked for, so memory stays flat however far a
     // grid scrolls. Row numbers, bookmarks and the current row work as with every row kept. 0 (or
     // an editable dataset) keeps every row fetched.

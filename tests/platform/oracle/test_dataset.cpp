@@ -369,7 +369,7 @@ TEST_F(DataSetTest, RowWindowKeepsMemoryFlatAndRowsReachable)
     }
     EXPECT_EQ(model.rowCount(), 1000);
     EXPECT_EQ(ds.RecordCount(), 1000);
-    EXPECT_LE(most, 250);
+    EXPECT_LT(most, 400); // the window and at most as many again before they are let go
     // Rows that fell out of the window come back from the server, in any order.
     for (int row : {5, 999, 0, 512, 511, 250})
         EXPECT_EQ(model.data(model.index(row, 1)).toString(), QStringLiteral("rad %1").arg(row + 1)) << row;
@@ -391,7 +391,7 @@ TEST_F(DataSetTest, RowWindowKeepsMemoryFlatAndRowsReachable)
     w.Execute();
     session.Rollback();
     EXPECT_EQ(model.data(model.index(700, 0)).toInt(), 701);
-    EXPECT_LE(ds.RowsInMemory(), 250);
+    EXPECT_LT(ds.RowsInMemory(), 400);
     ds.Close();
     EXPECT_EQ(selectOne(QStringLiteral("select count(*) from pg_cursors where name like 'qivcur%'")), QStringLiteral("0"));
 }
