@@ -20,5 +20,14 @@ struct BenchRegistrar {
     static BenchRegistrar registrar_##name(#name, bench_##name);             \
     static void bench_##name(QTextStream& out)
 
-// Peak resident memory of the process so far, in KiB.
+// Peak resident memory of the process so far, in KiB (since the last BenchResetPeakRss).
 long BenchPeakRssKiB();
+// Resident memory now, in KiB.
+long BenchCurrentRssKiB();
+// Gives freed memory back and starts a new peak from what the process holds now.
+void BenchResetPeakRss();
+
+struct pg_conn;
+// A libpq connection of this process as the tests' everyday user, with the session's search path
+// (the comparison of the layer's statements).
+pg_conn* BenchLibpqConnect();

@@ -3,7 +3,13 @@
 
 #include <QApplication>
 #include <QStandardPaths>
+#include "support/KolvaneTestDb.h"
+
+#include <QFile>
 #include <exception>
+#include <libpq-fe.h>
+#include <malloc.h>
+#include <stdexcept>
 #include <sys/resource.h>
 
 std::vector<BenchEntry>& BenchRegistry()
@@ -12,11 +18,59 @@ std::vector<BenchEntry>& BenchRegistry()
     return entries;
 }
 
+namespace {
+
+long statusKiB(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+} // namespace
+
 long BenchPeakRssKiB()
 {
+    const long hwm = statusKiB("VmHWM:");
+    if (hwm > 0)
+        return hwm;
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
+}
+
+long BenchCurrentRssKiB()
+{
+    return statusKiB("VmRSS:");
+}
+
+void BenchResetPeakRss()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+pg_conn* BenchLibpqConnect()
+{
+    const auto logon = KolvaneTest::MainUser();
+    const QString hostPort = logon.database.section(QLatin1Char('/'), 0, 0);
+    const QString conninfo =
+        QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5 options='-c search_path=kolvane,qiv_support,oracle,pg_catalog'")
+            .arg(hostPort.section(QLatin1Char(':'), 0, 0), hostPort.section(QLatin1Char(':'), 1),
+                 logon.database.section(QLatin1Char('/'), 1), logon.user.toUpper(), logon.password);
+    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
+    if (PQstatus(c) != CONNECTION_OK) {
+        const std::string error = PQerrorMessage(c);
+        PQfinish(c);
+        throw std::runtime_error(error);
+    }
+    return c;
 }
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
-// A dataset over 1,000,000 rows: time to the first 100 rows and memory, against psql fetching
-// the first 100 rows through a cursor; then scrolling to the end in grid-sized steps.
+// A dataset over 1,000,000 rows: time to the first 100 rows and memory, against libpq in the same
+// process fetching the first 100 rows through a cursor; then scrolling to the end in grid-sized
+// steps with every row kept (the grid's benchmark scrolls with a window of rows).
 #include "Bench.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleSession.h"
@@ -7,8 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryFile>
+#include <libpq-fe.h>
 #include <stdexcept>
 
 namespace {
@@ -74,40 +74,29 @@ KOLVANE_BENCH(dataset_first_rows)
 
     const long peakFirst = BenchPeakRssKiB();
 
-    // psql: connect, declare a cursor, fetch the first 100 rows.
-    QTemporaryFile script;
-    if (!script.open())
-        throw std::runtime_error("no temporary file");
-    script.write("BEGIN;\nDECLARE c NO SCROLL CURSOR FOR " + sql.toUtf8() + ";\nFETCH FORWARD 100 FROM c;\nCLOSE c;\nCOMMIT;\n");
-    script.flush();
-    const QString hostPort = logon.database.section(QLatin1Char('/'), 0, 0);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), logon.password);
-    qint64 psqlNs = -1;
-    long psqlPeakKiB = 0;
-    QTemporaryFile timeOut;
-    if (!timeOut.open())
-        throw std::runtime_error("no temporary file");
+    // libpq in this process: connect, declare a cursor, fetch the first 100 rows, read them.
+    const QByteArray pgSql = sql.toUtf8();
+    qint64 libpqNs = -1;
     for (int run = 0; run < 4; ++run) {
-        QProcess psql;
-        psql.setProcessEnvironment(env);
         QElapsedTimer t;
         t.start();
-        psql.start(QStringLiteral("/usr/bin/time"),
-                   {QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), timeOut.fileName(), QStringLiteral("psql"),
-                    QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                    QStringLiteral("-h"), hostPort.section(QLatin1Char(':'), 0, 0), QStringLiteral("-p"),
-                    hostPort.section(QLatin1Char(':'), 1), QStringLiteral("-U"), logon.user.toUpper(), QStringLiteral("-d"),
-                    logon.database.section(QLatin1Char('/'), 1), QStringLiteral("-f"), script.fileName(),
-                    QStringLiteral("-o"), QStringLiteral("/dev/null")});
-        if (!psql.waitForFinished(60000) || psql.exitCode() != 0)
-            throw std::runtime_error(("psql failed: " + psql.readAllStandardError()).toStdString());
+        PGconn* c = BenchLibpqConnect();
+        PQclear(PQexec(c, "BEGIN"));
+        PQclear(PQexec(c, "DECLARE c NO SCROLL CURSOR FOR " + pgSql));
+        PGresult* r = PQexec(c, "FETCH FORWARD 100 FROM c");
+        qint64 check = 0;
+        for (int row = 0; row < PQntuples(r); ++row)
+            check += QString::fromUtf8(PQgetvalue(r, row, 1)).size();
+        const int got = PQntuples(r);
+        PQclear(r);
+        PQclear(PQexec(c, "CLOSE c"));
+        PQclear(PQexec(c, "COMMIT"));
+        PQfinish(c);
         const qint64 ns = t.nsecsElapsed();
-        if (run > 0 && (psqlNs < 0 || ns < psqlNs))
-            psqlNs = ns;
-        QFile f(timeOut.fileName());
-        if (f.open(QIODevice::ReadOnly))
-            psqlPeakKiB = qMax(psqlPeakKiB, f.readAll().trimmed().split('\n').last().toLong());
+        if (got != grid || check == 0)
+            throw std::runtime_error("libpq did not read the first rows");
+        if (run > 0 && (libpqNs < 0 || ns < libpqNs))
+            libpqNs = ns;
     }
 
     // Scrolling to the end in grid-sized steps, as a view asks.
@@ -139,16 +128,16 @@ KOLVANE_BENCH(dataset_first_rows)
     if (model.rowCount() != rows)
         throw std::runtime_error("scrolling did not reach the end");
 
-    out << QStringLiteral("   first %1 of %2 rows: dataset %3 ms, psql with a cursor %4 ms, ratio %5 (aim: at most 1.5)\n")
+    out << QStringLiteral("   first %1 of %2 rows, logon included: dataset %3 ms, libpq with a cursor %4 ms, ratio %5 "
+                          "(aim: at most 1.5)\n")
                .arg(grid)
                .arg(rows)
                .arg(oursNs / 1e6, 0, 'f', 1)
-               .arg(psqlNs / 1e6, 0, 'f', 1)
-               .arg(double(oursNs) / double(psqlNs), 0, 'f', 2);
-    out << QStringLiteral("   memory for the first rows: +%1 KiB in this process (peak %2 KiB with Qt); psql peak %3 KiB\n")
+               .arg(libpqNs / 1e6, 0, 'f', 1)
+               .arg(double(oursNs) / double(libpqNs), 0, 'f', 2);
+    out << QStringLiteral("   memory for the first rows: +%1 KiB in this process (peak %2 KiB with Qt)\n")
                .arg(qMax(0L, rssFirst - rssBefore))
-               .arg(peakFirst)
-               .arg(psqlPeakKiB);
+               .arg(peakFirst);
     out << QStringLiteral("   scroll to the end in %1 steps of %2: %3 ms; memory +%4 KiB at half, +%5 KiB at the end "
                           "(ratio end/half %6: grows with the rows fetched)\n")
                .arg(steps)

@@ -1,4 +1,5 @@
-// Single-row selects with a bind through the database layer against the same through raw libpq.
+// Single-row selects with a bind through the database layer against libpq in the same process
+// with a prepared statement.
 #include "Bench.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/QivSqlBridge.h"
@@ -6,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <libpq-fe.h>
+#include <stdexcept>
 
 KOLVANE_BENCH(layer_select)
 {
@@ -36,20 +38,20 @@ KOLVANE_BENCH(layer_select)
     }
     qint64 layerNs = t.nsecsElapsed();
 
-    QString host = logon.database.section(QLatin1Char('/'), 0, 0);
-    QString conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=KOLVANE password=%4")
-                           .arg(host.section(QLatin1Char(':'), 0, 0), host.section(QLatin1Char(':'), 1),
-                                logon.database.section(QLatin1Char('/'), 1), logon.password);
-    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
-    if (PQstatus(c) != CONNECTION_OK)
-        throw std::runtime_error(PQerrorMessage(c));
+    // The comparison: libpq in this process with a prepared statement (prepared once, executed
+    // each time), reading the value as text as the layer does.
+    PGconn* c = BenchLibpqConnect();
     QByteArray pgSql = TQivSqlBridge::Translate(oracleSql).text.toUtf8();
+    PGresult* prepared = PQprepare(c, "bench_navn", pgSql.constData(), 1, nullptr);
+    if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+        throw std::runtime_error(PQerrorMessage(c));
+    PQclear(prepared);
     qint64 check2 = 0;
     t.restart();
     for (int i = 0; i < n; ++i) {
         QByteArray v = QByteArray::number(i % 1000 + 1);
         const char* values[1] = {v.constData()};
-        PGresult* r = PQexecParams(c, pgSql.constData(), 1, nullptr, values, nullptr, nullptr, 0);
+        PGresult* r = PQexecPrepared(c, "bench_navn", 1, values, nullptr, nullptr, 0);
         check2 += QString::fromUtf8(PQgetvalue(r, 0, 0)).size();
         PQclear(r);
     }
@@ -57,7 +59,7 @@ KOLVANE_BENCH(layer_select)
     PQfinish(c);
     if (check != check2)
         throw std::runtime_error("the two runs read different rows");
-    out << QStringLiteral("   %1 selects: layer %2 ms, raw libpq %3 ms, ratio %4 (aim: at most 1.3)\n")
+    out << QStringLiteral("   %1 selects: layer %2 ms, libpq prepared %3 ms, ratio %4 (aim: at most 1.3)\n")
                .arg(n)
                .arg(layerNs / 1e6, 0, 'f', 1)
                .arg(rawNs / 1e6, 0, 'f', 1)

@@ -1,5 +1,5 @@
 // Loading the metadata of a generated application of 500 tables with 30 fields each, against
-// the same SELECT statements run by psql in one run.
+// the same SELECT statements run through libpq in the same process.
 #include "Bench.h"
 #include "basis/L1DOA.h"
 #include "basis/QIV_Interaction.h"
@@ -9,9 +9,8 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryFile>
+#include <libpq-fe.h>
+#include <stdexcept>
 
 namespace {
 
@@ -121,41 +120,41 @@ KOLVANE_BENCH(metadata_load)
     if (tableCount != tables || fieldCount != tables * fieldsPerTable || keyCount != tables - 1 || reporter->Count)
         throw std::runtime_error("the generated application did not load as generated");
 
-    // The same statements through psql, all in one run.
-    QTemporaryFile script;
-    if (!script.open())
-        throw std::runtime_error("no temporary file");
+    // The same statements through libpq in this process, every value read as text.
+    QVector<QByteArray> statements;
     for (const QString& sql : LoaderStatements(app))
-        script.write(TQivSqlBridge::Translate(sql).text.toUtf8() + ";\n");
-    script.flush();
-    const QString hostPort = logon.database.section(QLatin1Char('/'), 0, 0);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), logon.password);
-    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c search_path=kolvane,qiv_support,oracle,pg_catalog"));
-    qint64 psqlNs = -1;
+        statements << TQivSqlBridge::Translate(sql).text.toUtf8();
+    PGconn* c = BenchLibpqConnect();
+    qint64 libpqNs = -1;
     for (int run = 0; run < 4; ++run) {
-        QProcess psql;
-        psql.setProcessEnvironment(env);
         QElapsedTimer t;
         t.start();
-        psql.start(QStringLiteral("psql"),
-                   {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                    QStringLiteral("-h"), hostPort.section(QLatin1Char(':'), 0, 0), QStringLiteral("-p"),
-                    hostPort.section(QLatin1Char(':'), 1), QStringLiteral("-U"), logon.user.toUpper(), QStringLiteral("-d"),
-                    logon.database.section(QLatin1Char('/'), 1), QStringLiteral("-f"), script.fileName(),
-                    QStringLiteral("-o"), QStringLiteral("/dev/null")});
-        if (!psql.waitForFinished(60000) || psql.exitCode() != 0)
-            throw std::runtime_error(("psql failed: " + psql.readAllStandardError()).toStdString());
+        qint64 check = 0;
+        for (const QByteArray& sql : std::as_const(statements)) {
+            PGresult* r = PQexec(c, sql.constData());
+            if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+                const std::string error = PQresultErrorMessage(r);
+                PQclear(r);
+                PQfinish(c);
+                throw std::runtime_error(error);
+            }
+            for (int row = 0; row < PQntuples(r); ++row)
+                for (int col = 0; col < PQnfields(r); ++col)
+                    check += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
+            PQclear(r);
+        }
         const qint64 ns = t.nsecsElapsed();
-        if (run > 0 && (psqlNs < 0 || ns < psqlNs))
-            psqlNs = ns;
+        if (run > 0 && (libpqNs < 0 || ns < libpqNs))
+            libpqNs = ns;
+        Q_UNUSED(check);
     }
-    out << QStringLiteral("   metadata of %1 tables x %2 fields, %3 keys: load %4 ms, psql %5 ms, ratio %6 "
+    PQfinish(c);
+    out << QStringLiteral("   metadata of %1 tables x %2 fields, %3 keys: load %4 ms, libpq %5 ms, ratio %6 "
                           "(aim: at most 2)\n")
                .arg(tables)
                .arg(fieldsPerTable)
                .arg(keyCount)
                .arg(loadNs / 1e6, 0, 'f', 1)
-               .arg(psqlNs / 1e6, 0, 'f', 1)
-               .arg(double(loadNs) / double(psqlNs), 0, 'f', 2);
+               .arg(libpqNs / 1e6, 0, 'f', 1)
+               .arg(double(loadNs) / double(libpqNs), 0, 'f', 2);
 }

@@ -219,3 +219,18 @@ QString QivRemoveTypeIndicator(TQivMetaData_Field* i_field, const QString& i_val
 
 // The SQL of a stored query of the table with that id.
 QString QivQueryXMLToSQL(const QivRef<IQIVMetaData>& i_metaData, int i_tableID, const QString& i_queryXML);
+
+class QWidget;
+class IQivMetaData_FieldLayout;
+
+// The editor of a field layout: a tree of the query's tables with their fields, in which the
+// user marks the fields a result shows and their order (implemented by the forms).
+class IQivFieldLayoutEditor : public virtual IInterface {
+public:
+    QIV_INTERFACE("{6C1E2B0A-3D7F-4E51-9A0B-21F4C6D8E130}")
+    virtual QWidget* GetTreeList() const = 0;
+    virtual void SetTreeList(QWidget* AControl) = 0;
+    virtual void BuildTree(const QivRef<IQivTableNode>& ARootNode) = 0;
+    virtual void ShowFieldLayout(const QivRef<IQivMetaData_FieldLayout>& ALayout) = 0;
+    virtual void StoreFieldLayout(const QivRef<IQivMetaData_FieldLayout>& ALayout) = 0;
+};

@@ -57,17 +57,14 @@ QVariant TOracleField::Value() const
     TOracleDataSet* ds = fDataSet;
     if (ds->fState == dsEdit || ds->fState == dsInsert)
         return ds->fEditBuffer.values.value(fIndex);
-    if (ds->fCurrent < 0 || ds->fCurrent >= ds->fRows.size())
-        return QVariant();
-    return ds->fRows[ds->fCurrent].values.value(fIndex);
+    const TOracleDataSet::Row* row = ds->RowAt(ds->fCurrent);
+    return row ? row->values.value(fIndex) : QVariant();
 }
 
 QVariant TOracleField::OldValue() const
 {
-    TOracleDataSet* ds = fDataSet;
-    if (ds->fCurrent < 0 || ds->fCurrent >= ds->fRows.size())
-        return QVariant();
-    return ds->fRows[ds->fCurrent].old.value(fIndex);
+    const TOracleDataSet::Row* row = fDataSet->RowAt(fDataSet->fCurrent);
+    return row ? row->old.value(fIndex) : QVariant();
 }
 
 bool TOracleField::IsNull() const
@@ -192,6 +189,17 @@ int TOracleDataSet::VariableIndex(const QString& name) const
     return fVars.VariableIndex(name);
 }
 
+void TOracleDataSet::AssignQuery(const TOracleDataSet& source)
+{
+    SetSQL(source.fSQL);
+    fVars.DeleteVariables();
+    for (int i = 0; i < source.fVars.VariableCount(); ++i) {
+        const QString name = source.fVars.VariableName(i);
+        fVars.DeclareVariable(name, source.fVars.VariableType(i));
+        fVars.SetVariable(name, source.fVars.GetVariable(name));
+    }
+}
+
 void TOracleDataSet::SetMaster(TOracleDataSet* master)
 {
     if (fMaster)
@@ -248,13 +256,38 @@ void TOracleDataSet::DescribeFields(pg_result* r)
 int TOracleDataSet::AppendRows(pg_result* r)
 {
     int n = PQntuples(r);
-    int cols = PQnfields(r);
+    if (fWindowed) {
+        // Rows past the last fetched: they join the window when it ends there, else replace it.
+        const int first = fFetched;
+        if (fWindowStart + fRows.size() != first) {
+            fRows.clear();
+            fWindowStart = first;
+        }
+        ReadRows(r, fRows, first + 1);
+        fFetched += n;
+        TrimWindow();
+        if (n > 0)
+            Q_EMIT RowsFetched(first, n);
+        return n;
+    }
     int first = fRows.size();
-    if (fRows.capacity() < first + n) // grow geometrically: batches must not copy all rows each time
-        fRows.reserve(qMax<qsizetype>(first + n, fRows.capacity() * 2));
+    ReadRows(r, fRows, fNextId);
+    fNextId += n;
+    if (n > 0)
+        Q_EMIT RowsFetched(first, n);
+    return n;
+}
+
+void TOracleDataSet::ReadRows(pg_result* r, QVector<Row>& into, qint64 firstId)
+{
+    int n = PQntuples(r);
+    int cols = PQnfields(r);
+    int first = into.size();
+    if (into.capacity() < first + n) // grow geometrically: batches must not copy all rows each time
+        into.reserve(qMax<qsizetype>(first + n, into.capacity() * 2));
     for (int row = 0; row < n; ++row) {
         Row data;
-        data.id = fNextId++;
+        data.id = firstId + row;
         data.values.reserve(fFields.size());
         for (int c = 0; c < cols; ++c) {
             if (c == fRowIdColumn)
@@ -268,11 +301,87 @@ int TOracleDataSet::AppendRows(pg_result* r)
                                                           PQftype(r, c), fSession);
         }
         data.old = data.values;
-        fRows << std::move(data);
+        into << std::move(data);
     }
-    if (n > 0)
-        Q_EMIT RowsFetched(first, n);
-    return n;
+}
+
+TOracleDataSet::Row* TOracleDataSet::RowAt(int row) const
+{
+    auto* self = const_cast<TOracleDataSet*>(this);
+    if (row < 0 || row >= RecordCount())
+        return nullptr;
+    if (row < fWindowStart || row >= fWindowStart + fRows.size()) {
+        // Asked again while the session waits for the server (events run meanwhile): the row
+        // cannot be read now.
+        if (fSession && fSession->Executing())
+            return nullptr;
+        self->LoadWindow(row);
+    }
+    if (row < fWindowStart || row >= fWindowStart + fRows.size())
+        return nullptr;
+    return &self->fRows[row - fWindowStart];
+}
+
+QByteArray TOracleDataSet::DeclareText(const QString& pgText) const
+{
+    return QStringLiteral("DECLARE %1 %2 CURSOR WITH HOLD FOR %3")
+        .arg(fCursorName, fWindowed ? QStringLiteral("SCROLL") : QStringLiteral("NO SCROLL"), pgText)
+        .toUtf8();
+}
+
+TOracleSession::TExecResult TOracleDataSet::CursorFetch(int from, int count)
+{
+    // One round trip: to the row, then the rows. A cursor that went with a rolled-back
+    // transaction is declared again.
+    QByteArray move = QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(from).arg(fCursorName).toUtf8();
+    QByteArray fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(fCursorName).toUtf8();
+    TOracleSession::TExecResult r;
+    try {
+        if (from == fCursorPos)
+            r = fSession->ExecuteNative(fetch, {}, false);
+        else
+            r = fSession->ExecuteNativeSteps({{move, nullptr}, {fetch, nullptr}}, 1, false, false);
+    } catch (const EOracleError& e) {
+        if (e.SqlState() != QLatin1String("34000"))
+            throw;
+        QStringList binds;
+        QString pgText;
+        QVector<TOracleParam> params = Params(binds, pgText);
+        r = fSession->ExecuteNativeSteps({{DeclareText(pgText), &params}, {move, nullptr}, {fetch, nullptr}}, 2, false,
+                                         true);
+    }
+    fCursorPos = from + PQntuples(r.result.get());
+    return r;
+}
+
+void TOracleDataSet::LoadWindow(int row)
+{
+    // The window is read again around the row asked for, a little more of it ahead than behind
+    // (a grid mostly moves on).
+    const int size = qMax(RowWindow, qMax(1, FetchBatch));
+    int from = qMax(0, row - size / 4);
+    from = qMin(from, qMax(0, fFetched - size));
+    const int count = qMin(size, fFetched - from);
+    if (count <= 0 || fCursorName.isEmpty())
+        return;
+    TOracleSession::TExecResult r = CursorFetch(from, count);
+    fRows.clear();
+    fWindowStart = from;
+    ReadRows(r.result.get(), fRows, from + 1);
+}
+
+void TOracleDataSet::TrimWindow()
+{
+    // Rows beyond the window are let go from the front, in whole batches.
+    const int size = qMax(RowWindow, qMax(1, FetchBatch));
+    // Let go in large pieces: moving the window's rows is the cost.
+    if (fRows.size() < 2 * size)
+        return;
+    const int excess = int(fRows.size()) - size;
+    fRows.remove(0, excess);
+    fWindowStart += excess;
+    if (fRows.capacity() > 4 * size)
+        fRows.squeeze();
 }
 
 QString TOracleDataSet::WithRowId(const QString& pgText) const
@@ -367,6 +476,10 @@ void TOracleDataSet::Open()
     fRows.clear();
     fDeleted.clear();
     fNextId = 1;
+    fWindowed = RowWindow > 0 && ReadOnly && !QueryAllRecords && !CachedUpdates;
+    fWindowStart = 0;
+    fFetched = 0;
+    fCursorPos = 0;
     if (QueryAllRecords) {
         TOracleSession::TExecResult r = fSession->ExecuteNative(pgText.toUtf8(), params, !readOnly);
         DescribeFields(r.result.get());
@@ -374,21 +487,22 @@ void TOracleDataSet::Open()
         fAllFetched = true;
     } else {
         fCursorName = QStringLiteral("qivcur_%1").arg(gCursorCounter.fetchAndAddRelaxed(1) + 1);
-        QByteArray declare = QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR %2").arg(fCursorName, pgText).toUtf8();
+        QByteArray declare = DeclareText(pgText);
         QByteArray fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(qMax(1, FetchBatch)).arg(fCursorName).toUtf8();
         TOracleSession::TExecResult r =
             fSession->ExecuteNativeSteps({{declare, &params}, {fetch, nullptr}}, 1, false, true);
         DescribeFields(r.result.get());
         int n = AppendRows(r.result.get());
+        fCursorPos = n;
         fAllFetched = n < qMax(1, FetchBatch);
         if (fAllFetched)
             CloseCursor();
     }
     fState = dsBrowse;
     fModified = false;
-    fCurrent = fRows.isEmpty() ? -1 : 0;
+    fCurrent = RecordCount() == 0 ? -1 : 0;
     fBof = true;
-    fEof = fRows.isEmpty();
+    fEof = RecordCount() == 0;
     Q_EMIT DataSetReset();
     if (AfterOpen)
         AfterOpen(this);
@@ -418,6 +532,8 @@ void TOracleDataSet::Close()
     fState = dsInactive;
     fRows.clear();
     fDeleted.clear();
+    fWindowed = false;
+    fWindowStart = fFetched = fCursorPos = 0;
     qDeleteAll(fFields);
     fFields.clear();
     fCurrent = -1;
@@ -434,6 +550,19 @@ int TOracleDataSet::FetchMore(int count)
     if (fAllFetched || fCursorName.isEmpty() || !fSession)
         return 0;
     int n = count > 0 ? count : qMax(1, FetchBatch);
+    if (fWindowed) {
+        TOracleSession::TExecResult r = CursorFetch(fFetched, n);
+        int got = AppendRows(r.result.get());
+        if (got < n) {
+            fAllFetched = true;
+            // The cursor stays while rows that fell out of the window may be asked for again.
+            if (fWindowStart == 0 && fRows.size() == fFetched)
+                CloseCursor();
+        }
+        if (got > 0 && fEof && fCurrent >= 0 && fCurrent < RecordCount() - 1)
+            fEof = false;
+        return got;
+    }
     QByteArray fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(n).arg(fCursorName).toUtf8();
     TOracleSession::TExecResult r;
     try {
@@ -445,7 +574,7 @@ int TOracleDataSet::FetchMore(int count)
         QStringList binds;
         QString pgText;
         QVector<TOracleParam> params = Params(binds, pgText);
-        QByteArray declare = QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR %2").arg(fCursorName, pgText).toUtf8();
+        QByteArray declare = DeclareText(pgText);
         QByteArray move = QStringLiteral("MOVE FORWARD %1 IN %2").arg(fRows.size() + fDeleted.size()).arg(fCursorName).toUtf8();
         r = fSession->ExecuteNativeSteps({{declare, &params}, {move, nullptr}, {fetch, nullptr}}, 2, false, true);
     }
@@ -462,7 +591,7 @@ int TOracleDataSet::FetchMore(int count)
 bool TOracleDataSet::IsEmpty()
 {
     CheckActive();
-    return fRows.isEmpty() && fState != dsInsert;
+    return RecordCount() == 0 && fState != dsInsert;
 }
 
 void TOracleDataSet::Scrolled()
@@ -494,9 +623,9 @@ void TOracleDataSet::First()
     CheckActive();
     if (fState != dsBrowse)
         Post();
-    fCurrent = fRows.isEmpty() ? -1 : 0;
+    fCurrent = RecordCount() == 0 ? -1 : 0;
     fBof = true;
-    fEof = fRows.isEmpty();
+    fEof = RecordCount() == 0;
     Scrolled();
 }
 
@@ -506,10 +635,10 @@ void TOracleDataSet::Last()
     if (fState != dsBrowse)
         Post();
     while (!fAllFetched)
-        FetchMore(10000);
-    fCurrent = fRows.size() - 1;
+        FetchMore(fWindowed ? qMax(RowWindow, qMax(1, FetchBatch)) : 10000);
+    fCurrent = RecordCount() - 1;
     fEof = true;
-    fBof = fRows.isEmpty();
+    fBof = RecordCount() == 0;
     Scrolled();
 }
 
@@ -528,17 +657,17 @@ bool TOracleDataSet::MoveBy(int distance)
     CheckActive();
     if (fState != dsBrowse)
         Post();
-    if (fRows.isEmpty()) {
+    if (RecordCount() == 0) {
         fEof = fBof = true;
         return false;
     }
     int target = fCurrent + distance;
-    while (target >= fRows.size() && !fAllFetched)
+    while (target >= RecordCount() && !fAllFetched)
         if (FetchMore() == 0)
             break;
     fBof = fEof = false;
-    if (target >= fRows.size()) {
-        target = fRows.size() - 1;
+    if (target >= RecordCount()) {
+        target = RecordCount() - 1;
         fEof = true;
     }
     if (target < 0) {
@@ -558,15 +687,22 @@ void TOracleDataSet::SetRecNo(int row)
     MoveBy(row - fCurrent);
 }
 
+TBookmark TOracleDataSet::BookmarkAt(int row) const
+{
+    const Row* r = RowAt(row);
+    return r ? r->id : 0;
+}
+
 TBookmark TOracleDataSet::GetBookmark() const
 {
-    if (fCurrent < 0 || fCurrent >= fRows.size())
-        return 0;
-    return fRows[fCurrent].id;
+    const Row* row = RowAt(fCurrent);
+    return row ? row->id : 0;
 }
 
 bool TOracleDataSet::BookmarkValid(TBookmark bookmark) const
 {
+    if (fWindowed) // read-only: a row's bookmark is its row number counted from 1
+        return bookmark >= 1 && bookmark <= fFetched;
     for (const Row& r : fRows)
         if (r.id == bookmark)
             return true;
@@ -576,6 +712,14 @@ bool TOracleDataSet::BookmarkValid(TBookmark bookmark) const
 void TOracleDataSet::GotoBookmark(TBookmark bookmark)
 {
     CheckActive();
+    if (fWindowed) {
+        if (!BookmarkValid(bookmark))
+            throw Exception(QStringLiteral("Posten finnes ikke lenger"));
+        fCurrent = int(bookmark - 1);
+        fEof = fBof = false;
+        Scrolled();
+        return;
+    }
     for (int i = 0; i < fRows.size(); ++i) {
         if (fRows[i].id == bookmark) {
             if (fState != dsBrowse)
@@ -612,20 +756,18 @@ TOracleField* TOracleDataSet::FieldByName(const QString& name) const
 
 QVariant TOracleDataSet::FieldValue(int row, int column) const
 {
-    if (row < 0 || row >= fRows.size())
-        return QVariant();
     if ((fState == dsEdit) && row == fCurrent)
         return fEditBuffer.values.value(column);
-    return fRows[row].values.value(column);
+    const Row* r = RowAt(row);
+    return r ? r->values.value(column) : QVariant();
 }
 
 QString TOracleDataSet::RowId() const
 {
     if (fState == dsInsert)
         return fEditBuffer.rowId;
-    if (fCurrent < 0 || fCurrent >= fRows.size())
-        return QString();
-    return fRows[fCurrent].rowId;
+    const Row* row = RowAt(fCurrent);
+    return row ? row->rowId : QString();
 }
 
 void TOracleDataSet::Edit()
@@ -862,9 +1004,8 @@ bool TOracleDataSet::UpdatesPending() const
 
 TUpdateStatus TOracleDataSet::UpdateStatus() const
 {
-    if (fCurrent < 0 || fCurrent >= fRows.size())
-        return usUnmodified;
-    return fRows[fCurrent].status;
+    const Row* row = RowAt(fCurrent);
+    return row ? row->status : usUnmodified;
 }
 
 void TOracleDataSet::ApplyUpdates()
@@ -943,10 +1084,11 @@ void TOracleDataSet::Refresh()
 void TOracleDataSet::RefreshRecord()
 {
     CheckActive();
-    if (fCurrent < 0)
+    Row* row = RowAt(fCurrent);
+    if (!row)
         return;
-    ReadRowByRowId(fRows[fCurrent]);
-    fRows[fCurrent].old = fRows[fCurrent].values;
+    ReadRowByRowId(*row);
+    row->old = row->values;
     Q_EMIT RowChanged(fCurrent);
 }
 

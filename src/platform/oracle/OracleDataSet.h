@@ -76,10 +76,19 @@ public:
     void SetVariable(const QString& name, const QVariant& value);
     QVariant GetVariable(const QString& name) const;
     int VariableIndex(const QString& name) const;
+    // Takes the statement and the variables (declarations and values) of another dataset, so
+    // that this one runs the same query on a cursor of its own.
+    void AssignQuery(const TOracleDataSet& source);
 
     // False: rows come in batches as they are asked for; True: all rows at open.
     bool QueryAllRecords = true;
     int FetchBatch = 100;
+    // A read-only dataset that fetches on demand keeps only about this many rows in memory (less
+    // than twice as many), around the rows last asked for, when it is above 0 at Open: rows that fell out are read again from
+    // the server's scrollable cursor when they are asked for, so memory stays flat however far a
+    // grid scrolls. Row numbers, bookmarks and the current row work as with every row kept. 0 (or
+    // an editable dataset) keeps every row fetched.
+    int RowWindow = 0;
     bool CachedUpdates = false;
     bool ReadOnly = false;
     // The table edits are written to, and whether rows are refreshed after they are written.
@@ -115,11 +124,20 @@ public:
     bool IsEmpty();
     int RecNo() const { return fCurrent; } // 0-based; -1 when there is no row
     void SetRecNo(int row);
-    int RecordCount() const { return fRows.size(); } // rows fetched so far
+    int RecordCount() const { return fWindowed ? fFetched : int(fRows.size()); } // rows fetched so far
+    // Rows held in memory now (RecordCount, or the window's rows).
+    int RowsInMemory() const { return fRows.size(); }
+    // Whether the row can be read without going to the server.
+    bool RowInMemory(int row) const
+    {
+        return row >= fWindowStart && row < fWindowStart + fRows.size();
+    }
     bool AllFetched() const { return fAllFetched; }
     // Fetches the next batch; answers the number of rows it brought.
     int FetchMore(int count = -1);
     TBookmark GetBookmark() const;
+    // The bookmark of a row by its number (0 when there is no such row).
+    TBookmark BookmarkAt(int row) const;
     void GotoBookmark(TBookmark bookmark);
     bool BookmarkValid(TBookmark bookmark) const;
 
@@ -175,6 +193,13 @@ private:
     void Scrolled();
     void DescribeFields(pg_result* r);
     int AppendRows(pg_result* r);
+    void ReadRows(pg_result* r, QVector<Row>& into, qint64 firstId);
+    // The row at a row number, read again into the window when it fell out; nullptr past the end.
+    Row* RowAt(int row) const;
+    void LoadWindow(int row);
+    void TrimWindow();
+    QByteArray DeclareText(const QString& pgText) const;
+    TOracleSession::TExecResult CursorFetch(int from, int count);
     void CloseCursor();
     void WriteRow(Row& row, TUpdateKind kind);
     void ReadRowByRowId(Row& row);
@@ -201,6 +226,12 @@ private:
     QVector<QPointer<TOracleDataSet>> fDetails;
     int fRowIdColumn = -1;
     QVector<int> fSkipColumns; // ROWID columns: kept with the rows, not shown as fields
+    // The row window: fRows holds the rows from fWindowStart on; fFetched rows have been read from
+    // the cursor so far, and the cursor stands before row fCursorPos.
+    bool fWindowed = false;
+    int fWindowStart = 0;
+    int fFetched = 0;
+    int fCursorPos = 0;
 };
 
 // A Qt model over a dataset: a grid shows the dataset without copying it and asks for more rows

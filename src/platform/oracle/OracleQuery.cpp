@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QLocale>
+#include <ctime>
 #include <libpq-fe.h>
 
 namespace {
@@ -48,6 +49,33 @@ QByteArray unescapeBytea(const char* text)
 }
 
 // "12.12.2026 10:00:00[.123456][ UTC]" (German date style) or "12.12.2026"
+// Every timestamp read becomes a local date and time. Without TZ the C library looks at the zone
+// file again at each such conversion, which costs more than the rest of reading a row; TZ naming
+// that same file lets it read it once.
+const bool gLocalZoneNamed = [] {
+    if (qEnvironmentVariableIsEmpty("TZ")) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    }
+    return true;
+}();
+
+// The digits of a fixed-width number, -1 when one is not a digit.
+int fixedNumber(const char* p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// The server's text of a timestamp in the session's date style: the common forms without a
+// fraction are read directly (rows of a grid hold many), the others as below.
+QDateTime parseGermanTimestamp(const char* text, int length);
+
 QDateTime parseGermanTimestamp(const QString& text)
 {
     QString t = text.trimmed();
@@ -66,6 +94,25 @@ QDateTime parseGermanTimestamp(const QString& text)
         }
     }
     return QDateTime(d, time);
+}
+
+QDateTime parseGermanTimestamp(const char* text, int length)
+{
+    if ((length == 10 || length == 19) && text[2] == '.' && text[5] == '.') {
+        const int day = fixedNumber(text, 2), month = fixedNumber(text + 3, 2), year = fixedNumber(text + 6, 4);
+        int hour = 0, minute = 0, second = 0;
+        bool ok = day >= 0 && month >= 0 && year >= 0;
+        if (ok && length == 19) {
+            hour = fixedNumber(text + 11, 2);
+            minute = fixedNumber(text + 14, 2);
+            second = fixedNumber(text + 17, 2);
+            ok = text[10] == ' ' && text[13] == ':' && text[16] == ':' && hour >= 0 && minute >= 0 && second >= 0;
+        }
+        const QDate d(year, month, day);
+        if (ok && d.isValid())
+            return QDateTime(d, QTime(hour, minute, second));
+    }
+    return parseGermanTimestamp(QString::fromLatin1(text, length));
 }
 
 // "(DIR,name)" or "(DIR,\"name with, comma\")"
@@ -224,6 +271,11 @@ QVariant TOracleQuery::GetVariable(const QString& name) const
 QString TOracleQuery::VariableName(int index) const
 {
     return QLatin1Char(':') + fVariables.value(index).name;
+}
+
+TOracleType TOracleQuery::VariableType(int index) const
+{
+    return fVariables.value(index).type;
 }
 
 int TOracleQuery::VariableIndex(const QString& name) const
@@ -552,7 +604,7 @@ QVariant TOracleQuery::ConvertValue(const char* text, int length, unsigned int t
     case Float8Oid: return QVariant(QByteArray::fromRawData(text, length).toDouble());
     case DateOid: return QVariant(QDate::fromString(QString::fromLatin1(text, length), QStringLiteral("dd.MM.yyyy")));
     case TimestampOid:
-    case TimestampTzOid: return QVariant(parseGermanTimestamp(QString::fromLatin1(text, length)));
+    case TimestampTzOid: return QVariant(parseGermanTimestamp(text, length));
     case ByteaOid: return QVariant(unescapeBytea(text));
     default: break;
     }
@@ -587,12 +639,31 @@ QString TOracleQuery::FieldAsString(int index) const
         return PQgetvalue(fResult.get(), fRow, index)[0] == 't' ? QStringLiteral("1") : QStringLiteral("0");
     if (t == ByteaOid)
         return QString::fromUtf8(FieldAsBytes(index));
+    if (t == NumericOid)
+        return NumericText(PQgetvalue(fResult.get(), fRow, index), PQgetlength(fResult.get(), fRow, index));
     if (fSession && t == fSession->BFileTypeOid()) {
         QString dir, file;
         parseBFile(QString::fromUtf8(PQgetvalue(fResult.get(), fRow, index)), dir, file);
         return QString::fromUtf8(fSession->ReadBFile(dir, file));
     }
     return QString::fromUtf8(PQgetvalue(fResult.get(), fRow, index), PQgetlength(fResult.get(), fRow, index));
+}
+
+QString TOracleQuery::NumericText(const char* text, int length)
+{
+    // The server writes a numeric with its column's scale ("12.50" for NUMBER(5,2)); Oracle has
+    // no trailing zeros in a number, so neither has its text here. Done on the text, not through
+    // a double, so that long numbers keep every digit.
+    QByteArray b = QByteArray::fromRawData(text, length);
+    if (b.contains('.') && !b.contains('e') && !b.contains('E')) {
+        while (b.endsWith('0'))
+            b.chop(1);
+        if (b.endsWith('.'))
+            b.chop(1);
+        if (b == "-0")
+            b = "0";
+    }
+    return QString::fromLatin1(b);
 }
 
 qint64 TOracleQuery::VariantToInteger(const QVariant& v)

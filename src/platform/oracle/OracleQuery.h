@@ -41,6 +41,7 @@ public:
     QVariant GetVariable(const QString& name) const;
     int VariableCount() const { return fVariables.size(); }
     QString VariableName(int index) const;
+    TOracleType VariableType(int index) const;
     int VariableIndex(const QString& name) const;
 
     void Execute();
@@ -80,6 +81,8 @@ public:
     static QVariant ConvertValue(const char* text, int length, unsigned int pgType, TOracleSession* session);
     static TOracleType OracleTypeOf(unsigned int pgType, TOracleSession* session);
     static QString VariantToText(const QVariant& v, TOracleType type);
+    // The server's text of a numeric without the zeros its scale adds ("12.50" -> "12.5").
+    static QString NumericText(const char* text, int length);
     // A value as a whole number (0 for null); a text that is no number raises.
     static qint64 VariantToInteger(const QVariant& v);
     static TOracleParam ToParam(const QVariant& value, TOracleType type, TLOBLocator* lob);

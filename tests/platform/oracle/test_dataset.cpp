@@ -342,3 +342,78 @@ TEST_F(DataSetTest, ModelFetchesOnlyAsTheViewAsks)
 }
 
 } // namespace
+
+namespace {
+
+// A read-only result fetched on demand keeps only a window of rows, whatever the scrolling.
+TEST_F(DataSetTest, RowWindowKeepsMemoryFlatAndRowsReachable)
+{
+    TOracleDataSet ds;
+    ds.SetSession(&session);
+    ds.QueryAllRecords = false;
+    ds.FetchBatch = 50;
+    ds.RowWindow = 200;
+    ds.ReadOnly = true;
+    ds.SetSQL(QStringLiteral("select id, navn from kolvane.ds_stor order by id"));
+    ds.Open();
+    TOracleDataSetModel model(&ds);
+    ds.MoveBy(9);
+    const TBookmark tenth = ds.GetBookmark();
+    int most = 0;
+    while (model.canFetchMore(QModelIndex())) {
+        model.fetchMore(QModelIndex());
+        most = qMax(most, ds.RowsInMemory());
+        // What a view shows at the bottom is there.
+        const int last = model.rowCount() - 1;
+        ASSERT_EQ(model.data(model.index(last, 0)).toInt(), last + 1);
+    }
+    EXPECT_EQ(model.rowCount(), 1000);
+    EXPECT_EQ(ds.RecordCount(), 1000);
+    EXPECT_LT(most, 400); // the window and at most as many again before they are let go
+    // Rows that fell out of the window come back from the server, in any order.
+    for (int row : {5, 999, 0, 512, 511, 250})
+        EXPECT_EQ(model.data(model.index(row, 1)).toString(), QStringLiteral("rad %1").arg(row + 1)) << row;
+    // The current row and bookmarks keep their rows.
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 10);
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 1000);
+    EXPECT_TRUE(ds.BookmarkValid(tenth));
+    ds.GotoBookmark(tenth);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NAVN"))->AsString(), QStringLiteral("rad 10"));
+    ds.MoveBy(-5);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 5);
+    EXPECT_FALSE(ds.BookmarkValid(1001));
+
+    // A rollback takes the server's cursor: the window is read from a new one.
+    TOracleQuery w;
+    w.SetSession(&session);
+    w.SetSQL(QStringLiteral("update kolvane.ds_mester set navn = 'Igjen' where id = 2"));
+    w.Execute();
+    session.Rollback();
+    EXPECT_EQ(model.data(model.index(700, 0)).toInt(), 701);
+    EXPECT_LT(ds.RowsInMemory(), 400);
+    ds.Close();
+    EXPECT_EQ(selectOne(QStringLiteral("select count(*) from pg_cursors where name like 'qivcur%'")), QStringLiteral("0"));
+}
+
+// An editable dataset keeps every row whatever its window.
+TEST_F(DataSetTest, RowWindowIsOnlyForReadOnlyResults)
+{
+    TOracleDataSet ds;
+    ds.SetSession(&session);
+    ds.QueryAllRecords = false;
+    ds.FetchBatch = 50;
+    ds.RowWindow = 100;
+    ds.SetSQL(QStringLiteral("select id, navn from kolvane.ds_stor order by id"));
+    ds.Open();
+    ds.Last();
+    EXPECT_EQ(ds.RowsInMemory(), 1000);
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NAVN"))->SetAsString(QStringLiteral("første"));
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NAVN"))->AsString(), QStringLiteral("første"));
+    session.Rollback();
+}
+
+} // namespace

@@ -1075,3 +1075,26 @@ TEST_F(LayerTest, ClientEncodingIsTheConnections)
 }
 
 } // namespace
+
+namespace {
+
+// A number reads as Oracle writes it, whatever scale its column has.
+TEST_F(LayerTest, ScaledNumbersReadWithoutTrailingZeros)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS kolvane.lag_tall (a numeric(6,2), b numeric(6,2), c numeric(6,3), d numeric(6,2),"
+        "  e numeric(8,0), f numeric(30,4), g numeric(6,2));"
+        "DELETE FROM kolvane.lag_tall;"
+        "INSERT INTO kolvane.lag_tall VALUES (12.5, 12, -0.5, 0, 1200, 12345678901234567890.12, NULL);"
+        "GRANT SELECT ON kolvane.lag_tall TO \"KOLVANE\";"));
+    TOracleQuery q;
+    q.SetSession(&session);
+    q.SetSQL(QStringLiteral("select a, b, c, d, e, f, g from kolvane.lag_tall"));
+    q.Execute();
+    const QStringList expected{QStringLiteral("12.5"), QStringLiteral("12"), QStringLiteral("-0.5"), QStringLiteral("0"),
+                               QStringLiteral("1200"), QStringLiteral("12345678901234567890.12"), QString()};
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(q.FieldAsString(i), expected[i]) << i;
+}
+
+} // namespace

@@ -1,0 +1,1078 @@
+#include "forms/QIV_ExpressGrid.h"
+
+#include "forms/QIV_GridExport.h"
+#include "basis/QIV_Interaction.h"
+
+#include "platform/oracle/OracleDataSet.h"
+#include "platform/oracle/OracleSession.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+constexpr quintptr kGroupFlag = quintptr(1) << (sizeof(quintptr) * 8 - 2);
+constexpr int kImageRowHeight = 36;
+
+// Compares two values for sorting and grouping: null first, numbers as numbers, dates as
+// dates, texts in Norwegian order.
+int compareValues(const QVariant& a, const QVariant& b)
+{
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    const int ta = a.typeId(), tb = b.typeId();
+    auto isNumber = [](int t) {
+        return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double || t == QMetaType::ULongLong;
+    };
+    if (isNumber(ta) && isNumber(tb)) {
+        if (ta == QMetaType::LongLong && tb == QMetaType::LongLong)
+            return a.toLongLong() < b.toLongLong() ? -1 : (a.toLongLong() > b.toLongLong() ? 1 : 0);
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (ta == QMetaType::QDateTime && tb == QMetaType::QDateTime) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (ta == QMetaType::QByteArray || tb == QMetaType::QByteArray)
+        return 0;
+    static const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
+        c.setNumericMode(true);
+        return c;
+    }();
+    const int c = collator.compare(a.toString(), b.toString());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// Paints the picture of an image column, fitted to the cell.
+class TQivGridImageDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        const QImage img = index.data(QivGridRole::Image).value<QImage>();
+        if (img.isNull())
+            return;
+        const QRect area = option.rect.adjusted(2, 2, -2, -2);
+        QSize size = img.size().scaled(area.size(), Qt::KeepAspectRatio);
+        if (size.width() > img.width() || size.height() > img.height())
+            size = img.size();
+        const QRect target(area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
+                           size);
+        painter->drawImage(target, img);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QSize(kImageRowHeight, kImageRowHeight);
+    }
+};
+
+// "dd.MM.yyyy", with " HH:mm:ss" when the time is not midnight; written directly, a grid shows
+// many.
+QString dateText(const QDate& d, const QTime& t)
+{
+    if (!d.isValid())
+        return QString();
+    QChar buf[19];
+    auto put = [&buf](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            buf[at + i] = QChar(u'0' + value % 10);
+    };
+    put(0, d.day(), 2);
+    buf[2] = u'.';
+    put(3, d.month(), 2);
+    buf[5] = u'.';
+    put(6, qBound(0, d.year(), 9999), 4);
+    if (t == QTime(0, 0))
+        return QString(buf, 10);
+    buf[10] = u' ';
+    put(11, t.hour(), 2);
+    buf[13] = u':';
+    put(14, t.minute(), 2);
+    buf[16] = u':';
+    put(17, t.second(), 2);
+    return QString(buf, 19);
+}
+
+} // namespace
+
+QString QivGridValueText(const QVariant& AValue)
+{
+    if (!AValue.isValid() || AValue.isNull())
+        return QString();
+    switch (AValue.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = AValue.toDateTime();
+        return dateText(dt.date(), dt.time());
+    }
+    case QMetaType::QDate: return dateText(AValue.toDate(), QTime(0, 0));
+    case QMetaType::Double: return QString::number(AValue.toDouble(), 'g', 15);
+    case QMetaType::Bool: return AValue.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QByteArray: return QString();
+    default: return AValue.toString();
+    }
+}
+
+// --- TQivGridModel ------------------------------------------------------------------------------
+
+TQivGridModel::TQivGridModel(TQivGrid* AGrid) : QAbstractItemModel(AGrid), fGrid(AGrid) {}
+
+TQivGridModel::~TQivGridModel() = default;
+
+void TQivGridModel::UseDataSet()
+{
+    beginResetModel();
+    if (fDataSet)
+        disconnect(fDataSet, nullptr, this, nullptr);
+    fDataSet = fGrid->DataSet();
+    fLoaded = false;
+    fRecords.clear();
+    fRecords.squeeze();
+    fOrder.clear();
+    fOrder.squeeze();
+    fGroups.clear();
+    fTopGroups.clear();
+    fGroupColumns.clear();
+    fSortColumns.clear();
+    fImages.clear();
+    fShown = fDataSet && fDataSet->Active() ? qMin(fDataSet->RecordCount(), qMax(1, fDataSet->FetchBatch)) : 0;
+    endResetModel();
+    if (!fDataSet)
+        return;
+    connect(fDataSet, &TOracleDataSet::DataSetReset, this, &TQivGridModel::DataSetReset);
+    connect(fDataSet, &TOracleDataSet::RowChanged, this, [this](int row) {
+        if (!fLoaded && row < fShown)
+            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    connect(fDataSet, &TOracleDataSet::RowInserted, this, [this](int row) {
+        if (fLoaded || row > fShown)
+            return;
+        beginInsertRows(QModelIndex(), row, row);
+        ++fShown;
+        endInsertRows();
+    });
+    connect(fDataSet, &TOracleDataSet::RowRemoved, this, [this](int row) {
+        if (fLoaded || row >= fShown)
+            return;
+        beginRemoveRows(QModelIndex(), row, row);
+        --fShown;
+        endRemoveRows();
+    });
+    connect(fDataSet, &QObject::destroyed, this, [this] { UseDataSet(); });
+}
+
+void TQivGridModel::DataSetReset()
+{
+    // A new result (or none): the grid shows it in grid mode.
+    if (fLoaded) {
+        UseDataSet();
+        Q_EMIT fGrid->SortGroupModeChanged(false);
+        return;
+    }
+    beginResetModel();
+    fImages.clear();
+    fShown = fDataSet && fDataSet->Active() ? qMin(fDataSet->RecordCount(), qMax(1, fDataSet->FetchBatch)) : 0;
+    endResetModel();
+}
+
+void TQivGridModel::ColumnsChanged()
+{
+    beginResetModel();
+    fImages.clear();
+    fGroupColumns.clear();
+    fSortColumns.clear();
+    if (fLoaded)
+        Rebuild();
+    endResetModel();
+}
+
+void TQivGridModel::LoadAll()
+{
+    if (!fDataSet || !fDataSet->Active())
+        return;
+    while (!fDataSet->AllFetched())
+        if (fDataSet->FetchMore(qMax(1000, fDataSet->FetchBatch)) == 0)
+            break;
+    beginResetModel();
+    const int rows = fDataSet->RecordCount();
+    const int fields = fDataSet->FieldCount();
+    fRecords.clear();
+    fRecords.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        Record rec;
+        rec.values.reserve(fields);
+        for (int f = 0; f < fields; ++f)
+            rec.values << fDataSet->FieldValue(r, f);
+        rec.bookmark = fDataSet->BookmarkAt(r);
+        fRecords << std::move(rec);
+    }
+    fLoaded = true;
+    fShown = 0;
+    fImages.clear();
+    Rebuild();
+    endResetModel();
+}
+
+void TQivGridModel::SetGroupColumns(const QVector<int>& AColumns)
+{
+    beginResetModel();
+    fGroupColumns = AColumns;
+    Rebuild();
+    endResetModel();
+}
+
+void TQivGridModel::sort(int column, Qt::SortOrder order)
+{
+    if (!fLoaded)
+        return; // sorting needs every row: the sorting-and-grouping mode
+    beginResetModel();
+    fSortColumns.erase(std::remove_if(fSortColumns.begin(), fSortColumns.end(),
+                                      [column](const QPair<int, Qt::SortOrder>& p) { return p.first == column; }),
+                       fSortColumns.end());
+    if (column >= 0)
+        fSortColumns.prepend({column, order});
+    Rebuild();
+    endResetModel();
+}
+
+void TQivGridModel::Rebuild()
+{
+    fGroups.clear();
+    fTopGroups.clear();
+    fImages.clear();
+    fOrder.resize(fRecords.size());
+    for (int i = 0; i < fOrder.size(); ++i)
+        fOrder[i] = i;
+    // Grouping columns sort first (in their own direction when the column is sorted too).
+    QVector<QPair<int, Qt::SortOrder>> keys;
+    for (int c : std::as_const(fGroupColumns)) {
+        Qt::SortOrder o = Qt::AscendingOrder;
+        for (const auto& s : std::as_const(fSortColumns))
+            if (s.first == c)
+                o = s.second;
+        keys << qMakePair(c, o);
+    }
+    for (const auto& s : std::as_const(fSortColumns))
+        if (!fGroupColumns.contains(s.first))
+            keys << s;
+    QVector<int> fieldOf;
+    for (const auto& k : keys)
+        fieldOf << (k.first < fGrid->ColumnCount() ? fGrid->Column(k.first).FieldIndex : -1);
+    if (!keys.isEmpty())
+        std::stable_sort(fOrder.begin(), fOrder.end(), [&](int x, int y) {
+            for (int k = 0; k < keys.size(); ++k) {
+                if (fieldOf[k] < 0)
+                    continue;
+                int c = compareValues(fRecords[x].values.value(fieldOf[k]), fRecords[y].values.value(fieldOf[k]));
+                if (c != 0)
+                    return keys[k].second == Qt::AscendingOrder ? c < 0 : c > 0;
+            }
+            return false;
+        });
+    if (fGroupColumns.isEmpty())
+        return;
+    // The groups: runs of equal values, level by level.
+    std::function<void(int, int, int, int)> build = [&](int parent, int level, int first, int count) {
+        const int field = fGroupColumns[level] < fGrid->ColumnCount() ? fGrid->Column(fGroupColumns[level]).FieldIndex : -1;
+        int at = first;
+        while (at < first + count) {
+            int end = at + 1;
+            const QVariant v = field >= 0 ? fRecords[fOrder[at]].values.value(field) : QVariant();
+            while (end < first + count && field >= 0 && compareValues(fRecords[fOrder[end]].values.value(field), v) == 0)
+                ++end;
+            Group g;
+            g.parent = parent;
+            g.level = level;
+            g.value = v;
+            g.first = at;
+            g.count = end - at;
+            const int gi = fGroups.size();
+            fGroups << g;
+            if (parent < 0)
+                fTopGroups << gi;
+            else
+                fGroups[parent].children << gi;
+            if (level + 1 < fGroupColumns.size())
+                build(gi, level + 1, at, end - at);
+            at = end;
+        }
+    };
+    build(-1, 0, 0, fOrder.size());
+}
+
+QModelIndex TQivGridModel::GroupIndex(int AGroup, int AColumn) const
+{
+    const Group& g = fGroups[AGroup];
+    const QVector<int>& siblings = g.parent < 0 ? fTopGroups : fGroups[g.parent].children;
+    const int row = int(siblings.indexOf(AGroup));
+    return createIndex(row, AColumn, kGroupFlag | quintptr(AGroup + 1));
+}
+
+QModelIndex TQivGridModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column < 0 || column >= columnCount())
+        return QModelIndex();
+    if (!fLoaded)
+        return parent.isValid() || row >= fShown ? QModelIndex() : createIndex(row, column, quintptr(0));
+    if (!parent.isValid()) {
+        if (!fGroupColumns.isEmpty())
+            return row < fTopGroups.size() ? GroupIndex(fTopGroups[row], column) : QModelIndex();
+        return row < fOrder.size() ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    }
+    const quintptr id = parent.internalId();
+    if (!(id & kGroupFlag))
+        return QModelIndex();
+    const int g = int(id & ~kGroupFlag) - 1;
+    const Group& grp = fGroups[g];
+    if (!grp.children.isEmpty())
+        return row < grp.children.size() ? GroupIndex(grp.children[row], column) : QModelIndex();
+    return row < grp.count ? createIndex(row, column, quintptr(g + 1)) : QModelIndex();
+}
+
+QModelIndex TQivGridModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid() || !fLoaded)
+        return QModelIndex();
+    const quintptr id = child.internalId();
+    if (id == 0)
+        return QModelIndex();
+    if (id & kGroupFlag) {
+        const int p = fGroups[int(id & ~kGroupFlag) - 1].parent;
+        return p < 0 ? QModelIndex() : GroupIndex(p, 0);
+    }
+    return GroupIndex(int(id) - 1, 0);
+}
+
+int TQivGridModel::rowCount(const QModelIndex& parent) const
+{
+    if (!fLoaded)
+        return parent.isValid() ? 0 : fShown;
+    if (!parent.isValid())
+        return fGroupColumns.isEmpty() ? fOrder.size() : fTopGroups.size();
+    if (parent.column() != 0)
+        return 0;
+    const quintptr id = parent.internalId();
+    if (!(id & kGroupFlag))
+        return 0;
+    const Group& g = fGroups[int(id & ~kGroupFlag) - 1];
+    return g.children.isEmpty() ? g.count : g.children.size();
+}
+
+int TQivGridModel::columnCount(const QModelIndex& parent) const
+{
+    return fGrid->ColumnCount();
+}
+
+int TQivGridModel::RecordOf(const QModelIndex& AIndex) const
+{
+    if (!AIndex.isValid() || AIndex.model() != this)
+        return -1;
+    if (!fLoaded)
+        return AIndex.row();
+    const quintptr id = AIndex.internalId();
+    if (id & kGroupFlag)
+        return -1;
+    if (id == 0)
+        return fOrder.value(AIndex.row(), -1);
+    return fOrder.value(fGroups[int(id) - 1].first + AIndex.row(), -1);
+}
+
+QVariant TQivGridModel::RecordValue(int ARecord, int AFieldIndex) const
+{
+    if (AFieldIndex < 0)
+        return QVariant();
+    if (fLoaded)
+        return ARecord >= 0 && ARecord < fRecords.size() ? fRecords[ARecord].values.value(AFieldIndex) : QVariant();
+    return fDataSet ? fDataSet->FieldValue(ARecord, AFieldIndex) : QVariant();
+}
+
+qint64 TQivGridModel::RecordBookmark(int ARecord) const
+{
+    if (fLoaded)
+        return ARecord >= 0 && ARecord < fRecords.size() ? fRecords[ARecord].bookmark : 0;
+    return fDataSet ? fDataSet->BookmarkAt(ARecord) : 0;
+}
+
+QVector<int> TQivGridModel::RecordsInViewOrder() const
+{
+    if (!fLoaded) {
+        QVector<int> out(fShown);
+        for (int i = 0; i < fShown; ++i)
+            out[i] = i;
+        return out;
+    }
+    return fOrder; // the groups are runs of the sorted order
+}
+
+QVariant TQivGridModel::GroupData(int AGroup, int AColumn, int ARole) const
+{
+    const Group& g = fGroups[AGroup];
+    if (ARole == QivGridRole::IsGroup)
+        return true;
+    if (ARole == QivGridRole::Value)
+        return g.value;
+    if (ARole != Qt::DisplayRole || AColumn != 0)
+        return QVariant();
+    const int column = fGroupColumns[g.level];
+    const QString caption = column < fGrid->ColumnCount() ? fGrid->Column(column).Caption : QString();
+    return caption + QStringLiteral(" : ") + QivGridValueText(g.value) + QStringLiteral(" Antall: ") +
+           QString::number(g.count);
+}
+
+QVariant TQivGridModel::CellData(int ARecord, int AColumn, int ARole) const
+{
+    const TQivGridColumn& col = fGrid->Column(AColumn);
+    if (ARole == QivGridRole::IsGroup)
+        return false;
+    const QVariant v = RecordValue(ARecord, col.FieldIndex);
+    switch (ARole) {
+    case QivGridRole::Value:
+    case Qt::EditRole: return v;
+    case Qt::DisplayRole:
+        if (col.Kind == gckImage)
+            return QVariant();
+        if (col.Kind == gckMemo)
+            return QivGridValueText(v).simplified();
+        return QivGridValueText(v);
+    case Qt::ToolTipRole:
+        return col.Kind == gckMemo ? QVariant(QivGridValueText(v)) : QVariant();
+    case Qt::TextAlignmentRole:
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    case QivGridRole::Image: {
+        if (col.Kind != gckImage || v.isNull())
+            return QVariant();
+        const quint64 key = (quint64(ARecord) << 16) | quint64(AColumn);
+        auto it = fImages.constFind(key);
+        if (it != fImages.constEnd())
+            return *it;
+        QImage img = QImage::fromData(QivGridImageBytes(v, fDataSet ? fDataSet->Session() : nullptr));
+        if (!img.isNull() && (img.width() > 4 * kImageRowHeight || img.height() > kImageRowHeight))
+            img = img.scaled(4 * kImageRowHeight, kImageRowHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (fImages.size() > 1000)
+            fImages.clear(); // only the rows near the view are kept
+        fImages.insert(key, QVariant(img));
+        return QVariant(img);
+    }
+    default: return QVariant();
+    }
+}
+
+QVariant TQivGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= columnCount())
+        return QVariant();
+    if (fLoaded && (index.internalId() & kGroupFlag))
+        return GroupData(int(index.internalId() & ~kGroupFlag) - 1, index.column(), role);
+    const int record = RecordOf(index);
+    if (record < 0)
+        return QVariant();
+    if (!fLoaded && fDataSet && !fDataSet->RowInMemory(record) && fDataSet->Session() &&
+        fDataSet->Session()->Executing()) {
+        // The row must come from the server, which is busy: it is shown once the session is free.
+        if (!fRefreshPending) {
+            fRefreshPending = true;
+            auto* self = const_cast<TQivGridModel*>(this);
+            QMetaObject::invokeMethod(self, [self] {
+                self->fRefreshPending = false;
+                if (!self->fLoaded && self->fShown > 0)
+                    Q_EMIT self->dataChanged(self->index(0, 0), self->index(self->fShown - 1, self->columnCount() - 1));
+            }, Qt::QueuedConnection);
+        }
+        return QVariant();
+    }
+    return CellData(record, index.column(), role);
+}
+
+bool TQivGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const TQivGridColumn& col = fGrid->Column(index.column());
+    TOracleField* field = fDataSet->Fields(col.FieldIndex);
+    if (!field)
+        return false;
+    fDataSet->SetRecNo(index.row());
+    field->SetValue(value);
+    fDataSet->Post();
+    return true;
+}
+
+Qt::ItemFlags TQivGridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (fEditing && !fLoaded && fDataSet && !fDataSet->ReadOnly && index.column() < columnCount() &&
+        fGrid->Column(index.column()).FieldIndex >= 0 && fGrid->Column(index.column()).Kind != gckImage)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant TQivGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return fGrid->Column(section).Caption;
+    return QVariant();
+}
+
+bool TQivGridModel::canFetchMore(const QModelIndex& parent) const
+{
+    if (parent.isValid() || fLoaded || !fDataSet || !fDataSet->Active())
+        return false;
+    // Not while the session waits for the server (a view lays itself out meanwhile).
+    if (fDataSet->Session() && fDataSet->Session()->Executing())
+        return false;
+    return fShown < fDataSet->RecordCount() || !fDataSet->AllFetched();
+}
+
+void TQivGridModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int batch = qMax(1, fDataSet->FetchBatch);
+    if (fShown + batch > fDataSet->RecordCount() && !fDataSet->AllFetched())
+        fDataSet->FetchMore(batch);
+    const int target = qMin(fDataSet->RecordCount(), fShown + batch);
+    if (target <= fShown)
+        return;
+    beginInsertRows(QModelIndex(), fShown, target - 1);
+    fShown = target;
+    endInsertRows();
+}
+
+// --- TQivGrid -----------------------------------------------------------------------------------
+
+TQivGrid::TQivGrid(QWidget* AParent) : QWidget(AParent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    fGroupByBox = new QFrame(this);
+    fGroupByBox->setFrameShape(QFrame::StyledPanel);
+    fGroupByBox->setAutoFillBackground(true);
+    QPalette pal = fGroupByBox->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Mid));
+    fGroupByBox->setPalette(pal);
+    fGroupByLayout = new QHBoxLayout(fGroupByBox);
+    fGroupByLayout->setContentsMargins(6, 4, 6, 4);
+    layout->addWidget(fGroupByBox);
+    fGroupByBox->hide();
+
+    fView = new QTreeView(this);
+    fView->setObjectName(QStringLiteral("GridView"));
+    fView->setUniformRowHeights(true);
+    fView->setRootIsDecorated(false);
+    fView->setAllColumnsShowFocus(true);
+    fView->setAlternatingRowColors(true);
+    fView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fView->setSelectionMode(QAbstractItemView::SingleSelection);
+    fView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fView->setItemsExpandable(true);
+    fView->header()->setStretchLastSection(false);
+    fView->header()->setSectionsMovable(true);
+    fView->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    fView->header()->setSortIndicatorShown(false);
+    fView->header()->setSectionsClickable(true);
+    layout->addWidget(fView, 1);
+    setFocusProxy(fView);
+
+    fModel = new TQivGridModel(this);
+    fView->setModel(fModel);
+    connect(fView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { CurrentChanged(current); });
+    connect(fView->header(), &QHeaderView::customContextMenuRequested, this, &TQivGrid::HeaderMenu);
+    connect(fView->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (IsGridMode())
+            return;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        const auto sorted = fModel->SortColumns();
+        if (!sorted.isEmpty() && sorted.first().first == section && sorted.first().second == Qt::AscendingOrder)
+            order = Qt::DescendingOrder;
+        fModel->sort(section, order);
+        fView->header()->setSortIndicatorShown(true);
+        fView->header()->setSortIndicator(section, order);
+        UpdateGroupByBox();
+    });
+    connect(fModel, &QAbstractItemModel::modelReset, this, [this] {
+        // Group rows span the grid.
+        if (fModel->GroupLevels() == 0)
+            return;
+        std::function<void(const QModelIndex&)> span = [&](const QModelIndex& parent) {
+            for (int r = 0; r < fModel->rowCount(parent); ++r) {
+                const QModelIndex i = fModel->index(r, 0, parent);
+                if (!fModel->data(i, QivGridRole::IsGroup).toBool())
+                    return;
+                fView->setFirstColumnSpanned(r, parent, true);
+                span(i);
+            }
+        };
+        span(QModelIndex());
+    });
+}
+
+TQivGrid::~TQivGrid()
+{
+    // The view asks the model, which asks the columns: it goes first.
+    delete fView;
+    fView = nullptr;
+}
+
+void TQivGrid::SetDataSet(TOracleDataSet* ADataSet)
+{
+    fDataSet = ADataSet;
+    ColumnsChanged();
+    fModel->UseDataSet();
+    UpdateGroupByBox();
+}
+
+int TQivGrid::AddColumn(const TQivGridColumn& AColumn)
+{
+    fColumns << AColumn;
+    ColumnsChanged();
+    return fColumns.size() - 1;
+}
+
+void TQivGrid::RemoveAllColumns()
+{
+    fColumns.clear();
+    ColumnsChanged();
+}
+
+int TQivGrid::ColumnIndexOfField(const QString& AFieldName) const
+{
+    for (int i = 0; i < fColumns.size(); ++i)
+        if (!fColumns[i].FieldName.isEmpty() && fColumns[i].FieldName.compare(AFieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void TQivGrid::BeginUpdate()
+{
+    ++fUpdating;
+}
+
+void TQivGrid::EndUpdate()
+{
+    if (--fUpdating == 0 && fColumnsDirty)
+        ColumnsChanged();
+}
+
+void TQivGrid::ColumnsChanged()
+{
+    if (fUpdating > 0) {
+        fColumnsDirty = true;
+        return;
+    }
+    fColumnsDirty = false;
+    bool images = false;
+    for (TQivGridColumn& c : fColumns) {
+        TOracleField* f = fDataSet && !c.FieldName.isEmpty() ? fDataSet->FindField(c.FieldName) : nullptr;
+        c.FieldIndex = f ? f->Index() : -1;
+        images = images || c.Kind == gckImage;
+    }
+    fModel->ColumnsChanged();
+    for (int i = 0; i < fColumns.size(); ++i)
+        fView->setItemDelegateForColumn(i, fColumns[i].Kind == gckImage ? new TQivGridImageDelegate(fView) : nullptr);
+    fView->setIconSize(images ? QSize(kImageRowHeight, kImageRowHeight) : QSize());
+    ApplyWidths();
+    UpdateGroupByBox();
+}
+
+void TQivGrid::ApplyWidths()
+{
+    for (int i = 0; i < fColumns.size(); ++i)
+        fView->setColumnWidth(i, fColumns[i].Width > 0 ? fColumns[i].Width : 120);
+}
+
+void TQivGrid::CurrentChanged(const QModelIndex& ACurrent)
+{
+    // The dataset follows the focused row.
+    const int record = fModel->RecordOf(ACurrent);
+    if (record < 0 || !fDataSet || !fDataSet->Active())
+        return;
+    try {
+        if (IsGridMode())
+            fDataSet->SetRecNo(record);
+        else
+            fDataSet->GotoBookmark(fModel->RecordBookmark(record));
+    } catch (const Exception& e) {
+        QivError(e.Message());
+        return;
+    }
+    Q_EMIT FocusedRowChanged();
+}
+
+void TQivGrid::SetSortGroupMode(bool AOn)
+{
+    if (AOn == !IsGridMode())
+        return;
+    if (AOn) {
+        IQivWait wait = QivWaitManager()->Wait();
+        fModel->LoadAll();
+    } else {
+        fModel->UseDataSet();
+        fView->header()->setSortIndicatorShown(false);
+    }
+    fView->setRootIsDecorated(fModel->GroupLevels() > 0);
+    UpdateGroupByBox();
+    Q_EMIT SortGroupModeChanged(AOn);
+}
+
+bool TQivGrid::IsGroupByBoxVisible() const
+{
+    return !fGroupByBox->isHidden();
+}
+
+void TQivGrid::SetGroupByBoxVisible(bool AOn)
+{
+    fGroupByBox->setVisible(AOn);
+    UpdateGroupByBox();
+}
+
+void TQivGrid::GroupByColumn(int AColumn, bool AOn)
+{
+    if (IsGridMode())
+        SetSortGroupMode(true);
+    QVector<int> groups = fModel->GroupColumns();
+    groups.removeAll(AColumn);
+    if (AOn && AColumn >= 0 && AColumn < fColumns.size())
+        groups << AColumn;
+    fModel->SetGroupColumns(groups);
+    fView->setRootIsDecorated(!groups.isEmpty());
+    UpdateGroupByBox();
+}
+
+void TQivGrid::UngroupAll()
+{
+    if (fModel->GroupLevels() > 0)
+        fModel->SetGroupColumns({});
+    fView->setRootIsDecorated(false);
+    UpdateGroupByBox();
+}
+
+void TQivGrid::FitColumnWidths()
+{
+    for (int i = 0; i < fColumns.size(); ++i)
+        fView->resizeColumnToContents(i);
+}
+
+void TQivGrid::UpdateGroupByBox()
+{
+    while (QLayoutItem* item = fGroupByLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QVector<int> groups = fModel->GroupColumns();
+    if (groups.isEmpty()) {
+        auto* hint = new QLabel(QStringLiteral("Høyreklikk på en kolonneoverskrift for å gruppere etter den kolonnen"),
+                                fGroupByBox);
+        fGroupByLayout->addWidget(hint);
+    }
+    for (int c : groups) {
+        auto* b = new QToolButton(fGroupByBox);
+        b->setText(fColumns.value(c).Caption + QStringLiteral("  ×"));
+        b->setToolTip(QStringLiteral("Fjern grupperingen etter denne kolonnen"));
+        b->setProperty("groupColumn", c);
+        connect(b, &QToolButton::clicked, this, [this, c] { GroupByColumn(c, false); });
+        fGroupByLayout->addWidget(b);
+    }
+    fGroupByLayout->addStretch(1);
+}
+
+void TQivGrid::HeaderMenu(const QPoint& APos)
+{
+    const int column = fView->header()->logicalIndexAt(APos);
+    QMenu menu(this);
+    if (column >= 0) {
+        const bool grouped = fModel->GroupColumns().contains(column);
+        QAction* group = menu.addAction(grouped ? QStringLiteral("Fjern grupperingen etter denne kolonnen")
+                                                : QStringLiteral("Grupper etter denne kolonnen"));
+        group->setEnabled(IsGroupByBoxVisible());
+        connect(group, &QAction::triggered, this, [this, column, grouped] { GroupByColumn(column, !grouped); });
+        QAction* asc = menu.addAction(QStringLiteral("Sorter stigende"));
+        QAction* desc = menu.addAction(QStringLiteral("Sorter synkende"));
+        asc->setEnabled(!IsGridMode());
+        desc->setEnabled(!IsGridMode());
+        connect(asc, &QAction::triggered, this, [this, column] {
+            fModel->sort(column, Qt::AscendingOrder);
+            fView->header()->setSortIndicatorShown(true);
+            fView->header()->setSortIndicator(column, Qt::AscendingOrder);
+        });
+        connect(desc, &QAction::triggered, this, [this, column] {
+            fModel->sort(column, Qt::DescendingOrder);
+            fView->header()->setSortIndicatorShown(true);
+            fView->header()->setSortIndicator(column, Qt::DescendingOrder);
+        });
+        menu.addSeparator();
+    }
+    QAction* fit = menu.addAction(QStringLiteral("Tilpass kolonnebredder"));
+    fit->setEnabled(!IsGridMode());
+    connect(fit, &QAction::triggered, this, &TQivGrid::FitColumnWidths);
+    menu.exec(fView->header()->mapToGlobal(APos));
+}
+
+// --- Row handlers -------------------------------------------------------------------------------
+
+TForEachRowHandler::TForEachRowHandler(TQivGrid* AGrid) : fGrid(AGrid)
+{
+    QIV_ASSERT(AGrid);
+}
+
+void TForEachRowHandler::WalkSelectedRows()
+{
+    TQivGridModel* model = fGrid->Model();
+    QItemSelectionModel* selection = fGrid->View()->selectionModel();
+    // The selected data rows in the order the grid shows them; group rows add nothing.
+    QVector<QPair<int, int>> rows; // (position in view order, record)
+    if (!model->IsLoaded()) {
+        for (const QModelIndex& i : selection->selectedRows(0))
+            rows << qMakePair(i.row(), i.row());
+    } else {
+        QHash<int, int> position;
+        const QVector<int> order = model->RecordsInViewOrder();
+        for (int p = 0; p < order.size(); ++p)
+            position.insert(order[p], p);
+        for (const QModelIndex& i : selection->selectedRows(0)) {
+            const int record = model->RecordOf(i);
+            if (record >= 0)
+                rows << qMakePair(position.value(record), record);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    for (const auto& r : std::as_const(rows))
+        HandleRow(r.second);
+}
+
+TForEachRowHandler_HandlePrimaryKeyValue::TForEachRowHandler_HandlePrimaryKeyValue(TQivGrid* AGrid)
+    : TForEachRowHandler(AGrid)
+{
+    QIV_ASSERT(AGrid->Model());
+    const QString key = AGrid->KeyFieldNames().section(QLatin1Char(';'), 0, 0).trimmed();
+    TOracleField* f = AGrid->DataSet() && !key.isEmpty() ? AGrid->DataSet()->FindField(key) : nullptr;
+    fKeyFieldIndex = f ? f->Index() : -1;
+}
+
+void TForEachRowHandler_HandlePrimaryKeyValue::HandleRow(int ARecord)
+{
+    HandlePrimaryKeyValue(fGrid->Model()->RecordValue(ARecord, fKeyFieldIndex));
+}
+
+TForEachRowHandler_AddIDsOfSelectedRecords::TForEachRowHandler_AddIDsOfSelectedRecords(TQivGrid* AGrid,
+                                                                                       QStringList* AResultIDsList)
+    : TForEachRowHandler_HandlePrimaryKeyValue(AGrid), fResultIDsList(AResultIDsList)
+{
+    QIV_ASSERT(AResultIDsList);
+}
+
+void TForEachRowHandler_AddIDsOfSelectedRecords::HandlePrimaryKeyValue(const QVariant& AValue)
+{
+    fResultIDsList->append(QivGridValueText(AValue));
+}
+
+// --- Routines -----------------------------------------------------------------------------------
+
+bool QivExpressGrid_GridHasFocus()
+{
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (qobject_cast<TQivGrid*>(w))
+            return true;
+    return false;
+}
+
+QString QivExpressGrid_GetKeyFieldNames(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    return AGrid->KeyFieldNames();
+}
+
+void QivExpressGrid_SetKeyFieldNames(TQivGrid* AGrid, const QString& ANames)
+{
+    QIV_ASSERT(AGrid);
+    AGrid->SetKeyFieldNames(ANames);
+}
+
+int QivExpressGrid_GetColumnByFieldName(TQivGrid* AGrid, const QString& AFieldName)
+{
+    QIV_ASSERT(AGrid);
+    return AGrid->ColumnIndexOfField(AFieldName);
+}
+
+void QivExpressGrid_CreateAllColumns(TQivGrid* AGrid, bool AMissingItemsOnly)
+{
+    QIV_ASSERT(AGrid);
+    TOracleDataSet* ds = AGrid->DataSet();
+    AGrid->BeginUpdate();
+    AGrid->RemoveAllColumns();
+    for (int i = 0; ds && i < ds->FieldCount(); ++i) {
+        TOracleField* f = ds->Fields(i);
+        if (AMissingItemsOnly && AGrid->ColumnIndexOfField(f->FieldName()) >= 0)
+            continue;
+        TQivGridColumn c;
+        c.FieldName = f->FieldName();
+        c.Caption = f->FieldName();
+        c.Kind = f->DataType() == ftOraClob ? gckMemo : gckText;
+        AGrid->AddColumn(c);
+    }
+    AGrid->EndUpdate();
+}
+
+QModelIndex QivExpressGrid_GetFirstRecord(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    TQivGridModel* m = AGrid->Model();
+    QModelIndex i = m->index(0, 0);
+    while (i.isValid() && m->data(i, QivGridRole::IsGroup).toBool())
+        i = m->index(0, 0, i);
+    return i;
+}
+
+QModelIndex QivExpressGrid_GetFocusedRecord(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    const QModelIndex i = AGrid->View()->currentIndex();
+    return AGrid->Model()->RecordOf(i) >= 0 ? i : QModelIndex();
+}
+
+TQivGridModel* QivExpressGrid_GetViewData(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    return AGrid->Model();
+}
+
+void QivExpressGrid_SetEditing(TQivGrid* AGrid, bool AOn)
+{
+    QIV_ASSERT(AGrid);
+    AGrid->Model()->SetEditing(AOn);
+    AGrid->View()->setEditTriggers(AOn ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                             QAbstractItemView::AnyKeyPressed
+                                       : QAbstractItemView::NoEditTriggers);
+}
+
+int QivExpressGrid_GetSelectedCount(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    return int(AGrid->View()->selectionModel()->selectedRows(0).size());
+}
+
+void QivExpressGrid_FullExpand(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    AGrid->View()->expandAll();
+}
+
+void QivExpressGrid_FullCollapse(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    AGrid->View()->collapseAll();
+}
+
+bool QivExpressGrid_IsGridMode(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    return AGrid->IsGridMode();
+}
+
+bool QivExpressGrid_IsSortGroupMode(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    return !AGrid->IsGridMode();
+}
+
+void QivExpressGrid_SetSortGroupMode(TQivGrid* AGrid, bool AOn)
+{
+    QIV_ASSERT(AGrid);
+    AGrid->SetSortGroupMode(AOn);
+}
+
+void QivExpressGrid_EnableSortGroupMode(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    QivExpressGrid_SetSortGroupMode(AGrid, true);
+}
+
+void QivExpressGrid_SetMultiSelect(TQivGrid* AGrid, bool AOn)
+{
+    QIV_ASSERT(AGrid);
+    AGrid->View()->setSelectionMode(AOn ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void QivExpressGrid_SetRowSelect(TQivGrid* AGrid, bool AOn)
+{
+    QIV_ASSERT(AGrid);
+    AGrid->View()->setSelectionBehavior(AOn ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    AGrid->View()->setAllColumnsShowFocus(AOn);
+}
+
+QTreeView* QivExpressGrid_GetTableView(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    return AGrid->View();
+}
+
+TOracleDataSet* QivExpressGrid_GetDataSet(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    return AGrid->DataSet();
+}
+
+int QivExpressGrid_AddIDsOfSelectedRecords(TQivGrid* AGrid, const QString& AKeyFieldName, QStringList& AList)
+{
+    QIV_ASSERT(AGrid);
+    QIV_ASSERT(AGrid->Model());
+    if (!AGrid->DataSet())
+        QivRaiseInternalError(QStringLiteral("Grid '") + AGrid->objectName() +
+                              QStringLiteral("' must have Datasource.Dataset<>nil before calling the "
+                                             "QivExpressGrid_AddIDsOfSelectedRecords routine."));
+    Q_UNUSED(AKeyFieldName); // the grid's key field names name the key
+    TForEachRowHandler_AddIDsOfSelectedRecords handler(AGrid, &AList);
+    handler.WalkSelectedRows();
+    return int(AList.size());
+}
+
+bool QivExpressGrid_IsGroupByBoxVisible(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    return AGrid->IsGroupByBoxVisible();
+}
+
+void QivExpressGrid_SetGroupingMode(TQivGrid* AGrid, bool AOn)
+{
+    QIV_ASSERT(AGrid);
+    QivExpressGrid_SetSortGroupMode(AGrid, AOn);
+    if (!AOn)
+        QivExpressGrid_UngroupAll(AGrid);
+    AGrid->SetGroupByBoxVisible(AOn);
+}
+
+void QivExpressGrid_ApplyBestFit(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    AGrid->FitColumnWidths();
+}
+
+void QivExpressGrid_UngroupAll(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    AGrid->UngroupAll();
+}

@@ -1,0 +1,257 @@
+#pragma once
+// The one result grid of the program, and the operations forms use on it.
+//
+// Every search result, list and picker is a TQivGrid over a dataset. The grid has two modes:
+//   - grid mode (where it starts): only the rows shown are fetched from the dataset's server-side
+//     cursor, and the dataset's current row follows the focused row;
+//   - the sorting-and-grouping mode ("Sortering/Gruppering"): all rows are loaded into the grid,
+//     which then sorts, groups (group rows with " Antall: #"), fits column widths and exports
+//     the marked rows.
+// Forms reach the grid's view, model and key fields only through the QivExpressGrid_ routines.
+#include "basis/QIV_Basis.h"
+#include "platform/oracle/OracleDataSet.h"
+
+#include <QAbstractItemModel>
+#include <QPointer>
+#include <QStringList>
+#include <QTreeView>
+#include <QVariant>
+#include <QVector>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QHBoxLayout;
+class QFrame;
+class TQivGrid;
+
+// How a column shows its value.
+enum TQivGridColumnKind { gckText, gckMemo, gckImage };
+
+// One column of the grid: bound to a dataset field by name, or unbound (empty field name).
+struct TQivGridColumn {
+    QString FieldName;
+    QString Caption;
+    int Width = 0; // pixels; 0: the view's default
+    TQivGridColumnKind Kind = gckText;
+    // The field's index in the dataset, -1 when unbound (kept by the grid).
+    int FieldIndex = -1;
+};
+
+// Roles of the grid's model beyond Qt's own.
+namespace QivGridRole {
+// The value as the dataset holds it.
+constexpr int Value = Qt::UserRole + 1;
+// True on a group row.
+constexpr int IsGroup = Qt::UserRole + 2;
+// The decoded picture of an image column (a QImage), read once and kept while the row is near.
+constexpr int Image = Qt::UserRole + 3;
+} // namespace QivGridRole
+
+// The text of a value as the collection database shows it: dates "dd.MM.yyyy" (with the time
+// when it is not midnight), numbers without trailing zeros, null as empty.
+QString QivGridValueText(const QVariant& AValue);
+
+// The model behind the grid: flat rows read from the dataset on demand in grid mode; in the
+// sorting-and-grouping mode a tree of group rows over all rows loaded.
+class TQivGridModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit TQivGridModel(TQivGrid* AGrid);
+    ~TQivGridModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    void sort(int column, Qt::SortOrder order) override;
+
+    // The data row of an index: its row number in the dataset (grid mode) or its loaded record
+    // (sorting-and-grouping mode); -1 for a group row or an invalid index.
+    int RecordOf(const QModelIndex& AIndex) const;
+    // A field's value in a record (a row number in grid mode), by dataset field index.
+    QVariant RecordValue(int ARecord, int AFieldIndex) const;
+    // The dataset bookmark of a record.
+    qint64 RecordBookmark(int ARecord) const;
+    // Number of grouping levels (0 in grid mode or without grouping).
+    int GroupLevels() const { return fGroupColumns.size(); }
+    bool IsLoaded() const { return fLoaded; }
+    int LoadedCount() const { return fRecords.size(); }
+    // The data rows in the order the grid shows them (groups expanded).
+    QVector<int> RecordsInViewOrder() const;
+
+    // Grid mode again: drops the loaded rows.
+    void UseDataSet();
+    // Loads every row of the dataset (the dataset's own position is kept).
+    void LoadAll();
+    void SetGroupColumns(const QVector<int>& AColumns);
+    QVector<int> GroupColumns() const { return fGroupColumns; }
+    QVector<QPair<int, Qt::SortOrder>> SortColumns() const { return fSortColumns; }
+    // Columns changed: the model starts again.
+    void ColumnsChanged();
+    void SetEditing(bool AOn) { fEditing = AOn; }
+    bool Editing() const { return fEditing; }
+
+private:
+    struct Record {
+        QVector<QVariant> values;
+        qint64 bookmark = 0;
+    };
+    struct Group {
+        int parent = -1;    // parent group, -1 for a top group
+        int level = 0;
+        QVariant value;
+        int first = 0, count = 0;  // its range in fOrder
+        QVector<int> children;     // child groups (empty on the last level)
+    };
+    void Rebuild();
+    QModelIndex GroupIndex(int AGroup, int AColumn) const;
+    QVariant GroupData(int AGroup, int AColumn, int ARole) const;
+    QVariant CellData(int ARecord, int AColumn, int ARole) const;
+    void DataSetReset();
+
+    TQivGrid* fGrid;
+    QPointer<TOracleDataSet> fDataSet;
+    int fShown = 0;          // grid mode: the rows the view has been given
+    bool fLoaded = false;    // the sorting-and-grouping mode's rows are loaded
+    bool fEditing = false;
+    QVector<Record> fRecords;
+    QVector<int> fOrder;     // record indexes in sorted order
+    QVector<Group> fGroups;
+    QVector<int> fTopGroups;
+    QVector<int> fGroupColumns;
+    QVector<QPair<int, Qt::SortOrder>> fSortColumns;
+    mutable QHash<quint64, QVariant> fImages; // (record, column) -> picture
+    mutable bool fRefreshPending = false;
+};
+
+// The grid widget: a group-by box above a tree view, over one model.
+class TQivGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit TQivGrid(QWidget* AParent = nullptr);
+    ~TQivGrid() override;
+
+    void SetDataSet(TOracleDataSet* ADataSet);
+    TOracleDataSet* DataSet() const { return fDataSet; }
+    QTreeView* View() const { return fView; }
+    TQivGridModel* Model() const { return fModel; }
+
+    // Columns
+    int ColumnCount() const { return fColumns.size(); }
+    TQivGridColumn& Column(int AIndex) { return fColumns[AIndex]; }
+    const TQivGridColumn& Column(int AIndex) const { return fColumns[AIndex]; }
+    int AddColumn(const TQivGridColumn& AColumn);
+    void RemoveAllColumns();
+    int ColumnIndexOfField(const QString& AFieldName) const;
+    // Binds every column to its field again and applies widths (after changes to the columns;
+    // the changes of one update are applied once, at its end).
+    void ColumnsChanged();
+    void BeginUpdate();
+    void EndUpdate();
+
+    QString KeyFieldNames() const { return fKeyFieldNames; }
+    void SetKeyFieldNames(const QString& ANames) { fKeyFieldNames = ANames; }
+
+    bool IsGridMode() const { return !fModel->IsLoaded(); }
+    // On: loads all rows (under the hourglass); off: grid mode again.
+    void SetSortGroupMode(bool AOn);
+    bool IsGroupByBoxVisible() const;
+    void SetGroupByBoxVisible(bool AOn);
+    // Groups by the column (appended to the grouping), or takes it out of the grouping.
+    void GroupByColumn(int AColumn, bool AOn);
+    void UngroupAll();
+    void FitColumnWidths();
+
+Q_SIGNALS:
+    // The focused data row changed (the dataset stands on it).
+    void FocusedRowChanged();
+    void SortGroupModeChanged(bool AOn);
+
+private:
+    void CurrentChanged(const QModelIndex& ACurrent);
+    void HeaderMenu(const QPoint& APos);
+    void UpdateGroupByBox();
+    void ApplyWidths();
+
+    QPointer<TOracleDataSet> fDataSet;
+    QVector<TQivGridColumn> fColumns;
+    QString fKeyFieldNames;
+    QTreeView* fView = nullptr;
+    TQivGridModel* fModel = nullptr;
+    QFrame* fGroupByBox = nullptr;
+    QHBoxLayout* fGroupByLayout = nullptr;
+    int fUpdating = 0;
+    bool fColumnsDirty = false;
+};
+
+// --- The grid operations ------------------------------------------------------------------------
+
+// Rows walked for an operation on the selected rows (group rows skipped).
+class TForEachRowHandler {
+public:
+    explicit TForEachRowHandler(TQivGrid* AGrid);
+    virtual ~TForEachRowHandler() = default;
+    // Walks the selected data rows in the order the grid shows them.
+    void WalkSelectedRows();
+
+protected:
+    virtual void HandleRow(int ARecord) = 0;
+    TQivGrid* fGrid;
+};
+
+class TForEachRowHandler_HandlePrimaryKeyValue : public TForEachRowHandler {
+public:
+    explicit TForEachRowHandler_HandlePrimaryKeyValue(TQivGrid* AGrid);
+
+protected:
+    void HandleRow(int ARecord) override;
+    virtual void HandlePrimaryKeyValue(const QVariant& AValue) {}
+    int fKeyFieldIndex = -1;
+};
+
+class TForEachRowHandler_AddIDsOfSelectedRecords : public TForEachRowHandler_HandlePrimaryKeyValue {
+public:
+    TForEachRowHandler_AddIDsOfSelectedRecords(TQivGrid* AGrid, QStringList* AResultIDsList);
+
+protected:
+    void HandlePrimaryKeyValue(const QVariant& AValue) override;
+
+private:
+    QStringList* fResultIDsList;
+};
+
+bool QivExpressGrid_GridHasFocus();
+QString QivExpressGrid_GetKeyFieldNames(TQivGrid* AGrid);
+void QivExpressGrid_SetKeyFieldNames(TQivGrid* AGrid, const QString& ANames);
+// The column bound to the field; -1 when none.
+int QivExpressGrid_GetColumnByFieldName(TQivGrid* AGrid, const QString& AFieldName);
+void QivExpressGrid_CreateAllColumns(TQivGrid* AGrid, bool AMissingItemsOnly);
+// The first data row, and the focused one; invalid when there is none.
+QModelIndex QivExpressGrid_GetFirstRecord(TQivGrid* AGrid);
+QModelIndex QivExpressGrid_GetFocusedRecord(TQivGrid* AGrid);
+TQivGridModel* QivExpressGrid_GetViewData(TQivGrid* AGrid);
+void QivExpressGrid_SetEditing(TQivGrid* AGrid, bool AOn);
+int QivExpressGrid_GetSelectedCount(TQivGrid* AGrid);
+void QivExpressGrid_FullExpand(TQivGrid* AGrid);
+void QivExpressGrid_FullCollapse(TQivGrid* AGrid);
+bool QivExpressGrid_IsGridMode(TQivGrid* AGrid);
+bool QivExpressGrid_IsSortGroupMode(TQivGrid* AGrid);
+void QivExpressGrid_SetSortGroupMode(TQivGrid* AGrid, bool AOn);
+void QivExpressGrid_EnableSortGroupMode(TQivGrid* AGrid);
+void QivExpressGrid_SetMultiSelect(TQivGrid* AGrid, bool AOn);
+void QivExpressGrid_SetRowSelect(TQivGrid* AGrid, bool AOn);
+QTreeView* QivExpressGrid_GetTableView(TQivGrid* AGrid);
+TOracleDataSet* QivExpressGrid_GetDataSet(TQivGrid* AGrid);
+// Adds the key value of every selected data row, as text, to the list; answers the list's count.
+int QivExpressGrid_AddIDsOfSelectedRecords(TQivGrid* AGrid, const QString& AKeyFieldName, QStringList& AList);
+bool QivExpressGrid_IsGroupByBoxVisible(TQivGrid* AGrid);
+void QivExpressGrid_SetGroupingMode(TQivGrid* AGrid, bool AOn);
+void QivExpressGrid_ApplyBestFit(TQivGrid* AGrid);
+void QivExpressGrid_UngroupAll(TQivGrid* AGrid);

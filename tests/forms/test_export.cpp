@@ -1,0 +1,233 @@
+// Export of the grid to HTML and XLSX: the files read back cell by cell, exactly the file named,
+// the refusal of marked rows in grid mode, and a stopped export leaving no file.
+#include "GridTestSupport.h"
+#include "forms/D_L1ExpressGridExport.h"
+#include "forms/XlsxReader.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+using namespace GridTest;
+
+namespace {
+
+// What the server holds for row i, as the export should write it.
+struct Expected {
+    int id;
+    QString name, group;
+    QVariant date, amount;
+    bool picture;
+    QString memo;
+};
+
+Expected ExpectedRow(int i)
+{
+    Expected e;
+    e.id = i;
+    e.name = Name(i);
+    e.group = QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta"), QStringLiteral("Øst")}[i % 3];
+    if (i % 7 != 0)
+        e.date = QDateTime(QDate(i % 5 == 0 ? 1875 + i % 20 : 1950 + i % 60, 1 + i % 12, 1 + i % 28),
+                           i % 2 ? QTime(0, 0) : QTime(13, 45, 10));
+    if (i % 6 != 0)
+        e.amount = i * 2.5;
+    e.picture = i % 4 == 0;
+    if (i % 10 == 0)
+        e.memo = QStringLiteral("Første linje\nandre linje");
+    return e;
+}
+
+// Checks one exported data row of the sheet against the server's row.
+void CheckXlsxRow(const TXlsxSheet& sheet, int row, int id)
+{
+    const Expected e = ExpectedRow(id);
+    SCOPED_TRACE(QStringLiteral("row %1, id %2").arg(row).arg(id).toStdString());
+    ASSERT_TRUE(sheet.Cells.value({row, 0}).IsNumber);
+    EXPECT_EQ(sheet.Cells.value({row, 0}).Number, id);
+    EXPECT_EQ(sheet.Text(row, 1), e.name);
+    EXPECT_EQ(sheet.Text(row, 2), e.group);
+    if (e.date.isNull()) {
+        EXPECT_FALSE(sheet.Has(row, 3));
+    } else if (e.date.toDateTime().date().year() < 1900) {
+        EXPECT_EQ(sheet.Text(row, 3), QivGridValueText(e.date)); // before the spreadsheet's calendar
+    } else {
+        const TXlsxCell c = sheet.Cells.value({row, 3});
+        ASSERT_TRUE(c.IsNumber);
+        EXPECT_EQ(XlsxSerialToDateTime(c.Number), e.date.toDateTime());
+        EXPECT_EQ(sheet.StyleFormats.value(c.Style), e.date.toDateTime().time() == QTime(0, 0)
+                                                         ? QStringLiteral("dd.mm.yyyy")
+                                                         : QStringLiteral("dd.mm.yyyy hh:mm:ss"));
+    }
+    if (e.amount.isNull()) {
+        EXPECT_FALSE(sheet.Has(row, 4));
+    } else {
+        ASSERT_TRUE(sheet.Cells.value({row, 4}).IsNumber);
+        EXPECT_DOUBLE_EQ(sheet.Cells.value({row, 4}).Number, e.amount.toDouble());
+    }
+    EXPECT_FALSE(sheet.Has(row, 5) && !sheet.Text(row, 5).isEmpty()); // the picture is no text
+    EXPECT_EQ(sheet.Text(row, 6), e.memo);
+}
+
+class GridExport : public GridFixture {
+protected:
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    // Answers the save dialog with the file name.
+    void AnswerFile(TScopedFakeInteraction& user, const QString& file)
+    {
+        user->AnswerForm<TQivSaveFileRequest>([file](TQivSaveFileRequest& r) {
+            r.FileName = file;
+            return true;
+        });
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(GridExport, XlsxOfEveryRowInGridModeReadsBackCellByCell)
+{
+    TScopedFakeInteraction user;
+    const QString file = Path(QStringLiteral("Søkeresultat.xlsx"));
+    AnswerFile(user, file);
+    ASSERT_TRUE(GetExpressGridExport()->MaybeSaveToXLS(&grid, true));
+    // Exactly the file named, and nothing else beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Søkeresultat.xlsx")});
+    // The grid's own dataset did not have to fetch the rows.
+    EXPECT_LT(ds.RecordCount(), kRows);
+    const TXlsxSheet sheet = XlsxReadFirstSheet(file);
+    ASSERT_TRUE(sheet.Ok) << sheet.Error.toStdString();
+    EXPECT_EQ(sheet.Rows, kRows + 1);
+    const QStringList captions{QStringLiteral("Nr."), QStringLiteral("Navn"), QStringLiteral("Gruppe"),
+                               QStringLiteral("Dato"), QStringLiteral("Beløp"), QStringLiteral("Bilde"),
+                               QStringLiteral("Merknad")};
+    for (int c = 0; c < captions.size(); ++c) {
+        EXPECT_EQ(sheet.Text(0, c), captions[c]);
+        EXPECT_TRUE(sheet.StyleBold.value(sheet.Cells.value({0, c}).Style));
+    }
+    for (int i = 1; i <= kRows; ++i)
+        CheckXlsxRow(sheet, i, i);
+    EXPECT_EQ(sheet.Media.size(), kRows / 4);
+}
+
+TEST_F(GridExport, XlsxOfMarkedRowsKeepsTheGroups)
+{
+    QivExpressGrid_SetMultiSelect(&grid, true);
+    QivExpressGrid_SetGroupingMode(&grid, true);
+    grid.GroupByColumn(2, true);
+    QItemSelectionModel* sel = grid.View()->selectionModel();
+    for (int id : {12, 4, 7})
+        sel->select(IndexOfId(id), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    TScopedFakeInteraction user;
+    const QString file = Path(QStringLiteral("markert")); // no extension: the dialog's own is added
+    AnswerFile(user, file);
+    ASSERT_TRUE(GetExpressGridExport()->MaybeSaveToXLS(&grid, false));
+    const TXlsxSheet sheet = XlsxReadFirstSheet(file + QStringLiteral(".xlsx"));
+    ASSERT_TRUE(sheet.Ok) << sheet.Error.toStdString();
+    // Alfa: 12; Beta: 4, 7 (the group of a row without marks is left out).
+    EXPECT_EQ(sheet.Rows, 6);
+    EXPECT_EQ(sheet.Text(1, 0), QStringLiteral("Gruppe : Alfa Antall: 83"));
+    EXPECT_TRUE(sheet.StyleBold.value(sheet.Cells.value({1, 0}).Style));
+    CheckXlsxRow(sheet, 2, 12);
+    EXPECT_EQ(sheet.Text(3, 0), QStringLiteral("Gruppe : Beta Antall: 84"));
+    CheckXlsxRow(sheet, 4, 4);
+    CheckXlsxRow(sheet, 5, 7);
+    EXPECT_EQ(sheet.Media.size(), 2);
+}
+
+TEST_F(GridExport, HtmlReadsBackCellByCell)
+{
+    QivExpressGrid_SetGroupingMode(&grid, true);
+    grid.Model()->sort(0, Qt::DescendingOrder);
+    TScopedFakeInteraction user;
+    const QString file = Path(QStringLiteral("resultat.htm"));
+    AnswerFile(user, file);
+    ASSERT_TRUE(GetExpressGridExport()->MaybeSaveToHTML(&grid, true));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader x(&f);
+    QVector<QStringList> rows;
+    QVector<int> images;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == QLatin1String("tr")) {
+            rows << QStringList();
+            images << 0;
+        } else if (x.isStartElement() && (x.name() == QLatin1String("td") || x.name() == QLatin1String("th"))) {
+            QString text;
+            while (!(x.isEndElement() && (x.name() == QLatin1String("td") || x.name() == QLatin1String("th")))) {
+                x.readNext();
+                if (x.isCharacters())
+                    text += x.text();
+                else if (x.isStartElement() && x.name() == QLatin1String("br"))
+                    text += QLatin1Char('\n');
+                else if (x.isStartElement() && x.name() == QLatin1String("img")) {
+                    ++images.last();
+                    const QString src = x.attributes().value(QLatin1String("src")).toString();
+                    EXPECT_FALSE(QImage::fromData(QByteArray::fromBase64(src.section(QLatin1Char(','), 1).toLatin1())).isNull());
+                }
+            }
+            rows.last() << text;
+        }
+    }
+    ASSERT_FALSE(x.hasError()) << x.errorString().toStdString();
+    ASSERT_EQ(rows.size(), kRows + 1);
+    EXPECT_EQ(rows[0][4], QStringLiteral("Beløp"));
+    for (int r = 1; r <= kRows; ++r) {
+        const Expected e = ExpectedRow(kRows + 1 - r);
+        SCOPED_TRACE(e.id);
+        ASSERT_EQ(rows[r].size(), 7);
+        EXPECT_EQ(rows[r][0], QString::number(e.id));
+        EXPECT_EQ(rows[r][1], e.name);
+        EXPECT_EQ(rows[r][2], e.group);
+        EXPECT_EQ(rows[r][3], QivGridValueText(e.date));
+        EXPECT_EQ(rows[r][4], QivGridValueText(e.amount));
+        EXPECT_EQ(images[r], e.picture ? 1 : 0);
+        EXPECT_EQ(rows[r][6], e.memo);
+    }
+}
+
+TEST_F(GridExport, MarkedRowsInGridModeAreRefusedAndNothingIsWritten)
+{
+    TScopedFakeInteraction user;
+    user->AnswerClose();
+    EXPECT_THROW(GetExpressGridExport()->MaybeSaveToHTML(&grid, false), EAbort);
+    ASSERT_EQ(user->Messages().size(), 1);
+    EXPECT_EQ(user->Messages()[0].Text,
+              QStringLiteral("Eksport av markerte rader virker kun etter at man har trykket på knappen \"Sortering/Gruppering\""));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    // A dialog the user cancels writes nothing either.
+    user->AnswerForm<TQivSaveFileRequest>([](TQivSaveFileRequest&) { return false; });
+    EXPECT_FALSE(GetExpressGridExport()->MaybeSaveToXLS(&grid, true));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(GridExport, AStoppedExportLeavesNoFileUnderTheName)
+{
+    for (TQivExportFormat format : {efHTML, efXLSX}) {
+        SCOPED_TRACE(int(format));
+        // A file of that name from before stays as it was; the half-written one goes.
+        const QString file = Path(format == efHTML ? QStringLiteral("stopp.html") : QStringLiteral("stopp.xlsx"));
+        {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("gammel");
+        }
+        auto source = QivCreateCursorExportSource(&grid, &session);
+        int asked = 0;
+        TQivExportMonitor monitor;
+        monitor.StopRequested = [&asked] { return ++asked > 120; };
+        EXPECT_THROW(QivExportRows(*source, format, file, monitor), EAbort);
+        EXPECT_GT(asked, 100);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("gammel"));
+        old.remove();
+    }
+    // A failing export (no folder to write in) says so and leaves nothing either.
+    auto source = QivCreateCursorExportSource(&grid, &session);
+    EXPECT_THROW(QivExportRows(*source, efXLSX, Path(QStringLiteral("finnes/ikke.xlsx"))), Exception);
+}
+
+} // namespace
