@@ -324,9 +324,8 @@ TEST_F(ListsDb, ListsAreCreatedChangedMovedAndDeleted)
     EXPECT_EQ(Function(kari, QStringLiteral("liste_katalog"), 987654, otInteger).toInt(), 0);
 
     // touch: the new change time as the node reads it
-    KolvaneTest::AdminExec(QStringLiteral("UPDATE lister.liste SET endra = endra - interval '1 day' WHERE liste_id = %1").arg(photos));
     kari->Commit();
-    Call(kari, QStringLiteral("liste_modifisert"), {I(photos)});
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE lister.liste SET endra = endra - interval '1 day' WHERE liste_id = %1").arg(photos));
     TOracleQuery touch;
     touch.SetSession(kari);
     touch.SetSQL(QStringLiteral("begin select endra into :endra from lister__liste where liste_id = :id; end;"));
@@ -334,7 +333,10 @@ TEST_F(ListsDb, ListsAreCreatedChangedMovedAndDeleted)
     touch.DeclareVariable(QStringLiteral("ID"), otInteger);
     touch.SetVariable(QStringLiteral("ID"), photos);
     touch.Execute();
-    EXPECT_LT(qAbs(touch.GetVariable(QStringLiteral("ENDRA")).toDateTime().secsTo(QDateTime::currentDateTime())), 120);
+    const QDateTime before = touch.GetVariable(QStringLiteral("ENDRA")).toDateTime();
+    Call(kari, QStringLiteral("liste_modifisert"), {I(photos)});
+    touch.Execute();
+    EXPECT_GT(before.secsTo(touch.GetVariable(QStringLiteral("ENDRA")).toDateTime()), 23 * 3600);
 
     Call(kari, QStringLiteral("liste_slett"), {I(photos)});
     kari->Commit();
