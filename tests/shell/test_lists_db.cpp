@@ -249,6 +249,14 @@ TEST_F(ListsDb, DirectoriesAreCreatedRenamedMovedAndDeleted)
     EXPECT_EQ(ErrorOf([&] { Call(kari, QStringLiteral("katalog_forelder"), {I(a), I(a)}); }), 20111);
     EXPECT_EQ(ErrorOf([&] { Call(kari, QStringLiteral("katalog_forelder"), {I(a), I(0)}); }), 20103);
 
+    // touching stamps the change time
+    kari->Commit();
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE lister.katalog SET endra = endra - interval '1 day' WHERE katalog_id = %1").arg(a));
+    const QString changed = QStringLiteral("select count(*) from lister__katalog where katalog_id = :id and endra > sysdate - 1");
+    EXPECT_EQ(Rows(kari, changed, {{QStringLiteral("id"), a}}), QStringList{QStringLiteral("0")});
+    Call(kari, QStringLiteral("katalog_modifisert"), {I(a)});
+    EXPECT_EQ(Rows(kari, changed, {{QStringLiteral("id"), a}}), QStringList{QStringLiteral("1")});
+
     // checked values
     QString text;
     EXPECT_EQ(ErrorOf([&] { Call(kari, QStringLiteral("katalog_namn"), {I(a), S(QStringLiteral("   "))}); }, &text), 20112);
@@ -515,6 +523,9 @@ TEST_F(ListsDb, OwnerGroupAndModeDecideWhoSeesAndChanges)
                    {QStringLiteral("KATALOGTYPE")}),
               QStringList{QStringLiteral("<null>")});
     EXPECT_EQ(ErrorOf([&] { Call(gjest, QStringLiteral("katalog_namn"), {I(dir), S(QStringLiteral("Mitt"))}); }), 20103);
+    EXPECT_EQ(ErrorOf([&] { Call(admin, QStringLiteral("katalog_eigar"), {I(dir), S(QStringLiteral("KOLVANE_ADMIN"))}); }), 20103);
+    EXPECT_EQ(ErrorOf([&] { Call(kari, QStringLiteral("katalog_gruppe"), {I(dir), I(3)}); }), 20107);
+    Call(kari, QStringLiteral("katalog_gruppe"), {I(dir), I(4)});
     Call(kari, QStringLiteral("katalog_modus"), {I(dir), I(0)});
     kari->Commit();
 
