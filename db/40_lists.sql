@@ -902,6 +902,26 @@ END $$;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA lister__pakke TO PUBLIC;
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA lister__pakke TO PUBLIC;
 
+-- The list views take no writes, whatever is granted on them later: the package makes the changes.
+CREATE OR REPLACE FUNCTION lister.berre_gjennom_pakka() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM qiv_support.raise_application_error(-20123, 'Lister og katalogar vert berre endra gjennom lister__pakke');
+  RETURN NULL;
+END $$;
+REVOKE ALL ON FUNCTION lister.berre_gjennom_pakka() FROM PUBLIC;
+DO $$
+DECLARE
+  v text;
+BEGIN
+  FOREACH v IN ARRAY ARRAY['lister__katalog', 'lister__rotkatalogar', 'lister__liste', 'lister__listedata',
+                           'lister__brukarar', 'lister__grupper', 'lister__brukar_gruppe', 'lister__modus',
+                           'lister__katalogtyper'] LOOP
+    EXECUTE format('DROP TRIGGER IF EXISTS berre_gjennom_pakka ON qiv_support.%I', v);
+    EXECUTE format('CREATE TRIGGER berre_gjennom_pakka INSTEAD OF INSERT OR UPDATE OR DELETE ON qiv_support.%I '
+                   'FOR EACH ROW EXECUTE FUNCTION lister.berre_gjennom_pakka()', v);
+  END LOOP;
+END $$;
+
 -- Reports: delete and move through the view ------------------------------------------------------
 CREATE OR REPLACE FUNCTION lister.rapport_endring() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$

@@ -544,6 +544,15 @@ TEST_F(ListsDb, OwnerGroupAndModeDecideWhoSeesAndChanges)
               }),
               1031);
     kari->Rollback();
+    // and stay so when a later grant opens the views
+    KolvaneTest::AdminExec(QStringLiteral("GRANT INSERT, UPDATE, DELETE ON qiv_support.lister__liste TO \"KOLVANE\""));
+    EXPECT_EQ(ErrorOf([&] {
+                  Rows(kari, QStringLiteral("update lister__liste set namn = 'X' where liste_id = :id"),
+                       {{QStringLiteral("id"), ListId(QStringLiteral("Bryllup"))}});
+              }),
+              20123);
+    kari->Rollback();
+    KolvaneTest::AdminExec(QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON qiv_support.lister__liste FROM \"KOLVANE\""));
 }
 
 TEST_F(ListsDb, ADirectoryIsDeletedOnlyWithEverythingTheUserMayChange)
