@@ -164,6 +164,91 @@ unsigned int PgTypeOidFor(TOracleType t)
     }
 }
 
+// The server type of a PL/SQL table of the given element type.
+QString PgArrayTypeFor(TOracleType t)
+{
+    switch (t) {
+    case otInteger: return QStringLiteral("integer[]");
+    case otFloat: return QStringLiteral("numeric[]");
+    case otDate: return QStringLiteral("timestamp[]");
+    case otPLSQLBoolean: return QStringLiteral("boolean[]");
+    default: return QStringLiteral("text[]");
+    }
+}
+
+// A PL/SQL table's elements as an array literal ("{1,NULL,\"a b\"}"); null for a null value.
+TOracleParam PLSQLTableParam(const QVariant& value, TOracleType type)
+{
+    TOracleParam p;
+    if (!value.isValid() || value.isNull())
+        return p;
+    const QVariantList elements = value.toList();
+    QByteArray text = "{";
+    for (int i = 0; i < elements.size(); ++i) {
+        if (i)
+            text += ',';
+        const QVariant& e = elements[i];
+        const QString s = (e.isValid() && !e.isNull()) ? TOracleQuery::VariantToText(e, type) : QString();
+        if (s.isEmpty()) { // an empty string is NULL, as in Oracle
+            text += "NULL";
+            continue;
+        }
+        QByteArray b = s.toUtf8();
+        b.replace("\\", "\\\\");
+        b.replace("\"", "\\\"");
+        text += '"' + b + '"';
+    }
+    text += '}';
+    p.value = text;
+    p.isNull = false;
+    return p;
+}
+
+QVariant PLSQLTableElement(const QString& text, TOracleType type)
+{
+    switch (type) {
+    case otInteger: return QVariant(text.toLongLong());
+    case otFloat: return QVariant(text.toDouble());
+    case otDate: return QVariant(parseGermanTimestamp(text));
+    case otPLSQLBoolean: return QVariant(text == QLatin1String("t"));
+    default: return QVariant(text);
+    }
+}
+
+// The elements of a one-dimensional array as the server writes it.
+QVariantList ParsePLSQLTable(const QString& text, TOracleType type)
+{
+    QVariantList out;
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('[')))
+        t = t.mid(t.indexOf(QLatin1Char('=')) + 1); // "[0:2]={...}": bounds of a shifted array
+    if (!t.startsWith(QLatin1Char('{')) || !t.endsWith(QLatin1Char('}')))
+        return out;
+    t = t.mid(1, t.size() - 2);
+    if (t.isEmpty())
+        return out;
+    QString cur;
+    bool quoted = false, wasQuoted = false;
+    for (int i = 0; i <= t.size(); ++i) {
+        if (i == t.size() || (!quoted && t[i] == QLatin1Char(','))) {
+            if (!wasQuoted && cur == QLatin1String("NULL"))
+                out << QVariant();
+            else
+                out << PLSQLTableElement(cur, type);
+            cur.clear();
+            wasQuoted = false;
+        } else if (t[i] == QLatin1Char('"')) {
+            quoted = !quoted;
+            wasQuoted = true;
+        } else if (t[i] == QLatin1Char('\\') && i + 1 < t.size()) {
+            cur += t[++i];
+        } else {
+            cur += t[i];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 // --- TOracleQuery -----------------------------------------------------------------------------
@@ -206,9 +291,23 @@ void TOracleQuery::DeclareVariable(const QString& name, TOracleType type)
         v->value = QVariant();
         v->lob = nullptr;
         v->object = nullptr;
+        v->plsqlTable = false;
         return;
     }
     fVariables.push_back(Variable{n, type, QVariant(), nullptr, nullptr});
+}
+
+void TOracleQuery::DimPLSQLTable(const QString& name, int tableSize, int stringSize)
+{
+    Q_UNUSED(stringSize);
+    Variable* v = FindVariable(name);
+    if (!v)
+        throw Exception(QStringLiteral("Variable %1 does not exist").arg(name));
+    if (tableSize < 0)
+        throw Exception(QStringLiteral("Invalid PL/SQL table size for %1").arg(name));
+    v->plsqlTable = true;
+    v->lob = nullptr;
+    v->object = nullptr;
 }
 
 void TOracleQuery::DeleteVariables()
@@ -359,6 +458,8 @@ TOracleParam TOracleQuery::ToParam(const QVariant& value, TOracleType type, TLOB
 
 TOracleParam TOracleQuery::ObjectOrParam(const Variable& v)
 {
+    if (v.plsqlTable)
+        return PLSQLTableParam(v.value, v.type);
     if (!v.object)
         return ToParam(v.value, v.type, v.lob);
     TOracleParam p;
@@ -402,7 +503,8 @@ void TOracleQuery::Execute()
         vars << v;
         types << v->type;
         typeNames << (v->object ? v->object->TypeName()
-                                : (v->lob && v->lob->IsLocator() ? QStringLiteral("qiv_support.blob") : QString()));
+                      : v->plsqlTable ? PgArrayTypeFor(v->type)
+                      : (v->lob && v->lob->IsLocator() ? QStringLiteral("qiv_support.blob") : QString()));
         params << ObjectOrParam(*v);
     }
     if (st.kind == TQivBridgeStatement::Kind::Block) {
@@ -415,6 +517,13 @@ void TOracleQuery::Execute()
                 if (v->object) {
                     v->object->FromText(QByteArray(PQgetvalue(res, 0, i), PQgetlength(res, 0, i)),
                                         PQgetisnull(res, 0, i));
+                    continue;
+                }
+                if (v->plsqlTable) {
+                    v->value = PQgetisnull(res, 0, i)
+                        ? QVariant()
+                        : QVariant(ParsePLSQLTable(QString::fromUtf8(PQgetvalue(res, 0, i), PQgetlength(res, 0, i)),
+                                                   v->type));
                     continue;
                 }
                 if (v->lob && v->lob->IsLocator()) {

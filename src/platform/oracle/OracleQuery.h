@@ -33,6 +33,9 @@ public:
     void Clear();
 
     void DeclareVariable(const QString& name, TOracleType type);
+    // Makes a declared variable a PL/SQL table of its type (an array on the server, "integer[]" for
+    // otInteger); its value is a QVariantList, read back the same way after a block.
+    void DimPLSQLTable(const QString& name, int tableSize, int stringSize = 0);
     void DeleteVariables();
     void SetVariable(const QString& name, const QVariant& value);
     void SetComplexVariable(const QString& name, TLOBLocator* lob);
@@ -94,6 +97,7 @@ private:
         QVariant value;
         TLOBLocator* lob = nullptr;
         TOracleObject* object = nullptr;
+        bool plsqlTable = false;
     };
     static TOracleParam ObjectOrParam(const Variable& v);
     int MustField(const QString& name) const;

@@ -444,6 +444,44 @@ TEST_F(LayerTest, BooleansAndOutBindsThroughABlock)
     EXPECT_EQ(t.GetVariable(QStringLiteral("tekst")).toString(), QStringLiteral("abc"));
 }
 
+// PL/SQL tables are arrays on the server: bound in, and read back after the block.
+TEST_F(LayerTest, PlsqlTablesThroughABlock)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE OR REPLACE PROCEDURE lagpakke.snu(p_inn integer[], INOUT p_ut integer[], p_tekst text[], INOUT p_tekst_ut text[])"
+        "  LANGUAGE plpgsql AS $$ BEGIN"
+        "    p_ut := array(SELECT x * 10 FROM unnest(p_inn) WITH ORDINALITY u(x, n) ORDER BY n DESC);"
+        "    p_tekst_ut := CASE WHEN p_tekst IS NOT NULL THEN"
+        "      array(SELECT coalesce(x, '?') FROM unnest(p_tekst) WITH ORDINALITY u(x, n) ORDER BY n DESC) END;"
+        "  END $$;"));
+    TOracleQuery q;
+    q.SetSession(&session);
+    q.SetSQL(QStringLiteral("begin lagpakke.snu(:inn, :ut, :tekst, :tekst_ut); end;"));
+    for (const char* v : {"inn", "ut"})
+        q.DeclareVariable(QLatin1String(v), otInteger);
+    for (const char* v : {"tekst", "tekst_ut"})
+        q.DeclareVariable(QLatin1String(v), otString);
+    for (const char* v : {"inn", "ut", "tekst", "tekst_ut"})
+        q.DimPLSQLTable(QLatin1String(v), 4, 100);
+    q.SetVariable(QStringLiteral("inn"), QVariantList{1, 2, QVariant(), 4});
+    q.SetVariable(QStringLiteral("tekst"),
+                  QVariantList{QStringLiteral("a, \"b\""), QString(), QStringLiteral("C:\\foto"), QStringLiteral("NULL")});
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("ut")).toList(), (QVariantList{40LL, QVariant(), 20LL, 10LL}));
+    EXPECT_EQ(q.GetVariable(QStringLiteral("tekst_ut")).toList(),
+              (QVariantList{QStringLiteral("NULL"), QStringLiteral("C:\\foto"), QStringLiteral("?"), QStringLiteral("a, \"b\"")}));
+    // an empty table, and a table without value
+    q.SetVariable(QStringLiteral("inn"), QVariantList{});
+    q.SetVariable(QStringLiteral("tekst"), QVariant());
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("ut")).toList(), QVariantList{});
+    EXPECT_TRUE(q.GetVariable(QStringLiteral("tekst_ut")).isNull());
+    // declaring the variable again makes it a single value once more
+    q.DeclareVariable(QStringLiteral("inn"), otInteger);
+    q.SetVariable(QStringLiteral("inn"), 5);
+    EXPECT_THROW(q.Execute(), EOracleError);
+}
+
 TEST_F(LayerTest, LobsReadWhole)
 {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kolvane-bfile-XXXXXX"));
