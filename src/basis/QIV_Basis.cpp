@@ -830,18 +830,3 @@ void QivAddPostRoutine(void (*ARoutine)())
     qAddPostRoutine(ARoutine);
 }
 
-bool QivOnGuiThread()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
-void QivRunOnGuiThread(const std::function<void()>& f)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        f();
-        return;
-    }
-    QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
-}

@@ -9,6 +9,7 @@
 
 #include "platform/common/QivException.h"
 #include "platform/common/QivInterface.h"
+#include "platform/common/QivTask.h"
 
 #include <QAction>
 #include <QObject>
@@ -340,11 +341,7 @@ void QivFreeStringsWithObjects(List*& AList)
     AList = nullptr;
 }
 
-// True on the thread of the application object (the GUI thread).
-bool QivOnGuiThread();
-// Runs f on the GUI thread and waits for it (at once when already there, or without an
-// application object).
-void QivRunOnGuiThread(const std::function<void()>& f);
+// QivOnGuiThread and QivRunOnGuiThread: platform/common/QivTask.h.
 
 // A clean-up routine run when the application object goes (before the program's static objects,
 // while Qt still stands). Code of a viewer package unloaded at run time takes its routines out

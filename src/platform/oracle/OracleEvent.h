@@ -1,40 +1,57 @@
 #pragma once
-// Listens for database alerts on a connection and thread of its own. Each alert is handed to
-// OnEvent, on the listener's thread, with its name and message.
+// Listens to the database on a connection of its own, as a task of the program's task pool
+// (platform/common/QivTask.h): for alerts (ObjectType otAlert, the names in ObjectNames) or for
+// the messages of one pipe (otPipe, the pipe's name in ObjectNames). The listener waits on its
+// connection's socket and uses no time while nothing arrives; Stop ends it at once.
 //
 // When its connection is lost (the server restarts, the session is killed) the listener tells so
 // and connects again by itself, after a pause that grows with every failed attempt, and then
-// listens for the same names again. Alerts sent while it was away are lost, as with Oracle.
+// listens as before. Alerts sent while it was away are lost, as with Oracle; a pipe keeps its
+// messages on the server, so a pipe listener misses none.
+//
+// A pipe belongs to its listener: when the listener stops, the pipe goes with whatever it still
+// holds (the server keeps only a few pipes).
 #include <QMutex>
+#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QObject>
+#include <QVariantList>
+#include <QWaitCondition>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
+
+#include "platform/common/QivTask.h"
 
 class TOracleSession;
-struct pg_conn;
 
 class TOracleEvent : public QObject {
     Q_OBJECT
 public:
+    enum TObjectType { otAlert, otPipe };
+
     explicit TOracleEvent(QObject* owner = nullptr);
     ~TOracleEvent() override;
 
     // The session whose logon the listener copies (it connects on its own).
     void SetSession(TOracleSession* session);
-    // Alert names, separated by ";" (as Oracle's event component takes them).
+    TObjectType ObjectType = otAlert;
+    // Alert names, separated by ";" (as Oracle's event component takes them); or the pipe's name.
     QString ObjectNames;
+    // False: the handlers run on the listener's thread, which waits for them. True: they run on
+    // the GUI thread, in the order things arrived, while the listener goes on; they are dropped
+    // once the listener is freed.
+    bool Synchronized = false;
+    // An alert: its name, and its message as the one element of info.
     std::function<void(TOracleEvent* sender, const QString& name, const QStringList& info)> OnEvent;
+    // A pipe message: the pipe's name and the message's items in order (numbers as double, the
+    // rest as text).
+    std::function<void(TOracleEvent* sender, const QString& pipe, const QVariantList& items)> OnMessage;
 
     void Start();
-    // Returns when the listener's thread has ended completely: at once also while it waits to
-    // connect again.
+    // Returns when the listener has ended completely: at once, also while it waits to connect
+    // again. A handler that waits for the GUI thread meanwhile is served when that is us.
     void Stop();
-    bool isRunning() const { return fRunning.load(); }
+    bool isRunning() const { return fTask.Running(); }
     bool Listening() const { return fListening.load(); }
     // True from a lost or failed connection until the listener listens again.
     bool Reconnecting() const { return fReconnecting.load(); }
@@ -45,12 +62,12 @@ public:
     // The pause before the first attempt to connect again, doubled after every failed attempt
     // up to the longest (milliseconds). Takes effect at the next pause.
     void SetReconnectPauses(int firstMsecs, int longestMsecs);
-    // Waits until the listener is connected and listening (or an attempt failed); for tests and
-    // start-up.
+    // Waits until the listener is connected and listening, or an attempt to connect failed; for
+    // tests and start-up. True when it listens.
     bool WaitListening(int msecs);
     QString LastError() const;
-    // The listener's own session: a second connection with the same logon, used by the handler
-    // for statements of its own while the alert is handled (on the listener's thread).
+    // The listener's own session for alerts: a second connection with the same logon, used by
+    // the handler for statements of its own while the alert is handled (on the listener's thread).
     TOracleSession* InternalSession() const { return fInternal; }
 
 Q_SIGNALS:
@@ -63,27 +80,30 @@ Q_SIGNALS:
     void Reconnected();
 
 private:
-    void run();
+    void Run(TQivTaskContext& ctx);
     bool Connect(TOracleSession& internal, TOracleSession& listener, QString& error);
-    // Hands on alerts until the connection is lost (answers why) or the listener is stopped.
-    QString Listen(pg_conn* conn);
-    void Pause(int failedAttempts);
+    // Hands on what arrives until the connection is lost (answers why) or the listener is stopped.
+    QString ListenForAlerts(TQivTaskContext& ctx, TOracleSession& listener);
+    QString ReceivePipeMessages(TQivTaskContext& ctx, TOracleSession& listener);
+    void Deliver(TQivTaskContext& ctx, const QString& name, const QString& message);
+    void DeliverPipeMessage(TQivTaskContext& ctx, const QString& pipe, const QVariantList& items);
+    void RemovePipe(TOracleSession& listener);
+    int PauseBefore(int failedAttempts) const;
     void SetError(const QString& error);
+    // Sets the listening state and wakes whoever waits for it.
+    void SetState(bool listening, bool failed);
 
-    std::thread fThread;
-    std::atomic<bool> fRunning{false};
+    TQivTask fTask;
     QString fUser, fPassword, fDatabase;
-    std::atomic<bool> fStop{false};
     std::atomic<bool> fListening{false};
-    std::atomic<bool> fFailed{false};
     std::atomic<bool> fReconnecting{false};
     std::atomic<int> fFailedAttempts{0};
     std::atomic<int> fListenerPid{0};
     std::atomic<int> fFirstPause{500};
     std::atomic<int> fLongestPause{30000};
-    std::mutex fPauseLock;
-    std::condition_variable fPauseWake;
     mutable QMutex fLock;
+    QWaitCondition fStateChanged;
+    bool fFailed = false;
     QString fError;
     TOracleSession* fInternal = nullptr;
 };

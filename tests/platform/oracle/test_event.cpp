@@ -189,8 +189,7 @@ TEST_F(EventTest, StopWhileTheHandlerWaitsForTheGuiThread)
     bool ranOnGui = false;
     event->OnEvent = [&](TOracleEvent*, const QString&, const QStringList&) {
         inHandler = true;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&] { ranOnGui = true; }, Qt::BlockingQueuedConnection);
+        QivRunOnGuiThread([&] { ranOnGui = true; });
     };
     event->Start();
     ASSERT_TRUE(event->WaitListening(30000)) << event->LastError().toStdString();
