@@ -1,12 +1,10 @@
 #include "basis/QIV_DatasetThread.h"
 
 #include "basis/L1DebugWindow.h"
+#include "basis/QIV_Interaction.h"
 #include "platform/common/QivException.h"
-#include "platform/oracle/OracleError.h"
 
-#include <QCoreApplication>
 #include <QList>
-#include <QMessageBox>
 #include <QMutex>
 
 namespace {
@@ -30,15 +28,6 @@ void removeBusy(TOracleSession* ASession)
 
 } // namespace
 
-std::function<void(const QString& AText)>& QivDataSetThreadShowError()
-{
-    static std::function<void(const QString&)> show = [](const QString& AText) {
-        QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), AText, QMessageBox::Ok);
-        box.exec();
-    };
-    return show;
-}
-
 bool QivSessionHasDataSetThread(TOracleSession* ASession)
 {
     QMutexLocker l(&gBusyLock);
@@ -49,51 +38,26 @@ TQIVDataSetThread::TQIVDataSetThread(TOracleDataSet* ADataSet, TQIVDatasetThread
     : fOracleDataSet(ADataSet), fOnTerminate(std::move(AOnTerminate)), fSession(ADataSet->Session())
 {
     addBusy(fSession);
-    // Completion runs on the GUI thread (the thread object lives there), after run() ended.
-    connect(this, &QThread::finished, this, &TQIVDataSetThread::Completed, Qt::QueuedConnection);
 }
 
 TQIVDataSetThread::~TQIVDataSetThread()
 {
-    wait();
     removeBusy(fSession);
 }
 
-void TQIVDataSetThread::run()
+void TQIVDataSetThread::Completed(const TQivTaskOutcome& AOutcome)
 {
-    auto fail = [this](const QString& text) {
-        fReturnValue = 1;
+    // The session stays busy until the caller's handler has returned.
+    std::unique_ptr<TQIVDataSetThread> self(this);
+    if (AOutcome.State != TQivTaskOutcome::tsDone) {
         fOracleError = true;
-        fErrorMessage = text;
-        // The worker waits while the user reads the message.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [text] { QivDataSetThreadShowError()(text); },
-                                  Qt::BlockingQueuedConnection);
-    };
-    try {
-        fOracleDataSet->SetActive(true);
-    } catch (const EOracleError& e) {
-        fail(e.Message());
-    } catch (const Exception& e) {
-        // Not only database errors: any failure is shown and reported as one.
-        fail(e.Message());
-    } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()));
-    } catch (...) {
-        fail(QStringLiteral("Ukjent feil under søket"));
+        fErrorMessage = AOutcome.Error;
+        // Every failure, not only a database error, is shown, as a plain message.
+        if (AOutcome.State == TQivTaskOutcome::tsFailed)
+            QivTell(fErrorMessage, mtCustom);
     }
-}
-
-void TQIVDataSetThread::Completed()
-{
-    QIV_ASSERT(sender() == this);
-    try {
-        if (fOnTerminate)
-            fOnTerminate(this);
-    } catch (...) {
-        delete this;
-        throw;
-    }
-    delete this;
+    if (fOnTerminate)
+        fOnTerminate(this);
 }
 
 void QivStartDataSetThread(TOracleDataSet* ADataSet, const QString& ASQL, TQIVDatasetThreadTerminate AOnTerminate)
@@ -104,8 +68,11 @@ void QivStartDataSetThread(TOracleDataSet* ADataSet, const QString& ASQL, TQIVDa
     ADataSet->Close();
     if (!ASQL.isEmpty())
         ADataSet->SetSQL(ASQL);
-    DebugWindow()->xBegin(QStringLiteral("TQIVDataSetThread.Create"));
-    auto* thread = new TQIVDataSetThread(ADataSet, std::move(AOnTerminate));
-    thread->start();
-    DebugWindow()->xEnd(QStringLiteral("TQIVDataSetThread.Create"));
+    TL1DebugSection section(QStringLiteral("TQIVDataSetThread.Create"));
+    auto* search = new TQIVDataSetThread(ADataSet, std::move(AOnTerminate));
+    // The completion comes on the GUI thread whatever becomes of the caller's windows: it ends
+    // the session's busy state.
+    search->fTask = TQivTask::Start(
+        nullptr, [ADataSet](TQivTaskContext&) { ADataSet->SetActive(true); },
+        {.OnProgress = nullptr, .OnFinished = [search](const TQivTaskOutcome& o) { search->Completed(o); }});
 }

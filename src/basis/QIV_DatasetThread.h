@@ -1,45 +1,45 @@
 #pragma once
-// Opens a dataset on a worker thread, so that a search does not freeze the window. At most one
-// such thread runs per session; the caller hears about completion on the GUI thread.
+// Opens a dataset as a task of its own (platform/common/QivTask.h), so that a search does not
+// freeze the window. At most one such search runs per session; a failure is shown to the user,
+// and the caller hears about completion, all on the GUI thread.
+#include "platform/common/QivTask.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleSession.h"
 
 #include <QString>
-#include <QThread>
 #include <functional>
 
 class TQIVDataSetThread;
 using TQIVDatasetThreadTerminate = std::function<void(TQIVDataSetThread* i_datasetThread)>;
 
-class TQIVDataSetThread : public QThread {
-    Q_OBJECT
+// One search: lives from its start until its completion handler has returned.
+class TQIVDataSetThread {
 public:
-    TQIVDataSetThread(TOracleDataSet* ADataSet, TQIVDatasetThreadTerminate AOnTerminate);
-    ~TQIVDataSetThread() override;
+    TQIVDataSetThread(const TQIVDataSetThread&) = delete;
+    TQIVDataSetThread& operator=(const TQIVDataSetThread&) = delete;
+    ~TQIVDataSetThread();
     // True when opening the dataset failed (an Oracle error, or any other failure on the worker).
     bool OracleError() const { return fOracleError; }
     QString ErrorMessage() const { return fErrorMessage; }
-    int ReturnValue() const { return fReturnValue; }
+    int ReturnValue() const { return fOracleError ? 1 : 0; }
     TOracleDataSet* DataSet() const { return fOracleDataSet; }
-
-protected:
-    void run() override;
+    // The task that opens the dataset.
+    TQivTask Task() const { return fTask; }
 
 private:
-    void Completed();
+    friend void QivStartDataSetThread(TOracleDataSet*, const QString&, TQIVDatasetThreadTerminate);
+    TQIVDataSetThread(TOracleDataSet* ADataSet, TQIVDatasetThreadTerminate AOnTerminate);
+    void Completed(const TQivTaskOutcome& AOutcome);
 
     QString fErrorMessage;
     TOracleDataSet* fOracleDataSet;
     bool fOracleError = false;
     TQIVDatasetThreadTerminate fOnTerminate;
     TOracleSession* fSession;
-    int fReturnValue = 0;
+    TQivTask fTask;
 };
 
-// Starts a thread that opens the dataset (with ASQL as its new SQL text when not empty). Raises
+// Starts a search that opens the dataset (with ASQL as its new SQL text when not empty). Raises
 // "Kan ikkje starte søk før det forrige er avslutta eller avbrutt" while one runs on the session.
 void QivStartDataSetThread(TOracleDataSet* ADataSet, const QString& ASQL, TQIVDatasetThreadTerminate AOnTerminate);
 bool QivSessionHasDataSetThread(TOracleSession* ASession);
-
-// How a failure is shown to the user (a plain message box on the GUI thread); replaceable.
-std::function<void(const QString& AText)>& QivDataSetThreadShowError();

@@ -3,6 +3,8 @@
 #include "basis/QIV_DOABackgroundThread.h"
 #include "basis/QIV_DOABasis.h"
 #include "platform/oracle/OracleError.h"
+#include "platform/oracle/OracleEvent.h"
+#include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QCloseEvent>
@@ -71,17 +73,25 @@ protected:
         session->SetLogonDatabase(logon.database);
         session->LogOn();
         services = std::make_shared<TQIVDOADBServices>(session, true);
-        savedAsk = TQivDOADBBackgroundThreadWindow::AskStop();
-        savedShow = TQivDOADBBackgroundThreadWindow::ShowMessage();
-        TQivDOADBBackgroundThreadWindow::ShowMessage() = [this](const QString&, const QString& text, bool error) {
-            messages << text;
-            errors << error;
-        };
+        // Messages are answered as they come; the stop questions are scripted by each test.
+        user->AcceptEverything();
     }
-    void TearDown() override
+    // What the window told the user (not the stop questions), and whether each was an error.
+    QStringList messages() const
     {
-        TQivDOADBBackgroundThreadWindow::AskStop() = savedAsk;
-        TQivDOADBBackgroundThreadWindow::ShowMessage() = savedShow;
+        QStringList texts;
+        for (const TQivMessageRequest& r : user->Messages())
+            if (r.Caption != QStringLiteral("Avslutt operasjon"))
+                texts << r.Text;
+        return texts;
+    }
+    QList<bool> errors() const
+    {
+        QList<bool> list;
+        for (const TQivMessageRequest& r : user->Messages())
+            if (r.Caption != QStringLiteral("Avslutt operasjon"))
+                list << (r.Type == mtError);
+        return list;
     }
     template <class Pred>
     bool waitUntil(Pred pred, int msecs = 60000)
@@ -97,12 +107,9 @@ protected:
         return static_cast<TQivDOADBBackgroundThreadWindow*>(services->ExecuteInBackground(job));
     }
 
+    TScopedFakeInteraction user;
     TOracleSession* session = nullptr;
     QivRef<TQIVDOADBServices> services;
-    QStringList messages;
-    QList<bool> errors;
-    std::function<int()> savedAsk;
-    std::function<void(const QString&, const QString&, bool)> savedShow;
 };
 
 TEST_F(BackgroundTest, ProgressArrivesWhileTheJobsTransactionIsOpen)
@@ -120,8 +127,8 @@ TEST_F(BackgroundTest, ProgressArrivesWhileTheJobsTransactionIsOpen)
 
     // Closing is refused while it runs.
     EXPECT_FALSE(w->close());
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], QStringLiteral("Du har en aktiv prosess. Avbryt denne før du kan lukke vinduet"));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0], QStringLiteral("Du har en aktiv prosess. Avbryt denne før du kan lukke vinduet"));
 
     ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Demojobb"));
@@ -134,7 +141,7 @@ TEST_F(BackgroundTest, ProgressArrivesWhileTheJobsTransactionIsOpen)
     w->HandlePipeMessage({1.0, 42.5});
     EXPECT_EQ(w->Progress(), 42);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Demojobb"));
-    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages().size(), 1);
     EXPECT_TRUE(w->close());
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -164,7 +171,7 @@ TEST_F(BackgroundTest, AChildOfTheMainFormWhenThatIsAnMdiFrame)
     // The frame's close is refused while the job runs, as the window's own.
     EXPECT_FALSE(sub->close());
     EXPECT_TRUE(w);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Du har en aktiv prosess. Avbryt denne før du kan lukke vinduet")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Du har en aktiv prosess. Avbryt denne før du kan lukke vinduet")});
     ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(sub->windowTitle(), QStringLiteral("Ferdig - Demojobb"));
     EXPECT_TRUE(sub->close());
@@ -196,15 +203,23 @@ TEST_F(BackgroundTest, StopBreaksTheJobAndFortsettChangesNothing)
     t.start();
     QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(50, 0.4));
     ASSERT_TRUE(waitUntil([&] { return w->Progress() > 0; }));
-    TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 1; }; // "&Fortsett"
+    user->AnswerButton(QStringLiteral("&Fortsett"));
     w->StopButtonClick();
+    ASSERT_EQ(user->Messages().size(), 1);
+    const TQivMessageRequest question = user->Messages()[0];
+    EXPECT_EQ(question.Caption, QStringLiteral("Avslutt operasjon"));
+    EXPECT_EQ(question.Text, QStringLiteral("Dette vil stoppe databaseoperasjonen"));
+    EXPECT_EQ(question.Type, mtWarning);
+    EXPECT_EQ(question.Buttons, (QStringList{QStringLiteral("&Stopp"), QStringLiteral("&Fortsett")}));
+    EXPECT_EQ(question.DefaultIndex, 0);
+    EXPECT_EQ(question.CancelIndex, 1);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
     EXPECT_TRUE(w->Running());
-    TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 0; }; // "&Stopp"
+    user->AnswerButton(QStringLiteral("&Stopp"));
     w->StopButtonClick();
     ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Avbrutt - Demojobb"));
-    EXPECT_TRUE(messages.isEmpty()); // the break the user asked for is not an error
+    EXPECT_TRUE(messages().isEmpty()); // the break the user asked for is not an error
     EXPECT_LT(w->Progress(), 100);
     EXPECT_LT(t.elapsed(), 15000); // the job alone would take 20 s
     delete w.data();
@@ -215,43 +230,43 @@ TEST_F(BackgroundTest, FailuresEndWithAFailureCaptionAndOneMessage)
     QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(5, 0.05, 2));
     ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Feilet - Demojobb"));
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("Demojobben feilet i steg 2"))) << messages[0].toStdString();
-    EXPECT_TRUE(errors[0]);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("Demojobben feilet i steg 2"))) << messages()[0].toStdString();
+    EXPECT_TRUE(errors()[0]);
     delete w.data();
 
     // The simple operation of the services, with a statement that fails.
-    messages.clear();
+    user->Clear();
     QPointer<TQivDOADBBackgroundThreadWindow> s = static_cast<TQivDOADBBackgroundThreadWindow*>(
         services->ExecSQLInBackground(QStringLiteral("update kolvane.finnes_ikke set x = 1"), QStringLiteral("Oppdatering"),
                                       QString()));
     ASSERT_TRUE(waitUntil([&] { return !s->Running(); }));
     EXPECT_EQ(s->windowTitle(), QStringLiteral("Feilet - Oppdatering"));
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ORA-00942")));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("ORA-00942")));
     delete s.data();
 
     // And one that works.
-    messages.clear();
+    user->Clear();
     QPointer<TQivDOADBBackgroundThreadWindow> ok = static_cast<TQivDOADBBackgroundThreadWindow*>(
         services->ExecSQLInBackground(QStringLiteral("update kolvane.lob_test set navn = navn where id = -1"),
                                       QStringLiteral("Vent"), QString()));
     ASSERT_TRUE(waitUntil([&] { return !ok->Running(); }));
     EXPECT_EQ(ok->windowTitle(), QStringLiteral("Ferdig - Vent"));
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
     delete ok.data();
 }
 
 TEST_F(BackgroundTest, AnotherErrorAfterAConfirmedStopIsShown)
 {
     QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<FailsAfterTheBreak>());
-    TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 0; }; // "&Stopp"
+    user->AnswerButton(QStringLiteral("&Stopp"));
     w->StopButtonClick();
     ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Feilet - Opprydding"));
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ORA-00942"))) << messages[0].toStdString();
-    EXPECT_TRUE(errors[0]);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("ORA-00942"))) << messages()[0].toStdString();
+    EXPECT_TRUE(errors()[0]);
     delete w.data();
 }
 
@@ -265,7 +280,30 @@ TEST_F(BackgroundTest, WindowFreedWhileTheJobRunsEndsItQuietly)
     t.start();
     delete w.data();
     EXPECT_LT(t.elapsed(), 15000); // the job alone would take 20 s
-    EXPECT_TRUE(messages.isEmpty()); // the break is the program's own, not an error to show
+    EXPECT_TRUE(messages().isEmpty()); // the break is the program's own, not an error to show
+}
+
+// The pipe listener's connection is ended on the server while the job runs: the listener connects
+// again and reads on, and no message of the job is lost (they wait in the pipe meanwhile).
+TEST_F(BackgroundTest, PipeListenerConnectsAgainAndLosesNoMessage)
+{
+    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(6, 0.5));
+    TOracleEvent* listener = w->PipeListener();
+    ASSERT_TRUE(listener->WaitListening(30000)) << listener->LastError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !w->LogLines().isEmpty(); }));
+    const int first = listener->ListenerProcessId();
+    ASSERT_GT(first, 0);
+    KolvaneTest::AdminExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(first));
+    ASSERT_TRUE(waitUntil([&] { return listener->ListenerProcessId() > 0 && listener->ListenerProcessId() != first; }))
+        << listener->LastError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Demojobb"));
+    waitUntil([&] { return w->LogLines().size() == 6 && w->Progress() == 100; });
+    EXPECT_EQ(w->LogLines(), (QStringList{"Steg 1 ferdig", "Steg 2 ferdig", "Steg 3 ferdig", "Steg 4 ferdig",
+                                          "Steg 5 ferdig", "Steg 6 ferdig"}));
+    EXPECT_EQ(w->Progress(), 100);
+    EXPECT_TRUE(messages().isEmpty());
+    delete w.data();
 }
 
 TEST_F(BackgroundTest, PipeMessageWithThreePairs)
@@ -280,7 +318,7 @@ TEST_F(BackgroundTest, PipeMessageWithThreePairs)
     w->HandlePipeMessage({QStringLiteral("tekst"), QStringLiteral("ikke status"), 0.5, QStringLiteral("heller ikke")});
     EXPECT_EQ(w->StatusText(), QStringLiteral("en status"));
     // A stop confirmed at once, maybe before the job's statement runs, still ends it.
-    TQivDOADBBackgroundThreadWindow::AskStop() = [] { return 0; };
+    user->AnswerButton(QStringLiteral("&Stopp"));
     w->StopButtonClick();
     ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Avbrutt - Demojobb"));

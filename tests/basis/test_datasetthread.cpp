@@ -1,10 +1,12 @@
 // Searches on a worker thread: the GUI thread stays responsive, one search per session, a break
 // ends it with ORA-01013, and every failure reaches the completion handler as a failure.
 #include "basis/QIV_DatasetThread.h"
+#include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -33,13 +35,17 @@ protected:
             s->SetThreadSafe(true);
             s->LogOn();
         }
-        savedShow = QivDataSetThreadShowError();
-        QivDataSetThreadShowError() = [this](const QString& text) {
-            shownOnGui = QThread::currentThread() == QCoreApplication::instance()->thread();
-            shown << text;
-        };
     }
-    void TearDown() override { QivDataSetThreadShowError() = savedShow; }
+    // The next message is read by the user: noted with whether it came on the GUI thread.
+    void expectMessage()
+    {
+        user->Answer([this](const TQivMessageRequest& r) {
+            shownOnGui = QThread::currentThread() == QCoreApplication::instance()->thread();
+            plain = r.Type == mtCustom;
+            return TQivMessageAnswer{0, false};
+        });
+    }
+    QStringList shown() const { return user->MessageTexts(); }
 
     bool waitFor(const bool& flag, int msecs = 60000)
     {
@@ -67,10 +73,9 @@ protected:
         }
     };
 
+    TScopedFakeInteraction user;
     TOracleSession session, other;
-    QStringList shown;
-    bool shownOnGui = false;
-    std::function<void(const QString&)> savedShow;
+    bool shownOnGui = false, plain = false;
 };
 
 TEST_F(DataSetThreadTest, SearchRunsBesideTheGuiAndRefusesASecondOnTheSession)
@@ -118,14 +123,15 @@ TEST_F(DataSetThreadTest, SearchRunsBesideTheGuiAndRefusesASecondOnTheSession)
     EXPECT_FALSE(QivSessionHasDataSetThread(&session));
     EXPECT_TRUE(ds.Active());
     EXPECT_EQ(ds.RecordCount(), 200000);
-    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(shown().isEmpty());
 }
 
 TEST_F(DataSetThreadTest, BreakEndsTheSearchWithOra01013)
 {
     // Broken at once, as soon as the worker's statement has begun, and after it has run a while.
     for (int delay : {0, 300}) {
-        shown.clear();
+        user->Clear();
+        expectMessage();
         shownOnGui = false;
         TOracleDataSet ds;
         ds.SetSession(&session);
@@ -151,9 +157,10 @@ TEST_F(DataSetThreadTest, BreakEndsTheSearchWithOra01013)
         ASSERT_TRUE(waitFor(done)) << "delay " << delay;
         EXPECT_LT(t.elapsed(), 25000) << "delay " << delay; // the statement alone would take 30 s
         EXPECT_TRUE(error);
-        ASSERT_EQ(shown.size(), 1);
-        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("ORA-01013"))) << shown[0].toStdString();
+        ASSERT_EQ(shown().size(), 1);
+        EXPECT_TRUE(shown()[0].startsWith(QStringLiteral("ORA-01013"))) << shown()[0].toStdString();
         EXPECT_TRUE(shownOnGui);
+        EXPECT_TRUE(plain);
         EXPECT_FALSE(ds.Active());
         EXPECT_FALSE(QivSessionHasDataSetThread(&session));
     }
@@ -170,7 +177,8 @@ TEST_F(DataSetThreadTest, EveryFailureIsShownOnceAndReportedAsOne)
         {"update kolvane.dt_stor set navn = navn where id = 0", "Datasettet kan bare"},
     };
     for (const Case& c : cases) {
-        shown.clear();
+        user->Clear();
+        expectMessage();
         TOracleDataSet ds;
         ds.SetSession(&session);
         bool done = false, error = false;
@@ -181,8 +189,8 @@ TEST_F(DataSetThreadTest, EveryFailureIsShownOnceAndReportedAsOne)
         });
         ASSERT_TRUE(waitFor(done));
         EXPECT_TRUE(error) << c.sql;
-        ASSERT_EQ(shown.size(), 1) << c.sql;
-        EXPECT_TRUE(shown[0].startsWith(QString::fromUtf8(c.start))) << shown[0].toStdString();
+        ASSERT_EQ(shown().size(), 1) << c.sql;
+        EXPECT_TRUE(shown()[0].startsWith(QString::fromUtf8(c.start))) << shown()[0].toStdString();
         EXPECT_FALSE(ds.Active());
     }
     // An empty SQL keeps the text already set.

@@ -1,0 +1,281 @@
+#include "basis/QIV_TaskWindow.h"
+
+#include "basis/QIV_Interaction.h"
+#include "platform/common/QivException.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The stop glyph: a small red square with a dark border, 14 x 14.
+QIcon stopGlyph()
+{
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(96, 0, 0));
+    p.setBrush(QColor(200, 32, 32));
+    p.drawRect(2, 2, 9, 9);
+    return QIcon(pm);
+}
+
+// The program's main form: its visible main window (none in tools and tests).
+QMainWindow* mainForm()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<QMainWindow*>(w); main && main->isVisible())
+            return main;
+    return nullptr;
+}
+
+} // namespace
+
+TQivTaskWindow::TQivTaskWindow(const QString& AOperationCaption, const QString& AMessage)
+    : QWidget(nullptr, Qt::Window), fOperationCaption(AOperationCaption),
+      fStopQuestion(QStringLiteral("Dette vil stoppe operasjonen"))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(420, 150);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+
+    fStatusBar = new QFrame(this);
+    fStatusBar->setFixedHeight(19);
+    fStatusBar->setFrameShape(QFrame::NoFrame);
+    auto* bar = new QHBoxLayout(fStatusBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(2);
+    fStopButton = new QToolButton(fStatusBar);
+    fStopButton->setAutoRaise(true);
+    fStopButton->setIcon(stopGlyph());
+    fStopButton->setIconSize(QSize(14, 14));
+    fStopButton->setToolTip(QStringLiteral("Avbryt"));
+    fStopButton->setStatusTip(QStringLiteral("Avbryt den aktive operasjonen"));
+    connect(fStopButton, &QToolButton::clicked, this, &TQivTaskWindow::StopButtonClick);
+    bar->addWidget(fStopButton);
+    fProgressBar = new QProgressBar(fStatusBar);
+    fProgressBar->setFixedWidth(150);
+    fProgressBar->setRange(0, 100);
+    fProgressBar->setValue(0);
+    fProgressBar->setTextVisible(false);
+    bar->addWidget(fProgressBar);
+    auto* statusPanel = new QFrame(fStatusBar);
+    statusPanel->setFrameShape(QFrame::Panel);
+    statusPanel->setFrameShadow(QFrame::Sunken);
+    auto* statusLayout = new QHBoxLayout(statusPanel);
+    statusLayout->setContentsMargins(2, 0, 2, 0);
+    fStatusText = new QLabel(statusPanel);
+    fStatusText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    fStatusText->setWordWrap(false);
+    statusLayout->addWidget(fStatusText);
+    bar->addWidget(statusPanel, 1);
+
+    if (!AMessage.isEmpty()) {
+        fMessage = new QLabel(AMessage, this);
+        fMessage->setAlignment(Qt::AlignCenter);
+        fMessage->setWordWrap(true);
+        QFont bold = fMessage->font();
+        bold.setBold(true);
+        fMessage->setFont(bold);
+        layout->addWidget(fMessage, 1);
+    } else {
+        layout->addStretch(1);
+    }
+    layout->addWidget(fStatusBar);
+
+    SetCaption(QStringLiteral("Starter"));
+    // A child of the main form when that is an MDI frame, else a window of its own; centred on it.
+    QMainWindow* main = mainForm();
+    if (auto* mdi = main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr) {
+        QMdiSubWindow* sub = mdi->addSubWindow(this);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(sub->sizeHint().expandedTo(QSize(420, 150)));
+        sub->move(QPoint(qMax(0, (mdi->viewport()->width() - sub->width()) / 2),
+                         qMax(0, (mdi->viewport()->height() - sub->height()) / 2)));
+        sub->show();
+    } else {
+        if (main)
+            move(main->frameGeometry().center() - rect().center());
+        show();
+    }
+}
+
+TQivTaskWindow::~TQivTaskWindow()
+{
+    StopAndWait();
+    // Freed directly while it stands in the MDI frame: the frame's window goes with it.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->deleteLater();
+}
+
+void TQivTaskWindow::Start(TQivTaskWork AWork)
+{
+    QIV_ASSERT(!fStarted);
+    fStarted = true;
+    fTask = TQivTask::Start(this, std::move(AWork),
+                            {.OnProgress = [this](const TQivTaskProgress& p) { ShowReport(p); },
+                             .OnFinished = [this](const TQivTaskOutcome& o) { Finished(o); }});
+    SetCaption(QStringLiteral("Aktiv"));
+}
+
+void TQivTaskWindow::StopAndWait()
+{
+    // Only reached with the work still running when the program ends (or the window is freed
+    // directly): stop it as the user's stop would, without messages, and keep breaking until it
+    // has ended (a break between two statements reaches nothing).
+    fGoingAway = true;
+    if (!fTask.Running())
+        return;
+    fTask.Cancel();
+    do
+        BreakWork();
+    while (!fTask.WaitFor(200));
+}
+
+void TQivTaskWindow::SetCaption(const QString& AState)
+{
+    setWindowTitle(AState + QStringLiteral(" - ") + fOperationCaption);
+}
+
+void TQivTaskWindow::ShowReport(const TQivTaskProgress& AProgress)
+{
+    if (!AProgress.Status.isNull())
+        ShowStatus(AProgress.Status);
+    if (AProgress.Percent >= 0)
+        ShowProgress(AProgress.Percent);
+    for (const QString& line : AProgress.LogLines)
+        AddLogLine(line);
+}
+
+void TQivTaskWindow::ShowProgress(double APercent)
+{
+    fProgressBar->setValue(int(APercent));
+    // Once the work has ended the caption keeps saying how.
+    if (Running())
+        setWindowTitle(QString::number(APercent, 'g', 15) + QStringLiteral("% - ") + fOperationCaption);
+    fProgressBar->repaint();
+}
+
+void TQivTaskWindow::ShowStatus(const QString& AStatus)
+{
+    fStatusText->setText(AStatus);
+}
+
+void TQivTaskWindow::AddLogLine(const QString& ALine)
+{
+    if (!fLogMessages) {
+        fLogMessages = new QPlainTextEdit(this);
+        fLogMessages->setReadOnly(true);
+        fLogMessages->setMinimumSize(150, 150);
+        fLogMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
+        auto* layout = static_cast<QVBoxLayout*>(this->layout());
+        if (fMessage) {
+            fMessage->setFixedHeight(40);
+            layout->setStretchFactor(fMessage, 0);
+            layout->insertWidget(1, fLogMessages, 1);
+        } else {
+            // Replaces the stretch that stood above the status bar.
+            delete layout->takeAt(0);
+            layout->insertWidget(0, fLogMessages, 1);
+        }
+    }
+    fLogMessages->appendPlainText(ALine);
+}
+
+void TQivTaskWindow::StopButtonClick()
+{
+    TQivMessageRequest question;
+    question.Form = mfHideable;
+    question.Type = mtWarning;
+    question.Caption = QStringLiteral("Avslutt operasjon");
+    question.Text = fStopQuestion;
+    question.Buttons = {QStringLiteral("&Stopp"), QStringLiteral("&Fortsett")};
+    question.DefaultIndex = 0;
+    question.CancelIndex = 1;
+    if (QivInteraction().ShowMessage(question).Index != 0 || !Running())
+        return;
+    fTask.Cancel();
+    BreakWork();
+    if (!fBreakTimer) {
+        fBreakTimer = new QTimer(this);
+        fBreakTimer->setInterval(200);
+        connect(fBreakTimer, &QTimer::timeout, this, [this] {
+            if (Running())
+                BreakWork();
+            else
+                fBreakTimer->stop();
+        });
+    }
+    fBreakTimer->start();
+}
+
+void TQivTaskWindow::Finished(const TQivTaskOutcome& AOutcome)
+{
+    if (fGoingAway)
+        return;
+    if (AOutcome.State == TQivTaskOutcome::tsFailed)
+        QivError(AOutcome.Error);
+    QString state;
+    switch (AOutcome.State) {
+    case TQivTaskOutcome::tsFailed:
+    case TQivTaskOutcome::tsAborted:
+        state = QStringLiteral("Feilet"); // never "Ferdig" after an error
+        break;
+    case TQivTaskOutcome::tsStopped:
+        state = QStringLiteral("Avbrutt");
+        break;
+    case TQivTaskOutcome::tsDone:
+        state = AOutcome.StopRequested ? QStringLiteral("Avbrutt") : QStringLiteral("Ferdig");
+        break;
+    }
+    fEnded = true;
+    SetCaption(state);
+    if (fBreakTimer)
+        fBreakTimer->stop();
+    fStopButton->setEnabled(false);
+}
+
+void TQivTaskWindow::closeEvent(QCloseEvent* event)
+{
+    if (Running()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        activateWindow();
+        setFocus();
+        QivTell(QStringLiteral("Du har en aktiv prosess. Avbryt denne før du kan lukke vinduet"), mtInformation,
+                windowTitle());
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+QString TQivTaskWindow::StatusText() const
+{
+    return fStatusText->text();
+}
+
+int TQivTaskWindow::Progress() const
+{
+    return fProgressBar->value();
+}
+
+QStringList TQivTaskWindow::LogLines() const
+{
+    return fLogMessages ? fLogMessages->toPlainText().split(QLatin1Char('\n')) : QStringList();
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The one window for every long operation the user waits for: the state and the operation's name
+// in the caption, an optional bold message, a progress bar, a status line, a log that appears
+// with its first line, and a stop button that asks before it stops. It runs the work as a task
+// (platform/common/QivTask.h) and shows what the task reports.
+//
+//   auto* w = new TQivTaskWindow(QStringLiteral("Eksport"), QStringLiteral("Eksporterer resultatet"));
+//   w->Start([rows](TQivTaskContext& ctx) {
+//       for (int i = 0; i < rows; ++i) {
+//           ctx.ThrowIfCanceled();
+//           ...
+//           ctx.Progress(100.0 * (i + 1) / rows, QStringLiteral("Rad %1 av %2").arg(i + 1).arg(rows));
+//       }
+//       ctx.Log(QStringLiteral("Ferdig eksportert"));
+//   });
+//
+// The window lives on its own (a child of the main form when that is an MDI frame) and frees
+// itself when closed; it cannot be closed while the work runs. Captions: "Starter" while it is
+// built, "Aktiv" (or the percent) while the work runs, then "Ferdig", "Avbrutt" after a
+// confirmed stop, or "Feilet" after a failure, which is also shown to the user.
+//
+// A window whose work waits in something the task's stop does not reach by itself (a running
+// statement) overrides BreakWork; the background operations of the database services do so.
+#include "platform/common/QivTask.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QToolButton;
+class QTimer;
+class QFrame;
+
+class TQivTaskWindow : public QWidget {
+    Q_OBJECT
+public:
+    TQivTaskWindow(const QString& AOperationCaption, const QString& AMessage = QString());
+    ~TQivTaskWindow() override;
+
+    // Runs the work and shows the window as active.
+    void Start(TQivTaskWork AWork);
+
+    // What the window shows; the task's reports come here, and so may reports from elsewhere.
+    void ShowProgress(double APercent);
+    void ShowStatus(const QString& AStatus);
+    void AddLogLine(const QString& ALine);
+
+    // The stop button: asks, then stops the work.
+    void StopButtonClick();
+    // True until the work has ended and the window shows how.
+    bool Running() const { return fStarted && !fEnded; }
+    QString OperationCaption() const { return fOperationCaption; }
+    QString StatusText() const;
+    int Progress() const;
+    QStringList LogLines() const;
+    TQivTask Task() const { return fTask; }
+
+protected:
+    // The text of the stop question ("Dette vil stoppe operasjonen" unless set).
+    void SetStopQuestion(const QString& AText) { fStopQuestion = AText; }
+    // Reaches work that waits where the task's stop does not: called at a confirmed stop and then
+    // again every 200 ms until the work has ended.
+    virtual void BreakWork() {}
+    // Stops running work without a word (the window goes away) and waits until it has ended. A
+    // subclass that overrides BreakWork calls it first thing in its destructor.
+    void StopAndWait();
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Finished(const TQivTaskOutcome& AOutcome);
+    void ShowReport(const TQivTaskProgress& AProgress);
+    void SetCaption(const QString& AState);
+
+    QString fOperationCaption;
+    QString fStopQuestion;
+    TQivTask fTask;
+    bool fStarted = false;
+    bool fEnded = false;
+    bool fGoingAway = false;
+    QFrame* fStatusBar = nullptr;
+    QToolButton* fStopButton = nullptr;
+    QProgressBar* fProgressBar = nullptr;
+    QLabel* fStatusText = nullptr;
+    QLabel* fMessage = nullptr;
+    QPlainTextEdit* fLogMessages = nullptr;
+    QTimer* fBreakTimer = nullptr;
+};
