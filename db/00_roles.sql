@@ -7,6 +7,7 @@ BEGIN
   FOR r IN SELECT * FROM (VALUES
       ('QIV_BRUKER', false, NULL), ('QIV_ADMIN', false, NULL), ('FOTO_BRUKER', false, NULL),
       ('TOPARK_BRUKER', false, NULL),
+      ('DEVELOPER', false, NULL), ('QIVR_LOKALADM', false, NULL), -- administration (broadcast messages)
       ('KOLVANE', true, 'kolvane'),            -- the museum's everyday user (demo and tests)
       ('KOLVANE_ADMIN', true, 'kolvane'),      -- an administrator
       ('KOLVANE_NOROLE', true, 'kolvane')      -- a user without any roles
@@ -23,5 +24,5 @@ BEGIN
 END $$;
 
 GRANT "QIV_BRUKER", "FOTO_BRUKER", "TOPARK_BRUKER" TO "KOLVANE";
-GRANT "QIV_BRUKER", "QIV_ADMIN", "FOTO_BRUKER", "TOPARK_BRUKER" TO "KOLVANE_ADMIN";
+GRANT "QIV_BRUKER", "QIV_ADMIN", "FOTO_BRUKER", "TOPARK_BRUKER", "QIVR_LOKALADM" TO "KOLVANE_ADMIN";
 -- Server files (BFILE columns) are read through qiv_support.bfile_read, which runs as its owner.

@@ -38,12 +38,36 @@ BEGIN
   RETURN n;
 END $$;
 
--- A message from the operators to everybody.
-CREATE OR REPLACE PROCEDURE qiv_session_info.broadcast(p_message text)
-LANGUAGE plpgsql AS $$
+-- Broadcast messages from the operators to everybody. PostgreSQL has no rights on notification
+-- channels, so anyone could raise the signal: the signal only wakes the clients, which show the
+-- messages of this table that they have not shown yet. Only send_broadcast_message writes here.
+CREATE TABLE IF NOT EXISTS qiv_session_info.driftsmelding (
+  id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  melding text NOT NULL,
+  sendt_av varchar(128) NOT NULL DEFAULT session_user,
+  sendt timestamp(0) NOT NULL DEFAULT localtimestamp,
+  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE
+);
+REVOKE ALL ON qiv_session_info.driftsmelding FROM PUBLIC;
+GRANT SELECT ON qiv_session_info.driftsmelding TO PUBLIC;
+
+-- Sends a broadcast message: only for users with the role DEVELOPER or QIVR_LOKALADM, the roles
+-- that give the program's administration menu.
+CREATE OR REPLACE PROCEDURE qiv_session_info.send_broadcast_message(p_message text)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  new_id bigint;
 BEGIN
-  -- The message leaves at commit; the caller's transaction counts as open until then.
-  PERFORM pg_current_xact_id();
-  PERFORM pg_notify(qiv_session_info.get_broadcast_msg_signal_name(), p_message);
+  IF NOT (pg_has_role(session_user, 'DEVELOPER', 'MEMBER') OR pg_has_role(session_user, 'QIVR_LOKALADM', 'MEMBER')) THEN
+    PERFORM qiv_support.raise_application_error(-20101, 'Du har ikke rett til å sende driftsmeldinger.');
+  END IF;
+  IF coalesce(btrim(p_message), '') = '' THEN
+    RETURN;
+  END IF;
+  INSERT INTO qiv_session_info.driftsmelding (melding) VALUES (p_message) RETURNING id INTO new_id;
+  -- The signal leaves at commit, with the row.
+  PERFORM pg_notify(qiv_session_info.get_broadcast_msg_signal_name(), new_id::text);
 END $$;
+REVOKE ALL ON PROCEDURE qiv_session_info.send_broadcast_message(text) FROM PUBLIC;
+GRANT EXECUTE ON PROCEDURE qiv_session_info.send_broadcast_message(text) TO PUBLIC;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA qiv_session_info TO PUBLIC;

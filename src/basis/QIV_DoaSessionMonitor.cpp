@@ -8,10 +8,10 @@
 #include "platform/oracle/OracleSession.h"
 #include "platform/oracle/QivSqlBridge.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QMessageBox>
-#include <QThread>
+#include "basis/QIV_Interaction.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 namespace {
 
@@ -26,12 +26,24 @@ QString selectSignal(TOracleSession* session, const QString& sql, const QString&
     return q.GetVariable(variable).toString();
 }
 
-// The user whose lock blocks the session, asked on the alert listener's own session. That
-// session may have been ended on the server while the listening connection stayed: it is then
-// connected again, and asked once more.
+// Runs a statement on the alert listener's own session. That session may have been ended on the
+// server while the listening connection stayed: it is then connected again, and asked once more.
+template <class F>
+auto onInternalSession(TOracleSession* AInternal, F AStatement)
+{
+    try {
+        return AStatement();
+    } catch (const EOracleError&) {
+        if (AInternal->CheckConnection(true) != TOracleSession::ccReconnected)
+            throw;
+    }
+    return AStatement();
+}
+
+// The user whose lock blocks the session, asked on the alert listener's own session.
 QString blockingUser(TOracleSession* AInternal, const QString& AAudSid)
 {
-    auto ask = [&] {
+    return onInternalSession(AInternal, [&] {
         TOracleQuery q;
         q.SetSession(AInternal);
         q.SetSQL(QStringLiteral("begin select qiv.qiv_session_info.username_of_blocking_session(") + AAudSid +
@@ -39,14 +51,31 @@ QString blockingUser(TOracleSession* AInternal, const QString& AAudSid)
         q.DeclareVariable(QStringLiteral("blocking_user"), otString);
         q.Execute();
         return q.GetVariable(QStringLiteral("blocking_user")).toString();
-    };
-    try {
-        return ask();
-    } catch (const EOracleError&) {
-        if (AInternal->CheckConnection(true) != TOracleSession::ccReconnected)
-            throw;
-    }
-    return ask();
+    });
+}
+
+// The broadcast messages the server's broadcast routine wrote after the one with this id.
+QList<QPair<qint64, QString>> broadcastsAfter(TOracleSession* ASession, qint64 AId)
+{
+    TOracleQuery q;
+    q.SetSession(ASession);
+    q.SetSQL(QStringLiteral("select id, melding from qiv_session_info.driftsmelding where id > :siste order by id"));
+    q.DeclareVariable(QStringLiteral("siste"), otInteger);
+    q.SetVariable(QStringLiteral("siste"), AId);
+    q.Execute();
+    QList<QPair<qint64, QString>> messages;
+    for (; !q.Eof(); q.Next())
+        messages << qMakePair(q.FieldAsInteger(0), q.FieldAsString(1));
+    return messages;
+}
+
+qint64 lastBroadcastId(TOracleSession* ASession)
+{
+    TOracleQuery q;
+    q.SetSession(ASession);
+    q.SetSQL(QStringLiteral("select nvl(max(id), 0) from qiv_session_info.driftsmelding"));
+    q.Execute();
+    return q.FieldAsInteger(0);
 }
 
 } // namespace
@@ -109,19 +138,6 @@ TQivDoaSessionMonitor::TQivDoaSessionMonitor(QObject* AOwner) : QObject(AOwner)
 {
     TQivSqlBridge::RegisterNoArgRoutine(QStringLiteral("qiv_session_info.get_blocking_signal_name"));
     TQivSqlBridge::RegisterNoArgRoutine(QStringLiteral("qiv_session_info.get_broadcast_msg_signal_name"));
-    AskBlocked = [](const QString& caption, const QString& text) {
-        QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Retry | QMessageBox::Cancel);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        box.raise();
-        box.activateWindow();
-        return box.exec() == QMessageBox::Retry;
-    };
-    ShowBroadcast = [](const QString& caption, const QString& text) {
-        QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok);
-        box.setWindowModality(Qt::ApplicationModal);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        box.exec();
-    };
 }
 
 TQivDoaSessionMonitor::~TQivDoaSessionMonitor()
@@ -225,21 +241,17 @@ int TQivDoaSessionMonitor::ListenerProcessId(const QString& ALogonDatabase)
 
 bool TQivDoaSessionMonitor::WaitListening(int msecs)
 {
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        bool all = true;
-        {
-            QMutexLocker lock(&QivDoaSessionMonitorLock());
-            for (auto& e : FOracleEventList)
-                all = all && e.event->Listening();
-        }
-        if (all)
-            return true;
-        if (t.elapsed() >= msecs)
-            return false;
-        QThread::msleep(10);
+    QDeadlineTimer deadline(msecs);
+    QList<TOracleEvent*> listeners;
+    {
+        QMutexLocker lock(&QivDoaSessionMonitorLock());
+        for (auto& e : FOracleEventList)
+            listeners << e.event.get();
     }
+    for (TOracleEvent* e : listeners)
+        if (!e->WaitListening(int(qMax<qint64>(0, deadline.remainingTime()))))
+            return false;
+    return true;
 }
 
 void TQivDoaSessionMonitor::AddOracleEventIfNecessary(TOracleSession* ASession)
@@ -258,6 +270,8 @@ void TQivDoaSessionMonitor::AddOracleEventIfNecessary(TOracleSession* ASession)
         QStringLiteral("signal_name"));
     FBlockingSignalName = listener.blockingSignalName;
     FBroadcastSignalName = listener.broadcastSignalName;
+    // Broadcasts from before the program started are not shown.
+    listener.lastBroadcastId = lastBroadcastId(ASession);
     listener.event = std::make_unique<TOracleEvent>();
     listener.event->SetSession(ASession);
     listener.event->ObjectNames = listener.blockingSignalName + QLatin1Char(';') + listener.broadcastSignalName;
@@ -275,12 +289,13 @@ void TQivDoaSessionMonitor::OnOracleEvent(TOracleEvent* Sender, const QString& O
     QMutexLocker lock(&QivDoaSessionMonitorLock());
     QString message = Info.value(0);
     // The names and the sessions of the listener's own database.
-    const TListener* listener = nullptr;
+    TListener* listener = nullptr;
     for (auto& e : FOracleEventList)
         if (e.event.get() == Sender)
             listener = &e;
     QString blockingName = listener ? listener->blockingSignalName : FBlockingSignalName;
     QString broadcastName = listener ? listener->broadcastSignalName : FBroadcastSignalName;
+    TOracleSession* internal = Sender ? Sender->InternalSession() : nullptr;
     if (ObjectName == blockingName) {
         for (auto& h : fHolders) {
             if (!h->FConnected)
@@ -289,27 +304,47 @@ void TQivDoaSessionMonitor::OnOracleEvent(TOracleEvent* Sender, const QString& O
                 continue;
             if (!message.isEmpty() && !message.contains(QLatin1Char('#') + h->FAudSid + QLatin1Char('#')))
                 continue;
-            TOracleSession* internal = Sender ? Sender->InternalSession() : nullptr;
             QString user = internal ? blockingUser(internal, h->FAudSid) : QString();
             if (user.isEmpty())
                 continue;
-            QString caption = QStringLiteral("Blokkert av ") + user;
-            QString text = QStringLiteral("Operasjonen din er blokkert av [") + user + QStringLiteral("]. ") +
-                           QLatin1Char('\n') + QStringLiteral("Vil du prøve på nytt, eller avbryte?");
+            TQivMessageRequest question;
+            question.Type = mtWarning;
+            question.Caption = QStringLiteral("Blokkert av ") + user;
+            question.Text = QStringLiteral("Operasjonen din er blokkert av [") + user + QStringLiteral("]. ") +
+                            QLatin1Char('\n') + QStringLiteral("Vil du prøve på nytt, eller avbryte?");
+            question.Buttons = {QivButton::Retry, QivButton::Cancel};
+            question.DefaultIndex = 0;
+            question.CancelIndex = 1;
             QPointer<TOracleSession> blocked = h->FSession;
-            // The dialog runs on the GUI thread, which may itself want to register a session
+            // The question is put on the GUI thread, which may itself want to register a session
             // meanwhile: do not hold the lock while the user decides. The break is sent from
             // there too: the sessions live on the GUI thread, so only there can it be known that
             // the session still exists (it may go as soon as its statement ends).
             lock.unlock();
             QivRunOnGuiThread([&] {
-                if (!AskBlocked(caption, text) && blocked)
+                if (QivInteraction().ShowMessage(question).Index != 0 && blocked)
                     blocked->BreakExecution();
             });
             return;
         }
-    } else if (ObjectName == broadcastName) {
-        lock.unlock();
-        QivRunOnGuiThread([&] { ShowBroadcast(QStringLiteral("Driftsmelding fra TARNO"), message); });
+    } else if (ObjectName == broadcastName && listener && internal) {
+        ShowNewBroadcasts(*listener, internal, lock);
     }
+}
+
+void TQivDoaSessionMonitor::ShowNewBroadcasts(TListener& AListener, TOracleSession* AInternal,
+                                              QMutexLocker<QRecursiveMutex>& ALock)
+{
+    // The signal only wakes the listener: what is shown is what the server's own broadcast
+    // routine wrote since the last message shown. Anyone can raise the signal; a signal without
+    // such a message shows nothing.
+    const qint64 after = AListener.lastBroadcastId;
+    const QList<QPair<qint64, QString>> messages =
+        onInternalSession(AInternal, [&] { return broadcastsAfter(AInternal, after); });
+    if (messages.isEmpty())
+        return;
+    AListener.lastBroadcastId = messages.last().first;
+    ALock.unlock();
+    for (const auto& m : messages)
+        QivTell(m.second, mtInformation, QStringLiteral("Driftsmelding fra TARNO"));
 }

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,13 +40,9 @@ public:
     int ListenerProcessId(const QString& ALogonDatabase);
     // Waits until every alert listener listens; False when one does not in time.
     bool WaitListening(int msecs);
-    // Called on a listener's thread for every alert (public for the listeners).
+    // Called on a listener's thread for every alert (public for the listeners). The user is asked
+    // and told through the interaction interface (QIV_Interaction.h).
     void OnOracleEvent(TOracleEvent* Sender, const QString& ObjectName, const QStringList& Info);
-
-    // How the monitor asks and tells the user: replaceable so that tests can answer.
-    // Blocking: answers True for Retry, False for Cancel. Runs on the GUI thread.
-    std::function<bool(const QString& caption, const QString& text)> AskBlocked;
-    std::function<void(const QString& caption, const QString& text)> ShowBroadcast;
 
 private:
     void AddOracleEventIfNecessary(TOracleSession* ASession);
@@ -58,7 +53,11 @@ private:
         std::unique_ptr<TOracleEvent> event;
         QString logonDatabase;
         QString blockingSignalName, broadcastSignalName;
+        // The latest broadcast message of the database that was shown (or that was there when
+        // the listener started).
+        qint64 lastBroadcastId = 0;
     };
+    void ShowNewBroadcasts(TListener& AListener, TOracleSession* AInternal, QMutexLocker<QRecursiveMutex>& ALock);
     std::vector<std::unique_ptr<TQivDoaSessionHolder>> fHolders;
     std::vector<TListener> FOracleEventList;
     // The names of the latest database that got a listener.

@@ -4,6 +4,7 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_DoaSessionMonitor.h"
+#include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QCoreApplication>
@@ -60,16 +61,20 @@ protected:
             "GRANT SELECT, INSERT, UPDATE, DELETE ON kolvane.monitor_rad TO \"KOLVANE\";"
             "INSERT INTO kolvane.monitor_rad (id, navn) VALUES (1, 'en') ON CONFLICT DO NOTHING;"));
     }
-    void TearDown() override
+    // Sends a broadcast as the operators do, through the server's routine.
+    static void broadcast(const QString& AText, const QString& ADatabase = QString())
     {
-        // Back to the real dialogs for whoever comes next.
-        QivDoaSessionMonitor()->AskBlocked = savedAsk;
-        QivDoaSessionMonitor()->ShowBroadcast = savedShow;
+        KolvaneTest::AdminExec(QStringLiteral("CALL qiv_session_info.send_broadcast_message('%1')").arg(AText),
+                               ADatabase);
     }
-    void SetUp() override
+    // Waits until the user was asked or told ACount things in all.
+    bool waitForMessages(int ACount, int msecs = 30000)
     {
-        savedAsk = QivDoaSessionMonitor()->AskBlocked;
-        savedShow = QivDoaSessionMonitor()->ShowBroadcast;
+        QElapsedTimer t;
+        t.start();
+        while (user->Messages().size() < ACount && t.elapsed() < msecs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return user->Messages().size() >= ACount;
     }
     // A statement blocked by another connection's row lock is offered the dialog on the GUI
     // thread, and Cancel breaks it.
@@ -86,15 +91,11 @@ protected:
 
         ASSERT_TRUE(QivDoaSessionMonitor()->WaitListening(30000));
         std::atomic<bool> askedOnGuiThread{false};
-        QString caption, text;
-        std::atomic<int> asked{0};
-        QivDoaSessionMonitor()->AskBlocked = [&](const QString& c, const QString& t) {
+        user->Clear();
+        user->Answer([&](const TQivMessageRequest& r) {
             askedOnGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-            caption = c;
-            text = t;
-            ++asked;
-            return false; // Cancel
-        };
+            return TQivMessageAnswer{int(r.Buttons.indexOf(QivButton::Cancel)), false};
+        });
 
         // The server's signal, sent once the statement below waits for the lock. Should the
         // statement not end, the lock is let go, so that the test fails instead of waiting for ever.
@@ -118,11 +119,14 @@ protected:
         ended = true;
         signaller.join();
         EXPECT_EQ(code, 1013);
-        EXPECT_EQ(asked.load(), 1);
+        ASSERT_EQ(user->Messages().size(), 1);
         EXPECT_TRUE(askedOnGuiThread);
-        EXPECT_EQ(caption, QStringLiteral("Blokkert av KOLVANE"));
-        EXPECT_EQ(text,
+        const TQivMessageRequest question = user->Messages()[0];
+        EXPECT_EQ(question.Caption, QStringLiteral("Blokkert av KOLVANE"));
+        EXPECT_EQ(question.Text,
                   QStringLiteral("Operasjonen din er blokkert av [KOLVANE]. \nVil du prøve på nytt, eller avbryte?"));
+        EXPECT_EQ(question.Type, mtWarning);
+        EXPECT_EQ(question.Buttons, (QStringList{QivButton::Retry, QivButton::Cancel}));
         holder->Rollback();
         // The session still works after the break.
         EXPECT_EQ(
@@ -133,27 +137,22 @@ protected:
     // A broadcast from the operators is shown with its text, on the GUI thread.
     void ExpectBroadcastShown(const QString& AText)
     {
-        QString caption, text;
         bool onGui = false;
-        QivDoaSessionMonitor()->ShowBroadcast = [&](const QString& c, const QString& t) {
+        user->Clear();
+        user->Answer([&](const TQivMessageRequest&) {
             onGui = QThread::currentThread() == QCoreApplication::instance()->thread();
-            caption = c;
-            text = t;
-        };
+            return TQivMessageAnswer{0, false};
+        });
         ASSERT_TRUE(QivDoaSessionMonitor()->WaitListening(30000));
-        KolvaneTest::AdminExec(QStringLiteral("CALL qiv_session_info.broadcast('%1')").arg(AText));
-        QElapsedTimer t;
-        t.start();
-        while (text.isEmpty() && t.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QivDoaSessionMonitor()->ShowBroadcast = savedShow;
-        EXPECT_EQ(caption, QStringLiteral("Driftsmelding fra TARNO"));
-        EXPECT_EQ(text, AText);
+        broadcast(AText);
+        ASSERT_TRUE(waitForMessages(1));
+        const TQivMessageRequest told = user->Messages()[0];
+        EXPECT_EQ(told.Caption, QStringLiteral("Driftsmelding fra TARNO"));
+        EXPECT_EQ(told.Text, AText);
         EXPECT_TRUE(onGui);
     }
 
-    std::function<bool(const QString&, const QString&)> savedAsk;
-    std::function<void(const QString&, const QString&)> savedShow;
+    TScopedFakeInteraction user;
 };
 
 TEST_F(SessionMonitorTest, BlockedStatementIsOfferedTheDialogAndCancelBreaksIt)
@@ -171,25 +170,22 @@ TEST_F(SessionMonitorTest, RetryKeepsWaitingAndOtherSessionsAreNotAsked)
     exec(holder.get(), QStringLiteral("update kolvane.monitor_rad set navn = 'låst' where id = 1"));
 
     ASSERT_TRUE(QivDoaSessionMonitor()->WaitListening(30000));
-    std::atomic<int> asked{0};
-    QivDoaSessionMonitor()->AskBlocked = [&](const QString&, const QString&) {
-        ++asked;
-        return true; // Retry: the statement keeps waiting
-    };
+    user->AnswerButton(QivButton::Retry); // the statement keeps waiting
+    auto asked = [&] { return user->Messages().size(); };
     std::thread signaller([&] {
         if (waitForBlockedSession(60000)) {
             KolvaneTest::AdminExec(QStringLiteral("SELECT qiv_session_info.signal_blocked_sessions()"));
             // The user is asked while the statement still waits.
             QElapsedTimer t;
             t.start();
-            while (asked == 0 && t.elapsed() < 60000)
+            while (asked() == 0 && t.elapsed() < 60000)
                 QThread::msleep(20);
         }
         holder->Rollback(); // the lock goes, the statement ends normally
     });
     services->ExecSQL(QStringLiteral("update kolvane.monitor_rad set navn = 'mitt' where id = 1"), true);
     signaller.join();
-    EXPECT_EQ(asked.load(), 1); // only the blocked session was offered the dialog
+    EXPECT_EQ(asked(), 1); // only the blocked session was offered the dialog
     services->Rollback();
 }
 
@@ -226,22 +222,69 @@ TEST_F(SessionMonitorTest, OneListenerPerDatabaseWithItsOwnSignalNames)
 
     // A broadcast in the first database still arrives under its own name.
     ASSERT_TRUE(QivDoaSessionMonitor()->WaitListening(30000));
-    QString text;
-    QivDoaSessionMonitor()->ShowBroadcast = [&](const QString&, const QString& t) { text = t; };
-    KolvaneTest::AdminExec(QStringLiteral("CALL qiv_session_info.broadcast('første')"));
-    QElapsedTimer t;
-    t.start();
-    while (text.isEmpty() && t.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(text, QStringLiteral("første"));
-    text.clear();
-    KolvaneTest::AdminExec(QStringLiteral("CALL qiv_session_info.broadcast('andre')"), db2);
-    t.restart();
-    while (text.isEmpty() && t.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(text, QStringLiteral("andre"));
+    user->AcceptEverything();
+    broadcast(QStringLiteral("første"));
+    ASSERT_TRUE(waitForMessages(1));
+    broadcast(QStringLiteral("andre"), db2);
+    ASSERT_TRUE(waitForMessages(2));
+    EXPECT_EQ(user->MessageTexts(), (QStringList{QStringLiteral("første"), QStringLiteral("andre")}));
     sc.reset();
     c = nullptr;
+}
+
+// Anyone may raise the broadcast signal, but only what the server's broadcast routine wrote is
+// shown, and that routine takes only users with an administrator's role.
+TEST_F(SessionMonitorTest, BroadcastsOnlyFromThoseAllowedToSendThem)
+{
+    TOracleSession* s = newSession(KolvaneTest::MainUser());
+    auto services = std::make_shared<TQIVDOADBServices>(s, true);
+    ASSERT_TRUE(QivDoaSessionMonitor()->WaitListening(30000));
+    const QString signal = QivDoaSessionMonitor()->BroadcastSignalName();
+    auto raise = [&](const QString& AMessage) {
+        TOracleQuery q;
+        q.SetSession(s);
+        q.SetSQL(QStringLiteral("select pg_notify(:name, :message) from dual"));
+        q.DeclareVariable(QStringLiteral("name"), otString);
+        q.DeclareVariable(QStringLiteral("message"), otString);
+        q.SetVariable(QStringLiteral("name"), signal);
+        q.SetVariable(QStringLiteral("message"), AMessage);
+        q.Execute();
+        s->Commit();
+    };
+    user->AcceptEverything();
+
+    // An everyday user: the signal with a text of its own, and the routine, which refuses.
+    raise(QStringLiteral("Falsk driftsmelding"));
+    auto refusal = [&](const QString& ASQL) {
+        try {
+            services->ExecSQL(ASQL, false);
+        } catch (const EOracleError& e) {
+            services->Rollback();
+            return e.Message();
+        }
+        return QString();
+    };
+    EXPECT_TRUE(refusal(QStringLiteral("begin qiv.qiv_session_info.send_broadcast_message('Ikke lov');end;"))
+                    .startsWith(QStringLiteral("ORA-20101: Du har ikke rett til å sende driftsmeldinger")));
+    EXPECT_FALSE(refusal(QStringLiteral("insert into qiv_session_info.driftsmelding (melding) values ('Bakveien')"))
+                     .isEmpty());
+
+    // An administrator sends through the routine, as the main window does.
+    std::unique_ptr<TOracleSession> admin(newSession(KolvaneTest::User(QStringLiteral("KOLVANE_ADMIN"))));
+    auto adminServices = std::make_shared<TQIVDOADBServices>(admin.get(), false);
+    adminServices->ExecSQL(QStringLiteral("begin qiv.qiv_session_info.send_broadcast_message('Systemet stoppes kl. 16');end;"),
+                           false);
+    adminServices->Commit();
+    ASSERT_TRUE(waitForMessages(1));
+    // The signal again with the id of the message shown: nothing new to show.
+    raise(KolvaneTest::AdminSelect(QStringLiteral("SELECT max(id) FROM qiv_session_info.driftsmelding")));
+    broadcast(QStringLiteral("Systemet er oppe igjen"));
+    ASSERT_TRUE(waitForMessages(2));
+    // Signals arrive in order: the later message proves that the earlier signals showed nothing.
+    EXPECT_EQ(user->MessageTexts(),
+              (QStringList{QStringLiteral("Systemet stoppes kl. 16"), QStringLiteral("Systemet er oppe igjen")}));
+    for (const TQivMessageRequest& r : user->Messages())
+        EXPECT_EQ(r.Caption, QStringLiteral("Driftsmelding fra TARNO"));
 }
 
 // The listener's connections are ended on the server: all of them as in a server restart, or
