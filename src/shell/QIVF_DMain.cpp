@@ -170,18 +170,10 @@ TQIVFdmMain::TQIVFdmMain(QObject* AOwner) : QObject(AOwner)
     OracleEvent = new TOracleEvent(this);
     OracleEvent->setObjectName(QStringLiteral("OracleEvent"));
     OracleEvent->ObjectNames = QivPostOfficeAlertName;
-    // Alerts arrive on the listener's thread; they are handled on the GUI thread.
-    OracleEvent->OnEvent = [self = QPointer<TQIVFdmMain>(this)](TOracleEvent* ASender, const QString& AName,
-                                                               const QStringList& AInfo) {
-        if (!self)
-            return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, ASender, AName, AInfo] {
-                if (self)
-                    self->OracleEventEvent(ASender, AName, AInfo);
-            },
-            Qt::QueuedConnection);
+    // Alerts are handled on the GUI thread, in order, while the listener goes on.
+    OracleEvent->Synchronized = true;
+    OracleEvent->OnEvent = [this](TOracleEvent* ASender, const QString& AName, const QStringList& AInfo) {
+        OracleEventEvent(ASender, AName, AInfo);
     };
     QivTraceAlertListener(OracleEvent);
 

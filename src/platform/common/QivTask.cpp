@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <vector>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -339,19 +340,16 @@ private:
 namespace {
 
 // The program's task pool. Tasks wait for statements and sockets more than they compute, and
-// listeners run for the whole program: every task gets a thread at once. Tasks still running
-// when the program ends are asked to stop, and waited for.
+// listeners run for the whole program: every task gets a thread at once. The threads are kept
+// until the process ends: a thread that ends runs the clean-up of the libraries it used (libpq's
+// encryption among them), which must not meet the process's own clean-up at its end. Tasks still
+// running when the application object goes are asked to stop, and waited for.
 class TQivTaskPool {
 public:
-    TQivTaskPool() { fPool.setMaxThreadCount(1024); }
-    ~TQivTaskPool()
+    TQivTaskPool()
     {
-        {
-            QMutexLocker l(&fLock);
-            for (TQivTaskState* s : std::as_const(fRunning))
-                s->Cancel();
-        }
-        fPool.waitForDone();
+        fPool.setMaxThreadCount(1024);
+        fPool.setExpiryTimeout(-1);
     }
 
     void Start(const std::shared_ptr<TQivTaskState>& AState, TQivTaskWork AWork)
@@ -359,6 +357,10 @@ public:
         {
             QMutexLocker l(&fLock);
             fRunning.insert(AState.get());
+            if (!fStopAtEnd && QCoreApplication::instance()) {
+                fStopAtEnd = true;
+                qAddPostRoutine(StopAll);
+            }
         }
         fPool.start([this, AState, work = std::move(AWork)] {
             AState->Run(work);
@@ -367,16 +369,36 @@ public:
         });
     }
 
+    static void StopAll();
+
 private:
     QThreadPool fPool;
     QMutex fLock;
     QSet<TQivTaskState*> fRunning;
+    bool fStopAtEnd = false;
 };
 
 TQivTaskPool& Pool()
 {
-    static TQivTaskPool pool;
-    return pool;
+    static TQivTaskPool* pool = new TQivTaskPool;
+    return *pool;
+}
+
+void TQivTaskPool::StopAll()
+{
+    TQivTaskPool& pool = Pool();
+    std::vector<std::shared_ptr<TQivTaskState>> running;
+    {
+        QMutexLocker l(&pool.fLock);
+        pool.fStopAtEnd = false;
+        for (TQivTaskState* s : std::as_const(pool.fRunning))
+            if (auto state = s->Self())
+                running.push_back(state);
+    }
+    for (const auto& state : running)
+        state->Cancel();
+    for (const auto& state : running)
+        state->Wait(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 } // namespace
