@@ -1,7 +1,8 @@
 // The alert listener: the time from sending a notification until the listener's handler has it,
 // 1,000 times, through the layer's listener (handler on the listener's thread, and handed to the
-// GUI thread) against a bare libpq connection that polls its socket; then the CPU time the whole
-// process uses in 10 seconds while the listener waits.
+// GUI thread) against a bare libpq connection that polls its socket and gets the same
+// notifications at the same time; then the CPU time the whole process uses in 10 seconds while
+// the listener waits.
 #include "Bench.h"
 #include "platform/oracle/OracleEvent.h"
 #include "platform/oracle/OracleSession.h"
@@ -98,11 +99,11 @@ struct Latencies {
     }
 };
 
-// Sends the notifications one by one, each when the one before has arrived; `wait` waits for the
-// n-th arrival and answers its time.
-Latencies measure(PGconn* sender, const std::function<qint64(int)>& wait)
+// Sends the notifications one by one, each when the one before has reached every receiver;
+// `wait` waits until the n-th has reached them. Answers the latency of each receiver.
+QVector<Latencies> measure(PGconn* sender, const QVector<Arrivals*>& receivers, const std::function<void(int)>& wait)
 {
-    Latencies l;
+    QVector<Latencies> l(receivers.size());
     for (int i = 1; i <= kNotifications; ++i) {
         const QByteArray payload = QByteArray::number(i);
         const char* values[2] = {kChannel, payload.constData()};
@@ -112,7 +113,9 @@ Latencies measure(PGconn* sender, const std::function<qint64(int)>& wait)
         PQclear(r);
         if (!ok)
             throw std::runtime_error(PQerrorMessage(sender));
-        l.ms << (wait(i) - sent) / 1e6;
+        wait(i);
+        for (int k = 0; k < receivers.size(); ++k)
+            l[k].ms << (receivers[k]->WaitFor(i) - sent) / 1e6;
     }
     return l;
 }
@@ -135,37 +138,8 @@ KOLVANE_BENCH(alert_listener)
     session.SetLogonDatabase(logon.database);
     PGconn* sender = rawConnection(logon);
 
-    // The layer's listener, handler on its own thread.
-    Arrivals onThread;
-    TOracleEvent event;
-    event.SetSession(&session);
-    event.ObjectNames = QString::fromLatin1(kChannel);
-    event.OnEvent = [&](TOracleEvent*, const QString&, const QStringList&) { onThread.Note(); };
-    event.Start();
-    if (!event.WaitListening(30000))
-        throw std::runtime_error(event.LastError().toStdString());
-    const Latencies layer = measure(sender, [&](int n) { return onThread.WaitFor(n); });
-    event.Stop();
-
-    // The same listener handing each alert to the GUI thread, as the change alert does.
-    Arrivals onGui;
-    event.Synchronized = true;
-    event.OnEvent = [&](TOracleEvent*, const QString&, const QStringList&) { onGui.Note(); };
-    event.Start();
-    if (!event.WaitListening(30000))
-        throw std::runtime_error(event.LastError().toStdString());
-    const Latencies gui = measure(sender, [&](int n) {
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> l(onGui.lock);
-                if (onGui.count >= n)
-                    return onGui.lastNs;
-            }
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-    });
-
     // The comparison: a bare connection that listens and polls its socket on a thread of its own.
+    // It listens throughout, so that each notification reaches it and the layer's listener alike.
     Arrivals bare;
     PGconn* listener = rawConnection(logon);
     exec(listener, "LISTEN kolvane_bench_latency");
@@ -184,7 +158,36 @@ KOLVANE_BENCH(alert_listener)
             }
         }
     });
-    const Latencies raw = measure(sender, [&](int n) { return bare.WaitFor(n); });
+
+    // The layer's listener, handler on its own thread.
+    Arrivals onThread;
+    TOracleEvent event;
+    event.SetSession(&session);
+    event.ObjectNames = QString::fromLatin1(kChannel);
+    event.OnEvent = [&](TOracleEvent*, const QString&, const QStringList&) { onThread.Note(); };
+    event.Start();
+    if (!event.WaitListening(30000))
+        throw std::runtime_error(event.LastError().toStdString());
+    const QVector<Latencies> first = measure(sender, {&onThread, &bare}, [](int) {});
+    event.Stop();
+
+    // The same listener handing each alert to the GUI thread, as the change alert does.
+    Arrivals onGui;
+    event.Synchronized = true;
+    event.OnEvent = [&](TOracleEvent*, const QString&, const QStringList&) { onGui.Note(); };
+    event.Start();
+    if (!event.WaitListening(30000))
+        throw std::runtime_error(event.LastError().toStdString());
+    const QVector<Latencies> second = measure(sender, {&onGui}, [&](int n) {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> l(onGui.lock);
+                if (onGui.count >= n)
+                    return;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    });
     ssize_t written = ::write(stop[1], "x", 1);
     Q_UNUSED(written);
     bareThread.join();
@@ -192,6 +195,9 @@ KOLVANE_BENCH(alert_listener)
     ::close(stop[1]);
     PQfinish(listener);
     PQfinish(sender);
+    const Latencies& layer = first[0];
+    const Latencies& raw = first[1];
+    const Latencies& gui = second[0];
 
     out << QStringLiteral("   %1 notifications, one at a time (aim: under 5 ms each)\n").arg(kNotifications);
     out << QStringLiteral("   layer listener, handler on its thread: %1\n").arg(layer.Text());
