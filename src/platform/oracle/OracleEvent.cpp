@@ -12,8 +12,8 @@ namespace {
 // How long the server waits for a pipe message in one call (seconds): the listener waits on its
 // socket meanwhile, and simply asks again when the call ends without one.
 constexpr int kPipeWaitSeconds = 86400;
-// How long a stopped listener waits for the server to give up a call it was waiting in, before
-// it leaves the connection behind.
+// How long the clean-up after a stop waits for the server to give up the call the listener was
+// waiting in (it looks about once a second), before it leaves the connection.
 constexpr int kCancelAnswerMsecs = 5000;
 
 QString connectionError(pg_conn* conn)
@@ -40,9 +40,18 @@ bool socketReadable(int socket, int msecs)
     }
 }
 
+void sendCancel(pg_conn* conn)
+{
+    if (PGcancel* cancel = PQgetCancel(conn)) {
+        char buffer[256];
+        PQcancel(cancel, buffer, sizeof buffer);
+        PQfreeCancel(cancel);
+    }
+}
+
 // One statement with one text parameter on the listening connection (which stays in the
 // pipeline mode of the layer's sessions), waiting on the socket so that a stop ends the wait at
-// once; the statement is then cancelled on the server.
+// once. A stop cancels the statement on the server and returns without waiting for the answer.
 struct TWaitingCall {
     enum TEnd { ceDone, ceStopped, ceFailed };
     TEnd end = ceFailed;
@@ -58,22 +67,12 @@ TWaitingCall callWaiting(TQivTaskContext& ctx, pg_conn* conn, const char* sql, c
         call.error = connectionError(conn);
         return call;
     }
-    bool stopped = false, failed = false, synced = false;
-    while (!synced) {
+    bool failed = false;
+    for (;;) {
         while (PQisBusy(conn)) {
-            if (!stopped) {
-                if (ctx.WaitReadable(PQsocket(conn)) == TQivTaskContext::wrCanceled) {
-                    stopped = true;
-                    if (PGcancel* cancel = PQgetCancel(conn)) {
-                        char buffer[256];
-                        PQcancel(cancel, buffer, sizeof buffer);
-                        PQfreeCancel(cancel);
-                    }
-                    continue;
-                }
-            } else if (!socketReadable(PQsocket(conn), kCancelAnswerMsecs)) {
+            if (ctx.WaitReadable(PQsocket(conn)) == TQivTaskContext::wrCanceled) {
+                sendCancel(conn);
                 call.end = TWaitingCall::ceStopped;
-                call.error = QStringLiteral("the server did not give up the call");
                 return call;
             }
             if (!PQconsumeInput(conn)) {
@@ -89,23 +88,63 @@ TWaitingCall callWaiting(TQivTaskContext& ctx, pg_conn* conn, const char* sql, c
             }
             continue; // the end of the statement's results; the sync follows
         }
-        switch (PQresultStatus(r)) {
-        case PGRES_PIPELINE_SYNC:
-            synced = true;
-            break;
-        case PGRES_TUPLES_OK:
-            if (PQntuples(r) > 0 && PQnfields(r) > 0)
-                call.value = QByteArray(PQgetvalue(r, 0, 0));
-            break;
-        default:
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_TUPLES_OK && PQntuples(r) > 0 && PQnfields(r) > 0)
+            call.value = QByteArray(PQgetvalue(r, 0, 0));
+        else if (status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_SYNC) {
             failed = true;
             call.error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-            break;
         }
         PQclear(r);
+        if (status == PGRES_PIPELINE_SYNC)
+            break;
     }
-    call.end = stopped ? TWaitingCall::ceStopped : failed ? TWaitingCall::ceFailed : TWaitingCall::ceDone;
+    call.end = failed ? TWaitingCall::ceFailed : TWaitingCall::ceDone;
     return call;
+}
+
+// After a stop: waits until the server has given up the cancelled call, so that the connection
+// can be used again. The cancel is sent again now and then, since the server ignores one that
+// reaches it before it has begun the call. False when it does not answer in time or the
+// connection is gone.
+bool awaitCancelledCall(pg_conn* conn)
+{
+    QDeadlineTimer deadline(kCancelAnswerMsecs);
+    for (;;) {
+        while (PQisBusy(conn)) {
+            if (deadline.hasExpired())
+                return false;
+            if (!socketReadable(PQsocket(conn), int(qMin<qint64>(1000, deadline.remainingTime())))) {
+                sendCancel(conn);
+                continue;
+            }
+            if (!PQconsumeInput(conn))
+                return false;
+        }
+        PGresult* r = PQgetResult(conn);
+        if (!r) {
+            if (!connectionOk(conn))
+                return false;
+            continue;
+        }
+        const bool synced = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (synced)
+            return true;
+    }
+}
+
+// A pipe goes with its listener, with whatever it still holds.
+void removePipe(TOracleSession& ASession, const QString& APipe)
+{
+    if (!connectionOk(ASession.Handle()))
+        return;
+    QVector<TOracleParam> name{{APipe.toUtf8(), false, false, 0}};
+    try {
+        ASession.ExecuteNative(QByteArrayLiteral("SELECT dbms_pipe.purge($1), dbms_pipe.remove_pipe($1)"), name, false);
+    } catch (const std::exception&) {
+        // the pipe stays until the server restarts
+    }
 }
 
 } // namespace
@@ -202,6 +241,9 @@ bool TOracleEvent::Connect(TOracleSession& internal, TOracleSession& listener, Q
         // is waited for in one long call.
         listener.LogOff();
         listener.LogOn();
+        // A server call waits long for a pipe: should this program vanish meanwhile, the server
+        // notices within seconds instead of when the call ends.
+        listener.ExecuteNative(QByteArrayLiteral("SET client_connection_check_interval = 5000"), {}, false);
         if (ObjectType == otAlert) {
             for (const QString& name : ObjectNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
                 QString n = name.trimmed();
@@ -275,7 +317,7 @@ QString TOracleEvent::ListenForAlerts(TQivTaskContext& ctx, TOracleSession& list
     }
 }
 
-QString TOracleEvent::ReceivePipeMessages(TQivTaskContext& ctx, TOracleSession& listener)
+QString TOracleEvent::ReceivePipeMessages(TQivTaskContext& ctx, TOracleSession& listener, bool& callPending)
 {
     const QString pipe = ObjectNames.trimmed();
     const QByteArray pipeName = pipe.toUtf8();
@@ -283,8 +325,10 @@ QString TOracleEvent::ReceivePipeMessages(TQivTaskContext& ctx, TOracleSession& 
         QByteArrayLiteral("SELECT dbms_pipe.receive_message($1, ") + QByteArray::number(kPipeWaitSeconds) + ")";
     for (;;) {
         TWaitingCall call = callWaiting(ctx, listener.Handle(), receive.constData(), pipeName);
-        if (call.end == TWaitingCall::ceStopped)
+        if (call.end == TWaitingCall::ceStopped) {
+            callPending = true;
             return QString();
+        }
         if (call.end == TWaitingCall::ceFailed)
             return call.error;
         if (call.value.toInt() != 0)
@@ -323,18 +367,6 @@ QString TOracleEvent::ReceivePipeMessages(TQivTaskContext& ctx, TOracleSession& 
     }
 }
 
-void TOracleEvent::RemovePipe(TOracleSession& listener)
-{
-    if (!connectionOk(listener.Handle()))
-        return;
-    QVector<TOracleParam> name{{ObjectNames.trimmed().toUtf8(), false, false, 0}};
-    try {
-        listener.ExecuteNative(QByteArrayLiteral("SELECT dbms_pipe.purge($1), dbms_pipe.remove_pipe($1)"), name, false);
-    } catch (const std::exception&) {
-        // the pipe stays until the server restarts
-    }
-}
-
 void TOracleEvent::Run(TQivTaskContext& ctx)
 {
     auto prepare = [this](TOracleSession& s) {
@@ -345,20 +377,22 @@ void TOracleEvent::Run(TQivTaskContext& ctx)
     TOracleSession internal;
     prepare(internal);
     internal.SetThreadSafe(true);
-    TOracleSession listener;
-    prepare(listener);
+    // Shared: after a stop, a pipe's listening connection may outlive the listener (below).
+    auto listener = std::make_shared<TOracleSession>();
+    prepare(*listener);
     fInternal = &internal;
     int failed = 0; // attempts that failed since the listener last listened
     bool listenedBefore = false;
     bool connected = false;
+    bool callPending = false; // a stop left a cancelled call on the server
     // Each change is told before it shows in the state, so that whoever waits for the state has
     // been told too.
     while (!ctx.Canceled()) {
         QString error;
-        connected = Connect(internal, listener, error);
+        connected = Connect(internal, *listener, error);
         if (connected) {
             SetError(QString());
-            fListenerPid = PQbackendPID(listener.Handle());
+            fListenerPid = PQbackendPID(listener->Handle());
             if (listenedBefore || failed > 0)
                 Q_EMIT Reconnected();
             listenedBefore = true;
@@ -366,12 +400,13 @@ void TOracleEvent::Run(TQivTaskContext& ctx)
             fFailedAttempts = 0;
             fReconnecting = false;
             SetState(true, false);
-            error = ObjectType == otAlert ? ListenForAlerts(ctx, listener) : ReceivePipeMessages(ctx, listener);
+            error = ObjectType == otAlert ? ListenForAlerts(ctx, *listener)
+                                          : ReceivePipeMessages(ctx, *listener, callPending);
             SetState(false, false);
             fListenerPid = 0;
             if (ctx.Canceled())
                 break;
-            listener.LogOff();
+            listener->LogOff();
             connected = false;
             SetError(error);
             Q_EMIT ConnectionLost(error);
@@ -388,11 +423,19 @@ void TOracleEvent::Run(TQivTaskContext& ctx)
         if (!ctx.Pause(PauseBefore(failed)))
             break;
     }
-    if (connected && ObjectType == otPipe)
-        RemovePipe(listener);
-    listener.LogOff();
     fReconnecting = false;
     fListenerPid = 0;
     fInternal = nullptr;
     SetState(false, false);
+    if (connected && ObjectType == otPipe) {
+        // The server gives up the cancelled wait only within a second or so; the pipe goes after
+        // that, on a task of its own, so that the stop does not wait for the server.
+        TQivTask::Start(nullptr, [listener, pipe = ObjectNames.trimmed(), callPending](TQivTaskContext&) {
+            if (!callPending || awaitCancelledCall(listener->Handle()))
+                removePipe(*listener, pipe);
+            listener->LogOff();
+        });
+    } else {
+        listener->LogOff();
+    }
 }

@@ -84,10 +84,10 @@ private:
     bool Connect(TOracleSession& internal, TOracleSession& listener, QString& error);
     // Hands on what arrives until the connection is lost (answers why) or the listener is stopped.
     QString ListenForAlerts(TQivTaskContext& ctx, TOracleSession& listener);
-    QString ReceivePipeMessages(TQivTaskContext& ctx, TOracleSession& listener);
+    // callPending: a stop left the waiting call on the server, cancelled.
+    QString ReceivePipeMessages(TQivTaskContext& ctx, TOracleSession& listener, bool& callPending);
     void Deliver(TQivTaskContext& ctx, const QString& name, const QString& message);
     void DeliverPipeMessage(TQivTaskContext& ctx, const QString& pipe, const QVariantList& items);
-    void RemovePipe(TOracleSession& listener);
     int PauseBefore(int failedAttempts) const;
     void SetError(const QString& error);
     // Sets the listening state and wakes whoever waits for it.

@@ -88,15 +88,24 @@ TEST(Task, ProgressComesThrottledOnTheGuiThreadWithTheLatestValuesAndEveryLogLin
 
 TEST(Task, AStopReachesWorkThatWaitsAtOnce)
 {
-    SocketPair pair;
+    // Work that waits where only its cancel callback reaches it (a blocking read, as a statement
+    // that only a break ends), then in the task's own waits.
+    SocketPair blocking, socket;
     std::atomic<bool> waiting{false};
     std::atomic<bool> callbackOnGui{false};
     TQivTaskContext::TWaitResult waited = TQivTaskContext::wrReadable;
     bool pauseEnded = true, lateCallback = false;
     TQivTask task = TQivTask::Start(nullptr, [&](TQivTaskContext& ctx) {
-        auto guard = ctx.OnCancel([&] { callbackOnGui = onGui(); });
-        waiting = true;
-        waited = ctx.WaitReadable(pair.fds[0]); // nothing is ever written
+        {
+            auto guard = ctx.OnCancel([&] {
+                callbackOnGui = onGui();
+                EXPECT_EQ(::write(blocking.fds[1], "x", 1), 1);
+            });
+            waiting = true;
+            char c;
+            EXPECT_EQ(::read(blocking.fds[0], &c, 1), 1);
+        }
+        waited = ctx.WaitReadable(socket.fds[0]); // nothing is ever written
         pauseEnded = ctx.Pause(600000);
         // Registered after the stop: runs here and now.
         auto late = ctx.OnCancel([&] { lateCallback = true; });
@@ -109,10 +118,10 @@ TEST(Task, AStopReachesWorkThatWaitsAtOnce)
     task.Cancel();
     task.Wait();
     EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_TRUE(callbackOnGui) << "the callback runs on the thread that stops";
     EXPECT_EQ(waited, TQivTaskContext::wrCanceled);
     EXPECT_FALSE(pauseEnded);
     EXPECT_TRUE(lateCallback);
-    EXPECT_TRUE(callbackOnGui) << "the callback runs on the thread that stops";
     EXPECT_TRUE(task.CancelRequested());
     EXPECT_EQ(task.Outcome().State, TQivTaskOutcome::tsStopped);
     EXPECT_TRUE(task.Outcome().StopRequested);
