@@ -333,31 +333,11 @@ QString TOracleEvent::ReceivePipeMessages(TQivTaskContext& ctx, TOracleSession& 
             return call.error;
         if (call.value.toInt() != 0)
             continue; // the wait ran out: ask again
-        // The message is in the session's buffer: its items, one by one. Not transactional: it
-        // arrives while the sender's transaction is still open.
+        // The message is in the session's buffer. Not transactional: it arrives while the
+        // sender's transaction is still open.
         QVariantList items;
         try {
-            for (;;) {
-                TOracleSession::TExecResult t =
-                    listener.ExecuteNative(QByteArrayLiteral("SELECT dbms_pipe.next_item_type()"), {}, false);
-                const int type = QByteArray(PQgetvalue(t.result.get(), 0, 0)).toInt();
-                if (type == 0)
-                    break;
-                QByteArray unpack;
-                switch (type) {
-                case 9: unpack = "SELECT dbms_pipe.unpack_message_number()::text"; break;
-                case 12: unpack = "SELECT dbms_pipe.unpack_message_date()::text"; break;
-                case 13: unpack = "SELECT dbms_pipe.unpack_message_timestamp()::text"; break;
-                case 23: unpack = "SELECT encode(dbms_pipe.unpack_message_bytea(), 'escape')"; break;
-                default: unpack = "SELECT dbms_pipe.unpack_message_text()"; break;
-                }
-                TOracleSession::TExecResult v = listener.ExecuteNative(unpack, {}, false);
-                const QString text = QString::fromUtf8(PQgetvalue(v.result.get(), 0, 0));
-                if (type == 9)
-                    items << QVariant(text.toDouble());
-                else
-                    items << QVariant(text);
-            }
+            items = listener.ReadPipeMessageItems();
         } catch (const std::exception& e) {
             if (!connectionOk(listener.Handle()))
                 return QString::fromUtf8(e.what());

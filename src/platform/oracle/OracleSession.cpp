@@ -1236,6 +1236,14 @@ bool TOracleSession::ReceivePipeMessage(const QString& pipe, int timeoutSecs, QV
     TExecResult r = ExecuteNative(QByteArrayLiteral("SELECT dbms_pipe.receive_message($1, $2::integer)"), p, false);
     if (QByteArray(PQgetvalue(r.result.get(), 0, 0)).toInt() != 0)
         return false;
+    items = ReadPipeMessageItems();
+    return true;
+}
+
+QVariantList TOracleSession::ReadPipeMessageItems()
+{
+    QMutexLocker lock(&fLock);
+    QVariantList items;
     for (;;) {
         TExecResult t = ExecuteNative(QByteArrayLiteral("SELECT dbms_pipe.next_item_type()"), {}, false);
         const int type = QByteArray(PQgetvalue(t.result.get(), 0, 0)).toInt();
@@ -1256,7 +1264,7 @@ bool TOracleSession::ReceivePipeMessage(const QString& pipe, int timeoutSecs, QV
         else
             items << QVariant(text);
     }
-    return true;
+    return items;
 }
 
 QString TOracleSession::ClientEncoding() const

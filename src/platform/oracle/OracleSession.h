@@ -124,6 +124,9 @@ public:
     // Waits up to `timeoutSecs` for the next message on the database pipe `pipe`; its items come
     // as numbers (double) or texts. False when none came in time.
     bool ReceivePipeMessage(const QString& pipe, int timeoutSecs, QVariantList& items);
+    // The items of the pipe message the session received last (a listener that waits for the
+    // message on its own reads them with this).
+    QVariantList ReadPipeMessageItems();
     // The character set of the connection as the server names it ("UTF8"); empty when not connected.
     QString ClientEncoding() const;
     // Statements that repeat are kept prepared on the server, at most this many per connection
