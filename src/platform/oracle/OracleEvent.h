@@ -10,7 +10,9 @@
 // messages on the server, so a pipe listener misses none.
 //
 // A pipe belongs to its listener: when the listener stops, the pipe goes with whatever it still
-// holds (the server keeps only a few pipes).
+// holds (the server keeps only a few pipes). The server gives up a cancelled wait only within a
+// second or so: that clean-up runs as a task of its own, on the listening connection alone, so
+// that the stop itself does not wait for it.
 #include <QMutex>
 #include <QObject>
 #include <QString>
