@@ -125,7 +125,9 @@ TEST(FuzzReaders, SearchTreeLayout)
 {
     auto writer = std::make_shared<TQivQueryBuilder>(Model(1), Table(1, 101));
     const Documents d = Written(writer);
-    auto root = std::make_shared<TQivQueryBuilder>(Model(1), Table(1, 101))->GetRootNode();
+    // the builder keeps its tree and lets it go at the end
+    auto builder = std::make_shared<TQivQueryBuilder>(Model(1), Table(1, 101));
+    auto root = builder->GetRootNode();
     auto layout = std::make_shared<TQivSearchTreeLayout>(Model(1));
     KolvaneFuzz::Run<QString>(d.searchLayouts, Dictionary(), Crafted(QStringLiteral("SearchTreeLayout")),
                               [&](const QString& xml) {
