@@ -254,16 +254,6 @@ void FoldQuoted(Tok& t)
     t.parts.first() = low;
 }
 
-// An Oracle name may hold "#" and "$" ("ktrl#les_rolle"); PostgreSQL reads "#" as an operator, so
-// such a name is written quoted, in lower case as Oracle folds it (the database creates it so).
-bool NeedsQuotes(const QString& name) { return name.contains(u'#') || name.contains(u'$'); }
-void QuoteName(Tok& t)
-{
-    const QString low = t.text.toLower();
-    t.text = u'"' + low + u'"';
-    t.parts = QStringList{low};
-}
-
 int NextSig(const std::vector<Tok>& v, int i)
 {
     const int n = int(v.size());
@@ -316,7 +306,6 @@ std::vector<Tok> RewriteNames(std::vector<Tok>&& in, bool block, QStringList& bi
             continue;
         }
         if (t.t != T::Name) { out.push_back(std::move(t)); continue; }
-        if (!t.quoted && NeedsQuotes(t.text)) QuoteName(t);
         if (!t.quoted && !(i + 2 < n && in[i + 1].t == T::Dot && in[i + 2].t == T::Name)) {
             // a single unquoted name: only the pseudo-columns and MINUS change
             const int next = NextSig(in, i + 1);
@@ -337,11 +326,8 @@ std::vector<Tok> RewriteNames(std::vector<Tok>&& in, bool block, QStringList& bi
             j += 2;
         }
         bool anyQuoted = false;
-        for (Tok* p : parts) {
+        for (Tok* p : parts)
             if (p->quoted) { FoldQuoted(*p); anyQuoted = true; }
-            else if (p->text.contains(u'"')) anyQuoted = true; // a name with "#" or "$", quoted above
-            else if (NeedsQuotes(p->text)) { QuoteName(*p); anyQuoted = true; }
-        }
         const int next = NextSig(in, j);
         bool callFollows = next < n && in[next].t == T::LP;
         if (callFollows) { // "(+)" marks an outer join, not a call

@@ -132,7 +132,7 @@ TEST(SqlBridgeLimits, BindsRightAfterAWordStayApartFromIt)
                   std::string(c.expected));
 }
 
-TEST(SqlBridgeLimits, NamesWithHashOrDollarAreQuoted)
+TEST(SqlBridgeLimits, NamesWithHashAreQuoted)
 {
     const struct {
         const char* oracle;
@@ -144,7 +144,8 @@ TEST(SqlBridgeLimits, NamesWithHashOrDollarAreQuoted)
          "select t3.pakke_id, t3.\"ktrl#les_rolle\" from app__pakke_versjonar t3"},
         {"update app__app_versjonar set ktrl#les_rolle = :les_rolle where rowid = :row_id",
          "update app__app_versjonar set \"ktrl#les_rolle\" = $1 where rowid = $2"},
-        {"select a$b, \"KTRL#LES_ROLLE\" from s.t$x", "select \"a$b\", \"ktrl#les_rolle\" from s.\"t$x\""},
+        // "$" stands in PostgreSQL's names as it is
+        {"select a$b, \"KTRL#LES_ROLLE\" from s.t$x", "select a$b, \"ktrl#les_rolle\" from s.t$x"},
         {"begin select ktrl#les_rolle into:r from t; end;",
          "begin select \"ktrl#les_rolle\" into STRICT qivb_r from t; end;"},
     };
