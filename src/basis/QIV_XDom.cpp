@@ -11,12 +11,22 @@ QString XDomGetAttribute(const QDomElement& element, const QString& name, const 
 QString XDomGetText(const QDomElement& element)
 {
     QIV_ASSERT(!element.isNull());
+    // in document order without recursion: the depth of a document is the writer's to choose
     QString result;
-    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.isElement())
-            result += XDomGetText(child.toElement());
-        else
-            result += child.nodeValue();
+    QDomNode node = element.firstChild();
+    while (!node.isNull()) {
+        if (node.isElement() && !node.firstChild().isNull()) {
+            node = node.firstChild();
+            continue;
+        }
+        if (!node.isElement())
+            result += node.nodeValue();
+        while (node.nextSibling().isNull()) {
+            node = node.parentNode();
+            if (node == element)
+                return result;
+        }
+        node = node.nextSibling();
     }
     return result;
 }

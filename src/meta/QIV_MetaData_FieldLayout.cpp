@@ -11,6 +11,7 @@
 #include "platform/oracle/OracleQuery.h"
 
 #include <QDomDocument>
+#include <QXmlStreamReader>
 #include <algorithm>
 
 namespace {
@@ -33,10 +34,67 @@ QDomElement QivFirstDescendantElement(const QDomElement& i_element, const QStrin
     return list.isEmpty() ? QDomElement() : list.at(0).toElement();
 }
 
+namespace {
+
+// A document is looked over with a streaming reader, which keeps no tree, before the DOM is built:
+// the DOM and the readers over it go one call deeper per level of elements.
+void CheckDocumentBounds(const QString& i_text)
+{
+    if (i_text.size() > QivMaxXMLDocumentSize)
+        throw Exception(QStringLiteral("XML-dokumentet er for stort (%1 tegn). Oppsett og spørringer fra "
+                                       "programmet er aldri større enn %2 tegn.")
+                            .arg(i_text.size())
+                            .arg(QivMaxXMLDocumentSize));
+    QXmlStreamReader reader(i_text);
+    int depth = 0;
+    int elements = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > QivMaxXMLDocumentDepth)
+                throw Exception(QStringLiteral("XML-dokumentet er nøstet dypere enn %1 nivåer, og det er ikke "
+                                               "laget av programmet.")
+                                    .arg(QivMaxXMLDocumentDepth));
+            if (++elements > QivMaxXMLDocumentElements)
+                throw Exception(QStringLiteral("XML-dokumentet har flere enn %1 elementer, og det er ikke "
+                                               "laget av programmet.")
+                                    .arg(QivMaxXMLDocumentElements));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::DTD:
+            throw Exception(QStringLiteral("XML-dokumentet har en dokumenttypedefinisjon (DOCTYPE), og det er "
+                                           "ikke laget av programmet."));
+        default:
+            break;
+        }
+    }
+    // a text that is no XML at all gets the DOM's own message below
+}
+
+} // namespace
+
+int QivNodeIDFromXML(const QString& i_text)
+{
+    const QString t = i_text.trimmed();
+    if (t == QLatin1String("-1"))
+        return -1;
+    bool digitsOnly = !t.isEmpty() && t.size() <= 6;
+    for (QChar c : t)
+        digitsOnly = digitsOnly && c >= u'0' && c <= u'9';
+    if (!digitsOnly)
+        throw Exception(QStringLiteral("Ugyldig node-ID '%1' i XML-dokumentet: en node-ID er et heltall fra 0 til "
+                                       "999999.")
+                            .arg(i_text.left(40)));
+    return t.toInt();
+}
+
 QDomElement QivParseDocumentElement(const QString& i_text, QDomDocument& e_doc)
 {
     if (i_text.trimmed().isEmpty())
         return QDomElement();
+    CheckDocumentBounds(i_text);
     QString message;
     int line = 0, column = 0;
     if (!e_doc.setContent(i_text, &message, &line, &column))
@@ -167,9 +225,7 @@ void TQivInternalIDMapping::Setup(const QDomElement& i_rootElement, const QivRef
 void TQivInternalIDMapping::Store(int i_id, const QivRef<IQivTableNode>& i_node)
 {
     QIV_ASSERT(i_id >= 0);
-    if (size_t(i_id) >= fList.size())
-        fList.resize(size_t(i_id) + 1);
-    fList[size_t(i_id)] = i_node;
+    fList.insert(i_id, i_node);
 }
 
 bool TQivInternalIDMapping::ConnectByTreeNumbers_Recursive(const QDomElement& i_element,
@@ -178,7 +234,7 @@ bool TQivInternalIDMapping::ConnectByTreeNumbers_Recursive(const QDomElement& i_
 {
     bool ok = false;
     const int id = i_element.attribute(QStringLiteral("ID")).trimmed().toInt(&ok);
-    if (!ok || id != i_numbers.value(i_node.get()))
+    if (!ok || id <= 0 || id != i_numbers.value(i_node.get()))
         return false;
     Store(id, i_node);
     for (QDomNode child = i_element.firstChild(); !child.isNull(); child = child.nextSibling()) {
@@ -207,10 +263,7 @@ bool TQivInternalIDMapping::ConnectByTreeNumbers_Recursive(const QDomElement& i_
 
 QivRef<IQivTableNode> TQivInternalIDMapping::Get(int i_id) const
 {
-    QIV_ASSERT(i_id >= 0);
-    if (size_t(i_id) >= fList.size())
-        return nullptr;
-    return fList[size_t(i_id)];
+    return fList.value(i_id);
 }
 
 void TQivInternalIDMapping::ConnectNodes_Recursive(const QDomElement& i_element, const QivRef<IQivTableNode>& i_node)
@@ -218,7 +271,10 @@ void TQivInternalIDMapping::ConnectNodes_Recursive(const QDomElement& i_element,
     if (!i_element.hasAttribute(QStringLiteral("ID")))
         QivRaiseInternalError(QStringLiteral("Node element må ha ID"),
                               QStringLiteral("TQivMetaData_FieldLayout.ConnectNodes_Recursive"));
-    const int id = AttributeAsInteger(i_element, QStringLiteral("ID"), QStringLiteral("-1"));
+    const int id = QivNodeIDFromXML(i_element.attribute(QStringLiteral("ID")));
+    if (id < 0)
+        throw Exception(QStringLiteral("Ugyldig node-ID '-1' i XML-dokumentet: en node-ID er et heltall fra 0 til "
+                                       "999999."));
     Store(id, i_node);
     for (QDomNode child = i_element.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (!child.isElement())
@@ -327,7 +383,7 @@ void TQivMetaData_FieldLayout::LoadFromXML(const QString& i_xml)
     const QDomNodeList list = root.elementsByTagName(QStringLiteral("Field"));
     for (int i = 0; i < list.count(); ++i) {
         const QDomElement e = list.at(i).toElement();
-        const int nodeID = AttributeAsInteger(e, QStringLiteral("Node"), QStringLiteral("-1"));
+        const int nodeID = QivNodeIDFromXML(XDomGetAttribute(e, QStringLiteral("Node"), QStringLiteral("-1")));
         if (nodeID == -1)
             QivRaiseInternalError(QStringLiteral("Manglende Node for <Field> element"), place);
         QivRef<IQivTableNode> node = nodeID >= 0 ? fInternalIDMapping->Get(nodeID) : nullptr;

@@ -160,7 +160,7 @@ private:
     QivRef<IQivTableNode> TryConnectNodeInParent_Recursive(const QDomElement& i_element,
                                                            const QivRef<IQivTableNode>& i_parentNode);
     QivRef<IQIVMetaData> fMetaData;
-    std::vector<QivRef<IQivTableNode>> fList;
+    QHash<int, QivRef<IQivTableNode>> fList; // ids as the document has them: few, and not dense
 };
 
 class TQivMetaData_FieldLayout : public TInterfacedObject, public IQivMetaData_FieldLayout {
@@ -238,5 +238,12 @@ private:
 
 // The first element named i_tagName among the descendants of i_element, in document order.
 QDomElement QivFirstDescendantElement(const QDomElement& i_element, const QString& i_tagName);
-// Parses the text; a null element when it has no document element.
+// Parses the text; a null element when it has no document element. A document larger or deeper
+// than any layout or query the program writes is refused before it is parsed.
 QDomElement QivParseDocumentElement(const QString& i_text, QDomDocument& e_doc);
+constexpr int QivMaxXMLDocumentSize = 4 * 1024 * 1024; // characters
+constexpr int QivMaxXMLDocumentDepth = 256;
+constexpr int QivMaxXMLDocumentElements = 200000;
+// A node id of a layout or query document: a whole number from 0 to 999999, or -1 (the readers'
+// mark of a missing id); anything else is refused.
+int QivNodeIDFromXML(const QString& i_text);

@@ -7,6 +7,7 @@
 
 #include <QDomElement>
 #include <QString>
+#include <QStringList>
 
 class TQivMetaData_Table;
 class TQivMetaData_Field;
@@ -206,6 +207,9 @@ public:
     virtual void SetState(TQivQueryBuilderState AValue) = 0;
     virtual QivRef<IQivMetaData_FieldsInLayout> GetFieldsToDisplay() const = 0;
     virtual void LoadFromXML(const QString& i_xml) = 0;
+    // The messages of the constraints that the last LoadFromXML left out (a subquery the program
+    // did not write, a list the user may not read); the caller shows them.
+    virtual QStringList GetRefusedConstraints() const = 0;
 };
 
 // The registries filled at start-up; the built-in handlers and readers come first.
@@ -217,8 +221,10 @@ void QivRegisterConstraintHandler(const QivRef<IQIVQueryConstraintHandler>& i_ha
 // The value without the field's type indicator at its end ("Tittel (%)" gives "Tittel").
 QString QivRemoveTypeIndicator(TQivMetaData_Field* i_field, const QString& i_value);
 
-// The SQL of a stored query of the table with that id.
-QString QivQueryXMLToSQL(const QivRef<IQIVMetaData>& i_metaData, int i_tableID, const QString& i_queryXML);
+// The SQL of a stored query of the table with that id; the messages of constraints left out are
+// appended to e_refused when it is given.
+QString QivQueryXMLToSQL(const QivRef<IQIVMetaData>& i_metaData, int i_tableID, const QString& i_queryXML,
+                         QStringList* e_refused = nullptr);
 
 class QWidget;
 class IQivMetaData_FieldLayout;

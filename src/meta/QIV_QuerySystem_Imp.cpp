@@ -5,13 +5,17 @@
 #include "basis/QIV_Basis.h"
 #include "basis/Qiv_ManualXMLWriter.h"
 #include "basis/QIV_XDom.h"
+#include "basis/QIV_DOABasis.h"
 #include "platform/common/QivException.h"
+#include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/QivSqlBridge.h"
 
 #include <QDate>
 #include <QDomDocument>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <type_traits>
 
 namespace {
 
@@ -945,9 +949,20 @@ QString TQivDisjunctiveIntegersConstraint::GetSQLConstraint() const
     return S.isEmpty() ? R : S;
 }
 
+QivRef<TQivInSubQueryConstraint> TQivInSubQueryConstraint::ForList(const QivRef<IQivTableNode>& i_node,
+                                                                    TQivMetaData_Field* i_field, int i_listID,
+                                                                    const QString& i_listSQL)
+{
+    QIV_ASSERT(i_listID > 0 && !i_listSQL.trimmed().isEmpty());
+    auto c = std::make_shared<TQivInSubQueryConstraint>(i_node, i_field, QStringLiteral("liste:%1").arg(i_listID));
+    c->fListID = i_listID;
+    c->fListSQL = i_listSQL;
+    return c;
+}
+
 QString TQivInSubQueryConstraint::GetSQLConstraint() const
 {
-    QString v = fValue.trimmed();
+    QString v = fListID > 0 ? fListSQL.trimmed() : fValue.trimmed();
     if (v.isEmpty())
         return QString();
     if (!v.startsWith(u'('))
@@ -1158,6 +1173,21 @@ public:
                                                  const QString& value) override
     {
         QIV_ASSERT(node && field);
+        // A stored query may come from anywhere: what the constructors take for granted of a
+        // typed value is checked here, and a value that does not fit is a format error.
+        if constexpr (std::is_base_of_v<TQivSimpleRangeConstraint, TConstraint>) {
+            if (!value.contains(QLatin1String("..")))
+                throw Exception(QStringLiteral("Søkeverdien '%1' for feltet %2 skulle vært et intervall med '..', "
+                                               "men er det ikke.")
+                                    .arg(value.left(100), field->FieldName()));
+        }
+        if constexpr (std::is_same_v<TConstraint, TQivIntervalFieldRangeConstraint> ||
+                      std::is_same_v<TConstraint, TQivIntervalFieldSingleValueConstraint>) {
+            if (!field->IsIntervalField())
+                throw Exception(QStringLiteral("Feltet %1 er ikke et intervallfelt, og kan ikke ha en søkeverdi av "
+                                               "typen %2.")
+                                    .arg(field->FieldName(), fTypeName));
+        }
         return std::make_shared<TConstraint>(node, field, value);
     }
 
@@ -1204,7 +1234,7 @@ struct Registries {
         readers->Add(std::make_shared<TReader<TQivSimpleRangeConstraint>>("Range"));
         readers->Add(std::make_shared<TReader<TQivContextConstraint>>("Context"));
         readers->Add(std::make_shared<TQivSimpleStringConstraintReader>());
-        readers->Add(std::make_shared<TReader<TQivInSubQueryConstraint>>("InSubQuery"));
+        readers->Add(std::make_shared<TQivInSubQueryConstraintReader>());
         readers->Add(std::make_shared<TReader<TQivSimpleNormalConstraint>>("Normal"));
         readers->Add(std::make_shared<TReader<TQivNullConstraint>>("NULL"));
         readers->Add(std::make_shared<TReader<TQivIntervalFieldSingleValueConstraint>>("IntervalSingleValue"));
@@ -1270,6 +1300,120 @@ QivRef<IQivQueryConstraint> TQivSimpleStringConstraintReader::CreateConstraint(c
     return std::make_shared<TQivSimpleStringConstraint>(i_node, i_field, i_value);
 }
 
+QString QivPickListSQL(int i_listID)
+{
+    return QStringLiteral("select objekt_id from lister__listedata where liste_id = ") + QString::number(i_listID);
+}
+
+namespace {
+
+// Lists whose stored query names other lists are followed this far (a list may name itself).
+thread_local int tListLookupDepth = 0;
+constexpr int kMaxListLookupDepth = 8;
+
+TOracleSession* SessionOfServices(const QivRef<IQivDBServices>& i_services)
+{
+    auto doa = Supports<IQivOracleDOADBServices>(i_services);
+    return doa ? doa->GetSession() : nullptr;
+}
+
+} // namespace
+
+QString QivReadableListSQL(const QivRef<IQIVMetaData>& i_metaData, int i_listID)
+{
+    QIV_ASSERT(i_metaData);
+    const QString gone = QStringLiteral("Søket er avgrenset til lista med nummer %1, som ikke finnes eller som du ikke "
+                                        "har lov til å lese. Avgrensningen er tatt bort.")
+                             .arg(i_listID);
+    if (tListLookupDepth >= kMaxListLookupDepth)
+        throw EQivRefusedConstraint(QStringLiteral("Søket er avgrenset til lista med nummer %1, som viser videre til "
+                                                   "andre lister i mer enn %2 ledd. Avgrensningen er tatt bort.")
+                                        .arg(i_listID)
+                                        .arg(kMaxListLookupDepth));
+    TOracleSession* session = SessionOfServices(i_metaData->GetDBServices());
+    if (!session)
+        throw EQivRefusedConstraint(gone);
+    // the list view shows only the lists the user may read: the database decides
+    TOracleQuery q;
+    q.SetSession(session);
+    q.SetSQL(QStringLiteral("select tabell_id, sporring from lister__liste where liste_id = :liste_id"));
+    q.DeclareVariable(QStringLiteral("liste_id"), otInteger);
+    q.SetVariable(QStringLiteral("liste_id"), i_listID);
+    q.Execute();
+    if (q.Eof())
+        throw EQivRefusedConstraint(gone);
+    const int tableID = int(q.FieldAsInteger(QStringLiteral("TABELL_ID")));
+    const QString stored = q.FieldAsString(QStringLiteral("SPORRING")).trimmed();
+    if (stored.isEmpty())
+        return QivPickListSQL(i_listID);
+    QString sql = stored;
+    if (stored.left(7).toUpper() == QLatin1String("<QUERY>")) {
+        QStringList refused;
+        ++tListLookupDepth;
+        try {
+            sql = QivQueryXMLToSQL(i_metaData, tableID, stored, &refused);
+        } catch (const EQivRefusedConstraint&) {
+            --tListLookupDepth;
+            throw;
+        } catch (const Exception& e) {
+            --tListLookupDepth;
+            throw EQivRefusedConstraint(QStringLiteral("Søket er avgrenset til lista med nummer %1, men den lagrede "
+                                                       "spørringen til lista kunne ikke leses (%2). Avgrensningen er "
+                                                       "tatt bort.")
+                                            .arg(i_listID)
+                                            .arg(e.Message()));
+        }
+        --tListLookupDepth;
+        if (!refused.isEmpty())
+            throw EQivRefusedConstraint(refused.first());
+    }
+    // The list's own SQL must stand as one query: text that would close the parentheses around
+    // it and go on with conditions of its own is no list's SQL.
+    try {
+        const TQivBridgeStatement st = TQivSqlBridge::Translate(sql);
+        if (st.kind != TQivBridgeStatement::Kind::Query || !st.readOnly)
+            throw Exception(QString());
+    } catch (const Exception&) {
+        throw EQivRefusedConstraint(QStringLiteral("Søket er avgrenset til lista med nummer %1, men SQL-en til lista er "
+                                                   "ikke en enkel spørring. Avgrensningen er tatt bort.")
+                                        .arg(i_listID));
+    }
+    return sql;
+}
+
+QivRef<IQivQueryConstraint> TQivInSubQueryConstraintReader::CreateConstraint(const QivRef<IQivTableNode>& i_node,
+                                                                             TQivMetaData_Field* i_field,
+                                                                             const QString& i_value)
+{
+    QIV_ASSERT(i_node && i_field);
+    const QString value = i_value.trimmed();
+    if (value.isEmpty())
+        return std::make_shared<TQivInSubQueryConstraint>(i_node, i_field, QString());
+    static const QString pick = QStringLiteral(
+        R"(\s*select\s+objekt_id\s+from\s+lister__listedata\s+where\s+liste_id\s*=\s*([0-9]{1,9})\s*)");
+    static const QRegularExpression pickList(QStringLiteral(R"(^(?:\()") + pick + QStringLiteral(R"(\)|)") + pick +
+                                                 QStringLiteral(")$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression listReference(QStringLiteral(R"(^liste:\s*([0-9]{1,9})$)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m = pickList.match(value);
+    if (m.hasMatch()) {
+        const QString id = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+        return std::make_shared<TQivInSubQueryConstraint>(i_node, i_field, QivPickListSQL(id.toInt()));
+    }
+    m = listReference.match(value);
+    if (m.hasMatch()) {
+        const int listID = m.captured(1).toInt();
+        if (listID > 0)
+            return TQivInSubQueryConstraint::ForList(i_node, i_field, listID,
+                                                     QivReadableListSQL(i_node->GetMetaData(), listID));
+    }
+    const QString shown = value.size() > 200 ? value.left(200) + QStringLiteral(" ...") : value;
+    throw EQivRefusedConstraint(QStringLiteral("Søket har en avgrensning på feltet %1 med SQL som programmet ikke har "
+                                               "laget selv, og den er tatt bort av sikkerhetshensyn: %2")
+                                    .arg(i_field->FieldName(), shown));
+}
+
 QivRef<IQivQueryConstraint>
 TQivSimpleQueryConstraintReader::CreateFromDOMConstraint(const QDomElement& i_element,
                                                          const QivRef<IQivInternalIDMapping>& i_mapping)
@@ -1294,7 +1438,7 @@ TQivSimpleQueryConstraintReader::CreateFromDOMConstraint(const QDomElement& i_el
             throw Exception(QStringLiteral("'") + text + QStringLiteral("' er ikke et gyldig heltall"));
         return v;
     };
-    const int nodeID = toInt(XDomGetAttribute(refs.first(), QStringLiteral("NodeID"), QStringLiteral("-1")));
+    const int nodeID = QivNodeIDFromXML(XDomGetAttribute(refs.first(), QStringLiteral("NodeID"), QStringLiteral("-1")));
     const int fieldID = toInt(XDomGetAttribute(refs.first(), QStringLiteral("FieldID"), QStringLiteral("-1")));
     if (nodeID == -1)
         QivRaiseInternalError(QStringLiteral("Manglende NodeID i <FieldRef> element"), place);
@@ -1717,6 +1861,7 @@ void TQivQueryBuilder::LoadFromXML(const QString& i_xml)
 {
     QIV_ASSERT(fRootNode);
     fQueryConstraints->Clear();
+    fRefusedConstraints.clear();
     SetState(qsCustomizingQuery);
     QDomDocument doc;
     const QDomElement root = QivParseDocumentElement(i_xml, doc);
@@ -1734,11 +1879,19 @@ void TQivQueryBuilder::LoadFromXML(const QString& i_xml)
     } else {
         fInternalIDMapping->Setup(rootNodeElement, fRootNode);
     }
-    for (const QDomElement& c : Descendants(root, QStringLiteral("Constraint")))
-        fQueryConstraints->Add(CreateConstraintFromDomElement(c));
+    for (const QDomElement& c : Descendants(root, QStringLiteral("Constraint"))) {
+        try {
+            fQueryConstraints->Add(CreateConstraintFromDomElement(c));
+        } catch (const EQivRefusedConstraint& e) {
+            // the query opens without it; the caller shows why
+            DebugWindow()->Warning(e.Message());
+            fRefusedConstraints << e.Message();
+        }
+    }
 }
 
-QString QivQueryXMLToSQL(const QivRef<IQIVMetaData>& i_metaData, int i_tableID, const QString& i_queryXML)
+QString QivQueryXMLToSQL(const QivRef<IQIVMetaData>& i_metaData, int i_tableID, const QString& i_queryXML,
+                         QStringList* e_refused)
 {
     QIV_ASSERT(i_metaData);
     TQivMetaData_Table* table = i_metaData->FindTableByID(i_tableID);
@@ -1746,5 +1899,7 @@ QString QivQueryXMLToSQL(const QivRef<IQIVMetaData>& i_metaData, int i_tableID, 
         throw Exception(QStringLiteral("Klarte ikke finne metatabell med id: ") + QString::number(i_tableID));
     auto builder = std::make_shared<TQivQueryBuilder>(i_metaData, table);
     builder->LoadFromXML(i_queryXML);
+    if (e_refused)
+        *e_refused << builder->GetRefusedConstraints();
     return builder->GetSQL();
 }

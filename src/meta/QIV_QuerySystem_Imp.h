@@ -277,12 +277,37 @@ private:
     QStringList fRanges;
 };
 
+// The value is in a subquery. Code makes it with any SQL, but a stored query is read back only in
+// the forms the program writes (see TQivInSubQueryConstraintReader): a search restricted to a
+// saved list is made with ForList, which the XML keeps as a reference to the list.
 class TQivInSubQueryConstraint : public TQivSimpleQueryConstraint {
 public:
     using TQivSimpleQueryConstraint::TQivSimpleQueryConstraint;
+    // The objects of the saved list with that id, selected by the list's SQL; written to XML as
+    // "liste:" and the id.
+    static QivRef<TQivInSubQueryConstraint> ForList(const QivRef<IQivTableNode>& i_node, TQivMetaData_Field* i_field,
+                                                    int i_listID, const QString& i_listSQL);
     QString GetSQLConstraint() const override;
     QString GetTypeName() const override { return QStringLiteral("InSubQuery"); }
+    int ListID() const { return fListID; }
+
+private:
+    int fListID = 0;
+    QString fListSQL;
 };
+
+// A constraint of a stored query that the program does not take: the query opens without it.
+class EQivRefusedConstraint : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "EQivRefusedConstraint"; }
+};
+
+// The SQL that selects the object ids of a saved list which the current user may read, looked up
+// by the list's id; EQivRefusedConstraint when there is no such list.
+QString QivReadableListSQL(const QivRef<IQIVMetaData>& i_metaData, int i_listID);
+// The subquery of a pick list's objects, as the program writes it.
+QString QivPickListSQL(int i_listID);
 
 class TQivQueryConstraints : public TInterfacedObject, public IQivQueryConstraints {
 public:
@@ -316,6 +341,18 @@ public:
     QString GetTypeName() const override { return QStringLiteral("String"); }
     QivRef<IQivQueryConstraint> CreateConstraint(const QivRef<IQivTableNode>& i_node, TQivMetaData_Field* i_field,
                                                  const QString& i_value) override;
+};
+
+// A stored query is shared with others, and its subquery would run as SQL of whoever opens it:
+// only the forms the program writes are taken, an empty value, the subquery of a pick list with
+// a whole-number id, and a reference "liste:N" to a saved list the reader may read, whose SQL is
+// looked up. Anything else is refused with EQivRefusedConstraint.
+class TQivInSubQueryConstraintReader : public TQivSimpleQueryConstraintReader {
+public:
+    QString GetTypeName() const override { return QStringLiteral("InSubQuery"); }
+    QivRef<IQivQueryConstraint> CreateConstraint(const QivRef<IQivTableNode>& i_node, TQivMetaData_Field* i_field,
+                                                 const QString& i_value) override;
+    QString ClassName() const override { return QStringLiteral("TQivInSubQueryConstraintReader"); }
 };
 
 // The SQL literal helpers the constraints share.
@@ -360,6 +397,7 @@ public:
     void SetState(TQivQueryBuilderState AValue) override;
     QivRef<IQivMetaData_FieldsInLayout> GetFieldsToDisplay() const override { return fFieldsToDisplay; }
     void LoadFromXML(const QString& i_xml) override;
+    QStringList GetRefusedConstraints() const override { return fRefusedConstraints; }
 
     QString GetSQLClause_Projection();
     QString GetSQLClause_From();
@@ -398,6 +436,7 @@ private:
     TQivQueryOrdering fOrdering = orNone;
     QString fOrderByFieldname;
     bool fIncludeRootTableRowID = false;
+    QStringList fRefusedConstraints;
 };
 
 // Writes the Node tree below i_root restricted to the nodes of i_set.

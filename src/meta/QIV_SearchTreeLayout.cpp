@@ -264,7 +264,7 @@ void TQivSearchTreeLayout::ReadGroup_Recursive(const QDomElement& i_element,
             if (!e.hasAttribute(QStringLiteral("NodeID")))
                 QivRaiseInternalError(QStringLiteral("Field elementer i søketreLayouts må ha NodeID"), place);
             const QString nodeID = e.attribute(QStringLiteral("NodeID"));
-            QivRef<IQivTableNode> node = fInternalIDMapping->Get(qMax(0, nodeID.toInt()));
+            QivRef<IQivTableNode> node = fInternalIDMapping->Get(QivNodeIDFromXML(nodeID));
             if (!node)
                 QivRaiseInternalError(QStringLiteral("NodeID = ") + nodeID +
                                           QStringLiteral(" ble ikke funnet i mappingen til TabellNode-objekter."),

@@ -11,6 +11,7 @@
 #include <QReadWriteLock>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -29,13 +30,38 @@ struct Tok {
 struct Node {
     Tok tok;
     bool group = false;        // a parenthesized group: kids are what stands between the parentheses
+    bool subquery = false;     // a group whose first word is SELECT or WITH (also inside more parentheses)
     std::vector<Node> kids;
+    QString before, after;     // text the select pass writes around the node (an alias, LIMIT, a parenthesis)
 };
+
+// Parentheses nest at most this deep; a statement of the program's own stays far below it, and
+// the passes over the tree of groups recurse once per level.
+constexpr int kMaxDepth = 256;
 
 [[noreturn]] void Fail(const QString& what)
 {
     throw Exception(QStringLiteral("SQL-oversetting feilet: ") + what);
 }
+
+// Refuses unbalanced parentheses and nesting past kMaxDepth, before any pass looks for a partner.
+void CheckParentheses(const std::vector<Tok>& v)
+{
+    int depth = 0;
+    for (const Tok& t : v) {
+        if (t.t == T::LP) {
+            if (++depth > kMaxDepth)
+                Fail(QStringLiteral("parentesene er nøstet dypere enn %1 nivåer").arg(kMaxDepth));
+        } else if (t.t == T::RP && --depth < 0) {
+            Fail(QStringLiteral("for mange høyreparenteser"));
+        }
+    }
+    if (depth) Fail(QStringLiteral("parentes uten avslutning"));
+}
+
+// The partner of every parenthesis and of every CASE (its END), -1 elsewhere: one pass, so that
+// a pass asking for many partners stays linear. The text must be balanced (CheckParentheses).
+std::vector<int> Partners(const std::vector<Tok>& v);
 
 bool IsIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
@@ -261,13 +287,21 @@ std::vector<Tok> RewriteNames(std::vector<Tok>&& in, bool block, QStringList& bi
     auto isNoArg = [&](const QString& pkg, const QString& routine) {
         return noArg.routines.contains(routine) && noArg.names.contains(pkg + u'.' + routine);
     };
+    QHash<QString, int> bindIndex;
+    for (const QString& b : std::as_const(binds)) bindIndex.insert(b, int(bindIndex.size()));
     for (int i = 0; i < n; ++i) {
         Tok& t = in[i];
         if (t.t == T::Bind) {
             const QString name = t.text.mid(1).toUpper();
-            int idx = binds.indexOf(name);
-            if (idx < 0) { binds << name; idx = int(binds.size()) - 1; }
-            t.text = block ? TQivSqlBridge::BindParamName(name) : QStringLiteral("$%1").arg(idx + 1);
+            auto it = bindIndex.constFind(name);
+            if (it == bindIndex.constEnd()) {
+                it = bindIndex.insert(name, int(binds.size()));
+                binds << name;
+            }
+            t.text = block ? TQivSqlBridge::BindParamName(name) : QStringLiteral("$%1").arg(it.value() + 1);
+            // Oracle reads "then:x" as a word and a bind; written together they would be one name
+            if (!out.empty() && (out.back().t == T::Name || out.back().t == T::Num || out.back().t == T::Expr))
+                t.text.prepend(u' ');
             out.push_back(std::move(t));
             continue;
         }
@@ -327,9 +361,10 @@ std::vector<Tok> RewriteNames(std::vector<Tok>&& in, bool block, QStringList& bi
         } else if (k >= 4 && !callFollows) {
             // Attributes of an object column ("t.image.source.localData"): a name has at most
             // three parts, so the rest are attributes, each taken from the composite before it.
-            QString text = texts[0] + u'.' + texts[1];
+            QString text(k - 2, u'(');
+            text += texts[0] + u'.' + texts[1];
             for (int a = 2; a < k; ++a)
-                text = u'(' + text + QStringLiteral(").") + texts[a];
+                text += QStringLiteral(").") + texts[a];
             r.text = text;
         } else if (!anyQuoted) {
             // unchanged: the text as written, without a copy
@@ -348,6 +383,11 @@ std::vector<Tok> RewriteNames(std::vector<Tok>&& in, bool block, QStringList& bi
 // ---------------------------------------------------------------------------------------------
 // Tree of parenthesized groups (statements)
 
+bool IsWordN(const Node& x, const char* w);
+bool IsSpace(const Node& x);
+
+// The text must be balanced and no deeper than kMaxDepth (CheckParentheses): one level of
+// recursion per level of parentheses.
 std::vector<Node> BuildTree(std::vector<Tok>& v, int& i, bool inGroup)
 {
     std::vector<Node> kids;
@@ -360,6 +400,11 @@ std::vector<Node> BuildTree(std::vector<Tok>& v, int& i, bool inGroup)
             g.group = true;
             g.tok.t = T::LP;
             g.kids = BuildTree(v, i, true);
+            for (const Node& k : g.kids) {
+                if (IsSpace(k)) continue;
+                g.subquery = k.group ? k.subquery : (IsWordN(k, "select") || IsWordN(k, "with"));
+                break;
+            }
             kids.push_back(std::move(g));
         } else if (t.t == T::RP) {
             if (!inGroup) Fail(QStringLiteral("for mange høyreparenteser"));
@@ -376,27 +421,41 @@ std::vector<Node> BuildTree(std::vector<Tok>& v, int& i, bool inGroup)
     return kids;
 }
 
+void Render(const std::vector<Node>& v, QString& out);
+
+void RenderNode(const Node& x, QString& out)
+{
+    out += x.before;
+    if (x.group) {
+        out += u'(';
+        Render(x.kids, out);
+        out += u')';
+    } else {
+        out += QStringView(x.tok.text); // a copy: token texts may point into the caller's text
+    }
+    out += x.after;
+}
+
 void Render(const std::vector<Node>& v, QString& out)
 {
-    for (const Node& x : v) {
-        if (x.group) {
-            out += u'(';
-            Render(x.kids, out);
-            out += u')';
-        } else {
-            out += QStringView(x.tok.text); // a copy: token texts may point into the caller's text
-        }
-    }
+    for (const Node& x : v) RenderNode(x, out);
 }
 
 QString RenderRange(const std::vector<Node>& v, int from, int to)
 {
     QString s;
-    for (int i = from; i < to; ++i) {
-        if (v[i].group) { s += u'('; Render(v[i].kids, s); s += u')'; }
-        else s += QStringView(v[i].tok.text);
-    }
+    for (int i = from; i < to; ++i) RenderNode(v[i], s);
     return s;
+}
+
+// Takes a node out of the text without moving the nodes after it: it becomes an empty blank.
+void Blank(Node& x)
+{
+    x.group = x.subquery = false;
+    x.kids.clear();
+    x.tok = Tok{T::Ws, QString(), {}, false};
+    x.before.clear();
+    x.after.clear();
 }
 
 bool IsSpace(const Node& x) { return !x.group && (x.tok.t == T::Ws || x.tok.t == T::Comment); }
@@ -412,15 +471,8 @@ int PrevSigN(const std::vector<Node>& v, int i, int begin)
     return i;
 }
 
-bool IsSubquery(const Node& g)
-{
-    if (!g.group) return false;
-    int i = NextSigN(g.kids, 0, int(g.kids.size()));
-    while (i < int(g.kids.size()) && g.kids[i].group) { // ((select ...))
-        return IsSubquery(g.kids[i]);
-    }
-    return i < int(g.kids.size()) && (IsWordN(g.kids[i], "select") || IsWordN(g.kids[i], "with"));
-}
+// "(select ...)", also "((select ...))": found when the tree was built.
+bool IsSubquery(const Node& g) { return g.group && g.subquery; }
 
 bool IsMarker(const Node& g)
 {
@@ -459,10 +511,9 @@ void ScanCondition(std::vector<Node>& v, QStringList& marked, QStringList& named
                 if (p < 0 || v[p].group || v[p].tok.t != T::Name || NParts(v[p].tok) < 2)
                     Fail(QStringLiteral("(+) må stå etter en kolonne med tabellnavn eller alias"));
                 marked << Qualifier(v[p].tok);
-                v.erase(v.begin() + i);
+                Blank(x);
                 // drop blanks between the column and the removed mark
-                while (i - 1 > p && IsSpace(v[i - 1]) && v[i - 1].tok.t == T::Ws) { v.erase(v.begin() + i - 1); --i; }
-                --i;
+                for (int b = i - 1; b > p && IsSpace(v[b]) && v[b].tok.t == T::Ws; --b) Blank(v[b]);
             } else if (!IsSubquery(x)) {
                 ScanCondition(x.kids, marked, named);
             }
@@ -516,9 +567,10 @@ bool Summarises(const std::vector<Node>& items, int s, int from, int e)
     return false;
 }
 
-// One SELECT of a level: items[s] is the SELECT keyword, e is the end of its query block.
-// Returns the change of the size of items.
-void ProcessSelect(std::vector<Node>& items, int s, int& e, bool inSetOp, Ctx& ctx)
+// One SELECT of a level: items[s] is the SELECT keyword, e is the end of its query block. The
+// nodes keep their places (what the pass adds goes around them, what it removes becomes blank),
+// so that many SELECTs of one level cost no more than one.
+void ProcessSelect(std::vector<Node>& items, int s, int e, bool inSetOp, Ctx& ctx)
 {
     // clause positions at this level
     int from = -1, where = -1, fromEnd = -1, whereEnd = -1;
@@ -543,15 +595,7 @@ void ProcessSelect(std::vector<Node>& items, int s, int& e, bool inSetOp, Ctx& c
         const int nx = NextSigN(items, i + 1, fromEnd);
         if (nx == fromEnd || items[nx].tok.t == T::Comma
             || IsOneOf(items[nx], {"on", "join", "left", "right", "inner", "full", "cross", "natural", "using"})) {
-            Node a[2];
-            a[0].tok.t = T::Ws;
-            a[0].tok.text = QStringLiteral(" ");
-            a[1].tok.t = T::Name;
-            a[1].tok.text = QStringLiteral("qiv_dt%1").arg(++ctx.derivedCount);
-            items.insert(items.begin() + i + 1, std::make_move_iterator(a), std::make_move_iterator(a + 2));
-            fromEnd += 2;
-            if (where >= 0) { where += 2; whereEnd += 2; }
-            e += 2;
+            items[i].after += QStringLiteral(" qiv_dt%1").arg(++ctx.derivedCount);
         }
     }
     if (where < 0) return;
@@ -647,12 +691,20 @@ void ProcessSelect(std::vector<Node>& items, int s, int& e, bool inSetOp, Ctx& c
                 }
             }
         }
-        auto find = [&](const QString& q) -> int {
-            for (int k = 0; k < int(tabs.size()); ++k) {
-                const Item& it = tabs[k];
-                if (!it.alias.isEmpty() ? it.alias == q : (it.table == q || it.last == q)) return k;
+        // a qualifier names the first table with that alias, or without alias with that name
+        QHash<QString, int> byAlias, byName;
+        for (int k = 0; k < int(tabs.size()); ++k) {
+            const Item& it = tabs[k];
+            if (!it.alias.isEmpty()) {
+                byAlias.insert(it.alias, qMin(k, byAlias.value(it.alias, k)));
+            } else {
+                byName.insert(it.table, qMin(k, byName.value(it.table, k)));
+                byName.insert(it.last, qMin(k, byName.value(it.last, k)));
             }
-            return -1;
+        }
+        auto find = [&](const QString& q) -> int {
+            const int a = byAlias.value(q, -1), b = byName.value(q, -1);
+            return a < 0 ? b : b < 0 ? a : qMin(a, b);
         };
         for (size_t c = 0; c < conj.size(); ++c) {
             if (!keep[c]) continue;
@@ -710,46 +762,26 @@ void ProcessSelect(std::vector<Node>& items, int s, int& e, bool inSetOp, Ctx& c
             if (keep[c]) kept.push_back(Trimmed(items, conj[c].first, conj[c].second));
     }
 
-    // trailing blanks of the replaced range stay
-    QString tail;
-    {
-        int k = whereEnd - 1;
-        while (k > where && !items[k].group && items[k].tok.t == T::Ws) --k;
-        tail = RenderRange(items, k + 1, whereEnd);
-        if (tail.isEmpty() && whereEnd < e) tail = QStringLiteral(" ");
-    }
+    // FROM and WHERE are written anew into the first node after FROM; the other nodes up to the
+    // end of WHERE become empty blanks, except its trailing blanks, which stay
+    int k = whereEnd - 1;
+    while (k > where && !items[k].group && items[k].tok.t == T::Ws) --k;
     QString text = u' ' + fromBody;
     if (!kept.empty()) {
         text += u' ' + items[where].tok.text + u' ';
-        for (size_t k = 0; k < kept.size(); ++k) {
-            if (k) text += QStringLiteral(" AND ");
-            text += kept[k];
+        for (size_t c = 0; c < kept.size(); ++c) {
+            if (c) text += QStringLiteral(" AND ");
+            text += kept[c];
         }
     }
-    Node repl[2];
-    repl[0].tok.t = T::Expr;
-    repl[0].tok.text = text;
-    repl[1].tok.t = T::Ws;
-    repl[1].tok.text = tail;
-    const int replCount = tail.isEmpty() ? 1 : 2;
-    items.erase(items.begin() + from + 1, items.begin() + whereEnd);
-    items.insert(items.begin() + from + 1, std::make_move_iterator(repl), std::make_move_iterator(repl + replCount));
-    e -= (whereEnd - from - 1) - replCount;
+    if (RenderRange(items, k + 1, whereEnd).isEmpty() && whereEnd < e) text += u' ';
+    for (int b = from + 1; b <= k; ++b) Blank(items[b]);
+    items[from + 1].tok = Tok{T::Expr, text, {}, false};
 
     if (!limit.isEmpty()) {
-        int last = PrevSigN(items, e - 1, s);
-        Node lim;
-        lim.tok.t = T::Expr;
-        lim.tok.text = QStringLiteral(" LIMIT ") + limit + (inSetOp ? QStringLiteral(")") : QString());
-        items.insert(items.begin() + last + 1, std::move(lim));
-        ++e;
-        if (inSetOp) {
-            Node open;
-            open.tok.t = T::Expr;
-            open.tok.text = QStringLiteral("(");
-            items.insert(items.begin() + s, std::move(open));
-            ++e;
-        }
+        const int last = PrevSigN(items, e - 1, s);
+        items[last].after += QStringLiteral(" LIMIT ") + limit + (inSetOp ? QStringLiteral(")") : QString());
+        if (inSetOp) items[s].before.prepend(u'(');
     }
 }
 
@@ -767,8 +799,7 @@ void ProcessLevel(std::vector<Node>& items, Ctx& ctx)
         if (IsOneOf(x, {"union", "intersect", "except"}) || (!x.group && x.tok.t == T::Semi)) {
             end = i;
         } else if (IsWordN(x, "select")) {
-            int e = end;
-            ProcessSelect(items, i, e, setOp, ctx);
+            ProcessSelect(items, i, end, setOp, ctx);
             end = i;
         }
     }
@@ -955,7 +986,20 @@ QString TranslateBlock(std::vector<Tok>& v)
 // The last token of the operand that starts at or after token i: literals, binds, names, calls,
 // parenthesized expressions and subqueries, CASE ... END, joined by || and arithmetic.
 // -1 when the text there is no operand this pass knows.
-int OperandEnd(const std::vector<Tok>& v, int i)
+std::vector<int> Partners(const std::vector<Tok>& v)
+{
+    std::vector<int> partner(v.size(), -1);
+    std::vector<int> parens, cases;
+    for (int i = 0; i < int(v.size()); ++i) {
+        if (v[i].t == T::LP) parens.push_back(i);
+        else if (v[i].t == T::RP && !parens.empty()) { partner[parens.back()] = i; parens.pop_back(); }
+        else if (IsWord(v[i], "case")) cases.push_back(i);
+        else if (IsWord(v[i], "end") && !cases.empty()) { partner[cases.back()] = i; cases.pop_back(); }
+    }
+    return partner;
+}
+
+int OperandEnd(const std::vector<Tok>& v, const std::vector<int>& partner, int i)
 {
     const int n = int(v.size());
     auto isOp = [&](int k, std::initializer_list<const char*> ops) {
@@ -973,18 +1017,14 @@ int OperandEnd(const std::vector<Tok>& v, int i)
         if (t.t == T::Str || t.t == T::Bind || t.t == T::Num || t.t == T::Expr) {
             last = i;
         } else if (t.t == T::LP) {
-            last = MatchParen(v, i);
+            last = partner[i];
         } else if (IsWord(t, "case")) {
-            int depth = 0;
-            for (int k = i; k < n && last < 0; ++k) {
-                if (IsWord(v[k], "case")) ++depth;
-                else if (IsWord(v[k], "end") && --depth == 0) last = k;
-            }
+            last = partner[i];
             if (last < 0) return -1;
         } else if (t.t == T::Name) {
             last = i;
             const int nx = NextSig(v, i + 1);
-            if (nx < n && v[nx].t == T::LP) last = MatchParen(v, nx);            // a call
+            if (nx < n && v[nx].t == T::LP) last = partner[nx];                  // a call
             else if (nx < n && v[nx].t == T::Str && (IsWord(t, "date") || IsWord(t, "timestamp")))
                 last = nx;                                                        // date '2020-01-01'
         } else {
@@ -1001,16 +1041,32 @@ int OperandEnd(const std::vector<Tok>& v, int i)
 // Every LIKE without its own ESCAPE gets ESCAPE '' after its pattern.
 void AddLikeEscapes(std::vector<Tok>& v)
 {
+    const std::vector<int> partner = Partners(v);
+    std::vector<int> after; // the patterns' last tokens
     for (int i = 0; i < int(v.size()); ++i) {
         if (!IsWord(v[i], "like")) continue;
         const int pv = PrevSig(v, i - 1);
         if (pv < 0 || v[pv].t == T::LP || v[pv].t == T::Comma) continue; // no condition: "(like t)"
-        const int last = OperandEnd(v, i + 1);
+        const int last = OperandEnd(v, partner, i + 1);
         if (last < 0) continue;
         const int nx = NextSig(v, last + 1);
         if (nx < int(v.size()) && IsWord(v[nx], "escape")) continue;
-        v.insert(v.begin() + last + 1, Tok{T::Expr, QStringLiteral(" ESCAPE ''"), {}, false});
+        after.push_back(last);
     }
+    if (after.empty()) return;
+    std::sort(after.begin(), after.end());
+    after.erase(std::unique(after.begin(), after.end()), after.end());
+    std::vector<Tok> out;
+    out.reserve(v.size() + after.size());
+    size_t next = 0;
+    for (int i = 0; i < int(v.size()); ++i) {
+        out.push_back(std::move(v[i]));
+        if (next < after.size() && after[next] == i) {
+            out.push_back(Tok{T::Expr, QStringLiteral(" ESCAPE ''"), {}, false});
+            ++next;
+        }
+    }
+    v = std::move(out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1162,6 +1218,7 @@ TQivBridgeStatement TQivSqlBridge::TranslateUncached(const QString& oracleSql)
 {
     TQivBridgeStatement st;
     std::vector<Tok> toks = Tokenize(oracleSql);
+    CheckParentheses(toks);
 
     // the kind, from the first words
     std::vector<int> sig;

@@ -1,0 +1,331 @@
+// Stored XML from anyone: a shared query cannot make its reader run SQL of its own, node ids are
+// mapped sparsely and must be small whole numbers, and documents deeper or larger than any layout
+// the program writes are refused before they are parsed.
+#include "QueryTestSupport.h"
+#include "basis/QIV_XDom.h"
+#include "meta/QIV_SearchTreeLayout.h"
+
+#include <QDomDocument>
+#include <QElapsedTimer>
+
+using namespace QueryTest;
+
+namespace {
+
+const QString kSelectRoot = QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK");
+
+QString Query(const QString& constraints)
+{
+    return QStringLiteral("<Query><Node ID=\"1\" TableID=\"101\"/><Constraints>") + constraints +
+           QStringLiteral("</Constraints></Query>");
+}
+
+QString InSubQuery(const QString& value)
+{
+    return QStringLiteral("<Constraint Type=\"InSubQuery\"><Value>") + value.toHtmlEscaped() +
+           QStringLiteral("</Value><FieldRef NodeID=\"1\" FieldID=\"10101\"/></Constraint>");
+}
+
+const QString kTitle = QStringLiteral("<Constraint Type=\"String\"><Value>Bryllup</Value>"
+                                      "<FieldRef NodeID=\"1\" FieldID=\"10102\"/></Constraint>");
+
+struct Loaded {
+    QString sql;
+    QStringList refused;
+};
+
+Loaded Load(const QString& xml)
+{
+    auto b = std::make_shared<TQivQueryBuilder>(Model(1), Table(1, 101));
+    b->LoadFromXML(xml);
+    return {b->GetSQL(), b->GetRefusedConstraints()};
+}
+
+// Saved lists made straight in the list tables: (id, owner, mode, table id, stored query text).
+void AddLists(const QString& rows)
+{
+    KolvaneTest::AdminExec(QStringLiteral("INSERT INTO lister.liste (liste_id, usr, modus, tabell_id, sporring, namn) "
+                                          "SELECT v.*, 'Test ' || v.column1 FROM (VALUES ") +
+                           rows + QStringLiteral(") v"));
+}
+
+QString Repeat(const QString& piece, int times)
+{
+    QString s;
+    for (int i = 0; i < times; ++i) s += piece;
+    return s;
+}
+
+} // namespace
+
+TEST(StoredQuerySubqueries, SQLTheProgramDidNotWriteIsRefusedAndTheQueryOpensWithoutIt)
+{
+    const char* foreign[] = {
+        "select 1 from dual) or (1=1",
+        "select oid from pg_roles",
+        "(select rolname from pg_authid)",
+        "select objekt_id from lister__listedata where liste_id = 5 or 1=1",
+        "select objekt_id from lister__listedata where liste_id = 5) or (1=1",
+        "select objekt_id from lister__listedata where liste_id = 1234567890",
+        "select objekt_id from lister__listedata where liste_id = -5",
+        "liste:0",
+        "liste:5 or 1=1",
+    };
+    for (const char* value : foreign) {
+        const Loaded l = Load(Query(kTitle + InSubQuery(QString::fromUtf8(value))));
+        EXPECT_EQ(l.sql, kSelectRoot + QStringLiteral(" WHERE upper(FOTOARK.TITTEL) = 'BRYLLUP'")) << value;
+        ASSERT_EQ(l.refused.size(), 1) << value;
+        EXPECT_TRUE(l.refused.first().contains(QStringLiteral("tatt bort"))) << l.refused.first().toStdString();
+    }
+    // the saved list's SQL is built the same way, and tells what it left out
+    QStringList refused;
+    EXPECT_EQ(QivQueryXMLToSQL(Model(1), 101, Query(InSubQuery(QStringLiteral("select oid from pg_roles"))), &refused),
+              kSelectRoot);
+    EXPECT_EQ(refused.size(), 1);
+}
+
+TEST(StoredQuerySubqueries, PickListsAndEmptyValuesAreTakenAsWritten)
+{
+    const QString pick = QStringLiteral("select objekt_id from lister__listedata where liste_id = 17");
+    for (const QString& value : {pick, QStringLiteral("(") + pick + QStringLiteral(")"),
+                                 QStringLiteral("  SELECT  Objekt_Id\nFROM lister__listedata WHERE liste_id=17 ")}) {
+        const Loaded l = Load(Query(InSubQuery(value)));
+        EXPECT_TRUE(l.refused.isEmpty()) << value.toStdString();
+        EXPECT_EQ(l.sql, kSelectRoot + QStringLiteral(" WHERE (FOTOARK.FOTOARK_ID in (") + pick + QStringLiteral("))"));
+    }
+    const Loaded empty = Load(Query(InSubQuery(QString()) + kTitle));
+    EXPECT_TRUE(empty.refused.isEmpty());
+    EXPECT_EQ(empty.sql, kSelectRoot + QStringLiteral(" WHERE upper(FOTOARK.TITTEL) = 'BRYLLUP'"));
+}
+
+TEST(StoredQuerySubqueries, AListTheReaderMayNotReadIsLeftOut)
+{
+    // another user's private list, and a list that is not there
+    AddLists(QStringLiteral("(900001, 'KOLVANE_ADMIN', 0, 101, 'select fotoark_id from foto_solgran.fotoark')"));
+    for (const char* ref : {"liste:900001", "liste:900002"}) {
+        const Loaded l = Load(Query(InSubQuery(QString::fromLatin1(ref))));
+        EXPECT_EQ(l.sql, kSelectRoot) << ref;
+        ASSERT_EQ(l.refused.size(), 1) << ref;
+        EXPECT_TRUE(l.refused.first().contains(QStringLiteral("som ikke finnes eller som du ikke har lov til å lese")))
+            << l.refused.first().toStdString();
+    }
+}
+
+TEST(StoredQuerySubqueries, ASavedListIsLookedUpByIdAmongTheListsTheReaderMayRead)
+{
+    const QString ownSQL = QStringLiteral("select fotoark_id from foto_solgran.fotoark where fotoark_id < 4");
+    const QString nestedQuery = Query(InSubQuery(QStringLiteral("liste:900007")));
+    const QString selfQuery = Query(InSubQuery(QStringLiteral("liste:900009")));
+    // the test user's own lists, and one that all may read
+    AddLists(QStringLiteral("(900007, 'KOLVANE', 0, 101, '%1'), (900008, 'KOLVANE', 0, 101, NULL), "
+                            "(900009, 'KOLVANE', 0, 101, '%2'), (900010, 'KOLVANE', 0, 101, 'select 1 from dual) or (1=1'), "
+                            "(900011, 'KOLVANE_ADMIN', 3, 101, '%3')")
+                 .arg(ownSQL, selfQuery, nestedQuery));
+    auto b = std::make_shared<TQivQueryBuilder>(Model(1), Table(1, 101));
+    auto field = b->GetRootTable()->FieldByName(QStringLiteral("FOTOARK_ID"));
+
+    // a list of the program's own, written as a reference, reads back into the list's SQL
+    b->SetState(qsCustomizingQuery);
+    b->GetQueryConstraints()->Add(TQivInSubQueryConstraint::ForList(b->GetRootNode(), field, 900007, ownSQL));
+    const QString sql = b->GetSQL();
+    const QString xml = b->GetXML();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<Value>liste:900007</Value>"))) << xml.toStdString();
+    const Loaded own = Load(xml);
+    EXPECT_TRUE(own.refused.isEmpty());
+    EXPECT_EQ(own.sql, sql);
+    QStringList ids = Rows(own.sql);
+    ids.sort();
+    EXPECT_EQ(ids, Rows(ownSQL + QStringLiteral(" order by 1")));
+    EXPECT_FALSE(ids.isEmpty());
+
+    // a pick list, and a stored query that names another list
+    EXPECT_EQ(Load(Query(InSubQuery(QStringLiteral("liste:900008")))).sql,
+              kSelectRoot + QStringLiteral(" WHERE (FOTOARK.FOTOARK_ID in (") + QivPickListSQL(900008) +
+                  QStringLiteral("))"));
+    const Loaded nested = Load(Query(InSubQuery(QStringLiteral("liste:900011"))));
+    EXPECT_TRUE(nested.refused.isEmpty()) << nested.refused.join(u'\n').toStdString();
+    QStringList nestedIds = Rows(nested.sql);
+    nestedIds.sort();
+    EXPECT_EQ(nestedIds, ids);
+
+    // a list naming itself, and a list whose SQL would break out of its parentheses, are left out
+    for (const char* ref : {"liste:900009", "liste:900010", "liste:900012"}) {
+        const Loaded l = Load(Query(kTitle + InSubQuery(QString::fromLatin1(ref))));
+        EXPECT_EQ(l.sql, kSelectRoot + QStringLiteral(" WHERE upper(FOTOARK.TITTEL) = 'BRYLLUP'")) << ref;
+        EXPECT_EQ(l.refused.size(), 1) << ref;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Node ids
+
+namespace {
+
+QString ReadQuery(const QString& xml)
+{
+    return Load(xml).sql;
+}
+
+void ReadSearchLayout(const QString& xml)
+{
+    auto b = std::make_shared<TQivQueryBuilder>(Model(1), Table(1, 101));
+    auto layout = std::make_shared<TQivSearchTreeLayout>(Model(1));
+    layout->LoadFromXML(b->GetRootNode(), xml);
+}
+
+int ReadFieldLayout(const QString& xml)
+{
+    auto b = std::make_shared<TQivQueryBuilder>(Model(1), Table(1, 101));
+    auto layout = std::make_shared<TQivMetaData_FieldLayout>(Model(1));
+    layout->SetRootNode(b->GetRootNode());
+    layout->LoadFromXML(xml);
+    return layout->GetFields()->Count();
+}
+
+} // namespace
+
+TEST(StoredXMLNodeIDs, HugeOrOddIdsAreRefusedAtOnceInEveryReader)
+{
+    for (const char* id : {"2000000000", "50000000", "-5", "1e3", "abc", "99999999999999999999"}) {
+        const QString i = QString::fromLatin1(id);
+        QElapsedTimer timer;
+        timer.start();
+        const QString query =
+            ErrorOf([&] { ReadQuery(QStringLiteral("<Query><Node ID=\"%1\" TableID=\"101\"/></Query>").arg(i)); });
+        const QString fieldRef = ErrorOf([&] {
+            ReadQuery(QStringLiteral("<Query><Node ID=\"1\" TableID=\"101\"/><Constraints><Constraint Type=\"Normal\">"
+                                     "<Value>1</Value><FieldRef NodeID=\"%1\" FieldID=\"10101\"/></Constraint>"
+                                     "</Constraints></Query>")
+                          .arg(i));
+        });
+        const QString search = ErrorOf([&] {
+            ReadSearchLayout(QStringLiteral("<SearchTreeLayout><DataModel><Node ID=\"%1\" TableID=\"101\"/></DataModel>"
+                                            "</SearchTreeLayout>")
+                                 .arg(i));
+        });
+        const QString searchField = ErrorOf([&] {
+            ReadSearchLayout(QStringLiteral("<SearchTreeLayout><DataModel><Node ID=\"1\" TableID=\"101\"/></DataModel>"
+                                            "<CustomSearchLayout><Group><Field ID=\"10102\" NodeID=\"%1\"/></Group>"
+                                            "</CustomSearchLayout></SearchTreeLayout>")
+                                 .arg(i));
+        });
+        const QString fields = ErrorOf([&] {
+            ReadFieldLayout(QStringLiteral("<Layout><Node ID=\"%1\" TableID=\"101\"/><Fields><Field ID=\"10102\" "
+                                           "Node=\"%1\"/></Fields></Layout>")
+                                .arg(i));
+        });
+        const QString fieldNode = ErrorOf([&] {
+            ReadFieldLayout(QStringLiteral("<Layout><Node ID=\"1\" TableID=\"101\"/><Fields><Field ID=\"10102\" "
+                                           "Node=\"%1\"/></Fields></Layout>")
+                                .arg(i));
+        });
+        for (const QString& message : {query, fieldRef, search, searchField, fields, fieldNode})
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Ugyldig node-ID"))) << id << ": " << message.toStdString();
+        EXPECT_LT(timer.elapsed(), 2000) << id;
+    }
+}
+
+TEST(StoredXMLNodeIDs, SparseIdsAreMapped)
+{
+    // ids need only be unique within their document
+    const QString xml = QStringLiteral("<Query><Node ID=\"999999\" TableID=\"101\"/><Constraints><Constraint Type=\"Normal\">"
+                                       "<Value>17</Value><FieldRef NodeID=\"999999\" FieldID=\"10101\"/></Constraint>"
+                                       "</Constraints></Query>");
+    EXPECT_EQ(ReadQuery(xml), kSelectRoot + QStringLiteral(" WHERE FOTOARK.FOTOARK_ID = 17"));
+    EXPECT_EQ(ReadFieldLayout(QStringLiteral("<Layout><Node ID=\"0\" TableID=\"101\"/><Fields><Field ID=\"10102\" "
+                                             "Node=\"0\"/></Fields></Layout>")),
+              1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Size and depth
+
+TEST(StoredXMLBounds, DeepOrLargeDocumentsAreRefusedBeforeTheyAreParsed)
+{
+    const QString nestedGroups = QStringLiteral("<SearchTreeLayout><DataModel><Node ID=\"1\" TableID=\"101\"/></DataModel>"
+                                                "<CustomSearchLayout>") +
+                                 Repeat(QStringLiteral("<Group>"), 5000) + Repeat(QStringLiteral("</Group>"), 5000) +
+                                 QStringLiteral("</CustomSearchLayout></SearchTreeLayout>");
+    const QString nestedInValue = Query(QStringLiteral("<Constraint Type=\"Normal\"><Value>") + Repeat(QStringLiteral("<a>"), 50000) +
+                                        QStringLiteral("1") + Repeat(QStringLiteral("</a>"), 50000) +
+                                        QStringLiteral("</Value><FieldRef NodeID=\"1\" FieldID=\"10101\"/></Constraint>"));
+    const QString nestedInField = QStringLiteral("<SearchTreeLayout><DataModel><Node ID=\"1\" TableID=\"101\"/></DataModel>"
+                                                 "<CustomSearchLayout><Group><Field ID=\"10102\" NodeID=\"1\">") +
+                                  Repeat(QStringLiteral("<a>"), 50000) + Repeat(QStringLiteral("</a>"), 50000) +
+                                  QStringLiteral("</Field></Group></CustomSearchLayout></SearchTreeLayout>");
+    const QString nestedNodes = Repeat(QStringLiteral("<Node ID=\"1\" TableID=\"101\">"), 100000) +
+                                Repeat(QStringLiteral("</Node>"), 100000);
+    const QString large = QStringLiteral("<Layout><Node ID=\"1\" TableID=\"101\"/><Fields>") +
+                          Repeat(QStringLiteral("<Field ID=\"10102\" Node=\"1\"/>"), 200000) + QStringLiteral("</Fields></Layout>");
+    const QString manyElements = QStringLiteral("<Layout><Node ID=\"1\" TableID=\"101\"/><Fields>") +
+                                 Repeat(QStringLiteral("<F/>"), 300000) + QStringLiteral("</Fields></Layout>");
+    const QString entities = QStringLiteral("<!DOCTYPE Query [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>") +
+                             Query(QStringLiteral("<Constraint Type=\"Normal\"><Value>&b;</Value>"
+                                                  "<FieldRef NodeID=\"1\" FieldID=\"10101\"/></Constraint>"));
+    const struct {
+        const char* name;
+        std::function<void()> read;
+        const char* message;
+    } cases[] = {
+        {"groups", [&] { ReadSearchLayout(nestedGroups); }, "nøstet dypere enn 256 nivåer"},
+        {"value", [&] { ReadQuery(nestedInValue); }, "nøstet dypere enn 256 nivåer"},
+        {"field", [&] { ReadSearchLayout(nestedInField); }, "nøstet dypere enn 256 nivåer"},
+        {"query nodes", [&] { ReadQuery(QStringLiteral("<Query>") + nestedNodes + QStringLiteral("</Query>")); },
+         "nøstet dypere enn 256 nivåer"},
+        {"layout nodes", [&] { ReadFieldLayout(QStringLiteral("<Layout>") + nestedNodes + QStringLiteral("</Layout>")); },
+         "nøstet dypere enn 256 nivåer"},
+        {"large", [&] { ReadFieldLayout(large); }, "er for stort"},
+        {"many elements", [&] { ReadFieldLayout(manyElements); }, "flere enn 200000 elementer"},
+        {"entities", [&] { ReadQuery(entities); }, "dokumenttypedefinisjon"},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString message = ErrorOf(c.read);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << c.name << ": " << message.left(300).toStdString();
+        EXPECT_LT(timer.elapsed(), 3000) << c.name;
+    }
+    // as deep as a layout may be still reads
+    const QString deepestGroups = QStringLiteral("<SearchTreeLayout><DataModel><Node ID=\"1\" TableID=\"101\"/></DataModel>"
+                                                 "<CustomSearchLayout>") +
+                                  Repeat(QStringLiteral("<Group>"), 250) + Repeat(QStringLiteral("</Group>"), 250) +
+                                  QStringLiteral("</CustomSearchLayout></SearchTreeLayout>");
+    EXPECT_EQ(ErrorOf([&] { ReadSearchLayout(deepestGroups); }), QStringLiteral("<no error>"));
+}
+
+TEST(StoredXMLBounds, TextOfAnElementKeepsDocumentOrder)
+{
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(QStringLiteral("<Value>a<b>b<c>c</c><e/>d</b>e<f>f</f></Value>")));
+    EXPECT_EQ(XDomGetText(doc.documentElement()), QStringLiteral("abcdef"));
+    ASSERT_TRUE(doc.setContent(QStringLiteral("<Value/>")));
+    EXPECT_EQ(XDomGetText(doc.documentElement()), QString());
+}
+
+TEST(StoredXMLBounds, ConstraintsThatDoNotFitTheirFieldAreFormatErrors)
+{
+    const struct {
+        const char* type;
+        const char* value;
+        int fieldID;
+    } cases[] = {
+        {"Range", "1950", 10101},         // a range without ".."
+        {"IntervalRange", "1950", 10101}, // neither a range nor an interval field
+        {"IntervalRange", "1950..1960", 10101},
+        {"IntervalSingleValue", "1950", 10101},
+    };
+    for (const auto& c : cases) {
+        const QString xml = Query(QStringLiteral("<Constraint Type=\"%1\"><Value>%2</Value><FieldRef NodeID=\"1\" "
+                                                 "FieldID=\"%3\"/></Constraint>")
+                                      .arg(QString::fromLatin1(c.type), QString::fromLatin1(c.value))
+                                      .arg(c.fieldID));
+        try {
+            Load(xml);
+            ADD_FAILURE() << c.type << " " << c.value << ": no error";
+        } catch (const EAssertionFailed& e) {
+            ADD_FAILURE() << c.type << " " << c.value << ": " << e.what();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("FOTOARK_ID"))) << e.what();
+        }
+    }
+}
