@@ -201,7 +201,7 @@ TEST(StartupUnits, FinalisationsRunInReverseOfTheInitialisationsThatRan)
     QStringList trace;
     {
         TQivUnitSequence units;
-        for (const QString name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
+        for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
             units.Add(
                 name,
                 [&trace, name] {
