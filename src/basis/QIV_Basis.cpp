@@ -1,5 +1,4 @@
 #include "basis/QIV_Basis.h"
-#include "basis/L1basis.h"
 #include "basis/QIV_Interaction.h"
 
 #include <QApplication>
@@ -533,8 +532,7 @@ void TQivWaitManager::TurnOn()
 void TQivWaitManager::TurnOff()
 {
     --fWaitLevel;
-    // The basic library's tokens share the one screen cursor: the hourglass stays while any is held.
-    if (fWaitLevel <= 0 && L1WaitCursor()->WaitLevel() <= 0)
+    if (fWaitLevel <= 0)
         QivSetScreenCursorValue(crDefault);
     if (fWaitLevel < 0)
         throw EAssertionFailed(QStringLiteral("TQivWaitManager.TurnOff, unbalanced On Off\r\n(Too many offs)"));

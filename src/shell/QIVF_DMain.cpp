@@ -2,6 +2,7 @@
 
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_DoaSessionMonitor.h"
+#include "basis/QIV_Logging.h"
 #include "basis/QIV_PostofficeImp.h"
 #include "basis/Qiv_DBregisterImp.h"
 #include "meta/QIVF_UAdvancedQueryHandling.h"
@@ -16,7 +17,6 @@
 #include "platform/oracle/OracleEvent.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
-#include "shell/QIVF_Startup.h"
 #include "shell/QIVF_UViewerDefinitions.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
 #include "shell/QIV_ShowMessage.h"
@@ -29,6 +29,19 @@
 
 
 TQIVFdmMain* QIVFdmMain = nullptr;
+
+QivRef<IQivLogging> QivStartupLog()
+{
+    static QivRef<IQivLogging> log = std::make_shared<TQivLogging>();
+    return log;
+}
+
+void QivStartupSkipped(const QString& AStep)
+{
+    const QString line = QStringLiteral("Hopper over ") + AStep + QStringLiteral(": ikke med i programmet ennå");
+    DebugWindow()->Warning(line);
+    QivStartupLog()->Warning(line);
+}
 
 namespace {
 

@@ -173,6 +173,12 @@ private:
 // The data module of the program; set while it exists.
 extern TQIVFdmMain* QIVFdmMain;
 
+// The in-memory log of start-up (what ran, what was skipped).
+QivRef<IQivLogging> QivStartupLog();
+// A step that is not part of this program yet: traced to the debug window and the start-up log,
+// so that it is skipped visibly.
+void QivStartupSkipped(const QString& AStep);
+
 // The data module's share of start-up: creates it and runs Initialize with application id -1.
 // Answers False when the program must halt.
 bool QivCreateMainDataModule(const QStringList& AArguments = QStringList());

@@ -11,7 +11,6 @@
 #include "meta/QIV_MetaData_Operations_Imp.h"
 #include "meta/QIV_Package_MetaData_Pakke.h"
 #include "meta/QIV_QuerySystem.h"
-#include "basis/QIV_Logging.h"
 #include "forms/Qiv_MultiObjectViewer.h"
 #include "forms/Qiv_StandardBrowseImplementation.h"
 #include "platform/oracle/OracleSession.h"
@@ -26,22 +25,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-
-TFormMain* FormMain = nullptr;
-TFormVersionInfo* FormVersionInfo = nullptr;
-
-QivRef<IQivLogging> QivStartupLog()
-{
-    static QivRef<IQivLogging> log = std::make_shared<TQivLogging>();
-    return log;
-}
-
-void QivStartupSkipped(const QString& AStep)
-{
-    const QString line = QStringLiteral("Hopper over ") + AStep + QStringLiteral(": ikke med i programmet ennå");
-    DebugWindow()->Warning(line);
-    QivStartupLog()->Warning(line);
-}
 
 // ---------------------------------------------------------------------------------------------
 
