@@ -232,8 +232,10 @@ TQIVFdmMain::~TQIVFdmMain()
     FInterfacedMetaController.reset();
     FDBRegister.reset();
     FDBServices.reset();
-    if (QIVFdmMain == this)
+    if (QIVFdmMain == this) {
         QIVFdmMain = nullptr;
+        QivSetApplication(nullptr);
+    }
 }
 
 QivRef<IQIVMetaControllerEx> TQIVFdmMain::InterfacedMetaController() const
@@ -706,6 +708,7 @@ bool QivCreateMainDataModule(const QStringList& AArguments)
     {
         TL1DebugSection section(QStringLiteral("Create QIVF_DMain"));
         QIVFdmMain = new TQIVFdmMain(nullptr);
+        QivSetApplication(QIVFdmMain);
     }
     if (!AArguments.isEmpty())
         QIVFdmMain->SetArguments(AArguments);
@@ -727,8 +730,3 @@ void QivFreeMainDataModule()
     QIVFdmMain = nullptr;
 }
 
-QivRef<IQIVApplication> GetQivApplication()
-{
-    QIV_ASSERT(QIVFdmMain != nullptr);
-    return QivRef<IQIVApplication>(std::shared_ptr<void>(), static_cast<IQIVApplication*>(QIVFdmMain));
-}
