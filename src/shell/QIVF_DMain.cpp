@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 
 TQIVFdmMain* QIVFdmMain = nullptr;
 
@@ -84,6 +85,15 @@ QString QivCannotReadNLSLangMessage(const QString& AError)
     return QStringLiteral("Kunne ikke lese NLS_LANG. Det er mulig Oracle-klienten ikke er riktig installert på "
                           "maskinen.\r\n") +
            AError;
+}
+
+QString QivUnknownApplicationMessage(int AApplicationId, const QStringList& AApplications)
+{
+    QString text = QStringLiteral("Databasen har ingen applikasjon med id %1 (bryteren -a).").arg(AApplicationId);
+    if (!AApplications.isEmpty())
+        text += QStringLiteral(" Applikasjonene den har: ") + AApplications.join(QStringLiteral(", ")) +
+                QLatin1Char('.');
+    return text;
 }
 
 int QivApplicationIdFromSwitch(const QString& AValue, int AApplicationId)
@@ -621,7 +631,10 @@ TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)
     try {
         // Logon: from switch u, else (or when that fails) through the dialog.
         // (A restarted program gets its logon from a hand-over file instead of switch u.)
-        fLoggedOnFromSwitch = QivLogonFromValue(mainSession, QivStartupLogonValue(arguments));
+        const QString logonValue = QivStartupLogonValue(arguments);
+        fLoggedOnFromSwitch = QivLogonFromValue(mainSession, logonValue);
+        if (!logonValue.isEmpty() && !fLoggedOnFromSwitch)
+            QivShowMessage(QivLogonSwitchNotUnderstoodText, mtWarning);
         if (!mainLogon.Execute() || !mainSession->Connected())
             return irHalt;
         // A logon the user typed in the dialog did not come from the switch.
@@ -654,9 +667,22 @@ TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)
         QivCloneSession(mainSession, listSession);
 
         // The application id.
-        fApplicationID = QivApplicationIdFromSwitch(
-            QivGetCmdLineSwitchValue(arguments, QStringLiteral("a"), QStringLiteral("-/"), true), ApplicationId);
+        const QString applicationSwitch =
+            QivGetCmdLineSwitchValue(arguments, QStringLiteral("a"), QStringLiteral("-/"), true);
+        fApplicationID = QivApplicationIdFromSwitch(applicationSwitch, ApplicationId);
         QivStartupLog()->Print(QStringLiteral("Applikasjons-id %1").arg(fApplicationID));
+        // An application the database does not have would give an empty program without a word.
+        if (!applicationSwitch.isEmpty()) {
+            QStringList applications;
+            FDBServices->FillStrings(QStringLiteral("select applikasjon_id || ' ' || navn from "
+                                                   "qiv_metadata.skjema__applikasjon order by applikasjon_id"),
+                                     applications, false, 0);
+            const QString id = QString::number(fApplicationID);
+            if (std::none_of(applications.begin(), applications.end(), [&id](const QString& AApplication) {
+                    return AApplication.section(QLatin1Char(' '), 0, 0) == id;
+                }))
+                throw Exception(QivUnknownApplicationMessage(fApplicationID, applications));
+        }
 
         TheMetaController->ApplicationID = fApplicationID;
 

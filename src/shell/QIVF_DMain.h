@@ -194,6 +194,14 @@ bool QivCheckCharacterSetValues(const QString& ANLSLang, const QString& AClientE
 // The message shown when the character-set check fails, and when reading the settings fails.
 QString QivWrongCharacterSetMessage(const QString& AReport);
 QString QivCannotReadNLSLangMessage(const QString& AError);
+// The message shown when switch u holds something that is no logon (user/password@database);
+// the logon dialog follows.
+inline const QString QivLogonSwitchNotUnderstoodText =
+    QStringLiteral("Påloggingen som ble gitt med bryteren -u, ble ikke forstått: den skrives "
+                   "bruker/passord@database. Logg på i dialogen som kommer.");
+// The message shown when switch a names an application the database does not have, with the
+// applications it has ("id name").
+QString QivUnknownApplicationMessage(int AApplicationId, const QStringList& AApplications);
 // The application id from the value of switch a (AApplicationId when empty); raises the
 // conversion error for a value that is not an integer.
 int QivApplicationIdFromSwitch(const QString& AValue, int AApplicationId);
