@@ -4,8 +4,67 @@
 #include "basis/QIV_Basis.h"
 #include "shell/QIV_ShowMessage.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QWidget>
+
+#include <atomic>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The signal handler may only write: it wakes the GUI thread through a socket pair.
+int gSignalSockets[2] = {-1, -1};
+std::atomic<bool> gCloseRequested{false};
+
+void OnTerminationSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gSignalSockets[1], &c, 1);
+}
+
+} // namespace
+
+void QivCloseOnTerminationSignals()
+{
+    if (gSignalSockets[0] >= 0 || !QCoreApplication::instance())
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalSockets) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(gSignalSockets[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(gSignalSockets[0], &c, 1);
+        DebugWindow()->Print(QStringLiteral("Programmet blir bedt om å avslutte"));
+        QivRequestClose();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+void QivRequestClose()
+{
+    gCloseRequested = true;
+    // Each dialog that waits for an answer is cancelled, the innermost first.
+    for (int guard = 0; guard < 100; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->close())
+            break;
+    }
+    QApplication::closeAllWindows();
+}
+
+bool QivCloseRequested()
+{
+    return gCloseRequested;
+}
 
 void QivShowUnhandledException(const QString& AMessage)
 {

@@ -15,6 +15,7 @@
 #include "forms/Qiv_StandardBrowseImplementation.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/DoaNLS.h"
+#include "shell/QIVF_ApplicationObject.h"
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_FMain.h"
 #include "shell/QIVF_FSplash.h"
@@ -251,7 +252,8 @@ int QivRunProgram(const QStringList& AArguments)
     QivAddProgramUnits(units, AArguments);
     int exitCode = 0;
     try {
-        if (units.Initialize()) {
+        // A request to end that came during start-up ends the program before its window opens.
+        if (units.Initialize() && !QivCloseRequested()) {
             QivCreateMainWindow();
             exitCode = QApplication::exec();
         }
