@@ -5,6 +5,7 @@
 #include "shell/QIV_ShowMessage.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
@@ -19,6 +20,20 @@ namespace {
 // The signal handler may only write: it wakes the GUI thread through a socket pair.
 int gSignalSockets[2] = {-1, -1};
 std::atomic<bool> gCloseRequested{false};
+
+// Once the program is to end, a dialog that opens after all (the logon dialog after a cancelled
+// message, say) is cancelled as soon as it shows.
+class TCancelDialogsFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Show)
+            if (auto* widget = qobject_cast<QWidget*>(AWatched); widget && widget->isWindow() && widget->isModal())
+                QMetaObject::invokeMethod(widget, &QWidget::close, Qt::QueuedConnection);
+        return false;
+    }
+};
 
 void OnTerminationSignal(int)
 {
@@ -51,7 +66,8 @@ void QivCloseOnTerminationSignals()
 
 void QivRequestClose()
 {
-    gCloseRequested = true;
+    if (!gCloseRequested.exchange(true))
+        qApp->installEventFilter(new TCancelDialogsFilter(qApp));
     // Each dialog that waits for an answer is cancelled, the innermost first.
     for (int guard = 0; guard < 100; ++guard) {
         QWidget* modal = QApplication::activeModalWidget();

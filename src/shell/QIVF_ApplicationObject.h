@@ -29,11 +29,12 @@ bool QivDeliverGuarded(TDeliver&& ADeliver)
 }
 
 // The operating system's request to end the program (SIGTERM, SIGINT from Ctrl+C, SIGHUP) closes
-// it as the user would: a dialog waiting for an answer is cancelled, the windows close, the
-// message loop ends and the finalisations run. Call once, on the GUI thread, with the
+// it as the user would: a dialog waiting for an answer is cancelled (and so is any that opens
+// after it), the windows close, the message loop ends and the finalisations run. Call once, on the GUI thread, with the
 // application object made.
 void QivCloseOnTerminationSignals();
-// Cancels the open dialogs and closes the windows now, as a termination signal does.
+// Cancels the open dialogs (and those that open from now on) and closes the windows, as a
+// termination signal does.
 void QivRequestClose();
 // A termination signal (or QivRequestClose) has asked the program to end.
 bool QivCloseRequested();

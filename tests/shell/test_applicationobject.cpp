@@ -88,7 +88,8 @@ TEST_F(ApplicationObjectTest, FromAnotherThreadTheMessageIsShownOnTheGuiThread)
 } // namespace
 
 // A termination signal (the ./run script passes Ctrl+C on as one) closes the program as the user
-// would: the dialog that waits for an answer is cancelled and the windows close.
+// would: the dialog that waits for an answer is cancelled, and any that opens after it, and the
+// windows close.
 TEST(ApplicationObjectSignals, TerminationSignalCancelsTheDialogAndClosesTheWindows)
 {
     QivCloseOnTerminationSignals();
@@ -101,4 +102,8 @@ TEST(ApplicationObjectSignals, TerminationSignalCancelsTheDialogAndClosesTheWind
     EXPECT_TRUE(QivCloseRequested());
     EXPECT_FALSE(question.isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
+
+    // A dialog that opens afterwards (start-up asking for the logon next) is cancelled too.
+    QDialog logon;
+    EXPECT_EQ(logon.exec(), QDialog::Rejected);
 }
