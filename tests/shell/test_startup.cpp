@@ -394,10 +394,10 @@ TEST_F(StartupTest, ApplicationTheDatabaseLacksIsReported)
     auto dm = NewDataModule({QStringLiteral("-u"), LogonText(KolvaneTest::MainUser()), QStringLiteral("-a"),
                              QStringLiteral("999")});
     EXPECT_EQ(dm->Initialize(-1), TQIVFdmMain::irIncomplete);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], QStringLiteral("Databasen har ingen applikasjon med id 999 (bryteren -a). Applikasjonene den "
-                                          "har: 1 Fotoarkiv, 2 Naturhistorie, 3 Topark."));
-    EXPECT_EQ(dm->StartupError(), messages[0]);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0], QStringLiteral("Databasen har ingen applikasjon med id 999 (bryteren -a). Applikasjonene "
+                                            "den har: 1 Fotoarkiv, 2 Naturhistorie, 3 Topark."));
+    EXPECT_EQ(dm->StartupError(), messages()[0]);
     EXPECT_EQ(dm->ApplicationID(), 999);
     EXPECT_FALSE(dm->TheMetaController->Active());
     EXPECT_TRUE(dm->listSession->Connected());
@@ -406,14 +406,15 @@ TEST_F(StartupTest, ApplicationTheDatabaseLacksIsReported)
 // A switch u that is no logon is reported before the logon dialog asks instead.
 TEST_F(StartupTest, LogonSwitchThatIsNoLogonIsReportedBeforeTheDialog)
 {
-    dialogAnswer = KolvaneTest::MainUser();
+    const KolvaneTest::Logon logon = KolvaneTest::MainUser();
+    AnswerLogonDialog(logon);
     auto dm = NewDataModule({QStringLiteral("-u"), QStringLiteral("garbage"), QStringLiteral("-a"), QStringLiteral("1")});
     EXPECT_EQ(dm->Initialize(-1), TQIVFdmMain::irComplete);
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(dialogs(), 1);
     EXPECT_EQ(messagesBeforeDialog, QStringList{QivLogonSwitchNotUnderstoodText});
     EXPECT_FALSE(dm->LoggedOnFromSwitch());
     EXPECT_TRUE(dm->mainSession->Connected());
-    EXPECT_EQ(messages, (QStringList{QivLogonSwitchNotUnderstoodText, QivTestDatabaseWarning(dialogAnswer->database)}));
+    EXPECT_EQ(messages(), (QStringList{QivLogonSwitchNotUnderstoodText, QivTestDatabaseWarning(logon.database)}));
 }
 
 TEST_F(StartupTest, FailingRoleStatementIsShownAndLeavesNoListSession)
