@@ -303,6 +303,9 @@ QString QivInternalErrorText(const QString& AMessage, const QString& AWhere);
 [[noreturn]] void QivRaiseNotImplemented(const QString& AFeature);
 QString QivNotImplementedText(const QString& AFeature);
 
+// The questions below are asked through the user interaction and defined with it
+// (QIV_Interaction), which stands on this unit.
+
 // Yes -> true, No -> false, Cancel (or closing the box) -> QivAbort.
 bool QivAskYesNoCancel(const QString& AMessage);
 
