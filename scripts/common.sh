@@ -11,7 +11,7 @@ PACKAGES=(cmake g++ ninja-build ccache pkg-config
   libpoppler-qt6-dev libtiff-dev zlib1g-dev libminizip-dev libpq-dev libxlsxwriter-dev
   postgresql-15 postgresql-15-orafce
   googletest libgtest-dev libgmock-dev
-  xvfb xauth imagemagick)
+  xvfb xauth imagemagick python3)
 
 say() { printf '\033[1m== %s\033[0m\n' "$*"; }
 die() { printf '\033[31mfeil: %s\033[0m\n' "$*" >&2; exit 1; }
@@ -36,12 +36,14 @@ install_packages() {
   fi
 }
 
+# build [TARGET...]: configures and builds the given targets (everything without any).
 build() {
   say "bygger ($BUILD_DIR)"
-  local launcher=()
+  local launcher=() targets=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  [ $# -gt 0 ] && targets=(--target "$@")
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${KOLVANE_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" >/dev/null
-  cmake --build "$BUILD_DIR" -j"${KOLVANE_JOBS:-$(nproc)}"
+  cmake --build "$BUILD_DIR" -j"${KOLVANE_JOBS:-$(nproc)}" "${targets[@]}"
 }
 
 # The server's folder must be reachable by the postgres user; fall back to /var/tmp otherwise.
@@ -56,7 +58,8 @@ pg_base() {
   printf '%s' "$base"
 }
 
-# pg_start NAME PORT [fsync]: start (after initdb when new) the cluster NAME on PORT.
+# pg_start NAME PORT [fsync]: start (after initdb when new) the cluster NAME on PORT. The port
+# given always holds: a cluster made or running on another port is moved to this one.
 pg_start() {
   local name=$1 port=$2 fsync=${3:-on} base data sock
   base=$(pg_base)
@@ -87,8 +90,12 @@ logging_collector = off
 CONF
     chown postgres:postgres "$data/pg_hba.conf"
   fi
+  runuser -u postgres -- sed -i "s/^port = .*/port = $port/" "$data/postgresql.conf"
   if runuser -u postgres -- "$PG_BIN/pg_ctl" -D "$data" status >/dev/null 2>&1; then
-    return 0
+    # The fourth line of postmaster.pid is the port the server listens on.
+    [ "$(runuser -u postgres -- sed -n 4p "$data/postmaster.pid" 2>/dev/null)" = "$port" ] && return 0
+    say "flytter PostgreSQL ($name) til port $port"
+    runuser -u postgres -- "$PG_BIN/pg_ctl" -D "$data" -m fast -w stop >/dev/null || die "PostgreSQL stoppet ikke"
   fi
   say "starter PostgreSQL ($name, port $port)"
   runuser -u postgres -- "$PG_BIN/pg_ctl" -D "$data" -l "$data/server.log" -w -t 60 start >/dev/null \

@@ -50,3 +50,11 @@ TfrmStopWatch::TfrmStopWatch(TL1StopWatch* AStopWatch, QWidget* AParent) : QDial
             Grid->setItem(i, c, new QTableWidgetItem(cells[c]));
     }
 }
+
+// The stop watch shows its results in this window; the window belongs to the stop watch's user
+// interface, so the watch itself needs no widgets.
+void TL1StopWatch::Show()
+{
+    TfrmStopWatch form(this);
+    form.exec();
+}

@@ -11,7 +11,15 @@
 #include <QJsonObject>
 #include <QString>
 
-inline const QString L1DebugWindowServerName = QStringLiteral("KolvaneDebugWindow");
+#include <unistd.h>
+
+// The socket the program and the debug window meet on: one per user, so that two users of one
+// machine each reach their own window.
+inline QString L1DebugWindowServerNameOfUser()
+{
+    return QStringLiteral("KolvaneDebugWindow-%1").arg(uint(getuid()));
+}
+inline const QString L1DebugWindowServerName = L1DebugWindowServerNameOfUser();
 constexpr int L1DebugWindowMajorVersion = 2;
 
 inline QByteArray L1DebugWindowEncode(const QString& ACommand, const QJsonArray& AArgs = QJsonArray())

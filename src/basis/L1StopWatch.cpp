@@ -1,5 +1,4 @@
 #include "basis/L1StopWatch.h"
-#include "basis/F_swatch.h"
 #include "platform/common/QivException.h"
 #include <chrono>
 #include <cmath>
@@ -35,12 +34,6 @@ void TL1StopWatch::Stop(int i_nStopWatchNr)
 {
     TL0SingleWatch* watch = GetWatch(i_nStopWatchNr);
     watch->SetTotalTicksElapsed(watch->TotalTicksElapsed() + (ReadTimeStampCounter() - watch->StartTick()));
-}
-
-void TL1StopWatch::Show()
-{
-    TfrmStopWatch form(this);
-    form.exec();
 }
 
 qint64 TL1StopWatch::ReadTimeStampCounter()

@@ -35,7 +35,7 @@ public:
     void InitWatch(int i_nStopWatchNr, const QString& i_strDesc);
     void Start(int i_nStopWatchNr);
     void Stop(int i_nStopWatchNr);
-    // The results window, modal.
+    // The results window, modal (defined with the window, F_swatch).
     void Show();
 
     // The processor's time-stamp counter.

@@ -2,92 +2,9 @@
 #include "basis/QIV_Basis.h"
 #include "basis/QIV_Interaction.h"
 
-IL1Wait TL1WaitCursor::SpawnWait()
-{
-    IL1Wait token;
-    TurnOn();
-    token.fHeld = true;
-    return token;
-}
-
-void TL1WaitCursor::TurnOn()
-{
-    ++fWaitLevel;
-    QivSetScreenCursorValue(crHourGlass);
-}
-
-void TL1WaitCursor::TurnOff()
-{
-    --fWaitLevel;
-    // The framework's tokens share the one screen cursor: the hourglass stays while any is held.
-    if (fWaitLevel <= 0 && QivWaitManager()->WaitLevel() <= 0)
-        QivSetScreenCursorValue(crDefault);
-    L1Precondition(fWaitLevel >= 0, QStringLiteral("TL1WaitCursor.TurnOff"),
-                   QStringLiteral("unbalanced On Off\r\n(Too many offs)"));
-}
-
-void TL1WaitCursor::UnexpectedTurnOff()
-{
-    QivSetScreenCursorValue(crDefault);
-}
-
 TL1WaitCursor* L1WaitCursor()
 {
-    static TL1WaitCursor cursor;
-    return &cursor;
-}
-
-IL1Wait::IL1Wait(const IL1Wait& AOther)
-{
-    if (AOther.fHeld) {
-        L1WaitCursor()->TurnOn();
-        fHeld = true;
-    }
-}
-
-IL1Wait::IL1Wait(IL1Wait&& AOther) noexcept : fHeld(AOther.fHeld)
-{
-    AOther.fHeld = false;
-}
-
-IL1Wait& IL1Wait::operator=(const IL1Wait& AOther)
-{
-    if (this != &AOther) {
-        if (AOther.fHeld)
-            L1WaitCursor()->TurnOn();
-        Release();
-        fHeld = AOther.fHeld;
-    }
-    return *this;
-}
-
-IL1Wait& IL1Wait::operator=(IL1Wait&& AOther) noexcept
-{
-    if (this != &AOther) {
-        Release();
-        fHeld = AOther.fHeld;
-        AOther.fHeld = false;
-    }
-    return *this;
-}
-
-IL1Wait::~IL1Wait()
-{
-    Release();
-}
-
-void IL1Wait::Release()
-{
-    if (fHeld) {
-        fHeld = false;
-        L1WaitCursor()->TurnOff();
-    }
-}
-
-void IL1Wait::UnexpectedTurnOff()
-{
-    QIV_ASSERT(L1WaitCursor());
-    L1WaitCursor()->UnexpectedTurnOff();
+    return QivWaitManager();
 }
 
 void L1RaiseInternalError(const QString& AMessage, const QString& AWhere)

@@ -2,43 +2,17 @@
 // The basic library's twins of the framework services (hourglass token, internal error, list
 // freeing), preconditions with their dialog, the abstract-method error and the status-reporter
 // base of progress bars.
+#include "basis/QIV_Basis.h"
 #include "platform/common/QivException.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
-class TL1WaitCursor;
-
-// An hourglass token of the basic library; each live copy keeps the hourglass on (as IQivWait).
-class IL1Wait {
-public:
-    IL1Wait() = default;
-    IL1Wait(const IL1Wait& AOther);
-    IL1Wait(IL1Wait&& AOther) noexcept;
-    IL1Wait& operator=(const IL1Wait& AOther);
-    IL1Wait& operator=(IL1Wait&& AOther) noexcept;
-    ~IL1Wait();
-    explicit operator bool() const { return fHeld; }
-    void Release();
-    void UnexpectedTurnOff();
-private:
-    friend class TL1WaitCursor;
-    bool fHeld = false;
-};
-
-class TL1WaitCursor {
-public:
-    IL1Wait SpawnWait();
-    void TurnOn();
-    void TurnOff();
-    void UnexpectedTurnOff();
-    int WaitLevel() const { return fWaitLevel; }
-private:
-    int fWaitLevel = 0;
-};
-
-// The one L1 wait cursor of the program.
+// The basic library's hourglass is the framework's: one token, one level and one screen cursor,
+// whichever name the caller uses (L1WaitCursor()->SpawnWait() or QivWaitManager()->Wait()).
+using IL1Wait = IQivWait;
+using TL1WaitCursor = TQivWaitManager;
 TL1WaitCursor* L1WaitCursor();
 
 [[noreturn]] void L1RaiseInternalError(const QString& AMessage, const QString& AWhere = QString());

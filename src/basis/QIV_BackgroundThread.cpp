@@ -1,7 +1,5 @@
 #include "basis/QIV_BackgroundThread.h"
 
-#include "basis/QIV_DOABasis.h"
-
 TQivDBSimpleBackgroundThread::TQivDBSimpleBackgroundThread(const QString& AQuery, const QString& ACaption,
                                                            const QString& AMessage)
     : FQuery(AQuery), FCaption(ACaption), Fmessage(AMessage)

@@ -1,6 +1,4 @@
 #include "basis/QIV_Basis.h"
-#include "basis/L1basis.h"
-#include "basis/QIV_Interaction.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -109,44 +107,6 @@ QString QivNotImplementedText(const QString& AFeature)
 void QivRaiseNotImplemented(const QString& AFeature)
 {
     throw Exception(QivNotImplementedText(AFeature));
-}
-
-bool QivAskYesNoCancel(const QString& AMessage)
-{
-    switch (QivMessageBox(AMessage, mtConfirmation, {QivButton::Yes, QivButton::No, QivButton::Cancel}, 0, 2)) {
-    case 0: return true;
-    case 1: return false;
-    default: QivAbort();
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Dialogs with free buttons
-
-namespace {
-
-QString NoButtonsText(const QString& ACaption)
-{
-    return QStringLiteral("Dialogen \"%1\" har ingen knapper og kan ikke lukkes.").arg(ACaption);
-}
-
-} // namespace
-
-int QivAskWithButtons(const QString& ACaption, const QString& AText, const QStringList& AButtons, int ACancelIndex)
-{
-    // Without buttons the dialog could never be closed.
-    if (AButtons.isEmpty())
-        QivRaiseInternalError(NoButtonsText(ACaption), QStringLiteral("QivAskWithButtons"));
-    return QivInteraction()
-        .ShowMessage({.Form = mfButtons,
-                      .Type = mtCustom,
-                      .Caption = ACaption,
-                      .Text = AText,
-                      .Buttons = AButtons,
-                      .DefaultIndex = -1,
-                      .CancelIndex = ACancelIndex >= 0 && ACancelIndex < AButtons.size() ? ACancelIndex : -1,
-                      .CheckBox = {}})
-        .Index;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -295,115 +255,6 @@ QString QivRegistryGroup(const QString& ARegistryKey)
     return group;
 }
 
-namespace {
-
-const QString kMsgPrefix = QStringLiteral("Msg");
-
-// The number of a value name "Msg<n>", or nothing.
-bool ParseMsgName(const QString& name, int& number)
-{
-    if (!name.startsWith(kMsgPrefix))
-        return false;
-    bool ok = false;
-    number = name.mid(kMsgPrefix.size()).toInt(&ok);
-    return ok;
-}
-
-bool KeyExists(QSettings& reg, const QString& group)
-{
-    if (group.isEmpty())
-        return true;
-    const int slash = int(group.lastIndexOf(u'/'));
-    reg.beginGroup(slash < 0 ? QString() : group.left(slash));
-    const bool exists = reg.childGroups().contains(group.mid(slash + 1));
-    reg.endGroup();
-    return exists;
-}
-
-bool IsMessageHidden(const QString& registryKey, const QString& signature)
-{
-    auto reg = QivUserRegistry();
-    const QString group = QivRegistryGroup(registryKey);
-    if (reg->status() != QSettings::NoError || !KeyExists(*reg, group))
-        return false;
-    reg->beginGroup(group);
-    const QStringList names = reg->childKeys();
-    for (const QString& name : names) {
-        int number = 0;
-        if (ParseMsgName(name, number) && reg->value(name).toString() == signature)
-            return true;
-    }
-    return false;
-}
-
-void HideMessage(const QString& registryKey, const QString& signature)
-{
-    auto reg = QivUserRegistry();
-    reg->beginGroup(QivRegistryGroup(registryKey));
-    int n = 1;
-    while (reg->contains(kMsgPrefix + QString::number(n)))
-        ++n;
-    reg->setValue(kMsgPrefix + QString::number(n), signature);
-    reg->endGroup();
-    reg->sync();
-}
-
-} // namespace
-
-QString QivHideableMessageSignature(const QString& ACaption, TMsgDlgType ADlgType, const QString& AMessageFormat,
-                                    const QStringList& AButtons, int ADefaultIndex, int ACancelIndex)
-{
-    QString s = ACaption + u'#' + QString::number(int(ADlgType)) + u'#' + AMessageFormat + u'#';
-    for (const QString& button : AButtons)
-        s += button + u'#';
-    s += QString::number(ADefaultIndex) + u'#' + QString::number(ACancelIndex);
-    return s;
-}
-
-int QivShowHideableMessage(const QString& ACaption, TMsgDlgType ADlgType, const QString& AMessageFormat,
-                           const QVariantList& AArgs, const QStringList& AButtons, int ADefaultIndex,
-                           int ACancelIndex, const QString& ARegistryKey)
-{
-    const QString signature =
-        QivHideableMessageSignature(ACaption, ADlgType, AMessageFormat, AButtons, ADefaultIndex, ACancelIndex);
-    if (!ARegistryKey.isEmpty() && IsMessageHidden(ARegistryKey, signature))
-        return ADefaultIndex;
-
-    if (AButtons.isEmpty())
-        QivRaiseInternalError(NoButtonsText(ACaption), QStringLiteral("QivShowHideableMessage"));
-    const TQivMessageAnswer answer = QivInteraction().ShowMessage(
-        {.Form = mfHideable,
-         .Type = ADlgType,
-         .Caption = ACaption,
-         .Text = QivFormat(AMessageFormat, AArgs),
-         .Buttons = AButtons,
-         .DefaultIndex = ADefaultIndex,
-         .CancelIndex = ACancelIndex >= 0 && ACancelIndex < AButtons.size() ? ACancelIndex : -1,
-         .CheckBox = ARegistryKey.isEmpty() ? QString() : QivDontShowAgainCaption});
-    // Ticked, whichever button was pressed: from now on the message answers its default.
-    if (!ARegistryKey.isEmpty() && answer.Checked)
-        HideMessage(ARegistryKey, signature);
-    return answer.Index;
-}
-
-void QivResetHiddenMessages(const QString& ARegistryKey)
-{
-    auto reg = QivUserRegistry();
-    const QString group = QivRegistryGroup(ARegistryKey);
-    if (!KeyExists(*reg, group))
-        return;
-    reg->beginGroup(group);
-    const QStringList names = reg->childKeys();
-    for (const QString& name : names) {
-        int number = 0;
-        if (!ParseMsgName(name, number))
-            throw Exception(QivFormat(QStringLiteral("Ukjent registernøkkel [%s]"), {name}));
-    }
-    reg->endGroup();
-    reg->remove(group);
-    reg->sync();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Command line and keyboard
 
@@ -533,8 +384,7 @@ void TQivWaitManager::TurnOn()
 void TQivWaitManager::TurnOff()
 {
     --fWaitLevel;
-    // The basic library's tokens share the one screen cursor: the hourglass stays while any is held.
-    if (fWaitLevel <= 0 && L1WaitCursor()->WaitLevel() <= 0)
+    if (fWaitLevel <= 0)
         QivSetScreenCursorValue(crDefault);
     if (fWaitLevel < 0)
         throw EAssertionFailed(QStringLiteral("TQivWaitManager.TurnOff, unbalanced On Off\r\n(Too many offs)"));

@@ -26,9 +26,9 @@
 #include <QWidget>
 class QSettings;
 
-// Declared by the database services and the database layer.
+// Declared below, implemented by the database services (QIV_DOABasis); the dataset is the
+// database layer's.
 class IQivDBServices;
-class IQivOracleDBServices;
 class TOracleDataSet;
 
 // ---------------------------------------------------------------------------------------------
@@ -216,6 +216,52 @@ public:
     virtual void Execute(const QivRef<IQivDBBackgroundThreadArgument>& AArgument) = 0;
 };
 
+// The database services over one session (implemented in QIV_DOABasis).
+class IQivDBServices : public virtual IInterface {
+public:
+    QIV_INTERFACE("{47CB9A52-4B7D-11D5-8861-00500440EA8A}")
+    virtual void CancelChanges(QObject* AComponent) = 0;
+    virtual void PostChanges(QObject* AComponent) = 0;
+    virtual void ExecSQL(const QString& ASQL, bool AShowWait = true) = 0;
+    virtual int ExecSQLRowsProcessed(const QString& ASQL) = 0;
+    virtual QWidget* ExecuteInBackground(const QivRef<IQivDBBackgroundThread>& ABackgroundThread) = 0;
+    virtual QWidget* ExecSQLInBackground(const QString& AQuery, const QString& ACaption, const QString& AMessage) = 0;
+    virtual bool HasPendingChanges(QObject* AComponent, bool AIncludeTransaction) = 0;
+    virtual void AssignConnectionToAll(QObject* AComponent) = 0;
+    virtual void AssignConnectionTo(QObject* AObject) = 0;
+    virtual int SelectInteger(const QString& ASQL, int ADefault) = 0;
+    virtual QString SelectString(const QString& ASQL, const QString& ADefault) = 0;
+    virtual QVariant SelectVariant(const QString& ASQL, const QVariant& ADefault) = 0;
+    virtual QVariant SelectRow(const QString& ASQL) = 0;
+    virtual TOracleDataSet* OpenDataSet(const QString& ASQL) = 0;
+    // Adds column 0 of every row; with AWithObjects column 1 as an integer to AObjects
+    // (ADefaultObject when null). Answers the number of rows.
+    virtual int FillStrings(const QString& ASQL, QStringList& AStrings, bool AWithObjects, int ADefaultObject,
+                            QVector<int>* AObjects = nullptr) = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    virtual void Savepoint(const QString& AName) = 0;
+    virtual void RollbackToSavepoint(const QString& AName) = 0;
+    virtual bool HasRole(const QString& ARole) = 0;
+    virtual QString GetRoles() = 0;
+    virtual QivRef<IQivDBServices> Clone() = 0;
+    virtual QString GetLogonUsername() = 0;
+    virtual QString GetLogonPassword() = 0;
+    virtual QString GetLogonDatabase() = 0;
+    virtual void ChangePassword() = 0;
+    virtual bool CheckConnection() = 0;
+    virtual void SetConnected(bool AValue) = 0;
+};
+
+class IQivOracleDBServices : public virtual IQivDBServices {
+public:
+    QIV_INTERFACE("{47CB9A54-4B7D-11D5-8861-00500440EA8A}")
+    virtual void SetCurrentSchema(const QString& ASchema) = 0;
+    virtual QString GetCurrentSchema() = 0;
+    virtual int GetSessionID() = 0;
+    virtual int GetNextSequenceValue(const QString& ASequence) = 0;
+};
+
 class IQivLogging : public virtual IInterface {
 public:
     virtual void CopyLinesTo(QStringList& ALines) = 0;
@@ -257,6 +303,9 @@ QString QivInternalErrorText(const QString& AMessage, const QString& AWhere);
 [[noreturn]] void QivAbort();
 [[noreturn]] void QivRaiseNotImplemented(const QString& AFeature);
 QString QivNotImplementedText(const QString& AFeature);
+
+// The questions below are asked through the user interaction and defined with it
+// (QIV_Interaction), which stands on this unit.
 
 // Yes -> true, No -> false, Cancel (or closing the box) -> QivAbort.
 bool QivAskYesNoCancel(const QString& AMessage);
@@ -377,6 +426,8 @@ private:
 class TQivWaitManager {
 public:
     IQivWait Wait();
+    // The same token under the basic library's name.
+    IQivWait SpawnWait() { return Wait(); }
     void TurnOn();
     void TurnOff();
     void UnexpectedTurnOff();

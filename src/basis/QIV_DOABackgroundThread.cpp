@@ -112,3 +112,10 @@ QString TQivDOADBBackgroundThreadWindow::PipeName() const
 {
     return FDBBackgroundThreadArgument->GetPipename();
 }
+
+// The services run a long operation in this window; the window belongs to the background
+// operations, so the services need not know it.
+QWidget* TQIVDOADBServices::ExecuteInBackground(const QivRef<IQivDBBackgroundThread>& ABackgroundThread)
+{
+    return new TQivDOADBBackgroundThreadWindow(ABackgroundThread, SelfRef<IQivDBServices>());
+}

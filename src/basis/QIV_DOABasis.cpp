@@ -1,7 +1,6 @@
 #include "basis/QIV_DOABasis.h"
 
 #include "basis/QIV_BackgroundThread.h"
-#include "basis/QIV_DOABackgroundThread.h"
 
 #include "basis/QIV_DoaSessionMonitor.h"
 #include "platform/oracle/OracleEvent.h"
@@ -97,11 +96,6 @@ int TQIVDOADBServices::ExecSQLRowsProcessed(const QString& ASQL)
 {
     std::unique_ptr<TOracleQuery> q(ExecuteQuery(ASQL, true));
     return int(q->RowsProcessed());
-}
-
-QWidget* TQIVDOADBServices::ExecuteInBackground(const QivRef<IQivDBBackgroundThread>& ABackgroundThread)
-{
-    return new TQivDOADBBackgroundThreadWindow(ABackgroundThread, SelfRef<IQivDBServices>());
 }
 
 QWidget* TQIVDOADBServices::ExecSQLInBackground(const QString& AQuery, const QString& ACaption,

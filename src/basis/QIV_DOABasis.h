@@ -16,51 +16,6 @@
 
 class QWidget;
 
-class IQivDBServices : public virtual IInterface {
-public:
-    QIV_INTERFACE("{47CB9A52-4B7D-11D5-8861-00500440EA8A}")
-    virtual void CancelChanges(QObject* AComponent) = 0;
-    virtual void PostChanges(QObject* AComponent) = 0;
-    virtual void ExecSQL(const QString& ASQL, bool AShowWait = true) = 0;
-    virtual int ExecSQLRowsProcessed(const QString& ASQL) = 0;
-    virtual QWidget* ExecuteInBackground(const QivRef<IQivDBBackgroundThread>& ABackgroundThread) = 0;
-    virtual QWidget* ExecSQLInBackground(const QString& AQuery, const QString& ACaption, const QString& AMessage) = 0;
-    virtual bool HasPendingChanges(QObject* AComponent, bool AIncludeTransaction) = 0;
-    virtual void AssignConnectionToAll(QObject* AComponent) = 0;
-    virtual void AssignConnectionTo(QObject* AObject) = 0;
-    virtual int SelectInteger(const QString& ASQL, int ADefault) = 0;
-    virtual QString SelectString(const QString& ASQL, const QString& ADefault) = 0;
-    virtual QVariant SelectVariant(const QString& ASQL, const QVariant& ADefault) = 0;
-    virtual QVariant SelectRow(const QString& ASQL) = 0;
-    virtual TOracleDataSet* OpenDataSet(const QString& ASQL) = 0;
-    // Adds column 0 of every row; with AWithObjects column 1 as an integer to AObjects
-    // (ADefaultObject when null). Answers the number of rows.
-    virtual int FillStrings(const QString& ASQL, QStringList& AStrings, bool AWithObjects, int ADefaultObject,
-                            QVector<int>* AObjects = nullptr) = 0;
-    virtual void Commit() = 0;
-    virtual void Rollback() = 0;
-    virtual void Savepoint(const QString& AName) = 0;
-    virtual void RollbackToSavepoint(const QString& AName) = 0;
-    virtual bool HasRole(const QString& ARole) = 0;
-    virtual QString GetRoles() = 0;
-    virtual QivRef<IQivDBServices> Clone() = 0;
-    virtual QString GetLogonUsername() = 0;
-    virtual QString GetLogonPassword() = 0;
-    virtual QString GetLogonDatabase() = 0;
-    virtual void ChangePassword() = 0;
-    virtual bool CheckConnection() = 0;
-    virtual void SetConnected(bool AValue) = 0;
-};
-
-class IQivOracleDBServices : public virtual IQivDBServices {
-public:
-    QIV_INTERFACE("{47CB9A54-4B7D-11D5-8861-00500440EA8A}")
-    virtual void SetCurrentSchema(const QString& ASchema) = 0;
-    virtual QString GetCurrentSchema() = 0;
-    virtual int GetSessionID() = 0;
-    virtual int GetNextSequenceValue(const QString& ASequence) = 0;
-};
-
 class IQivOracleDOADBServices : public virtual IQivOracleDBServices {
 public:
     QIV_INTERFACE("{1D55C872-2BC9-11D6-88E8-00500440EA8A}")
@@ -99,6 +54,7 @@ public:
     void PostChanges(QObject* AComponent) override;
     void ExecSQL(const QString& ASQL, bool AShowWait = true) override;
     int ExecSQLRowsProcessed(const QString& ASQL) override;
+    // The progress window of the operation (defined with the window, QIV_DOABackgroundThread).
     QWidget* ExecuteInBackground(const QivRef<IQivDBBackgroundThread>& ABackgroundThread) override;
     QWidget* ExecSQLInBackground(const QString& AQuery, const QString& ACaption, const QString& AMessage) override;
     bool HasPendingChanges(QObject* AComponent, bool AIncludeTransaction) override;

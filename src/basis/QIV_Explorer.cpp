@@ -1,7 +1,6 @@
 #include "basis/QIV_Explorer.h"
 
 #include "basis/L1DebugWindow.h"
-#include "basis/QIV_ExplorerModel.h"
 #include "basis/QIV_ImageList.h"
 
 #include <QCollator>
@@ -290,7 +289,7 @@ void TQivDirectoryContentObject::ReportChange(TQivContentChange AChange)
     if (AChange == uccCaption || AChange == uccImage) {
         auto* root = GetRootNode();
         if (root->FIsDirectory)
-            if (auto* model = static_cast<TQivDirectoryObject*>(root)->ExistingTreeModel())
+            if (auto* model = static_cast<TQivDirectoryObject*>(root)->ExistingTreeWatcher())
                 model->NodeChanged(this);
     }
     if (FParent)
@@ -463,7 +462,7 @@ TQivDirectoryObject::~TQivDirectoryObject()
         FTreeModel->RootGone();
         delete FTreeModel;
         FTreeModel = nullptr;
-    } else if (TQivDirectoryTreeModel* model = ExistingTreeModel()) {
+    } else if (IQivDirectoryTreeWatcher* model = ExistingTreeWatcher()) {
         model->HideChildren(this);
     }
     // The children go without being reported, as they leave the lists before they are freed.
@@ -498,20 +497,12 @@ void TQivDirectoryObject::SetDirectoryController(TQivDirectoryController* AValue
     FDirectoryController = AValue;
 }
 
-TQivDirectoryTreeModel* TQivDirectoryObject::ExistingTreeModel() const
+IQivDirectoryTreeWatcher* TQivDirectoryObject::ExistingTreeWatcher() const
 {
     const TQivDirectoryContentObject* root = this;
     while (root->Parent())
         root = root->Parent();
     return static_cast<const TQivDirectoryObject*>(root)->FTreeModel;
-}
-
-TQivDirectoryTreeModel* TQivDirectoryObject::TreeModel()
-{
-    auto* root = static_cast<TQivDirectoryObject*>(GetRootNode());
-    if (!root->FTreeModel && !root->FDestroying)
-        root->FTreeModel = new TQivDirectoryTreeModel(root);
-    return root->FTreeModel;
 }
 
 int TQivDirectoryObject::Index() const
@@ -546,13 +537,13 @@ int TQivDirectoryObject::CountContent()
             DoLoadContent(success);
         } catch (...) {
             FLoadingContent = false;
-            if (auto* model = ExistingTreeModel())
+            if (auto* model = ExistingTreeWatcher())
                 model->ShowAdded(this);
             throw;
         }
         FContentLoaded = success;
         FLoadingContent = false;
-        if (auto* model = ExistingTreeModel())
+        if (auto* model = ExistingTreeWatcher())
             model->ShowAdded(this);
     }
     return FContentObjects.size();
@@ -568,13 +559,13 @@ int TQivDirectoryObject::CountDirectories()
             DoLoadDirectories(success);
         } catch (...) {
             FLoadingDirs = false;
-            if (auto* model = ExistingTreeModel())
+            if (auto* model = ExistingTreeWatcher())
                 model->ShowAdded(this);
             throw;
         }
         FDirLoaded = success;
         FLoadingDirs = false;
-        if (auto* model = ExistingTreeModel())
+        if (auto* model = ExistingTreeWatcher())
             model->ShowAdded(this);
     }
     return FDirObjects.size();
@@ -585,7 +576,7 @@ void TQivDirectoryObject::RemoveAndFreeAll(bool ADirectories)
     QList<TQivDirectoryContentObject*>& list = ListOf(ADirectories);
     if (list.isEmpty())
         return;
-    if (auto* model = ExistingTreeModel())
+    if (auto* model = ExistingTreeWatcher())
         model->HideList(this, ADirectories);
     // From the last, so that every removal is cheap; each is reported.
     while (!list.isEmpty())
@@ -605,13 +596,13 @@ void TQivDirectoryObject::LoadDirectories()
         DoLoadDirectories(success);
     } catch (...) {
         FLoadingDirs = false;
-        if (auto* model = ExistingTreeModel())
+        if (auto* model = ExistingTreeWatcher())
             model->ShowAdded(this);
         throw;
     }
     FDirLoaded = success;
     FLoadingDirs = false;
-    if (auto* model = ExistingTreeModel())
+    if (auto* model = ExistingTreeWatcher())
         model->ShowAdded(this);
 }
 
@@ -627,13 +618,13 @@ void TQivDirectoryObject::LoadContent()
         DoLoadContent(success);
     } catch (...) {
         FLoadingContent = false;
-        if (auto* model = ExistingTreeModel())
+        if (auto* model = ExistingTreeWatcher())
             model->ShowAdded(this);
         throw;
     }
     FContentLoaded = success;
     FLoadingContent = false;
-    if (auto* model = ExistingTreeModel())
+    if (auto* model = ExistingTreeWatcher())
         model->ShowAdded(this);
 }
 
@@ -670,7 +661,7 @@ void TQivDirectoryObject::AddObject(TQivDirectoryContentObject* AObject)
     // A node stands in one directory's list at a time.
     QIV_ASSERT(!AObject->FListOwner);
     QList<TQivDirectoryContentObject*>& list = ListOf(AObject->FIsDirectory);
-    TQivDirectoryTreeModel* model = ExistingTreeModel();
+    IQivDirectoryTreeWatcher* model = ExistingTreeWatcher();
     if (model)
         model->BeforeAdd(this, AObject);
     list.append(AObject);
@@ -688,7 +679,7 @@ void TQivDirectoryObject::RemoveObject(TQivDirectoryContentObject* AObject, bool
     const int index = ListIndexOf(AObject);
     if (index >= 0) {
         QList<TQivDirectoryContentObject*>& list = ListOf(AObject->FIsDirectory);
-        TQivDirectoryTreeModel* model = ExistingTreeModel();
+        IQivDirectoryTreeWatcher* model = ExistingTreeWatcher();
         if (model)
             model->BeforeRemove(this, AObject, index);
         list.removeAt(index);

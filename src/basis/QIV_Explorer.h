@@ -32,6 +32,27 @@ class TQivDirectoryTreeModel;
 // What changed about a node.
 enum TQivContentChange { uccCaption, uccNew, uccRemove, uccImage };
 
+// What the nodes of a tree tell the item model that shows it (TQivDirectoryTreeModel,
+// QIV_ExplorerModel), around every change of a directory's lists. The nodes know the model by
+// this side only; the model is made by TQivDirectoryObject::TreeModel, defined with it.
+class IQivDirectoryTreeWatcher {
+public:
+    virtual ~IQivDirectoryTreeWatcher() = default;
+    virtual void BeforeAdd(TQivDirectoryObject* AParent, TQivDirectoryContentObject* AnObject) = 0;
+    virtual void AfterAdd(TQivDirectoryObject* AParent, TQivDirectoryContentObject* AnObject) = 0;
+    virtual void BeforeRemove(TQivDirectoryObject* AParent, TQivDirectoryContentObject* AnObject, int AListIndex) = 0;
+    virtual void AfterRemove(TQivDirectoryObject* AParent, TQivDirectoryContentObject* AnObject) = 0;
+    virtual void NodeChanged(TQivDirectoryContentObject* ANode) = 0;
+    // Shows what was added to the lists the model already shows (after a load).
+    virtual void ShowAdded(TQivDirectoryObject* ADirectory) = 0;
+    // Stops showing the directory's list of that kind (all of it at once).
+    virtual void HideList(TQivDirectoryObject* ADirectory, bool ADirectories) = 0;
+    // The directory is being freed: its rows go at once.
+    virtual void HideChildren(TQivDirectoryObject* ADirectory) = 0;
+    // The root is being freed.
+    virtual void RootGone() = 0;
+};
+
 // The texts of the framework.
 inline const QString QivObjectGoneText = QStringLiteral("Objektet eksisterer ikke lenger");
 inline const QString QivWrongViewerInterfaceText = QStringLiteral("Fremviser støtter ikke det riktige grensesnittet");
@@ -379,7 +400,8 @@ public:
     // Takes the node out (reported) and frees it when asked and not already being freed.
     void RemoveObject(TQivDirectoryContentObject* AObject, bool AFreeObject);
 
-    // The item model of this directory's tree (made on first use, owned by the root).
+    // The item model of this directory's tree (made on first use, owned by the root; defined with
+    // the model, QIV_ExplorerModel).
     TQivDirectoryTreeModel* TreeModel();
 
 private:
@@ -388,7 +410,7 @@ private:
     friend class TQivDirectoryTreeProxy;
     friend class TQivDirectoryController;
     // The tree's model when one has been made, else null.
-    TQivDirectoryTreeModel* ExistingTreeModel() const;
+    IQivDirectoryTreeWatcher* ExistingTreeWatcher() const;
     int ListIndexOf(const TQivDirectoryContentObject* AObject) const;
     QList<TQivDirectoryContentObject*>& ListOf(bool ADirectories) { return ADirectories ? FDirObjects : FContentObjects; }
     const QList<TQivDirectoryContentObject*>& ListOf(bool ADirectories) const { return ADirectories ? FDirObjects : FContentObjects; }
@@ -404,7 +426,7 @@ private:
     int FModelContent = -1;
     int FModelBulk = 0;
     // Only on a root whose tree a view has asked for.
-    TQivDirectoryTreeModel* FTreeModel = nullptr;
+    IQivDirectoryTreeWatcher* FTreeModel = nullptr;
     bool FDirLoaded = false;
     bool FContentLoaded = false;
     bool FLoadingDirs = false;

@@ -6,6 +6,15 @@
 #include <QSet>
 #include <algorithm>
 
+// A directory's tree model is made here, with the model: the nodes know it only as their watcher.
+TQivDirectoryTreeModel* TQivDirectoryObject::TreeModel()
+{
+    auto* root = static_cast<TQivDirectoryObject*>(GetRootNode());
+    if (!root->FTreeModel && !root->FDestroying)
+        root->FTreeModel = new TQivDirectoryTreeModel(root);
+    return static_cast<TQivDirectoryTreeModel*>(root->FTreeModel);
+}
+
 namespace {
 
 int Shown(int ACount)

@@ -14,7 +14,7 @@
 #include <QPointer>
 #include <QVector>
 
-class TQivDirectoryTreeModel : public QAbstractItemModel {
+class TQivDirectoryTreeModel : public QAbstractItemModel, public IQivDirectoryTreeWatcher {
     Q_OBJECT
 public:
     explicit TQivDirectoryTreeModel(TQivDirectoryObject* ARoot);
@@ -62,20 +62,16 @@ private:
     friend class TQivDirectoryObject;
     friend class TQivDirectoryContentObject;
 
-    // Called by the nodes around every change of a directory's lists.
-    void BeforeAdd(TQivDirectoryObject* AParent, TQivDirectoryContentObject* AnObject);
-    void AfterAdd(TQivDirectoryObject* AParent, TQivDirectoryContentObject* AnObject);
-    void BeforeRemove(TQivDirectoryObject* AParent, TQivDirectoryContentObject* AnObject, int AListIndex);
-    void AfterRemove(TQivDirectoryObject* AParent, TQivDirectoryContentObject* AnObject);
-    void NodeChanged(TQivDirectoryContentObject* ANode);
-    // Shows what was added to the lists the model already shows (after a load).
-    void ShowAdded(TQivDirectoryObject* ADirectory);
-    // Stops showing the directory's list of that kind (all of it at once).
-    void HideList(TQivDirectoryObject* ADirectory, bool ADirectories);
-    // The directory is being freed: its rows go at once.
-    void HideChildren(TQivDirectoryObject* ADirectory);
-    // The root is being freed.
-    void RootGone();
+    // Called by the nodes around every change of a directory's lists (IQivDirectoryTreeWatcher).
+    void BeforeAdd(TQivDirectoryObject* AParent, TQivDirectoryContentObject* AnObject) override;
+    void AfterAdd(TQivDirectoryObject* AParent, TQivDirectoryContentObject* AnObject) override;
+    void BeforeRemove(TQivDirectoryObject* AParent, TQivDirectoryContentObject* AnObject, int AListIndex) override;
+    void AfterRemove(TQivDirectoryObject* AParent, TQivDirectoryContentObject* AnObject) override;
+    void NodeChanged(TQivDirectoryContentObject* ANode) override;
+    void ShowAdded(TQivDirectoryObject* ADirectory) override;
+    void HideList(TQivDirectoryObject* ADirectory, bool ADirectories) override;
+    void HideChildren(TQivDirectoryObject* ADirectory) override;
+    void RootGone() override;
     void Show(TQivDirectoryObject* ADirectory, bool ADirectories);
     static void ForgetShown(TQivDirectoryObject* ADirectory);
 

@@ -1,6 +1,5 @@
 #include "forms/QIV_ExpressGrid.h"
 
-#include "forms/QIV_GridExport.h"
 #include "basis/QIV_Interaction.h"
 
 #include "platform/oracle/OracleDataSet.h"
@@ -127,6 +126,29 @@ QString QivGridValueText(const QVariant& AValue)
     case QMetaType::Bool: return AValue.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::QByteArray: return QString();
     default: return AValue.toString();
+    }
+}
+
+QByteArray QivGridImageBytes(const QVariant& AValue, TOracleSession* ASession)
+{
+    if (!AValue.isValid() || AValue.isNull())
+        return QByteArray();
+    if (AValue.typeId() == QMetaType::QByteArray)
+        return AValue.toByteArray();
+    // A BFILE value reads "(DIRECTORY,file name)".
+    const QString text = AValue.toString();
+    if (!ASession || !text.startsWith(QLatin1Char('(')) || !text.endsWith(QLatin1Char(')')))
+        return QByteArray();
+    const QString inner = text.mid(1, text.size() - 2);
+    const int comma = inner.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return QByteArray();
+    const QString dir = inner.left(comma).remove(QLatin1Char('"'));
+    const QString file = inner.mid(comma + 1).remove(QLatin1Char('"'));
+    try {
+        return ASession->ReadBFile(dir, file);
+    } catch (const std::exception&) {
+        return QByteArray(); // a missing file shows as an empty cell
     }
 }
 

@@ -51,6 +51,8 @@ constexpr int Image = Qt::UserRole + 3;
 // The text of a value as the collection database shows it: dates "dd.MM.yyyy" (with the time
 // when it is not midnight), numbers without trailing zeros, null as empty.
 QString QivGridValueText(const QVariant& AValue);
+// The bytes of a picture value: a BLOB's bytes, or the file a BFILE names read through the session.
+QByteArray QivGridImageBytes(const QVariant& AValue, TOracleSession* ASession);
 
 // The model behind the grid: flat rows read from the dataset on demand in grid mode; in the
 // sorting-and-grouping mode a tree of group rows over all rows loaded.

@@ -68,5 +68,3 @@ std::unique_ptr<TQivExportSource> QivCreateGridExportSource(TQivGrid* AGrid, boo
 // reads it.
 std::unique_ptr<TQivExportSource> QivCreateCursorExportSource(TQivGrid* AGrid, TOracleSession* ASession);
 
-// The bytes of a picture value: a BLOB's bytes, or the file a BFILE names read through the session.
-QByteArray QivGridImageBytes(const QVariant& AValue, TOracleSession* ASession);

@@ -24,6 +24,7 @@ class IL1QueryDataset;
 class IQivDBServices;
 class TOracleDataSet;
 class TOracleField;
+class QMenu;
 class QWidget;
 
 class TQIVMetaData;
@@ -773,6 +774,82 @@ public:
     virtual void RemoveObjects(int i_tableId, const QStringList& i_objectIDs) = 0;
     // Adds the objects and commits; o_addedIDs gets the ids actually added.
     virtual void Add(int i_tableId, const QStringList& i_objectIDs, QStringList& o_addedIDs) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Metadata-defined operations (implemented in QIV_MetaData_Operations_Imp)
+
+// The click handler of operation menu items (the item is the sender).
+using TQivOperationMenuClick = std::function<void(QObject* Sender)>;
+
+class IQivOperationArguments : public virtual IInterface {
+public:
+    QIV_INTERFACE("{2E7C4A90-5B1D-4C3E-9F6A-8D0B1E2C3A41}")
+    virtual QivRef<IQivTableObjectIterator> GetSourceObjects() = 0;
+    virtual QivRef<IQivTableObjectIterator> GetTargetObjects() = 0;
+    virtual TQivOperationType GetOperationType() = 0;
+    virtual QivRef<IQivOperation> GetOperation() = 0;
+    virtual void SetOperation(const QivRef<IQivOperation>& i_operation) = 0;
+};
+
+class IQivOperation : public virtual IInterface {
+public:
+    QIV_INTERFACE("{2E7C4A90-5B1D-4C3E-9F6A-8D0B1E2C3A42}")
+    virtual QivRef<IQivOperationHandler> GetHandler() = 0;
+    virtual void SetHandler(const QivRef<IQivOperationHandler>& i_handler) = 0;
+    virtual QString GetCaption() = 0;
+    virtual void SetCaption(const QString& i_caption) = 0;
+    virtual QString GetSchemaName() = 0;
+    virtual QString GetTableName() = 0;
+    virtual QString GetName() = 0;
+    virtual TQivMetaData_Table* GetTable() = 0;
+    virtual bool GetSupportsRowsToRows() = 0;
+    virtual bool GetSupportsRowsToTable() = 0;
+    virtual bool GetSupportsOperationOnRows() = 0;
+    virtual bool GetSupportsAllRowsInResultSet() = 0;
+    virtual bool GetIsAvailable() = 0;
+    virtual int GetInternalID() = 0;
+    virtual TQivMetaData_Table* GetSourceTable() = 0;
+    virtual bool GetIsDrastic() = 0;
+    virtual bool ConfirmAndExecute(const QivRef<IQivTableObjectIterator>& i_sourceObjects,
+                                   const QivRef<IQivTableObjectIterator>& i_targetObjects,
+                                   TQivOperationType i_operationType) = 0;
+    virtual void Execute(const QivRef<IQivTableObjectIterator>& i_sourceObjects,
+                         const QivRef<IQivTableObjectIterator>& i_targetObjects, TQivOperationType i_operationType) = 0;
+    virtual bool ConfirmDrastic() = 0;
+    virtual bool Supports(TQivOperationType i_operationType) = 0;
+    virtual void ReadFromDataset(TOracleDataSet* i_dataset, IQIVMetaData* i_metaData) = 0;
+};
+
+class IQivOperations : public virtual IInterface {
+public:
+    QIV_INTERFACE("{2E7C4A90-5B1D-4C3E-9F6A-8D0B1E2C3A43}")
+    virtual void Add(const QivRef<IQivOperation>& i_operation) = 0;
+    virtual QivRef<IQivOperation> GetItem(int i_index) = 0;
+    virtual int Count() = 0;
+    virtual QivRef<IQivOperation> FindByName(const QString& i_schemaName, const QString& i_tableName,
+                                             const QString& i_operationName) = 0;
+    virtual QivRef<IQivOperation> FindByTableAndName(TQivMetaData_Table* i_table, const QString& i_operationName) = 0;
+    virtual QivRef<IQivOperation> FindByInternalID(int i_internalID) = 0;
+    virtual bool HasOperationsFor(const QivRef<IQivTableObjectIterator>& i_sourceObjects,
+                                  TQivOperationType i_operationType, TQivMetaData_Table* i_table) = 0;
+    virtual QivRef<IQivOperations> ListOperationsFor(const QivRef<IQivTableObjectIterator>& i_sourceObjects,
+                                                     const QivRef<IQivTableObjectIterator>& i_targetObjects,
+                                                     QivRef<IQivOperations>& e_list, TQivOperationType i_operationType,
+                                                     TQivMetaData_Table* i_table) = 0;
+    virtual void BuildMenu(QMenu* i_menu, bool i_clearFirst, bool i_splitAllRows,
+                           const TQivOperationMenuClick& i_onClick) = 0;
+};
+
+class IQivOperationSystem : public virtual IInterface {
+public:
+    QIV_INTERFACE("{2E7C4A90-5B1D-4C3E-9F6A-8D0B1E2C3A44}")
+    virtual bool RegisterOperationHandler(const QString& i_schemaName, const QString& i_tableName,
+                                          const QString& i_operationName,
+                                          const QivRef<IQivOperationHandler>& i_handler) = 0;
+    virtual QivRef<IQivOperations> GetAllOperations() = 0;
+    virtual void LoadOperations(const QivRef<IQIVDatabaseConnection>& i_connection, IQIVMetaData* i_metaData,
+                                int i_applicationID) = 0;
 };
 
 class TQivTableObjectIterator_DragObjectWrapper : public TInterfacedObject, public IQivTableObjectIterator {

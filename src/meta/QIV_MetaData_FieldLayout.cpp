@@ -6,12 +6,12 @@
 #include "basis/QIV_XDom.h"
 #include "basis/Qiv_ManualXMLWriter.h"
 #include "meta/QIV_MetaData.h"
-#include "meta/QIV_QuerySystem_Imp.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleQuery.h"
 
 #include <QDomDocument>
 #include <QXmlStreamReader>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -211,11 +211,10 @@ void TQivInternalIDMapping::Setup(const QDomElement& i_rootElement, const QivRef
 {
     QIV_ASSERT(i_rootNode);
     fList.clear();
-    TQivTableNodes inTreeOrder;
-    inTreeOrder.AddSubtree(i_rootNode);
+    const QList<QivRef<IQivTableNode>> inTreeOrder = QivTreeInPreOrder(i_rootNode);
     QHash<const IQivTableNode*, int> numbers;
-    for (int i = 0; i < inTreeOrder.Count(); ++i)
-        numbers.insert(inTreeOrder.GetItem(i).get(), i + 1);
+    for (int i = 0; i < inTreeOrder.size(); ++i)
+        numbers.insert(inTreeOrder[i].get(), i + 1);
     if (ConnectByTreeNumbers_Recursive(i_rootElement, i_rootNode, numbers))
         return;
     fList.clear();
@@ -343,11 +342,11 @@ QString TQivMetaData_FieldLayout::GetXML()
     QIV_ASSERT(fRootNode);
     fXMLWriter->StartTag(QStringLiteral("Layout"), true, true);
     QivRef<IQivMetaData_FieldsInLayout> fields = GetFields();
-    TQivTableNodes collected;
+    QSet<const IQivTableNode*> collected;
     for (int i = 0; i < fields->Count(); ++i) {
         QivRef<IQivTableNode> node = fields->GetItem(i)->GetTableNode();
-        while (node && !collected.Contains(node)) {
-            collected.Add(node);
+        while (node && !collected.contains(node.get())) {
+            collected.insert(node.get());
             QivRef<IQivTableNode> prev = node->GetPrevNode();
             if (!prev)
                 QIV_ASSERT(node.get() == fRootNode.get());
@@ -358,7 +357,7 @@ QString TQivMetaData_FieldLayout::GetXML()
     // two occurrences of one table apart (a search layout written since may have numbered some anew).
     QivNumberTreeInPreOrder(fRootNode);
     QivWriteNodeTreeXML(fXMLWriter, fRootNode,
-                        [&collected](const QivRef<IQivTableNode>& n) { return collected.Contains(n); });
+                        [&collected](const QivRef<IQivTableNode>& n) { return collected.contains(n.get()); });
     fields->WriteXML(fXMLWriter);
     fXMLWriter->EndTag(QStringLiteral("Layout"), true, true);
     return fXMLWriter->GetText();

@@ -6,8 +6,11 @@
 #include "platform/common/QivInterface.h"
 
 #include <QDomElement>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class TQivMetaData_Table;
 class TQivMetaData_Field;
@@ -220,6 +223,14 @@ void QivRegisterConstraintHandler(const QivRef<IQIVQueryConstraintHandler>& i_ha
 
 // The value without the field's type indicator at its end ("Tittel (%)" gives "Tittel").
 QString QivRemoveTypeIndicator(TQivMetaData_Field* i_field, const QString& i_value);
+
+// The nodes of the tree below i_root, i_root first, in pre-order.
+QList<QivRef<IQivTableNode>> QivTreeInPreOrder(const QivRef<IQivTableNode>& i_root);
+// Numbers the tree below i_root as it was numbered when built: the root 1, the rest in pre-order.
+void QivNumberTreeInPreOrder(const QivRef<IQivTableNode>& i_root);
+// Writes the Node tree below i_root restricted to the nodes of i_set.
+void QivWriteNodeTreeXML(const QivRef<IQivManualXMLWriter>& i_writer, const QivRef<IQivTableNode>& i_root,
+                         const std::function<bool(const QivRef<IQivTableNode>&)>& i_inSet);
 
 // The SQL of a stored query of the table with that id; the messages of constraints left out are
 // appended to e_refused when it is given.

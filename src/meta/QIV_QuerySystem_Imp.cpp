@@ -1798,29 +1798,6 @@ QString TQivQueryBuilder::DoGetSQL()
     return text;
 }
 
-void QivWriteNodeTreeXML(const QivRef<IQivManualXMLWriter>& i_writer, const QivRef<IQivTableNode>& i_root,
-                         const std::function<bool(const QivRef<IQivTableNode>&)>& i_inSet)
-{
-    if (!i_inSet(i_root))
-        return;
-    i_writer->StartTag(kNode,
-                       {QStringLiteral("ID"), QString::number(i_root->GetInternalID()), QStringLiteral("TableID"),
-                        QString::number(i_root->GetTable()->ID())},
-                       true, true);
-    QivRef<IQivTableNodes> children = i_root->GetNextNodes();
-    for (int i = 0; i < children->Count(); ++i)
-        QivWriteNodeTreeXML(i_writer, children->GetItem(i), i_inSet);
-    i_writer->EndTag(kNode, true, true);
-}
-
-void QivNumberTreeInPreOrder(const QivRef<IQivTableNode>& i_root)
-{
-    QIV_ASSERT(i_root);
-    TQivTableNodes inTreeOrder;
-    inTreeOrder.AddSubtree(i_root);
-    inTreeOrder.NumberInternalIDs(1);
-}
-
 QString TQivQueryBuilder::GetXML()
 {
     SetState(qsQueryReady);

@@ -439,10 +439,5 @@ private:
     QStringList fRefusedConstraints;
 };
 
-// Writes the Node tree below i_root restricted to the nodes of i_set.
-void QivWriteNodeTreeXML(const QivRef<IQivManualXMLWriter>& i_writer, const QivRef<IQivTableNode>& i_root,
-                         const std::function<bool(const QivRef<IQivTableNode>&)>& i_inSet);
-// Numbers the tree below i_root as it was numbered when built: the root 1, the rest in pre-order.
-void QivNumberTreeInPreOrder(const QivRef<IQivTableNode>& i_root);
 // The reference of a model object's own model.
 QivRef<IQIVMetaData> QivMetaDataRef(TQIVMetaData* i_metaData);

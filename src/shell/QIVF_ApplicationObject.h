@@ -28,6 +28,17 @@ bool QivDeliverGuarded(TDeliver&& ADeliver)
     return false;
 }
 
+// The operating system's request to end the program (SIGTERM, SIGINT from Ctrl+C, SIGHUP) closes
+// it as the user would: a dialog waiting for an answer is cancelled (and so is any that opens
+// after it), the windows close, the message loop ends and the finalisations run. Call once, on the GUI thread, with the
+// application object made.
+void QivCloseOnTerminationSignals();
+// Cancels the open dialogs (and those that open from now on) and closes the windows, as a
+// termination signal does.
+void QivRequestClose();
+// A termination signal (or QivRequestClose) has asked the program to end.
+bool QivCloseRequested();
+
 class TQivApplicationObject : public QApplication {
 public:
     TQivApplicationObject(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -2,6 +2,7 @@
 
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_DoaSessionMonitor.h"
+#include "basis/QIV_Logging.h"
 #include "basis/QIV_PostofficeImp.h"
 #include "basis/Qiv_DBregisterImp.h"
 #include "meta/QIVF_UAdvancedQueryHandling.h"
@@ -16,7 +17,6 @@
 #include "platform/oracle/OracleEvent.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
-#include "shell/QIVF_Startup.h"
 #include "shell/QIVF_UViewerDefinitions.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
 #include "shell/QIV_ShowMessage.h"
@@ -27,8 +27,22 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 
 TQIVFdmMain* QIVFdmMain = nullptr;
+
+QivRef<IQivLogging> QivStartupLog()
+{
+    static QivRef<IQivLogging> log = std::make_shared<TQivLogging>();
+    return log;
+}
+
+void QivStartupSkipped(const QString& AStep)
+{
+    const QString line = QStringLiteral("Hopper over ") + AStep + QStringLiteral(": ikke med i programmet ennå");
+    DebugWindow()->Warning(line);
+    QivStartupLog()->Warning(line);
+}
 
 namespace {
 
@@ -71,6 +85,15 @@ QString QivCannotReadNLSLangMessage(const QString& AError)
     return QStringLiteral("Kunne ikke lese NLS_LANG. Det er mulig Oracle-klienten ikke er riktig installert på "
                           "maskinen.\r\n") +
            AError;
+}
+
+QString QivUnknownApplicationMessage(int AApplicationId, const QStringList& AApplications)
+{
+    QString text = QStringLiteral("Databasen har ingen applikasjon med id %1 (bryteren -a).").arg(AApplicationId);
+    if (!AApplications.isEmpty())
+        text += QStringLiteral(" Applikasjonene den har: ") + AApplications.join(QStringLiteral(", ")) +
+                QLatin1Char('.');
+    return text;
 }
 
 int QivApplicationIdFromSwitch(const QString& AValue, int AApplicationId)
@@ -211,8 +234,10 @@ TQIVFdmMain::~TQIVFdmMain()
     FInterfacedMetaController.reset();
     FDBRegister.reset();
     FDBServices.reset();
-    if (QIVFdmMain == this)
+    if (QIVFdmMain == this) {
         QIVFdmMain = nullptr;
+        QivSetApplication(nullptr);
+    }
 }
 
 QivRef<IQIVMetaControllerEx> TQIVFdmMain::InterfacedMetaController() const
@@ -598,7 +623,10 @@ TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)
     try {
         // Logon: from switch u, else (or when that fails) through the dialog.
         // (A restarted program gets its logon from a hand-over file instead of switch u.)
-        fLoggedOnFromSwitch = QivLogonFromValue(mainSession, QivStartupLogonValue(arguments));
+        const QString logonValue = QivStartupLogonValue(arguments);
+        fLoggedOnFromSwitch = QivLogonFromValue(mainSession, logonValue);
+        if (!logonValue.isEmpty() && !fLoggedOnFromSwitch)
+            QivShowMessage(QivLogonSwitchNotUnderstoodText, mtWarning);
         if (!mainLogon.Execute() || !mainSession->Connected())
             return irHalt;
         // A logon the user typed in the dialog did not come from the switch.
@@ -631,9 +659,22 @@ TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)
         QivCloneSession(mainSession, listSession);
 
         // The application id.
-        fApplicationID = QivApplicationIdFromSwitch(
-            QivGetCmdLineSwitchValue(arguments, QStringLiteral("a"), QStringLiteral("-/"), true), ApplicationId);
+        const QString applicationSwitch =
+            QivGetCmdLineSwitchValue(arguments, QStringLiteral("a"), QStringLiteral("-/"), true);
+        fApplicationID = QivApplicationIdFromSwitch(applicationSwitch, ApplicationId);
         QivStartupLog()->Print(QStringLiteral("Applikasjons-id %1").arg(fApplicationID));
+        // An application the database does not have would give an empty program without a word.
+        if (!applicationSwitch.isEmpty()) {
+            QStringList applications;
+            FDBServices->FillStrings(QStringLiteral("select applikasjon_id || ' ' || navn from "
+                                                   "qiv_metadata.skjema__applikasjon order by applikasjon_id"),
+                                     applications, false, 0);
+            const QString id = QString::number(fApplicationID);
+            if (std::none_of(applications.begin(), applications.end(), [&id](const QString& AApplication) {
+                    return AApplication.section(QLatin1Char(' '), 0, 0) == id;
+                }))
+                throw Exception(QivUnknownApplicationMessage(fApplicationID, applications));
+        }
 
         TheMetaController->ApplicationID = fApplicationID;
 
@@ -685,6 +726,7 @@ bool QivCreateMainDataModule(const QStringList& AArguments)
     {
         TL1DebugSection section(QStringLiteral("Create QIVF_DMain"));
         QIVFdmMain = new TQIVFdmMain(nullptr);
+        QivSetApplication(QIVFdmMain);
     }
     if (!AArguments.isEmpty())
         QIVFdmMain->SetArguments(AArguments);
@@ -706,8 +748,3 @@ void QivFreeMainDataModule()
     QIVFdmMain = nullptr;
 }
 
-QivRef<IQIVApplication> GetQivApplication()
-{
-    QIV_ASSERT(QIVFdmMain != nullptr);
-    return QivRef<IQIVApplication>(std::shared_ptr<void>(), static_cast<IQIVApplication*>(QIVFdmMain));
-}

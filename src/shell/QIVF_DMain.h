@@ -6,9 +6,9 @@
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Postoffice.h"
 #include "shell/OracleLogon.h"
-#include "shell/QIV_Application.h"
-#include "shell/QIV_EventHandlers.h"
-#include "shell/QIV_ViewerFactory.h"
+#include "shell/contract/QIV_Application.h"
+#include "shell/contract/QIV_EventHandlers.h"
+#include "shell/contract/QIV_ViewerFactory.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -173,6 +173,12 @@ private:
 // The data module of the program; set while it exists.
 extern TQIVFdmMain* QIVFdmMain;
 
+// The in-memory log of start-up (what ran, what was skipped).
+QivRef<IQivLogging> QivStartupLog();
+// A step that is not part of this program yet: traced to the debug window and the start-up log,
+// so that it is skipped visibly.
+void QivStartupSkipped(const QString& AStep);
+
 // The data module's share of start-up: creates it and runs Initialize with application id -1.
 // Answers False when the program must halt.
 bool QivCreateMainDataModule(const QStringList& AArguments = QStringList());
@@ -188,6 +194,14 @@ bool QivCheckCharacterSetValues(const QString& ANLSLang, const QString& AClientE
 // The message shown when the character-set check fails, and when reading the settings fails.
 QString QivWrongCharacterSetMessage(const QString& AReport);
 QString QivCannotReadNLSLangMessage(const QString& AError);
+// The message shown when switch u holds something that is no logon (user/password@database);
+// the logon dialog follows.
+inline const QString QivLogonSwitchNotUnderstoodText =
+    QStringLiteral("Påloggingen som ble gitt med bryteren -u, ble ikke forstått: den skrives "
+                   "bruker/passord@database. Logg på i dialogen som kommer.");
+// The message shown when switch a names an application the database does not have, with the
+// applications it has ("id name").
+QString QivUnknownApplicationMessage(int AApplicationId, const QStringList& AApplications);
 // The application id from the value of switch a (AApplicationId when empty); raises the
 // conversion error for a value that is not an integer.
 int QivApplicationIdFromSwitch(const QString& AValue, int AApplicationId);

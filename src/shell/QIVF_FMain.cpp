@@ -4,7 +4,6 @@
 #include "shell/QIVF_FDynamicVersionControl.h"
 #include "shell/QIVF_FVersionInfo.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
-#include "shell/QIVF_Startup.h"
 #include "shell/QIV_ShowMessage.h"
 
 #include <QAction>
@@ -13,6 +12,8 @@
 #include <QMdiSubWindow>
 #include <QResizeEvent>
 #include <QStatusTipEvent>
+
+TFormMain* FormMain = nullptr;
 
 TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
 {

@@ -51,3 +51,6 @@ private:
 
     QLabel* fPanels[3] = {nullptr, nullptr, nullptr};
 };
+
+// The main window, while it exists (made by the start-up routine).
+extern TFormMain* FormMain;

@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+TFormVersionInfo* FormVersionInfo = nullptr;
+
 TFormVersionInfo::TFormVersionInfo(QWidget* AParent)
     : QDialog(AParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                            | Qt::WindowCloseButtonHint)

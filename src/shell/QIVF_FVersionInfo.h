@@ -37,5 +37,8 @@ private:
     void LblHttpLinkClick();
 };
 
+// The version box, while it exists (made by the start-up routine with the main window).
+extern TFormVersionInfo* FormVersionInfo;
+
 // The address of the download page shown on the version box.
 inline const QString QivDownloadPageAddress = QStringLiteral("https://kolvane.no/last-ned");

@@ -11,11 +11,11 @@
 #include "meta/QIV_MetaData_Operations_Imp.h"
 #include "meta/QIV_Package_MetaData_Pakke.h"
 #include "meta/QIV_QuerySystem.h"
-#include "basis/QIV_Logging.h"
 #include "forms/Qiv_MultiObjectViewer.h"
 #include "forms/Qiv_StandardBrowseImplementation.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/DoaNLS.h"
+#include "shell/QIVF_ApplicationObject.h"
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_FMain.h"
 #include "shell/QIVF_FSplash.h"
@@ -26,22 +26,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-
-TFormMain* FormMain = nullptr;
-TFormVersionInfo* FormVersionInfo = nullptr;
-
-QivRef<IQivLogging> QivStartupLog()
-{
-    static QivRef<IQivLogging> log = std::make_shared<TQivLogging>();
-    return log;
-}
-
-void QivStartupSkipped(const QString& AStep)
-{
-    const QString line = QStringLiteral("Hopper over ") + AStep + QStringLiteral(": ikke med i programmet ennå");
-    DebugWindow()->Warning(line);
-    QivStartupLog()->Warning(line);
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -268,7 +252,8 @@ int QivRunProgram(const QStringList& AArguments)
     QivAddProgramUnits(units, AArguments);
     int exitCode = 0;
     try {
-        if (units.Initialize()) {
+        // A request to end that came during start-up ends the program before its window opens.
+        if (units.Initialize() && !QivCloseRequested()) {
             QivCreateMainWindow();
             exitCode = QApplication::exec();
         }

@@ -21,12 +21,6 @@ inline const QString QivHelpFile = QStringLiteral("qiv.hlp");
 inline const QString QivMainSessionSuffix = QStringLiteral(" - Hovudsesjon");
 inline const QString QivListSessionSuffix = QStringLiteral(" - Listesesjon");
 
-// The in-memory log of start-up (what ran, what was skipped).
-QivRef<IQivLogging> QivStartupLog();
-// A step that is not part of this program yet: traced to the debug window and the start-up log,
-// so that it is skipped visibly.
-void QivStartupSkipped(const QString& AStep);
-
 // One unit of the start-up order. Its initialisation answers False when the program must halt.
 struct TQivUnit {
     QString Name;
@@ -62,10 +56,6 @@ private:
 // The units of the program in their order, with the main data module reading AArguments (the
 // program's own command line when empty).
 void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArguments = QStringList());
-
-// The main window and the version box, while they exist.
-extern TFormMain* FormMain;
-extern TFormVersionInfo* FormVersionInfo;
 
 // The start-up routine up to the message loop: title, main window, version box, status bar,
 // caption, session names; the splash screen is freed at the end. ACaption empty: the title.

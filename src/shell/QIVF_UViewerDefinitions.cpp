@@ -6,10 +6,13 @@
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleQuery.h"
-#include "shell/QIV_Application.h"
+#include "shell/contract/QIV_Application.h"
 #include "shell/QIV_ShowMessage.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QPluginLoader>
 
 namespace {
 
@@ -182,6 +185,22 @@ TQivTableViewerConnection* TQivTableViewerConnectionList::ConnectionByTable(int 
 
 // ---------------------------------------------------------------------------------------------
 
+void QivCheckPackageDescription(const QString& AFullPath, const QJsonObject& ADescription)
+{
+    if (ADescription.value(QStringLiteral("IID")).toString() != QLatin1String(IQIVDynamicLoadPackage::IID))
+        throw Exception(QivFormat(QivNoPackageText, {AFullPath}));
+    const QString version =
+        ADescription.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("version")).toString();
+    if (version != QivPackageVersion())
+        throw Exception(QivFormat(QivWrongPackageVersionText,
+                                  {AFullPath,
+                                   version.isEmpty() ? QStringLiteral("en ukjent versjon")
+                                                     : QStringLiteral("versjon ") + version,
+                                   QivPackageVersion()}));
+}
+
+// ---------------------------------------------------------------------------------------------
+
 TQivLoadablePackage::TQivLoadablePackage()
 {
     DebugWindow()->Print(QStringLiteral("Oppretter pakke"));
@@ -233,9 +252,13 @@ void TQivLoadablePackage::Load()
     QivRef<IQIVApplication> host = QivViewerDefinitionsHost();
     QIV_ASSERT(host != nullptr);
     DebugWindow()->Print(QStringLiteral("Laster pakke: ") + FFullPath);
+    if (!QFileInfo(FFullPath).isFile())
+        throw Exception(QivFormat(QivCannotLoadPackageText, {FFullPath}));
+    // The package's description is read from the file without running any of its code.
+    QivCheckPackageDescription(FFullPath, QPluginLoader(FFullPath).metaData());
     auto module = std::make_unique<QLibrary>(FFullPath);
     if (!module->load())
-        throw Exception(QivFormat(QStringLiteral("Kan ikke laste pakke [%s]"), {FFullPath}));
+        throw Exception(QivFormat(QivCannotLoadPackageText, {FFullPath}));
     // A file without the entry points is no package: nothing of it has run, so it goes again.
     auto missingEntry = [&](const QString& AEntry) {
         module->unload();

@@ -2,8 +2,9 @@
 // Which viewer shows an object of a table: the table-to-viewer registrations of the database
 // (app__tabell_viewer) as a list of connections, and the loadable-package list, in which the
 // packages linked into the program and the packages loaded from files are kept by module id.
-#include "shell/QIV_DynamicLoadViewers.h"
+#include "shell/contract/QIV_DynamicLoadViewers.h"
 
+#include <QJsonObject>
 #include <QLibrary>
 #include <QString>
 #include <memory>
@@ -16,6 +17,20 @@ class TOracleSession;
 
 // The message shown when a package refuses to be unregistered (it then stays loaded).
 inline const QString QivCannotUnregisterPackageText = QStringLiteral("Kan ikke avinstallere pakke [%s]");
+// The package file is missing or cannot be loaded (the full path).
+inline const QString QivCannotLoadPackageText = QStringLiteral("Kan ikke laste pakke [%s]");
+// The file does not describe itself as a viewer package (the full path).
+inline const QString QivNoPackageText =
+    QStringLiteral("Kan ikke laste pakke [%s]: filen er ingen fremviserpakke for dette programmet.");
+// The package is built for another version of the program (the full path, the package's version,
+// the program's version).
+inline const QString QivWrongPackageVersionText =
+    QStringLiteral("Kan ikke laste pakke [%s]: pakken er bygget for %s av programmet, men dette programmet har "
+                   "versjon %s. Pakken må bygges på nytt for denne versjonen.");
+
+// Raises one of the two texts above unless the description a package file carries (as
+// QPluginLoader reads it) names the package interface and the program's own version.
+void QivCheckPackageDescription(const QString& AFullPath, const QJsonObject& ADescription);
 
 // One row of the registrations, or an empty connection (which never counts as registered) when
 // switch p names another package.

@@ -1,6 +1,6 @@
 #include "shell/U_ViewFellesInit.h"
 
-#include "shell/QIV_DynamicLoadViewers_Imp.h"
+#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
 
 #include <QList>
 

@@ -10,5 +10,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kolvane"));
     // Every question and message of the program is shown in Qt dialogs, from the first on.
     QivInstallDialogInteraction();
+    QivCloseOnTerminationSignals();
     return QivRunProgram();
 }

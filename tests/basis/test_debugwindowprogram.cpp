@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -185,4 +188,31 @@ TEST(DebugWindowProgram, ClosesWhileProgramsAreStillConnected)
     }
     // The window is gone; the program sees its connection end.
     EXPECT_TRUE(Until([&] { return program->state() == QLocalSocket::UnconnectedState; }));
+}
+
+// The program and the window meet on a name of the user's own. A second window does not take the
+// socket from the one that listens on it; a socket file left behind by a window that is gone is
+// taken over.
+TEST(DebugWindowProgram, SecondWindowLeavesTheRunningOneItsSocket)
+{
+    EXPECT_EQ(L1DebugWindowServerName, QStringLiteral("KolvaneDebugWindow-%1").arg(uint(getuid())));
+
+    const QString name = QStringLiteral("KolvaneDebugWindowTest-") + QUuid::createUuid().toString(QUuid::Id128);
+    TDebugWindowMain first(name);
+    ASSERT_TRUE(first.IsListening());
+    {
+        TDebugWindowMain second(name);
+        EXPECT_FALSE(second.IsListening());
+    }
+    auto program = Connect(name);
+    Send(*program, QStringLiteral("Print"), {QStringLiteral("a")});
+    EXPECT_TRUE(Until([&] { return Roots(first.Tree()) == QStringList{"Program 2(a)"}; }))
+        << Roots(first.Tree()).join(u'\n').toStdString();
+
+    const QString stale = QStringLiteral("KolvaneDebugWindowTest-") + QUuid::createUuid().toString(QUuid::Id128);
+    QFile leftBehind(QDir::temp().filePath(stale));
+    ASSERT_TRUE(leftBehind.open(QIODevice::WriteOnly));
+    leftBehind.close();
+    TDebugWindowMain window(stale);
+    EXPECT_TRUE(window.IsListening());
 }

@@ -320,17 +320,21 @@ TEST(QivBasis, HourglassStaysWhileATokenOfEitherLibraryIsHeld)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST(QivBasis, UnbalancedL1TurnOffShowsThePreconditionAndRaises)
+// The basic library's hourglass is the framework's one manager; a precondition that fails shows
+// its text in an error box and raises it.
+TEST(QivBasis, L1HourglassIsTheFrameworksAndAFailedPreconditionIsShownAndRaised)
 {
-    TL1WaitCursor cursor;
+    EXPECT_EQ(L1WaitCursor(), QivWaitManager());
     TScopedFakeInteraction user;
     user->AnswerButton(QivButton::OK);
-    const QString expected = QStringLiteral("Precondition violated in: TL1WaitCursor.TurnOff\r\n\r\n"
+    const QString expected = QStringLiteral("Precondition violated in: TL1Example.Step\r\n\r\n"
                                             "The following condition was not satisfied:\r\nunbalanced On Off\r\n"
                                             "(Too many offs)\r\n\r\nThis is most likely a bug!\r\n\r\n"
                                             "Contact support if this event is utterly surprising!");
+    L1Precondition(true, QStringLiteral("TL1Example.Step"), QStringLiteral("never shown"));
+    EXPECT_TRUE(user->Messages().isEmpty());
     try {
-        cursor.TurnOff();
+        L1Precondition(false, QStringLiteral("TL1Example.Step"), QStringLiteral("unbalanced On Off\r\n(Too many offs)"));
         FAIL();
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), expected);
@@ -338,8 +342,6 @@ TEST(QivBasis, UnbalancedL1TurnOffShowsThePreconditionAndRaises)
     ASSERT_EQ(user->Messages().size(), 1);
     EXPECT_EQ(user->Messages()[0].Type, mtError);
     EXPECT_EQ(user->Messages()[0].Text, expected);
-    EXPECT_EQ(cursor.WaitLevel(), -1); // the level stays decremented
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(QivBasis, CommandLineSwitchValue)

@@ -11,7 +11,7 @@
 #include "forms/Qiv_ViewerFrameClass.h"
 #include "meta/QIV_GUIController.h"
 #include "platform/common/QivException.h"
-#include "shell/QIV_DynamicLoadViewers_Imp.h"
+#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
 #include "shell/QIVF_UViewerDefinitions.h"
 
 #include <QApplication>

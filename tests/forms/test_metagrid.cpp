@@ -215,9 +215,11 @@ TEST_F(MetaGridColumns, ALayoutGivesCaptionsWidthsAndKindsAndNoColumnForExtraFie
     EXPECT_EQ(grid.Model()->data(grid.Model()->index(0, 0)).toString(), QStringLiteral("1"));
 
     // A text field of the database's CLOB type is a memo column.
-    for (TQivMetaData_Field* f : Table(1, 101)->Fields())
-        if (f->DatatypeAsString() == QLatin1String("CLOB"))
+    for (TQivMetaData_Field* f : Table(1, 101)->Fields()) {
+        if (f->DatatypeAsString() == QLatin1String("CLOB")) {
             EXPECT_EQ(grid.Column(QivMetaDataGrid_CreateColumnForField(&grid, f)).Kind, gckMemo);
+        }
+    }
 }
 
 TEST_F(MetaGridColumns, TableColumnsTakeTheMetadataAndFieldsWithoutAColumnGetNone)

@@ -242,14 +242,16 @@ TEST_F(GraphicSymbolsDbTest, TableImageListsHoldTheRightIconsAtTheRightIndices)
         ++withIcons;
         const int index = table->ImageIndex();
         EXPECT_GE(index, QivStockTableImageCount);
-        if (hasSmall)
+        if (hasSmall) {
             EXPECT_TRUE(SameImage(small->GetBitmap(index),
                                   DbImage(QStringLiteral("SELECT ikon_lite FROM qiv_metadata.skjema__tabell WHERE tabell_id = ") + id)));
-        else
+        } else {
             EXPECT_EQ(small->GetBitmap(index).toImage(), small->GetBitmap(QivDefaultTableImageIndex).toImage());
-        if (hasLarge)
+        }
+        if (hasLarge) {
             EXPECT_TRUE(SameImage(large->GetBitmap(index),
                                   DbImage(QStringLiteral("SELECT ikon_stort FROM qiv_metadata.skjema__tabell WHERE tabell_id = ") + id)));
+        }
     }
     // Seven demo tables of the photo archive have icons, plus the table with only a large one.
     EXPECT_EQ(withIcons, 8);

@@ -309,8 +309,9 @@ TEST_F(QueryBuilderRows, OuterJoinKeepsParentsWithoutChildren)
                 .arg(outer ? QStringLiteral("LEFT") : QStringLiteral("INNER")));
         EXPECT_EQ(ids.size(), expected) << outer;
         EXPECT_EQ(ids.contains(lonely), outer) << lonely.toStdString();
-        if (outer)
+        if (outer) {
             EXPECT_GT(ids.size(), all - 1);
+        }
     }
 }
 

@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QMainWindow>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
+
+#include <csignal>
 #include <functional>
 #include <stdexcept>
 
@@ -80,3 +86,24 @@ TEST_F(ApplicationObjectTest, FromAnotherThreadTheMessageIsShownOnTheGuiThread)
 }
 
 } // namespace
+
+// A termination signal (the ./run script passes Ctrl+C on as one) closes the program as the user
+// would: the dialog that waits for an answer is cancelled, and any that opens after it, and the
+// windows close.
+TEST(ApplicationObjectSignals, TerminationSignalCancelsTheDialogAndClosesTheWindows)
+{
+    QivCloseOnTerminationSignals();
+    ASSERT_FALSE(QivCloseRequested());
+    QMainWindow window;
+    window.show();
+    QDialog question(&window);
+    QTimer::singleShot(0, &question, [] { ::raise(SIGTERM); });
+    EXPECT_EQ(question.exec(), QDialog::Rejected);
+    EXPECT_TRUE(QivCloseRequested());
+    EXPECT_FALSE(question.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
+
+    // A dialog that opens afterwards (start-up asking for the logon next) is cancelled too.
+    QDialog logon;
+    EXPECT_EQ(logon.exec(), QDialog::Rejected);
+}

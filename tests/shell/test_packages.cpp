@@ -6,15 +6,16 @@
 #include "meta/QIV_Package_MetaData_Pakke.h"
 #include "meta/QIV_DoaMetaController.h"
 #include "platform/common/QivException.h"
-#include "shell/QIV_Application.h"
+#include "shell/contract/QIV_Application.h"
 #include "shell/QIVF_Startup.h"
-#include "shell/QIV_DynamicLoadViewers_Imp.h"
+#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
 #include "basis/QIV_Utilities.h"
 #include "shell/QIVF_FSplash.h"
 #include "shell/QIVF_FVersionInfo.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QWidget>
 #include <dlfcn.h>
 
@@ -421,13 +422,73 @@ TEST_F(PackageTest, FilesThatAreNoPackagesAreRefused)
               QStringLiteral("Kan ikke finne prosedyre [RegisterPackage] i pakke [") + noPackage + QLatin1Char(']'));
     EXPECT_FALSE(PackageFileLoaded(noPackage));
     EXPECT_EQ(QivLoadablePackages()->IndexOf(QStringLiteral("QIVINGEN.BPL")), -1);
-    // The same for one that is in the process already.
+    // A shared library that does not describe itself as a package is refused before it is loaded.
     Dl_info info{};
     ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&dlopen), &info));
     const QString library = QString::fromLocal8Bit(info.dli_fname);
     EXPECT_EQ(refusal(QStringLiteral("LIBC.BPL"), library),
-              QStringLiteral("Kan ikke finne prosedyre [RegisterPackage] i pakke [") + library + QLatin1Char(']'));
+              QStringLiteral("Kan ikke laste pakke [") + library +
+                  QStringLiteral("]: filen er ingen fremviserpakke for dette programmet."));
     EXPECT_EQ(QivLoadablePackages()->IndexOf(QStringLiteral("LIBC.BPL")), -1);
+}
+
+// A package built for another version of the program is refused with a message, and none of its
+// code has run: it is not in the process. The package of the program's own version loads.
+TEST_F(PackageTest, PackageOfAnotherVersionIsRefused)
+{
+    Start();
+    const QString other = QStringLiteral(QIV_OTHER_VERSION_PACKAGE_PATH);
+    try {
+        QivLoadPackageFile(QStringLiteral("QIVANNENVERSJON.BPL"), other);
+        FAIL() << "loaded";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Kan ikke laste pakke [") + other +
+                                   QStringLiteral("]: pakken er bygget for versjon 0.9.0 av programmet, men dette "
+                                                  "programmet har versjon ") +
+                                   QStringLiteral(KOLVANE_VERSION) +
+                                   QStringLiteral(". Pakken må bygges på nytt for denne versjonen."));
+    }
+    EXPECT_FALSE(PackageFileLoaded(other));
+    EXPECT_EQ(QivLoadablePackages()->IndexOf(QStringLiteral("QIVANNENVERSJON.BPL")), -1);
+
+    QivLoadPackageFile(TestPackageId, TestPackagePath);
+    EXPECT_TRUE(PackageFileLoaded());
+    EXPECT_EQ(ViewerName(Viewer(102)), QStringLiteral("TQivTestViewer"));
+}
+
+// What the host accepts of a package's description: the package interface and its own version.
+TEST(PackageDescription, OnlyThePackageInterfaceOfTheProgramsVersionPasses)
+{
+    const QString path = QStringLiteral("/pakker/QIVX.BPL");
+    auto description = [](const QString& AIID, const QJsonValue& AVersion) {
+        QJsonObject meta;
+        if (!AVersion.isUndefined())
+            meta.insert(QStringLiteral("version"), AVersion);
+        return QJsonObject{{QStringLiteral("IID"), AIID}, {QStringLiteral("MetaData"), meta}};
+    };
+    auto verdict = [&](const QJsonObject& ADescription) {
+        try {
+            QivCheckPackageDescription(path, ADescription);
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QStringLiteral("godtatt");
+    };
+    const QString iid = QStringLiteral(QIV_DYNAMIC_LOAD_PACKAGE_IID);
+    const QString version = QivPackageVersion();
+    const QString noPackage = QivFormat(QivNoPackageText, {path});
+    EXPECT_EQ(version, QStringLiteral(KOLVANE_VERSION));
+    EXPECT_EQ(verdict(description(iid, version)), QStringLiteral("godtatt"));
+    EXPECT_EQ(verdict(QJsonObject()), noPackage);
+    EXPECT_EQ(verdict(description(QStringLiteral("org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface"),
+                                  version)),
+              noPackage);
+    EXPECT_EQ(verdict(description(iid, QStringLiteral("0.9.0"))),
+              QivFormat(QivWrongPackageVersionText, {path, QStringLiteral("versjon 0.9.0"), version}));
+    EXPECT_EQ(verdict(description(iid, QJsonValue::Undefined)),
+              QivFormat(QivWrongPackageVersionText, {path, QStringLiteral("en ukjent versjon"), version}));
+    EXPECT_EQ(verdict(description(iid, QString())),
+              QivFormat(QivWrongPackageVersionText, {path, QStringLiteral("en ukjent versjon"), version}));
 }
 
 // The version box lists the program and every package file loaded during the run, wherever the

@@ -1,6 +1,7 @@
 // Start-up: the unit order, logon from the switch or the dialog, the database checks, the two
 // sessions and the main window, against the real server.
 #include "basis/QIV_Basis.h"
+#include "meta/QIV_DoaMetaController.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/DoaNLS.h"
 #include "shell/OracleLogon.h"
@@ -201,7 +202,7 @@ TEST(StartupUnits, FinalisationsRunInReverseOfTheInitialisationsThatRan)
     QStringList trace;
     {
         TQivUnitSequence units;
-        for (const QString name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
+        for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
             units.Add(
                 name,
                 [&trace, name] {
@@ -241,6 +242,8 @@ TEST(StartupUnits, ProgramOrder)
 // The whole start-up up to the message loop, logged on from the switch.
 TEST_F(StartupTest, SwitchLogonBuildsSessionsAndMainWindow)
 {
+    KolvaneTest::AdminExec(QStringLiteral(
+        "INSERT INTO qiv_metadata.skjema__applikasjon (applikasjon_id, navn) VALUES (12, 'Tolvte')"));
     const auto logon = KolvaneTest::MainUser();
     TQivUnitSequence units;
     QivAddProgramUnits(units, {QStringLiteral("kolvane"), QStringLiteral("-u"), LogonText(logon), QStringLiteral("/A"),
@@ -382,6 +385,36 @@ TEST_F(StartupTest, ApplicationIdThatIsNoNumberIsShownAndTheRestSkipped)
     // What ran before the failing step stays usable.
     EXPECT_TRUE(dm->mainSession->Connected());
     EXPECT_TRUE(dm->listSession->Connected());
+}
+
+// An application the database does not have is named in a message, with those it has; start-up
+// skips the metadata and goes on with what it has.
+TEST_F(StartupTest, ApplicationTheDatabaseLacksIsReported)
+{
+    auto dm = NewDataModule({QStringLiteral("-u"), LogonText(KolvaneTest::MainUser()), QStringLiteral("-a"),
+                             QStringLiteral("999")});
+    EXPECT_EQ(dm->Initialize(-1), TQIVFdmMain::irIncomplete);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0], QStringLiteral("Databasen har ingen applikasjon med id 999 (bryteren -a). Applikasjonene "
+                                            "den har: 1 Fotoarkiv, 2 Naturhistorie, 3 Topark."));
+    EXPECT_EQ(dm->StartupError(), messages()[0]);
+    EXPECT_EQ(dm->ApplicationID(), 999);
+    EXPECT_FALSE(dm->TheMetaController->Active());
+    EXPECT_TRUE(dm->listSession->Connected());
+}
+
+// A switch u that is no logon is reported before the logon dialog asks instead.
+TEST_F(StartupTest, LogonSwitchThatIsNoLogonIsReportedBeforeTheDialog)
+{
+    const KolvaneTest::Logon logon = KolvaneTest::MainUser();
+    AnswerLogonDialog(logon);
+    auto dm = NewDataModule({QStringLiteral("-u"), QStringLiteral("garbage"), QStringLiteral("-a"), QStringLiteral("1")});
+    EXPECT_EQ(dm->Initialize(-1), TQIVFdmMain::irComplete);
+    EXPECT_EQ(dialogs(), 1);
+    EXPECT_EQ(messagesBeforeDialog, QStringList{QivLogonSwitchNotUnderstoodText});
+    EXPECT_FALSE(dm->LoggedOnFromSwitch());
+    EXPECT_TRUE(dm->mainSession->Connected());
+    EXPECT_EQ(messages(), (QStringList{QivLogonSwitchNotUnderstoodText, QivTestDatabaseWarning(logon.database)}));
 }
 
 TEST_F(StartupTest, FailingRoleStatementIsShownAndLeavesNoListSession)

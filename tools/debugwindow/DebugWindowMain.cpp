@@ -31,11 +31,22 @@ TDebugWindowMain::TDebugWindowMain(const QString& AServerName, QWidget* AParent)
     menu->addAction(QStringLiteral("&Avslutt"), this, &QWidget::close);
 
     fServer = new QLocalServer(this);
-    QLocalServer::removeServer(AServerName);
-    if (fServer->listen(AServerName))
-        statusBar()->showMessage(QStringLiteral("Lytter på %1").arg(AServerName));
-    else
-        statusBar()->showMessage(QStringLiteral("Kan ikke lytte på %1: %2").arg(AServerName, fServer->errorString()));
+    // Only this user may connect. A socket left by a window that is gone is removed; one that a
+    // running window still listens on is left to it.
+    fServer->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalSocket probe;
+    probe.connectToServer(AServerName);
+    if (probe.waitForConnected(1000)) {
+        probe.disconnectFromServer();
+        statusBar()->showMessage(QStringLiteral("Et annet feilsøkingsvindu lytter allerede på %1").arg(AServerName));
+    } else {
+        QLocalServer::removeServer(AServerName);
+        if (fServer->listen(AServerName))
+            statusBar()->showMessage(QStringLiteral("Lytter på %1").arg(AServerName));
+        else
+            statusBar()->showMessage(
+                QStringLiteral("Kan ikke lytte på %1: %2").arg(AServerName, fServer->errorString()));
+    }
     connect(fServer, &QLocalServer::newConnection, this, &TDebugWindowMain::NewConnection);
 }
 

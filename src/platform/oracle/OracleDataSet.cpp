@@ -10,11 +10,6 @@ namespace {
 
 QAtomicInt gCursorCounter;
 
-QVector<TOracleParam> single(const QVariant& v, TOracleType t)
-{
-    return {TOracleQuery::ToParam(v, t, nullptr)};
-}
-
 QStringList splitFields(const QString& list)
 {
     QStringList out;

@@ -1,8 +1,9 @@
 #include "platform/oracle/OracleObject.h"
 
 #include "platform/oracle/OracleError.h"
-#include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
+
+#include <libpq-fe.h>
 
 namespace {
 
@@ -79,33 +80,32 @@ TOracleObject::TOracleObject(TOracleSession* session, const QString& typeName) :
     QString name = typeName.trimmed();
     name.remove(QLatin1Char('"'));
     fTypeName = name.toLower();
-    TOracleQuery q;
-    q.SetSession(session);
-    q.SetSQL(QStringLiteral(
+    // The catalogue is read directly on the session (a query would need this class to bind).
+    TOracleParam type;
+    type.value = fTypeName.toUtf8();
+    type.isNull = false;
+    const QVector<TOracleParam> params{type};
+    TOracleSession::TExecResult kind = session->ExecuteNative(
         "select coalesce(b.typcategory, t.typcategory)::text cat, coalesce(b.typrelid, t.typrelid)::bigint rel "
         "from pg_catalog.pg_type t left join pg_catalog.pg_type b on b.oid = t.typbasetype and t.typtype = 'd' "
-        "where t.oid = pg_catalog.to_regtype(:type_name)"));
-    q.DeclareVariable(QStringLiteral("type_name"), otString);
-    q.SetVariable(QStringLiteral("type_name"), fTypeName);
-    q.Execute();
-    if (q.Eof())
+        "where t.oid = pg_catalog.to_regtype($1)",
+        params, false);
+    if (PQntuples(kind.result.get()) == 0)
         throw EOracleError(4043, QStringLiteral("object %1 does not exist").arg(typeName.toUpper()));
-    fCollection = q.FieldAsString(0) == QLatin1String("A");
-    qint64 rel = q.FieldIsNull(1) ? 0 : q.FieldAsInteger(1);
+    fCollection = QByteArray(PQgetvalue(kind.result.get(), 0, 0)) == "A";
+    const qint64 rel =
+        PQgetisnull(kind.result.get(), 0, 1) ? 0 : QByteArray(PQgetvalue(kind.result.get(), 0, 1)).toLongLong();
     if (!fCollection) {
         if (rel == 0)
             throw EOracleError(4043, QStringLiteral("object %1 does not exist").arg(typeName.toUpper()));
-        TOracleQuery a;
-        a.SetSession(session);
-        a.SetSQL(QStringLiteral(
+        TOracleSession::TExecResult attributes = session->ExecuteNative(
             "select a.attname::text from pg_catalog.pg_type t left join pg_catalog.pg_type b on b.oid = t.typbasetype "
             "and t.typtype = 'd' join pg_catalog.pg_attribute a on a.attrelid = coalesce(b.typrelid, t.typrelid) "
-            "where t.oid = pg_catalog.to_regtype(:type_name) and a.attnum > 0 and not a.attisdropped "
-            "order by a.attnum"));
-        a.DeclareVariable(QStringLiteral("type_name"), otString);
-        a.SetVariable(QStringLiteral("type_name"), fTypeName);
-        for (a.Execute(); !a.Eof(); a.Next())
-            fAttrNames << a.FieldAsString(0).toUpper();
+            "where t.oid = pg_catalog.to_regtype($1) and a.attnum > 0 and not a.attisdropped "
+            "order by a.attnum",
+            params, false);
+        for (int row = 0; row < PQntuples(attributes.result.get()); ++row)
+            fAttrNames << QString::fromUtf8(PQgetvalue(attributes.result.get(), row, 0)).toUpper();
         fAttrs.resize(fAttrNames.size());
     }
 }

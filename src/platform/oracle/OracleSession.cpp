@@ -220,7 +220,7 @@ void TOracleSession::LogOn()
         int code = OraCode::ConnectionLost;
         QString text = msg;
         if (msg.contains(QLatin1String("password authentication failed")) ||
-            msg.contains(QLatin1String("does not exist")) && msg.contains(QLatin1String("role")) ||
+            (msg.contains(QLatin1String("does not exist")) && msg.contains(QLatin1String("role"))) ||
             msg.contains(QLatin1String("no password supplied"))) {
             code = OraCode::LogonDenied;
             text = QStringLiteral("invalid username/password; logon denied");

@@ -5,8 +5,14 @@
 #include "forms/Fra_CommonBasicObjectViewer.h"
 #include "forms/Fra_ObjectViewer.h"
 #include "forms/Qiv_ViewerFrameClass.h"
-#include "shell/QIV_Application.h"
-#include "shell/QIV_DynamicLoadViewers_Imp.h"
+#include "shell/contract/QIV_Application.h"
+#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+
+// What the host reads of the package before loading it.
+class TQivTestFormsPackagePlugin : public QObject {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QIV_DYNAMIC_LOAD_PACKAGE_IID FILE "QivPackage.json")
+};
 
 namespace {
 

@@ -21,7 +21,27 @@
 #include <QThread>
 #include <QTimer>
 
+#include <array>
+#include <cstdint>
+
 namespace {
+
+// The framework's code is in shared libraries, so this file alone would be tiny. Bytes that do not
+// compress give it the size of a real program file, which the download tests rely on (a transfer
+// in many pieces, larger than the disk they fill).
+constexpr std::array<unsigned char, 256 * 1024> MakeBallast()
+{
+    std::array<unsigned char, 256 * 1024> bytes{};
+    std::uint32_t x = 2463534242u;
+    for (unsigned char& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<unsigned char>(x);
+    }
+    return bytes;
+}
+[[gnu::used]] constexpr std::array<unsigned char, 256 * 1024> Ballast = MakeBallast();
 
 void Append(const QString& AFile, const QString& ALine)
 {

@@ -1,9 +1,16 @@
 // A small viewer package for the tests: a shared library with the two entry points of every
 // viewer package, holding one viewer class, "TQivTestViewer".
-#include "shell/QIV_Application.h"
-#include "shell/QIV_DynamicLoadViewers_Imp.h"
+#include "shell/contract/QIV_Application.h"
+#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
 
 #include <QLabel>
+
+// What the host reads of the package before loading it: the package interface and the version
+// of the program it is built for.
+class TQivTestViewerPackagePlugin : public QObject {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QIV_DYNAMIC_LOAD_PACKAGE_IID FILE "QivPackage.json")
+};
 
 namespace {
 
@@ -77,3 +84,5 @@ __attribute__((visibility("default"))) void QivTestPackageHoldReference(bool AHo
         Held().reset();
 }
 }
+
+#include "QivTestViewerPackage.moc"

@@ -1,7 +1,19 @@
 #pragma once
-// The contract between the host and the viewer packages. A package is either a shared library
-// exporting RegisterPackage and UnRegisterPackage, or the same code linked into the program and
-// registered under its package file name.
+// The contract between the host and the viewer packages. A package is either a plug-in (a shared
+// library exporting RegisterPackage and UnRegisterPackage) or the same code linked into the
+// program and registered under its package file name.
+//
+// A plug-in describes itself before any of its code runs, with one QObject class of its own:
+//
+//   class TQivMyPackagePlugin : public QObject {
+//       Q_OBJECT
+//       Q_PLUGIN_METADATA(IID QIV_DYNAMIC_LOAD_PACKAGE_IID FILE "QivPackage.json")
+//   };
+//
+// kolvane_add_package (cmake/KolvaneLayers.cmake) writes QivPackage.json with the version of the
+// program the package is built for. The host loads a file only when it names this interface and
+// the host's own version (QivPackageVersion): a package shares the host's libraries and class
+// layouts, so one built for another version is refused.
 #include "basis/QIV_Basis.h"
 #include "platform/common/QivInterface.h"
 
@@ -37,9 +49,12 @@ public:
     QIV_INTERFACE("{BFB4EE45-5298-11D6-90F5-0004761B9FAF}")
 };
 
+// The identity of the package interface, which a plug-in names in its description.
+#define QIV_DYNAMIC_LOAD_PACKAGE_IID "{BFB4EE47-5298-11D6-90F5-0004761B9FAF}"
+
 class IQIVDynamicLoadPackage : public virtual IInterface {
 public:
-    QIV_INTERFACE("{BFB4EE47-5298-11D6-90F5-0004761B9FAF}")
+    QIV_INTERFACE(QIV_DYNAMIC_LOAD_PACKAGE_IID)
     virtual QivRef<IQIVObjectViewer> CreateViewer(const QString& ViewerName,
                                                   const QivRef<IQIVDynamicLoadViewerData>& ViewerData) = 0;
     virtual bool ViewerExists(const QString& ViewerName) = 0;
@@ -55,6 +70,9 @@ public:
     virtual bool CanUnregister() = 0;
     virtual void AssertIfRefCountIsLarge() = 0;
 };
+
+// The version a package must be built for to be loaded: the program's own.
+QString QivPackageVersion();
 
 // The entry points every package exports (extern "C") under these names.
 inline constexpr const char* QivRegisterPackageEntry = "RegisterPackage";

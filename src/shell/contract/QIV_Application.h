@@ -2,8 +2,8 @@
 // The application interface: what viewer packages and the shell's own windows get of the host.
 #include "basis/QIV_Postoffice.h"
 #include "platform/common/QivInterface.h"
-#include "shell/QIV_EventHandlers.h"
-#include "shell/QIV_ViewerFactory.h"
+#include "shell/contract/QIV_EventHandlers.h"
+#include "shell/contract/QIV_ViewerFactory.h"
 
 #include <QString>
 
@@ -40,3 +40,6 @@ public:
 
 // The main data module as application interface; an assertion when it does not exist.
 QivRef<IQIVApplication> GetQivApplication();
+// The main data module makes itself the application while it exists (null when it goes). The
+// layers below the shell and the packages reach it through GetQivApplication only.
+void QivSetApplication(IQIVApplication* AnApplication);

@@ -1,11 +1,18 @@
-#include "shell/QIV_DynamicLoadViewers_Imp.h"
+#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
 
 #include "basis/L1DebugWindow.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivException.h"
-#include "shell/QIV_Application.h"
+#include "shell/contract/QIV_Application.h"
 
 #include <QStringList>
+
+QString QivPackageVersion()
+{
+    return QStringLiteral(KOLVANE_VERSION);
+}
+
+// ---------------------------------------------------------------------------------------------
 
 int TQivDynamicLoadViewerList::Add(const TQivViewerFrameClass* AViewer)
 {
