@@ -4,8 +4,54 @@
 CREATE SCHEMA IF NOT EXISTS metoder;
 GRANT USAGE ON SCHEMA metoder TO PUBLIC;
 
+-- References to objects of any table made by a table id and an object id (a saved list's members,
+-- the objects a media group describes): the table and its two columns. merge_entities moves these
+-- too; a script that adds such a table registers it here (a table not there yet is passed over).
+CREATE TABLE IF NOT EXISTS metoder.objektreferanse (
+  tabell varchar(128) NOT NULL,
+  tabell_id_felt varchar(128) NOT NULL,
+  objekt_id_felt varchar(128) NOT NULL,
+  PRIMARY KEY (tabell, tabell_id_felt, objekt_id_felt)
+);
+GRANT SELECT ON metoder.objektreferanse TO PUBLIC;
+INSERT INTO metoder.objektreferanse (tabell, tabell_id_felt, objekt_id_felt) VALUES
+  ('qiv_felles.mediagruppe_eksterntobjekt', 'tabell_id_beskrivelse', 'rad_id_beskrivelse'),
+  ('lister.listedata', 'tabell_id', 'objekt_id')
+ON CONFLICT DO NOTHING;
+
+-- Moves the references by table id and object id from the merged ids to the kept one; a
+-- reference that would then be there twice goes. Runs with the owner's rights, since such
+-- references belong to every user (saved lists of others too), and so only for a caller who may
+-- delete the merged rows themselves.
+CREATE OR REPLACE FUNCTION metoder.flytt_objektreferanser(i_table regclass, i_table_id numeric, i_ids text[],
+                                                          i_to_id text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  ref record;
+  r record;
+BEGIN
+  IF NOT has_table_privilege(session_user, i_table, 'DELETE') THEN
+    RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = 'ORA-01031: manglende rettigheter';
+  END IF;
+  FOR ref IN SELECT o.tabell_id_felt, o.objekt_id_felt, to_regclass(o.tabell) AS tab
+               FROM metoder.objektreferanse o ORDER BY o.tabell LOOP
+    CONTINUE WHEN ref.tab IS NULL;
+    FOR r IN EXECUTE format('SELECT ctid AS id FROM %s WHERE %I = $1 AND %I::text = ANY ($2)', ref.tab,
+                            ref.tabell_id_felt, ref.objekt_id_felt) USING i_table_id, i_ids LOOP
+      BEGIN
+        EXECUTE format('UPDATE %s SET %I = CAST($1 AS %s) WHERE ctid = $2', ref.tab, ref.objekt_id_felt,
+                       (SELECT format_type(a.atttypid, a.atttypmod) FROM pg_attribute a
+                         WHERE a.attrelid = ref.tab AND a.attname = ref.objekt_id_felt))
+          USING i_to_id, r.id;
+      EXCEPTION WHEN unique_violation THEN
+        EXECUTE format('DELETE FROM %s WHERE ctid = $1', ref.tab) USING r.id;
+      END;
+    END LOOP;
+  END LOOP;
+END $$;
+
 -- Merges rows of a table into one: every row of another table that points at one of the merged
--- ids (by a foreign key) is moved to the kept id, and the merged rows are then deleted. A row
+-- ids (by a foreign key, or by the table's id and the row's id) is moved to the kept id, and the merged rows are then deleted. A row
 -- that would become a duplicate of one already pointing at the kept id is deleted instead, and
 -- the kept row never comes to point at itself.
 -- i_merge_ids: the ids, each followed by '#' ("5#7#9#"); the kept id itself is never deleted.
@@ -95,9 +141,14 @@ BEGIN
     END IF;
   END LOOP;
 
+  -- References by table id and object id.
+  PERFORM metoder.flytt_objektreferanser(v_table, i_table_id, v_ids, trim(i_to_id));
+
   EXECUTE format('DELETE FROM %s WHERE %I::text = ANY ($1)', v_table, v_key) USING v_ids;
 END $$;
 GRANT EXECUTE ON PROCEDURE metoder.merge_entities(text, numeric, text, text) TO PUBLIC;
+-- The mover checks the caller's right to delete the merged rows itself.
+GRANT EXECUTE ON FUNCTION metoder.flytt_objektreferanser(regclass, numeric, text[], text) TO PUBLIC;
 
 -- Table icons (16x16 and 32x32 pictures with transparency).
 UPDATE qiv_metadata.skjema__tabell SET

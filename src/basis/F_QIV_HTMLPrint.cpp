@@ -201,9 +201,14 @@ QString PagesText(int APages)
 
 int TfrmHTMLPrint::PrintedPageCount() const
 {
+    return QivPrintedPageCount(fViewer->document(), fPrinter.get());
+}
+
+int QivPrintedPageCount(QTextDocument* source, QPrinter* printer)
+{
     // Laid out on the printer's pages the way the document prints itself: a copy with margins
     // of 2 cm inside the printer's page.
-    QTextDocument* source = fViewer->document();
+    QIV_ASSERT(source != nullptr && printer != nullptr);
     const QSizeF size = source->pageSize();
     if (size.isValid() && !size.isNull() && size.height() != INT_MAX)
         return source->pageCount();
@@ -211,7 +216,7 @@ int TfrmHTMLPrint::PrintedPageCount() const
     for (QTextBlock from = source->firstBlock(), to = copy->firstBlock(); from.isValid() && to.isValid();
          from = from.next(), to = to.next())
         to.layout()->setFormats(from.layout()->formats());
-    copy->documentLayout()->setPaintDevice(fPrinter.get());
+    copy->documentLayout()->setPaintDevice(printer);
     const int horizontalMargin = int((2 / 2.54) * ScreenDpi(Qt::Horizontal));
     const int verticalMargin = int((2 / 2.54) * ScreenDpi(Qt::Vertical));
     QTextFrameFormat format = copy->rootFrame()->frameFormat();
@@ -220,7 +225,7 @@ int TfrmHTMLPrint::PrintedPageCount() const
     format.setTopMargin(verticalMargin);
     format.setBottomMargin(verticalMargin);
     copy->rootFrame()->setFrameFormat(format);
-    copy->setPageSize(QSizeF(fPrinter->width(), fPrinter->height()));
+    copy->setPageSize(QSizeF(printer->width(), printer->height()));
     return copy->pageCount();
 }
 

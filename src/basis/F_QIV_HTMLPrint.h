@@ -14,6 +14,7 @@
 
 class QPrinter;
 class QTextBrowser;
+class QTextDocument;
 class QNetworkAccessManager;
 
 class IQivHTMLPrintArgs : public virtual IInterface {
@@ -99,6 +100,10 @@ private:
     QString fLastOutputFile;
     friend class TQivHTMLDocument;
 };
+
+// The number of pages the document prints on with the printer's present settings, laid out as
+// QTextDocument::print lays it out.
+int QivPrintedPageCount(QTextDocument* ADocument, QPrinter* APrinter);
 
 void QivHTMLPrint_CreateArgs(QivRef<IQivHTMLPrintArgs>& Args);
 void QivHTMLPrint_PrintPreview(const QivRef<IQivHTMLPrintArgs>& Args);

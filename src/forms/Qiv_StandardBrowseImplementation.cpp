@@ -1,11 +1,11 @@
 #include "forms/Qiv_StandardBrowseImplementation.h"
 
+#include "forms/F_ReferanseTabellRedigering.h"
 #include "forms/F_TabellVisning.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivException.h"
 
-// The search form and the reference-table editor are not part of the program yet: the table
-// window stands in for both.
+// The search form is not part of the program yet: the table window stands in for it.
 
 void TQIVStandardBrowseImplementation::BrowseTable(TQIV_MetaController* i_metaController,
                                                    const QivRef<IQivBrowseTableArguments>& i_arguments)
@@ -19,7 +19,7 @@ void TQIVStandardBrowseImplementation::BrowseTable(TQIV_MetaController* i_metaCo
         TfrmTabellVisning::BrowseTable(i_metaController, i_arguments, TfrmTabellVisning::tkSearchForm);
         break;
     case ttReference:
-        TfrmTabellVisning::BrowseTable(i_metaController, i_arguments, TfrmTabellVisning::tkReferenceTableEditor);
+        TfrmReferanseTabellRedigering::BrowseTable(i_metaController, i_arguments);
         break;
     case ttOther:
         break;
@@ -33,6 +33,11 @@ QWidget* TQIVStandardBrowseImplementation::BrowseList(TQIV_MetaController* i_met
     if (i_list->GetTableId() == 0)
         throw Exception(QivHeterogeneousListsText);
     return TfrmTabellVisning::BrowseList(i_metaController, i_list);
+}
+
+bool TQIVStandardBrowseImplementation::ExecuteObjectSelector(const QivRef<IQIVObjectSelector>& i_selector)
+{
+    return TfrmReferanseTabellRedigering::ExecuteObjectSelector(i_selector);
 }
 
 void QivInstallStandardBrowseImplementation()

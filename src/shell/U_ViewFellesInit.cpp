@@ -1,5 +1,7 @@
 #include "shell/U_ViewFellesInit.h"
 
+#include "forms/Fra_ViewHTML.h"
+#include "forms/Qiv_ViewerFrameClass.h"
 #include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
 
 #include <QList>
@@ -10,7 +12,9 @@ namespace {
 // made anew.
 QList<const TQivViewerFrameClass*>& ViewerClasses()
 {
-    static QList<const TQivViewerFrameClass*> classes;
+    // The package's own viewers: the object HTML view.
+    static const TQivViewerFrameClass viewHTML = QivViewerFrameClass<TQivViewHTML>();
+    static QList<const TQivViewerFrameClass*> classes{&viewHTML};
     return classes;
 }
 

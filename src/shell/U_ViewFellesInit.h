@@ -1,7 +1,7 @@
 #pragma once
 // The common viewer package of the metadata-driven forms, "QIVFellesViewer.bpl": its package
 // object, the routine with which its viewer units add their frame classes, and its two entry
-// points. It holds no viewer yet; the object HTML view will be its first.
+// points. Its own viewer is the object HTML view.
 #include "shell/contract/QIV_DynamicLoadViewers.h"
 
 inline const QString QivFellesViewerPackageFileName = QStringLiteral("QIVFellesViewer.bpl");

@@ -4,7 +4,9 @@
 // The window that opens hosts the table's viewer, feeds it and lets it go on every path.
 #include "FormsTestSupport.h"
 
+#include "forms/F_ReferanseTabellRedigering.h"
 #include "forms/F_TabellVisning.h"
+#include "forms/U_ReferanseTabellRedigering.h"
 #include "forms/Fra_ApplicationInfo.h"
 #include "forms/Fra_ObjectViewer.h"
 #include "forms/Qiv_StandardBrowseImplementation.h"
@@ -127,16 +129,22 @@ TEST_F(BrowseTest, StandardTableOpensWithItsRowsOnASessionOfItsOwn)
 
 TEST_F(BrowseTest, EachKindOfTableReachesItsOwnPlace)
 {
-    TfrmTabellVisning* reference = Open(104);
+    // A reference table opens in the reference-table editor.
+    EXPECT_EQ(Open(104), nullptr);
+    TfrmReferanseTabellRedigering* reference = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* editor = qobject_cast<TfrmReferanseTabellRedigering*>(w))
+            reference = editor;
     ASSERT_TRUE(reference);
-    EXPECT_EQ(reference->Kind(), TfrmTabellVisning::tkReferenceTableEditor);
     EXPECT_EQ(reference->windowTitle(), QStringLiteral("Folkegrupper"));
-    EXPECT_GT(reference->RowCount(), 0);
+    EXPECT_GT(reference->Editor()->DataSet()->RecordCount(), 0);
+    reference->window()->close();
+    Flush();
 
     // A table of the other kind opens nothing and tells nothing.
     ASSERT_EQ(Table(105)->TableType(), ttOther);
     EXPECT_EQ(Open(105), nullptr);
-    EXPECT_EQ(Windows().size(), 1);
+    EXPECT_EQ(Windows().size(), 0);
     EXPECT_TRUE(messages().isEmpty());
 }
 

@@ -149,21 +149,13 @@ TEST_F(MainDataModuleTest, CommonViewerPackageIsLinkedAtStartUp)
     QivRegisterLinkedPackages();
     EXPECT_EQ(entries(), 1);
 
-    // Table 102 is registered for the object HTML view of this package.
+    // Table 102 is registered for the object HTML view of this package, its own viewer.
     QWidget owner;
-    EXPECT_FALSE(QIVFdmMain->CreateViewer(&owner, QIVFdmMain->MetaController(), 102, QString()));
-    // Stands in for the object HTML view.
-    static const TQivViewerFrameClass html = [] {
-        TQivViewerFrameClass c = QivViewerFrameClass<TQivObjectViewerFrame>();
-        c.ClassName = QStringLiteral("TQivViewHTML");
-        return c;
-    }();
-    QivAddFellesViewer(&html);
-    QivAddFellesViewer(&html);
     EXPECT_EQ(QivFellesViewerPackage()->GetViewerList(), QStringLiteral("TQivViewHTML"));
     QivRef<IQIVObjectViewer> viewer = QIVFdmMain->CreateViewer(&owner, QIVFdmMain->MetaController(), 102, QString());
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->GetControl()->parentWidget(), &owner);
+    EXPECT_EQ(QString::fromLatin1(viewer->GetControl()->metaObject()->className()), QStringLiteral("TQivViewHTML"));
     delete viewer->GetControl();
     units.Finalize();
     EXPECT_FALSE(QivLoadablePackages());

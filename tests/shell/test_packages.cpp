@@ -226,6 +226,9 @@ TEST_F(PackageTest, RegistrationsAreReadFromTheTableAndChosenByPriority)
 // under its package file name upper-cased, and count as loaded; the end releases them.
 TEST_F(PackageTest, StartUpRegistersTheLinkedPackages)
 {
+    // The common package's own viewer (the object HTML view) would otherwise show table 103.
+    KolvaneTest::AdminExec(QStringLiteral(
+        "DELETE FROM qiv_metadata.app__tabell_viewer WHERE tabell_id = 103 AND viewer_id = 'TQivViewHTML'"));
     const auto logon = KolvaneTest::MainUser();
     TQivUnitSequence units;
     QivAddProgramUnits(units, {QStringLiteral("kolvane"), QStringLiteral("-u"),

@@ -896,7 +896,15 @@ void TOracleDataSet::ReadRowByRowId(Row& row)
     QString pgText;
     QVector<TOracleParam> params = Params(binds, pgText);
     params << TOracleQuery::ToParam(row.rowId, otString, nullptr);
-    QString sql = QStringLiteral("SELECT * FROM (%1) qiv_r WHERE rowid = $%2::bigint").arg(pgText).arg(params.size());
+    // The row's ROWID column is named by its place: a query that selects "ROWID, t.*" has two
+    // columns of that name (the first columns of the subquery get names of their own).
+    QStringList names;
+    for (int c = 0; c <= fRowIdColumn; ++c)
+        names << QStringLiteral("qiv_c%1").arg(c);
+    QString sql = QStringLiteral("SELECT * FROM (%1) qiv_r(%2) WHERE qiv_c%3 = $%4::bigint")
+                      .arg(pgText, names.join(QLatin1Char(',')))
+                      .arg(fRowIdColumn)
+                      .arg(params.size());
     TOracleSession::TExecResult r = fSession->ExecuteNative(sql.toUtf8(), params, false);
     pg_result* res = r.result.get();
     if (PQntuples(res) != 1)

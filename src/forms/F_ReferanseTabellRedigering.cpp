@@ -1,0 +1,506 @@
+#include "forms/F_ReferanseTabellRedigering.h"
+
+#include "basis/L1DebugWindow.h"
+#include "basis/L1misc.h"
+#include "basis/QIV_Interaction.h"
+#include "forms/D_L1ExpressGridExport.h"
+#include "forms/QIV_ExpressGrid.h"
+#include "forms/QIV_MetaData_ExpressGrid.h"
+#include "forms/U_ReferanseTabellRedigering.h"
+#include "meta/QIV_GraphicSymbols.h"
+#include "meta/QIV_MetaController.h"
+#include "meta/QIV_MetaData.h"
+#include "meta/QIV_ObjectSelector.h"
+#include "meta/QIV_SearchTreeLayout.h"
+#include "platform/common/QivException.h"
+#include "platform/oracle/OracleDataSet.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+std::function<void(TfrmReferanseTabellRedigering*)> TfrmReferanseTabellRedigering::OnChooserShown;
+
+namespace {
+
+QToolButton* ToolButton(QWidget* AParent, const QString& AName, const QString& AText, bool ACheckable)
+{
+    auto* button = new QToolButton(AParent);
+    button->setObjectName(AName);
+    button->setText(AText);
+    button->setCheckable(ACheckable);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QAction* Action(QWidget* AParent, const QString& AName, const QString& AText, const QKeySequence& AShortcut = {})
+{
+    auto* action = new QAction(AText, AParent);
+    action->setObjectName(AName);
+    if (!AShortcut.isEmpty()) {
+        action->setShortcut(AShortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        AParent->addAction(action);
+    }
+    return action;
+}
+
+} // namespace
+
+TfrmReferanseTabellRedigering::TfrmReferanseTabellRedigering(QWidget* AParent) : QWidget(AParent)
+{
+    setObjectName(QStringLiteral("frmReferanseTabellRedigering"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    acExecuteSearch = Action(this, QStringLiteral("acExecuteSearch"), QStringLiteral("Utfør søk"), QKeySequence(Qt::Key_F5));
+    acClearSearchValues = Action(this, QStringLiteral("acClearSearchValues"), QStringLiteral("Blank søk"));
+    acAdjustColumnsWidth = Action(this, QStringLiteral("acAdjustColumnsWidth"), QStringLiteral("Tilpass kolonnebredder"));
+    acSaveSelectedAsHTML = Action(this, QStringLiteral("acSaveSelectedAsHTML"), QStringLiteral("Lagre markerte som HTML"));
+    acSaveAllAsHTML = Action(this, QStringLiteral("acSaveAllAsHTML"), QStringLiteral("Lagre alle som HTML"));
+    acSaveSelectedAsXLS = Action(this, QStringLiteral("acSaveSelectedAsXLS"), QStringLiteral("Lagre markerte som Excel regneark"));
+    acSaveAllAsXLS = Action(this, QStringLiteral("acSaveAllAsXLS"), QStringLiteral("Lagre alle som Excel regneark"));
+    acLagre = Action(this, QStringLiteral("acLagre"), QStringLiteral("Lagre"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    acAngre = Action(this, QStringLiteral("acAngre"), QStringLiteral("Angre"));
+    acNyRad = Action(this, QStringLiteral("acNyRad"), QStringLiteral("Ny rad"), QKeySequence(Qt::CTRL | Qt::Key_N));
+
+    auto* menu = new QMenuBar(this);
+    QMenu* search = menu->addMenu(QStringLiteral("Søk"));
+    search->addAction(acExecuteSearch);
+    search->addAction(acAdjustColumnsWidth);
+    QMenu* exportMenu = menu->addMenu(QStringLiteral("Eksportere resultat"));
+    exportMenu->addAction(acSaveAllAsHTML);
+    exportMenu->addAction(acSaveSelectedAsHTML);
+    exportMenu->addAction(acSaveAllAsXLS);
+    exportMenu->addAction(acSaveSelectedAsXLS);
+    layout->setMenuBar(menu);
+
+    // The top panel.
+    auto* top = new QToolBar(this);
+    top->setObjectName(QStringLiteral("pnlTop"));
+    top->addAction(acLagre);
+    top->addAction(acAngre);
+    top->addSeparator();
+    btnGroupMode = ToolButton(top, QStringLiteral("btnGroupMode"), QStringLiteral("Sortering/gruppering"), true);
+    btnEnableEditMode = ToolButton(top, QStringLiteral("btnEnableEditMode"), QStringLiteral("Tillat redigering"), true);
+    btnTellAntall = ToolButton(top, QStringLiteral("btnTellAntall"), QStringLiteral("Antall i tabell"), false);
+    top->addWidget(btnGroupMode);
+    top->addWidget(btnEnableEditMode);
+    top->addWidget(btnTellAntall);
+    lblAntall = new QLabel(top);
+    lblAntall->setContentsMargins(8, 0, 0, 0);
+    top->addWidget(lblAntall);
+    layout->addWidget(top);
+
+    DCOutHeader1 = new QLabel(this);
+    DCOutHeader1->setObjectName(QStringLiteral("DCOutHeader1"));
+    DCOutHeader1->setContentsMargins(8, 4, 8, 4);
+    DCOutHeader1->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 12pt; background: "
+                                               "qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #7f4f1f, stop:1 #e0c08f);"));
+    layout->addWidget(DCOutHeader1);
+
+    auto* splitter = new QSplitter(this);
+    pgMain = new QTabWidget(splitter);
+    pgMain->setObjectName(QStringLiteral("pgMain"));
+    tshSoeke = new QWidget(pgMain);
+    tshSoeke->setObjectName(QStringLiteral("tshSoeke"));
+    auto* searchLayout = new QVBoxLayout(tshSoeke);
+    searchLayout->setContentsMargins(2, 2, 2, 2);
+    auto* searchBar = new QToolBar(tshSoeke);
+    searchBar->addAction(acExecuteSearch);
+    searchBar->addAction(acClearSearchValues);
+    searchLayout->addWidget(searchBar);
+    // The search values of the table's fields (the search inspector's place).
+    searchInspector = new QTableWidget(0, 2, tshSoeke);
+    searchInspector->setObjectName(QStringLiteral("searchInspector"));
+    searchInspector->setHorizontalHeaderLabels({QStringLiteral("Felt"), QStringLiteral("Verdi")});
+    searchInspector->verticalHeader()->hide();
+    searchInspector->horizontalHeader()->setStretchLastSection(true);
+    searchInspector->setStyleSheet(QStringLiteral("QTableWidget { alternate-background-color: #dddddd; }"));
+    searchLayout->addWidget(searchInspector);
+    pgMain->addTab(tshSoeke, QStringLiteral("Søke"));
+
+    tshNormalisering = new QWidget(pgMain);
+    tshNormalisering->setObjectName(QStringLiteral("tshNormalisering"));
+    auto* mergeLayout = new QVBoxLayout(tshNormalisering);
+    btnDestinasjon = new QPushButton(QStringLiteral("Bruk markert som destinasjon"), tshNormalisering);
+    btnDestinasjon->setObjectName(QStringLiteral("btnDestinasjon"));
+    mergeLayout->addWidget(btnDestinasjon);
+    mergeLayout->addWidget(new QLabel(QStringLiteral("Destinasjon"), tshNormalisering));
+    txtDestinasjon = new QLineEdit(tshNormalisering);
+    txtDestinasjon->setObjectName(QStringLiteral("txtDestinasjon"));
+    txtDestinasjon->setReadOnly(true);
+    mergeLayout->addWidget(txtDestinasjon);
+    btnSlaaSammen = new QPushButton(QStringLiteral("Slå sammen markerte til destinasjon"), tshNormalisering);
+    btnSlaaSammen->setObjectName(QStringLiteral("btnSlaaSammen"));
+    mergeLayout->addWidget(btnSlaaSammen);
+    auto* steps = new QPlainTextEdit(tshNormalisering);
+    steps->setReadOnly(true);
+    steps->setPlainText(QStringLiteral(
+        "Slik slår du sammen rader:\n"
+        "1. Marker raden som skal bli stående, og trykk \"Bruk markert som destinasjon\".\n"
+        "2. Marker radene som skal slås sammen med den.\n"
+        "3. Trykk \"Slå sammen markerte til destinasjon\" og bekreft.\n"
+        "4. Alt som pekte på de markerte radene, peker nå på destinasjonen, og de markerte radene er slettet."));
+    mergeLayout->addWidget(steps);
+    pgMain->addTab(tshNormalisering, QStringLiteral("Normalisering"));
+    splitter->addWidget(pgMain);
+
+    grid1 = new TQivGrid(splitter);
+    grid1->setObjectName(QStringLiteral("grid1"));
+    grid1->SetGroupByBoxVisible(false);
+    QivExpressGrid_SetMultiSelect(grid1, true);
+    QivExpressGrid_SetRowSelect(grid1, true);
+    splitter->addWidget(grid1);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({280, 640});
+    layout->addWidget(splitter, 1);
+
+    pnlOkCancel = new QWidget(this);
+    pnlOkCancel->setObjectName(QStringLiteral("pnlOkCancel"));
+    auto* okLayout = new QHBoxLayout(pnlOkCancel);
+    lblChooser = new QLabel(pnlOkCancel);
+    lblChooser->setStyleSheet(QStringLiteral("color: #a00000;"));
+    okLayout->addWidget(lblChooser, 1);
+    btnOK = new QPushButton(QStringLiteral("OK"), pnlOkCancel);
+    btnAvbryt = new QPushButton(QivButton::Cancel, pnlOkCancel);
+    okLayout->addWidget(btnOK);
+    okLayout->addWidget(btnAvbryt);
+    pnlOkCancel->hide();
+    layout->addWidget(pnlOkCancel);
+
+    connect(acExecuteSearch, &QAction::triggered, this, [this] { Run([this] { ExecuteSearch(); }); });
+    connect(acClearSearchValues, &QAction::triggered, this, [this] { ClearSearchValues(); });
+    connect(acAdjustColumnsWidth, &QAction::triggered, this, [this] {
+        Run([this] {
+            btnGroupMode->setChecked(true);
+            QivExpressGrid_ApplyBestFit(grid1);
+        });
+    });
+    connect(acSaveSelectedAsHTML, &QAction::triggered, this, [this] { Run([this] { GetExpressGridExport()->MaybeSaveToHTML(grid1, false); }); });
+    connect(acSaveAllAsHTML, &QAction::triggered, this, [this] { Run([this] { GetExpressGridExport()->MaybeSaveToHTML(grid1, true); }); });
+    connect(acSaveSelectedAsXLS, &QAction::triggered, this, [this] { Run([this] { GetExpressGridExport()->MaybeSaveToXLS(grid1, false); }); });
+    connect(acSaveAllAsXLS, &QAction::triggered, this, [this] { Run([this] { GetExpressGridExport()->MaybeSaveToXLS(grid1, true); }); });
+    connect(acLagre, &QAction::triggered, this, [this] { Run([this] { Save(); }); });
+    connect(acAngre, &QAction::triggered, this, [this] { Run([this] { Undo(); }); });
+    connect(acNyRad, &QAction::triggered, this, [this] { Run([this] { NewRow(); }); });
+    connect(btnGroupMode, &QToolButton::toggled, this, [this](bool AOn) {
+        Run([this, AOn] { QivExpressGrid_SetSortGroupMode(grid1, AOn); });
+    });
+    connect(btnEnableEditMode, &QToolButton::toggled, this, [this](bool AOn) { Run([this, AOn] { SetEditMode(AOn); }); });
+    connect(btnTellAntall, &QToolButton::clicked, this, [this] { Run([this] { CountRows(); }); });
+    connect(btnDestinasjon, &QPushButton::clicked, this, [this] { Run([this] { UseAsDestination(); }); });
+    connect(btnSlaaSammen, &QPushButton::clicked, this, [this] { Run([this] { MergeSelected(); }); });
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        fAccepted = true;
+        close();
+    });
+    connect(btnAvbryt, &QPushButton::clicked, this, [this] {
+        fAccepted = false;
+        close();
+    });
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &TfrmReferanseTabellRedigering::UpdateActions);
+    timer->start(300);
+}
+
+TfrmReferanseTabellRedigering::~TfrmReferanseTabellRedigering()
+{
+    TL1DebugSection section(QStringLiteral("TfrmReferanseTabellRedigering.Destroy"));
+    // The grid lets the rows go before the dataset and its session.
+    grid1->SetDataSet(nullptr);
+    delete fEditor;
+    fEditor = nullptr;
+    fObjectSelectorArgs.reset();
+    fDBServices.reset();
+}
+
+void TfrmReferanseTabellRedigering::Run(const std::function<void()>& ACommand)
+{
+    try {
+        ACommand();
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        QivError(e.Message());
+    } catch (const std::exception& e) {
+        QivError(QString::fromUtf8(e.what()));
+    }
+    UpdateActions();
+}
+
+TfrmReferanseTabellRedigering* TfrmReferanseTabellRedigering::BrowseTable(TQIV_MetaController* i_metaController,
+                                                                          const QivRef<IQivBrowseTableArguments>& i_arguments)
+{
+    TL1DebugSection section(QStringLiteral("TfrmReferanseTabellRedigering.BrowseTable"));
+    QIV_ASSERT(i_metaController != nullptr);
+    QIV_ASSERT(i_arguments != nullptr);
+    IQivWait wait = QivWaitManager()->Wait();
+    // A request that brings no services gets a session of its own, cloned from the main one.
+    QivRef<IQivDBServices> services = i_arguments->GetDBServices();
+    if (!services)
+        services = i_metaController->GetDBServices()->Clone();
+    TQivMetaData_Table* table = i_arguments->GetTable();
+    QIV_ASSERT(table != nullptr);
+    QivEnableRolesForMetaTable(services, table);
+    auto* form = new TfrmReferanseTabellRedigering();
+    try {
+        form->fDBServices = services;
+        DebugWindow()->Print(services->GetRoles());
+        form->InternVisDegMed(i_metaController, table, services);
+        if (i_arguments->GetOnNewRecord())
+            form->fEditor->DataSet()->OnNewRecord = i_arguments->GetOnNewRecord();
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    QivShowAsMdiChild(form, QSize(920, 600));
+    return form;
+}
+
+bool TfrmReferanseTabellRedigering::ExecuteObjectSelector(const QivRef<IQIVObjectSelector>& i_args)
+{
+    QIV_ASSERT(i_args != nullptr);
+    QIV_ASSERT(i_args->GetDBServices() != nullptr);
+    TQivMetaData_Table* table = i_args->GetMetaTable();
+    QIV_ASSERT(table != nullptr);
+    QivEnableRolesForMetaTable(i_args->GetDBServices(), table);
+    TfrmReferanseTabellRedigering form;
+    form.setWindowFlag(Qt::Window);
+    form.fObjectSelectorArgs = i_args;
+    form.pnlOkCancel->show();
+    if (i_args->GetReadOnly())
+        form.btnEnableEditMode->setEnabled(false);
+    form.fDBServices = i_args->GetDBServices();
+    form.InternVisDegMed(QivCurrentMetaController(), table, i_args->GetDBServices());
+    form.UpdateSelectionMode();
+    // Only rows with a key of one field can be chosen: anything else would give values that
+    // are not keys.
+    const QString refusal = TQivReferanseTabell::ChooserRefusal(table);
+    form.lblChooser->setText(refusal);
+    form.btnOK->setEnabled(refusal.isEmpty());
+
+    form.setWindowModality(Qt::ApplicationModal);
+    form.resize(900, 560);
+    QEventLoop loop;
+    form.show();
+    if (OnChooserShown)
+        QTimer::singleShot(0, &form, [&form] { OnChooserShown(&form); });
+    auto* watcher = new QTimer(&form);
+    connect(watcher, &QTimer::timeout, &loop, [&] {
+        if (!form.isVisible())
+            loop.quit();
+    });
+    watcher->start(50);
+    loop.exec();
+    if (!form.fAccepted || !refusal.isEmpty())
+        return false;
+    QStringList* result = i_args->GetResultIDs();
+    QIV_ASSERT(result != nullptr);
+    QivExpressGrid_AddIDsOfSelectedRecords(form.grid1, table->PrimaryKeyFieldName(), *result);
+    return true;
+}
+
+TQivMetaData_Table* TfrmReferanseTabellRedigering::GetCurrentTable() const
+{
+    return fEditor ? fEditor->GetCurrentTable() : nullptr;
+}
+
+TQivMetaData_Table* TfrmReferanseTabellRedigering::MustGetTable() const
+{
+    QIV_ASSERT(fEditor != nullptr);
+    return fEditor->MustGetTable();
+}
+
+void TfrmReferanseTabellRedigering::InternVisDegMed(TQIV_MetaController* i_metaController, TQivMetaData_Table* i_table,
+                                                    const QivRef<IQivDBServices>& i_dbServices)
+{
+    QIV_ASSERT(i_table != nullptr);
+    QIV_ASSERT(i_metaController != nullptr);
+    QIV_ASSERT(i_dbServices != nullptr);
+    setWindowTitle(i_table->DisplayName());
+    DCOutHeader1->setText(i_table->DisplayName());
+    if (TImageList* images = i_metaController->MetaTableImagelist();
+        images && i_table->ImageIndex() >= 0 && i_table->ImageIndex() < images->Count())
+        setWindowIcon(images->Icon(i_table->ImageIndex()));
+    pgMain->setTabVisible(pgMain->indexOf(tshNormalisering), i_table->Normalizable());
+
+    fEditor = new TQivReferanseTabell(i_metaController, i_table, i_dbServices);
+    fEditor->Open();
+    grid1->SetDataSet(fEditor->DataSet());
+    QivMetaDataGrid_ApplyTableColumns(grid1, i_table);
+    QivExpressGrid_SetKeyFieldNames(grid1, fEditor->KeyFieldName());
+    connect(fEditor, &TQivReferanseTabell::RowsReset, this, [this] {
+        btnGroupMode->setChecked(false);
+        QivExpressGrid_SetSortGroupMode(grid1, false);
+    });
+    PopulateSearchInspector();
+    pgMain->setCurrentWidget(tshSoeke);
+    UpdateActions();
+}
+
+void TfrmReferanseTabellRedigering::PopulateSearchInspector()
+{
+    QivRef<IQivSearchTreeLayout> tree = fEditor->SearchTree();
+    QivRef<IQivSearchTreeLayout_FieldGroup> root = tree->GetRootFieldGroup();
+    searchInspector->setRowCount(root->SubFieldCount());
+    int focusRow = 0;
+    TQivMetaData_Field* primary = MustGetTable()->PrimarySearchField();
+    for (int i = 0; i < root->SubFieldCount(); ++i) {
+        QivRef<IQivSearchTreeLayout_Field> field = root->GetSubField(i);
+        auto* title = new QTableWidgetItem(field->GetTitle());
+        title->setFlags(Qt::ItemIsEnabled);
+        searchInspector->setItem(i, 0, title);
+        auto* value = new QTableWidgetItem(field->GetContent());
+        value->setBackground(QColor(14540253 & 0xFF, (14540253 >> 8) & 0xFF, (14540253 >> 16) & 0xFF));
+        searchInspector->setItem(i, 1, value);
+        if (primary && field->GetNodeField() && field->GetNodeField()->GetField() == primary)
+            focusRow = i;
+    }
+    searchInspector->resizeColumnToContents(0);
+    if (searchInspector->rowCount() > 0)
+        searchInspector->setCurrentCell(focusRow, 1);
+}
+
+void TfrmReferanseTabellRedigering::ExecuteSearch()
+{
+    QivRef<IQivSearchTreeLayout_FieldGroup> root = fEditor->SearchTree()->GetRootFieldGroup();
+    QList<QPair<QivRef<IQivNodeField>, QString>> values;
+    for (int i = 0; i < root->SubFieldCount() && i < searchInspector->rowCount(); ++i)
+        if (QTableWidgetItem* item = searchInspector->item(i, 1))
+            values.append({root->GetSubField(i)->GetNodeField(), item->text()});
+    btnGroupMode->setChecked(false);
+    fEditor->Search(values);
+}
+
+void TfrmReferanseTabellRedigering::ClearSearchValues()
+{
+    for (int i = 0; i < searchInspector->rowCount(); ++i)
+        if (QTableWidgetItem* item = searchInspector->item(i, 1))
+            item->setText(QString());
+}
+
+void TfrmReferanseTabellRedigering::CountRows()
+{
+    lblAntall->setText(fEditor->CountText());
+}
+
+void TfrmReferanseTabellRedigering::SetEditMode(bool AOn)
+{
+    if (btnEnableEditMode->isChecked() != AOn) {
+        btnEnableEditMode->setChecked(AOn); // comes back here
+        return;
+    }
+    fEditor->SetEditable(AOn);
+    QivExpressGrid_SetEditing(grid1, AOn);
+    UpdateSelectionMode();
+}
+
+void TfrmReferanseTabellRedigering::UpdateSelectionMode()
+{
+    if (!IsChooser())
+        return;
+    if (fObjectSelectorArgs->GetMultiSelect()) {
+        QivExpressGrid_SetMultiSelect(grid1, true);
+        QivExpressGrid_SetRowSelect(grid1, true);
+    } else {
+        QivExpressGrid_SetMultiSelect(grid1, false);
+        QivExpressGrid_SetRowSelect(grid1, !fEditor->Editable());
+    }
+}
+
+void TfrmReferanseTabellRedigering::NewRow()
+{
+    SetEditMode(true);
+    grid1->View()->setFocus();
+    fEditor->NewRow();
+}
+
+void TfrmReferanseTabellRedigering::Save()
+{
+    fEditor->Save();
+}
+
+void TfrmReferanseTabellRedigering::Undo()
+{
+    fEditor->Undo();
+}
+
+void TfrmReferanseTabellRedigering::UseAsDestination()
+{
+    txtDestinasjon->setText(fEditor->UseCurrentRowAsDestination());
+}
+
+QStringList TfrmReferanseTabellRedigering::SelectedIDs() const
+{
+    QStringList ids;
+    const QString key = MustGetTable()->PrimaryKeyFieldName();
+    if (!key.isEmpty())
+        QivExpressGrid_AddIDsOfSelectedRecords(grid1, key, ids);
+    return ids;
+}
+
+void TfrmReferanseTabellRedigering::MergeSelected()
+{
+    fEditor->Merge(SelectedIDs());
+}
+
+TQivTableObjectsDragObject* TfrmReferanseTabellRedigering::CreateDragObject()
+{
+    auto* drag = new TQivTableObjectsDragObject(grid1, MustGetTable());
+    drag->ObjectIDs() = SelectedIDs();
+    return drag;
+}
+
+void TfrmReferanseTabellRedigering::UpdateActions()
+{
+    if (!fEditor)
+        return;
+    bool pending = false;
+    try {
+        pending = fEditor->HasPendingChanges();
+    } catch (const Exception&) {
+    }
+    acLagre->setEnabled(pending);
+    acAngre->setEnabled(pending);
+}
+
+void TfrmReferanseTabellRedigering::closeEvent(QCloseEvent* AEvent)
+{
+    bool mayClose = true;
+    if (fEditor) {
+        try {
+            // The chooser closed with Avbryt leaves its changes to the caller's session.
+            mayClose = IsChooser() || fEditor->CloseQuery();
+        } catch (const EAbort&) {
+            mayClose = false;
+        } catch (const Exception& e) {
+            QivError(e.Message());
+            mayClose = false;
+        }
+    }
+    if (!mayClose) {
+        AEvent->ignore();
+        return;
+    }
+    AEvent->accept();
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The reference-table editor: the rows of a reference table (names, places, terms) in the result
+// grid, searched, counted, edited row by row, exported and cleaned up by merging duplicate rows
+// into one. The standard browse implementation opens it for reference tables; shown modally it is
+// the chooser of the object selector, which receives the key values of the rows marked.
+#include "basis/QIV_DOABasis.h"
+
+#include <QWidget>
+#include <functional>
+
+class IQIVObjectSelector;
+class IQivBrowseTableArguments;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class TQIV_MetaController;
+class TQivGrid;
+class TQivMetaData_Table;
+class TQivReferanseTabell;
+class TQivTableObjectsDragObject;
+
+class TfrmReferanseTabellRedigering : public QWidget {
+    Q_OBJECT
+public:
+    // Opens the table as a new window among the main window's; on the arguments' services, or a
+    // session cloned from the main one when they bring none.
+    static TfrmReferanseTabellRedigering* BrowseTable(TQIV_MetaController* i_metaController,
+                                                      const QivRef<IQivBrowseTableArguments>& i_arguments);
+    // The chooser: True on OK, with the key values of the marked rows appended to the selector's
+    // result ids. A table without a primary key of one field cannot be chosen from (OK stays off).
+    static bool ExecuteObjectSelector(const QivRef<IQIVObjectSelector>& i_args);
+    // Called with the chooser once it is shown (tests answer it from here).
+    static std::function<void(TfrmReferanseTabellRedigering*)> OnChooserShown;
+
+    explicit TfrmReferanseTabellRedigering(QWidget* AParent = nullptr);
+    ~TfrmReferanseTabellRedigering() override;
+
+    TQivMetaData_Table* GetCurrentTable() const;
+    TQivMetaData_Table* MustGetTable() const;
+    TQivReferanseTabell* Editor() const { return fEditor; }
+    QivRef<IQivDBServices> DBServices() const { return fDBServices; }
+    bool IsChooser() const { return fObjectSelectorArgs != nullptr; }
+    // The key values of the marked rows, in grid order.
+    QStringList SelectedIDs() const;
+    // A drag object of the marked rows.
+    TQivTableObjectsDragObject* CreateDragObject();
+
+    // The controls, by the form's own names.
+    TQivGrid* grid1 = nullptr;
+    QTabWidget* pgMain = nullptr;
+    QWidget* tshSoeke = nullptr;
+    QWidget* tshNormalisering = nullptr;
+    QTableWidget* searchInspector = nullptr;
+    QLabel* DCOutHeader1 = nullptr;
+    QToolButton* btnGroupMode = nullptr;
+    QToolButton* btnEnableEditMode = nullptr;
+    QToolButton* btnTellAntall = nullptr;
+    QPushButton* btnDestinasjon = nullptr;
+    QLineEdit* txtDestinasjon = nullptr;
+    QPushButton* btnSlaaSammen = nullptr;
+    QWidget* pnlOkCancel = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnAvbryt = nullptr;
+    QLabel* lblChooser = nullptr;
+    QLabel* lblAntall = nullptr;
+    QAction* acExecuteSearch = nullptr;
+    QAction* acClearSearchValues = nullptr;
+    QAction* acAdjustColumnsWidth = nullptr;
+    QAction* acSaveSelectedAsHTML = nullptr;
+    QAction* acSaveAllAsHTML = nullptr;
+    QAction* acSaveSelectedAsXLS = nullptr;
+    QAction* acSaveAllAsXLS = nullptr;
+    QAction* acLagre = nullptr;
+    QAction* acAngre = nullptr;
+    QAction* acNyRad = nullptr;
+
+    // The commands, as the buttons run them.
+    void ExecuteSearch();
+    void ClearSearchValues();
+    void CountRows();
+    void SetEditMode(bool AOn);
+    void NewRow();
+    void Save();
+    void Undo();
+    void UseAsDestination();
+    void MergeSelected();
+    void UpdateActions();
+
+protected:
+    void closeEvent(QCloseEvent* AEvent) override;
+
+private:
+    void InternVisDegMed(TQIV_MetaController* i_metaController, TQivMetaData_Table* i_table,
+                         const QivRef<IQivDBServices>& i_dbServices);
+    void PopulateSearchInspector();
+    void UpdateSelectionMode();
+    // Runs a command: its failure is shown, the silent abort is not.
+    void Run(const std::function<void()>& ACommand);
+
+    TQivReferanseTabell* fEditor = nullptr;
+    QivRef<IQivDBServices> fDBServices;
+    QivRef<IQIVObjectSelector> fObjectSelectorArgs;
+    bool fAccepted = false;
+};

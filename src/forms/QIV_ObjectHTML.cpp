@@ -1,0 +1,821 @@
+#include "forms/QIV_ObjectHTML.h"
+
+#include "basis/F_QIV_HTMLPrint.h"
+#include "basis/L1DebugWindow.h"
+#include "meta/QIV_MetaController.h"
+#include "meta/QIV_MetaData.h"
+#include "platform/common/QivException.h"
+#include "platform/oracle/OracleQuery.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kPresentationPackage = QStringLiteral("Qiv_ObjectPresentation");
+
+// A schema name put into the statement text: a plain identifier, nothing else.
+bool IsIdentifier(const QString& AText)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
+    return identifier.match(AText).hasMatch();
+}
+
+// A picture's width or height: a whole number, 0 or more.
+int WholeNumber(const QString& AText, const QString& AWhat, const QString& AURL)
+{
+    bool ok = false;
+    const int value = AText.trimmed().toInt(&ok);
+    if (!ok || value < 0)
+        throw Exception(QStringLiteral("Ugyldig %1 [%2] i bildeadressen (må være et helt tall):\r\n%3")
+                            .arg(AWhat, AText, AURL));
+    return value;
+}
+
+QString PictureKey(const QUrl& AURL)
+{
+    return AURL.toString(QUrl::FullyEncoded);
+}
+
+bool IsCopyAction(QAction* AAction)
+{
+    if (dynamic_cast<TQivActionCopy*>(AAction))
+        return true;
+    auto* standard = dynamic_cast<TQivStandardEditAction*>(AAction);
+    return standard && standard->Command() == ecCopy;
+}
+
+bool IsSelectAllAction(QAction* AAction)
+{
+    if (dynamic_cast<TQivActionSelectAll*>(AAction))
+        return true;
+    auto* standard = dynamic_cast<TQivStandardEditAction*>(AAction);
+    return standard && standard->Command() == ecSelectAll;
+}
+
+// Colours are kept in the registry as whole numbers (red in the low byte).
+int ColorToInt(const QColor& AColor)
+{
+    return AColor.red() | (AColor.green() << 8) | (AColor.blue() << 16);
+}
+
+QColor IntToColor(int AValue)
+{
+    return QColor(AValue & 0xFF, (AValue >> 8) & 0xFF, (AValue >> 16) & 0xFF);
+}
+
+// A registry value that must be a whole number; false (and a warning) when it is not.
+bool ReadInteger(QSettings& ARegistry, const QString& AName, int& AValue)
+{
+    if (!ARegistry.contains(AName))
+        return false;
+    bool ok = false;
+    const int value = ARegistry.value(AName).toInt(&ok);
+    if (!ok) {
+        DebugWindow()->Warning(QStringLiteral("Ugyldig verdi for ") + AName + QStringLiteral(" i registeret: ") +
+                               ARegistry.value(AName).toString());
+        return false;
+    }
+    AValue = value;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The page
+
+QString QivGetObjectPresentationHTML(const QivRef<IQivDBServices>& services, TQivMetaData_Table* table,
+                                     const QString& objectId)
+{
+    QIV_ASSERT(services != nullptr);
+    QIV_ASSERT(table != nullptr);
+    TL1DebugSection section(QStringLiteral("QivGetObjectPresentationHTML"));
+    const QString schema = table->SchemaName();
+    if (!schema.isEmpty() && !IsIdentifier(schema))
+        throw Exception(QStringLiteral("Ugyldig skjemanavn [%1] for tabellen %2").arg(schema, table->TableName()));
+    const QString package = schema.isEmpty() ? kPresentationPackage : schema + QLatin1Char('.') + kPresentationPackage;
+    TOracleQuery query;
+    services->AssignConnectionTo(&query);
+    // The table and the object go to the database as values, never as part of the text.
+    query.SetSQL(QStringLiteral("begin select ") + package + QStringLiteral(".") +
+                 QStringLiteral("AsHtml(:TableName, :ObjectId, 'Pendra')") +
+                 QStringLiteral(" into :BufferSize from dual; end;"));
+    query.DeclareVariable(QStringLiteral("TableName"), otString);
+    query.DeclareVariable(QStringLiteral("ObjectId"), otString);
+    query.DeclareVariable(QStringLiteral("BufferSize"), otInteger);
+    query.SetVariable(QStringLiteral("TableName"), table->TableName());
+    query.SetVariable(QStringLiteral("ObjectId"), objectId);
+    query.Execute();
+
+    query.DeleteVariables();
+    query.SetSQL(QStringLiteral("begin ") + package + QStringLiteral(".FirstBuffer(:Buffer); end;"));
+    query.DeclareVariable(QStringLiteral("Buffer"), otString);
+    query.Execute();
+    QString page;
+    QString piece = query.GetVariable(QStringLiteral("Buffer")).toString();
+    while (!piece.isEmpty()) {
+        page += piece;
+        query.SetSQL(QStringLiteral("begin ") + package + QStringLiteral(".NextBuffer(:Buffer); end;"));
+        query.SetVariable(QStringLiteral("Buffer"), QVariant());
+        query.Execute();
+        piece = query.GetVariable(QStringLiteral("Buffer")).toString();
+    }
+    return page;
+}
+
+QString TQivPictureAddress::Value(const QString& AName) const
+{
+    for (const auto& parameter : Parameters)
+        if (parameter.first == AName)
+            return parameter.second;
+    return QString();
+}
+
+TQivPictureAddress QivSplitPictureAddress(const QString& AURL)
+{
+    TQivPictureAddress address;
+    QString rest = AURL;
+    const int protocolEnd = int(AURL.indexOf(QStringLiteral("://")));
+    if (protocolEnd >= 0) {
+        address.Protocol = AURL.left(protocolEnd);
+        rest = AURL.mid(protocolEnd + 3);
+    }
+    const int slash = int(rest.indexOf(QLatin1Char('/')));
+    address.Host = slash < 0 ? rest : rest.left(slash);
+    rest = slash < 0 ? QString() : rest.mid(slash + 1);
+    const int question = int(rest.indexOf(QLatin1Char('?')));
+    address.ScriptName = question < 0 ? rest : rest.left(question);
+    const QString tail = question < 0 ? QString() : rest.mid(question + 1);
+    if (!tail.isEmpty())
+        for (const QString& entry : tail.split(QLatin1Char('&'))) {
+            const int equals = int(entry.indexOf(QLatin1Char('=')));
+            address.Parameters.append(equals < 0 ? qMakePair(entry, QString())
+                                                 : qMakePair(entry.left(equals), entry.mid(equals + 1)));
+        }
+    return address;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The source window
+
+TQivObjectViewHTMLSource::TQivObjectViewHTMLSource(QWidget* AParent)
+    : QWidget(AParent, Qt::Tool | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("QivObjectViewHTMLSource"));
+    setWindowTitle(QStringLiteral("Kildekode"));
+    resize(300, 400);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FPanelTop = new QWidget(this);
+    FPanelTop->setFixedHeight(26);
+    FButtonClear = new QPushButton(QStringLiteral("&Tøm"), FPanelTop);
+    FButtonClear->setGeometry(0, 0, 50, 22);
+    layout->addWidget(FPanelTop);
+    FMemo = new QPlainTextEdit(this);
+    FMemo->setReadOnly(true);
+    FMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(FMemo);
+    connect(FButtonClear, &QPushButton::clicked, FMemo, &QPlainTextEdit::clear);
+}
+
+void TQivObjectViewHTMLSource::AppendSource(const QString& AText)
+{
+    const QString line(23, QLatin1Char('*'));
+    FMemo->appendPlainText(line);
+    FMemo->appendPlainText(AText);
+    FMemo->appendPlainText(line);
+}
+
+QString TQivObjectViewHTMLSource::Text() const
+{
+    return FMemo->toPlainText();
+}
+
+void TQivObjectViewHTMLSource::closeEvent(QCloseEvent* AEvent)
+{
+    AEvent->ignore();
+    hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dialogs
+
+bool TQivPrintPagesRequest::ShowForm()
+{
+    QIV_ASSERT(Printer != nullptr);
+    QPrintDialog dialog(Printer, QApplication::activeWindow());
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintSelection | QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(1, qMax(1, MaxPage));
+    Printer->setFromTo(FromPage, qMax(FromPage, ToPage));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    switch (Printer->printRange()) {
+    case QPrinter::PageRange:
+        Range = prPageNums;
+        FromPage = Printer->fromPage();
+        ToPage = Printer->toPage();
+        break;
+    case QPrinter::Selection:
+        Range = prSelection;
+        break;
+    default:
+        Range = prAllPages;
+        break;
+    }
+    OutputFileName = Printer->outputFileName();
+    return true;
+}
+
+bool TQivSelectFontRequest::ShowForm()
+{
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(QStringLiteral("Skrifttype"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* fonts = new QFontDialog(Font, &dialog);
+    fonts->setOptions(QFontDialog::NoButtons | QFontDialog::ScalableFonts | QFontDialog::NonScalableFonts);
+    fonts->setWindowFlags(Qt::Widget);
+    layout->addWidget(fonts);
+    auto* colorRow = new QHBoxLayout;
+    auto* colorButton = new QPushButton(QStringLiteral("&Farge ..."), &dialog);
+    auto* colorSample = new QWidget(&dialog);
+    colorSample->setFixedSize(40, 18);
+    QColor color = Color;
+    auto showColor = [&] { colorSample->setStyleSheet(QStringLiteral("background: %1; border: 1px solid gray;").arg(color.name())); };
+    showColor();
+    colorRow->addWidget(colorButton);
+    colorRow->addWidget(colorSample);
+    colorRow->addStretch();
+    layout->addLayout(colorRow);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, &dialog);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QivButton::Cancel);
+    buttons->button(QDialogButtonBox::Apply)->setText(QStringLiteral("&Bruk"));
+    layout->addWidget(buttons);
+    QObject::connect(colorButton, &QPushButton::clicked, &dialog, [&] {
+        const QColor chosen = QColorDialog::getColor(color, &dialog, QStringLiteral("Farge"));
+        if (chosen.isValid()) {
+            color = chosen;
+            showColor();
+        }
+    });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, &dialog, [&] {
+        Font = fonts->currentFont();
+        Color = color;
+        if (OnApply)
+            OnApply(*this);
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Font = fonts->currentFont();
+    Color = color;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The browser
+
+TQivObjectViewHTMLBrowser::TQivObjectViewHTMLBrowser(TQivObjectViewHTML* AOwner) : QTextBrowser(AOwner), fOwner(AOwner)
+{
+    setObjectName(QStringLiteral("FrameBrowser"));
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+}
+
+QVariant TQivObjectViewHTMLBrowser::loadResource(int AType, const QUrl& AName)
+{
+    if (AType == QTextDocument::ImageResource)
+        return fOwner->PictureFor(AName);
+    return QTextBrowser::loadResource(AType, AName);
+}
+
+bool TQivObjectViewHTMLBrowser::HandlesAction(QAction* Action, QObject*)
+{
+    return IsCopyAction(Action) || IsSelectAllAction(Action);
+}
+
+void TQivObjectViewHTMLBrowser::UpdateAction(QAction* Action, QObject*)
+{
+    fOwner->UpdateAction(Action);
+}
+
+void TQivObjectViewHTMLBrowser::ExecuteAction(QAction* Action, QObject*)
+{
+    fOwner->ExecuteAction(Action);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The component
+
+TQivObjectViewHTML::TQivObjectViewHTML(QWidget* AOwner) : QFrame(AOwner)
+{
+    // Every part is a child of the component: a part that fails to build takes the parts
+    // before it along when the component goes.
+    setObjectName(QStringLiteral("QivObjectViewHTML"));
+    setFrameShape(QFrame::NoFrame);
+    FHTMLSourceViewer = new TQivObjectViewHTMLSource(this);
+    FHTMLSourceViewer->hide();
+    FFrameBrowser = new TQivObjectViewHTMLBrowser(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FFrameBrowser);
+    SetDefBackground(QApplication::palette().color(QPalette::Base));
+    fPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    FOracleQuery = new TOracleQuery(this);
+    FOracleQuery->setObjectName(QStringLiteral("FOracleQuery"));
+
+    FPopupMenu = new QMenu(this);
+    auto* copy = new TQivActionCopy(FPopupMenu);
+    copy->setText(QStringLiteral("&Kopier"));
+    copy->SetControl(FFrameBrowser);
+    FPopupMenu->addAction(copy);
+    auto* selectAll = new TQivActionSelectAll(FPopupMenu);
+    selectAll->setText(QStringLiteral("Velg &alt"));
+    selectAll->SetControl(FFrameBrowser);
+    FPopupMenu->addAction(selectAll);
+    FPopupMenu->addSeparator();
+    FPopupMenu->addAction(QStringLiteral("V&elg skrifttype ..."), this, [this] { SelectFont(); });
+    FPrintMenuItem = FPopupMenu->addAction(QStringLiteral("&Skriv ut..."), this, [this] { Print(); });
+    FPopupMenu->addSeparator();
+    FShowSourceMenuItem = FPopupMenu->addAction(QStringLiteral("&Vis kildekode"), this, [this] { SetViewSource(true); });
+    FFrameBrowser->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FFrameBrowser, &QWidget::customContextMenuRequested, this, [this](const QPoint& APos) {
+        if (!fViewPopupMenu)
+            return;
+        FFrameBrowser->setFocus();
+        for (QAction* action : FPopupMenu->actions())
+            if (auto* routed = dynamic_cast<TQivTargetAction*>(action))
+                routed->UpdateForTargets();
+        FPopupMenu->popup(FFrameBrowser->viewport()->mapToGlobal(APos));
+    });
+    FRegistryKey = QivViewHTMLRegistryKey;
+}
+
+TQivObjectViewHTML::~TQivObjectViewHTML()
+{
+    FDBServices.reset();
+}
+
+// --- Defaults --------------------------------------------------------------------------------
+
+QColor TQivObjectViewHTML::DefBackground() const
+{
+    return FFrameBrowser->palette().color(QPalette::Base);
+}
+
+void TQivObjectViewHTML::SetDefBackground(const QColor& AValue)
+{
+    QPalette palette = FFrameBrowser->palette();
+    palette.setColor(QPalette::Base, AValue);
+    FFrameBrowser->setPalette(palette);
+}
+
+QString TQivObjectViewHTML::DefFontName() const
+{
+    return FFrameBrowser->document()->defaultFont().family();
+}
+
+void TQivObjectViewHTML::SetDefFontName(const QString& AValue)
+{
+    QFont font = FFrameBrowser->document()->defaultFont();
+    font.setFamily(AValue);
+    FFrameBrowser->document()->setDefaultFont(font);
+}
+
+void TQivObjectViewHTML::SetDefPreFontName(const QString& AValue)
+{
+    fDefPreFontName = AValue;
+    UpdateDefaultStyleSheet();
+}
+
+int TQivObjectViewHTML::DefFontSize() const
+{
+    return FFrameBrowser->document()->defaultFont().pointSize();
+}
+
+void TQivObjectViewHTML::SetDefFontSize(int AValue)
+{
+    if (AValue <= 0)
+        return;
+    QFont font = FFrameBrowser->document()->defaultFont();
+    font.setPointSize(AValue);
+    FFrameBrowser->document()->setDefaultFont(font);
+}
+
+QColor TQivObjectViewHTML::DefFontColor() const
+{
+    return FFrameBrowser->palette().color(QPalette::Text);
+}
+
+void TQivObjectViewHTML::SetDefFontColor(const QColor& AValue)
+{
+    QPalette palette = FFrameBrowser->palette();
+    palette.setColor(QPalette::Text, AValue);
+    FFrameBrowser->setPalette(palette);
+}
+
+QColor TQivObjectViewHTML::DefHotSpotColor() const
+{
+    return FFrameBrowser->palette().color(QPalette::Link);
+}
+
+void TQivObjectViewHTML::SetDefHotSpotColor(const QColor& AValue)
+{
+    QPalette palette = FFrameBrowser->palette();
+    palette.setColor(QPalette::Link, AValue);
+    FFrameBrowser->setPalette(palette);
+}
+
+QColor TQivObjectViewHTML::DefVisitedLinkColor() const
+{
+    return FFrameBrowser->palette().color(QPalette::LinkVisited);
+}
+
+void TQivObjectViewHTML::SetDefVisitedLinkColor(const QColor& AValue)
+{
+    QPalette palette = FFrameBrowser->palette();
+    palette.setColor(QPalette::LinkVisited, AValue);
+    FFrameBrowser->setPalette(palette);
+}
+
+void TQivObjectViewHTML::UpdateDefaultStyleSheet()
+{
+    QString family = fDefPreFontName;
+    family.remove(QLatin1Char('\''));
+    FFrameBrowser->document()->setDefaultStyleSheet(QStringLiteral("pre, code, tt { font-family: '%1'; }").arg(family));
+}
+
+bool TQivObjectViewHTML::ViewSource() const
+{
+    return FHTMLSourceViewer->isVisible();
+}
+
+void TQivObjectViewHTML::SetViewSource(bool AValue)
+{
+    FHTMLSourceViewer->setVisible(AValue);
+    if (AValue)
+        FHTMLSourceViewer->raise();
+}
+
+void TQivObjectViewHTML::SetViewPopupMenu(bool AValue)
+{
+    fViewPopupMenu = AValue;
+}
+
+bool TQivObjectViewHTML::ViewSourceOnPopup() const
+{
+    return FShowSourceMenuItem->isVisible();
+}
+
+void TQivObjectViewHTML::SetViewSourceOnPopup(bool AValue)
+{
+    FShowSourceMenuItem->setVisible(AValue);
+}
+
+// --- Objects ---------------------------------------------------------------------------------
+
+void TQivObjectViewHTML::SetDBServices(const QivRef<IQivDBServices>& AValue)
+{
+    FDBServices = AValue;
+    if (AValue)
+        AValue->AssignConnectionTo(FOracleQuery);
+    else
+        FOracleQuery->SetSession(nullptr);
+}
+
+void TQivObjectViewHTML::SetObjectId(const QString& AValue)
+{
+    if (AValue == FObjectId)
+        return;
+    FObjectId = AValue;
+    LoadObject();
+}
+
+void TQivObjectViewHTML::Reload()
+{
+    LoadObject();
+}
+
+void TQivObjectViewHTML::LoadObject()
+{
+    if (FObjectId.isEmpty())
+        return;
+    TL1DebugSection section(QStringLiteral("TQivObjectViewHTML.LoadObject"));
+    QIV_ASSERT(FMetaController != nullptr && FMetaController->MetaData() != nullptr);
+    QIV_ASSERT(FDBServices != nullptr);
+    TQivMetaData_Table* table = FMetaController->MetaData()->FindTableByID(FTableId);
+    if (!table)
+        QivRaiseInternalError(QStringLiteral("Fant ikke tabell med id: ") + QString::number(FTableId),
+                              QStringLiteral("TQivObjectViewHTML.LoadObject"));
+    IQivWait wait = QivWaitManager()->Wait();
+    const QString html = QivGetObjectPresentationHTML(FDBServices, table, FObjectId);
+    fPictures.clear();
+    FFrameBrowser->setHtml(html);
+    FHTMLSourceViewer->AppendSource(html);
+    LoadPictures();
+}
+
+void TQivObjectViewHTML::LoadPictures()
+{
+    // Every picture of the page is fetched now, in page order, so that a failing one stops the
+    // load with its error (painting never asks the server).
+    QTextDocument* document = FFrameBrowser->document();
+    QStringList names;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().isImageFormat()) {
+                const QString name = fragment.charFormat().toImageFormat().name();
+                if (!name.isEmpty() && !names.contains(name))
+                    names << name;
+            }
+        }
+    for (const QString& name : std::as_const(names)) {
+        const QByteArray bytes = ImageRequest(name);
+        QImage image;
+        if (!bytes.isEmpty() && !image.loadFromData(bytes))
+            DebugWindow()->Warning(QStringLiteral("Bildet kunne ikke leses: ") + name);
+        fPictures.insert(PictureKey(QUrl(name)), image);
+    }
+    document->markContentsDirty(0, document->characterCount());
+}
+
+QVariant TQivObjectViewHTML::PictureFor(const QUrl& AURL)
+{
+    const QString key = PictureKey(AURL);
+    auto it = fPictures.constFind(key);
+    if (it != fPictures.constEnd())
+        return it.value();
+    // A picture the page did not name as such (fetched while painting): a failure leaves it out.
+    QImage image;
+    try {
+        image.loadFromData(ImageRequest(AURL.toString()));
+    } catch (const std::exception& e) {
+        DebugWindow()->Warning(QStringLiteral("Bildet kunne ikke hentes: ") + AURL.toString() + QStringLiteral(": ") +
+                               QString::fromUtf8(e.what()));
+    }
+    fPictures.insert(key, image);
+    return image;
+}
+
+QByteArray TQivObjectViewHTML::ImageRequest(const QString& AURL)
+{
+    FMemoryStream.clear();
+    const TQivPictureAddress address = QivSplitPictureAddress(AURL);
+    TL1DebugWindow* debug = DebugWindow();
+    debug->Print(QStringLiteral("URL: ") + AURL);
+    debug->Print(QStringLiteral("Protocol: ") + address.Protocol);
+    debug->Print(QStringLiteral("Host: ") + address.Host);
+    debug->Print(QStringLiteral("ScriptName: ") + address.ScriptName);
+    for (const auto& parameter : address.Parameters)
+        debug->Print(parameter.first + QLatin1Char(':') + parameter.second);
+    if (address.Protocol != QLatin1String("internal")) {
+        if (address.Protocol.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
+            FMemoryStream = WebPicture(AURL);
+        return FMemoryStream;
+    }
+    FMemoryStream = DatabasePicture(address);
+    return FMemoryStream;
+}
+
+QByteArray TQivObjectViewHTML::WebPicture(const QString& AURL)
+{
+    if (!fHTTP)
+        fHTTP = new QNetworkAccessManager(this);
+    QNetworkRequest request{QUrl(AURL)};
+    request.setTransferTimeout(30000);
+    QNetworkReply* reply = fHTTP->get(request);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const QByteArray bytes = reply->readAll();
+    const bool failed = reply->error() != QNetworkReply::NoError;
+    const QString error = reply->errorString();
+    reply->deleteLater();
+    if (failed)
+        throw Exception(QStringLiteral("Kunne ikke hente bildet %1:\r\n%2").arg(AURL, error));
+    return bytes;
+}
+
+QByteArray TQivObjectViewHTML::DatabasePicture(const TQivPictureAddress& AAddress)
+{
+    QIV_ASSERT(FOracleQuery->Session() != nullptr);
+    FOracleQuery->DeleteVariables();
+    if (AAddress.ScriptName != QLatin1String("images.cgi"))
+        throw Exception(QivFormat(QivCannotHandleScriptText, {AAddress.ScriptName, AAddress.Protocol}));
+    const QString sql = AAddress.Value(QStringLiteral("sql"));
+    const QString dataType = AAddress.Value(QStringLiteral("datatype"));
+    const QString mimeIn = AAddress.Value(QStringLiteral("mimein"));
+    QString mimeOut = AAddress.Value(QStringLiteral("mimeout"));
+    if (mimeOut.isEmpty())
+        mimeOut = QStringLiteral("image/jpeg");
+    const QString url = AAddress.Protocol + QStringLiteral("://") + AAddress.Host + QLatin1Char('/') + AAddress.ScriptName;
+    const QString widthText = AAddress.Value(QStringLiteral("w"));
+    const QString heightText = AAddress.Value(QStringLiteral("h"));
+    const int width = WholeNumber(widthText.isEmpty() ? QStringLiteral("0") : widthText, QStringLiteral("bredde"), url);
+    const int height = WholeNumber(heightText.isEmpty() ? QStringLiteral("0") : heightText, QStringLiteral("høyde"), url);
+
+    // Every value of the address goes to the database bound, never as part of the text.
+    FOracleQuery->SetSQL(QStringLiteral("begin qiv.qiv_lobconvert.retrievelob(:Sql, :DataType, :MimeIn, :MimeOut, "
+                                        ":BufferSize, :W, :H);end;"));
+    FOracleQuery->DeclareVariable(QStringLiteral("Sql"), otString);
+    FOracleQuery->DeclareVariable(QStringLiteral("DataType"), otString);
+    FOracleQuery->DeclareVariable(QStringLiteral("MimeIn"), otString);
+    FOracleQuery->DeclareVariable(QStringLiteral("MimeOut"), otString);
+    FOracleQuery->DeclareVariable(QStringLiteral("BufferSize"), otInteger);
+    FOracleQuery->DeclareVariable(QStringLiteral("W"), otInteger);
+    FOracleQuery->DeclareVariable(QStringLiteral("H"), otInteger);
+    FOracleQuery->SetVariable(QStringLiteral("Sql"), sql);
+    FOracleQuery->SetVariable(QStringLiteral("DataType"), dataType);
+    FOracleQuery->SetVariable(QStringLiteral("MimeIn"), mimeIn);
+    FOracleQuery->SetVariable(QStringLiteral("MimeOut"), mimeOut);
+    FOracleQuery->SetVariable(QStringLiteral("W"), width);
+    FOracleQuery->SetVariable(QStringLiteral("H"), height);
+    FOracleQuery->Execute();
+    const qint64 size = TOracleQuery::VariantToInteger(FOracleQuery->GetVariable(QStringLiteral("BufferSize")));
+    QByteArray picture;
+    if (size > 0) {
+        FOracleQuery->DeleteVariables();
+        FOracleQuery->SetSQL(QStringLiteral("begin qiv.qiv_lobconvert.readlob(:Buffer, :Size); end;"));
+        FOracleQuery->DeclareVariable(QStringLiteral("Buffer"), otLongRaw);
+        FOracleQuery->DeclareVariable(QStringLiteral("Size"), otInteger);
+        picture.reserve(int(qMin<qint64>(size, 64 * 1024 * 1024)));
+        for (;;) {
+            FOracleQuery->SetVariable(QStringLiteral("Buffer"), QByteArray(QivPictureBufferSize, '\0'));
+            FOracleQuery->SetVariable(QStringLiteral("Size"), QVariant());
+            FOracleQuery->Execute();
+            ++fPictureReads;
+            const QByteArray buffer = FOracleQuery->GetVariable(QStringLiteral("Buffer")).toByteArray();
+            const qint64 read = qBound<qint64>(0, TOracleQuery::VariantToInteger(FOracleQuery->GetVariable(QStringLiteral("Size"))),
+                                               buffer.size());
+            picture.append(buffer.constData(), int(read));
+            // A short piece ends the picture; so does a server that gives more than it announced.
+            if (read < QivPictureBufferSize || picture.size() > size)
+                break;
+        }
+    }
+    return picture;
+}
+
+// --- Fonts -----------------------------------------------------------------------------------
+
+void TQivObjectViewHTML::Loaded()
+{
+    if (FRegistryKey.isEmpty())
+        return;
+    auto registry = QivUserRegistry();
+    // The key is only read, never made: without values there is nothing to read.
+    registry->beginGroup(QivRegistryGroup(FRegistryKey));
+    if (registry->childKeys().isEmpty())
+        return;
+    if (registry->contains(QStringLiteral("DefFontName"))) {
+        const QString name = registry->value(QStringLiteral("DefFontName")).toString();
+        if (!name.isEmpty())
+            SetDefFontName(name);
+    }
+    int value = 0;
+    if (ReadInteger(*registry, QStringLiteral("DefFontColor"), value))
+        SetDefFontColor(IntToColor(value));
+    if (ReadInteger(*registry, QStringLiteral("DefFontSize"), value) && value > 0)
+        SetDefFontSize(value);
+}
+
+void TQivObjectViewHTML::WriteFontSettings()
+{
+    if (FRegistryKey.isEmpty())
+        return;
+    auto registry = QivUserRegistry();
+    registry->beginGroup(QivRegistryGroup(FRegistryKey));
+    registry->setValue(QStringLiteral("DefFontName"), DefFontName());
+    registry->setValue(QStringLiteral("DefFontColor"), ColorToInt(DefFontColor()));
+    registry->setValue(QStringLiteral("DefFontSize"), DefFontSize());
+    registry->endGroup();
+    registry->sync();
+}
+
+void TQivObjectViewHTML::ApplyFont(const QFont& AFont, const QColor& AColor)
+{
+    SetDefFontName(AFont.family());
+    if (AFont.pointSize() > 0)
+        SetDefFontSize(AFont.pointSize());
+    if (AColor.isValid())
+        SetDefFontColor(AColor);
+    Reload();
+    WriteFontSettings();
+}
+
+void TQivObjectViewHTML::SelectFont()
+{
+    TQivSelectFontRequest request;
+    request.Font = FFrameBrowser->document()->defaultFont();
+    request.Color = DefFontColor();
+    request.OnApply = [this](TQivSelectFontRequest& ARequest) { ApplyFont(ARequest.Font, ARequest.Color); };
+    if (QivInteraction().ExecuteForm(request))
+        ApplyFont(request.Font, request.Color);
+}
+
+// --- Printing --------------------------------------------------------------------------------
+
+void TQivObjectViewHTML::Print()
+{
+    int pages = 0;
+    {
+        IQivWait wait = QivWaitManager()->Wait();
+        pages = QivPrintedPageCount(FFrameBrowser->document(), fPrinter.get());
+    }
+    TQivPrintPagesRequest request(fPrinter.get(), pages);
+    if (!QivInteraction().ExecuteForm(request))
+        return;
+    if (request.Range == TQivPrintPagesRequest::prSelection)
+        throw Exception(QivCannotPrintSelectionText);
+    IQivWait wait = QivWaitManager()->Wait();
+    if (!request.OutputFileName.isEmpty()) {
+        fPrinter->setOutputFormat(QPrinter::PdfFormat);
+        fPrinter->setOutputFileName(request.OutputFileName);
+    } else if (fPrinter->outputFormat() == QPrinter::NativeFormat && QPrinterInfo::availablePrinters().isEmpty()) {
+        throw Exception(QStringLiteral("Ingen skriver er tilgjengelig, og ingen fil å skrive til er valgt.\r\n\r\n"
+                                       "Ingenting ble skrevet ut."));
+    }
+    int fromPage = 1;
+    int toPage = 9999;
+    if (request.Range == TQivPrintPagesRequest::prPageNums) {
+        fromPage = qMax(1, request.FromPage);
+        toPage = qMax(fromPage, request.ToPage);
+    }
+    fPrinter->setPrintRange(QPrinter::PageRange);
+    fPrinter->setFromTo(fromPage, toPage);
+    FFrameBrowser->document()->print(fPrinter.get());
+    const bool failed = fPrinter->printerState() == QPrinter::Error;
+    fPrinter->setPrintRange(QPrinter::AllPages);
+    fPrinter->setFromTo(0, 0);
+    if (failed)
+        throw Exception(QStringLiteral("Kan ikke skrive ut på %1.\r\n\r\nIngenting ble skrevet ut.")
+                            .arg(fPrinter->outputFileName().isEmpty() ? fPrinter->printerName()
+                                                                       : fPrinter->outputFileName()));
+}
+
+// --- Actions ---------------------------------------------------------------------------------
+
+bool TQivObjectViewHTML::ExecuteAction(QAction* AAction)
+{
+    if (IsCopyAction(AAction)) {
+        FFrameBrowser->copy();
+        return true;
+    }
+    if (IsSelectAllAction(AAction)) {
+        FFrameBrowser->selectAll();
+        return true;
+    }
+    return false;
+}
+
+bool TQivObjectViewHTML::UpdateAction(QAction* AAction)
+{
+    if (IsCopyAction(AAction)) {
+        AAction->setEnabled(FFrameBrowser->hasFocus() && FFrameBrowser->textCursor().hasSelection());
+        return true;
+    }
+    if (IsSelectAllAction(AAction)) {
+        AAction->setEnabled(FFrameBrowser->hasFocus());
+        return true;
+    }
+    return false;
+}
+
+QString TQivObjectViewHTML::GetFrameTitle() const
+{
+    const QString title = FFrameBrowser->documentTitle();
+    return title.isEmpty() ? FFrameBrowser->source().toString() : title;
+}
+
+QString TQivObjectViewHTML::GetFrameSource() const
+{
+    return FFrameBrowser->toHtml();
+}

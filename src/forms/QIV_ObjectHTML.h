@@ -1,0 +1,223 @@
+#pragma once
+// The object HTML view: one object shown as the page that the database builds for it. The page
+// comes in pieces from the presentation package of the table's own schema; its pictures come
+// from web servers (http) or from the database ("internal" addresses: a query whose picture the
+// database's conversion package prepares and hands over in pieces).
+//
+// TQivObjectViewHTML is the component (a text browser with its context menu, font and print
+// dialogs); the viewer frame TQivViewHTML (Fra_ViewHTML.h) hosts it.
+#include "basis/QIV_DOABasis.h"
+#include "basis/QIV_Interaction.h"
+#include "basis/Qiv_Actions.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFrame>
+#include <QHash>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QVariant>
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QNetworkAccessManager;
+class QPlainTextEdit;
+class QPushButton;
+class QPrinter;
+class TOracleQuery;
+class TQIV_MetaController;
+class TQivMetaData_Table;
+class TQivObjectViewHTML;
+
+// The registry key of the view's font settings.
+inline const QString QivViewHTMLRegistryKey = QStringLiteral("\\Software\\QIV\\Viewers\\QivViewHTML");
+inline const QString QivCannotHandleScriptText = QStringLiteral("Kan ikke håndtere skript [%s], protokoll [%s]");
+inline const QString QivCannotPrintSelectionText = QStringLiteral("Kan ikke skrive deler av dokumentet");
+// The bytes one read of a database picture asks for.
+constexpr int QivPictureBufferSize = 10000;
+
+// The page of the object, as the presentation package of the table's schema builds it.
+QString QivGetObjectPresentationHTML(const QivRef<IQivDBServices>& services, TQivMetaData_Table* table,
+                                     const QString& objectId);
+
+// A picture's address split as the view reads it: the protocol before the first "://", the host
+// up to the first "/", the script name up to the first "?", and the parameters after it (split
+// at "&" into name and value at the first "="). Nothing is decoded.
+struct TQivPictureAddress {
+    QString Protocol;
+    QString Host;
+    QString ScriptName;
+    QList<QPair<QString, QString>> Parameters;
+    // The value of the first parameter of that name; empty when there is none.
+    QString Value(const QString& AName) const;
+};
+TQivPictureAddress QivSplitPictureAddress(const QString& AURL);
+
+// The window that shows page sources: stays on top, closing only hides it.
+class TQivObjectViewHTMLSource : public QWidget {
+    Q_OBJECT
+public:
+    explicit TQivObjectViewHTMLSource(QWidget* AParent = nullptr);
+    void AppendSource(const QString& AText);
+    QString Text() const;
+
+    QPlainTextEdit* FMemo = nullptr;
+    QWidget* FPanelTop = nullptr;
+    QPushButton* FButtonClear = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* AEvent) override;
+};
+
+// Asks which pages to print (the print dialog). In: the printer and the last page; out: the
+// range and, when the user chose to print to a file, its name.
+class TQivPrintPagesRequest : public TQivFormRequest {
+public:
+    enum TRange { prAllPages, prPageNums, prSelection };
+    TQivPrintPagesRequest(QPrinter* APrinter, int AMaxPage) : Printer(APrinter), MaxPage(AMaxPage), ToPage(AMaxPage) {}
+    bool ShowForm() override;
+
+    QPrinter* Printer;
+    int MaxPage;
+    TRange Range = prAllPages;
+    int FromPage = 1;
+    int ToPage;
+    QString OutputFileName;
+};
+
+// Asks for the default font: name, size and colour in and out. Apply (when set) is called with
+// the request while the dialog stays open.
+class TQivSelectFontRequest : public TQivFormRequest {
+public:
+    bool ShowForm() override;
+
+    QFont Font;
+    QColor Color;
+    std::function<void(TQivSelectFontRequest&)> OnApply;
+};
+
+// The text browser of the view: its pictures come from the component, and the edit actions of
+// the program reach the component through it.
+class TQivObjectViewHTMLBrowser : public QTextBrowser, public IQivActionHandler {
+    Q_OBJECT
+public:
+    explicit TQivObjectViewHTMLBrowser(TQivObjectViewHTML* AOwner);
+    QVariant loadResource(int AType, const QUrl& AName) override;
+
+    bool HandlesAction(QAction* Action, QObject* Target) override;
+    void UpdateAction(QAction* Action, QObject* Target) override;
+    void ExecuteAction(QAction* Action, QObject* Target) override;
+
+private:
+    TQivObjectViewHTML* fOwner;
+};
+
+class TQivObjectViewHTML : public QFrame {
+    Q_OBJECT
+public:
+    // Builds the source window, the browser, the context menu and the query; the registry key is
+    // the view's own.
+    explicit TQivObjectViewHTML(QWidget* AOwner = nullptr);
+    ~TQivObjectViewHTML() override;
+
+    // Reads the font settings of the registry key (when set): a value that is missing or not of
+    // its kind keeps the default.
+    void Loaded();
+    // Loads the current object again.
+    void Reload();
+    // Asks for the pages and prints them.
+    void Print();
+    // Asks for the default font; OK (or Apply) applies it, loads the object again and writes the
+    // setting.
+    void SelectFont();
+    // Copy and select all (of the program's actions or Qt's standard ones): True when handled.
+    bool ExecuteAction(QAction* AAction);
+    bool UpdateAction(QAction* AAction);
+
+    // The browser's defaults.
+    QColor DefBackground() const;
+    void SetDefBackground(const QColor& AValue);
+    QString DefFontName() const;
+    void SetDefFontName(const QString& AValue);
+    QString DefPreFontName() const { return fDefPreFontName; }
+    void SetDefPreFontName(const QString& AValue);
+    int DefFontSize() const;
+    void SetDefFontSize(int AValue);
+    QColor DefFontColor() const;
+    void SetDefFontColor(const QColor& AValue);
+    QColor DefHotSpotColor() const;
+    void SetDefHotSpotColor(const QColor& AValue);
+    QColor DefVisitedLinkColor() const;
+    void SetDefVisitedLinkColor(const QColor& AValue);
+    QColor DefOverLinkColor() const { return fDefOverLinkColor; }
+    void SetDefOverLinkColor(const QColor& AValue) { fDefOverLinkColor = AValue; }
+
+    QString RegistryKey() const { return FRegistryKey; }
+    void SetRegistryKey(const QString& AValue) { FRegistryKey = AValue; }
+    bool ViewSource() const;
+    void SetViewSource(bool AValue);
+    bool ViewPopupMenu() const { return fViewPopupMenu; }
+    void SetViewPopupMenu(bool AValue);
+    bool ViewSourceOnPopup() const;
+    void SetViewSourceOnPopup(bool AValue);
+
+    TQIV_MetaController* MetaController() const { return FMetaController; }
+    void SetMetaController(TQIV_MetaController* AValue) { FMetaController = AValue; }
+    int TableId() const { return FTableId; }
+    void SetTableId(int AValue) { FTableId = AValue; }
+    QString ObjectId() const { return FObjectId; }
+    // Loads the object when it is not the one shown.
+    void SetObjectId(const QString& AValue);
+    QivRef<IQivDBServices> DBServices() const { return FDBServices; }
+    void SetDBServices(const QivRef<IQivDBServices>& AValue);
+
+    TQivObjectViewHTMLBrowser* FrameBrowser() const { return FFrameBrowser; }
+    TQivObjectViewHTMLSource* SourceViewer() const { return FHTMLSourceViewer; }
+    QMenu* PopupMenu() const { return FPopupMenu; }
+    QPrinter* Printer() const { return fPrinter.get(); }
+    QString GetFrameTitle() const;
+    QString GetFrameSource() const;
+    int FrameCount() const { return 1; }
+    int ActiveFrame() const { return 0; }
+    QString ActiveFrameSource() const { return GetFrameSource(); }
+
+    // The picture of the address, as the browser gets it (the bytes; empty when there is none).
+    QByteArray ImageRequest(const QString& AURL);
+    // The picture the browser asks for while laying out or painting the page.
+    QVariant PictureFor(const QUrl& AURL);
+    // The reads of database pictures (one per piece) since the component was made.
+    int PictureReads() const { return fPictureReads; }
+
+private:
+    void LoadObject();
+    void LoadPictures();
+    void ApplyFont(const QFont& AFont, const QColor& AColor);
+    void WriteFontSettings();
+    QByteArray DatabasePicture(const TQivPictureAddress& AAddress);
+    QByteArray WebPicture(const QString& AURL);
+    void UpdateDefaultStyleSheet();
+
+    TQivObjectViewHTMLBrowser* FFrameBrowser = nullptr;
+    TQivObjectViewHTMLSource* FHTMLSourceViewer = nullptr;
+    QMenu* FPopupMenu = nullptr;
+    QAction* FPrintMenuItem = nullptr;
+    QAction* FShowSourceMenuItem = nullptr;
+    TOracleQuery* FOracleQuery = nullptr;
+    int FTableId = 0;
+    TQIV_MetaController* FMetaController = nullptr;
+    QString FObjectId;
+    QivRef<IQivDBServices> FDBServices;
+    QString FRegistryKey;
+    QByteArray FMemoryStream;
+    QNetworkAccessManager* fHTTP = nullptr;
+    std::unique_ptr<QPrinter> fPrinter;
+    QString fDefPreFontName = QStringLiteral("Courier New");
+    QColor fDefOverLinkColor = Qt::blue;
+    bool fViewPopupMenu = true;
+    // The pictures of the page shown, by address.
+    QHash<QString, QVariant> fPictures;
+    int fPictureReads = 0;
+};
