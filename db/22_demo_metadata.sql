@@ -177,17 +177,18 @@ UPDATE qiv_metadata.skjema__felt SET inkluder_i_kopiering = '1'
 -- Upper-case museum numbers.
 UPDATE qiv_metadata.skjema__felt SET bokstav_type = 1 WHERE tabell_id = 102 AND navn = 'MUSEUMSNR';
 UPDATE qiv_metadata.skjema__felt SET bokstav_type = 1 WHERE tabell_id = 201 AND navn = 'OBJEKTNR';
--- Popup lists.
+-- Pick lists: the popup query gives the shown text as TEKST and, for a lookup (popup type 1),
+-- the key the search uses as ID.
 UPDATE qiv_metadata.skjema__felt SET popup_type = 1, default_soeke_type = 2,
-       popup_query = 'SELECT NAVN FROM QIV_FELLES.PERIODE ORDER BY REKKEFOLGE'
+       popup_query = 'SELECT NAVN ID, NAVN TEKST FROM QIV_FELLES.PERIODE ORDER BY REKKEFOLGE'
  WHERE tabell_id = 101 AND navn = 'DATERING_PERIODE';
 UPDATE qiv_metadata.skjema__felt SET popup_type = 2, default_soeke_type = 3,
-       popup_query = 'SELECT DISTINCT FYLKE FROM FOTO_SOLGRAN.STED WHERE FYLKE IS NOT NULL ORDER BY FYLKE'
+       popup_query = 'SELECT DISTINCT FYLKE TEKST FROM FOTO_SOLGRAN.STED WHERE FYLKE IS NOT NULL ORDER BY 1'
  WHERE tabell_id = 103 AND navn = 'FYLKE';
 UPDATE qiv_metadata.skjema__felt SET popup_type = 1, default_soeke_type = 2,
-       popup_query = 'SELECT NAVN FROM FOTO_SOLGRAN.BRUKER ORDER BY NAVN'
+       popup_query = 'SELECT BRUKER_ID ID, NAVN TEKST FROM FOTO_SOLGRAN.BRUKER ORDER BY NAVN'
  WHERE tabell_id = 101 AND navn = 'REGISTRERT_AV';
-UPDATE qiv_metadata.skjema__felt SET popup_type = 1, popup_query = 'SELECT STATUS FROM NH.SYSTEMSAK GROUP BY STATUS ORDER BY STATUS'
+UPDATE qiv_metadata.skjema__felt SET popup_type = 1, popup_query = 'SELECT STATUS ID, STATUS TEKST FROM NH.SYSTEMSAK GROUP BY STATUS ORDER BY STATUS'
  WHERE tabell_id = 205 AND navn = 'STATUS';
 -- Technical columns hidden from search trees.
 UPDATE qiv_metadata.skjema__felt SET ignorer = '1'

@@ -215,6 +215,31 @@ public:
     virtual QStringList GetRefusedConstraints() const = 0;
 };
 
+class QWidget;
+class IQivSearchTreeLayout;
+class IQivInitObjectLayout;
+class IQivInspectorRow;
+
+// The panel of typed search values of a search form: one row per field of a search-tree layout,
+// turned into the constraints of a query builder (implemented by the forms).
+class IQivQueryInspector : public virtual IInterface {
+public:
+    QIV_INTERFACE("{6C1E2B0A-3D7F-4E51-9A0B-21F4C6D8E131}")
+    virtual QWidget* GetInspector() const = 0;
+    virtual void SetInspector(QWidget* i_control) = 0;
+    virtual void ShowConstraintValues(const QivRef<IQivQueryBuilder>& i_builder) = 0;
+    virtual void BuildConstraints(const QivRef<IQivQueryBuilder>& i_builder) = 0;
+    virtual void SaveToSearchTreeLayout(const QivRef<IQivSearchTreeLayout>& i_layout) = 0;
+    virtual void LoadSearchTreeLayout(const QivRef<IQivSearchTreeLayout>& i_layout) = 0;
+    virtual void SaveToInitObjectLayout(const QivRef<IQivInitObjectLayout>& i_layout) = 0;
+    virtual void LoadInitObjectLayout(const QivRef<IQivInitObjectLayout>& i_layout) = 0;
+    virtual QivRef<IQivInspectorRow> FindRow(const QivRef<IQivNodeField>& i_nodeField, bool i_mustExist) = 0;
+    virtual QivRef<IQivInspectorRow> FindRowByNodeAndField(const QivRef<IQivTableNode>& i_node,
+                                                            TQivMetaData_Field* i_field, bool i_mustExist) = 0;
+    virtual void SetValue(const QivRef<IQivNodeField>& i_nodeField, const QString& i_text) = 0;
+    virtual QString GetValue(const QivRef<IQivNodeField>& i_nodeField) = 0;
+};
+
 // The registries filled at start-up; the built-in handlers and readers come first.
 QivRef<IQIVQueryConstraintHandlers> QivConstraintHandlers();
 QivRef<IQIVQueryConstraintReaders> QivConstraintReaders();
