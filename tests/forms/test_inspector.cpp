@@ -17,6 +17,14 @@ QString Quoted(const QString& s)
     return u'\'' + q + u'\'';
 }
 
+// The message for a value of the photo card's date field that is no date.
+QString NotADate(const QString& value)
+{
+    return QStringLiteral("Søkeverdien \"%1\" er ikke en dato. Feltet Dato kan bare søkes med datoer (skrevet "
+                          "dd.mm.åååå, eller fra..til for et tidsrom).")
+        .arg(value);
+}
+
 const QString kCards = QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark f ");
 const QString kCardsAtPlaces = QStringLiteral(
     "SELECT count(*) FROM foto_solgran.fotoark f JOIN foto_solgran.fotoark_sted fs ON fs.fotoark_id = f.fotoark_id "
@@ -140,27 +148,22 @@ TEST_F(InspectorFixture, AValueTheFieldCannotHoldIsRefusedAtTheRowBeforeAnySearc
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
 
+    auto notANumber = [](const QString& value, const QString& field) {
+        return QStringLiteral("Søkeverdien \"%1\" er ikke et tall. Feltet %2 kan bare søkes med tall (desimaltall "
+                              "skrives med komma eller punktum).")
+            .arg(value, field);
+    };
     struct Case {
         const char* field;
         QString typed;
         QString message;
     };
     const QList<Case> cases{
-        {"FOTOARK_ID", QStringLiteral("12a"),
-         QStringLiteral("Søkeverdien \"12a\" er ikke et tall. Feltet Fotokort-ID kan bare søkes med tall (desimaltall "
-                        "skrives med komma eller punktum).")},
-        {"DATERING_FRA", QStringLiteral("1900..nitten"),
-         QStringLiteral("Søkeverdien \"nitten\" er ikke et tall. Feltet År, fra kan bare søkes med tall (desimaltall "
-                        "skrives med komma eller punktum).")},
-        {"DATERING_DATO", QStringLiteral("31.02.1925"),
-         QStringLiteral("Søkeverdien \"31.02.1925\" er ikke en dato. Feltet Dato kan bare søkes med datoer (skrevet "
-                        "dd.mm.åååå, eller fra..til for et tidsrom).")},
-        {"DATERING_DATO", QStringLiteral("1925"),
-         QStringLiteral("Søkeverdien \"1925\" er ikke en dato. Feltet Dato kan bare søkes med datoer (skrevet "
-                        "dd.mm.åååå, eller fra..til for et tidsrom).")},
-        {"DATERING_DATO", QStringLiteral("01.01.1900..1.13.1900"),
-         QStringLiteral("Søkeverdien \"1.13.1900\" er ikke en dato. Feltet Dato kan bare søkes med datoer (skrevet "
-                        "dd.mm.åååå, eller fra..til for et tidsrom).")},
+        {"FOTOARK_ID", QStringLiteral("12a"), notANumber(QStringLiteral("12a"), QStringLiteral("Fotokort-ID"))},
+        {"DATERING_FRA", QStringLiteral("1900..nitten"), notANumber(QStringLiteral("nitten"), QStringLiteral("År, fra"))},
+        {"DATERING_DATO", QStringLiteral("31.02.1925"), NotADate(QStringLiteral("31.02.1925"))},
+        {"DATERING_DATO", QStringLiteral("1925"), NotADate(QStringLiteral("1925"))},
+        {"DATERING_DATO", QStringLiteral("01.01.1900..1.13.1900"), NotADate(QStringLiteral("1.13.1900"))},
         {"DATERING", QStringLiteral("19x5"), QString()},
     };
     for (const Case& c : cases) {
@@ -217,9 +220,7 @@ TEST_F(InspectorFixture, AValueTheFieldCannotHoldIsRefusedAtTheRowBeforeAnySearc
     QIV_ClearInspectorValues(&grid);
     TQIV_dxInspectorTextRow* date = RowOf(root, "DATERING_DATO");
     date->SetSearchText(QStringLiteral("1.1.19O5"));
-    EXPECT_EQ(ErrorOf([&] { inspector->BuildConstraints(builder); }),
-              QStringLiteral("Søkeverdien \"1.1.19O5\" er ikke en dato. Feltet Dato kan bare søkes med datoer (skrevet "
-                             "dd.mm.åååå, eller fra..til for et tidsrom)."));
+    EXPECT_EQ(ErrorOf([&] { inspector->BuildConstraints(builder); }), NotADate(QStringLiteral("1.1.19O5")));
     EXPECT_EQ(grid.FocusedRow(), date);
     EXPECT_EQ(builder->GetQueryConstraints()->Count(), 0);
     EXPECT_EQ(user->Unanswered(), 0);

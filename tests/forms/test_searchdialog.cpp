@@ -28,8 +28,12 @@ const QString kPersonSQL = QStringLiteral(
 void Screenshot(QWidget& w, const QString& name)
 {
     const QString dir = qEnvironmentVariable("KOLVANE_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    if (dir.isEmpty())
+        return;
+    w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    // And the whole screen, to see the window where it opened.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(dir + QLatin1Char('/') + name + QStringLiteral("-screen.png"));
 }
 
 // Runs f inside the dialog's modal loop once its window shows; the window is closed afterwards
