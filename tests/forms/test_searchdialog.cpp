@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -188,6 +189,7 @@ TEST_F(SearchDialogFixture, ReturnsAtOnceOnASingleHitAndFindsQuotesAndPercentSig
 
 TEST_F(SearchDialogFixture, SearchesAgainOnlyWhenTheSearchTextIsSetAndCustomButtonsAct)
 {
+    EXPECT_EQ(ErrorOf([&] { dialog->GetFieldValueByName(QStringLiteral("NAVN")); }), QStringLiteral("Ugyldig indeks"));
     dialog->SetAutoSearch(true);
     dialog->SetSearchText(QStringLiteral("Sikker"));
     WhenShown when5(*dialog, [&] { EXPECT_EQ(ShownNames(*dialog).size(), 2); });
@@ -379,6 +381,26 @@ TEST_F(SearchDialogFixture, OpensOverItsOwnerAndReopensWhereTheUserLeftIt)
     WhenShown when13(*dialog, [&] { second = w->frameGeometry().topLeft(); });
     dialog->Execute();
     EXPECT_EQ(second, owner.frameGeometry().topLeft() + (first + QPoint(30, 20) - owner0));
+
+    // Centred over the main window; when that is gone, the window stays where it was.
+    auto* main = new QMainWindow;
+    main->setGeometry(300, 200, 500, 400);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    dialog->SetPosition(dpMainFormCenter);
+    dialog->SetReopenPosition(roDefaultPosition);
+    QPoint overMain;
+    WhenShown when15(*dialog, [&] { overMain = w->frameGeometry().topLeft(); });
+    dialog->Execute();
+    EXPECT_EQ(overMain, main->frameGeometry().topLeft() +
+                            QPoint((main->frameGeometry().width() - w->frameGeometry().width()) / 2,
+                                   (main->frameGeometry().height() - w->frameGeometry().height()) / 2));
+    delete main;
+    dialog->SetReopenPosition(roRelativeLastPosition);
+    QPoint afterMain;
+    WhenShown when16(*dialog, [&] { afterMain = w->frameGeometry().topLeft(); });
+    dialog->Execute();
+    EXPECT_EQ(afterMain, overMain);
 
     // Centred on the screen each time.
     dialog->SetPosition(dpScreenCenter);
