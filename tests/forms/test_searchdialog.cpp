@@ -3,7 +3,6 @@
 // row, custom buttons, the layout of the window and where it opens.
 #include "forms/QIV_ExpressGrid.h"
 #include "forms/QIV_SearchDialog.h"
-#include "basis/QIV_DatasetThread.h"
 #include "meta/QueryTestSupport.h"
 
 #include <QApplication>
@@ -261,9 +260,7 @@ TEST_F(SearchDialogFixture, MarkedRowsCountAndOnlyOneIsReadByName)
 TEST_F(SearchDialogFixture, AFailingSearchIsShownAndLeavesTheResultClosed)
 {
     TScopedFakeInteraction user;
-    QStringList shownErrors;
-    auto previous = QivDataSetThreadShowError();
-    QivDataSetThreadShowError() = [&](const QString& text) { shownErrors << text; };
+    user->AnswerIndex(0);
     dialog->OnQueryRequest = [](QString&, TQivSearchDialogQuery& query) {
         query.SQL = QStringLiteral("select navn from qiv_felles.finnes_ikke");
     };
@@ -272,8 +269,9 @@ TEST_F(SearchDialogFixture, AFailingSearchIsShownAndLeavesTheResultClosed)
     dialog->SetAutoSearch(true);
     WhenShown when11(*dialog, [&] { EXPECT_EQ(dialog->OkButton()->text(), QStringLiteral("&Søk")); });
     EXPECT_FALSE(dialog->Execute());
-    QivDataSetThreadShowError() = previous;
-    EXPECT_EQ(shownErrors.size(), 1);
+    ASSERT_EQ(user->MessageTexts().size(), 1);
+    EXPECT_TRUE(user->MessageTexts().value(0).contains(QStringLiteral("finnes_ikke"), Qt::CaseInsensitive))
+        << user->MessageTexts().value(0).toStdString();
     EXPECT_FALSE(dialog->DataSet()->Active());
     EXPECT_TRUE(dialog->IsEmpty());
     EXPECT_EQ(after, 0);
