@@ -6,6 +6,7 @@
 #include "forms/QIV_ExpressGrid.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleDataSet.h"
+#include "platform/oracle/OracleSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -218,6 +219,11 @@ TQivSearchDialogForm::TQivSearchDialogForm(TQivSearchDialog* i_dialog, QWidget* 
 
 void TQivSearchDialogForm::reject()
 {
+    // Escape while a search runs stops the search, not the window.
+    if (fDialog->FSearching) {
+        fDialog->StopSearch();
+        return;
+    }
     done(QivSearchDialogResult::Cancel);
 }
 
@@ -276,7 +282,12 @@ TQivSearchDialog::TQivSearchDialog(QObject* i_owner) : QObject(i_owner)
     FCancelButton = new QPushButton(QStringLiteral("&Avbryt"), FDialogForm);
     FCancelButton->setAutoDefault(false);
     FCancelButton->setToolTip(kCancelHint);
-    connect(FCancelButton, &QPushButton::clicked, this, [this] { Close(QivSearchDialogResult::Cancel); });
+    connect(FCancelButton, &QPushButton::clicked, this, [this] {
+        if (FSearching)
+            StopSearch();
+        else
+            Close(QivSearchDialogResult::Cancel);
+    });
 
     FOkButton = new QPushButton(FDialogForm);
     FOkButton->setDefault(true);
@@ -428,16 +439,36 @@ void TQivSearchDialog::Search()
         DebugWindow()->Print(text);
     }
 
-    // The dataset opens on the dataset thread; the window is repainted while it waits, but takes
-    // no input. The grid lets go of the dataset meanwhile.
+    // The dataset opens on the dataset thread, and the window is repainted while it waits. In the
+    // open window only Cancel (and Escape) still answers: it stops the search. Before the window
+    // shows, nothing takes input meanwhile. The grid lets go of the dataset while it is opened.
     struct TState {
         bool Done = false;
         bool Failed = false;
         QPointer<QEventLoop> Loop;
     };
     auto state = std::make_shared<TState>();
+    const bool visible = FDialogForm->isVisible();
+    QList<QPointer<QWidget>> disabled;
+    if (visible) {
+        QList<QWidget*> controls{FSearchText, FGrid, FGroup, FAutoReturn, FOkButton};
+        for (int i = 0; i < FCustomButtons.Count(); ++i)
+            controls << FCustomButtons.Item(i)->Button();
+        for (QWidget* c : controls)
+            if (c->isEnabled()) {
+                c->setEnabled(false);
+                disabled << c;
+            }
+    }
     FSearching = true;
     FGrid->SetDataSet(nullptr);
+    auto restore = [&] {
+        FSearching = false;
+        FGrid->SetDataSet(FDataSet);
+        for (const QPointer<QWidget>& c : std::as_const(disabled))
+            if (c)
+                c->setEnabled(true);
+    };
     try {
         QivStartDataSetThread(FDataSet, QString(), [state](TQIVDataSetThread* thread) {
             state->Failed = thread->OracleError();
@@ -448,21 +479,25 @@ void TQivSearchDialog::Search()
         if (!state->Done) {
             QEventLoop loop;
             state->Loop = &loop;
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            loop.exec(visible ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
         }
     } catch (...) {
-        FSearching = false;
-        FGrid->SetDataSet(FDataSet);
+        restore();
         throw;
     }
-    FSearching = false;
-    FGrid->SetDataSet(FDataSet);
+    restore();
     UpdateAction();
     // A failure was shown by the dataset thread; the dataset stays closed.
     if (state->Failed || !FDataSet->Active())
         return;
     if (AfterQuery)
         AfterQuery(this);
+}
+
+void TQivSearchDialog::StopSearch()
+{
+    if (FSearching && FDataSet->Session())
+        FDataSet->Session()->BreakExecution();
 }
 
 void TQivSearchDialog::PrepareColumns()

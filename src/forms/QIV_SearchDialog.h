@@ -228,6 +228,9 @@ public:
 
     // Runs the search: the form's query on the result dataset.
     void Search();
+    // Breaks the running search (Cancel and Escape do so while it runs).
+    void StopSearch();
+    bool Searching() const { return FSearching; }
     // Lays the window out (also after every change of size, button width, position or buttons).
     void Relayout();
 

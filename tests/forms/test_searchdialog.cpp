@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -275,6 +276,41 @@ TEST_F(SearchDialogFixture, AFailingSearchIsShownAndLeavesTheResultClosed)
     EXPECT_FALSE(dialog->DataSet()->Active());
     EXPECT_TRUE(dialog->IsEmpty());
     EXPECT_EQ(after, 0);
+}
+
+TEST_F(SearchDialogFixture, CancelStopsASlowSearchAndKeepsTheWindowOpen)
+{
+    TScopedFakeInteraction user;
+    user->AcceptEverything(); // the message of the broken statement
+    dialog->OnQueryRequest = [](QString&, TQivSearchDialogQuery& query) {
+        query.SQL = QStringLiteral("select navn, person_id from qiv_felles.person "
+                                   "where (select count(*) from (select pg_sleep(60)) s) > 0");
+    };
+    bool stillOpen = false, searching = false;
+    qint64 elapsed = -1;
+    WhenShown when(*dialog, [&] {
+        dialog->SearchBox()->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->OkButton()->text() == QStringLiteral("&Søk"); }));
+        QTimer::singleShot(300, dialog->Window(), [&] {
+            searching = dialog->Searching() && !dialog->SearchBox()->isEnabled();
+            QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        elapsed = clock.elapsed();
+        stillOpen = dialog->Window()->isVisible();
+        EXPECT_TRUE(dialog->SearchBox()->isEnabled());
+    });
+    EXPECT_FALSE(dialog->Execute());
+    EXPECT_TRUE(searching);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_GE(elapsed, 0);
+    EXPECT_LT(elapsed, 30000);
+    EXPECT_FALSE(dialog->DataSet()->Active());
+    // The dataset search tells every failure, the stopped statement too.
+    ASSERT_EQ(user->Messages().size(), 1);
+    EXPECT_TRUE(user->MessageTexts().value(0).startsWith(QStringLiteral("ORA-01013")));
 }
 
 TEST_F(SearchDialogFixture, TheWindowIsLaidOutAsItsButtonsAsk)
