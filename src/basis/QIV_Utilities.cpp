@@ -220,23 +220,44 @@ qint64 GetFileVersionNumber(const QString& AFileName)
     return ParseVersion(ValueOf(values, QStringLiteral("FileVersion")));
 }
 
-QStringList GetRequiredModules(const QString& AFileName)
+namespace {
+
+// The strings of the dynamic entries with the tag ATag of an ELF file, in the file's order.
+QStringList DynamicStrings(const QString& AFileName, qint64 ATag)
 {
     QFile file(AFileName);
     if (!QFileInfo(AFileName).isFile() || !file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray dynamic = ElfSection(file, QByteArrayLiteral(".dynamic"));
     const QByteArray strings = ElfSection(file, QByteArrayLiteral(".dynstr"));
-    QStringList needed;
+    QStringList values;
     for (qsizetype at = 0; at + qsizetype(sizeof(ElfW(Dyn))) <= dynamic.size(); at += sizeof(ElfW(Dyn))) {
         ElfW(Dyn) entry;
         memcpy(&entry, dynamic.constData() + at, sizeof entry);
         if (entry.d_tag == DT_NULL)
             break;
-        if (entry.d_tag == DT_NEEDED && entry.d_un.d_val < quint64(strings.size()))
-            needed << QString::fromUtf8(strings.constData() + entry.d_un.d_val);
+        if (entry.d_tag == ATag && entry.d_un.d_val < quint64(strings.size()))
+            values << QString::fromUtf8(strings.constData() + entry.d_un.d_val);
     }
-    return needed;
+    return values;
+}
+
+} // namespace
+
+QStringList GetRequiredModules(const QString& AFileName)
+{
+    return DynamicStrings(AFileName, DT_NEEDED);
+}
+
+QStringList GetLibrarySearchPath(const QString& AFileName)
+{
+    QStringList path = DynamicStrings(AFileName, DT_RUNPATH);
+    if (path.isEmpty())
+        path = DynamicStrings(AFileName, DT_RPATH);
+    QStringList folders;
+    for (const QString& entry : path)
+        folders += entry.split(u':', Qt::SkipEmptyParts);
+    return folders;
 }
 
 QString FileVersionToText(qint64 AVersion)

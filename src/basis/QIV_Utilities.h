@@ -22,6 +22,9 @@ void GetFileVersionStrings(const QString& AFileName, QStringList& AList);
 qint64 GetFileVersionNumber(const QString& AFileName);
 // The file names of the shared libraries an ELF file needs (empty for any other file).
 QStringList GetRequiredModules(const QString& AFileName);
+// The folders where an ELF file looks for the shared libraries it needs (its run path), as
+// written in the file: "$ORIGIN" is not replaced. Empty for any other file.
+QStringList GetLibrarySearchPath(const QString& AFileName);
 // The four 16-bit parts joined by ".", for example 2.1.0.35.
 QString FileVersionToText(qint64 AVersion);
 // The version this program was built as, in the form of GetFileVersionNumber.
