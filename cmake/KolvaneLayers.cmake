@@ -57,7 +57,8 @@ endfunction()
 #               [EXCLUDE pattern...])
 # The library kolvane_<layer> of every .cpp, .h, .ui and .qrc of the current folder (files that
 # others add just join it) but those whose names match an EXCLUDE pattern (a regular expression).
-# Without any .cpp it is an empty library that others may already link.
+# Without any .cpp it is an empty library that others may already link. The library carries the
+# program's version (kolvane_file_version), so that it is stored and upgraded with the program.
 function(kolvane_layer layer)
   cmake_parse_arguments(L "" "" "USES;LINKS;PRIVATE_LINKS;EXCLUDE" ${ARGN})
   kolvane_check_uses(${layer} ${L_USES})
@@ -80,6 +81,7 @@ function(kolvane_layer layer)
     add_library(${name} SHARED ${sources})
     target_include_directories(${name} PUBLIC ${root})
     target_link_libraries(${name} PUBLIC ${libs} ${L_LINKS} PRIVATE ${L_PRIVATE_LINKS})
+    kolvane_file_version(${name} DESCRIPTION "Kolvane ${layer}")
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${root})
