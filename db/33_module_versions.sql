@@ -10,7 +10,9 @@
 --  * An insert of a program or package that is known already is taken without complaint (a
 --    new version of a known file inserts its name again); a second row of one version is a
 --    unique violation.
---  * Everybody reads the views; only QIV_ADMIN registers, changes and deletes versions.
+--  * Everybody reads the views, the packages and which package versions each program version
+--    uses (a client upgrades a program with the libraries it uses); only QIV_ADMIN registers,
+--    changes and deletes versions.
 -- The tables live in qiv_metadata; the client names them without schema (public synonyms in
 -- Oracle), so each has a view of the same name in qiv_support.
 
@@ -198,6 +200,8 @@ REVOKE ALL ON qiv_metadata.app__applikasjon, qiv_metadata.app__app_versjonar, qi
 GRANT SELECT ON qiv_metadata.app__app_versjon, qiv_metadata.app__app_versjon_alle, qiv_metadata.app__pakke_versjon,
   qiv_metadata.app__pakke_versjon_alle, qiv_support.app__app_versjon, qiv_support.app__app_versjon_alle,
   qiv_support.app__pakke_versjon, qiv_support.app__pakke_versjon_alle TO PUBLIC;
+GRANT SELECT ON qiv_metadata.app__pakke, qiv_metadata.app__app_pakke_ver_kpl, qiv_support.app__pakke,
+  qiv_support.app__app_pakke_ver_kpl TO PUBLIC;
 GRANT SELECT, INSERT, UPDATE, DELETE ON qiv_metadata.app__applikasjon, qiv_metadata.app__app_versjonar,
   qiv_metadata.app__pakke, qiv_metadata.app__pakke_versjonar, qiv_metadata.app__pakke_versjonar_kopling,
   qiv_metadata.app__app_pakke_ver_kpl, qiv_support.app__applikasjon, qiv_support.app__app_versjonar,
