@@ -17,9 +17,12 @@
 #include <QTemporaryFile>
 #include <QVariant>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -53,6 +56,12 @@ const QString InsertPackage = QStringLiteral(
 const QString InsertPackageVersion = QStringLiteral(
     "begin insert into app__pakke_versjonar (pakke_id, versjon, bpl, bytes) values (:pakke_id, to_number(:versjon), "
     "empty_blob(), :bytes) returning bpl into :bpl; end;");
+// The package versions a program version uses (a version the user may not read has no size).
+const QString SelectLibraries = QStringLiteral(
+    "select p.pakke_id, p.pakke_namn namn, to_char(k.pakke_versjon) versjon, v.bytes, p.katalog from "
+    "app__app_pakke_ver_kpl k, app__pakke p, app__pakke_versjon_alle v where k.app_id = :id and k.app_versjon = "
+    "to_number(:versjon) and p.pakke_id = k.pakke_id and v.pakke_id (+) = k.pakke_id and v.versjon (+) = "
+    "k.pakke_versjon order by p.pakke_namn");
 const QString InsertPackageLink = QStringLiteral(
     "begin insert into app__pakke_versjonar_kopling (pakke_id, versjon, basis_pakke_id, basis_versjon) values "
     "(:pakke_id, to_number(:versjon), :basis_pakke_id, to_number(:basis_versjon));  end;");
@@ -115,6 +124,103 @@ struct TTempFileGuard {
     }
 };
 
+// The folder of a file with links resolved, as the loader sees it ("$ORIGIN").
+QString CanonicalFolder(const QString& AFile)
+{
+    const QFileInfo info(AFile);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absolutePath()) : folder;
+}
+
+// The folders of a file's run path, "$ORIGIN" replaced by the file's own folder; with AOnlyOwn
+// only those given relative to it.
+QStringList RunPathFolders(const QString& AFile, bool AOnlyOwn)
+{
+    const QString origin = CanonicalFolder(AFile);
+    QStringList folders;
+    for (QString entry : GetLibrarySearchPath(AFile)) {
+        bool own = false;
+        for (const QString& token : {QStringLiteral("$ORIGIN"), QStringLiteral("${ORIGIN}")})
+            if (entry.startsWith(token) && (entry.size() == token.size() || entry.at(token.size()) == u'/')) {
+                entry = origin + entry.mid(token.size());
+                own = true;
+                break;
+            }
+        // The loader's other tokens ($LIB, $PLATFORM) name no folder of the program's own.
+        if (entry.contains(u'$') || !QDir::isAbsolutePath(entry) || (AOnlyOwn && !own))
+            continue;
+        folders << QDir::cleanPath(entry);
+    }
+    return folders;
+}
+
+// The program's own folders (see QivOwnLibraries) that exist, with links resolved.
+QStringList OwnFolders(const QString& AProgram)
+{
+    QStringList folders{CanonicalFolder(AProgram)};
+    for (const QString& entry : RunPathFolders(AProgram, true)) {
+        const QString folder = QFileInfo(entry).canonicalFilePath();
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders << folder;
+    }
+    return folders;
+}
+
+// The first of the folders that holds the library, or empty.
+QString FindLibrary(const QString& AName, const QStringList& AFolders)
+{
+    for (const QString& folder : AFolders) {
+        const QFileInfo candidate(QDir(folder), AName);
+        if (candidate.isFile())
+            return candidate.absoluteFilePath();
+    }
+    return QString();
+}
+
+// Puts each new file in place of its target, the old target kept as ".bak". Every backup is
+// made before the first target is replaced, and when one cannot be replaced those replaced
+// already are put back: answers whether all were replaced; when not, none was, and every new
+// file is still there under its own name.
+bool SwapFiles(const QList<QPair<QString, QString>>& AFiles)
+{
+    namespace fs = std::filesystem;
+    std::vector<bool> hadTarget;
+    for (const auto& [source, target] : AFiles) {
+        if (!QFileInfo(source).isFile())
+            return false;
+        hadTarget.push_back(QFileInfo::exists(target));
+        if (!hadTarget.back())
+            continue;
+        // The backup is a second name (or a copy) of the old file, which stays in place.
+        const QString backup = target + QStringLiteral(".bak");
+        if (QFileInfo::exists(backup) && !QFile::remove(backup))
+            return false;
+        std::error_code ec;
+        fs::create_hard_link(QFile::encodeName(target).toStdString(), QFile::encodeName(backup).toStdString(), ec);
+        if (ec && !QFile::copy(target, backup))
+            return false;
+    }
+    // Each new file is beside its target: it takes the target's name in one step.
+    for (int i = 0; i < AFiles.size(); ++i) {
+        if (::rename(QFile::encodeName(AFiles[i].first).constData(), QFile::encodeName(AFiles[i].second).constData()) == 0)
+            continue;
+        for (int j = i - 1; j >= 0; --j) {
+            const QByteArray source = QFile::encodeName(AFiles[j].first);
+            const QByteArray target = QFile::encodeName(AFiles[j].second);
+            if (!hadTarget[j]) {
+                ::rename(target.constData(), source.constData());
+                continue;
+            }
+            // The new file gets its own name back, then the old one its place.
+            if (::link(target.constData(), source.constData()) != 0)
+                ::rename(target.constData(), source.constData());
+            ::rename(QFile::encodeName(AFiles[j].second + QStringLiteral(".bak")).constData(), target.constData());
+        }
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -126,10 +232,10 @@ QString QivJoinPath(const QString& AFolder, const QString& AFileName)
     return QDir::cleanPath(QDir(AFolder).filePath(AFileName));
 }
 
-QString QivExpandFolderMacros(const QString& AFolder)
+QString QivExpandFolderMacros(const QString& AFolder, const QString& AProgramFolder)
 {
     QString folder = AFolder;
-    const QString program = QCoreApplication::applicationDirPath();
+    const QString program = AProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : AProgramFolder;
     auto replaceFirst = [&](const QString& AMacro, const QString& AValue) {
         const qsizetype at = folder.indexOf(AMacro, 0, Qt::CaseInsensitive);
         if (at >= 0)
@@ -139,6 +245,34 @@ QString QivExpandFolderMacros(const QString& AFolder)
     replaceFirst(QStringLiteral("{win}"), QDir::cleanPath(program));
     replaceFirst(QStringLiteral("{app}"), QDir::cleanPath(program) + QLatin1Char('/'));
     return folder;
+}
+
+QStringList QivLibraryFolders(const QString& AFile)
+{
+    return RunPathFolders(AFile, false);
+}
+
+QStringList QivOwnLibraries(const QString& AProgram)
+{
+    const QStringList own = OwnFolders(AProgram);
+    QStringList libraries;
+    QStringList pending{AProgram};
+    while (!pending.isEmpty()) {
+        const QString file = pending.takeFirst();
+        const QStringList folders = QivLibraryFolders(file);
+        for (const QString& name : GetRequiredModules(file)) {
+            const QString found = FindLibrary(name, folders);
+            if (found.isEmpty() || !own.contains(CanonicalFolder(found)) || GetFileVersionNumber(found) < 0)
+                continue;
+            // Named as the loader names it: by the name needed, in its folder.
+            const QString library = QivJoinPath(CanonicalFolder(found), name);
+            if (libraries.contains(library))
+                continue;
+            libraries << library;
+            pending << library;
+        }
+    }
+    return libraries;
 }
 
 qint64 QivDeflateFileTo(const QString& AFileName, const std::function<void(const QByteArray&)>& AWrite)
@@ -325,7 +459,9 @@ void TQivLoadableModule::ReadFromDatabase(const QString& AModuleId)
             FFullPath = QFileInfo(onDisk).absoluteFilePath();
             FFileVersion = GetFileVersionNumber(FFullPath);
         } else {
-            FFullPath = QivJoinPath(QivExpandFolderMacros(b.q.FieldAsString(QStringLiteral("KATALOG"))), FModuleName);
+            FFullPath = QivJoinPath(QivExpandFolderMacros(b.q.FieldAsString(QStringLiteral("KATALOG")),
+                                                          QFileInfo(FOwner->ProgramFile()).absolutePath()),
+                                    FModuleName);
             FFileVersion = 0;
         }
     }
@@ -335,9 +471,17 @@ void TQivLoadableModule::ReadFromDatabase(const QString& AModuleId)
     }
 }
 
+bool TQivLoadableModule::FileNeedsUpgrade() const
+{
+    // A library counts by the file the program loads now, wherever that is.
+    if (FModuleType == lmtDll)
+        return FFileVersion < FDBVersion;
+    return !QFileInfo(FFullPath).isFile() || FFileVersion < FDBVersion;
+}
+
 bool TQivLoadableModule::NeedsUpgrade()
 {
-    if (!QFileInfo(FFullPath).isFile() || FFileVersion < FDBVersion)
+    if (FileNeedsUpgrade())
         return true;
     for (TQivLoadableModule* sub : FModuleList)
         if (sub->NeedsUpgrade())
@@ -347,6 +491,19 @@ bool TQivLoadableModule::NeedsUpgrade()
 
 void TQivLoadableModule::Upgrade()
 {
+    std::vector<TQivLoadableModule*> modules{this};
+    for (TQivLoadableModule* sub : FModuleList)
+        if (sub->NeedsUpgrade())
+            modules.push_back(sub);
+    FOwner->UpgradeModules(modules);
+}
+
+QString TQivLoadableModule::Download(qint64 ADone, qint64 ATotal)
+{
+    // A version the user may not read is no file for him.
+    if (FSize < 0)
+        throw Exception(QivFormat(QStringLiteral("Det er ikkje lagra noka fil for versjon %s av [%s]."),
+                                  {FileVersionToText(FDBVersion), FModuleName}) + NothingReplaced());
     TQivProgressDialog* progress = FOwner->ProgressDialog();
     // The bar counts bytes, or kilobytes for files too large for it.
     const qint64 unit = FSize > INT_MAX ? 1024 : 1;
@@ -356,10 +513,6 @@ void TQivLoadableModule::Upgrade()
     progress->SetMessage(QivFormat(QStringLiteral("Oppgraderer programfil (%d kb av %d kb er lagret)"),
                                    {0, FSize / 1000}));
     progress->SetVisible(true);
-    struct THide {
-        TQivProgressDialog* p;
-        ~THide() { p->SetVisible(false); }
-    } hide{progress};
 
     // The new file is written beside the old one, so that it can take its place in one step.
     const QString folder = QFileInfo(FFullPath).absolutePath();
@@ -435,7 +588,7 @@ void TQivLoadableModule::Upgrade()
         progress->SetMessage(QivFormat(QStringLiteral("Oppgraderer programfil (%d kb av %d kb er lagret)"),
                                        {written / 1000, FSize / 1000}));
         if (FOwner->OnProgress)
-            FOwner->OnProgress(written, FSize);
+            FOwner->OnProgress(ADone + written, ATotal);
     }
     progress->SetPosition(progress->Max());
     if (!streamEnd)
@@ -455,36 +608,64 @@ void TQivLoadableModule::Upgrade()
                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     QFile::setPermissions(temp.Name, QFileInfo::exists(FFullPath) ? QFile::permissions(FFullPath) : executable);
 
-    FFileVersion = GetFileVersionNumber(temp.Name);
-    if (FFileVersion != FDBVersion)
+    const qint64 version = GetFileVersionNumber(temp.Name);
+    if (version != FDBVersion)
         throw Exception(QivFormat(QStringLiteral("Programfila [%s] frå databasen har versjon %s, men er registrert som %s."),
-                                  {FModuleName, FileVersionToText(FFileVersion), FileVersionToText(FDBVersion)}) +
+                                  {FModuleName, FileVersionToText(version), FileVersionToText(FDBVersion)}) +
                         NothingReplaced());
+    const QString name = temp.Name;
+    temp.Name.clear();
+    return name;
 
-    const QStringList objects = LoadedObjects();
-    const bool loaded = SameFile(FFullPath, FOwner->ProgramFile()) ||
-                        std::any_of(objects.cbegin(), objects.cend(), [&](const QString& f) { return SameFile(f, FFullPath); });
-    if (ReplaceFileWithBackup(temp.Name, FFullPath, true)) {
-        temp.Name.clear();
-    } else {
-        // What cannot be renamed now is renamed when the program restarts.
-        QSettings ini(FOwner->RestartIniFileName(), QSettings::IniFormat);
-        const int n = ini.beginReadArray(QStringLiteral("rename"));
-        ini.endArray();
-        ini.beginWriteArray(QStringLiteral("rename"));
-        ini.setArrayIndex(n);
-        ini.setValue(QStringLiteral("target"), FFullPath);
-        ini.setValue(QStringLiteral("source"), temp.Name);
-        ini.endArray();
-        ini.sync();
-        temp.Name.clear();
-        FRestartNeeded = true;
+}
+
+void TQivLoadableModule::ReadLibrariesFromDatabase()
+{
+    // The program as it is on the disk loads its libraries from the folders of its run path.
+    const QString program = QFileInfo(FFullPath).isFile() ? FFullPath : FOwner->ProgramFile();
+    const QStringList folders = QivLibraryFolders(program);
+    const QStringList own = OwnFolders(program);
+    TBlock b(FOwner->Session(), SelectLibraries);
+    b.Var(QStringLiteral("id"), FModuleId).Var(QStringLiteral("versjon"), QString::number(FDBVersion));
+    b.q.Execute();
+    QString libraryFolder;
+    std::vector<std::pair<TQivLoadableModule*, QString>> elsewhere;
+    for (; !b.q.Eof(); b.q.Next()) {
+        const QString id = b.q.FieldAsString(QStringLiteral("PAKKE_ID"));
+        const auto listed = std::find_if(FOwner->FModuleList.cbegin(), FOwner->FModuleList.cend(),
+                                         [&](const auto& AModule) { return AModule->FModuleId == id; });
+        if (listed != FOwner->FModuleList.cend()) {
+            if (std::find(FModuleList.cbegin(), FModuleList.cend(), listed->get()) == FModuleList.cend())
+                FModuleList.push_back(listed->get());
+            continue;
+        }
+        auto library = std::make_unique<TQivLoadableModule>(FOwner);
+        library->FModuleId = id;
+        library->FModuleName = b.q.FieldAsString(QStringLiteral("NAMN"));
+        library->FModuleType = lmtDll;
+        library->FDBVersion = b.q.FieldAsString(QStringLiteral("VERSJON")).toLongLong();
+        library->FSize = b.q.FieldIsNull(QStringLiteral("BYTES")) ? -1 : b.q.FieldAsInteger(QStringLiteral("BYTES"));
+        const QString found = FindLibrary(library->FModuleName, folders);
+        library->FFileVersion = found.isEmpty() ? 0 : GetFileVersionNumber(found);
+        // A library in the program's own folders is replaced where it is; one it finds
+        // elsewhere (or not at all) is never touched: the new file goes to the program's folders.
+        if (!found.isEmpty() && own.contains(CanonicalFolder(found))) {
+            library->FFullPath = found;
+            if (libraryFolder.isEmpty())
+                libraryFolder = QFileInfo(found).absolutePath();
+        } else {
+            elsewhere.emplace_back(library.get(), b.q.FieldAsString(QStringLiteral("KATALOG")));
+        }
+        FModuleList.push_back(library.get());
+        FOwner->FModuleList.push_back(std::move(library));
     }
-    if (loaded)
-        FRestartNeeded = true;
-    for (TQivLoadableModule* sub : FModuleList)
-        if (sub->NeedsUpgrade())
-            sub->Upgrade();
+    // Beside the program's other libraries, which find it there as it finds them; or, when it
+    // has none yet, in the stored folder.
+    for (const auto& [library, folder] : elsewhere)
+        library->FFullPath = QivJoinPath(libraryFolder.isEmpty()
+                                             ? QivExpandFolderMacros(folder, QFileInfo(program).absolutePath())
+                                             : libraryFolder,
+                                         library->FModuleName);
 }
 
 void TQivLoadableModule::RegisterInDatabase(const QString& AFileName)
@@ -530,12 +711,23 @@ void TQivLoadableModule::RegisterInDatabase(const QString& AFileName)
     FFullPath = QFileInfo(program).absoluteFilePath();
     FRestartNeeded = false;
 
-    // The packages loaded at run time belong to this version of the program.
-    for (const QString& object : LoadedObjects()) {
-        if (GetFileVersionNumber(object) < 0 || SameFile(object, program))
-            continue;
+    // The libraries the program loads from its own folders belong to this version of it, and
+    // so do the packages the running program has loaded from there or from the package folder.
+    QStringList files = QivOwnLibraries(program);
+    const qsizetype libraries = files.size();
+    if (SameFile(program, QCoreApplication::applicationFilePath())) {
+        QStringList folders = OwnFolders(program);
+        const QString packages = QFileInfo(FOwner->DefaultBplDirectory()).canonicalFilePath();
+        if (!packages.isEmpty())
+            folders << packages;
+        for (const QString& object : LoadedObjects())
+            if (GetFileVersionNumber(object) >= 0 && !SameFile(object, program) && folders.contains(CanonicalFolder(object)) &&
+                std::none_of(files.cbegin(), files.cend(), [&](const QString& AFile) { return SameFile(AFile, object); }))
+                files << object;
+    }
+    for (qsizetype i = 0; i < files.size(); ++i) {
         TQivLoadableModule package(FOwner);
-        package.RegisterPackageFile(object, QString(), -1);
+        package.RegisterPackageFile(files[i], QString(), -1, i < libraries);
         try {
             TBlock link(session, InsertApplicationPackageLink);
             link.Var(QStringLiteral("app_id"), FModuleId)
@@ -550,7 +742,8 @@ void TQivLoadableModule::RegisterInDatabase(const QString& AFileName)
     }
 }
 
-void TQivLoadableModule::RegisterPackageFile(const QString& AFileName, const QString& ABaseName, qint64 ABaseVersion)
+void TQivLoadableModule::RegisterPackageFile(const QString& AFileName, const QString& ABaseName, qint64 ABaseVersion,
+                                             bool AProgramLibrary)
 {
     if (AFileName.isEmpty())
         throw Exception(QivFormat(QStringLiteral("Tomt filnavn for modul [%s]"), {ABaseName}));
@@ -606,7 +799,7 @@ void TQivLoadableModule::RegisterPackageFile(const QString& AFileName, const QSt
     FFileVersion = fileVersion;
     FDBVersion = fileVersion;
     FFullPath = QFileInfo(AFileName).absoluteFilePath();
-    if (!newer)
+    if (!newer || AProgramLibrary)
         return;
     // The package must load; the packages it requires are registered with it as their base.
     QLibrary library(FFullPath);
@@ -688,7 +881,10 @@ TQivLoadableModule* TQivModuleVersionControl::GetModule(const QString& ModuleId)
         if (module->ModuleId() == id)
             return module.get();
     FModuleList.push_back(TQivLoadableModule::CreateFromDatabase(this, id));
-    return FModuleList.back().get();
+    TQivLoadableModule* module = FModuleList.back().get();
+    if (module->ModuleType() == lmtApplication)
+        module->ReadLibrariesFromDatabase();
+    return module;
 }
 
 bool TQivModuleVersionControl::UpgradeNeeded()
@@ -706,9 +902,66 @@ void TQivModuleVersionControl::Upgrade()
 {
     if (FDisableUpgrade)
         return;
+    // A program's libraries are listed too: each file that is old is brought down, all at once.
+    std::vector<TQivLoadableModule*> modules;
     for (const auto& module : FModuleList)
-        if (module->NeedsUpgrade())
-            module->Upgrade();
+        if (module->FileNeedsUpgrade())
+            modules.push_back(module.get());
+    if (!modules.empty())
+        UpgradeModules(modules);
+}
+
+void TQivModuleVersionControl::UpgradeModules(const std::vector<TQivLoadableModule*>& AModules)
+{
+    std::vector<TQivLoadableModule*> modules;
+    qint64 total = 0;
+    for (TQivLoadableModule* module : AModules)
+        if (std::find(modules.cbegin(), modules.cend(), module) == modules.cend()) {
+            modules.push_back(module);
+            total += qMax<qint64>(module->Size(), 0);
+        }
+    struct THide {
+        TQivProgressDialog* p;
+        ~THide() { p->SetVisible(false); }
+    } hide{FProgressDialog.get()};
+
+    // Every file is downloaded and checked before the first one is replaced.
+    std::vector<TTempFileGuard> downloaded(modules.size());
+    QList<QPair<QString, QString>> files;
+    qint64 done = 0;
+    for (size_t i = 0; i < modules.size(); ++i) {
+        downloaded[i].Name = modules[i]->Download(done, total);
+        done += modules[i]->Size();
+        files << qMakePair(downloaded[i].Name, modules[i]->FullPath());
+    }
+    if (!SwapFiles(files)) {
+        // What cannot be replaced now is replaced, all together, when the program restarts.
+        QSettings ini(RestartIniFileName(), QSettings::IniFormat);
+        const int n = ini.beginReadArray(QStringLiteral("rename"));
+        ini.endArray();
+        ini.beginWriteArray(QStringLiteral("rename"));
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            ini.setArrayIndex(n + int(i));
+            ini.setValue(QStringLiteral("target"), files[i].second);
+            ini.setValue(QStringLiteral("source"), files[i].first);
+        }
+        ini.endArray();
+        ini.sync();
+        if (ini.status() != QSettings::NoError)
+            throw Exception(QStringLiteral("Kan ikke opprette temporærfil"));
+        for (TQivLoadableModule* module : modules)
+            module->FRestartNeeded = true;
+    }
+    const QStringList objects = LoadedObjects();
+    for (size_t i = 0; i < modules.size(); ++i) {
+        TQivLoadableModule* module = modules[i];
+        downloaded[i].Name.clear();
+        module->FFileVersion = module->FDBVersion;
+        // A file of the running process takes effect when the program restarts.
+        if (SameFile(module->FFullPath, ProgramFile()) ||
+            std::any_of(objects.cbegin(), objects.cend(), [&](const QString& f) { return SameFile(f, module->FFullPath); }))
+            module->FRestartNeeded = true;
+    }
 }
 
 bool TQivModuleVersionControl::RestartNeeded()
@@ -722,12 +975,15 @@ bool TQivModuleVersionControl::RestartNeeded()
 void TQivModuleVersionControl::Synchronize()
 {
     QStringList done;
+    std::vector<TQivLoadableModule*> modules;
     for (const auto& module : FModuleList) {
         if (done.contains(module->ModuleId()))
             continue;
         done << module->ModuleId();
-        module->Upgrade();
+        modules.push_back(module.get());
     }
+    if (!modules.empty())
+        UpgradeModules(modules);
 }
 
 TQivLoadableModule* TQivModuleVersionControl::RegisterApplication()
@@ -806,16 +1062,18 @@ void TQivModuleVersionControl::RestartApplication(bool UseOldCmdLine, const QStr
             ini.setValue(QStringLiteral("restart/cmdline"), arguments.join(QLatin1Char(' ')));
             ini.setValue(QStringLiteral("restart/handle"), qint64(::getpid()));
             ini.sync();
-            // The files that could not be renamed at once are renamed now.
+            // The files that could not be replaced at once are replaced now, all or none.
             const int n = ini.beginReadArray(QStringLiteral("rename"));
+            QList<QPair<QString, QString>> files;
             for (int i = 0; i < n; ++i) {
                 ini.setArrayIndex(i);
-                const QString target = ini.value(QStringLiteral("target")).toString();
                 const QString source = ini.value(QStringLiteral("source")).toString();
-                if (QFileInfo::exists(source) && !ReplaceFileWithBackup(source, target, true))
-                    throw Exception(failed);
+                if (QFileInfo::exists(source))
+                    files << qMakePair(source, ini.value(QStringLiteral("target")).toString());
             }
             ini.endArray();
+            if (!files.isEmpty() && !SwapFiles(files))
+                throw Exception(failed);
         }
         QFile::remove(iniName);
         FRestartIniFileName.clear();

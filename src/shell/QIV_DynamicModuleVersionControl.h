@@ -5,6 +5,11 @@
 // file is downloaded beside the old one, checked, swapped in (the old file kept as ".bak") and
 // the program restarts itself in place. Administrators store the running program's version
 // with RegisterApplication (the dialog "Applikasjonsvedlikahald").
+//
+// A program version is stored with the versions of the shared libraries it loads from its own
+// folders (beside it, or in ../lib), and an upgrade brings those down with the program: every
+// file is downloaded and checked before the first one is replaced, so that either all of them
+// are swapped in or none.
 #include "basis/QIV_DOABasis.h"
 
 #include <QObject>
@@ -19,6 +24,7 @@ class TOracleSession;
 class TQivModuleVersionControl;
 class TQivProgressDialog;
 
+// lmtDll: a shared library that a program version uses, found where the program loads it from.
 enum TQivLoadableModuleType { lmtBpl, lmtDll, lmtApplication };
 
 // The registry key and value of the default package folder.
@@ -50,15 +56,33 @@ public:
 
     void ReadFromDatabase(const QString& AModuleId);
     void RegisterInDatabase(const QString& AFileName);
+    // True when the file is missing or older than the stored version, or a sub-module needs an
+    // upgrade.
     bool NeedsUpgrade();
-    // Downloads the stored file beside the old one, checks it and swaps it in. When anything
-    // fails nothing is replaced, the downloaded file is removed and the error is raised.
+    // The libraries of a program version (none for a package).
+    int SubModuleCount() const { return int(FModuleList.size()); }
+    TQivLoadableModule* SubModule(int AIndex) const { return FModuleList.at(AIndex); }
+    // Downloads the stored file and those of the sub-modules that need an upgrade beside the
+    // old ones, checks them all and then swaps them in. When anything fails nothing is
+    // replaced, the downloaded files are removed and the error is raised.
     void Upgrade();
 
 protected:
     friend class TQivModuleVersionControl;
-    // Registers a package file (with the package that requires it, when there is one).
-    void RegisterPackageFile(const QString& AFileName, const QString& ABaseName, qint64 ABaseVersion);
+    // Registers a package file (with the package that requires it, when there is one). A
+    // package is loaded to see that it loads and its required packages are registered with it;
+    // a library of the program (AProgramLibrary) is not: the program loads it.
+    void RegisterPackageFile(const QString& AFileName, const QString& ABaseName, qint64 ABaseVersion,
+                             bool AProgramLibrary = false);
+    // The libraries the stored version of this program uses, as sub-modules listed by the owner.
+    void ReadLibrariesFromDatabase();
+    // The file itself is missing or older than the stored version.
+    bool FileNeedsUpgrade() const;
+    // Fetches the stored file into a new file beside the old one and checks it: its stream
+    // ended, its size and its version are as stored. Answers the new file's name; nothing is
+    // replaced, and when anything fails the new file is removed. ADone and ATotal count the
+    // bytes of the whole upgrade for OnProgress.
+    QString Download(qint64 ADone, qint64 ATotal);
 
     TQivModuleVersionControl* FOwner = nullptr;
     QString FModuleName;
@@ -124,6 +148,8 @@ public:
 
 private:
     friend class TQivLoadableModule;
+    // Downloads and checks every file of AModules, then swaps them all in.
+    void UpgradeModules(const std::vector<TQivLoadableModule*>& AModules);
     QPointer<TOracleSession> FSession;
     std::vector<std::unique_ptr<TQivLoadableModule>> FModuleList;
     QString FRestartIniFileName;
@@ -137,8 +163,18 @@ private:
 
 // The folder macros of a stored folder: "{app}" the program's folder (with a trailing
 // separator), "{sys}" the system's library folder and "{win}" the program's folder (both
-// without); each replaced at its first occurrence, letter case ignored.
-QString QivExpandFolderMacros(const QString& AFolder);
+// without); each replaced at its first occurrence, letter case ignored. The program's folder is
+// the running program's unless AProgramFolder names another.
+QString QivExpandFolderMacros(const QString& AFolder, const QString& AProgramFolder = QString());
+
+// The folders where a program or library looks for the libraries it needs (its run path),
+// "$ORIGIN" replaced by its own folder.
+QStringList QivLibraryFolders(const QString& AFile);
+// The shared libraries with a version block that a program loads from its own folders: its own
+// folder and those of its run path given relative to it ("$ORIGIN", "$ORIGIN/../lib"), not a
+// folder it reaches by an absolute path. Each once, in the order the loader meets them: what
+// the program needs, then what those need.
+QStringList QivOwnLibraries(const QString& AProgram);
 // A folder and a file name joined with one separator.
 QString QivJoinPath(const QString& AFolder, const QString& AFileName);
 

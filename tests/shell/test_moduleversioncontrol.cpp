@@ -1,6 +1,7 @@
 // Module version control against the real server: versions, folder macros, registering a
-// program and its packages, finding a newer version, downloading and swapping it in a folder of
-// the test's own, refusing a stored file that is damaged, and the restart's logon hand-over.
+// program with its libraries and its packages, finding a newer version, downloading and swapping
+// it with its libraries in a folder of the test's own, refusing a stored file that is damaged,
+// and the restart's logon hand-over.
 #include "basis/QIV_Utilities.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
@@ -23,6 +24,10 @@ namespace {
 const QString OldProgram = QStringLiteral(QIV_SELFTEST_OLD);
 const QString NewProgram = QStringLiteral(QIV_SELFTEST_NEW);
 const QString ProgramName = QStringLiteral("kolvane_selvtest");
+// The program's own library, beside each build.
+const QString OldLibrary = QStringLiteral(QIV_SELFTEST_OLD_LIBRARY);
+const QString NewLibrary = QStringLiteral(QIV_SELFTEST_NEW_LIBRARY);
+const QString LibraryName = QStringLiteral("libkolvane_selvtestlib.so");
 
 qint64 Version(int a, int b, int c, int d)
 {
@@ -47,9 +52,12 @@ protected:
             "DELETE FROM qiv_metadata.app__applikasjon WHERE app_id <> 'KOLVANE';"));
         Logon(admin, KolvaneTest::User(QStringLiteral("KOLVANE_ADMIN")));
         Logon(user, KolvaneTest::MainUser());
-        // The program the user runs: the older build, in a folder of the test's own.
+        // The program the user runs: the older build with its library, in a folder of the
+        // test's own.
         installed = QivJoinPath(folder.path(), ProgramName);
+        installedLibrary = QivJoinPath(folder.path(), LibraryName);
         ASSERT_TRUE(QFile::copy(OldProgram, installed));
+        ASSERT_TRUE(QFile::copy(OldLibrary, installedLibrary));
     }
 
     static void Logon(TOracleSession& ASession, const KolvaneTest::Logon& ALogon)
@@ -79,18 +87,37 @@ protected:
         return control;
     }
 
-    // The installed program is the old one still, and nothing else was left in its folder.
+    // The installed program and its library are the old ones still, and nothing else was left
+    // in their folder.
     void ExpectOldProgramInPlace()
     {
         EXPECT_EQ(Contents(installed), Contents(OldProgram));
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{ProgramName});
+        EXPECT_EQ(Contents(installedLibrary), Contents(OldLibrary));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList{ProgramName, LibraryName}));
         EXPECT_EQ(GetFileVersionNumber(installed), Version(1, 0, 0, 1));
+    }
+
+    // The user's upgrade is refused with the message, and nothing is replaced.
+    void ExpectUpgradeRefused(const char* AExpected)
+    {
+        auto control = UserControl();
+        ASSERT_TRUE(control->UpgradeNeeded());
+        try {
+            control->Upgrade();
+            ADD_FAILURE() << "the upgrade was taken";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(AExpected))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("Ingenting er bytta ut"))) << e.Message().toStdString();
+        }
+        EXPECT_FALSE(control->RestartNeeded());
+        EXPECT_FALSE(control->ProgressDialog()->Visible());
+        ExpectOldProgramInPlace();
     }
 
     QString AdminSelect(const QString& ASql) { return KolvaneTest::AdminSelect(ASql); }
 
     QTemporaryDir folder;
-    QString installed;
+    QString installed, installedLibrary;
     TOracleSession admin, user;
 };
 
@@ -133,6 +160,14 @@ TEST_F(ModuleVersionControlTest, RegisterDetectDownloadAndSwap)
               ProgramName + QLatin1Char(' ') + QString::number(QFileInfo(NewProgram).size()));
     EXPECT_EQ(AdminSelect(QStringLiteral("SELECT versjon FROM qiv_metadata.app__app_versjonar WHERE app_id = 'KOLVANE_SELVTEST'")),
               QString::number(Version(1, 0, 0, 2)));
+    // With the library it loads from beside itself, but none of the framework's, which it loads
+    // from the build.
+    EXPECT_EQ(AdminSelect(QStringLiteral("SELECT string_agg(pakke_id || ' ' || pakke_versjon, ',') FROM "
+                                         "qiv_metadata.app__app_pakke_ver_kpl WHERE app_id = 'KOLVANE_SELVTEST' "
+                                         "AND app_versjon = %1").arg(Version(1, 0, 0, 2))),
+              QStringLiteral("LIBKOLVANE_SELVTESTLIB.SO %1").arg(Version(1, 0, 2, 0)));
+    EXPECT_EQ(AdminSelect(QStringLiteral("SELECT string_agg(pakke_id || ' ' || bytes, ',') FROM qiv_metadata.app__pakke_versjonar")),
+              QStringLiteral("LIBKOLVANE_SELVTESTLIB.SO %1").arg(QFileInfo(NewLibrary).size()));
 
     // Two packages: the test package and a copy of it under another name.
     const QString second = QivJoinPath(folder.path(), QStringLiteral("libqiv_andrepakke.so"));
@@ -151,41 +186,222 @@ TEST_F(ModuleVersionControlTest, RegisterDetectDownloadAndSwap)
     QFile::remove(second);
     EXPECT_EQ(AdminSelect(QStringLiteral("SELECT string_agg(pakke_id || '=' || katalog, ',' ORDER BY pakke_id) "
                                          "FROM qiv_metadata.app__pakke")),
-              QStringLiteral("LIBQIV_ANDREPAKKE.SO={app},LIBQIV_TESTPACKAGE.SO={app}"));
-    EXPECT_EQ(AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_support.app__pakke_versjon_alle")), "2");
+              QStringLiteral("LIBKOLVANE_SELVTESTLIB.SO={app},LIBQIV_ANDREPAKKE.SO={app},LIBQIV_TESTPACKAGE.SO={app}"));
+    EXPECT_EQ(AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_support.app__pakke_versjon_alle")), "3");
 
     auto control = UserControl();
     EXPECT_TRUE(control->UpgradeNeeded());
     TQivLoadableModule* program = control->GetModule(ProgramName);
-    EXPECT_EQ(control->ModuleCount(), 1);
+    // The program and the library its stored version uses.
+    ASSERT_EQ(control->ModuleCount(), 2);
     EXPECT_EQ(program->ModuleType(), lmtApplication);
     EXPECT_EQ(program->DBVersion(), Version(1, 0, 0, 2));
     EXPECT_EQ(program->FileVersion(), Version(1, 0, 0, 1));
     EXPECT_EQ(program->FullPath(), QFileInfo(installed).absoluteFilePath());
+    ASSERT_EQ(program->SubModuleCount(), 1);
+    TQivLoadableModule* library = program->SubModule(0);
+    EXPECT_EQ(control->Module(1), library);
+    EXPECT_EQ(library->ModuleType(), lmtDll);
+    EXPECT_EQ(library->ModuleName(), LibraryName);
+    EXPECT_EQ(library->DBVersion(), Version(1, 0, 2, 0));
+    EXPECT_EQ(library->FileVersion(), Version(1, 0, 1, 0));
+    EXPECT_EQ(library->FullPath(), QFileInfo(installedLibrary).absoluteFilePath());
 
+    const qint64 total = QFileInfo(NewProgram).size() + QFileInfo(NewLibrary).size();
     std::vector<qint64> steps;
     control->OnProgress = [&](qint64 ADone, qint64 ATotal) {
-        EXPECT_EQ(ATotal, QFileInfo(NewProgram).size());
+        EXPECT_EQ(ATotal, total);
         EXPECT_TRUE(control->ProgressDialog()->Visible());
-        // Until the whole file is there and checked, the old program is untouched.
+        // Until every file is there and checked, the old program and library are untouched.
         EXPECT_EQ(GetFileVersionNumber(installed), Version(1, 0, 0, 1));
+        EXPECT_EQ(GetFileVersionNumber(installedLibrary), Version(1, 0, 1, 0));
         steps.push_back(ADone);
     };
     control->Upgrade();
     ASSERT_GT(steps.size(), 2u);
     EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
-    EXPECT_EQ(steps.back(), QFileInfo(NewProgram).size());
+    EXPECT_EQ(steps.back(), total);
     EXPECT_FALSE(control->ProgressDialog()->Visible());
-    EXPECT_EQ(control->ProgressDialog()->Max(), QFileInfo(NewProgram).size());
+    // The bar shows one file at a time; the library came last.
+    EXPECT_EQ(control->ProgressDialog()->Max(), QFileInfo(NewLibrary).size());
 
     EXPECT_EQ(Contents(installed), Contents(NewProgram));
     EXPECT_TRUE(QFileInfo(installed).isExecutable());
     EXPECT_EQ(Contents(installed + QStringLiteral(".bak")), Contents(OldProgram));
     EXPECT_EQ(program->FileVersion(), Version(1, 0, 0, 2));
+    EXPECT_EQ(Contents(installedLibrary), Contents(NewLibrary));
+    EXPECT_EQ(Contents(installedLibrary + QStringLiteral(".bak")), Contents(OldLibrary));
+    EXPECT_EQ(library->FileVersion(), Version(1, 0, 2, 0));
     // The swapped file is the running program's own: it takes effect after a restart.
     EXPECT_TRUE(control->RestartNeeded());
     // The next start finds nothing newer.
     EXPECT_FALSE(UserControl()->UpgradeNeeded());
+}
+
+// A program's own libraries are those it loads from its own folder or from ../lib, found as the
+// loader finds them; not those it reaches in the build by an absolute path. Every library of the
+// framework carries the program's version.
+TEST(ModuleVersions, AProgramsOwnLibraries)
+{
+    const QString build = QFileInfo(QStringLiteral(QIV_BUILD_LIBRARY_FOLDER)).canonicalFilePath();
+    EXPECT_EQ(QivOwnLibraries(NewProgram), QStringList{QFileInfo(NewLibrary).canonicalFilePath()});
+    EXPECT_TRUE(QivLibraryFolders(NewProgram).contains(build));
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* program;
+        const char* library;
+        bool own;
+    } layouts[] = {
+        {"a/kolvane_selvtest", "a/libkolvane_selvtestlib.so", true},
+        {"b/bin/kolvane_selvtest", "b/lib/libkolvane_selvtestlib.so", true},
+        {"c/bin/kolvane_selvtest", "c/andre/libkolvane_selvtestlib.so", false},
+    };
+    for (const auto& l : layouts) {
+        const QString program = folder.filePath(QString::fromUtf8(l.program));
+        const QString library = folder.filePath(QString::fromUtf8(l.library));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(program).path()) && QDir().mkpath(QFileInfo(library).path()));
+        ASSERT_TRUE(QFile::copy(OldProgram, program) && QFile::copy(OldLibrary, library));
+        EXPECT_EQ(QivOwnLibraries(program), l.own ? QStringList{QFileInfo(library).canonicalFilePath()} : QStringList())
+            << l.program;
+    }
+
+    // The program itself: every layer it loads, from the build's lib/, with the program's version.
+    QStringList names;
+    for (const QString& library : QivOwnLibraries(QStringLiteral(QIV_PROGRAM))) {
+        names << QFileInfo(library).fileName();
+        EXPECT_EQ(QFileInfo(library).path(), build) << library.toStdString();
+        EXPECT_EQ(GetFileVersionNumber(library), QivBuildFileVersion()) << library.toStdString();
+    }
+    for (const char* layer : {"common", "oracle", "basis", "meta", "contract", "forms", "shell"})
+        EXPECT_TRUE(names.contains(QStringLiteral("libkolvane_%1.so").arg(QLatin1String(layer)))) << layer;
+}
+
+// A program that is up to date but has an older library gets only the library.
+TEST_F(ModuleVersionControlTest, OnlyAnOlderLibraryIsUpgraded)
+{
+    RegisterNewBuild();
+    ASSERT_TRUE(QFile::remove(installed) && QFile::copy(NewProgram, installed));
+    auto control = UserControl();
+    ASSERT_TRUE(control->UpgradeNeeded());
+    control->Upgrade();
+    EXPECT_EQ(Contents(installed), Contents(NewProgram));
+    EXPECT_EQ(Contents(installedLibrary), Contents(NewLibrary));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              (QStringList{ProgramName, LibraryName, LibraryName + QStringLiteral(".bak")}));
+    EXPECT_FALSE(UserControl()->UpgradeNeeded());
+}
+
+// A library the program does not have yet lands beside its other libraries, where they find it
+// (with bin/ and lib/: in lib/); a program that has none gets it in the stored folder, "{app}":
+// its own folder.
+TEST_F(ModuleVersionControlTest, ALibraryTheProgramLacksLandsBesideItsLibraries)
+{
+    RegisterNewBuild();
+    // The newer version uses a second library, which no folder of the program holds.
+    const QString package = QStringLiteral(QIV_TEST_PACKAGE_PATH);
+    const QString second = QStringLiteral("libkolvane_andre.so");
+    ASSERT_TRUE(QFile::copy(package, folder.filePath(second)));
+    {
+        TQivModuleVersionControl control;
+        control.SetSession(&admin);
+        control.RegisterModule(folder.filePath(second));
+        admin.Commit();
+    }
+    QFile::remove(folder.filePath(second));
+    KolvaneTest::AdminExec(QStringLiteral("INSERT INTO qiv_metadata.app__app_pakke_ver_kpl (app_id, app_versjon, pakke_id, "
+                                          "pakke_versjon) VALUES ('KOLVANE_SELVTEST', %1, 'LIBKOLVANE_ANDRE.SO', %2)")
+                               .arg(Version(1, 0, 0, 2))
+                               .arg(GetFileVersionNumber(package)));
+
+    auto upgrade = [&](const QString& AProgram) {
+        TQivModuleVersionControl control;
+        control.SetSession(&user);
+        control.SetProgramFile(AProgram);
+        ASSERT_TRUE(control.UpgradeNeeded());
+        control.Upgrade();
+        EXPECT_EQ(Contents(AProgram), Contents(NewProgram));
+    };
+    const QString bin = folder.filePath(QStringLiteral("inst/bin")), lib = folder.filePath(QStringLiteral("inst/lib"));
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(lib));
+    ASSERT_TRUE(QFile::copy(OldProgram, QivJoinPath(bin, ProgramName)) && QFile::copy(OldLibrary, QivJoinPath(lib, LibraryName)));
+    upgrade(QivJoinPath(bin, ProgramName));
+    EXPECT_EQ(QDir(bin).entryList(QDir::Files), (QStringList{ProgramName, ProgramName + QStringLiteral(".bak")}));
+    EXPECT_EQ(QDir(lib).entryList(QDir::Files), (QStringList{second, LibraryName, LibraryName + QStringLiteral(".bak")}));
+    EXPECT_EQ(Contents(QivJoinPath(lib, LibraryName)), Contents(NewLibrary));
+    EXPECT_EQ(Contents(QivJoinPath(lib, second)), Contents(package));
+
+    const QString alone = folder.filePath(QStringLiteral("alene"));
+    ASSERT_TRUE(QDir().mkpath(alone) && QFile::copy(OldProgram, QivJoinPath(alone, ProgramName)));
+    upgrade(QivJoinPath(alone, ProgramName));
+    EXPECT_EQ(QDir(alone).entryList(QDir::Files),
+              (QStringList{ProgramName, ProgramName + QStringLiteral(".bak"), second, LibraryName}));
+    EXPECT_EQ(Contents(QivJoinPath(alone, LibraryName)), Contents(NewLibrary));
+}
+
+// When the library cannot be had (its stored file cut short, or a version the user may not read)
+// nothing is replaced: not the program either, whose stored file is sound.
+TEST_F(ModuleVersionControlTest, ALibraryThatCannotBeHadReplacesNothing)
+{
+    RegisterNewBuild();
+    const struct {
+        const char* name;
+        QString damage;
+        const char* expected;
+    } cases[] = {
+        {"read role",
+         QStringLiteral("UPDATE qiv_metadata.app__pakke_versjonar SET \"ktrl#les_rolle\" = 'QIV_ADMIN' "
+                        "WHERE pakke_id = 'LIBKOLVANE_SELVTESTLIB.SO'"),
+         "Det er ikkje lagra noka fil for versjon 1.0.2.0 av [libkolvane_selvtestlib.so]."},
+        {"cut short", QStringLiteral("SELECT lo_truncate(lo_open((SELECT bpl::oid FROM qiv_metadata.app__pakke_versjonar "
+                                       "WHERE pakke_id = 'LIBKOLVANE_SELVTESTLIB.SO'), 131072), 100)"),
+         "slutten mangler"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KolvaneTest::AdminExec(c.damage);
+        ExpectUpgradeRefused(c.expected);
+        KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.app__pakke_versjonar SET \"ktrl#les_rolle\" = NULL"));
+    }
+}
+
+// Files that cannot be swapped in now (an old library cannot get its ".bak" name) stay as they
+// were, all of them; they are swapped in together when the program restarts, or not at all.
+TEST_F(ModuleVersionControlTest, FilesThatCannotBeSwappedNowAreSwappedTogetherAtTheRestart)
+{
+    RegisterNewBuild();
+    // In the way of the library's backup: a folder that is not empty.
+    const QString blocker = installedLibrary + QStringLiteral(".bak");
+    ASSERT_TRUE(QDir().mkpath(blocker + QStringLiteral("/x")));
+    auto control = UserControl();
+    control->SetProgramArguments({installed});
+    ASSERT_TRUE(control->UpgradeNeeded());
+    control->Upgrade();
+    EXPECT_TRUE(control->RestartNeeded());
+    EXPECT_EQ(Contents(installed), Contents(OldProgram));
+    EXPECT_EQ(Contents(installedLibrary), Contents(OldLibrary));
+
+    int started = 0;
+    control->Exec = [&](const QString&, const QStringList&) {
+        ++started;
+        // The new program starts with the new files in place.
+        EXPECT_EQ(Contents(installed), Contents(NewProgram));
+        EXPECT_EQ(Contents(installedLibrary), Contents(NewLibrary));
+        throw Exception(QStringLiteral("exec stopped by the test"));
+    };
+    // Still in the way: the restart fails, having replaced nothing.
+    EXPECT_THROW(control->RestartApplication(true, {}), Exception);
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(Contents(installed), Contents(OldProgram));
+    EXPECT_EQ(Contents(installedLibrary), Contents(OldLibrary));
+    // Out of the way: both are swapped in before the new program starts.
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    EXPECT_THROW(control->RestartApplication(true, {}), Exception);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(Contents(installedLibrary + QStringLiteral(".bak")), Contents(OldLibrary));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              (QStringList{ProgramName, ProgramName + QStringLiteral(".bak"), LibraryName, LibraryName + QStringLiteral(".bak")}));
 }
 
 // The read role: a version the user may not read is not offered to him, nor is its file.
@@ -259,18 +475,7 @@ TEST_F(ModuleVersionControlTest, DamagedStoredFileIsRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         KolvaneTest::AdminExec(c.damage);
-        auto control = UserControl();
-        ASSERT_TRUE(control->UpgradeNeeded());
-        try {
-            control->Upgrade();
-            ADD_FAILURE() << "a damaged file was taken";
-        } catch (const Exception& e) {
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.expected))) << e.Message().toStdString();
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("Ingenting er bytta ut"))) << e.Message().toStdString();
-        }
-        EXPECT_FALSE(control->RestartNeeded());
-        EXPECT_FALSE(control->ProgressDialog()->Visible());
-        ExpectOldProgramInPlace();
+        ExpectUpgradeRefused(c.expected);
         // The stored file as it was, for the next case.
         KolvaneTest::AdminExec(QStringLiteral("SELECT lo_truncate(lo_open(%1, 131072), 0); "
                                               "SELECT lo_put(%1, 0, decode('%2', 'base64'));"

@@ -1,13 +1,16 @@
-// End to end: the newer build of a small program is registered in the database; the older build,
-// started in a folder of the test's own, finds it, replaces itself and comes back as the new
-// version, with its logon handed over privately.
+// End to end: the newer build of a small program is registered in the database with its library;
+// the older build, started in a folder of the test's own with its older library, finds it,
+// replaces itself and the library and comes back as the new version on the new library, with its
+// logon handed over privately. Nothing of the build is touched.
 #include "basis/QIV_Utilities.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
 #include "support/KolvaneTestDb.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,6 +19,21 @@ namespace {
 
 const QString OldProgram = QStringLiteral(QIV_SELFTEST_OLD);
 const QString NewProgram = QStringLiteral(QIV_SELFTEST_NEW);
+const QString OldLibrary = QStringLiteral(QIV_SELFTEST_OLD_LIBRARY);
+const QString NewLibrary = QStringLiteral(QIV_SELFTEST_NEW_LIBRARY);
+const QString LibraryName = QStringLiteral("libkolvane_selvtestlib.so");
+
+// The build's own files, by name and contents.
+QMap<QString, QByteArray> BuildFiles()
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& folder : {QFileInfo(OldProgram).path(), QFileInfo(NewProgram).path(), QStringLiteral(QIV_BUILD_LIBRARY_FOLDER)})
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+            QFile f(file.filePath());
+            files[file.filePath()] = f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1) : QByteArray();
+        }
+    return files;
+}
 
 QString LogonOf(const KolvaneTest::Logon& ALogon)
 {
@@ -36,11 +54,17 @@ QStringList RunProgram(const QString& AProgram, const QStringList& AArguments, c
 
 TEST(SelfUpdate, OldProgramReplacesItselfAndRestartsAsTheNewVersion)
 {
-    KolvaneTest::AdminExec(QStringLiteral("DELETE FROM qiv_metadata.app__app_versjonar WHERE app_id = 'KOLVANE_SELVTEST'"));
+    KolvaneTest::AdminExec(QStringLiteral(
+        "DELETE FROM qiv_metadata.app__app_pakke_ver_kpl WHERE app_id = 'KOLVANE_SELVTEST';"
+        "DELETE FROM qiv_metadata.app__app_versjonar WHERE app_id = 'KOLVANE_SELVTEST';"
+        "DELETE FROM qiv_metadata.app__pakke_versjonar WHERE pakke_id = 'LIBKOLVANE_SELVTESTLIB.SO'"));
+    const QMap<QString, QByteArray> build = BuildFiles();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString installed = QivJoinPath(folder.path(), QStringLiteral("kolvane_selvtest"));
+    const QString installedLibrary = QivJoinPath(folder.path(), LibraryName);
     ASSERT_TRUE(QFile::copy(OldProgram, installed));
+    ASSERT_TRUE(QFile::copy(OldLibrary, installedLibrary));
 
     // The administrator registers the newer build from where it was built.
     int code = -1;
@@ -61,7 +85,10 @@ TEST(SelfUpdate, OldProgramReplacesItselfAndRestartsAsTheNewVersion)
     const QString all = lines.join(u'\n');
     EXPECT_TRUE(all.startsWith(QStringLiteral("melding Det er kommet en nyere versjon av applikasjonen."))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("melding Applikasjonen startes automatisk på nytt"))) << all.toStdString();
-    ASSERT_GE(lines.size(), 2);
+    ASSERT_GE(lines.size(), 3);
+    // It runs on the new library, which it loaded from beside itself.
+    const QString library = QStringLiteral("bibliotek 1.0.2.0 ") + QFileInfo(installedLibrary).canonicalFilePath();
+    EXPECT_EQ(lines[lines.size() - 3], library);
     EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("versjon 1.0.0.2"));
     // The new instance got its parameters, but the logon only through the hand-over file.
     const QString arguments = lines.last();
@@ -75,15 +102,19 @@ TEST(SelfUpdate, OldProgramReplacesItselfAndRestartsAsTheNewVersion)
 
     EXPECT_EQ(GetFileVersionNumber(installed), GetFileVersionNumber(NewProgram));
     EXPECT_EQ(GetFileVersionNumber(installed + QStringLiteral(".bak")), GetFileVersionNumber(OldProgram));
+    EXPECT_EQ(GetFileVersionNumber(installedLibrary), GetFileVersionNumber(NewLibrary));
+    EXPECT_EQ(GetFileVersionNumber(installedLibrary + QStringLiteral(".bak")), GetFileVersionNumber(OldLibrary));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
-              (QStringList{QStringLiteral("kolvane_selvtest"), QStringLiteral("kolvane_selvtest.bak"),
-                           QStringLiteral("registrert.txt"), QStringLiteral("resultat.txt")}));
+              (QStringList{QStringLiteral("kolvane_selvtest"), QStringLiteral("kolvane_selvtest.bak"), LibraryName,
+                           LibraryName + QStringLiteral(".bak"), QStringLiteral("registrert.txt"), QStringLiteral("resultat.txt")}));
+    // The build's programs and libraries are as they were, and nothing was left beside them.
+    EXPECT_EQ(BuildFiles(), build);
 
     // Started again, it is up to date and stays as it is.
     QFile::remove(result);
     const QStringList again = RunProgram(installed, {QStringLiteral("-u"), LogonOf(user)}, result, &code);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(again.value(0), QStringLiteral("versjon 1.0.0.2"));
+    EXPECT_EQ(again, (QStringList{library, QStringLiteral("versjon 1.0.0.2"), again.value(2)}));
 }
 
 } // namespace

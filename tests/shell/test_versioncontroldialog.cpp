@@ -71,8 +71,10 @@ TEST_F(VersionControlDialogTest, GridsRoleRegisterAndDelete)
     EXPECT_EQ(Cell(dlg.Grid, 1, 2), QStringLiteral("1.0.0.0"));
     EXPECT_FALSE(grid->flags(grid->index(0, 0)).testFlag(Qt::ItemIsEditable));
     EXPECT_TRUE(grid->flags(grid->index(0, 1)).testFlag(Qt::ItemIsEditable));
-    // The newest version uses no package; the older one uses one.
-    EXPECT_EQ(dlg.DetailGrid->model()->rowCount(), 0);
+    // The newest version uses its library; the older one uses a package.
+    ASSERT_EQ(dlg.DetailGrid->model()->rowCount(), 1);
+    EXPECT_EQ(Cell(dlg.DetailGrid, 0, 0), QStringLiteral("LIBKOLVANE_SELVTESTLIB.SO"));
+    EXPECT_EQ(Cell(dlg.DetailGrid, 0, 1), QStringLiteral("1.0.2.0"));
     dlg.Grid->selectRow(1);
     ASSERT_EQ(dlg.DetailGrid->model()->rowCount(), 1);
     EXPECT_EQ(Cell(dlg.DetailGrid, 0, 0), QStringLiteral("QIVTOPARK.BPL"));
@@ -104,7 +106,9 @@ TEST_F(VersionControlDialogTest, GridsRoleRegisterAndDelete)
     EXPECT_TRUE(user->MessageTexts().last().contains(QStringLiteral("Vil du slette versjon 1.0.0.0 av KOLVANE_SELVTEST")));
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_metadata.app__app_versjonar "
                                                       "WHERE app_id = 'KOLVANE_SELVTEST'")), "1");
-    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_metadata.app__app_pakke_ver_kpl")), "0");
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT string_agg(app_versjon || ' ' || pakke_id, ',') "
+                                                      "FROM qiv_metadata.app__app_pakke_ver_kpl")),
+              QString::number((qint64(1) << 48) | 2) + QStringLiteral(" LIBKOLVANE_SELVTESTLIB.SO"));
     EXPECT_EQ(grid->rowCount(), 1);
     EXPECT_EQ(Cell(dlg.Grid, 0, 2), QStringLiteral("1.0.0.2"));
 }

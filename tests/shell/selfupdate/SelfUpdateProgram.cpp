@@ -4,10 +4,10 @@
 //
 //   kolvane_selvtest -u user/password@database -resultat FILE [--registrer] [-vent MS]
 //
-// With --registrer it stores its own file as a new version of itself. Otherwise it runs the
-// upgrade step of start-up (answering every question with the default button, as a user who
-// presses Enter) and, when it was not replaced and restarted, writes its version and its
-// parameters to FILE. With -vent it waits that long at each question and each piece of the
+// With --registrer it stores its own file as a new version of itself, with its library. Otherwise
+// it runs the upgrade step of start-up (answering every question with the default button, as a
+// user who presses Enter) and, when it was not replaced and restarted, writes the version of the
+// library it loaded and where from, its own version and its parameters to FILE. With -vent it waits that long at each question and each piece of the
 // download, so that the windows can be looked at.
 #include "basis/QIV_Utilities.h"
 #include "platform/oracle/OracleSession.h"
@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
@@ -23,6 +24,10 @@
 
 #include <array>
 #include <cstdint>
+#include <dlfcn.h>
+
+// The program's own library, beside it.
+extern "C" const char* KolvaneSelvtestLibraryVersion();
 
 namespace {
 
@@ -48,6 +53,15 @@ void Append(const QString& AFile, const QString& ALine)
     QFile f(AFile);
     if (f.open(QIODevice::Append))
         f.write((ALine + QLatin1Char('\n')).toUtf8());
+}
+
+// The version the loaded library answers and the file it was loaded from.
+QString LoadedLibrary()
+{
+    const char* version = KolvaneSelvtestLibraryVersion();
+    Dl_info info{};
+    const QString file = dladdr(version, &info) && info.dli_fname ? QString::fromLocal8Bit(info.dli_fname) : QString();
+    return QString::fromLatin1(version) + QLatin1Char(' ') + QFileInfo(file).canonicalFilePath();
 }
 
 } // namespace
@@ -105,6 +119,7 @@ int main(int argc, char** argv)
         if (pause > 0)
             control.OnProgress = [pause](qint64, qint64) { QThread::msleep(ulong(pause)); };
         QivUpgradeAtStartup(&control, &session);
+        Append(result, QStringLiteral("bibliotek ") + LoadedLibrary());
         Append(result, QStringLiteral("versjon ") +
                            FileVersionToText(GetFileVersionNumber(QCoreApplication::applicationFilePath())));
         Append(result, QStringLiteral("argumenter ") + args.mid(1).join(QLatin1Char(' ')));
