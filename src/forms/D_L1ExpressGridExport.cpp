@@ -1,16 +1,15 @@
 #include "forms/D_L1ExpressGridExport.h"
 
+#include "basis/QIV_DOABasis.h"
+#include "basis/QIV_TaskWindow.h"
 #include "platform/oracle/OracleDataSet.h"
+#include "platform/oracle/OracleError.h"
+#include "platform/oracle/OracleSession.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProgressDialog>
-#include <QThread>
-#include <QTimer>
-#include <atomic>
 
 namespace {
 
@@ -84,68 +83,92 @@ bool TdmExpressGridExport::MaybeSave(TQivGrid* AGrid, bool ASaveAll, TQivExportF
     return true;
 }
 
-void TdmExpressGridExport::Export(TQivGrid* AGrid, bool ASaveAll, TQivExportFormat AFormat, const QString& AFileName)
-{
-    QIV_ASSERT(AGrid);
-    // In grid mode every row comes through a cursor of the export's own; the loaded rows of the
-    // sorting-and-grouping mode are exported as the grid shows them.
-    std::unique_ptr<TQivExportSource> source;
-    if (AGrid->IsGridMode()) {
-        if (!AGrid->DataSet() || !AGrid->DataSet()->Active())
-            QivRaiseInternalError(QStringLiteral("Grid '") + AGrid->objectName() +
-                                      QStringLiteral("' har ikke noe åpent datasett å eksportere."),
-                                  QStringLiteral("TdmExpressGridExport.Export"));
-        source = QivCreateCursorExportSource(AGrid, AGrid->DataSet()->Session());
-    } else {
-        source = QivCreateGridExportSource(AGrid, ASaveAll);
+namespace {
+
+// The progress-and-stop window of one export. It owns what the export's work reads: the rows
+// taken from the grid, or a cursor of the export's own, on a connection of the export's own, so
+// that the work goes on whatever becomes of the grid and its form meanwhile and never reaches
+// into them.
+class TGridExportWindow : public TQivTaskWindow {
+public:
+    TGridExportWindow(std::unique_ptr<TOracleSession> ASession, std::unique_ptr<TQivExportSource> ASource,
+                      TQivExportFormat AFormat, const QString& AFileName)
+        : TQivTaskWindow(QStringLiteral("Eksport"),
+                         QStringLiteral("Eksporterer til %1").arg(QFileInfo(AFileName).fileName())),
+          fSession(std::move(ASession)), fSource(std::move(ASource))
+    {
+        Start([source = fSource.get(), AFormat, AFileName](TQivTaskContext& ctx) {
+            TQivExportMonitor monitor;
+            monitor.StopRequested = [&ctx] { return ctx.Canceled(); };
+            monitor.Progress = [&ctx](qint64 ADone, qint64 ATotal) {
+                const QString status = QStringLiteral("%1 rader skrevet").arg(ADone);
+                if (ATotal > 0)
+                    ctx.Progress(double(qMin<qint64>(100, ADone * 100 / ATotal)), status);
+                else
+                    ctx.Status(status);
+            };
+            try {
+                QivExportRows(*source, AFormat, AFileName, monitor);
+            } catch (const EOracleError& e) {
+                if (e.ErrorCode() == OraCode::Cancelled && ctx.Canceled())
+                    throw EAbort(); // the stop broke the statement that was running
+                throw;
+            }
+        });
+    }
+    ~TGridExportWindow() override
+    {
+        StopAndWait();
+        // The rows and their cursor before the connection they were read on.
+        fSource.reset();
+        fSession.reset();
     }
 
-    // The rows are written on a thread of their own while the window shows progress and "Stopp";
-    // the grid cannot change meanwhile (the window is modal).
-    std::atomic<bool> stop{false};
-    std::atomic<qint64> done{0}, total{source->RowCountHint()};
-    std::exception_ptr error;
-    TQivExportMonitor monitor;
-    monitor.StopRequested = [&stop] { return stop.load(); };
-    monitor.Progress = [&done, &total](qint64 ADone, qint64 ATotal) {
-        done = ADone;
-        total = ATotal;
-    };
-    QThread* worker = QThread::create([&] {
-        try {
-            QivExportRows(*source, AFormat, AFileName, monitor);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    });
-    QProgressDialog progress(QStringLiteral("Eksporterer til %1").arg(QFileInfo(AFileName).fileName()),
-                             QStringLiteral("Stopp"), 0, 0, AGrid->window());
-    progress.setWindowTitle(QStringLiteral("Eksport"));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(300);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&stop] { stop = true; });
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &progress, [&] {
-        const qint64 t = total.load(), d = done.load();
-        if (t > 0) {
-            progress.setMaximum(1000);
-            progress.setValue(int(qMin<qint64>(1000, d * 1000 / t)));
-        }
-        progress.setLabelText(QStringLiteral("Eksporterer til %1\n%2 rader skrevet")
-                                  .arg(QFileInfo(AFileName).fileName())
-                                  .arg(d));
-    });
-    QEventLoop loop;
-    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    tick.start(100);
-    worker->start();
-    loop.exec();
-    worker->wait();
-    delete worker;
-    tick.stop();
-    progress.close();
-    if (error)
-        std::rethrow_exception(error);
+protected:
+    // A stop reaches the statement that is reading rows (the first rows of a slow query may keep
+    // it waiting long).
+    void BreakWork() override
+    {
+        if (fSession)
+            fSession->BreakExecution();
+    }
+
+private:
+    std::unique_ptr<TOracleSession> fSession;
+    std::unique_ptr<TQivExportSource> fSource;
+};
+
+bool hasImageColumn(const TQivGrid* AGrid)
+{
+    for (int c = 0; c < AGrid->ColumnCount(); ++c)
+        if (AGrid->Column(c).Kind == gckImage)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TQivTaskWindow* TdmExpressGridExport::Export(TQivGrid* AGrid, bool ASaveAll, TQivExportFormat AFormat,
+                                             const QString& AFileName)
+{
+    QIV_ASSERT(AGrid);
+    TOracleDataSet* dataSet = AGrid->DataSet();
+    if (AGrid->IsGridMode() && (!dataSet || !dataSet->Active()))
+        QivRaiseInternalError(QStringLiteral("Grid '") + AGrid->objectName() +
+                                  QStringLiteral("' har ikke noe åpent datasett å eksportere."),
+                              QStringLiteral("TdmExpressGridExport.Export"));
+    // The export reads the database on a connection of its own: every row through its own cursor
+    // in grid mode, and the pictures stored as files in either mode.
+    std::unique_ptr<TOracleSession> session;
+    TOracleSession* gridSession = dataSet ? dataSet->Session() : nullptr;
+    if (gridSession && gridSession->Connected() && (AGrid->IsGridMode() || hasImageColumn(AGrid))) {
+        session = std::make_unique<TOracleSession>();
+        QivCloneSession(gridSession, session.get());
+    }
+    // In grid mode every row comes through that cursor; the loaded rows of the sorting-and-grouping
+    // mode are taken as the grid shows them now.
+    std::unique_ptr<TQivExportSource> source = AGrid->IsGridMode()
+                                                   ? QivCreateCursorExportSource(AGrid, session.get())
+                                                   : QivCreateGridExportSource(AGrid, ASaveAll, session.get());
+    return new TGridExportWindow(std::move(session), std::move(source), AFormat, AFileName);
 }

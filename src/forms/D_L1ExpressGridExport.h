@@ -1,11 +1,13 @@
 #pragma once
-// The one export of result grids to HTML and XLSX files: asks for the file, then writes it with
-// progress and a stop button (QIV_GridExport does the writing).
+// The one export of result grids to HTML and XLSX files: asks for the file, then writes it as a
+// task in the progress-and-stop window (QIV_GridExport does the writing).
 #include "basis/QIV_Interaction.h"
 #include "forms/QIV_GridExport.h"
 
 #include <QObject>
 #include <QString>
+
+class TQivTaskWindow;
 
 // The save dialog of an export, asked through the user interaction: the caption, the filter and
 // the default extension go in, the chosen file comes back in FileName.
@@ -24,14 +26,18 @@ class TdmExpressGridExport : public QObject {
 public:
     explicit TdmExpressGridExport(QObject* AOwner = nullptr);
 
-    // Both answer whether the user chose a file; a failing export raises its error, a stopped one
-    // the silent abort. Only the marked rows (ASaveAll false) need the sorting-and-grouping mode.
+    // Both answer whether the user chose a file, and then export as Export does. Only the marked
+    // rows (ASaveAll false) need the sorting-and-grouping mode.
     bool MaybeSaveToHTML(TQivGrid* AGrid, bool ASaveAll);
     bool MaybeSaveToXLS(TQivGrid* AGrid, bool ASaveAll);
 
-    // Writes the grid's rows to the file with progress and stop, as the two above do after the
-    // dialog.
-    void Export(TQivGrid* AGrid, bool ASaveAll, TQivExportFormat AFormat, const QString& AFileName);
+    // Starts writing the grid's rows to the file and returns at once: the rows are taken from the
+    // grid (or a cursor over its query is prepared) now, and written off the GUI thread in the
+    // progress-and-stop window returned, which tells how the export ended and shows its error
+    // (the window frees itself when the user closes it). A stopped or failed export leaves no
+    // file under the name, and a file that stood there stays as it was. What fails before the
+    // writing starts raises here.
+    TQivTaskWindow* Export(TQivGrid* AGrid, bool ASaveAll, TQivExportFormat AFormat, const QString& AFileName);
 
 private:
     bool MaybeSave(TQivGrid* AGrid, bool ASaveAll, TQivExportFormat AFormat);

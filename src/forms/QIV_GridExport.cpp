@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <utility>
 #include <xlsxwriter.h>
 
 namespace {
@@ -336,18 +337,28 @@ QVector<TQivExportColumn> exportColumns(TQivGrid* AGrid)
 
 class TGridExportSource : public TQivExportSource {
 public:
-    TGridExportSource(TQivGrid* AGrid, bool ASaveAll) : fGrid(AGrid), fModel(AGrid->Model())
+    TGridExportSource(TQivGrid* AGrid, bool ASaveAll, TOracleSession* ASession) : fSession(ASession)
     {
-        fColumns = exportColumns(fGrid);
-        for (int c = 0; c < fGrid->ColumnCount(); ++c)
-            fFields << fGrid->Column(c).FieldIndex;
+        TQivGridModel* model = AGrid->Model();
+        fColumns = exportColumns(AGrid);
+        QVector<int> fields;
+        for (int c = 0; c < AGrid->ColumnCount(); ++c)
+            fields << AGrid->Column(c).FieldIndex;
         // The rows in the order shown, groups expanded: group rows before their rows.
         QSet<int> selected;
         if (!ASaveAll)
-            for (const QModelIndex& i : fGrid->View()->selectionModel()->selectedRows(0))
-                if (fModel->RecordOf(i) >= 0)
-                    selected.insert(fModel->RecordOf(i));
-        Walk(QModelIndex(), ASaveAll, selected);
+            for (const QModelIndex& i : AGrid->View()->selectionModel()->selectedRows(0))
+                if (model->RecordOf(i) >= 0)
+                    selected.insert(model->RecordOf(i));
+        Walk(model, QModelIndex(), ASaveAll, selected);
+        // The values now: the grid may change, or go, while the rows are written.
+        for (Item& item : fItems) {
+            if (item.record < 0)
+                continue;
+            item.values.reserve(fColumns.size());
+            for (int c = 0; c < fColumns.size(); ++c)
+                item.values << model->RecordValue(item.record, fields[c]);
+        }
     }
     QVector<TQivExportColumn> Columns() const override { return fColumns; }
     qint64 RowCountHint() const override { return fItems.size(); }
@@ -355,7 +366,7 @@ public:
     {
         if (fAt >= fItems.size())
             return false;
-        const Item& item = fItems[fAt++];
+        Item& item = fItems[fAt++];
         ARow.IsGroup = item.record < 0;
         ARow.Level = item.level;
         ARow.Values.clear();
@@ -364,13 +375,12 @@ public:
             ARow.GroupText = item.groupText;
             return true;
         }
-        ARow.Values.reserve(fColumns.size());
+        // A row written is not kept.
+        ARow.Values = std::exchange(item.values, {});
         for (int c = 0; c < fColumns.size(); ++c) {
-            const QVariant v = fModel->RecordValue(item.record, fFields[c]);
-            ARow.Values << v;
             if (fColumns[c].Kind == gckImage) {
                 ARow.Images.resize(fColumns.size());
-                ARow.Images[c] = QivGridImageBytes(v, fGrid->DataSet() ? fGrid->DataSet()->Session() : nullptr);
+                ARow.Images[c] = QivGridImageBytes(ARow.Values.value(c), fSession);
             }
         }
         return true;
@@ -381,39 +391,38 @@ private:
         int record; // -1: a group row
         int level;
         QString groupText;
+        QVector<QVariant> values;
     };
     // Adds the rows under the parent; answers whether any data row was added (a group without
     // marked rows is left out with its rows).
-    bool Walk(const QModelIndex& AParent, bool AAll, const QSet<int>& ASelected)
+    bool Walk(TQivGridModel* AModel, const QModelIndex& AParent, bool AAll, const QSet<int>& ASelected)
     {
         bool any = false;
-        for (int r = 0; r < fModel->rowCount(AParent); ++r) {
-            const QModelIndex i = fModel->index(r, 0, AParent);
-            if (fModel->data(i, QivGridRole::IsGroup).toBool()) {
+        for (int r = 0; r < AModel->rowCount(AParent); ++r) {
+            const QModelIndex i = AModel->index(r, 0, AParent);
+            if (AModel->data(i, QivGridRole::IsGroup).toBool()) {
                 const int at = fItems.size();
                 int level = 0;
                 for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
                     ++level;
-                fItems << Item{-1, level, fModel->data(i, Qt::DisplayRole).toString()};
-                if (Walk(i, AAll, ASelected))
+                fItems << Item{-1, level, AModel->data(i, Qt::DisplayRole).toString(), {}};
+                if (Walk(AModel, i, AAll, ASelected))
                     any = true;
                 else
                     fItems.remove(at, fItems.size() - at);
                 continue;
             }
-            const int record = fModel->RecordOf(i);
+            const int record = AModel->RecordOf(i);
             if (AAll || ASelected.contains(record)) {
-                fItems << Item{record, 0, QString()};
+                fItems << Item{record, 0, QString(), {}};
                 any = true;
             }
         }
         return any;
     }
 
-    TQivGrid* fGrid;
-    TQivGridModel* fModel;
+    TOracleSession* fSession;
     QVector<TQivExportColumn> fColumns;
-    QVector<int> fFields;
     QVector<Item> fItems;
     int fAt = 0;
 };
@@ -502,10 +511,10 @@ void QivExportRows(TQivExportSource& ASource, TQivExportFormat AFormat, const QS
     file.Commit();
 }
 
-std::unique_ptr<TQivExportSource> QivCreateGridExportSource(TQivGrid* AGrid, bool ASaveAll)
+std::unique_ptr<TQivExportSource> QivCreateGridExportSource(TQivGrid* AGrid, bool ASaveAll, TOracleSession* ASession)
 {
     QIV_ASSERT(AGrid);
-    return std::make_unique<TGridExportSource>(AGrid, ASaveAll);
+    return std::make_unique<TGridExportSource>(AGrid, ASaveAll, ASession);
 }
 
 std::unique_ptr<TQivExportSource> QivCreateCursorExportSource(TQivGrid* AGrid, TOracleSession* ASession)

@@ -60,8 +60,10 @@ void QivExportRows(TQivExportSource& ASource, TQivExportFormat AFormat, const QS
                    const TQivExportMonitor& AMonitor = {});
 
 // The rows a grid in the sorting-and-grouping mode has loaded, in the order it shows them, groups
-// expanded; all of them or only the marked ones. Reads the grid: the GUI thread's source.
-std::unique_ptr<TQivExportSource> QivCreateGridExportSource(TQivGrid* AGrid, bool ASaveAll);
+// expanded; all of them or only the marked ones. Made on the GUI thread, it takes the rows from
+// the grid at once and reads nothing of it afterwards; the pictures of BFILE values are read
+// through the given session (may be null: none) on the thread that reads the rows.
+std::unique_ptr<TQivExportSource> QivCreateGridExportSource(TQivGrid* AGrid, bool ASaveAll, TOracleSession* ASession);
 
 // Every row of the grid's query, read through a cursor of its own on the given session (the
 // grid's dataset is not moved). The source opens its cursor on its first row, on the thread that

@@ -1,13 +1,20 @@
 // Export of the grid to HTML and XLSX: the files read back cell by cell, exactly the file named,
-// the refusal of marked rows in grid mode, and a stopped export leaving no file.
+// the refusal of marked rows in grid mode, and a stopped or failed export leaving no file, also
+// when the user stops it in its window.
 #include "GridTestSupport.h"
+#include "basis/QIV_DoaSessionMonitor.h"
+#include "basis/QIV_TaskWindow.h"
 #include "forms/D_L1ExpressGridExport.h"
 #include "forms/XlsxReader.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <QXmlStreamReader>
 
 using namespace GridTest;
@@ -71,8 +78,98 @@ void CheckXlsxRow(const TXlsxSheet& sheet, int row, int id)
     EXPECT_EQ(sheet.Text(row, 6), e.memo);
 }
 
+template <class Pred>
+bool WaitUntil(Pred pred, int msecs = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < msecs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return pred();
+}
+
+// The export windows on screen.
+QList<TQivTaskWindow*> ExportWindows()
+{
+    QList<TQivTaskWindow*> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<TQivTaskWindow*>(w); t && t->OperationCaption() == QStringLiteral("Eksport"))
+            windows << t;
+    return windows;
+}
+
+// The rows of the test table on a connection of their own, in a grid in grid mode that has all of
+// them; read again after that, the rows after the 60th are slow (each waits the given seconds in
+// the server).
+struct SlowGrid {
+    explicit SlowGrid(double pause)
+    {
+        const auto logon = KolvaneTest::MainUser();
+        session.SetLogonUsername(logon.user);
+        session.SetLogonPassword(logon.password);
+        session.SetLogonDatabase(logon.database);
+        session.LogOn();
+        // Known to the session monitor before the cursor opens, as every session of the program is
+        // through its services (the monitor's first look at a database ends the read transaction,
+        // and the server would then read every row of the cursor again).
+        QivDoaSessionMonitorAdd(&session);
+        KolvaneTest::AdminExec(QStringLiteral("UPDATE kolvane.rutenett_vent SET sekunder = 0"));
+        ds.SetSession(&session);
+        ds.QueryAllRecords = false;
+        ds.ReadOnly = true;
+        ds.FetchBatch = 1000;
+        ds.SetSQL(QStringLiteral("select kolvane.rutenett_pause(id) id, navn, gruppe, dato, beloep, bilde, merknad "
+                                 "from kolvane.rutenett"));
+        ds.Open();
+        grid.SetDataSet(&ds);
+        QivExpressGrid_CreateAllColumns(&grid, false);
+        grid.Column(5).Kind = gckImage;
+        grid.ColumnsChanged();
+        KolvaneTest::AdminExec(QStringLiteral("UPDATE kolvane.rutenett_vent SET sekunder = %1").arg(pause));
+    }
+    TOracleSession session;
+    TOracleDataSet ds;
+    TQivGrid grid;
+};
+
 class GridExport : public GridFixture {
 protected:
+    static void SetUpTestSuite()
+    {
+        GridFixture::SetUpTestSuite();
+        KolvaneTest::AdminExec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS kolvane.rutenett_vent (sekunder numeric);"
+            "GRANT SELECT ON kolvane.rutenett_vent TO \"KOLVANE\";"
+            "DELETE FROM kolvane.rutenett_vent; INSERT INTO kolvane.rutenett_vent VALUES (0);"
+            "CREATE OR REPLACE FUNCTION kolvane.rutenett_pause(i integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$"
+            "  BEGIN IF i > 60 THEN PERFORM pg_sleep(sekunder) FROM kolvane.rutenett_vent; END IF; RETURN i; END $$;"));
+    }
+    void TearDown() override
+    {
+        for (TQivTaskWindow* w : ExportWindows())
+            delete w;
+    }
+    // The window of the one export started, once the export has ended.
+    TQivTaskWindow* EndedExport()
+    {
+        const QList<TQivTaskWindow*> windows = ExportWindows();
+        if (windows.size() != 1) {
+            ADD_FAILURE() << windows.size() << " export windows";
+            return nullptr;
+        }
+        TQivTaskWindow* w = windows.first();
+        EXPECT_TRUE(WaitUntil([w] { return !w->Running(); }));
+        return w;
+    }
+    // The export started has ended well: its status, or an empty one when it has none.
+    QString ExpectDone()
+    {
+        TQivTaskWindow* w = EndedExport();
+        if (!w)
+            return QString();
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Eksport"));
+        return w->StatusText();
+    }
     QString Path(const QString& name) const { return dir.filePath(name); }
     // Answers the save dialog with the file name.
     void AnswerFile(TScopedFakeInteraction& user, const QString& file)
@@ -91,6 +188,9 @@ TEST_F(GridExport, XlsxOfEveryRowInGridModeReadsBackCellByCell)
     const QString file = Path(QStringLiteral("Søkeresultat.xlsx"));
     AnswerFile(user, file);
     ASSERT_TRUE(GetExpressGridExport()->MaybeSaveToXLS(&grid, true));
+    // The rows to come were not known: no percent, but the rows written.
+    EXPECT_EQ(ExpectDone(), QStringLiteral("%1 rader skrevet").arg(kRows));
+    EXPECT_EQ(ExportWindows().value(0)->Progress(), 0);
     // Exactly the file named, and nothing else beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Søkeresultat.xlsx")});
     // The grid's own dataset did not have to fetch the rows.
@@ -122,6 +222,7 @@ TEST_F(GridExport, XlsxOfMarkedRowsKeepsTheGroups)
     const QString file = Path(QStringLiteral("markert")); // no extension: the dialog's own is added
     AnswerFile(user, file);
     ASSERT_TRUE(GetExpressGridExport()->MaybeSaveToXLS(&grid, false));
+    ExpectDone();
     const TXlsxSheet sheet = XlsxReadFirstSheet(file + QStringLiteral(".xlsx"));
     ASSERT_TRUE(sheet.Ok) << sheet.Error.toStdString();
     // Alfa: 12; Beta: 4, 7 (the group of a row without marks is left out).
@@ -143,6 +244,7 @@ TEST_F(GridExport, HtmlReadsBackCellByCell)
     const QString file = Path(QStringLiteral("resultat.htm"));
     AnswerFile(user, file);
     ASSERT_TRUE(GetExpressGridExport()->MaybeSaveToHTML(&grid, true));
+    ExpectDone();
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QXmlStreamReader x(&f);
@@ -200,6 +302,7 @@ TEST_F(GridExport, MarkedRowsInGridModeAreRefusedAndNothingIsWritten)
     user->AnswerForm<TQivSaveFileRequest>([](TQivSaveFileRequest&) { return false; });
     EXPECT_FALSE(GetExpressGridExport()->MaybeSaveToXLS(&grid, true));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(ExportWindows().isEmpty());
 }
 
 TEST_F(GridExport, AStoppedExportLeavesNoFileUnderTheName)
@@ -228,6 +331,90 @@ TEST_F(GridExport, AStoppedExportLeavesNoFileUnderTheName)
     // A failing export (no folder to write in) says so and leaves nothing either.
     auto source = QivCreateCursorExportSource(&grid, &session);
     EXPECT_THROW(QivExportRows(*source, efXLSX, Path(QStringLiteral("finnes/ikke.xlsx"))), Exception);
+}
+
+// The user stops the export in its window while the server reads rows: it ends as stopped, without
+// a message, and leaves no file under the name; a file that stood there stays as it was.
+TEST_F(GridExport, AStopInTheWindowEndsTheExportAndLeavesNoFile)
+{
+    // Unstopped, the rows would take minutes: the stop must break the statement that reads them.
+    SlowGrid slow(1);
+    for (TQivExportFormat format : {efXLSX, efHTML}) {
+        SCOPED_TRACE(int(format));
+        const QString file = Path(format == efHTML ? QStringLiteral("stopp.html") : QStringLiteral("stopp.xlsx"));
+        {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("gammel");
+        }
+        TScopedFakeInteraction user;
+        QPointer<TQivTaskWindow> w = GetExpressGridExport()->Export(&slow.grid, true, format, file);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Aktiv - Eksport"));
+        // The export has begun its file and waits for the rows.
+        ASSERT_TRUE(WaitUntil([&] { return w->StatusText() == QStringLiteral("0 rader skrevet"); }));
+        ASSERT_TRUE(WaitUntil([&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() == 2; }));
+        if (format == efXLSX)
+            Screenshot(*w, QStringLiteral("export-running"));
+        user->AnswerButton(QStringLiteral("&Stopp"));
+        QTest::mouseClick(w->findChild<QToolButton*>(), Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 30000));
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Avbrutt - Eksport"));
+        if (format == efXLSX)
+            Screenshot(*w, QStringLiteral("export-stopped"));
+        EXPECT_EQ(user->MessageTexts(), QStringList{QStringLiteral("Dette vil stoppe operasjonen")});
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("gammel"));
+        old.remove();
+        EXPECT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+    }
+}
+
+// A failing export tells the user in its window and leaves nothing.
+TEST_F(GridExport, AFailedExportIsShownInTheWindow)
+{
+    TScopedFakeInteraction user;
+    user->AnswerButton(QivButton::OK);
+    const QString file = Path(QStringLiteral("finnes/ikke.xlsx"));
+    TQivTaskWindow* w = GetExpressGridExport()->Export(&grid, true, efXLSX, file);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Feilet - Eksport"));
+    ASSERT_EQ(user->Messages().size(), 1);
+    EXPECT_EQ(user->Messages()[0].Type, mtError);
+    EXPECT_TRUE(user->Messages()[0].Text.startsWith(QStringLiteral("Kan ikke skrive filen ") + file));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// The export reads nothing of the grid once it has started: the search form may close meanwhile,
+// with its grid, its dataset and its connection, and the export still writes every row.
+TEST_F(GridExport, TheExportGoesOnWhenTheGridGoes)
+{
+    for (bool gridMode : {true, false}) {
+        SCOPED_TRACE(gridMode);
+        auto slow = std::make_unique<SlowGrid>(0.01);
+        if (!gridMode)
+            QivExpressGrid_SetGroupingMode(&slow->grid, true);
+        const QString file = Path(gridMode ? QStringLiteral("alle.xlsx") : QStringLiteral("lastet.xlsx"));
+        TScopedFakeInteraction user;
+        QPointer<TQivTaskWindow> w = GetExpressGridExport()->Export(&slow->grid, true, efXLSX, file);
+        slow.reset();
+        ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }));
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Eksport"));
+        EXPECT_EQ(w->Progress(), 100);
+        if (gridMode)
+            Screenshot(*w, QStringLiteral("export-done"));
+        EXPECT_EQ(w->StatusText(), QStringLiteral("%1 rader skrevet").arg(kRows));
+        const TXlsxSheet sheet = XlsxReadFirstSheet(file);
+        ASSERT_TRUE(sheet.Ok) << sheet.Error.toStdString();
+        ASSERT_EQ(sheet.Rows, kRows + 1);
+        for (int i = 1; i <= kRows; i += 49)
+            CheckXlsxRow(sheet, i, i);
+        EXPECT_EQ(sheet.Media.size(), kRows / 4);
+        delete w.data();
+    }
 }
 
 } // namespace
