@@ -18,7 +18,9 @@
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/QIVF_UViewerDefinitions.h"
+#include "shell/QIV_DBListOpenDialog.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
+#include "shell/QIV_ExplorerDBObjects.h"
 #include "shell/QIV_ShowMessage.h"
 
 #include <QAbstractEventDispatcher>
@@ -210,6 +212,13 @@ TQIVFdmMain::TQIVFdmMain(QObject* AOwner) : QObject(AOwner)
     FDBServices = std::make_shared<TQIVDOADBServices>(mainSession, false);
     QivModuleVersionControl = new TQivModuleVersionControl(this);
     QivModuleVersionControl->SetSession(mainSession);
+    QivDirectoryController = new TQivDirectoryController(this);
+    QivDirectoryController->setObjectName(QStringLiteral("QivDirectoryController"));
+    QivDBListOpenDialog = new TQivDBListOpenDialog(this);
+    QivDBListOpenDialog->setObjectName(QStringLiteral("QivDBListOpenDialog"));
+    QivDBListOpenDialog->SetTitle(QStringLiteral("Åpne liste"));
+    QivDBListOpenDialog->SetMetaController(TheMetaController);
+    QivDBListOpenDialog->SetSession(listSession);
 
     // The application's idle event: every time the event loop is about to wait for messages.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
@@ -226,6 +235,11 @@ TQIVFdmMain::~TQIVFdmMain()
     // The listener's thread reads OnEvent: it is stopped before the handler goes.
     OracleEvent->Stop();
     OracleEvent->OnEvent = nullptr;
+    // The tree and the dialog hold nodes and lists of the list session: they go first.
+    delete QivDBListOpenDialog;
+    QivDBListOpenDialog = nullptr;
+    delete QivDirectoryController;
+    QivDirectoryController = nullptr;
     UnRegisterViewers();
     FPostOffice.reset();
     FOnIdleEvents.clear();
@@ -262,8 +276,12 @@ QivRef<IQIVMetaData> TQIVFdmMain::MetaData()
 
 QivRef<IQivDirectoryController> TQIVFdmMain::DirectoryController()
 {
-    // The explorer's directory controller is not part of the program yet.
-    return nullptr;
+    return QivDirectoryController ? QivDirectoryController->InterfacedDirectoryController() : nullptr;
+}
+
+TQivDBRootDirectoryObject* TQIVFdmMain::ExplorerRoot() const
+{
+    return QivDirectoryController ? dynamic_cast<TQivDBRootDirectoryObject*>(QivDirectoryController->Root()) : nullptr;
 }
 
 QivRef<IQIVViewerFactory> TQIVFdmMain::ViewerFactory()
@@ -691,7 +709,9 @@ TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)
                 list->Overlay(3, 2);
             }
         }
-        QivStartupSkipped(QStringLiteral("rotkatalogen i utforskeren"));
+        // The explorer's tree over the meta controller and the list session.
+        QivDirectoryController->SetRoot(new TQivDBRootDirectoryObject(TheMetaController, listSession));
+        QivStartupLog()->Print(QStringLiteral("Rotkatalogen i utforskeren laget"));
         QivRegisterAdvancedQueryHandling();
 
         RegisterViewers();

@@ -23,6 +23,9 @@ class TQIV_DOAMetaController;
 class TQIVStandardGUIController;
 class TQivMetaData_Table;
 class TQivModuleVersionControl;
+class TQivDirectoryController;
+class TQivDBListOpenDialog;
+class TQivDBRootDirectoryObject;
 class IQIVMetaControllerEx;
 
 // The alert the database raises when an object of a table is created, changed or deleted.
@@ -81,6 +84,13 @@ public:
     TQIVStandardGUIController* GUIController = nullptr;
     TOraclePackage* PackageMetaData = nullptr;
     TOracleEvent* OracleEvent = nullptr;
+    // The explorer's tree of data sources, saved lists and tools; its root is made during
+    // Initialize, over the meta controller and the list session.
+    TQivDirectoryController* QivDirectoryController = nullptr;
+    // The list-open dialog over the list session.
+    TQivDBListOpenDialog* QivDBListOpenDialog = nullptr;
+    // The root of the explorer's tree (null before Initialize made it).
+    TQivDBRootDirectoryObject* ExplorerRoot() const;
     // The program and package files kept in the database (on the main session).
     TQivModuleVersionControl* QivModuleVersionControl = nullptr;
     // The filter of the dialog that picks package files.

@@ -1,0 +1,806 @@
+#include "shell/QIV_DBList.h"
+
+#include "basis/QIV_Basis.h"
+#include "basis/QIV_ImageList.h"
+#include "meta/QIV_MetaController.h"
+#include "meta/QIV_QuerySystem.h"
+#include "platform/oracle/OracleError.h"
+#include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleSession.h"
+#include "shell/QIV_DBListOpenDialog.h"
+
+#include <QTreeWidget>
+
+// ---------------------------------------------------------------------------------------------
+// The rules of a list
+
+TQivDBListType QivListTypeOfQuery(const QString& AQuery)
+{
+    const QString text = AQuery.trimmed();
+    if (text.isEmpty())
+        return ltPickList;
+    if (text.left(7).toUpper() == QLatin1String("<QUERY>"))
+        return ltQuery;
+    return ltCustomSQL;
+}
+
+QString QivPickListObjectIDsSQL(int AListId)
+{
+    return QStringLiteral("select objekt_id from lister__listedata where liste_id = ") + QString::number(AListId);
+}
+
+QString QivListObjectIDsSQL(TQivDBListType AType, int AListId, const QString& AQuery, const QivRef<IQIVMetaData>& AMetaData,
+                            int ATableId)
+{
+    switch (AType) {
+    case ltPickList: return QivPickListObjectIDsSQL(AListId);
+    case ltCustomSQL: return AQuery;
+    case ltQuery:
+        QIV_ASSERT(AMetaData != nullptr);
+        return QivQueryXMLToSQL(AMetaData, ATableId, AQuery);
+    default: break;
+    }
+    QIV_ASSERT_MSG(false, "Ugyldig listetype");
+    return QString();
+}
+
+QString QivListObjectIDsSQLById(TOracleSession* ASession, const QivRef<IQIVMetaData>& AMetaData, int AListId)
+{
+    QIV_ASSERT(ASession != nullptr);
+    TOracleQuery q;
+    q.SetSession(ASession);
+    q.SetSQL(QStringLiteral("select tabell_id, sporring, snarvegtype from lister__liste where liste_id = :liste_id"));
+    q.DeclareVariable(QStringLiteral("liste_id"), otInteger);
+    q.SetVariable(QStringLiteral("liste_id"), AListId);
+    q.Execute();
+    if (q.Eof() || !q.FieldIsNull(QStringLiteral("SNARVEGTYPE")))
+        throw Exception(QStringLiteral("Lista finst ikkje: %1").arg(AListId));
+    const QString query = q.FieldAsString(QStringLiteral("SPORRING"));
+    return QivListObjectIDsSQL(QivListTypeOfQuery(query), AListId, query, AMetaData,
+                               int(q.FieldAsInteger(QStringLiteral("TABELL_ID"))));
+}
+
+TQivListTypeLook QivListTypeLook(IQIVMetaData* AMetaData, int ATableId)
+{
+    if (ATableId == 0)
+        return {QStringLiteral("Multiliste"), 7};
+    if (AMetaData)
+        if (TQivMetaData_Table* table = AMetaData->FindTableByID(ATableId))
+            return {table->DisplayName(), table->ImageIndex()};
+    return {QStringLiteral("(ukjend)"), 7};
+}
+
+bool QivParseIdList(const QString& AText, QList<int>& AIds)
+{
+    QList<int> ids;
+    const QString text = AText.trimmed();
+    if (!text.isEmpty()) {
+        for (const QString& piece : text.split(QLatin1Char(','))) {
+            bool ok = false;
+            const int id = piece.trimmed().toInt(&ok);
+            if (!ok)
+                return false;
+            ids << id;
+        }
+    }
+    AIds = ids;
+    return true;
+}
+
+int QivStrictId(const QString& AText)
+{
+    bool ok = false;
+    const int id = AText.toInt(&ok);
+    if (!ok)
+        throw Exception(QStringLiteral("«%1» er ikkje eit gyldig heiltal").arg(AText));
+    return id;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The package
+
+TQivListPackage::TQivListPackage(TOracleSession* ASession, QObject* AOwner) : TOraclePackage(AOwner)
+{
+    SetPackageName(QivListPackageName);
+    SetParameterModePositional(true);
+    SetSession(ASession);
+}
+
+QString TQivListPackage::Bind(const QVector<TQivListArg>& AArguments, int AFirst)
+{
+    QStringList params;
+    for (int i = 0; i < AArguments.size(); ++i) {
+        const QString name = QStringLiteral("p%1").arg(AFirst + i);
+        DeclareVariable(name, AArguments.at(i).Type);
+        SetVariable(name, AArguments.at(i).Value);
+        params << QLatin1Char(':') + name;
+    }
+    return params.join(QStringLiteral(", "));
+}
+
+void TQivListPackage::Call(const QString& AProcedure, const QVector<TQivListArg>& AArguments)
+{
+    QIV_ASSERT(Session() != nullptr);
+    Clear();
+    const QString params = Bind(AArguments, 1);
+    SetSQL(QStringLiteral("begin %1.%2(%3); end;").arg(PackageName(), AProcedure, params));
+    Execute();
+}
+
+int TQivListPackage::CallNew(const QString& AProcedure, const QVector<TQivListArg>& AArguments)
+{
+    QIV_ASSERT(Session() != nullptr);
+    Clear();
+    DeclareVariable(QStringLiteral("p1"), otInteger);
+    QString params = QStringLiteral(":p1");
+    if (!AArguments.isEmpty())
+        params += QStringLiteral(", ") + Bind(AArguments, 2);
+    SetSQL(QStringLiteral("begin %1.%2(%3); end;").arg(PackageName(), AProcedure, params));
+    Execute();
+    return int(VariantToInteger(GetVariable(QStringLiteral("p1"))));
+}
+
+bool TQivListPackage::CallBoolean(const QString& AFunction, int AnId)
+{
+    QIV_ASSERT(Session() != nullptr);
+    Clear();
+    DeclareVariable(QStringLiteral("function_result"), otInteger);
+    DeclareVariable(QStringLiteral("p1"), otInteger);
+    SetVariable(QStringLiteral("p1"), AnId);
+    SetSQL(QStringLiteral("begin :function_result := sys.diutil.bool_to_int(%1.%2(:p1)); end;").arg(PackageName(), AFunction));
+    Execute();
+    return VariantToInteger(GetVariable(QStringLiteral("function_result"))) == 1;
+}
+
+QVariant TQivListPackage::CallFunction(const QString& AFunction, int AnId, TOracleType AResultType)
+{
+    QIV_ASSERT(Session() != nullptr);
+    Clear();
+    DeclareVariable(QStringLiteral("function_result"), AResultType);
+    DeclareVariable(QStringLiteral("p1"), otInteger);
+    SetVariable(QStringLiteral("p1"), AnId);
+    SetSQL(QStringLiteral("begin :function_result := %1.%2(:p1); end;").arg(PackageName(), AFunction));
+    Execute();
+    return GetVariable(QStringLiteral("function_result"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookups
+
+namespace {
+TQivDBListLookups& Lookups()
+{
+    static TQivDBListLookups lookups;
+    return lookups;
+}
+} // namespace
+
+TQivDBListLookups QivReadListLookups(TOracleSession* ASession)
+{
+    QIV_ASSERT(ASession != nullptr);
+    TQivDBListLookups result;
+    TOracleQuery q;
+    q.SetSession(ASession);
+    q.SetSQL(QStringLiteral("select usr, namn from lister__brukarar order by namn"));
+    for (q.Execute(); !q.Eof(); q.Next())
+        result.Users << TQivDBListUser(q.FieldAsString(QStringLiteral("USR")), q.FieldAsString(QStringLiteral("NAMN")));
+    q.SetSQL(QStringLiteral("select t1.gruppe_id, gruppe from lister__grupper t1, lister__brukar_gruppe t2 "
+                            "where t1.gruppe_id = t2.gruppe_id and usr = user order by gruppe"));
+    for (q.Execute(); !q.Eof(); q.Next())
+        result.Groups << TQivDBListGroup(int(q.FieldAsInteger(QStringLiteral("GRUPPE_ID"))), q.FieldAsString(QStringLiteral("GRUPPE")));
+    q.SetSQL(QStringLiteral("select modus_id, modus from lister__modus order by modus_id"));
+    for (q.Execute(); !q.Eof(); q.Next())
+        result.Modes << TQivDBListMode(int(q.FieldAsInteger(QStringLiteral("MODUS_ID"))), q.FieldAsString(QStringLiteral("MODUS")));
+    q.SetSQL(QStringLiteral("select katalogtype from lister__katalogtyper order by katalogtype"));
+    for (q.Execute(); !q.Eof(); q.Next())
+        result.Categories << q.FieldAsString(0);
+    return result;
+}
+
+const TQivDBListLookups& QivListLookups()
+{
+    return Lookups();
+}
+
+void QivSetListLookups(const TQivDBListLookups& ALookups)
+{
+    Lookups() = ALookups;
+}
+
+QString QivSessionUser(TOracleSession* ASession)
+{
+    return ASession ? ASession->LogonUsername().toUpper() : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// View items
+
+TQivDBViewItem::TQivDBViewItem() = default;
+
+TQivDBViewItem::~TQivDBViewItem()
+{
+    if (FKeeper)
+        if (auto list = std::dynamic_pointer_cast<TQivDBList>(FKeeper->ListInternalInterface()))
+            list->ForgetListItem(this);
+    if (FDirectory)
+        FDirectory->ForgetNode();
+    // Children first, while the item still stands (their data may point at it).
+    qDeleteAll(takeChildren());
+}
+
+void TQivDBViewItem::SetKeeper(std::unique_ptr<TQivDBListInterfaceKeeper> AKeeper)
+{
+    FKeeper = std::move(AKeeper);
+}
+
+void TQivDBViewItem::SetDirectory(std::unique_ptr<TQivDBDirectory> ADirectory)
+{
+    FDirectory = std::move(ADirectory);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The property dialog of the list-open dialog's objects
+
+namespace {
+
+TQivDBPropertiesRequest::TBox OwnerBox(const TQivDBListLookups& ALookups, const QString& AOwner)
+{
+    TQivDBPropertiesRequest::TBox box;
+    box.Shown = true;
+    for (const TQivDBListUser& u : ALookups.Users) {
+        if (u.UserId.compare(AOwner, Qt::CaseInsensitive) == 0)
+            box.Selected = int(box.Items.size());
+        box.Items << u.UserName;
+    }
+    return box;
+}
+
+TQivDBPropertiesRequest::TBox GroupBox(const TQivDBListLookups& ALookups, int AGroupId)
+{
+    TQivDBPropertiesRequest::TBox box;
+    box.Shown = true;
+    for (const TQivDBListGroup& g : ALookups.Groups) {
+        if (g.GroupId == AGroupId)
+            box.Selected = int(box.Items.size());
+        box.Items << g.GroupName;
+    }
+    return box;
+}
+
+TQivDBPropertiesRequest::TBox ModeBox(const TQivDBListLookups& ALookups, int AModeId)
+{
+    TQivDBPropertiesRequest::TBox box;
+    box.Shown = true;
+    for (const TQivDBListMode& m : ALookups.Modes) {
+        if (m.ModeId == AModeId)
+            box.Selected = int(box.Items.size());
+        box.Items << m.ModeString;
+    }
+    return box;
+}
+
+QString CheckNameAndTexts(const TQivDBPropertiesRequest& ARequest)
+{
+    if (ARequest.NameEnabled && ARequest.Name.trimmed().isEmpty())
+        return QStringLiteral("Namnet kan ikkje vere tomt");
+    if (ARequest.Name.size() > 200)
+        return QStringLiteral("Namnet kan ha høgst 200 teikn");
+    if (ARequest.Comment.size() > 4000)
+        return QStringLiteral("Merknaden kan ha høgst 4000 teikn");
+    return QString();
+}
+
+// Fills the dialog with the old texts of the 'Eigenskapar' form of lists and directories.
+TQivDBPropertiesRequest BasicRequest(const QString& AName, bool AWriteable, const QString& AOwner, int AGroupId,
+                                     int AMode, bool AIsOwner)
+{
+    // The lookup lists are read on first use.
+    TQivDBPropertiesRequest r;
+    r.Caption = QStringLiteral("Eigenskapar");
+    r.OkCaption = QStringLiteral("&OK");
+    r.CancelCaption = QStringLiteral("&Avbryt");
+    r.NameLabel = QStringLiteral("Namn");
+    r.Name = AName;
+    r.NameEnabled = AWriteable;
+    r.Owner = OwnerBox(QivListLookups(), AOwner);
+    r.Owner.Label = QStringLiteral("Eigar");
+    r.Owner.Enabled = false;
+    r.Group = GroupBox(QivListLookups(), AGroupId);
+    r.Group.Label = QStringLiteral("Gruppe");
+    r.Group.Enabled = AIsOwner;
+    r.Mode = ModeBox(QivListLookups(), AMode);
+    r.Mode.Label = QStringLiteral("Modus");
+    r.Mode.Enabled = AIsOwner;
+    r.Check = CheckNameAndTexts;
+    return r;
+}
+
+void EnsureLookups(TOracleSession* ASession)
+{
+    if (QivListLookups().Modes.isEmpty())
+        QivSetListLookups(QivReadListLookups(ASession));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TQivDBList
+
+TQivDBList::TQivDBList(TOracleSession* ASession, TQIV_MetaController* AMetaController)
+    : FQuery(std::make_unique<TOracleQuery>()), FMetaController(AMetaController)
+{
+    QIV_ASSERT(ASession != nullptr);
+    QIV_ASSERT(AMetaController != nullptr);
+    SetSession(ASession);
+}
+
+TQivDBList::~TQivDBList() = default;
+
+QivRef<TQivDBList> TQivDBList::Create(TOracleSession* ASession, TQIV_MetaController* AMetaController)
+{
+    return std::make_shared<TQivDBList>(ASession, AMetaController);
+}
+
+TQIV_MetaController* TQivDBList::MetaController() const
+{
+    return FMetaController;
+}
+
+TQivListPackage* TQivDBList::Package()
+{
+    if (!FPackage)
+        FPackage = std::make_unique<TQivListPackage>(FSession);
+    return FPackage.get();
+}
+
+void TQivDBList::SetSession(TOracleSession* AValue)
+{
+    FSession = AValue;
+    FQuery->SetSession(AValue);
+    if (FPackage)
+        FPackage->SetSession(AValue);
+}
+
+void TQivDBList::Change(const QString& AProcedure, const TQivListArg& AValue)
+{
+    if (FInitializing)
+        return;
+    Package()->Call(AProcedure, {QivIntArg(FListId), AValue});
+    FSession->Commit();
+}
+
+void TQivDBList::SetName(const QString& AValue)
+{
+    if (AValue == FName)
+        return;
+    FName = AValue;
+    Change(QStringLiteral("liste_namn"), QivTextArg(AValue));
+    RefreshListItem();
+}
+
+void TQivDBList::SetComment(const QString& AValue)
+{
+    if (AValue == FComment)
+        return;
+    FComment = AValue;
+    Change(QStringLiteral("liste_kommentar"), QivTextArg(AValue));
+    RefreshListItem();
+}
+
+void TQivDBList::SetOwner(const QString& AValue)
+{
+    if (AValue == FOwner)
+        return;
+    FOwner = AValue;
+    Change(QStringLiteral("liste_eigar"), QivTextArg(AValue));
+}
+
+void TQivDBList::SetQueryText(const QString& AValue)
+{
+    FListType = QivListTypeOfQuery(AValue);
+    if (AValue == FQueryText)
+        return;
+    FQueryText = AValue;
+    Change(QStringLiteral("liste_sporring"), QivTextArg(AValue));
+}
+
+void TQivDBList::SetGroupId(int AValue)
+{
+    if (AValue == FGroupId)
+        return;
+    FGroupId = AValue;
+    Change(QStringLiteral("liste_gruppe"), QivIdOrNullArg(AValue));
+}
+
+void TQivDBList::SetProtMode(int AValue)
+{
+    if (AValue == FProtMode)
+        return;
+    FProtMode = AValue;
+    Change(QStringLiteral("liste_modus"), QivIntArg(AValue));
+}
+
+void TQivDBList::SetTableId(int AValue)
+{
+    FTableId = AValue;
+    RefreshListItem();
+}
+
+void TQivDBList::SetTreeNode(TQivDBViewItem* AValue)
+{
+    if (AValue == FTreeNode)
+        return;
+    FTreeNode = AValue;
+    if (FInitializing || !AValue)
+        return;
+    TQivDBDirectory* dir = AValue->Directory();
+    QIV_ASSERT_MSG(dir != nullptr, "Manglar data i node");
+    Package()->Call(QStringLiteral("liste_katalog"), {QivIntArg(FListId), QivIntArg(dir->DirId())});
+    FSession->Commit();
+}
+
+void TQivDBList::SetListItem(TQivDBViewItem* AValue)
+{
+    if (FListItem && FListItem != AValue) {
+        TQivDBViewItem* old = FListItem;
+        FListItem = nullptr;
+        // The old item lets go of this list (which the caller still holds).
+        old->SetKeeper(nullptr);
+    }
+    FListItem = AValue;
+    if (AValue)
+        AValue->SetKeeper(std::make_unique<TQivDBListInterfaceKeeper>(SelfRef<IQivDBListInternal>()));
+    RefreshListItem();
+}
+
+void TQivDBList::ForgetListItem(TQivDBViewItem* AItem)
+{
+    if (FListItem == AItem)
+        FListItem = nullptr;
+    if (FTreeNode == AItem)
+        FTreeNode = nullptr;
+}
+
+void TQivDBList::RefreshListItem()
+{
+    if (!FListItem)
+        return;
+    FListItem->setText(0, FName);
+    const int columns = FListItem->treeWidget() ? FListItem->treeWidget()->columnCount() : 3;
+    const QivRef<IQIVMetaData> metaData = FMetaController ? FMetaController->MetaData() : nullptr;
+    const TQivListTypeLook look = QivListTypeLook(metaData.get(), FTableId);
+    if (columns > 1)
+        FListItem->setText(1, look.Text);
+    if (columns > 2)
+        FListItem->setText(2, FComment);
+    FListItem->setData(0, Qt::UserRole, look.ImageIndex);
+    if (FMetaController)
+        if (TImageList* images = FMetaController->SmallImages(); images && look.ImageIndex >= 0 && look.ImageIndex < images->Count())
+            FListItem->setIcon(0, images->Icon(look.ImageIndex));
+}
+
+void TQivDBList::ReadFromDB(int AListId)
+{
+    FQuery->Clear();
+    FQuery->SetSQL(QStringLiteral("begin select namn, katalog_id, usr, gruppe_id, modus, tabell_id, sporring, kommentar "
+                                  "into :namn, :katalog_id, :usr, :gruppe_id, :modus, :tabell_id, :sporring, :kommentar "
+                                  "from lister__liste where liste_id = :liste_id; end;"));
+    for (const char* v : {"liste_id", "katalog_id", "gruppe_id", "modus", "tabell_id"})
+        FQuery->DeclareVariable(QLatin1String(v), otInteger);
+    for (const char* v : {"namn", "usr", "sporring", "kommentar"})
+        FQuery->DeclareVariable(QLatin1String(v), otString);
+    FQuery->SetVariable(QStringLiteral("liste_id"), AListId);
+    FQuery->Execute();
+    const auto integer = [this](const char* v) { return int(TOracleQuery::VariantToInteger(FQuery->GetVariable(QLatin1String(v)))); };
+    const auto text = [this](const char* v) { return FQuery->GetVariable(QLatin1String(v)).toString(); };
+    FListId = AListId;
+    FName = text("namn");
+    FDirId = integer("katalog_id");
+    FOwner = text("usr");
+    FGroupId = integer("gruppe_id");
+    FProtMode = integer("modus");
+    FTableId = integer("tabell_id");
+    FQueryText = text("sporring");
+    FListType = QivListTypeOfQuery(FQueryText);
+    FComment = text("kommentar");
+    FWriteable = Package()->CallBoolean(QStringLiteral("liste_skrivbar"), AListId);
+}
+
+void TQivDBList::Insert(int ADirId, int ATableId)
+{
+    const int id = ATableId < 1 ? Package()->CallNew(QStringLiteral("liste_ny"), {QivIntArg(ADirId)})
+                                : Package()->CallNew(QStringLiteral("liste_ny"), {QivIntArg(ADirId), QivIntArg(ATableId)});
+    FListId = id;
+    FSession->Commit();
+    ReadFromDB(id);
+}
+
+void TQivDBList::Refresh()
+{
+    ReadFromDB(FListId);
+    RefreshListItem();
+}
+
+void TQivDBList::Delete()
+{
+    const auto self = SelfRef<TQivDBList>();
+    if (!QivAskOkCancel(QStringLiteral("Slett lista '%1'?").arg(FName)))
+        return;
+    Package()->Call(QStringLiteral("liste_slett"), {QivIntArg(FListId)});
+    FSession->Commit();
+    if (TQivDBViewItem* item = FListItem) {
+        FListItem = nullptr;
+        delete item;
+    }
+}
+
+QivRef<IQivTableObjectIterator> TQivDBList::CreateObjectIterator()
+{
+    const QivRef<IQIVMetaData> metaData = FMetaController ? FMetaController->MetaData() : nullptr;
+    return std::make_shared<TQivDBListObjectIterator>(SelfRef<IQivDBList>(), metaData, FSession);
+}
+
+QString TQivDBList::GetObjectIDsSQLQuery()
+{
+    QivRef<IQIVMetaData> metaData;
+    if (FListType == ltQuery) {
+        QIV_ASSERT(FMetaController != nullptr);
+        metaData = FMetaController->MetaData();
+    }
+    return QivListObjectIDsSQL(FListType, FListId, FQueryText, metaData, FTableId);
+}
+
+void TQivDBList::Add(int ATableId, const QStringList& AddIDs, QStringList& AddedIDs)
+{
+    AddObjects(ATableId, AddIDs, &AddedIDs);
+}
+
+void TQivDBList::AddObjects(int ATableId, const QStringList& AddIDs, QStringList* AddedIDs)
+{
+    QVariantList ids;
+    for (const QString& text : AddIDs)
+        ids << QVariant((QivStrictId(text)));
+    FQuery->Clear();
+    for (const char* v : {"p_listId", "p_tableId", "p_addIDs", "p_addedIDs"})
+        FQuery->DeclareVariable(QLatin1String(v), otInteger);
+    FQuery->DimPLSQLTable(QStringLiteral("p_addIDs"), int(ids.size()));
+    FQuery->DimPLSQLTable(QStringLiteral("p_addedIDs"), int(ids.size()));
+    FQuery->SetSQL(QStringLiteral("begin lister__pakke.liste_sett_inn (:p_listId, :p_tableId, :p_addIDs, :p_addedIDs); end;"));
+    FQuery->SetVariable(QStringLiteral("p_listId"), FListId);
+    FQuery->SetVariable(QStringLiteral("p_tableId"), ATableId);
+    FQuery->SetVariable(QStringLiteral("p_addIDs"), ids);
+    QVariantList added;
+    try {
+        FQuery->Execute();
+        added = FQuery->GetVariable(QStringLiteral("p_addedIDs")).toList();
+        FSession->Commit();
+    } catch (...) {
+        // Nothing of a failed addition stays in the session to be committed by someone else.
+        FQuery->DeleteVariables();
+        FSession->Rollback();
+        throw;
+    }
+    FQuery->DeleteVariables();
+    if (AddedIDs)
+        for (const QVariant& id : added)
+            AddedIDs->append(QString::number(TOracleQuery::VariantToInteger(id)));
+}
+
+void TQivDBList::RemoveObjects(int ATableId, const QStringList& AnObjectIDs)
+{
+    RemoveObjectsInternal(ATableId, AnObjectIDs);
+}
+
+void TQivDBList::RemoveObjectsInternal(int ATableId, const QStringList& AnObjectIDs)
+{
+    FQuery->Clear();
+    for (const char* v : {"p_listId", "p_tableId", "p_objectId"})
+        FQuery->DeclareVariable(QLatin1String(v), otInteger);
+    FQuery->SetSQL(QStringLiteral("begin lister__pakke.liste_ta_ut (:p_listId, :p_tableId, :p_objectId); end;"));
+    FQuery->SetVariable(QStringLiteral("p_listId"), FListId);
+    FQuery->SetVariable(QStringLiteral("p_tableId"), ATableId);
+    try {
+        for (const QString& id : AnObjectIDs) {
+            FQuery->SetVariable(QStringLiteral("p_objectId"), (QivStrictId(id)));
+            FQuery->Execute();
+        }
+        FSession->Commit();
+    } catch (...) {
+        // An error part-way leaves none of the removals behind.
+        FSession->Rollback();
+        throw;
+    }
+}
+
+void TQivDBList::EditProperties()
+{
+    EnsureLookups(FSession);
+    const bool isOwner = QivSessionUser(FSession) == FOwner.toUpper();
+    TQivDBPropertiesRequest r = BasicRequest(FName, FWriteable, FOwner, FGroupId, FProtMode, isOwner);
+    r.Infos << TQivDBPropertiesRequest::TInfo{QStringLiteral("Type"), QString::number(FTableId)};
+    r.KindLabel = QStringLiteral("Listetype");
+    r.KindItems = {QStringLiteral("Plukkliste"), QStringLiteral("Brukardefinert"), QStringLiteral("Søkjeliste")};
+    r.Kind = int(FListType);
+    r.KindAsRadio = true;
+    r.ShowQuery = true;
+    r.QueryLabel = QStringLiteral("Spørring");
+    r.Query = FQueryText;
+    r.ShowComment = true;
+    r.CommentLabel = QStringLiteral("Merknad");
+    r.Comment = FComment;
+    r.TextsEnabled = FWriteable;
+    if (!QivInteraction().ExecuteForm(r))
+        return;
+    // Checked before anything is written.
+    if (const QString problem = r.Check(r); !problem.isEmpty())
+        throw Exception(problem);
+    const TQivDBListLookups& lookups = QivListLookups();
+    const QString owner = r.Owner.Selected >= 0 ? lookups.Users.at(r.Owner.Selected).UserId : FOwner;
+    const int group = r.Group.Selected >= 0 ? lookups.Groups.at(r.Group.Selected).GroupId : FGroupId;
+    const int mode = r.Mode.Selected >= 0 ? lookups.Modes.at(r.Mode.Selected).ModeId : FProtMode;
+    try {
+        TQivListPackage* p = Package();
+        if (r.Name != FName)
+            p->Call(QStringLiteral("liste_namn"), {QivIntArg(FListId), QivTextArg(r.Name)});
+        if (r.Query != FQueryText)
+            p->Call(QStringLiteral("liste_sporring"), {QivIntArg(FListId), QivTextArg(r.Query)});
+        if (r.Comment != FComment)
+            p->Call(QStringLiteral("liste_kommentar"), {QivIntArg(FListId), QivTextArg(r.Comment)});
+        if (owner != FOwner)
+            p->Call(QStringLiteral("liste_eigar"), {QivIntArg(FListId), QivTextArg(owner)});
+        if (group != FGroupId)
+            p->Call(QStringLiteral("liste_gruppe"), {QivIntArg(FListId), QivIdOrNullArg(group)});
+        if (mode != FProtMode)
+            p->Call(QStringLiteral("liste_modus"), {QivIntArg(FListId), QivIntArg(mode)});
+        FSession->Commit();
+    } catch (...) {
+        FSession->Rollback();
+        throw;
+    }
+    FName = r.Name;
+    FQueryText = r.Query;
+    FListType = QivListTypeOfQuery(FQueryText);
+    FComment = r.Comment;
+    FOwner = owner;
+    FGroupId = group;
+    FProtMode = mode;
+    RefreshListItem();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQivDBListInterfaceKeeper
+
+TQivDBListInterfaceKeeper::TQivDBListInterfaceKeeper(const QivRef<IQivDBListInternal>& AnInterface) : FInterface(AnInterface)
+{
+    QIV_ASSERT(AnInterface != nullptr);
+}
+
+TQivDBListInterfaceKeeper::~TQivDBListInterfaceKeeper() = default;
+
+QivRef<IQivDBList> TQivDBListInterfaceKeeper::ListInterface() const
+{
+    return std::dynamic_pointer_cast<IQivDBList>(FInterface);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQivDBDirectory
+
+TQivDBDirectory::TQivDBDirectory(TOracleSession* ASession, TQivDBViewItem* AParentNode, int ADirId)
+    : FDirId(ADirId), FQuery(std::make_unique<TOracleQuery>()), FPackage(std::make_unique<TQivListPackage>(ASession)),
+      FSession(ASession)
+{
+    FQuery->SetSession(ASession);
+    Read();
+    if (AParentNode)
+        AddNode(AParentNode);
+}
+
+TQivDBDirectory::~TQivDBDirectory() = default;
+
+void TQivDBDirectory::Read()
+{
+    FQuery->Clear();
+    FQuery->SetSQL(QStringLiteral("begin select namn, forelder_id, usr, gruppe_id, modus, ekspandert "
+                                  "into :namn, :forelder_id, :usr, :gruppe_id, :modus, :ekspandert "
+                                  "from lister__katalog where katalog_id = :katalog_id; end;"));
+    for (const char* v : {"katalog_id", "forelder_id", "gruppe_id", "modus"})
+        FQuery->DeclareVariable(QLatin1String(v), otInteger);
+    for (const char* v : {"namn", "usr", "ekspandert"})
+        FQuery->DeclareVariable(QLatin1String(v), otString);
+    FQuery->SetVariable(QStringLiteral("katalog_id"), FDirId);
+    FQuery->Execute();
+    const auto integer = [this](const char* v) { return int(TOracleQuery::VariantToInteger(FQuery->GetVariable(QLatin1String(v)))); };
+    FName = FQuery->GetVariable(QStringLiteral("namn")).toString();
+    FParentId = integer("forelder_id");
+    FOwner = FQuery->GetVariable(QStringLiteral("usr")).toString();
+    FGroupId = integer("gruppe_id");
+    FProtMode = integer("modus");
+    FExpanded = FQuery->GetVariable(QStringLiteral("ekspandert")).toString() == QLatin1String("Y");
+    FWriteable = FPackage->CallBoolean(QStringLiteral("katalog_skrivbar"), FDirId);
+}
+
+void TQivDBDirectory::AddNode(TQivDBViewItem* AParentNode)
+{
+    auto* node = new TQivDBViewItem;
+    node->setText(0, FName);
+    node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    node->setData(0, Qt::UserRole, 0);
+    node->setData(0, Qt::UserRole + 1, 1);
+    AParentNode->addChild(node);
+    FNode = node;
+    node->SetDirectory(std::unique_ptr<TQivDBDirectory>(this));
+}
+
+TQivDBDirectory* TQivDBDirectory::CreateNew(TOracleSession* ASession, TQivDBViewItem* AParentNode)
+{
+    QIV_ASSERT_MSG(AParentNode != nullptr, "Tom node");
+    QIV_ASSERT_MSG(AParentNode->Directory() != nullptr, "Manglar data i node");
+    TQivListPackage package(ASession);
+    const int id = package.CallNew(QStringLiteral("katalog_ny"),
+                                   {QivTextArg(QStringLiteral("Ny katalog")), QivIntArg(AParentNode->Directory()->DirId())});
+    auto* dir = new TQivDBDirectory(ASession, AParentNode, id);
+    ASession->Commit();
+    return dir;
+}
+
+TQivDBViewItem* TQivDBDirectory::ParentNode() const
+{
+    return FNode ? static_cast<TQivDBViewItem*>(FNode->parent()) : nullptr;
+}
+
+void TQivDBDirectory::SetName(const QString& AValue)
+{
+    FPackage->Call(QStringLiteral("katalog_namn"), {QivIntArg(FDirId), QivTextArg(AValue)});
+    FName = AValue;
+    FSession->Commit();
+    if (FNode)
+        FNode->setText(0, AValue);
+}
+
+void TQivDBDirectory::Delete()
+{
+    if (!QivAskOkCancel(QStringLiteral("Slett katalogen med underkatalogar og lister?")))
+        return;
+    FPackage->Call(QStringLiteral("katalog_slett"), {QivIntArg(FDirId)});
+    FSession->Commit();
+    if (TQivDBViewItem* node = FNode) {
+        FNode = nullptr;
+        // The node owns this directory: both go.
+        delete node;
+    }
+}
+
+void TQivDBDirectory::EditProperties()
+{
+    EnsureLookups(FSession);
+    const bool isOwner = QivSessionUser(FSession) == FOwner.toUpper();
+    TQivDBPropertiesRequest r = BasicRequest(FName, FWriteable, FOwner, FGroupId, FProtMode, isOwner);
+    if (!QivInteraction().ExecuteForm(r))
+        return;
+    if (const QString problem = r.Check(r); !problem.isEmpty())
+        throw Exception(problem);
+    const TQivDBListLookups& lookups = QivListLookups();
+    const QString owner = r.Owner.Selected >= 0 ? lookups.Users.at(r.Owner.Selected).UserId : FOwner;
+    const int group = r.Group.Selected >= 0 ? lookups.Groups.at(r.Group.Selected).GroupId : FGroupId;
+    const int mode = r.Mode.Selected >= 0 ? lookups.Modes.at(r.Mode.Selected).ModeId : FProtMode;
+    try {
+        if (r.Name != FName)
+            FPackage->Call(QStringLiteral("katalog_namn"), {QivIntArg(FDirId), QivTextArg(r.Name)});
+        if (owner != FOwner)
+            FPackage->Call(QStringLiteral("katalog_eigar"), {QivIntArg(FDirId), QivTextArg(owner)});
+        if (group != FGroupId)
+            FPackage->Call(QStringLiteral("katalog_gruppe"), {QivIntArg(FDirId), QivIdOrNullArg(group)});
+        if (mode != FProtMode)
+            FPackage->Call(QStringLiteral("katalog_modus"), {QivIntArg(FDirId), QivIntArg(mode)});
+        FSession->Commit();
+    } catch (...) {
+        FSession->Rollback();
+        throw;
+    }
+    FName = r.Name;
+    FOwner = owner;
+    FGroupId = group;
+    FProtMode = mode;
+    if (FNode)
+        FNode->setText(0, FName);
+}
