@@ -10,7 +10,7 @@
 #include "shell/QIV_ShowMessage.h"
 
 #include <QApplication>
-#include <QPainter>
+#include <QSet>
 #include <QStyle>
 
 namespace {
@@ -637,8 +637,15 @@ TQivDBSelectionObject* TQivDBSelectionDirectoryObject::LoadLists(const QString& 
     TImageList* small = controller ? controller->SmallImages() : nullptr;
     TImageList* large = controller ? controller->LargeImages() : nullptr;
     TImageList* rootSmall = QivExplorerRootSmallImages(this);
+    // Lists already here (made by hand before the content was loaded) are not loaded twice.
+    QSet<int> present;
+    for (int i = 0; i < LoadedContentCount(); ++i)
+        if (auto* list = dynamic_cast<TQivDBSelectionObject*>(Content(i)))
+            present.insert(list->ListId());
     TQivDBSelectionObject* first = nullptr;
     for (q->Execute(); !q->Eof(); q->Next()) {
+        if (present.contains(IntOf(q, "LISTE_ID")))
+            continue;
         auto* list = new TQivDBSelectionObject;
         list->SetParent(this);
         list->SetLoading(true);
@@ -696,8 +703,14 @@ TQivDBReportObject* TQivDBSelectionDirectoryObject::LoadReports()
     q->SetVariable(QStringLiteral("id"), FDirectoryId);
     TQIV_MetaController* controller = GetMetaController();
     const QivRef<IQIVMetaData> metaData = controller ? controller->MetaData() : nullptr;
+    QSet<int> present;
+    for (int i = 0; i < LoadedContentCount(); ++i)
+        if (auto* report = dynamic_cast<TQivDBReportObject*>(Content(i)))
+            present.insert(report->ReportId());
     TQivDBReportObject* first = nullptr;
     for (q->Execute(); !q->Eof(); q->Next()) {
+        if (present.contains(IntOf(q, "RAPPORT_ID")))
+            continue;
         auto* report = new TQivDBReportObject;
         report->SetParent(this);
         report->SetLoading(true);
@@ -889,7 +902,7 @@ void TQivDBSelectionDirectoryObject::AppendFromStandardNavigators(bool ALoadAll)
     }
     QStringList groups;
     q.Clear();
-    q.SetSQL(QStringLiteral("select gruppe_id from lister__brukar_gruppe where usr = user"));
+    q.SetSQL(QStringLiteral("select gruppe_id from lister__brukar_gruppe where usr = user order by gruppe_id"));
     for (q.Execute(); !q.Eof(); q.Next())
         groups << q.FieldAsString(0);
     RollbackOnError(session, [&] {
