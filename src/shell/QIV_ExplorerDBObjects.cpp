@@ -42,10 +42,34 @@ void RollbackOnError(TOracleSession* ASession, F&& AChange)
     }
 }
 
-QDateTime DateOf(TOracleQuery* AQuery, const char* AColumn)
-{
-    return AQuery->FieldIsNull(QLatin1String(AColumn)) ? QDateTime() : AQuery->FieldAsDate(QLatin1String(AColumn));
-}
+// The columns of a select, looked up once by name and then read by position.
+class TColumns {
+public:
+    TColumns(TOracleQuery* AQuery, std::initializer_list<const char*> ANames) : FQuery(AQuery)
+    {
+        for (const char* name : ANames) {
+            const int i = AQuery->FieldIndex(QLatin1String(name));
+            if (i < 0)
+                throw Exception(QStringLiteral("Field %1 does not exist").arg(QLatin1String(name)));
+            FIndexes << i;
+        }
+    }
+    int Int(int AColumn) const
+    {
+        const int i = FIndexes.at(AColumn);
+        return FQuery->FieldIsNull(i) ? 0 : int(FQuery->FieldAsInteger(i));
+    }
+    QString Text(int AColumn) const { return FQuery->FieldAsString(FIndexes.at(AColumn)); }
+    QDateTime Date(int AColumn) const
+    {
+        const int i = FIndexes.at(AColumn);
+        return FQuery->FieldIsNull(i) ? QDateTime() : FQuery->FieldAsDate(i);
+    }
+
+private:
+    TOracleQuery* FQuery;
+    QList<int> FIndexes;
+};
 
 int IntOf(TOracleQuery* AQuery, const char* AColumn)
 {
@@ -111,7 +135,22 @@ TQivDBSelectionObject::TQivDBSelectionObject()
 {
     SetInterfacedContentObject(std::make_shared<TQivDBSelectionObjectImp>(this));
     SubItems() << QString() << QString();
+}
+
+TQivDBSelectionObject::~TQivDBSelectionObject() = default;
+
+// The operations are made when first asked for: a directory of many lists makes none.
+void TQivDBSelectionObject::UpdateOperations()
+{
     TQivDirectoryOperations* ops = OperationList();
+    if (ops->Count() == 0)
+        AddOperations(ops);
+    if (TQivDirectoryOperation* op = ops->Find(QivDirectoryOperationDelete))
+        op->SetEnabled(OracleSession() != nullptr && Writeable());
+}
+
+void TQivDBSelectionObject::AddOperations(TQivDirectoryOperations* ops)
+{
     ops->Add(QivDirectoryOperationOpen, QStringLiteral("Åpne"), true);
     ops->Add(QivDirectoryOperationOpenNew, QStringLiteral("Åpne ny"));
     ops->Add(QString(), QStringLiteral("-"));
@@ -121,8 +160,6 @@ TQivDBSelectionObject::TQivDBSelectionObject()
     ops->Add(QString(), QStringLiteral("-"));
     ops->Add(QivDirectoryOperationProperties, QStringLiteral("&Eigenskapar"));
 }
-
-TQivDBSelectionObject::~TQivDBSelectionObject() = default;
 
 TQivDBSelectionDirectoryObject* TQivDBSelectionObject::ParentListDirectory() const
 {
@@ -367,12 +404,6 @@ void TQivDBSelectionObject::Rename(const QString& ANewName)
     });
 }
 
-void TQivDBSelectionObject::UpdateOperations()
-{
-    if (TQivDirectoryOperation* op = OperationList()->Find(QivDirectoryOperationDelete))
-        op->SetEnabled(OracleSession() != nullptr && Writeable());
-}
-
 void TQivDBSelectionObject::DoOperation(QObject* Sender, TQivDirectoryOperation* Operation)
 {
     TQivDirectoryContentObject::DoOperation(Sender, Operation);
@@ -594,25 +625,28 @@ void TQivDBSelectionDirectoryObject::LoadDirectoryRows(const QString& ASQL, int 
         q->DeclareVariable(QStringLiteral("id"), otInteger);
         q->SetVariable(QStringLiteral("id"), AnId);
     }
-    for (q->Execute(); !q->Eof(); q->Next()) {
-        const int id = IntOf(q, "KATALOG_ID");
+    q->Execute();
+    const TColumns c(q, {"KATALOG_ID", "FORELDER_ID", "NAMN", "USR", "GRUPPE_ID", "MODUS", "EKSPANDERT", "KATALOGTYPE",
+                         "OPPRETTA", "ENDRA"});
+    for (; !q->Eof(); q->Next()) {
+        const int id = c.Int(0);
         // A row that names itself as parent is never its own child.
-        if (id == FDirectoryId || id == IntOf(q, "FORELDER_ID") || id <= 0)
+        if (id == FDirectoryId || id == c.Int(1) || id <= 0)
             continue;
         auto* dir = new TQivDBSelectionDirectoryObject;
         dir->SetLoading(true);
         dir->SetImageIndex(AImageIndex);
         dir->SetSelectedIndex(ASelectedIndex);
-        dir->SetName(q->FieldAsString(QStringLiteral("NAMN")));
+        dir->SetName(c.Text(2));
         dir->SetDirectoryId(id);
-        dir->SetParentId(IntOf(q, "FORELDER_ID"));
-        dir->SetOwner(q->FieldAsString(QStringLiteral("USR")));
-        dir->SetDirectoryCategory(q->FieldAsString(QStringLiteral("KATALOGTYPE")));
-        dir->SetGroupId(IntOf(q, "GRUPPE_ID"));
-        dir->SetProtectionMode(IntOf(q, "MODUS"));
-        dir->SetCreated(DateOf(q, "OPPRETTA"));
-        dir->SetModified(DateOf(q, "ENDRA"));
-        dir->SetExpanded(q->FieldAsString(QStringLiteral("EKSPANDERT")) == QLatin1String("Y"));
+        dir->SetParentId(c.Int(1));
+        dir->SetOwner(c.Text(3));
+        dir->SetDirectoryCategory(c.Text(7));
+        dir->SetGroupId(c.Int(4));
+        dir->SetProtectionMode(c.Int(5));
+        dir->SetCreated(c.Date(8));
+        dir->SetModified(c.Date(9));
+        dir->SetExpanded(c.Text(6) == QLatin1String("Y"));
         dir->SetLoading(false);
         dir->SetParent(this);
     }
@@ -637,38 +671,43 @@ TQivDBSelectionObject* TQivDBSelectionDirectoryObject::LoadLists(const QString& 
     TImageList* small = controller ? controller->SmallImages() : nullptr;
     TImageList* large = controller ? controller->LargeImages() : nullptr;
     TImageList* rootSmall = QivExplorerRootSmallImages(this);
+    const QivRef<IQIVMetaData> metaData = controller ? controller->MetaData() : nullptr;
     // Lists already here (made by hand before the content was loaded) are not loaded twice.
     QSet<int> present;
     for (int i = 0; i < LoadedContentCount(); ++i)
         if (auto* list = dynamic_cast<TQivDBSelectionObject*>(Content(i)))
             present.insert(list->ListId());
     TQivDBSelectionObject* first = nullptr;
-    for (q->Execute(); !q->Eof(); q->Next()) {
-        if (present.contains(IntOf(q, "LISTE_ID")))
+    q->Execute();
+    const TColumns c(q, {"LISTE_ID", "KATALOG_ID", "NAMN", "USR", "GRUPPE_ID", "MODUS", "TABELL_ID", "SPORRING", "KOMMENTAR",
+                         "SNARVEGTYPE", "SNARVEG_TIL_LISTE_ID", "SNARVEG_TIL_KATALOG_ID", "OPPRETTA", "ENDRA", "BRUKARDATA"});
+    for (; !q->Eof(); q->Next()) {
+        const int listId = c.Int(0);
+        if (present.contains(listId))
             continue;
         auto* list = new TQivDBSelectionObject;
         list->SetParent(this);
         list->SetLoading(true);
-        list->SetListId(IntOf(q, "LISTE_ID"));
-        list->SetDirectoryId(IntOf(q, "KATALOG_ID"));
-        list->SetName(q->FieldAsString(QStringLiteral("NAMN")));
-        list->SetOwner(q->FieldAsString(QStringLiteral("USR")));
-        list->SetGroupId(IntOf(q, "GRUPPE_ID"));
-        list->SetProtectionMode(IntOf(q, "MODUS"));
-        list->SetTableId(IntOf(q, "TABELL_ID"));
-        list->SetQuery(q->FieldAsString(QStringLiteral("SPORRING")));
-        list->SetComment(q->FieldAsString(QStringLiteral("KOMMENTAR")));
-        list->SetShortcutType(q->FieldAsString(QStringLiteral("SNARVEGTYPE")));
-        list->SetShortcutListId(IntOf(q, "SNARVEG_TIL_LISTE_ID"));
-        list->SetShortcutDirectoryId(IntOf(q, "SNARVEG_TIL_KATALOG_ID"));
-        list->SetCreated(DateOf(q, "OPPRETTA"));
-        list->SetModified(DateOf(q, "ENDRA"));
-        list->SetUserData(q->FieldAsString(QStringLiteral("BRUKARDATA")));
+        list->SetListId(listId);
+        list->SetDirectoryId(c.Int(1));
+        list->SetName(c.Text(2));
+        list->SetOwner(c.Text(3));
+        list->SetGroupId(c.Int(4));
+        list->SetProtectionMode(c.Int(5));
+        list->SetTableId(c.Int(6));
+        list->SetQuery(c.Text(7));
+        list->SetComment(c.Text(8));
+        list->SetShortcutType(c.Text(9));
+        list->SetShortcutListId(c.Int(10));
+        list->SetShortcutDirectoryId(c.Int(11));
+        list->SetCreated(c.Date(12));
+        list->SetModified(c.Date(13));
+        list->SetUserData(c.Text(14));
         list->SetLoading(false);
         // Lists show the pictures of their tables.
         list->SetSmallImages(small);
         list->SetLargeImages(large);
-        TQivMetaData_Table* table = TableOf(controller, list->TableId());
+        TQivMetaData_Table* table = metaData ? metaData->FindTableByID(list->TableId()) : nullptr;
         list->SetImageIndex(table ? table->ImageIndex() : 7);
         const QString type = list->ShortcutType();
         if (type == QivShortcutSearchForm) {
@@ -681,7 +720,6 @@ TQivDBSelectionObject* TQivDBSelectionDirectoryObject::LoadLists(const QString& 
             if (rootSmall) {
                 list->SetSmallImages(rootSmall);
                 list->SetLargeImages(nullptr);
-                list->SetParentImages(true);
             }
             list->SetImageIndex(eriFolder);
         } else if (type.isEmpty()) {
@@ -1279,8 +1317,21 @@ TQivDBSelectionDirectoryObject* TQivDBSelectionRootDirectoryObject::GetLastAcces
 
 namespace {
 
-// The pictures of the root list: standard pictures of the platform's style, drawn once per size.
+void DrawRootImages(TImageList* AList);
+
+// The pictures of the root list: standard pictures of the platform's style, drawn once per size
+// and run.
 void FillRootImages(TImageList* AList)
+{
+    static TImageList small(16, 16), large(32, 32);
+    TImageList& made = AList->Width() <= 16 ? small : large;
+    if (made.Count() == 0)
+        DrawRootImages(&made);
+    for (int i = 0; i < made.Count(); ++i)
+        AList->Add(made.GetBitmap(i), made.GetMask(i));
+}
+
+void DrawRootImages(TImageList* AList)
 {
     QStyle* style = QApplication::style();
     const int size = AList->Width();

@@ -157,6 +157,7 @@ public:
     void EditProperties();
 
 private:
+    void AddOperations(TQivDirectoryOperations* AOperations);
     TQivListPackage* Package();
     TQivDBSelectionDirectoryObject* ParentListDirectory() const;
     void Change(const QString& AProcedure, const TQivListArg& AValue);
