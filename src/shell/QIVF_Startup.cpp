@@ -17,6 +17,7 @@
 #include "shell/DoaNLS.h"
 #include "shell/QIVF_ApplicationObject.h"
 #include "shell/QIVF_DMain.h"
+#include "shell/QIV_DBListOpenDialog.h"
 #include "shell/QIVF_FMain.h"
 #include "shell/QIVF_FSplash.h"
 #include "shell/QIVF_FVersionInfo.h"
@@ -168,7 +169,13 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
             return true;
         },
         [] { QivFreeMultiObjectViewerDummyBrowser(); });
-    ASequence.AddSkipped(QStringLiteral("QIV_DBList"));
+    ASequence.Add(
+        QStringLiteral("QIV_DBList"),
+        [] {
+            TQivDBListOpenDialog::SetRememberedDirId(0);
+            return true;
+        },
+        [] { QivSetListLookups({}); });
     ASequence.Add(
         QStringLiteral("QIVF_DMain"), [AArguments] { return QivCreateMainDataModule(AArguments); },
         [] { QivFreeMainDataModule(); });

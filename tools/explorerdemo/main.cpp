@@ -1,17 +1,27 @@
 // The explorer over a museum's tree held in memory: to look at the explorer window, its open
-// and save dialogs and the edit actions without a database.
+// and save dialogs and the edit actions without a database. With --db it shows the program's
+// own tree of the database (data sources, saved lists, tools) in a main window, with a panel of
+// photo cards to drag onto directories and lists.
 //
 //   kolvane_explorerdemo [--mdi] [--open | --save] [--dir Utvalg/Mine lister] [--view icon|small|list|details]
-//                        [--big N] [--screenshot file.png] [--delay ms] [--quit]
+//                        [--big N] [--db user/password@database] [--screenshot file.png] [--delay ms] [--quit]
 #include "DemoTree.h"
 
 #include "basis/QIV_ExplorerDialogs.h"
 #include "basis/QIV_InteractionDialogs.h"
 #include "basis/Qiv_Actions.h"
+#include "meta/QIV_DoaMetaController.h"
+#include "platform/oracle/OracleQuery.h"
 #include "shell/QIVF_ApplicationObject.h"
+#include "shell/QIVF_DMain.h"
 #include "shell/QIVF_FMain.h"
+#include "shell/QIVF_Startup.h"
+#include "shell/QIV_ExplorerDBObjects.h"
 
 #include <QCommandLineParser>
+#include <QDockWidget>
+#include <QDrag>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -65,6 +75,78 @@ void GoTo(TQivDirectoryExplorer* AExplorer, TQivDirectoryController* AController
     AExplorer->SetDirectory(dir);
 }
 
+// Photo cards of the database, dragged as the objects of their table (as search results are).
+class TCardList : public QListWidget {
+public:
+    explicit TCardList(TQivMetaData_Table* ATable) : FTable(ATable)
+    {
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+        setDragEnabled(true);
+    }
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        auto* drag = new TQivTableObjectsDragObject(this, FTable);
+        for (QListWidgetItem* item : selectedItems())
+            drag->ObjectIDs() << item->data(Qt::UserRole).toString();
+        if (drag->ObjectIDs().isEmpty())
+            return;
+        auto* qdrag = new QDrag(this);
+        qdrag->setMimeData(new TQivDragMimeData(drag));
+        qdrag->exec(Qt::CopyAction, Qt::CopyAction);
+    }
+
+private:
+    TQivMetaData_Table* FTable;
+};
+
+// The photo cards of the database, in a panel of the main window.
+void AddCardPanel(TFormMain* AMain)
+{
+    TQivMetaData_Table* table = QIVFdmMain->MetaData()->FindTableByID(101);
+    if (!table)
+        return;
+    auto* cards = new TCardList(table);
+    TOracleQuery q;
+    q.SetSession(QIVFdmMain->mainSession);
+    q.SetSQL(QStringLiteral("select fotoark_id, tittel from foto_solgran.fotoark where fotoark_id <= 400 order by fotoark_id"));
+    for (q.Execute(); !q.Eof(); q.Next()) {
+        auto* item = new QListWidgetItem(QStringLiteral("%1  %2").arg(q.FieldAsString(0), q.FieldAsString(1)), cards);
+        item->setData(Qt::UserRole, q.FieldAsString(0));
+    }
+    auto* dock = new QDockWidget(table->DisplayName(), AMain);
+    dock->setObjectName(QStringLiteral("Fotokort"));
+    dock->setWidget(cards);
+    AMain->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    AMain->resizeDocks({dock}, {300}, Qt::Horizontal);
+}
+
+// What the main window will do with the operations of the database nodes: open lists and search
+// forms, explore directories, change the password.
+void DatabaseOperation(TQivDirectoryExplorer* AExplorer, TQivDirectoryContentObject* ANode, TQivDirectoryOperation* AnOperation,
+                       bool& Handled)
+{
+    const QString name = AnOperation->Name();
+    TQIV_MetaController* controller = QIVFdmMain->TheMetaController;
+    if (name == QivDirectoryOperationOpen || name == QivDirectoryOperationOpenNew) {
+        if (auto* list = dynamic_cast<TQivDBSelectionObject*>(ANode); list && list->ShortcutType().isEmpty()) {
+            controller->BrowseList(std::dynamic_pointer_cast<IQivDBList>(list->InterfacedContentObject()));
+            Handled = true;
+        } else if (auto* source = dynamic_cast<TQivDBSearchSystemDirectoryContentObject*>(ANode)) {
+            controller->BrowseTable(std::make_shared<TQivBrowseTableArguments>(
+                controller->MetaData()->FindTableByID(source->TableId()), nullptr));
+            Handled = true;
+        }
+    } else if (name == QivDirectoryOperationExplore && ANode->IsDirectory()) {
+        AExplorer->SetDirectory(static_cast<TQivDirectoryObject*>(ANode));
+        Handled = true;
+    } else if (name == QivExplorerSetDBPassword) {
+        QIVFdmMain->OracleDBServices()->ChangePassword();
+        Handled = true;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,6 +161,7 @@ int main(int argc, char** argv)
                        {QStringLiteral("dir"), QStringLiteral("Directory to show"), QStringLiteral("path")},
                        {QStringLiteral("view"), QStringLiteral("icon, small, list or details"), QStringLiteral("view")},
                        {QStringLiteral("big"), QStringLiteral("Lists in Utvalg/Alle registreringer"), QStringLiteral("n"), QStringLiteral("20000")},
+                       {QStringLiteral("db"), QStringLiteral("The database tree, logged on as user/password@database"), QStringLiteral("logon")},
                        {QStringLiteral("screenshot"), QStringLiteral("Save the screen here"), QStringLiteral("file")},
                        {QStringLiteral("delay"), QStringLiteral("Before the screenshot"), QStringLiteral("ms"), QStringLiteral("1500")},
                        {QStringLiteral("quit"), QStringLiteral("End after the screenshot")}});
@@ -87,8 +170,22 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
 
     TDemoImages images;
-    TQivDirectoryController controller;
-    controller.SetRoot(MakeDemoTree(&images, parser.value(QStringLiteral("big")).toInt()));
+    TQivDirectoryController demoController;
+    TQivDirectoryController* treeController = &demoController;
+    const bool database = parser.isSet(QStringLiteral("db"));
+    TQivUnitSequence units;
+    if (database) {
+        // The program's own start-up, up to its main window.
+        QApplication::setApplicationDisplayName(QivApplicationTitle);
+        QivAddProgramUnits(units, {QCoreApplication::applicationFilePath(), QStringLiteral("-u"), parser.value(QStringLiteral("db")),
+                                   QStringLiteral("-a"), QStringLiteral("1")});
+        if (!units.Initialize())
+            return 1;
+        treeController = QIVFdmMain->QivDirectoryController;
+    } else {
+        demoController.SetRoot(MakeDemoTree(&images, parser.value(QStringLiteral("big")).toInt()));
+    }
+    TQivDirectoryController& controller = *treeController;
 
     std::unique_ptr<TFormMain> main;
     QPointer<TQivDirectoryExplorer> explorer;
@@ -100,8 +197,11 @@ int main(int argc, char** argv)
         auto* e = new TQivDirectoryExplorer(owner);
         e->SetOptions(options);
         e->SetDirectoryController(&controller);
-        e->OnObjectOperation = [e, &out](QObject*, TQivDirectoryContentObject* node, TQivDirectoryOperation* op, bool&) {
+        e->OnObjectOperation = [e, &out, database](QObject*, TQivDirectoryContentObject* node, TQivDirectoryOperation* op,
+                                                   bool& handled) {
             out << "operasjon " << op->Name() << " på " << node->GetFullPath() << Qt::endl;
+            if (database)
+                DatabaseOperation(e, node, op, handled);
         };
         return e;
     };
@@ -124,10 +224,12 @@ int main(int argc, char** argv)
             dialog->AddFilter(filter.get());
         if (parser.isSet(QStringLiteral("dir")))
             GoTo(dialog->Explorer(), &controller, parser.value(QStringLiteral("dir")));
-    } else if (parser.isSet(QStringLiteral("mdi"))) {
+    } else if (parser.isSet(QStringLiteral("mdi")) || database) {
         main = std::make_unique<TFormMain>();
-        main->setWindowTitle(QStringLiteral("Kolvane – utforskerdemo"));
-        main->resize(1200, 800);
+        main->setWindowTitle(database ? QivApplicationTitle : QStringLiteral("Kolvane – utforskerdemo"));
+        main->resize(1380, 860);
+        if (database)
+            AddCardPanel(main.get());
         QMenu* edit = main->menuBar()->addMenu(QStringLiteral("&Rediger"));
         AddEditActions(main.get(), edit);
         QAction* more = main->MenuArkiv->addAction(QStringLiteral("&Utforsker"));
@@ -140,6 +242,8 @@ int main(int argc, char** argv)
         explorer->resize(980, 640);
         explorer->show();
     }
+    if (explorer && database && explorer->IsMDIChild())
+        explorer->FrameWindow()->showMaximized();
     if (explorer) {
         if (parser.isSet(QStringLiteral("dir")))
             GoTo(explorer, &controller, parser.value(QStringLiteral("dir")));
@@ -176,5 +280,6 @@ int main(int argc, char** argv)
         delete explorer.data();
     dialog.reset();
     main.reset();
+    units.Finalize();
     return result;
 }
