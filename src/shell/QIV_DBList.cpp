@@ -7,7 +7,6 @@
 #include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
-#include "shell/QIV_DBListOpenDialog.h"
 
 #include <QTreeWidget>
 
@@ -162,6 +161,71 @@ QVariant TQivListPackage::CallFunction(const QString& AFunction, int AnId, TOrac
     SetSQL(QStringLiteral("begin :function_result := %1.%2(:p1); end;").arg(PackageName(), AFunction));
     Execute();
     return GetVariable(QStringLiteral("function_result"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The iterator
+
+TQivDBListObjectIterator::TQivDBListObjectIterator(const QivRef<IQivDBList>& AList, const QivRef<IQIVMetaData>& AMetaData,
+                                                   TOracleSession* ASession)
+    : FList(AList), FMetaData(AMetaData), FQuery(std::make_unique<TOracleQuery>())
+{
+    QIV_ASSERT(AList != nullptr);
+    FQuery->SetSession(ASession);
+    FPickList = AList->GetListType() == ltPickList;
+    if (FPickList) {
+        FQuery->SetSQL(QStringLiteral("select liste_id, tabell_id, objekt_id from lister__listedata where liste_id = :liste_id"));
+        FQuery->DeclareVariable(QStringLiteral("liste_id"), otInteger);
+        FQuery->SetVariable(QStringLiteral("liste_id"), AList->GetListId());
+    } else {
+        FQuery->SetSQL(AList->GetObjectIDsSQLQuery());
+    }
+    FQuery->Execute();
+}
+
+TQivDBListObjectIterator::~TQivDBListObjectIterator() = default;
+
+bool TQivDBListObjectIterator::First()
+{
+    FQuery->Close();
+    FQuery->Execute();
+    return !FQuery->Eof();
+}
+
+bool TQivDBListObjectIterator::Next()
+{
+    if (!FQuery->Eof())
+        FQuery->Next();
+    return !FQuery->Eof();
+}
+
+bool TQivDBListObjectIterator::GetEOF()
+{
+    return FQuery->Eof();
+}
+
+QString TQivDBListObjectIterator::GetID()
+{
+    if (FQuery->Eof())
+        throw Exception(QivIteratorEOFText);
+    return FPickList ? FQuery->FieldAsString(QStringLiteral("OBJEKT_ID")) : FQuery->FieldAsString(0);
+}
+
+TQivMetaData_Table* TQivDBListObjectIterator::GetTable()
+{
+    if (FQuery->Eof())
+        throw Exception(QivIteratorEOFText);
+    if (!FMetaData)
+        return nullptr;
+    // The SQL of a list that is no pick list selects ids only: they are of the list's table.
+    if (!FPickList)
+        return FMetaData->FindTableByID(FList->GetTableId());
+    return FMetaData->FindTableByID(int(FQuery->FieldAsInteger(QStringLiteral("TABELL_ID"))));
+}
+
+TQivMetaData_Table* TQivDBListObjectIterator::GetSingleType()
+{
+    return FMetaData && FList->GetTableId() != 0 ? FMetaData->FindTableByID(FList->GetTableId()) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

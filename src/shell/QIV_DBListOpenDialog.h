@@ -21,29 +21,8 @@ class TOracleQuery;
 
 class TQivDBListOpenDialog;
 
-inline const QString QivIteratorEOFText = QStringLiteral("Iterator EOF");
 inline const QString QivDialogNotActiveText = QStringLiteral("Dialogen er ikkje aktiv");
 inline const QString QivUnknownListText = QStringLiteral("Ukjend liste");
-
-// The objects of a saved list. A pick list gives each member with its own table; any other
-// list gives the ids its SQL selects, each of the list's own table.
-class TQivDBListObjectIterator : public TInterfacedObject, public IQivTableObjectIterator {
-public:
-    TQivDBListObjectIterator(const QivRef<IQivDBList>& AList, const QivRef<IQIVMetaData>& AMetaData, TOracleSession* ASession);
-    ~TQivDBListObjectIterator() override;
-    TQivMetaData_Table* GetTable() override;
-    TQivMetaData_Table* GetSingleType() override;
-    QString GetID() override;
-    bool First() override;
-    bool Next() override;
-    bool GetEOF() override;
-
-private:
-    QivRef<IQivDBList> FList;
-    QivRef<IQIVMetaData> FMetaData;
-    std::unique_ptr<TOracleQuery> FQuery;
-    bool FPickList = false;
-};
 
 // The window of the dialog (built in code, owned by the dialog).
 class TQivDBListOpenForm : public QDialog {
