@@ -263,10 +263,12 @@ TEST_F(StartupTest, SwitchLogonBuildsSessionsAndMainWindow)
     // The role statement ran on the main session.
     EXPECT_TRUE(SessionSetting(QIVFdmMain->mainSession, "SELECT current_setting('qiv.enabled_roles', true)")
                     .contains(QStringLiteral("QIV_BRUKER")));
-    // Steps that this program does not have yet are skipped visibly.
+    // The explorer's tree is made over the list session.
     QStringList log;
     QivStartupLog()->CopyLinesTo(log);
-    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("Hopper over rotkatalogen")));
+    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("Rotkatalogen i utforskeren laget")));
+    EXPECT_TRUE(QIVFdmMain->ExplorerRoot());
+    EXPECT_TRUE(QIVFdmMain->DirectoryController());
 
     TFormMain* main = QivCreateMainWindow();
     ASSERT_TRUE(main);

@@ -22,6 +22,7 @@
 #include <QDockWidget>
 #include <QDrag>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -85,6 +86,20 @@ public:
     }
 
 protected:
+    void mousePressEvent(QMouseEvent* AEvent) override
+    {
+        FPressAt = AEvent->position().toPoint();
+        QListWidget::mousePressEvent(AEvent);
+    }
+    void mouseMoveEvent(QMouseEvent* AEvent) override
+    {
+        if ((AEvent->buttons() & Qt::LeftButton) &&
+            (AEvent->position().toPoint() - FPressAt).manhattanLength() >= QApplication::startDragDistance()) {
+            startDrag(Qt::CopyAction);
+            return;
+        }
+        QListWidget::mouseMoveEvent(AEvent);
+    }
     void startDrag(Qt::DropActions) override
     {
         auto* drag = new TQivTableObjectsDragObject(this, FTable);
@@ -99,6 +114,7 @@ protected:
 
 private:
     TQivMetaData_Table* FTable;
+    QPoint FPressAt;
 };
 
 // The photo cards of the database, in a panel of the main window.
