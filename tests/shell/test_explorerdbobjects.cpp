@@ -105,6 +105,39 @@ TEST_F(ExplorerDB, TheRootShowsDataSourcesSelectionsAndTools)
     EXPECT_FALSE(allow);
 }
 
+TEST_F(ExplorerDB, DataSourcesTakeObjectsOfTheirTableAndOfferTheOperationsOfOthers)
+{
+    auto* sources = Child<TQivDBSearchSystemDirectoryObject>(root(), QStringLiteral("Datakilder"));
+    std::function<TQivDBSearchSystemDirectoryContentObject*(TQivDirectoryObject*, int)> find =
+        [&](TQivDirectoryObject* ADir, int ATableId) -> TQivDBSearchSystemDirectoryContentObject* {
+        for (int i = 0; i < ADir->CountContent(); ++i)
+            if (auto* s = dynamic_cast<TQivDBSearchSystemDirectoryContentObject*>(ADir->Content(i)); s && s->TableId() == ATableId)
+                return s;
+        for (int i = 0; i < ADir->CountDirectories(); ++i)
+            if (auto* hit = find(ADir->Directory(i), ATableId))
+                return hit;
+        return nullptr;
+    };
+    TQivDBSearchSystemDirectoryContentObject* photos = find(sources, 101);
+    TQivDBSearchSystemDirectoryContentObject* places = find(sources, 103);
+    ASSERT_TRUE(photos);
+    ASSERT_TRUE(places);
+    auto* drag = PhotoDrag({QStringLiteral("1"), QStringLiteral("2")});
+    EXPECT_TRUE(photos->HandlesDraggedObjects(drag, {}));
+    const QStringList offer = Offer(photos, drag);
+    ASSERT_FALSE(offer.isEmpty());
+    EXPECT_EQ(offer.first(), QStringLiteral("Vis objekter i søkeskjema"));
+    // on another table's data source: the browse item, and only operations that take photo cards
+    EXPECT_EQ(Offer(places, drag).value(0), QStringLiteral("Vis objekter i søkeskjema"));
+    EXPECT_NO_THROW(Drop(places, QivExplorerMenuBrowseTableObjects, drag));
+    // an operation gone between offer and drop
+    TQivDirectoryOperation gone(QivExplorerMetaDataOperationPrefix + QStringLiteral("Borte"), QString(), false, 987654);
+    EXPECT_TRUE(ErrorOf([&] { places->DoDropOperation(nullptr, &gone, drag); })
+                    .contains(QStringLiteral("Klarte ikke finne operasjon med intern-ID=987654")));
+    // nodes of the explorer are no objects for a data source
+    EXPECT_FALSE(photos->HandlesDraggedObjects(new TQivDirectoryObjectDragObject(nullptr), {}));
+}
+
 TEST_F(ExplorerDB, TheSelectionRootFindsDirectoriesListsAndTheUsersSpecialDirectories)
 {
     QStringList tops = DirectoryCaptions(selection());
