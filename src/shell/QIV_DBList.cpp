@@ -271,6 +271,41 @@ void QivSetListLookups(const TQivDBListLookups& ALookups)
     Lookups() = ALookups;
 }
 
+void QivFillPropertyBoxes(TQivDBPropertiesRequest& ARequest, const TQivDBListLookups& ALookups, const QString& AOwner,
+                          int AGroupId, int AMode)
+{
+    const auto fill = [](TQivDBPropertiesRequest::TBox& ABox, const auto& AItems, const auto& AIsCurrent, const auto& ATextOf) {
+        ABox.Shown = true;
+        ABox.Items.clear();
+        ABox.Selected = -1;
+        for (const auto& item : AItems) {
+            if (AIsCurrent(item))
+                ABox.Selected = int(ABox.Items.size());
+            ABox.Items << ATextOf(item);
+        }
+    };
+    fill(ARequest.Owner, ALookups.Users, [&](const TQivDBListUser& u) { return u.UserId.compare(AOwner, Qt::CaseInsensitive) == 0; },
+         [](const TQivDBListUser& u) { return u.UserName; });
+    fill(ARequest.Group, ALookups.Groups, [&](const TQivDBListGroup& g) { return g.GroupId == AGroupId; },
+         [](const TQivDBListGroup& g) { return g.GroupName; });
+    fill(ARequest.Mode, ALookups.Modes, [&](const TQivDBListMode& m) { return m.ModeId == AMode; },
+         [](const TQivDBListMode& m) { return m.ModeString; });
+}
+
+TQivChosenProperties QivChosenProperties(const TQivDBPropertiesRequest& ARequest, const TQivDBListLookups& ALookups,
+                                         const QString& AOwner, int AGroupId, int AMode)
+{
+    const auto chosen = [](const TQivDBPropertiesRequest::TBox& ABox) { return ABox.Enabled && ABox.Selected >= 0; };
+    TQivChosenProperties result{AOwner, AGroupId, AMode};
+    if (chosen(ARequest.Owner))
+        result.Owner = ALookups.Users.at(ARequest.Owner.Selected).UserId;
+    if (chosen(ARequest.Group))
+        result.GroupId = ALookups.Groups.at(ARequest.Group.Selected).GroupId;
+    if (chosen(ARequest.Mode))
+        result.Mode = ALookups.Modes.at(ARequest.Mode.Selected).ModeId;
+    return result;
+}
+
 QString QivSessionUser(TOracleSession* ASession)
 {
     return ASession ? ASession->LogonUsername().toUpper() : QString();
@@ -307,42 +342,6 @@ void TQivDBViewItem::SetDirectory(std::unique_ptr<TQivDBDirectory> ADirectory)
 
 namespace {
 
-TQivDBPropertiesRequest::TBox OwnerBox(const TQivDBListLookups& ALookups, const QString& AOwner)
-{
-    TQivDBPropertiesRequest::TBox box;
-    box.Shown = true;
-    for (const TQivDBListUser& u : ALookups.Users) {
-        if (u.UserId.compare(AOwner, Qt::CaseInsensitive) == 0)
-            box.Selected = int(box.Items.size());
-        box.Items << u.UserName;
-    }
-    return box;
-}
-
-TQivDBPropertiesRequest::TBox GroupBox(const TQivDBListLookups& ALookups, int AGroupId)
-{
-    TQivDBPropertiesRequest::TBox box;
-    box.Shown = true;
-    for (const TQivDBListGroup& g : ALookups.Groups) {
-        if (g.GroupId == AGroupId)
-            box.Selected = int(box.Items.size());
-        box.Items << g.GroupName;
-    }
-    return box;
-}
-
-TQivDBPropertiesRequest::TBox ModeBox(const TQivDBListLookups& ALookups, int AModeId)
-{
-    TQivDBPropertiesRequest::TBox box;
-    box.Shown = true;
-    for (const TQivDBListMode& m : ALookups.Modes) {
-        if (m.ModeId == AModeId)
-            box.Selected = int(box.Items.size());
-        box.Items << m.ModeString;
-    }
-    return box;
-}
-
 QString CheckNameAndTexts(const TQivDBPropertiesRequest& ARequest)
 {
     if (ARequest.NameEnabled && ARequest.Name.trimmed().isEmpty())
@@ -366,13 +365,11 @@ TQivDBPropertiesRequest BasicRequest(const QString& AName, bool AWriteable, cons
     r.NameLabel = QStringLiteral("Namn");
     r.Name = AName;
     r.NameEnabled = AWriteable;
-    r.Owner = OwnerBox(QivListLookups(), AOwner);
+    QivFillPropertyBoxes(r, QivListLookups(), AOwner, AGroupId, AMode);
     r.Owner.Label = QStringLiteral("Eigar");
     r.Owner.Enabled = false;
-    r.Group = GroupBox(QivListLookups(), AGroupId);
     r.Group.Label = QStringLiteral("Gruppe");
     r.Group.Enabled = AIsOwner;
-    r.Mode = ModeBox(QivListLookups(), AMode);
     r.Mode.Label = QStringLiteral("Modus");
     r.Mode.Enabled = AIsOwner;
     r.Check = CheckNameAndTexts;
@@ -437,8 +434,9 @@ void TQivDBList::SetName(const QString& AValue)
 {
     if (AValue == FName)
         return;
-    FName = AValue;
+    // A refused change leaves the old value.
     Change(QStringLiteral("liste_namn"), QivTextArg(AValue));
+    FName = AValue;
     RefreshListItem();
 }
 
@@ -446,8 +444,8 @@ void TQivDBList::SetComment(const QString& AValue)
 {
     if (AValue == FComment)
         return;
-    FComment = AValue;
     Change(QStringLiteral("liste_kommentar"), QivTextArg(AValue));
+    FComment = AValue;
     RefreshListItem();
 }
 
@@ -455,8 +453,8 @@ void TQivDBList::SetOwner(const QString& AValue)
 {
     if (AValue == FOwner)
         return;
-    FOwner = AValue;
     Change(QStringLiteral("liste_eigar"), QivTextArg(AValue));
+    FOwner = AValue;
 }
 
 void TQivDBList::SetQueryText(const QString& AValue)
@@ -464,24 +462,24 @@ void TQivDBList::SetQueryText(const QString& AValue)
     FListType = QivListTypeOfQuery(AValue);
     if (AValue == FQueryText)
         return;
-    FQueryText = AValue;
     Change(QStringLiteral("liste_sporring"), QivTextArg(AValue));
+    FQueryText = AValue;
 }
 
 void TQivDBList::SetGroupId(int AValue)
 {
     if (AValue == FGroupId)
         return;
-    FGroupId = AValue;
     Change(QStringLiteral("liste_gruppe"), QivIdOrNullArg(AValue));
+    FGroupId = AValue;
 }
 
 void TQivDBList::SetProtMode(int AValue)
 {
     if (AValue == FProtMode)
         return;
-    FProtMode = AValue;
     Change(QStringLiteral("liste_modus"), QivIntArg(AValue));
+    FProtMode = AValue;
 }
 
 void TQivDBList::SetTableId(int AValue)
@@ -698,10 +696,10 @@ void TQivDBList::EditProperties()
     // Checked before anything is written.
     if (const QString problem = r.Check(r); !problem.isEmpty())
         throw Exception(problem);
-    const TQivDBListLookups& lookups = QivListLookups();
-    const QString owner = r.Owner.Selected >= 0 ? lookups.Users.at(r.Owner.Selected).UserId : FOwner;
-    const int group = r.Group.Selected >= 0 ? lookups.Groups.at(r.Group.Selected).GroupId : FGroupId;
-    const int mode = r.Mode.Selected >= 0 ? lookups.Modes.at(r.Mode.Selected).ModeId : FProtMode;
+    const TQivChosenProperties chosen = QivChosenProperties(r, QivListLookups(), FOwner, FGroupId, FProtMode);
+    const QString owner = chosen.Owner;
+    const int group = chosen.GroupId;
+    const int mode = chosen.Mode;
     try {
         TQivListPackage* p = Package();
         if (r.Name != FName)
@@ -843,10 +841,10 @@ void TQivDBDirectory::EditProperties()
         return;
     if (const QString problem = r.Check(r); !problem.isEmpty())
         throw Exception(problem);
-    const TQivDBListLookups& lookups = QivListLookups();
-    const QString owner = r.Owner.Selected >= 0 ? lookups.Users.at(r.Owner.Selected).UserId : FOwner;
-    const int group = r.Group.Selected >= 0 ? lookups.Groups.at(r.Group.Selected).GroupId : FGroupId;
-    const int mode = r.Mode.Selected >= 0 ? lookups.Modes.at(r.Mode.Selected).ModeId : FProtMode;
+    const TQivChosenProperties chosen = QivChosenProperties(r, QivListLookups(), FOwner, FGroupId, FProtMode);
+    const QString owner = chosen.Owner;
+    const int group = chosen.GroupId;
+    const int mode = chosen.Mode;
     try {
         if (r.Name != FName)
             FPackage->Call(QStringLiteral("katalog_namn"), {QivIntArg(FDirId), QivTextArg(r.Name)});

@@ -221,6 +221,20 @@ public:
     bool ShowForm() override;
 };
 
+// Fills the owner, group and mode boxes with the lookups (shown, the current values selected;
+// none selected when a value is not among the choices). Labels and enabling are the caller's.
+void QivFillPropertyBoxes(TQivDBPropertiesRequest& ARequest, const TQivDBListLookups& ALookups, const QString& AOwner,
+                          int AGroupId, int AMode);
+// What the boxes say: an enabled box with a selection gives its value, any other box the
+// current one.
+struct TQivChosenProperties {
+    QString Owner;
+    int GroupId = 0;
+    int Mode = 0;
+};
+TQivChosenProperties QivChosenProperties(const TQivDBPropertiesRequest& ARequest, const TQivDBListLookups& ALookups,
+                                         const QString& AOwner, int AGroupId, int AMode);
+
 // The user name of the session's logon, upper-cased (the owner test of the dialogs).
 QString QivSessionUser(TOracleSession* ASession);
 

@@ -1341,7 +1341,12 @@ void DrawRootImages(TImageList* AList)
         QStyle::SP_FileDialogContentsView, QStyle::SP_DialogApplyButton, QStyle::SP_FileDialogDetailedView,
     };
     for (QStyle::StandardPixmap picture : pictures) {
-        const QPixmap pixmap = style->standardIcon(picture).pixmap(size, size);
+        QPixmap pixmap = style->standardIcon(picture).pixmap(size, size);
+        if (pixmap.isNull()) {
+            // A style without the picture: an empty place keeps the indexes.
+            pixmap = QPixmap(size, size);
+            pixmap.fill(Qt::transparent);
+        }
         AList->Add(pixmap, QBitmap());
     }
 }

@@ -6,29 +6,16 @@
 
 namespace {
 
-// The boxes of owner, group and mode filled from the list tables, with the current values
-// selected (none when the value is not among the choices).
+// The boxes of owner, group and mode, enabled for the owner.
 void FillBoxes(TQivDBPropertiesRequest& ARequest, const TQivDBListLookups& ALookups, const QString& AOwner, int AGroupId,
                int AMode, bool AIsOwner)
 {
-    ARequest.Owner = {QStringLiteral("Eier"), {}, -1, AIsOwner, true};
-    for (const TQivDBListUser& u : ALookups.Users) {
-        if (u.UserId.compare(AOwner, Qt::CaseInsensitive) == 0)
-            ARequest.Owner.Selected = int(ARequest.Owner.Items.size());
-        ARequest.Owner.Items << u.UserName;
-    }
-    ARequest.Group = {QStringLiteral("Gruppe"), {}, -1, AIsOwner, true};
-    for (const TQivDBListGroup& g : ALookups.Groups) {
-        if (g.GroupId == AGroupId)
-            ARequest.Group.Selected = int(ARequest.Group.Items.size());
-        ARequest.Group.Items << g.GroupName;
-    }
-    ARequest.Mode = {QStringLiteral("Modus"), {}, -1, AIsOwner, true};
-    for (const TQivDBListMode& m : ALookups.Modes) {
-        if (m.ModeId == AMode)
-            ARequest.Mode.Selected = int(ARequest.Mode.Items.size());
-        ARequest.Mode.Items << m.ModeString;
-    }
+    QivFillPropertyBoxes(ARequest, ALookups, AOwner, AGroupId, AMode);
+    ARequest.Owner.Label = QStringLiteral("Eier");
+    ARequest.Group.Label = QStringLiteral("Gruppe");
+    ARequest.Mode.Label = QStringLiteral("Modus");
+    for (TQivDBPropertiesRequest::TBox* box : {&ARequest.Owner, &ARequest.Group, &ARequest.Mode})
+        box->Enabled = AIsOwner;
 }
 
 TQivDBPropertiesRequest BaseRequest(const QString& AName, bool AWriteable, bool ANameMayBeEmpty)
@@ -54,13 +41,6 @@ TQivDBPropertiesRequest BaseRequest(const QString& AName, bool AWriteable, bool 
         return QString();
     };
     return r;
-}
-
-// The value chosen in an enabled box with a selection, else the value as it is.
-template <class T, class F>
-T Chosen(const TQivDBPropertiesRequest::TBox& ABox, const T& ACurrent, F&& AValueOf)
-{
-    return ABox.Enabled && ABox.Selected >= 0 ? AValueOf(ABox.Selected) : ACurrent;
 }
 
 QString ShortcutTarget(TQivDBSelectionObject* AList)
@@ -128,9 +108,10 @@ void QivEditListProperties(TQivDBSelectionObject* AList)
     if (!Ask(r))
         return;
     const QString name = r.NameEnabled ? r.Name : AList->Name();
-    const QString owner = Chosen(r.Owner, AList->Owner(), [&](int i) { return lookups.Users.at(i).UserId; });
-    const int group = Chosen(r.Group, AList->GroupId(), [&](int i) { return lookups.Groups.at(i).GroupId; });
-    const int mode = Chosen(r.Mode, AList->ProtectionMode(), [&](int i) { return lookups.Modes.at(i).ModeId; });
+    const TQivChosenProperties chosen = QivChosenProperties(r, lookups, AList->Owner(), AList->GroupId(), AList->ProtectionMode());
+    const QString owner = chosen.Owner;
+    const int group = chosen.GroupId;
+    const int mode = chosen.Mode;
     // The list setters write without committing: the whole change is committed, or rolled back.
     const QString oldName = AList->Name();
     const QString oldOwner = AList->Owner();
@@ -170,11 +151,13 @@ void QivEditDirectoryProperties(TQivDBSelectionDirectoryObject* ADirectory)
     if (!Ask(r))
         return;
     const QString name = r.NameEnabled ? r.Name : ADirectory->Name();
-    const QString owner = Chosen(r.Owner, ADirectory->Owner(), [&](int i) { return lookups.Users.at(i).UserId; });
-    const int group = Chosen(r.Group, ADirectory->GroupId(), [&](int i) { return lookups.Groups.at(i).GroupId; });
-    const int mode = Chosen(r.Mode, ADirectory->ProtectionMode(), [&](int i) { return lookups.Modes.at(i).ModeId; });
-    const QString category =
-        Chosen(r.Category, ADirectory->DirectoryCategory(), [&](int i) { return r.Category.Items.at(i); });
+    const TQivChosenProperties chosen =
+        QivChosenProperties(r, lookups, ADirectory->Owner(), ADirectory->GroupId(), ADirectory->ProtectionMode());
+    const QString owner = chosen.Owner;
+    const int group = chosen.GroupId;
+    const int mode = chosen.Mode;
+    const QString category = r.Category.Enabled && r.Category.Selected >= 0 ? r.Category.Items.at(r.Category.Selected)
+                                                                           : ADirectory->DirectoryCategory();
     // One transaction for the whole change (the directory's own setters commit each value).
     TQivListPackage package(session);
     const int id = ADirectory->DirectoryId();

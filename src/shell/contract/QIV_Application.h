@@ -21,7 +21,7 @@ public:
     virtual QivRef<IQIVPostOffice> PostOffice() = 0;
     virtual QivRef<IQIVMetaController> MetaController() = 0;
     virtual QivRef<IQIVMetaData> MetaData() = 0;
-    // Null until the explorer's directory controller is part of the program.
+    // The facade of the explorer's directory controller (data sources, saved lists, tools).
     virtual QivRef<IQivDirectoryController> DirectoryController() = 0;
     virtual QivRef<IQIVViewerFactory> ViewerFactory() = 0;
     virtual QivRef<IQiv_DBregister> DBRegister() = 0;
