@@ -202,7 +202,8 @@ void TQivGridModel::UseDataSet()
 
 void TQivGridModel::DataSetReset()
 {
-    // A new result (or none): the grid shows it in grid mode.
+    // A new result (or none): the grid shows it in grid mode, each column over its own field.
+    fGrid->BindFields();
     if (fLoaded) {
         UseDataSet();
         Q_EMIT fGrid->SortGroupModeChanged(false);
@@ -707,18 +708,24 @@ void TQivGrid::ColumnsChanged()
         return;
     }
     fColumnsDirty = false;
+    BindFields();
     bool images = false;
-    for (TQivGridColumn& c : fColumns) {
-        TOracleField* f = fDataSet && !c.FieldName.isEmpty() ? fDataSet->FindField(c.FieldName) : nullptr;
-        c.FieldIndex = f ? f->Index() : -1;
+    for (const TQivGridColumn& c : fColumns)
         images = images || c.Kind == gckImage;
-    }
     fModel->ColumnsChanged();
     for (int i = 0; i < fColumns.size(); ++i)
         fView->setItemDelegateForColumn(i, fColumns[i].Kind == gckImage ? new TQivGridImageDelegate(fView) : nullptr);
     fView->setIconSize(images ? QSize(kImageRowHeight, kImageRowHeight) : QSize());
     ApplyWidths();
     UpdateGroupByBox();
+}
+
+void TQivGrid::BindFields()
+{
+    for (TQivGridColumn& c : fColumns) {
+        TOracleField* f = fDataSet && !c.FieldName.isEmpty() ? fDataSet->FindField(c.FieldName) : nullptr;
+        c.FieldIndex = f ? f->Index() : -1;
+    }
 }
 
 void TQivGrid::ApplyWidths()

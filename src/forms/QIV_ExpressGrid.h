@@ -177,6 +177,10 @@ Q_SIGNALS:
     void SortGroupModeChanged(bool AOn);
 
 private:
+    friend class TQivGridModel;
+    // Finds every column's field in the dataset by its name (a new statement may give the
+    // fields in another order).
+    void BindFields();
     void CurrentChanged(const QModelIndex& ACurrent);
     void HeaderMenu(const QPoint& APos);
     void UpdateGroupByBox();

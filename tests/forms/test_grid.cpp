@@ -158,4 +158,29 @@ TEST_F(GridModes, BestFitWidensColumnsToTheirTexts)
     EXPECT_GT(grid.View()->columnWidth(1), grid.View()->fontMetrics().horizontalAdvance(Name(1)));
 }
 
+TEST_F(GridModes, AStatementWithTheFieldsInAnotherOrderKeepsEveryColumnOverItsField)
+{
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    TQivGridModel* m = grid.Model();
+    // A narrower search gives the same fields behind a row id, and one field fewer.
+    for (const bool sortGroup : {false, true}) {
+        QivExpressGrid_SetSortGroupMode(&grid, sortGroup);
+        ds.Close();
+        ds.SetSQL(QStringLiteral("select rowid, beloep, navn, id, gruppe, dato, bilde from kolvane.rutenett "
+                                 "where id between 8 and 12 order by id"));
+        ds.Open();
+        ASSERT_EQ(m->rowCount(), 5) << sortGroup;
+        EXPECT_EQ(m->data(m->index(2, 0)).toInt(), 10) << sortGroup;
+        EXPECT_EQ(m->data(m->index(2, 1)).toString(), Name(10)) << sortGroup;
+        EXPECT_EQ(m->data(m->index(2, 4)).toString(), QStringLiteral("25")) << sortGroup;
+        EXPECT_EQ(m->data(m->index(2, 6)).toString(), QString()) << sortGroup;
+        QStringList ids;
+        grid.View()->selectionModel()->select(m->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QivExpressGrid_AddIDsOfSelectedRecords(&grid, QStringLiteral("ID"), ids);
+        EXPECT_EQ(ids, QStringList(QStringLiteral("10"))) << sortGroup;
+        grid.View()->selectionModel()->clearSelection();
+    }
+}
+
 } // namespace
