@@ -2,10 +2,13 @@
 
 #include "basis/L1DebugWindow.h"
 #include "basis/L1misc.h"
+#include "basis/QIV_ExplorerViewer.h"
 #include "basis/QIV_Interaction.h"
 #include "forms/D_L1ExpressGridExport.h"
 #include "forms/QIV_ExpressGrid.h"
 #include "forms/QIV_MetaData_ExpressGrid.h"
+#include "forms/QIV_MetaData_ExpressInspector.h"
+#include "forms/QIV_VerticalGrid.h"
 #include "forms/U_ReferanseTabellRedigering.h"
 #include "meta/QIV_GraphicSymbols.h"
 #include "meta/QIV_MetaController.h"
@@ -18,22 +21,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDrag>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <utility>
 
 std::function<void(TfrmReferanseTabellRedigering*)> TfrmReferanseTabellRedigering::OnChooserShown;
 
@@ -129,13 +135,13 @@ TfrmReferanseTabellRedigering::TfrmReferanseTabellRedigering(QWidget* AParent) :
     searchBar->addAction(acExecuteSearch);
     searchBar->addAction(acClearSearchValues);
     searchLayout->addWidget(searchBar);
-    // The search values of the table's fields (the search inspector's place).
-    searchInspector = new QTableWidget(0, 2, tshSoeke);
+    // The search values of the table's fields, one row per field of its whole search tree; the
+    // value cells are light grey.
+    searchInspector = new TQivVerticalGrid(tshSoeke);
     searchInspector->setObjectName(QStringLiteral("searchInspector"));
-    searchInspector->setHorizontalHeaderLabels({QStringLiteral("Felt"), QStringLiteral("Verdi")});
-    searchInspector->verticalHeader()->hide();
-    searchInspector->horizontalHeader()->setStretchLastSection(true);
-    searchInspector->setStyleSheet(QStringLiteral("QTableWidget { alternate-background-color: #dddddd; }"));
+    QPalette values = searchInspector->palette();
+    values.setColor(QPalette::Base, QColor(0xDD, 0xDD, 0xDD));
+    searchInspector->setPalette(values);
     searchLayout->addWidget(searchInspector);
     pgMain->addTab(tshSoeke, QStringLiteral("Søke"));
 
@@ -170,10 +176,11 @@ TfrmReferanseTabellRedigering::TfrmReferanseTabellRedigering(QWidget* AParent) :
     grid1->SetGroupByBoxVisible(false);
     QivExpressGrid_SetMultiSelect(grid1, true);
     QivExpressGrid_SetRowSelect(grid1, true);
+    grid1->View()->viewport()->installEventFilter(this);
     splitter->addWidget(grid1);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({280, 640});
+    splitter->setSizes({340, 580});
     layout->addWidget(splitter, 1);
 
     pnlOkCancel = new QWidget(this);
@@ -190,7 +197,7 @@ TfrmReferanseTabellRedigering::TfrmReferanseTabellRedigering(QWidget* AParent) :
     layout->addWidget(pnlOkCancel);
 
     connect(acExecuteSearch, &QAction::triggered, this, [this] { Run([this] { ExecuteSearch(); }); });
-    connect(acClearSearchValues, &QAction::triggered, this, [this] { ClearSearchValues(); });
+    connect(acClearSearchValues, &QAction::triggered, this, [this] { Run([this] { ClearSearchValues(); }); });
     connect(acAdjustColumnsWidth, &QAction::triggered, this, [this] {
         Run([this] {
             btnGroupMode->setChecked(true);
@@ -229,6 +236,9 @@ TfrmReferanseTabellRedigering::~TfrmReferanseTabellRedigering()
     TL1DebugSection section(QStringLiteral("TfrmReferanseTabellRedigering.Destroy"));
     // The grid lets the rows go before the dataset and its session.
     grid1->SetDataSet(nullptr);
+    if (fQueryInspector)
+        fQueryInspector->SetInspector(nullptr);
+    fQueryInspector.reset();
     delete fEditor;
     fEditor = nullptr;
     fObjectSelectorArgs.reset();
@@ -348,11 +358,15 @@ void TfrmReferanseTabellRedigering::InternVisDegMed(TQIV_MetaController* i_metaC
     fEditor->Open();
     grid1->SetDataSet(fEditor->DataSet());
     QivMetaDataGrid_ApplyTableColumns(grid1, i_table);
+    FitColumnCaptions();
     QivExpressGrid_SetKeyFieldNames(grid1, fEditor->KeyFieldName());
     connect(fEditor, &TQivReferanseTabell::RowsReset, this, [this] {
         btnGroupMode->setChecked(false);
         QivExpressGrid_SetSortGroupMode(grid1, false);
     });
+    // The inspector reads its pick lists on the main session, not on the editor's own.
+    fQueryInspector = std::make_shared<TQivQueryInspector>(i_metaController->GetDBServices());
+    fQueryInspector->SetInspector(searchInspector);
     PopulateSearchInspector();
     pgMain->setCurrentWidget(tshSoeke);
     UpdateActions();
@@ -360,43 +374,49 @@ void TfrmReferanseTabellRedigering::InternVisDegMed(TQIV_MetaController* i_metaC
 
 void TfrmReferanseTabellRedigering::PopulateSearchInspector()
 {
-    QivRef<IQivSearchTreeLayout> tree = fEditor->SearchTree();
-    QivRef<IQivSearchTreeLayout_FieldGroup> root = tree->GetRootFieldGroup();
-    searchInspector->setRowCount(root->SubFieldCount());
-    int focusRow = 0;
-    TQivMetaData_Field* primary = MustGetTable()->PrimarySearchField();
-    for (int i = 0; i < root->SubFieldCount(); ++i) {
-        QivRef<IQivSearchTreeLayout_Field> field = root->GetSubField(i);
-        auto* title = new QTableWidgetItem(field->GetTitle());
-        title->setFlags(Qt::ItemIsEnabled);
-        searchInspector->setItem(i, 0, title);
-        auto* value = new QTableWidgetItem(field->GetContent());
-        value->setBackground(QColor(14540253 & 0xFF, (14540253 >> 8) & 0xFF, (14540253 >> 16) & 0xFF));
-        searchInspector->setItem(i, 1, value);
-        if (primary && field->GetNodeField() && field->GetNodeField()->GetField() == primary)
-            focusRow = i;
+    TQivMetaData_Table* table = fEditor->GetCurrentTable();
+    if (!table)
+        QivRaiseInternalError(QStringLiteral("Fant ikke tabell med id: ") + QString::number(fEditor->TableID()),
+                              QStringLiteral("TfrmReferanseTabellRedigering.PopulateSearchInspector"));
+    fQueryInspector->LoadSearchTreeLayout(fEditor->SearchTree());
+    // The user types at once: into the table's primary search field when it has one.
+    QTimer::singleShot(0, searchInspector, [this] {
+        searchInspector->setFocus();
+        TQivMetaData_Table* current = GetCurrentTable();
+        TQivMetaData_Field* primary = current ? current->PrimarySearchField() : nullptr;
+        if (!primary)
+            return;
+        if (QivRef<IQivInspectorRow> row =
+                fQueryInspector->FindRowByNodeAndField(fEditor->QueryBuilder()->GetRootNode(), primary, false))
+            row->Focus();
+    });
+}
+
+void TfrmReferanseTabellRedigering::FitColumnCaptions()
+{
+    QHeaderView* header = grid1->View()->header();
+    grid1->BeginUpdate();
+    for (int i = 0; i < grid1->ColumnCount(); ++i) {
+        TQivGridColumn& column = grid1->Column(i);
+        const int needed = header->sectionSizeHint(i);
+        if (column.Width > 0 && column.Width < needed)
+            column.Width = needed;
     }
-    searchInspector->resizeColumnToContents(0);
-    if (searchInspector->rowCount() > 0)
-        searchInspector->setCurrentCell(focusRow, 1);
+    grid1->ColumnsChanged();
+    grid1->EndUpdate();
 }
 
 void TfrmReferanseTabellRedigering::ExecuteSearch()
 {
-    QivRef<IQivSearchTreeLayout_FieldGroup> root = fEditor->SearchTree()->GetRootFieldGroup();
-    QList<QPair<QivRef<IQivNodeField>, QString>> values;
-    for (int i = 0; i < root->SubFieldCount() && i < searchInspector->rowCount(); ++i)
-        if (QTableWidgetItem* item = searchInspector->item(i, 1))
-            values.append({root->GetSubField(i)->GetNodeField(), item->text()});
     btnGroupMode->setChecked(false);
-    fEditor->Search(values);
+    fEditor->Search(fQueryInspector);
 }
 
 void TfrmReferanseTabellRedigering::ClearSearchValues()
 {
-    for (int i = 0; i < searchInspector->rowCount(); ++i)
-        if (QTableWidgetItem* item = searchInspector->item(i, 1))
-            item->setText(QString());
+    // Every value goes, also one being typed that the field cannot hold.
+    searchInspector->CancelEdit();
+    QIV_ClearInspectorValues(searchInspector);
 }
 
 void TfrmReferanseTabellRedigering::CountRows()
@@ -469,6 +489,68 @@ TQivTableObjectsDragObject* TfrmReferanseTabellRedigering::CreateDragObject()
     auto* drag = new TQivTableObjectsDragObject(grid1, MustGetTable());
     drag->ObjectIDs() = SelectedIDs();
     return drag;
+}
+
+void TfrmReferanseTabellRedigering::StartDrag()
+{
+    if (SelectedIDs().isEmpty())
+        return;
+    QPointer<TQivTableObjectsDragObject> drag(CreateDragObject());
+    QTreeView* view = grid1->View();
+    auto* qdrag = new QDrag(view);
+    qdrag->setMimeData(new TQivDragMimeData(drag));
+    Q_EMIT DragStarted(drag);
+    qdrag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    // The drop has been handled: the drag object goes with the drag.
+    delete drag.data();
+}
+
+bool TfrmReferanseTabellRedigering::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched != grid1->View()->viewport())
+        return QWidget::eventFilter(AWatched, AEvent);
+    switch (AEvent->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* event = static_cast<QMouseEvent*>(AEvent);
+        fPressButton = event->button();
+        fPressPos = event->position().toPoint();
+        fDragEnded = false;
+        // Only a row's left-button press may start a drag (a cell being edited has the mouse
+        // to itself); the view selects as usual.
+        fDragPending = fPressButton == Qt::LeftButton && grid1->View()->indexAt(fPressPos).isValid();
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* event = static_cast<QMouseEvent*>(AEvent);
+        if (!fDragPending)
+            break;
+        if (!(event->buttons() & Qt::LeftButton)) {
+            fDragPending = false;
+            break;
+        }
+        // The rows marked are dragged, not extended by the move.
+        if ((event->position().toPoint() - fPressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            fDragPending = false;
+            QPointer<TfrmReferanseTabellRedigering> self(this);
+            try {
+                StartDrag();
+            } catch (const EAbort&) {
+            } catch (const Exception& e) {
+                QivError(e.Message());
+            }
+            if (self)
+                fDragEnded = true;
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        fDragPending = false;
+        if (std::exchange(fDragEnded, false))
+            return true;
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
 }
 
 void TfrmReferanseTabellRedigering::UpdateActions()

@@ -5,6 +5,7 @@
 // the chooser of the object selector, which receives the key values of the rows marked.
 #include "basis/QIV_DOABasis.h"
 
+#include <QPoint>
 #include <QWidget>
 #include <functional>
 
@@ -16,13 +17,14 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
 class QToolButton;
 class TQIV_MetaController;
 class TQivGrid;
 class TQivMetaData_Table;
+class TQivQueryInspector;
 class TQivReferanseTabell;
 class TQivTableObjectsDragObject;
+class TQivVerticalGrid;
 
 class TfrmReferanseTabellRedigering : public QWidget {
     Q_OBJECT
@@ -43,19 +45,24 @@ public:
     TQivMetaData_Table* GetCurrentTable() const;
     TQivMetaData_Table* MustGetTable() const;
     TQivReferanseTabell* Editor() const { return fEditor; }
+    // The search inspector over the table's whole search tree, on the main session.
+    QivRef<TQivQueryInspector> QueryInspector() const { return fQueryInspector; }
     QivRef<IQivDBServices> DBServices() const { return fDBServices; }
     bool IsChooser() const { return fObjectSelectorArgs != nullptr; }
     // The key values of the marked rows, in grid order.
     QStringList SelectedIDs() const;
     // A drag object of the marked rows.
     TQivTableObjectsDragObject* CreateDragObject();
+    // Drags the marked rows (their key values, of the table) to wherever the user drops them;
+    // nothing when no marked row has a key.
+    void StartDrag();
 
     // The controls, by the form's own names.
     TQivGrid* grid1 = nullptr;
     QTabWidget* pgMain = nullptr;
     QWidget* tshSoeke = nullptr;
     QWidget* tshNormalisering = nullptr;
-    QTableWidget* searchInspector = nullptr;
+    TQivVerticalGrid* searchInspector = nullptr;
     QLabel* DCOutHeader1 = nullptr;
     QToolButton* btnGroupMode = nullptr;
     QToolButton* btnEnableEditMode = nullptr;
@@ -91,19 +98,36 @@ public:
     void MergeSelected();
     void UpdateActions();
 
+Q_SIGNALS:
+    // A drag of rows is starting; its drag object lives until the drag has ended.
+    void DragStarted(TQivTableObjectsDragObject* ADragObject);
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
+    // The mouse on the grid: a press on a row and a move past the drag distance start a drag.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     void InternVisDegMed(TQIV_MetaController* i_metaController, TQivMetaData_Table* i_table,
                          const QivRef<IQivDBServices>& i_dbServices);
     void PopulateSearchInspector();
     void UpdateSelectionMode();
+    // Every column wide enough for its caption.
+    void FitColumnCaptions();
     // Runs a command: its failure is shown, the silent abort is not.
     void Run(const std::function<void()>& ACommand);
 
     TQivReferanseTabell* fEditor = nullptr;
     QivRef<IQivDBServices> fDBServices;
     QivRef<IQIVObjectSelector> fObjectSelectorArgs;
+    QivRef<TQivQueryInspector> fQueryInspector;
     bool fAccepted = false;
+    // Where and with which button the mouse was pressed on a row (Qt keeps no record of it): a
+    // drag starts when it moves far enough with the left button held.
+    QPoint fPressPos;
+    Qt::MouseButton fPressButton = Qt::NoButton;
+    bool fDragPending = false;
+    // The release that ended a drag is handed back to the grid afterwards: it must not change
+    // the rows marked.
+    bool fDragEnded = false;
 };

@@ -272,6 +272,14 @@ void TQivVerticalGridDelegate::CommitAndClose()
     Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+void TQivVerticalGridDelegate::CloseWithoutCommit()
+{
+    fPendingIndex = QPersistentModelIndex();
+    fPendingText.clear();
+    if (QWidget* editor = fEditor)
+        Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TQivVerticalGridDelegate::SetPendingText(const QModelIndex& i_index, const QString& i_text)
 {
     fPendingIndex = i_index;
@@ -430,6 +438,12 @@ void TQivVerticalGrid::PostEdit()
         ShowRefusal();
         QivAbort();
     }
+}
+
+void TQivVerticalGrid::CancelEdit()
+{
+    fRefusal = TRefusal();
+    fDelegate->CloseWithoutCommit();
 }
 
 void TQivVerticalGrid::Refused(const QModelIndex& i_index, const QString& i_text, const QString& i_message)

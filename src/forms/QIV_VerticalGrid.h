@@ -154,6 +154,8 @@ public:
     QWidget* OpenEditor() const { return fEditor; }
     // Writes the open editor's text into its row and closes it.
     void CommitAndClose();
+    // Closes the open editor; its text is dropped.
+    void CloseWithoutCommit();
     // The text the next editor of the row at the index starts with, in place of the row's value.
     void SetPendingText(const QModelIndex& i_index, const QString& i_text);
 
@@ -201,6 +203,9 @@ public:
     // Ends the in-place editing, so that the typed text reaches its row. When the row refused the
     // text, the user is told why and the running operation is cancelled (QivAbort).
     void PostEdit();
+    // Ends the in-place editing and drops the typed text, also one the row refused and the user
+    // has not yet been told of.
+    void CancelEdit();
     bool IsEditing() const { return fDelegate->OpenEditor() != nullptr; }
     QWidget* OpenEditor() const { return fDelegate->OpenEditor(); }
 

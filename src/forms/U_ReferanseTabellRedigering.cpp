@@ -111,7 +111,7 @@ void TQivReferanseTabell::ReadRows(const QString& ASQL)
     Q_EMIT RowsReset();
 }
 
-void TQivReferanseTabell::Search(const QList<QPair<QivRef<IQivNodeField>, QString>>& AValues)
+void TQivReferanseTabell::Search(const QivRef<IQivQueryInspector>& AInspector)
 {
     QIV_ASSERT(fQueryBuilder != nullptr);
     auto layout = std::make_shared<TQivMetaData_FieldLayout>(fMetaController->MetaData());
@@ -119,11 +119,10 @@ void TQivReferanseTabell::Search(const QList<QPair<QivRef<IQivNodeField>, QStrin
     layout->GetFields()->AddAllFieldsOfNode(fQueryBuilder->GetRootNode());
     fQueryBuilder->SetState(qsInitial);
     fQueryBuilder->SetFieldLayout(layout);
-    fQueryBuilder->SetState(qsCustomizingQuery);
-    for (const auto& value : AValues)
-        if (value.first && !value.second.trimmed().isEmpty())
-            fQueryBuilder->GetQueryConstraints()->Add(
-                fQueryBuilder->GetQueryConstraints()->CreateConstraintFromText(value.first, value.second));
+    if (AInspector)
+        AInspector->BuildConstraints(fQueryBuilder);
+    else
+        fQueryBuilder->SetState(qsCustomizingQuery);
     fLastSQL = fQueryBuilder->GetSQL();
     DebugWindow()->Print(QStringLiteral("SQL: ") + fLastSQL);
     ReadRows(fLastSQL);

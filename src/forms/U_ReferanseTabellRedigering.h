@@ -10,8 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
-class IQivNodeField;
 class IQivQueryBuilder;
+class IQivQueryInspector;
 class IQivSearchTreeLayout;
 class TOracleDataSet;
 class TQIV_MetaController;
@@ -50,11 +50,13 @@ public:
     // "FIELD=SCHEMA.SEQUENCE" of new rows; empty without a sequence.
     QString SequenceField() const { return fSequenceField; }
 
-    // Search: every field of the table, each row with its ROWID first, under the values given
-    // (node field and typed text; empty texts are left out). No values: every row.
+    // Search: every field of the table, each row with its ROWID first, under the constraints the
+    // inspector builds from its rows (a value it refuses stops the search, and the rows shown
+    // stay). No inspector: every row.
     QivRef<IQivQueryBuilder> QueryBuilder() const { return fQueryBuilder; }
+    // The whole search tree of the table, as the inspector shows it.
     QivRef<IQivSearchTreeLayout> SearchTree() const { return fSearchTree; }
-    void Search(const QList<QPair<QivRef<IQivNodeField>, QString>>& AValues);
+    void Search(const QivRef<IQivQueryInspector>& AInspector);
     QString LastSQL() const { return fLastSQL; }
 
     // "Antall rader i tabellen: " and the count (read on the metadata's session).

@@ -3,8 +3,10 @@
 // them, and the chooser of the object selector.
 #include "forms/FormsTestSupport.h"
 
+#include "basis/QIV_ExplorerViewer.h"
 #include "forms/F_ReferanseTabellRedigering.h"
 #include "forms/QIV_ExpressGrid.h"
+#include "forms/QIV_MetaData_ExpressInspector.h"
 #include "forms/Qiv_StandardBrowseImplementation.h"
 #include "forms/U_ReferanseTabellRedigering.h"
 #include "meta/QIV_ObjectSelector.h"
@@ -14,13 +16,37 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
-#include <QLabel>
+#include <QDrag>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 
 namespace {
+
+// Saves a picture of the window when KOLVANE_SCREENSHOT_DIR names a folder (to look at it).
+void Screenshot(QWidget* AWindow, const QString& AName)
+{
+    const QString dir = qEnvironmentVariable("KOLVANE_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    AWindow->resize(980, 560);
+    AWindow->show();
+    QCoreApplication::processEvents();
+    AWindow->grab().save(QDir(dir).filePath(AName + QStringLiteral(".png")));
+}
+
+// Waits (events processed) until the condition holds, at most 10 seconds.
+bool WaitFor(const std::function<bool()>& ACondition)
+{
+    return QTest::qWaitFor(ACondition, 10000);
+}
 
 class ReferenceTableTest : public FormsTest {
 protected:
@@ -89,14 +115,15 @@ TEST_F(ReferenceTableTest, ReferenceTablesOpenInTheEditorOnASessionOfTheirOwn)
     EXPECT_TRUE(form->tshNormalisering->isVisibleTo(form) || form->pgMain->isTabVisible(1));
     EXPECT_EQ(QivExpressGrid_GetKeyFieldNames(form->grid1), QStringLiteral("FOLKEGRUPPE_ID"));
 
-    if (const QString dir = qEnvironmentVariable("KOLVANE_SCREENSHOTS"); !dir.isEmpty()) {
-        QWidget* window = form->window();
-        window->resize(980, 560);
-        window->show();
-        form->CountRows();
-        QCoreApplication::processEvents();
-        window->grab().save(QDir(dir).filePath(QStringLiteral("referansetabell.png")));
+    // Every column shows its whole caption.
+    QHeaderView* header = form->grid1->View()->header();
+    for (int i = 0; i < header->count(); ++i) {
+        if (!header->isSectionHidden(i)) {
+            EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i)) << i;
+        }
     }
+    form->CountRows();
+    Screenshot(form->window(), QStringLiteral("referansetabell"));
     form->window()->close();
 }
 
@@ -148,26 +175,176 @@ TEST_F(ReferenceTableTest, EditsInsertsWithTheSequenceSavesAndUndoes)
               QStringLiteral("Kvener"));
 }
 
-TEST_F(ReferenceTableTest, SearchesWithTheValuesOfTheFields)
+TEST_F(ReferenceTableTest, SearchesWithTheConstraintsOfTheInspector)
 {
     TQivReferanseTabell editor(Controller(), Table(104), Services);
     editor.Open();
-    QivRef<IQivSearchTreeLayout_FieldGroup> root = editor.SearchTree()->GetRootFieldGroup();
-    QivRef<IQivNodeField> name;
-    for (int i = 0; i < root->SubFieldCount(); ++i)
-        if (root->GetSubField(i)->GetNodeField()->GetField()->FieldName() == QStringLiteral("NAVN"))
-            name = root->GetSubField(i)->GetNodeField();
-    ASSERT_TRUE(name);
-    editor.Search({});
+    editor.Search(nullptr);
     EXPECT_TRUE(editor.LastSQL().contains(QStringLiteral("ROWID"), Qt::CaseInsensitive));
     editor.DataSet()->Last();
     EXPECT_EQ(editor.DataSet()->RecordCount(), Count(QStringLiteral("select count(*) from qiv_felles.folkegruppe")));
 
+    TQivVerticalGrid grid;
+    auto inspector = std::make_shared<TQivQueryInspector>(Controller()->GetDBServices());
+    inspector->SetInspector(&grid);
+    inspector->LoadSearchTreeLayout(editor.SearchTree());
     const QString first = KolvaneTest::AdminSelect(QStringLiteral("select navn from qiv_felles.folkegruppe order by 1 limit 1"));
-    editor.Search({{name, first}});
+    inspector->FindRowByNodeAndField(editor.QueryBuilder()->GetRootNode(),
+                                     Table(104)->FieldByName(QStringLiteral("NAVN")), true)
+        ->SetSearchText(u'"' + first + u'"');
+    editor.Search(inspector);
     editor.DataSet()->Last();
     EXPECT_EQ(editor.DataSet()->RecordCount(), 1);
     EXPECT_EQ(editor.DataSet()->FieldByName(QStringLiteral("NAVN"))->AsString(), first);
+    inspector->SetInspector(nullptr);
+}
+
+namespace {
+
+// The places with a lookup of their parent place, so that the editor's inspector has a row of
+// every kind: free text, numbers, a pick list, a lookup and the parent place's own fields.
+class ReferenceTableInspectorTest : public ReferenceTableTest {
+protected:
+    void SetUp() override
+    {
+        KolvaneTest::AdminExec(QStringLiteral(
+            "UPDATE qiv_metadata.skjema__felt SET popup_type = 1, display_navn = 'Overordnet sted', popup_query = "
+            "'SELECT STED_ID ID, LOKALITET TEKST FROM FOTO_SOLGRAN.STED WHERE STED_ID IN "
+            "(SELECT OVER_STED_ID FROM FOTO_SOLGRAN.STED) ORDER BY 2' WHERE tabell_id = 103 AND navn = 'OVER_STED_ID'"));
+        ReferenceTableTest::SetUp();
+    }
+    // The inspector row of the field, on the root node or on the parent place's node.
+    static TQIV_dxInspectorTextRow* RowOf(TfrmReferanseTabellRedigering* AForm, const QString& AField, bool AOfParent = false)
+    {
+        const QivRef<IQivTableNode> root = AForm->Editor()->QueryBuilder()->GetRootNode();
+        for (TQivVerticalGridRow* r : AForm->searchInspector->AllRows())
+            if (auto* row = dynamic_cast<TQIV_dxInspectorTextRow*>(r))
+                if (row->GetNodeField()->GetField()->FieldName() == AField &&
+                    (row->GetNodeField()->GetTableNode() == root) != AOfParent)
+                    return row;
+        return nullptr;
+    }
+    // The keys of the rows the editor shows.
+    static QStringList Keys(TfrmReferanseTabellRedigering* AForm)
+    {
+        QStringList keys;
+        TOracleDataSet* ds = AForm->Editor()->DataSet();
+        for (ds->First(); !ds->Eof(); ds->Next())
+            keys << ds->FieldByName(QStringLiteral("STED_ID"))->AsString();
+        keys.sort();
+        return keys;
+    }
+    QStringList AdminKeys(const QString& AWhere) const
+    {
+        QStringList keys = KolvaneTest::AdminSelect(
+                               QStringLiteral("select string_agg(sted_id::text, ',') from foto_solgran.sted where ") + AWhere)
+                               .split(u',', Qt::SkipEmptyParts);
+        keys.sort();
+        return keys;
+    }
+};
+
+} // namespace
+
+TEST_F(ReferenceTableInspectorTest, TheInspectorOfTheWholeSearchTreeNarrowsTheRows)
+{
+    QivRef<IQivBrowseTableArguments> arguments = std::make_shared<TQivBrowseTableArguments>(Table(103), Services);
+    TfrmReferanseTabellRedigering* form = TfrmReferanseTabellRedigering::BrowseTable(Controller(), arguments);
+    ASSERT_TRUE(form);
+    const QStringList all = AdminKeys(QStringLiteral("true"));
+    EXPECT_EQ(Keys(form), all);
+
+    // The rows of the table's own fields and a group of the parent place's; the primary search
+    // field is ready for typing.
+    TQIV_dxInspectorTextRow* farm = RowOf(form, QStringLiteral("GAARDSNAVN"));
+    ASSERT_TRUE(farm);
+    ASSERT_TRUE(WaitFor([&] { return form->searchInspector->FocusedRow() == farm && form->searchInspector->OpenEditor(); }));
+    QStringList categories;
+    for (TQivVerticalGridRow* r : form->searchInspector->AllRows())
+        if (QIV_IsInspectorCategoryRow(r))
+            categories << QIV_GetInspectorRowCaption(r);
+    EXPECT_EQ(categories.value(0), QStringLiteral("Overordnet sted"));
+    ASSERT_TRUE(RowOf(form, QStringLiteral("KOMMUNE"), true));
+
+    // Free text typed where the editor stands, searched with F5.
+    auto* edit = qobject_cast<QLineEdit*>(form->searchInspector->OpenEditor());
+    ASSERT_TRUE(edit);
+    QTest::keyClicks(edit, QStringLiteral("Bjerke"));
+    form->acExecuteSearch->trigger();
+    EXPECT_EQ(Keys(form), AdminKeys(QStringLiteral("gaardsnavn = 'Bjerke'")));
+    EXPECT_TRUE(form->Editor()->LastSQL().startsWith(QStringLiteral("SELECT STED.ROWID"), Qt::CaseInsensitive))
+        << form->Editor()->LastSQL().toStdString();
+
+    // A pick list of the counties, free text allowed.
+    form->acClearSearchValues->trigger();
+    TQIV_dxInspectorTextRow* county = RowOf(form, QStringLiteral("FYLKE"));
+    form->searchInspector->FocusRow(county);
+    ASSERT_TRUE(WaitFor([&] { return qobject_cast<QComboBox*>(form->searchInspector->OpenEditor()); }));
+    auto* combo = qobject_cast<QComboBox*>(form->searchInspector->OpenEditor());
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_GE(combo->findText(QStringLiteral("Telemark")), 0);
+    combo->setEditText(QStringLiteral("Telemark"));
+    form->acExecuteSearch->trigger();
+    EXPECT_EQ(Keys(form), AdminKeys(QStringLiteral("fylke = 'Telemark'")));
+    EXPECT_FALSE(Keys(form).isEmpty());
+
+    // A lookup: the parent place chosen by its name, searched by its key.
+    form->acClearSearchValues->trigger();
+    auto* parent = dynamic_cast<TQIV_dxInspectorTextPickRow_LookupPick*>(RowOf(form, QStringLiteral("OVER_STED_ID")));
+    ASSERT_TRUE(parent);
+    form->searchInspector->FocusRow(parent);
+    ASSERT_TRUE(WaitFor([&] { return qobject_cast<QComboBox*>(form->searchInspector->OpenEditor()); }));
+    combo = qobject_cast<QComboBox*>(form->searchInspector->OpenEditor());
+    EXPECT_FALSE(combo->isEditable());
+    const QString maihaugen = KolvaneTest::AdminSelect(QStringLiteral("select lokalitet from foto_solgran.sted where sted_id = 1"));
+    const int index = combo->findText(maihaugen);
+    ASSERT_GT(index, 0);
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+    form->acExecuteSearch->trigger();
+    EXPECT_EQ(Keys(form), AdminKeys(QStringLiteral("over_sted_id = 1")));
+    EXPECT_EQ(Keys(form).size(), 2);
+    // The search gives the fields in an order of its own: the grid still shows each value under
+    // its own column.
+    const int keyColumn = form->grid1->ColumnIndexOfField(QStringLiteral("STED_ID"));
+    QStringList gridKeys;
+    for (int row = 0; row < form->grid1->Model()->rowCount(); ++row)
+        gridKeys << form->grid1->Model()->index(row, keyColumn).data(QivGridRole::Value).toString();
+    gridKeys.sort();
+    EXPECT_EQ(gridKeys, Keys(form));
+    Screenshot(form->window(), QStringLiteral("referansetabell-sok"));
+
+    // A field of the parent place.
+    form->acClearSearchValues->trigger();
+    RowOf(form, QStringLiteral("KOMMUNE"), true)->SetSearchText(QStringLiteral("Lom"));
+    form->acExecuteSearch->trigger();
+    EXPECT_EQ(Keys(form), AdminKeys(QStringLiteral("over_sted_id in (select sted_id from foto_solgran.sted where kommune = 'Lom')")));
+    const QStringList shown = Keys(form);
+    ASSERT_FALSE(shown.isEmpty());
+
+    // A value the field cannot hold is refused at its row with the reason, and nothing is searched.
+    user->Clear();
+    TQIV_dxInspectorTextRow* key = RowOf(form, QStringLiteral("STED_ID"));
+    form->searchInspector->FocusRow(key);
+    ASSERT_TRUE(WaitFor([&] { return qobject_cast<QLineEdit*>(form->searchInspector->OpenEditor()); }));
+    QTest::keyClicks(form->searchInspector->OpenEditor(), QStringLiteral("tolv"));
+    form->acExecuteSearch->trigger();
+    EXPECT_EQ(messages(), QStringList(QStringLiteral("Søkeverdien \"tolv\" er ikke et tall. Feltet Sted Id kan bare søkes "
+                                                     "med tall (desimaltall skrives med komma eller punktum).")));
+    EXPECT_EQ(Keys(form), shown);
+    ASSERT_TRUE(WaitFor([&] { return qobject_cast<QLineEdit*>(form->searchInspector->OpenEditor()); }));
+    EXPECT_EQ(form->searchInspector->FocusedRow(), key);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(form->searchInspector->OpenEditor())->text(), QStringLiteral("tolv"));
+
+    // "Blank søk" drops the refused text with the other values, without another word; the
+    // emptied search shows every row again.
+    form->acClearSearchValues->trigger();
+    EXPECT_FALSE(form->searchInspector->IsEditing());
+    EXPECT_EQ(key->GetSearchText(), QString());
+    form->acExecuteSearch->trigger();
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(Keys(form), all);
+    form->window()->close();
 }
 
 TEST_F(ReferenceTableTest, MergeMovesEveryReferenceToTheDestination)
@@ -271,4 +448,72 @@ TEST_F(ReferenceTableTest, ChooserRefusesATableWithoutAKeyOfOneField)
     EXPECT_FALSE(selector->Execute());
     EXPECT_TRUE(shown.contains(QStringLiteral("ingen primærnøkkel med nøyaktig ett felt"))) << shown.toStdString();
     EXPECT_TRUE(selector->GetResultIDs()->isEmpty());
+}
+
+TEST_F(ReferenceTableTest, ADragOfMarkedRowsCarriesTheirKeysOfTheTable)
+{
+    QivRef<IQivBrowseTableArguments> arguments = std::make_shared<TQivBrowseTableArguments>(Table(104), Services);
+    TfrmReferanseTabellRedigering* form = TfrmReferanseTabellRedigering::BrowseTable(Controller(), arguments);
+    ASSERT_TRUE(form);
+    QTreeView* view = form->grid1->View();
+    QWidget* viewport = view->viewport();
+    auto send = [&](QEvent::Type AType, const QPoint& AAt, Qt::MouseButtons AButtons) {
+        const Qt::MouseButton button = AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(AType, AAt, viewport->mapToGlobal(AAt), button, AButtons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    struct TDragSeen {
+        QPointer<TQivTableObjectsDragObject> Object;
+        QStringList IDs;
+        TQivMetaData_Table* Table = nullptr;
+        bool Current = false;
+        bool Carried = false;
+    };
+    QList<TDragSeen> drags;
+    QObject::connect(form, &TfrmReferanseTabellRedigering::DragStarted, form, [&](TQivTableObjectsDragObject* ADrag) {
+        // What a drop target finds in the drag while it runs.
+        auto* qdrag = view->findChild<QDrag*>();
+        drags << TDragSeen{ADrag, ADrag->ObjectIDs(), ADrag->SourceTable(), TQivDragControlObject::Current() == ADrag,
+                           qdrag && TQivDragMimeData::SourceOf(qdrag->mimeData()) == ADrag};
+    });
+
+    // Two rows marked; the press on one of them keeps both, and a move shorter than the drag
+    // distance neither drags nor changes the marks.
+    const QStringList marked{QStringLiteral("2"), QStringLiteral("5")};
+    Mark(form->grid1, QStringLiteral("FOLKEGRUPPE_ID"), marked);
+    QModelIndex second;
+    for (int row = 0; row < form->grid1->Model()->rowCount(); ++row)
+        if (form->grid1->Model()->index(row, 0).data(QivGridRole::Value).toString() == QStringLiteral("5"))
+            second = form->grid1->Model()->index(row, 0);
+    ASSERT_TRUE(second.isValid());
+    const QPoint at = view->visualRect(second).center();
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPoint(1, 0), Qt::LeftButton);
+    EXPECT_TRUE(drags.isEmpty());
+    EXPECT_EQ(form->SelectedIDs(), marked);
+
+    // Past the drag distance: the marked rows are dragged, as the table's objects.
+    send(QEvent::MouseMove, at + QPoint(0, QApplication::startDragDistance() + 2), Qt::LeftButton);
+    ASSERT_EQ(drags.size(), 1);
+    EXPECT_EQ(drags[0].IDs, marked);
+    EXPECT_EQ(drags[0].Table, Table(104));
+    EXPECT_TRUE(drags[0].Current);
+    EXPECT_TRUE(drags[0].Carried) << "the drag carries the drag object to its target";
+    // The drag over, its object went with it. The release that ended it (handed back to the
+    // grid where the drop was, here below the rows) leaves the marks as they were.
+    EXPECT_FALSE(drags[0].Object);
+    EXPECT_EQ(TQivDragControlObject::Current(), nullptr);
+    const QPoint below(at.x(), viewport->height() - 2);
+    ASSERT_FALSE(view->indexAt(below).isValid());
+    send(QEvent::MouseButtonRelease, below, Qt::NoButton);
+    EXPECT_EQ(form->SelectedIDs(), marked);
+    EXPECT_EQ(drags.size(), 1);
+
+    // A move without a button, and a press below the last row, start nothing.
+    send(QEvent::MouseMove, at + QPoint(0, 3 * QApplication::startDragDistance()), Qt::NoButton);
+    send(QEvent::MouseButtonPress, below, Qt::LeftButton);
+    send(QEvent::MouseMove, below - QPoint(0, 3 * QApplication::startDragDistance()), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, below, Qt::NoButton);
+    EXPECT_EQ(drags.size(), 1);
+    form->window()->close();
 }
