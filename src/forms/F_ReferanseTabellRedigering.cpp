@@ -468,6 +468,9 @@ void TfrmReferanseTabellRedigering::Undo()
 void TfrmReferanseTabellRedigering::UseAsDestination()
 {
     txtDestinasjon->setText(fEditor->UseCurrentRowAsDestination());
+    // The row is told by its first values.
+    txtDestinasjon->setCursorPosition(0);
+    txtDestinasjon->setToolTip(txtDestinasjon->text());
 }
 
 QStringList TfrmReferanseTabellRedigering::SelectedIDs() const
