@@ -263,6 +263,13 @@ void TfrmSearchTreeLayoutEditor::CreateControls()
     fields->addWidget(edtNavn, 1);
     fields->addWidget(new QLabel(QStringLiteral("Beskrivelse:"), layouts));
     fields->addWidget(edtBeskrivelse, 3);
+    lblState = new QLabel(layouts);
+    lblState->setObjectName(QStringLiteral("lblState"));
+    lblState->setStyleSheet(QStringLiteral("color: #a04000; font-weight: bold;"));
+    QFont bold = lblState->font();
+    bold.setBold(true);
+    lblState->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("Endret - ikke lagret")) + 8);
+    fields->addWidget(lblState);
     layoutsBox->addLayout(fields);
     connect(edtNavn, &QLineEdit::textEdited, this, [this](const QString& t) { FieldEdited(kNameField, t); });
     connect(edtBeskrivelse, &QLineEdit::textEdited, this,
@@ -279,6 +286,8 @@ void TfrmSearchTreeLayoutEditor::CreateControls()
     cxSourceInspector->setObjectName(QStringLiteral("cxSourceInspector"));
     cxSourceInspector->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxSourceInspector->SetRowsDraggable(true);
+    // Nothing is typed into the full tree: its captions get the room.
+    cxSourceInspector->setColumnHidden(1, true);
     sourceBox->addWidget(cxSourceInspector, 1);
 
     // The designed layout, with its buttons and the drop panel of the top level.
@@ -487,6 +496,13 @@ void TfrmSearchTreeLayoutEditor::UpdateActions()
     actPost->setEnabled(editing || (active && fQueryInspectorEdit && hasRow));
     actCancel->setEnabled(editing);
     actRefresh->setEnabled(active);
+    // A new row stands in the grid only once it is posted: no other row is marked meanwhile.
+    if (active && ds->State() == dsInsert)
+        cxGrid1->View()->selectionModel()->clearSelection();
+    lblState->setText(!active || !editing ? QString()
+                      : ds->State() == dsInsert ? QStringLiteral("Nytt - ikke lagret")
+                      : ds->Modified()          ? QStringLiteral("Endret - ikke lagret")
+                                                : QString());
     const bool designing = fDesign != nullptr;
     for (QPushButton* b : {btnLoadFromXML, btnWriteAsXML, btnAddTopLevelNode, btnAddSubGroupNode, btnRenameNode,
                            btnRemoveNode})

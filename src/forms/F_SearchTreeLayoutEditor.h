@@ -142,6 +142,8 @@ public:
     TQivGrid* cxGrid1 = nullptr;
     QLineEdit* edtNavn = nullptr;
     QLineEdit* edtBeskrivelse = nullptr;
+    // Tells whether the current layout holds changes not stored.
+    QLabel* lblState = nullptr;
     TQivVerticalGrid* cxSourceInspector = nullptr;
     TQivVerticalGrid* cxDestInspector = nullptr;
     QPushButton* btnLoadFromXML = nullptr;
