@@ -715,7 +715,7 @@ void TfrmSearchTreeLayoutEditor::FocusCurrentRow()
 
 bool TfrmSearchTreeLayoutEditor::First()
 {
-    if (!ConfirmLeaveRow())
+    if (!DataSet() || !ConfirmLeaveRow())
         return false;
     const bool ok = Guarded([this] { DataSet()->First(); });
     FocusCurrentRow();
@@ -724,7 +724,7 @@ bool TfrmSearchTreeLayoutEditor::First()
 
 bool TfrmSearchTreeLayoutEditor::Prior()
 {
-    if (!ConfirmLeaveRow())
+    if (!DataSet() || !ConfirmLeaveRow())
         return false;
     const bool ok = Guarded([this] { DataSet()->Prior(); });
     FocusCurrentRow();
@@ -733,7 +733,7 @@ bool TfrmSearchTreeLayoutEditor::Prior()
 
 bool TfrmSearchTreeLayoutEditor::Next()
 {
-    if (!ConfirmLeaveRow())
+    if (!DataSet() || !ConfirmLeaveRow())
         return false;
     const bool ok = Guarded([this] { DataSet()->Next(); });
     FocusCurrentRow();
@@ -742,7 +742,7 @@ bool TfrmSearchTreeLayoutEditor::Next()
 
 bool TfrmSearchTreeLayoutEditor::Last()
 {
-    if (!ConfirmLeaveRow())
+    if (!DataSet() || !ConfirmLeaveRow())
         return false;
     const bool ok = Guarded([this] { DataSet()->Last(); });
     FocusCurrentRow();
@@ -751,7 +751,7 @@ bool TfrmSearchTreeLayoutEditor::Last()
 
 bool TfrmSearchTreeLayoutEditor::Insert()
 {
-    if (!ConfirmLeaveRow())
+    if (!DataSet() || !ConfirmLeaveRow())
         return false;
     return Guarded([this] {
         DataSet()->Insert();
@@ -787,12 +787,14 @@ void TfrmSearchTreeLayoutEditor::Delete()
 
 void TfrmSearchTreeLayoutEditor::Edit()
 {
-    Guarded([this] { DataSet()->Edit(); });
+    if (DataSet())
+        Guarded([this] { DataSet()->Edit(); });
 }
 
 void TfrmSearchTreeLayoutEditor::Post()
 {
-    Guarded([this] { SaveRow(); });
+    if (DataSet())
+        Guarded([this] { SaveRow(); });
     FocusCurrentRow();
 }
 
@@ -814,7 +816,7 @@ void TfrmSearchTreeLayoutEditor::Cancel()
 
 bool TfrmSearchTreeLayoutEditor::Refresh()
 {
-    if (!ConfirmLeaveRow())
+    if (!DataSet() || !ConfirmLeaveRow())
         return false;
     const bool ok = Guarded([this] {
         TFlagScope showing(fShowingRow);
@@ -880,9 +882,20 @@ bool TfrmSearchTreeLayoutEditor::eventFilter(QObject* watched, QEvent* event)
     if (watched == cxGrid1->View()->viewport() &&
         (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
         TOracleDataSet* ds = DataSet();
-        const QModelIndex index = cxGrid1->View()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (ds && index.isValid() && (index.row() != ds->RecNo() || ds->State() == dsInsert) && !ConfirmLeaveRow())
-            return true;
+        QTreeView* view = cxGrid1->View();
+        const QModelIndex index = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (ds && index.isValid() && (index.row() != ds->RecNo() || ds->State() == dsInsert)) {
+            const int rows = ds->RecordCount();
+            if (!ConfirmLeaveRow())
+                return true;
+            // A new row stored now stands in the grid above the row clicked: the click goes to
+            // the row it was meant for.
+            if (ds->RecordCount() > rows) {
+                const int row = index.row() >= ds->RecNo() ? index.row() + 1 : index.row();
+                view->setCurrentIndex(view->model()->index(row, index.column()));
+                return true;
+            }
+        }
     }
     if (watched == cxGrid1->View() && type == QEvent::KeyPress &&
         IsNavigationKey(static_cast<QKeyEvent*>(event)->key()) && !ConfirmLeaveRow())

@@ -467,6 +467,18 @@ TEST_F(LayoutEditorTest, UnsavedDesignWorkIsKeptUntilTheUserSaysOtherwise)
     EXPECT_FALSE(editor->RowModified());
     EXPECT_FALSE(editor->edtNavn->text().endsWith(QStringLiteral("(gammel)")));
 
+    // A new layout left by a click on another one, with Ja: stored, and the click lands on the
+    // layout clicked, though the new row now stands above it.
+    ASSERT_TRUE(editor->Insert());
+    QTest::keyClicks(editor->edtNavn, QStringLiteral("Nytt fra klikk"));
+    const QString clicked = editor->cxGrid1->View()->model()->index(1, 0).data().toString();
+    user->AnswerButton(QivButton::Yes);
+    ClickLayoutRow(*editor, 1);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("SOEKE_OPPSETT_ID"))->AsString(), clicked);
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral(
+                  "SELECT count(*) FROM qiv_metadata.skjema__soeke_oppsett WHERE navn = 'Nytt fra klikk' AND type_id = 101")),
+              QStringLiteral("1"));
+
     // Closing the window asks; Avbryt keeps it open with the work.
     ASSERT_TRUE(DragAndDrop(Source(), TopRow(*Source(), QStringLiteral("TITTEL")), Dest()->viewport(), Below(Dest())));
     user->AnswerButton(QivButton::Cancel);
