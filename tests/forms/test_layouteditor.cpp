@@ -598,3 +598,57 @@ TEST_F(LayoutEditorTest, InitialValueLayoutsAreEditedThroughTheirView)
     EXPECT_EQ(DumpLayout(loaded->GetRootFieldGroup(), builder->GetRootNode()), QStringLiteral("REGISTRERT_AV=4"));
     EXPECT_EQ(user->Unanswered(), 0);
 }
+
+// Public initial-value layouts are seen by everybody and changed only by their owner or an
+// administrator; a user cannot store a layout in another's name.
+TEST(InitialValueLayoutRights, OnlyTheOwnerOrAnAdministratorChangesALayout)
+{
+    KolvaneTest::AdminExec(QStringLiteral("DELETE FROM qiv_metadata.skjema__init_oppsett WHERE init_oppsett_id >= 900"));
+    auto logOn = [](const QString& name) {
+        const auto logon = KolvaneTest::User(name);
+        auto s = std::make_unique<TOracleSession>();
+        s->SetLogonUsername(logon.user);
+        s->SetLogonPassword(logon.password);
+        s->SetLogonDatabase(logon.database);
+        s->LogOn();
+        return s;
+    };
+    auto kari = logOn(QStringLiteral("kolvane"));
+    auto admin = logOn(QStringLiteral("kolvane_admin"));
+    // The ORA number of a statement through the view, 0 when it went through.
+    auto run = [](TOracleSession* s, const QString& sql) {
+        TOracleQuery q;
+        q.SetSession(s);
+        q.SetSQL(sql);
+        try {
+            q.Execute();
+            s->Commit();
+            return 0;
+        } catch (const EOracleError& e) {
+            s->Rollback();
+            return e.ErrorCode();
+        }
+    };
+    const QString view = QStringLiteral("qiv_metadata.v_skjema__init_oppsett__som_so");
+    const QString adminsLayout = QStringLiteral("select navn from qiv_metadata.skjema__init_oppsett where init_oppsett_id = 1");
+    const struct {
+        TOracleSession* session;
+        QString sql;
+        int error;
+    } cases[] = {
+        {kari.get(), QStringLiteral("update %1 set navn = 'Mitt' where soeke_oppsett_id = 1").arg(view), 20030},
+        {kari.get(), QStringLiteral("delete from %1 where soeke_oppsett_id = 1").arg(view), 20030},
+        {kari.get(), QStringLiteral("insert into %1 (soeke_oppsett_id, navn, type_id, eier, offentlig) "
+                                    "values (901, 'Falsk', 101, 'KOLVANE_ADMIN', '1')").arg(view), 20030},
+        {kari.get(), QStringLiteral("insert into %1 (soeke_oppsett_id, navn, type_id, offentlig) "
+                                    "values (902, 'Mitt eget', 101, '1')").arg(view), 0},
+        {kari.get(), QStringLiteral("update %1 set beskrivelse = 'endret' where soeke_oppsett_id = 902").arg(view), 0},
+        {admin.get(), QStringLiteral("update %1 set beskrivelse = 'sett over' where soeke_oppsett_id = 902").arg(view), 0},
+        {kari.get(), QStringLiteral("delete from %1 where soeke_oppsett_id = 902").arg(view), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.session, c.sql), c.error) << c.sql.toStdString();
+    EXPECT_EQ(KolvaneTest::AdminSelect(adminsLayout), QStringLiteral("Ny registrering"));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from qiv_metadata.skjema__init_oppsett "
+                                                      "where init_oppsett_id >= 900")).toInt(), 0);
+}
