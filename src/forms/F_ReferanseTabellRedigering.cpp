@@ -478,9 +478,10 @@ void TfrmReferanseTabellRedigering::NewRow()
 
 void TfrmReferanseTabellRedigering::Save()
 {
-    // Also the value still being typed into a cell.
-    grid1->CommitCellEdit();
-    fEditor->Save();
+    // The row being typed first (also the value still in its cell): a row that cannot be posted
+    // stays, and nothing is committed.
+    if (grid1->PostEditedRow())
+        fEditor->Save();
 }
 
 void TfrmReferanseTabellRedigering::Undo()
@@ -597,9 +598,8 @@ void TfrmReferanseTabellRedigering::closeEvent(QCloseEvent* AEvent)
     bool mayClose = true;
     if (fEditor) {
         try {
-            grid1->CommitCellEdit();
             // The chooser closed with Avbryt leaves its changes to the caller's session.
-            mayClose = IsChooser() || fEditor->CloseQuery();
+            mayClose = IsChooser() || (grid1->PostEditedRow() && fEditor->CloseQuery());
         } catch (const EAbort&) {
             mayClose = false;
         } catch (const Exception& e) {

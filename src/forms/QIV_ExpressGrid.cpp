@@ -91,6 +91,25 @@ public:
 class TQivGridEditDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // While the grid is edited, the focused cell stands out of its marked row: typing goes there.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (!view || view->editTriggers() == QAbstractItemView::NoEditTriggers || index != view->currentIndex() ||
+            !(index.flags() & Qt::ItemIsEditable)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        opt.state &= ~QStyle::State_Selected;
+        opt.state &= ~QStyle::State_HasFocus;
+        painter->fillRect(opt.rect, opt.palette.color(QPalette::Base));
+        QStyledItemDelegate::paint(painter, opt, index);
+        painter->save();
+        painter->setPen(QPen(opt.palette.color(QPalette::Highlight), 2));
+        painter->drawRect(opt.rect.adjusted(1, 1, -1, -1));
+        painter->restore();
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         auto* editor = new QLineEdit(parent);
@@ -1069,6 +1088,20 @@ bool TQivGrid::eventFilter(QObject* AWatched, QEvent* AEvent)
 void TQivGrid::CommitCellEdit()
 {
     static_cast<TQivGridView*>(fView)->CommitOpenEditor();
+}
+
+bool TQivGrid::PostEditedRow()
+{
+    CommitCellEdit();
+    if (!fDataSet || (fDataSet->State() != dsEdit && fDataSet->State() != dsInsert))
+        return true;
+    try {
+        fDataSet->Post();
+    } catch (const Exception& e) {
+        PostRefused(e.Message());
+        return false;
+    }
+    return true;
 }
 
 void TQivGrid::SetSortGroupMode(bool AOn)

@@ -188,8 +188,11 @@ public:
     void GroupByColumn(int AColumn, bool AOn);
     void UngroupAll();
     void FitColumnWidths();
-    // The value being typed into a cell goes to the dataset's row (not posted); before saving.
+    // The value being typed into a cell goes to the dataset's row (not posted).
     void CommitCellEdit();
+    // Posts the row being edited or inserted, with the value being typed. A refused post keeps
+    // the row, focused at the cell to fill in, and says why: False.
+    bool PostEditedRow();
 
 Q_SIGNALS:
     // The focused data row changed (the dataset stands on it).
