@@ -112,6 +112,7 @@ private:
                          const QivRef<IQivDBServices>& i_dbServices);
     void PopulateSearchInspector();
     void UpdateSelectionMode();
+    void SyncModeButtons();
     // Every column wide enough for its caption.
     void FitColumnCaptions();
     // Runs a command: its failure is shown, the silent abort is not.
