@@ -12,8 +12,8 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <libpq-fe.h>
@@ -29,20 +29,6 @@ constexpr int kStep = 100;
 const QString kSearch = QStringLiteral(
     "SELECT FOTOARK.FOTOARK_ID, FOTOARK.TITTEL, FOTOARK.DATERING_DATO, FOTOARK.FILNAVN, FOTOARK.DATERING, "
     "FOTOARK.REGISTRERT_DATO FROM FOTO_SOLGRAN.FOTOARK FOTOARK ORDER BY FOTOARK.FOTOARK_ID");
-
-void EnsureCards()
-{
-    if (KolvaneTest::AdminSelect(QStringLiteral("select count(*) from foto_solgran.fotoark")).toInt() >= kCards)
-        return;
-    QFile f(QStringLiteral(KOLVANE_SOURCE_DIR "/db/generate_photocards.sql"));
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("db/generate_photocards.sql is missing");
-    QString sql;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (!line.startsWith('\\'))
-            sql += QString::fromUtf8(line) + QLatin1Char('\n');
-    KolvaneTest::AdminExec(sql);
-}
 
 TOracleSession* NewSession()
 {
@@ -188,7 +174,7 @@ qint64 WriteXlsxFromCursor(PGconn* c, const QString& file)
 
 KOLVANE_BENCH(grid_million_cards)
 {
-    EnsureCards();
+    KolvaneTest::EnsureMillionPhotoCards();
     std::unique_ptr<TOracleSession> session(NewSession());
     PGconn* c = BenchLibpqConnect();
     TQivGrid grid;

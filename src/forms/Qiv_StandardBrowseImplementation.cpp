@@ -1,11 +1,9 @@
 #include "forms/Qiv_StandardBrowseImplementation.h"
 
 #include "forms/F_ReferanseTabellRedigering.h"
-#include "forms/F_TabellVisning.h"
+#include "forms/F_Sokeskjema.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivException.h"
-
-// The search form is not part of the program yet: the table window stands in for it.
 
 void TQIVStandardBrowseImplementation::BrowseTable(TQIV_MetaController* i_metaController,
                                                    const QivRef<IQivBrowseTableArguments>& i_arguments)
@@ -16,7 +14,7 @@ void TQIVStandardBrowseImplementation::BrowseTable(TQIV_MetaController* i_metaCo
     QIV_ASSERT(table != nullptr);
     switch (table->TableType()) {
     case ttStandard:
-        TfrmTabellVisning::BrowseTable(i_metaController, i_arguments, TfrmTabellVisning::tkSearchForm);
+        TfrmObjektRedigering::BrowseTable(i_metaController, i_arguments);
         break;
     case ttReference:
         TfrmReferanseTabellRedigering::BrowseTable(i_metaController, i_arguments);
@@ -32,7 +30,7 @@ QWidget* TQIVStandardBrowseImplementation::BrowseList(TQIV_MetaController* i_met
     QIV_ASSERT(i_list != nullptr);
     if (i_list->GetTableId() == 0)
         throw Exception(QivHeterogeneousListsText);
-    return TfrmTabellVisning::BrowseList(i_metaController, i_list);
+    return TfrmObjektRedigering::BrowseList(i_metaController, i_list);
 }
 
 bool TQIVStandardBrowseImplementation::ExecuteObjectSelector(const QivRef<IQIVObjectSelector>& i_selector)

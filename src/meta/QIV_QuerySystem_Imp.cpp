@@ -960,8 +960,38 @@ QivRef<TQivInSubQueryConstraint> TQivInSubQueryConstraint::ForList(const QivRef<
     return c;
 }
 
+QString QivInvalidObjectIDText(const QString& i_id)
+{
+    const QString shown = i_id.size() > 40 ? i_id.left(40) + QStringLiteral("...") : i_id;
+    return QStringLiteral("\"%1\" er ikke et gyldig objektnummer. Et objektnummer er et heltall.").arg(shown);
+}
+
+QivRef<TQivInSubQueryConstraint> TQivInSubQueryConstraint::ForIDs(const QivRef<IQivTableNode>& i_node,
+                                                                   TQivMetaData_Field* i_field, const QStringList& i_ids)
+{
+    static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]{1,18}$"));
+    QStringList ids;
+    ids.reserve(i_ids.size());
+    for (auto it = i_ids.crbegin(); it != i_ids.crend(); ++it) {
+        const QString id = it->trimmed();
+        if (!wholeNumber.match(id).hasMatch())
+            throw Exception(QivInvalidObjectIDText(*it));
+        ids << id;
+    }
+    auto c = std::make_shared<TQivInSubQueryConstraint>(
+        i_node, i_field, ids.isEmpty() ? QString() : u'(' + ids.join(u',') + u')');
+    c->fIDs = ids;
+    return c;
+}
+
 QString TQivInSubQueryConstraint::GetSQLConstraint() const
 {
+    if (fIDs.size() > QivMaxInListExpressions) {
+        QStringList lists;
+        for (qsizetype i = 0; i < fIDs.size(); i += QivMaxInListExpressions)
+            lists << ColumnRef() + QStringLiteral(" in (") + fIDs.mid(i, QivMaxInListExpressions).join(u',') + u')';
+        return u'(' + lists.join(QStringLiteral(" or ")) + u')';
+    }
     QString v = fListID > 0 ? fListSQL.trimmed() : fValue.trimmed();
     if (v.isEmpty())
         return QString();

@@ -287,6 +287,12 @@ public:
     // "liste:" and the id.
     static QivRef<TQivInSubQueryConstraint> ForList(const QivRef<IQivTableNode>& i_node, TQivMetaData_Field* i_field,
                                                     int i_listID, const QString& i_listSQL);
+    // The objects with these ids. Each id must be a whole number (anything else is refused with a
+    // message naming it), so no text of theirs becomes SQL. The ids are listed from the last to the
+    // first; more than QivMaxInListExpressions are split into IN lists joined by OR, since Oracle
+    // takes no longer list. The value (and so the XML) is the whole list in parentheses.
+    static QivRef<TQivInSubQueryConstraint> ForIDs(const QivRef<IQivTableNode>& i_node, TQivMetaData_Field* i_field,
+                                                   const QStringList& i_ids);
     QString GetSQLConstraint() const override;
     QString GetTypeName() const override { return QStringLiteral("InSubQuery"); }
     int ListID() const { return fListID; }
@@ -294,7 +300,13 @@ public:
 private:
     int fListID = 0;
     QString fListSQL;
+    QStringList fIDs; // ForIDs: checked, in list order
 };
+
+// The most expressions Oracle takes in one IN list.
+constexpr int QivMaxInListExpressions = 1000;
+// The message for an object id that is no whole number.
+QString QivInvalidObjectIDText(const QString& i_id);
 
 // A constraint of a stored query that the program does not take: the query opens without it.
 class EQivRefusedConstraint : public Exception {

@@ -2,115 +2,48 @@
 // standard browse implementation, which opens a standard table where it is searched, a reference
 // table where it is edited, a list of one table with its objects, and nothing for other tables.
 // The window that opens hosts the table's viewer, feeds it and lets it go on every path.
-#include "FormsTestSupport.h"
+#include "SearchFormTestSupport.h"
 
 #include "forms/F_ReferanseTabellRedigering.h"
-#include "forms/F_TabellVisning.h"
-#include "forms/U_ReferanseTabellRedigering.h"
 #include "forms/Fra_ApplicationInfo.h"
-#include "forms/Fra_ObjectViewer.h"
-#include "forms/Qiv_StandardBrowseImplementation.h"
-#include "forms/Qiv_ViewerFrameClass.h"
-#include "meta/QIV_GUIController.h"
-#include "platform/common/QivException.h"
-#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
-#include "shell/QIVF_UViewerDefinitions.h"
+#include "forms/U_ReferanseTabellRedigering.h"
 
-#include <QApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QTabWidget>
-#include <QTableView>
-#include <QTextBrowser>
 
 namespace {
 
-QList<TfrmTabellVisning*> Windows()
+using BrowseTest = SearchFormTest;
+
+TTestDBList* SqlList(int ATableId, const QString& AName, const QString& ASQL)
 {
-    QList<TfrmTabellVisning*> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<TfrmTabellVisning*>(w))
-            windows << window;
-    return windows;
+    return new TTestDBList(ATableId, ltCustomSQL, AName, ASQL);
 }
-
-// A saved list that the test makes up: its objects are those its SQL selects.
-class TTestList : public TInterfacedObject, public IQivDBList {
-public:
-    TTestList(int ATableId, QString AName, QString ASQL)
-        : fTableId(ATableId), fName(std::move(AName)), fSQL(std::move(ASQL)) {}
-    QString GetComment() override { return QString(); }
-    int GetListId() override { return 77; }
-    QString GetName() override { return fName; }
-    QString GetQuery() override { return fSQL; }
-    int GetTableId() override { return fTableId; }
-    TQivDBListType GetListType() override { return ltCustomSQL; }
-    bool GetWriteable() override { return false; }
-    QivRef<IQivTableObjectIterator> CreateObjectIterator() override { return nullptr; }
-    QString GetObjectIDsSQLQuery() override { return fSQL; }
-    void SetQuery(const QString& i_query) override { fSQL = i_query; }
-    void RemoveObjects(int, const QStringList&) override {}
-    void Add(int, const QStringList&, QStringList&) override {}
-
-private:
-    int fTableId;
-    QString fName;
-    QString fSQL;
-};
-
-class BrowseTest : public FormsTest {
-protected:
-    void SetUp() override
-    {
-        FormsTest::SetUp();
-        QivInstallStandardBrowseImplementation();
-    }
-    void TearDown() override
-    {
-        for (TfrmTabellVisning* window : Windows())
-            delete window;
-        Flush();
-        QivRemoveStandardBrowseImplementation();
-        FormsTest::TearDown();
-    }
-    // Opens the table as the navigator does and answers the window that opened (null when none).
-    TfrmTabellVisning* Open(int ATableId, QivRef<IQivBrowseTableArguments>* AArguments = nullptr)
-    {
-        const QList<TfrmTabellVisning*> before = Windows();
-        auto arguments = std::make_shared<TQivBrowseTableArguments>(Table(ATableId), nullptr);
-        Controller()->BrowseTable(arguments);
-        if (AArguments)
-            *AArguments = arguments;
-        for (TfrmTabellVisning* window : Windows())
-            if (!before.contains(window))
-                return window;
-        return nullptr;
-    }
-};
 
 } // namespace
 
-TEST_F(BrowseTest, StandardTableOpensWithItsRowsOnASessionOfItsOwn)
+TEST_F(BrowseTest, StandardTableOpensInTheSearchFormOnASessionOfItsOwn)
 {
     EXPECT_TRUE(Supports<TQIVStandardBrowseImplementation>(QivGetBrowseImplementation()));
     QivRef<IQivBrowseTableArguments> arguments;
-    TfrmTabellVisning* window = Open(101, &arguments);
+    TfrmObjektRedigering* window = Open(101, &arguments);
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->Kind(), TfrmTabellVisning::tkSearchForm);
     EXPECT_EQ(window->GetCurrentTable(), Table(101));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Fotokort"));
     EXPECT_FALSE(window->CurrentList());
     EXPECT_TRUE(window->isVisible());
-    ASSERT_GT(window->RowCount(), 0);
-    EXPECT_EQ(window->CurrentObjectId(), QStringLiteral("1"));
+    EXPECT_FALSE(window->Searching()) << "a table opens without searching";
     EXPECT_FALSE(window->ObjectViewer()) << "no viewer of the photo card is part of the program";
     // The caller reaches the window's browser through the arguments; the window works on a
     // session of its own.
     EXPECT_EQ(arguments->GetBrowser(), window->Browser());
     EXPECT_EQ(window->Browser()->GetDBServices(), window->DBServices());
     EXPECT_NE(BackendPid(window->DBServices()), BackendPid(QIVFdmMain->OracleDBServices()));
-    // The columns carry the metadata's names.
-    QAbstractItemModel* model = window->Grid1->model();
+    // The columns of a search carry the metadata's names.
+    Search(window);
+    EXPECT_GT(Rows(window), 0);
+    EXPECT_EQ(window->GetCurrentID(), QStringLiteral("1"));
+    QAbstractItemModel* model = window->Grid1->Model();
     QStringList titles;
     for (int i = 0; i < model->columnCount(); ++i)
         titles << model->headerData(i, Qt::Horizontal).toString();
@@ -119,7 +52,7 @@ TEST_F(BrowseTest, StandardTableOpensWithItsRowsOnASessionOfItsOwn)
 
     // A closed window goes with its session; its browser no longer reaches one.
     QivRef<IQIVObjectViewerBrowser> browser = window->Browser();
-    QPointer<TfrmTabellVisning> gone = window;
+    QPointer<TfrmObjektRedigering> gone = window;
     EXPECT_TRUE(window->close());
     Flush();
     EXPECT_TRUE(gone.isNull());
@@ -144,61 +77,69 @@ TEST_F(BrowseTest, EachKindOfTableReachesItsOwnPlace)
     // A table of the other kind opens nothing and tells nothing.
     ASSERT_EQ(Table(105)->TableType(), ttOther);
     EXPECT_EQ(Open(105), nullptr);
-    EXPECT_EQ(Windows().size(), 0);
+    EXPECT_EQ(Forms().size(), 0);
     EXPECT_TRUE(messages().isEmpty());
 }
 
 TEST_F(BrowseTest, ListOfOneTableOpensWithItsObjects)
 {
-    auto list = std::make_shared<TTestList>(101, QStringLiteral("Mine fotokort"),
-                                            QStringLiteral("select FOTOARK_ID from FOTO_SOLGRAN.FOTOARK "
-                                                           "where FOTOARK_ID in (5, 2, 3)"));
+    QivRef<IQivDBList> list(SqlList(101, QStringLiteral("Mine fotokort"),
+                                    QStringLiteral("select FOTOARK_ID from FOTO_SOLGRAN.FOTOARK "
+                                                   "where FOTOARK_ID in (5, 2, 3)")));
     Controller()->BrowseList(list);
-    ASSERT_EQ(Windows().size(), 1);
-    TfrmTabellVisning* window = Windows().first();
+    ASSERT_EQ(Forms().size(), 1);
+    TfrmObjektRedigering* window = Forms().first();
+    ASSERT_TRUE(WaitForSearch(window));
     EXPECT_EQ(window->CurrentList(), list);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Mine fotokort"));
     EXPECT_EQ(window->Header1->text(), QStringLiteral("Mine fotokort"));
-    ASSERT_EQ(window->RowCount(), 3);
-    QStringList ids;
-    for (int i = 0; i < 3; ++i, window->MoveBy(1))
-        ids << window->CurrentObjectId();
-    EXPECT_EQ(ids, (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("5")}));
+    EXPECT_EQ(Ids(window), (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("5")}));
 
     // The implementation answers the window it opened; a list without a name keeps the table's.
     QWidget* opened = QivGetBrowseImplementation()->BrowseList(
-        Controller(), std::make_shared<TTestList>(101, QString(), QStringLiteral("select 4 from dual")));
-    auto* second = qobject_cast<TfrmTabellVisning*>(opened);
+        Controller(), QivRef<IQivDBList>(SqlList(101, QString(), QStringLiteral("select 4 from dual"))));
+    auto* second = qobject_cast<TfrmObjektRedigering*>(opened);
     ASSERT_TRUE(second);
+    ASSERT_TRUE(WaitForSearch(second));
     EXPECT_EQ(second->windowTitle(), QStringLiteral("Fotokort"));
-    EXPECT_EQ(second->RowCount(), 1);
+    EXPECT_EQ(Ids(second), QStringList{QStringLiteral("4")});
     EXPECT_NE(second->DBServices(), window->DBServices()) << "every list gets a session of its own";
 }
 
 TEST_F(BrowseTest, ListsThatCannotBeShownAreRefused)
 {
-    auto refusal = [&](const QivRef<IQivDBList>& AList) {
+    auto refusal = [&](IQivDBList* AList) {
         try {
-            Controller()->BrowseList(AList);
+            Controller()->BrowseList(QivRef<IQivDBList>(AList));
         } catch (const Exception& e) {
             return e.Message();
         }
         return QString();
     };
-    EXPECT_EQ(refusal(std::make_shared<TTestList>(0, QStringLiteral("Blandet"), QString())),
+    EXPECT_EQ(refusal(SqlList(0, QStringLiteral("Blandet"), QString())),
               QStringLiteral("Heterogene lister er ikke støttet ennå"));
-    EXPECT_EQ(refusal(std::make_shared<TTestList>(999, QStringLiteral("Ukjent"), QString())),
-              QStringLiteral("Fant ikke tilhørende tabell"));
-    // A list whose SQL the database refuses leaves no window behind.
-    EXPECT_TRUE(refusal(std::make_shared<TTestList>(101, QStringLiteral("Feil"), QStringLiteral("select finnes_ikke")))
-                    .startsWith(QStringLiteral("ORA-")));
+    EXPECT_EQ(refusal(SqlList(999, QStringLiteral("Ukjent"), QString())), QStringLiteral("Fant ikke tilhørende tabell"));
+    EXPECT_EQ(refusal(new TTestDBList(101, ltQuery, QStringLiteral("Tom"), QStringLiteral("  "))),
+              QStringLiteral("Lista skulle vært definert via en XML query, men var tom."));
+    // A list whose SQL is no plain query leaves no window behind.
+    EXPECT_EQ(refusal(SqlList(101, QStringLiteral("Feil"), QStringLiteral("select 1 from dual) or (1=1"))),
+              QivListSQLNotAQueryText);
     Flush();
-    EXPECT_TRUE(Windows().isEmpty());
+    EXPECT_TRUE(Forms().isEmpty());
+
+    // A list whose SQL the database refuses opens; the error is shown and the form stays usable.
+    Controller()->BrowseList(QivRef<IQivDBList>(SqlList(101, QStringLiteral("Feil"), QStringLiteral("select finnes_ikke"))));
+    ASSERT_EQ(Forms().size(), 1);
+    ASSERT_TRUE(WaitForSearch(Forms().first()));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().startsWith(QStringLiteral("ORA-"))) << messages().first().toStdString();
+    EXPECT_TRUE(Forms().first()->acExecuteSearch->isEnabled());
+    EXPECT_TRUE(Forms().first()->Grid1->isEnabled());
 }
 
 TEST_F(BrowseTest, InfoPageIsThereWhenTheDatabaseHasOneAndIsFetchedWhenFirstShown)
 {
-    TfrmTabellVisning* photos = Open(101);
+    TfrmObjektRedigering* photos = Open(101);
     ASSERT_TRUE(photos);
     ASSERT_TRUE(photos->ApplicationInfoPage());
     EXPECT_EQ(photos->PageControl2->tabText(photos->PageControl2->indexOf(photos->ApplicationInfoPage())),
@@ -212,7 +153,7 @@ TEST_F(BrowseTest, InfoPageIsThereWhenTheDatabaseHasOneAndIsFetchedWhenFirstShow
     photos->PageControl2->setCurrentWidget(photos->ApplicationInfoPage());
     EXPECT_EQ(photos->ApplicationInfo(), frame) << "one frame for the window's life";
 
-    TfrmTabellVisning* places = Open(103);
+    TfrmObjektRedigering* places = Open(103);
     ASSERT_TRUE(places);
     EXPECT_FALSE(places->ApplicationInfoPage());
     EXPECT_EQ(places->PageControl2->count(), 1);
@@ -236,9 +177,8 @@ TEST_F(BrowseTest, FailingHasInfoOpensTheWindowWithoutInfoPage)
         "CREATE FUNCTION qiv_application_info.has_info(i_object_type numeric, i_application_id numeric, "
         "i_platform_id numeric) RETURNS numeric LANGUAGE plpgsql AS $$ BEGIN "
         "PERFORM qiv_support.raise_application_error(-20042, 'Infotjenesten er nede'); RETURN 1; END $$"));
-    TfrmTabellVisning* window = Open(101);
+    TfrmObjektRedigering* window = Open(101);
     ASSERT_TRUE(window);
-    EXPECT_GT(window->RowCount(), 0);
     EXPECT_FALSE(window->ApplicationInfoPage());
     EXPECT_TRUE(messages().isEmpty());
 }
@@ -246,95 +186,9 @@ TEST_F(BrowseTest, FailingHasInfoOpensTheWindowWithoutInfoPage)
 // ---------------------------------------------------------------------------------------------
 // The window as host of the table's viewer
 
-namespace {
-
-// What the hosted viewers saw, kept beyond their lives.
-struct THostedLog {
-    int Inits = 0;
-    int Detaches = 0;
-    int Destroyed = 0;
-    // At its destruction: whether the viewer was detached and its session still stood.
-    bool DetachedAtDestroy = false;
-    bool SessionAtDestroy = false;
-    QStringList Viewed;
-    bool Refuse = false;
-    bool FailInit = false;
-};
-THostedLog gLog;
-
-class THostedViewer : public TQivObjectViewerFrame {
-    Q_OBJECT
-public:
-    using TQivObjectViewerFrame::TQivObjectViewerFrame;
-    ~THostedViewer() override
-    {
-        ++gLog.Destroyed;
-        gLog.DetachedAtDestroy = GetBrowser() == nullptr;
-        gLog.SessionAtDestroy = !fSession.isNull();
-    }
-    void Init(const QivRef<IQivViewerInitArguments>&) override
-    {
-        ++gLog.Inits;
-        if (gLog.FailInit)
-            throw Exception(QStringLiteral("Init feilet"));
-        fSession = Supports<IQivOracleDOADBServices>(GetDBServices())->GetSession();
-    }
-    void SetBrowser(const QivRef<IQIVObjectViewerBrowser>& ABrowser) override
-    {
-        if (!ABrowser && GetBrowser())
-            ++gLog.Detaches;
-        TQivObjectViewerFrame::SetBrowser(ABrowser);
-    }
-    void ViewObject(const QString& i_id, const QivRef<IQIVObjectViewerArgument>&) override { gLog.Viewed << i_id; }
-    void ParentWindowClosing(TCloseAction& Action) override
-    {
-        if (gLog.Refuse)
-            Action = caNone;
-    }
-
-private:
-    QPointer<TOracleSession> fSession;
-};
-
-const TQivViewerFrameClass HostedViewerClass = QivViewerFrameClass<THostedViewer>();
-
-TQivPackageUnit& HostedUnit()
-{
-    static TQivPackageUnit unit([](IQivDynamicLoadPackageEx& APackage) { APackage.AddViewer(&HostedViewerClass); });
-    return unit;
-}
-
-class ViewerHostTest : public BrowseTest {
-protected:
-    void SetUp() override
-    {
-        BrowseTest::SetUp();
-        gLog = THostedLog();
-        KolvaneTest::AdminExec(QStringLiteral(
-            "INSERT INTO qiv_metadata.app__tabell_viewer (tabell_id, viewer_id, pakke_id, prioritet) "
-            "VALUES (101, 'THostedViewer', 'QIVSKJEMATEST.BPL', 0) ON CONFLICT DO NOTHING"));
-        QivAddLinkedPackage(QStringLiteral("QIVSkjemaTest.bpl"), [](const QivRef<IQIVApplication>& AnApplication) {
-            return HostedUnit().RegisterPackage(AnApplication);
-        });
-        QIVFdmMain->ReloadViewers();
-    }
-    void TearDown() override
-    {
-        BrowseTest::TearDown();
-        QivRemoveLinkedPackage(QStringLiteral("QIVSkjemaTest.bpl"));
-    }
-    static THostedViewer* Hosted(TfrmTabellVisning* AWindow)
-    {
-        return AWindow && AWindow->ObjectViewer() ? dynamic_cast<THostedViewer*>(AWindow->ObjectViewer()->GetControl())
-                                                  : nullptr;
-    }
-};
-
-} // namespace
-
 TEST_F(ViewerHostTest, TheTablesViewerIsDockedAndFedByTheWindow)
 {
-    TfrmTabellVisning* window = Open(101);
+    TfrmObjektRedigering* window = Open(101);
     THostedViewer* viewer = Hosted(window);
     ASSERT_TRUE(viewer);
     EXPECT_EQ(gLog.Inits, 1);
@@ -345,28 +199,25 @@ TEST_F(ViewerHostTest, TheTablesViewerIsDockedAndFedByTheWindow)
     EXPECT_EQ(window->PageControl2->tabText(1), Table(101)->ObjectViewerTabsheetCaption());
     EXPECT_EQ(window->PageControl2->currentIndex(), 0) << "the window opens on its rows";
 
-    // The viewer page shows the current row's object; the viewer steps through the rows.
-    window->PageControl2->setCurrentIndex(1);
+    // After a search the viewer shows the focused row's object.
+    Search(window);
+    ASSERT_TRUE(WaitUntil([] { return gLog.Viewed.size() == 1; }));
     EXPECT_EQ(gLog.Viewed, QStringList{QStringLiteral("1")});
-    EXPECT_TRUE(viewer->GotoNextObject());
-    EXPECT_TRUE(viewer->GotoNextObject());
-    EXPECT_EQ(window->CurrentRow(), 2);
-    EXPECT_TRUE(viewer->GotoPreviousObject());
-    EXPECT_EQ(gLog.Viewed, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                         QStringLiteral("2")}));
-    EXPECT_TRUE(viewer->GotoPreviousObject());
-    EXPECT_FALSE(viewer->GotoPreviousObject()) << "no row before the first";
+    EXPECT_EQ(window->PageControl2->currentIndex(), 0) << "the viewer's page is not shown by that";
 
-    // The meta controller shows one object in a window of its own.
+    // The meta controller shows one object in a window of its own, on the viewer's page.
     gLog.Viewed.clear();
     Controller()->BrowseObject(Table(101), QStringLiteral("7"), nullptr);
-    ASSERT_EQ(Windows().size(), 2);
+    ASSERT_EQ(Forms().size(), 2);
     EXPECT_EQ(gLog.Viewed, QStringList{QStringLiteral("7")});
+    for (TfrmObjektRedigering* form : Forms())
+        if (form != window)
+            EXPECT_EQ(form->PageControl2->currentIndex(), 1);
 }
 
 TEST_F(ViewerHostTest, ClosingAsksTheViewerAndLetsItGoBeforeTheSession)
 {
-    TfrmTabellVisning* window = Open(101);
+    TfrmObjektRedigering* window = Open(101);
     QPointer<THostedViewer> viewer = Hosted(window);
     ASSERT_TRUE(viewer);
     gLog.Refuse = true;
@@ -387,7 +238,7 @@ TEST_F(ViewerHostTest, ClosingAsksTheViewerAndLetsItGoBeforeTheSession)
 
 TEST_F(ViewerHostTest, DestroyingTheWindowLetsTheViewerGoFirst)
 {
-    TfrmTabellVisning* window = Open(101);
+    TfrmObjektRedigering* window = Open(101);
     QPointer<THostedViewer> viewer = Hosted(window);
     ASSERT_TRUE(viewer);
     delete window;
@@ -407,9 +258,8 @@ TEST_F(ViewerHostTest, AViewerThatFailsToStartIsLetGoWithItsWindow)
         EXPECT_EQ(e.Message(), QStringLiteral("Init feilet"));
     }
     Flush();
-    EXPECT_TRUE(Windows().isEmpty());
+    EXPECT_TRUE(Forms().isEmpty());
     EXPECT_EQ(gLog.Destroyed, 1);
     EXPECT_TRUE(gLog.DetachedAtDestroy);
 }
 
-#include "test_browse.moc"

@@ -1,6 +1,7 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMutex>
 #include <QStringList>
 #include <cstdlib>
@@ -121,6 +122,21 @@ void AdminExec(const QString& sql, const QString& database)
 QString AdminSelect(const QString& sql, const QString& database)
 {
     return exec(database.isEmpty() ? DatabaseName() : database, sql, true);
+}
+
+void EnsureMillionPhotoCards()
+{
+    if (AdminSelect(QStringLiteral("select count(*) from foto_solgran.fotoark")).toInt() >= 1000000)
+        return;
+    QFile f(QStringLiteral(KOLVANE_SOURCE_DIR "/db/generate_photocards.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("db/generate_photocards.sql is missing");
+    QString sql;
+    // psql's own commands (\timing) are left out.
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.startsWith('\\'))
+            sql += QString::fromUtf8(line) + QLatin1Char('\n');
+    AdminExec(sql);
 }
 
 } // namespace KolvaneTest

@@ -27,4 +27,8 @@ void AdminExec(const QString& sql, const QString& database = QString());
 // One value from a query run as the superuser.
 QString AdminSelect(const QString& sql, const QString& database = QString());
 
+// Scales the demo photo cards of this process's database to a million with
+// db/generate_photocards.sql, unless they are there already (about a minute).
+void EnsureMillionPhotoCards();
+
 } // namespace KolvaneTest

@@ -1,0 +1,1406 @@
+#include "forms/F_Sokeskjema.h"
+
+#include "basis/L1DebugWindow.h"
+#include "basis/L1misc.h"
+#include "basis/QIV_DatasetThread.h"
+#include "basis/QIV_Interaction.h"
+#include "forms/D_L1ExpressGridExport.h"
+#include "forms/Fra_ApplicationInfo.h"
+#include "forms/QIV_ApplicationInfo.h"
+#include "forms/QIV_ExpressGrid.h"
+#include "forms/QIV_MetaData_ExpressGrid.h"
+#include "meta/QIV_GraphicSymbols.h"
+#include "meta/QIV_MetaController.h"
+#include "meta/QIV_MetaData.h"
+#include "meta/QIV_Reports_Imp.h"
+#include "meta/QIV_SearchTreeLayout.h"
+#include "platform/common/QivException.h"
+#include "platform/oracle/OracleDataSet.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QAction* NewAction(QWidget* AForm, const QString& AName, const QString& AText, const QKeySequence& AShortcut = {})
+{
+    auto* action = new QAction(AText, AForm);
+    action->setObjectName(AName);
+    if (!AShortcut.isEmpty()) {
+        action->setShortcut(AShortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        AForm->addAction(action);
+    }
+    return action;
+}
+
+QToolButton* ActionButton(QWidget* AParent, QAction* AAction, const QString& AName = QString())
+{
+    auto* button = new QToolButton(AParent);
+    button->setDefaultAction(AAction);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setAutoRaise(true);
+    if (!AName.isEmpty())
+        button->setObjectName(AName);
+    return button;
+}
+
+QString HeaderStyle(bool AList)
+{
+    return QStringLiteral("QLabel { color: white; font-weight: bold; font-size: 12pt; padding: 4px 8px; "
+                          "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); }")
+        .arg(AList ? QStringLiteral("#1f7f2f") : QStringLiteral("#1f3f9f"),
+             AList ? QStringLiteral("#8fd09a") : QStringLiteral("#8fa8e0"));
+}
+
+} // namespace
+
+// --- The search values ---------------------------------------------------------------------------
+
+void TQivSearchValues::LoadSearchTreeLayout(const QivRef<IQivSearchTreeLayout>& ALayout)
+{
+    fTree->clear();
+    fRows.clear();
+    fLayout = ALayout;
+    Fill(ALayout->GetRootFieldGroup(), nullptr);
+    fTree->expandAll();
+    fTree->resizeColumnToContents(0);
+}
+
+void TQivSearchValues::BuildConstraints(const QivRef<IQivQueryBuilder>& ABuilder)
+{
+    // The value being typed counts.
+    if (QWidget* editor = fTree->focusWidget(); editor && editor != fTree)
+        editor->clearFocus();
+    ABuilder->SetState(qsCustomizingQuery);
+    QivRef<IQivQueryConstraints> constraints = ABuilder->GetQueryConstraints();
+    for (const auto& [item, field] : fRows) {
+        const QString text = item->text(1);
+        if (text.isEmpty())
+            continue;
+        QIV_ASSERT(field != nullptr);
+        QivRef<IQivQueryConstraint> constraint = constraints->CreateConstraintFromText(field, text);
+        QIV_ASSERT(constraint != nullptr);
+        constraints->Add(constraint);
+    }
+}
+
+void TQivSearchValues::ShowConstraintValues(const QivRef<IQivQueryBuilder>& ABuilder)
+{
+    QivRef<IQivQueryConstraints> constraints = ABuilder->GetQueryConstraints();
+    for (const auto& [item, field] : fRows) {
+        QivRef<IQivInspectorEditableQueryConstraint> c =
+            constraints->FindEditableConstraint(field->GetTableNode(), field->GetField());
+        item->setText(1, c ? c->GetValue() : QString());
+    }
+}
+
+void TQivSearchValues::Clear()
+{
+    for (const auto& row : fRows)
+        row.first->setText(1, QString());
+}
+
+QTreeWidgetItem* TQivSearchValues::FindRow(const QString& AFieldName, const QString& ATableName) const
+{
+    for (const auto& [item, field] : fRows)
+        if (field->GetField()->FieldName().compare(AFieldName, Qt::CaseInsensitive) == 0 &&
+            (ATableName.isEmpty() ||
+             field->GetTableNode()->GetTable()->TableName().compare(ATableName, Qt::CaseInsensitive) == 0))
+            return item;
+    return nullptr;
+}
+
+void TQivSearchValues::Fill(const QivRef<IQivSearchTreeLayout_FieldGroup>& AGroup, QTreeWidgetItem* AParent)
+{
+    for (int i = 0; i < AGroup->SubFieldCount(); ++i) {
+        QivRef<IQivSearchTreeLayout_Field> field = AGroup->GetSubField(i);
+        auto* item = AParent ? new QTreeWidgetItem(AParent) : new QTreeWidgetItem(fTree);
+        item->setText(0, field->GetTitle());
+        item->setText(1, field->GetContent());
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        // Value cells are grey; a field with a pick list pale yellow.
+        const bool pick = field->GetNodeField() && field->GetNodeField()->GetField()->PopupType() != ptNormal;
+        item->setBackground(1, pick ? QColor(240, 240, 220) : QColor(221, 221, 221));
+        fRows.append({item, field->GetNodeField()});
+    }
+    for (int i = 0; i < AGroup->SubFieldGroupCount(); ++i) {
+        QivRef<IQivSearchTreeLayout_FieldGroup> group = AGroup->GetSubFieldGroup(i);
+        auto* item = AParent ? new QTreeWidgetItem(AParent) : new QTreeWidgetItem(fTree);
+        item->setText(0, group->GetTitle());
+        QFont bold = item->font(0);
+        bold.setBold(true);
+        item->setFont(0, bold);
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setFirstColumnSpanned(true);
+        Fill(group, item);
+    }
+}
+
+// --- Opening ------------------------------------------------------------------------------------
+
+TfrmObjektRedigering* TfrmObjektRedigering::BrowseTable(TQIV_MetaController* AController,
+                                                        const QivRef<IQivBrowseTableArguments>& AArguments)
+{
+    TL1DebugSection section(QStringLiteral("BrowseTable"));
+    QIV_ASSERT(AArguments != nullptr);
+    QIV_ASSERT(AController != nullptr);
+    QIV_ASSERT(AController->MetaData() != nullptr);
+    QIV_ASSERT(AController->GetDBServices() != nullptr);
+    IQivWait wait = QivWaitManager()->Wait();
+    QivRef<IQivDBServices> services = AArguments->GetDBServices();
+    if (!services)
+        services = AController->GetDBServices()->Clone();
+    TQivMetaData_Table* table = AArguments->GetTable();
+    QIV_ASSERT(table != nullptr);
+    QivEnableRolesForMetaTable(services, table);
+    auto* form = new TfrmObjektRedigering(nullptr, services, table);
+    try {
+        form->InternalBrowseTable(AController, AArguments);
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    QivShowAsMdiChild(form, QSize(910, 648));
+    return form;
+}
+
+TfrmObjektRedigering* TfrmObjektRedigering::BrowseList(TQIV_MetaController* AController, const QivRef<IQivDBList>& AList)
+{
+    QIV_ASSERT(AController != nullptr);
+    QIV_ASSERT(AController->MetaData() != nullptr);
+    QIV_ASSERT(AList != nullptr);
+    TQivMetaData_Table* table = AController->MetaData()->FindTableByID(AList->GetTableId());
+    if (!table)
+        throw Exception(QivListTableMissingText);
+    // The list gets a session of its own.
+    TfrmObjektRedigering* form = BrowseTable(AController, std::make_shared<TQivBrowseTableArguments>(table, nullptr));
+    QPointer<TfrmObjektRedigering> guard = form;
+    try {
+        form->ShowList(AList);
+    } catch (...) {
+        if (guard)
+            guard->close();
+        throw;
+    }
+    return form;
+}
+
+TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBServices>& ADBServices,
+                                           TQivMetaData_Table* ATable)
+    : QWidget(AOwner)
+{
+    QIV_ASSERT(ADBServices != nullptr);
+    QIV_ASSERT(ATable != nullptr);
+    setObjectName(QStringLiteral("frmObjektRedigering"));
+    resize(910, 648);
+
+    // Actions
+    acExecuteSearch = NewAction(this, QStringLiteral("acExecuteSearch"), QStringLiteral("Utfør søk"), Qt::Key_F5);
+    acClearSearchValues = NewAction(this, QStringLiteral("acClearSearchValues"), QStringLiteral("Blank søk"));
+    acTerminateQuery = NewAction(this, QStringLiteral("acTerminateQuery"), QStringLiteral("Stopp"));
+    acTerminateQuery->setEnabled(false);
+    acAdjustColumnsWidth =
+        NewAction(this, QStringLiteral("acAdjustColumnsWidth"), QStringLiteral("Tilpass kolonnebredder"));
+    acExpandAllNodes = NewAction(this, QStringLiteral("acExpandAllNodes"), QStringLiteral("Ekspander alle"));
+    acCollapseAllNodes = NewAction(this, QStringLiteral("acCollapseAllNodes"), QStringLiteral("Kollaps alle"));
+    acVisningsmodus = NewAction(this, QStringLiteral("acVisningsmodus"), QStringLiteral("Tabell og objekt sammen"));
+    acVisningsmodus->setCheckable(true);
+    acVisningsmodus->setToolTip(QStringLiteral("Vis objektet under tabellen, eller hver på sin side"));
+    acCountDistinctObjects = NewAction(this, QStringLiteral("acCountDistinctObjects"), QStringLiteral("Tell poster"));
+    acCountDistinctObjects->setToolTip(QStringLiteral("Tell antall unike poster/objekter"));
+    acSwitchViews = NewAction(this, QStringLiteral("acSwitchViews"), QStringLiteral("Bytt visning"), Qt::Key_F6);
+    acSaveAllAsHTML = NewAction(this, QStringLiteral("acSaveAllAsHTML"), QStringLiteral("Lagre alle som HTML"));
+    acSaveSelectedAsHTML =
+        NewAction(this, QStringLiteral("acSaveSelectedAsHTML"), QStringLiteral("Lagre markerte som HTML"));
+    acSaveAllAsXLS = NewAction(this, QStringLiteral("acSaveAllAsXLS"), QStringLiteral("Lagre alle som Excel regneark"));
+    acSaveSelectedAsXLS =
+        NewAction(this, QStringLiteral("acSaveSelectedAsXLS"), QStringLiteral("Lagre markerte som Excel regneark"));
+    acRefreshResultlayoutList =
+        NewAction(this, QStringLiteral("acRefreshResultlayoutList"), QStringLiteral("Oppdater lista"));
+    acRefreshSearchTreeLayoutList =
+        NewAction(this, QStringLiteral("acRefreshSearchTreeLayoutList"), QStringLiteral("Oppdater lista"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The menus the form brings into the main window (group 40).
+    MainMenu = new QMenuBar(this);
+    mnuSok = MainMenu->addMenu(QStringLiteral("Søk"));
+    mnuSok->addAction(acExecuteSearch);
+    mnuSok->addAction(acAdjustColumnsWidth);
+    QAction* count = mnuSok->addAction(QStringLiteral("Tell poster i søkeresultatet"));
+    connect(count, &QAction::triggered, acCountDistinctObjects, &QAction::trigger);
+    mnuEksport = MainMenu->addMenu(QStringLiteral("Eksportere resultat"));
+    mnuEksport->addAction(acSaveAllAsHTML);
+    mnuEksport->addAction(acSaveSelectedAsHTML);
+    mnuEksport->addAction(acSaveAllAsXLS);
+    mnuEksport->addAction(acSaveSelectedAsXLS);
+    mnuRapporter = MainMenu->addMenu(QStringLiteral("Rapporter"));
+    mnuRapporter->menuAction()->setVisible(false);
+    for (QMenu* menu : {mnuSok, mnuEksport, mnuRapporter})
+        menu->setProperty("qivMenuGroup", 40);
+    outer->setMenuBar(MainMenu);
+
+    PageControl2 = new QTabWidget(this);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    outer->addWidget(PageControl2);
+    tshTableView = new QWidget(PageControl2);
+    tshTableView->setObjectName(QStringLiteral("tshTableView"));
+    auto* page = new QVBoxLayout(tshTableView);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    // The top panel: the header and the tool panel.
+    auto* top = new QWidget(tshTableView);
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(0);
+    Header1 = new QLabel(top);
+    Header1->setObjectName(QStringLiteral("Header1"));
+    Header1->setStyleSheet(HeaderStyle(false));
+    topLayout->addWidget(Header1, 1);
+    Panel3 = new QWidget(top);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto* tools = new QHBoxLayout(Panel3);
+    tools->setContentsMargins(4, 0, 4, 0);
+    btnGroupMode = new QToolButton(Panel3);
+    btnGroupMode->setObjectName(QStringLiteral("btnGroupMode"));
+    btnGroupMode->setText(QStringLiteral("Sortering/Gruppering"));
+    btnGroupMode->setToolTip(QStringLiteral("Laster alle poster inn i minnet, og lar deg gruppere/sortere"));
+    btnGroupMode->setCheckable(true);
+    btnGroupMode->setAutoRaise(true);
+    tools->addWidget(btnGroupMode);
+    tools->addWidget(ActionButton(Panel3, acExpandAllNodes));
+    tools->addWidget(ActionButton(Panel3, acCollapseAllNodes));
+    tools->addWidget(ActionButton(Panel3, acVisningsmodus, QStringLiteral("btnVisningsmodus")));
+    tools->addWidget(ActionButton(Panel3, acCountDistinctObjects));
+    topLayout->addWidget(Panel3);
+    page->addWidget(top);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, tshTableView);
+    page->addWidget(splitter, 1);
+
+    // Left: the search, result layout and search layout pages.
+    auto* left = new QWidget(splitter);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    lblLeftHeader = new QLabel(left);
+    lblLeftHeader->setObjectName(QStringLiteral("lblLeftHeader"));
+    lblLeftHeader->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; padding: 3px 6px; background: #d8dde8; }"));
+    leftLayout->addWidget(lblLeftHeader);
+    PageControl1 = new QTabWidget(left);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    leftLayout->addWidget(PageControl1, 1);
+
+    tshSearch = new QWidget(PageControl1);
+    tshSearch->setObjectName(QStringLiteral("tshSearch"));
+    auto* searchLayout = new QVBoxLayout(tshSearch);
+    searchLayout->setContentsMargins(2, 2, 2, 2);
+    auto* searchBar = new QWidget(tshSearch);
+    auto* searchBarLayout = new QHBoxLayout(searchBar);
+    searchBarLayout->setContentsMargins(0, 0, 0, 0);
+    searchBarLayout->addWidget(ActionButton(searchBar, acExecuteSearch, QStringLiteral("btnUtforSok")));
+    searchBarLayout->addWidget(ActionButton(searchBar, acClearSearchValues, QStringLiteral("btnBlankSok")));
+    btnStopp = ActionButton(searchBar, acTerminateQuery, QStringLiteral("btnStopp"));
+    searchBarLayout->addWidget(btnStopp);
+    searchBarLayout->addStretch(1);
+    searchLayout->addWidget(searchBar);
+    auto* inspector = new QTreeWidget(tshSearch);
+    inspector->setObjectName(QStringLiteral("cxInspector"));
+    inspector->setColumnCount(2);
+    inspector->setHeaderHidden(true);
+    inspector->setRootIsDecorated(true);
+    inspector->setIndentation(12);
+    inspector->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    inspector->header()->setStretchLastSection(true);
+    cxInspector = inspector;
+    searchLayout->addWidget(inspector, 1);
+    PageControl1->addTab(tshSearch, QStringLiteral("Søke"));
+
+    tshKolonner = new QWidget(PageControl1);
+    tshKolonner->setObjectName(QStringLiteral("tshKolonner"));
+    auto* columnsLayout = new QVBoxLayout(tshKolonner);
+    columnsLayout->setContentsMargins(2, 2, 2, 2);
+    auto* layoutRow = new QHBoxLayout;
+    cboLayout = new QComboBox(tshKolonner);
+    cboLayout->setObjectName(QStringLiteral("cboLayout"));
+    layoutRow->addWidget(cboLayout, 1);
+    layoutRow->addWidget(ActionButton(tshKolonner, acRefreshResultlayoutList));
+    columnsLayout->addLayout(layoutRow);
+    chkUseOuterJoins = new QCheckBox(QStringLiteral("Vis alle"), tshKolonner);
+    chkUseOuterJoins->setObjectName(QStringLiteral("chkUseOuterJoins"));
+    chkUseOuterJoins->setChecked(true);
+    columnsLayout->addWidget(chkUseOuterJoins);
+    cboSortering = new QComboBox(tshKolonner);
+    cboSortering->setObjectName(QStringLiteral("cboSortering"));
+    cboSortering->setToolTip(QStringLiteral("Hva man evt. ønsker søkeresultatet sortert på"));
+    columnsLayout->addWidget(cboSortering);
+    treelistColumns = new QTreeWidget(tshKolonner);
+    treelistColumns->setObjectName(QStringLiteral("treelistColumns"));
+    treelistColumns->setColumnCount(3);
+    treelistColumns->setHeaderLabels({QStringLiteral("Kolonne"), QStringLiteral("Vise"), QStringLiteral("Sortering")});
+    columnsLayout->addWidget(treelistColumns, 1);
+    PageControl1->addTab(tshKolonner, QStringLiteral("Resultatoppsett"));
+
+    tshSearchLayout = new QWidget(PageControl1);
+    tshSearchLayout->setObjectName(QStringLiteral("tshSearchLayout"));
+    auto* searchLayoutLayout = new QVBoxLayout(tshSearchLayout);
+    searchLayoutLayout->setContentsMargins(2, 2, 2, 2);
+    auto* searchLayoutRow = new QHBoxLayout;
+    cboSearchLayout = new QComboBox(tshSearchLayout);
+    cboSearchLayout->setObjectName(QStringLiteral("cboSearchLayout"));
+    searchLayoutRow->addWidget(cboSearchLayout, 1);
+    searchLayoutRow->addWidget(ActionButton(tshSearchLayout, acRefreshSearchTreeLayoutList));
+    searchLayoutLayout->addLayout(searchLayoutRow);
+    searchLayoutLayout->addStretch(1);
+    PageControl1->addTab(tshSearchLayout, QStringLiteral("Søkeoppsett"));
+
+    // Right: the result grid, and below it the panel of the combined display mode.
+    pnlRight = new QWidget(splitter);
+    pnlRight->setObjectName(QStringLiteral("pnlRight"));
+    auto* right = new QVBoxLayout(pnlRight);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    Grid1 = new TQivGrid(pnlRight);
+    Grid1->setObjectName(QStringLiteral("Grid1"));
+    Grid1->SetGroupByBoxVisible(false);
+    QivExpressGrid_SetMultiSelect(Grid1, true);
+    QivExpressGrid_SetRowSelect(Grid1, true);
+    right->addWidget(Grid1, 1);
+    pnlViewer = new QWidget(pnlRight);
+    pnlViewer->setObjectName(QStringLiteral("pnlViewer"));
+    auto* viewerLayout = new QVBoxLayout(pnlViewer);
+    viewerLayout->setContentsMargins(0, 0, 0, 0);
+    pnlViewer->setFixedHeight(0);
+    right->addWidget(pnlViewer);
+    splitter->addWidget(left);
+    splitter->addWidget(pnlRight);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({209, 700});
+    PageControl2->addTab(tshTableView, QStringLiteral("Søking"));
+
+    ChangeNodeTimer = new QTimer(this);
+    ChangeNodeTimer->setObjectName(QStringLiteral("ChangeNodeTimer"));
+    ChangeNodeTimer->setInterval(100);
+
+    // The session: the table's schema resolves the whole session's unqualified names.
+    if (!ATable->SchemaName().isEmpty())
+        if (auto oracle = Supports<IQivOracleDBServices>(ADBServices))
+            oracle->SetCurrentSchema(ATable->SchemaName());
+    fDBServices = ADBServices;
+    OracleDataSet1 = new TOracleDataSet(this);
+    OracleDataSet1->setObjectName(QStringLiteral("OracleDataSet1"));
+    OracleDataSet1->QueryAllRecords = false;
+    OracleDataSet1->RefreshAfterPost = false;
+    OracleDataSet1->OnApplyRecord = [this](TOracleDataSet* ADataSet, TUpdateKind AKind, QString& ARowId,
+                                           bool& AHandled) { ApplyRecord(ADataSet, AKind, ARowId, AHandled); };
+    fDBServices->AssignConnectionTo(OracleDataSet1);
+
+    // Pictures
+    if (QivGraphicSymbolProvider)
+        fObjectSymbolImageList = QivGraphicSymbolProvider->FindImageList(QStringLiteral("16x16"), false);
+    if (fObjectSymbolImageList) {
+        TImageList* images = fObjectSymbolImageList->GetImageList();
+        auto iconOf = [&](const QString& ASymbol) {
+            QivRef<IQIVGraphicSymbol> symbol = QivGraphicSymbolProvider->FindSymbol(ASymbol, false);
+            return symbol ? fObjectSymbolImageList->FindImageIndex(symbol, false) : -1;
+        };
+        if (const int search = iconOf(QStringLiteral("Metabasen#Soek")); search >= 0 && images)
+            PageControl2->setTabIcon(0, images->Icon(search));
+        fTableImageIndex = iconOf(ATable->GraphicSymbolName());
+    }
+
+    // The browser its viewer steps through.
+    fBrowser = std::make_shared<TQivObjectViewerBrowser>(this);
+    fObjectViewerBrowser = fBrowser;
+
+    connect(acExecuteSearch, &QAction::triggered, this, [this] { Run([this] { ExecuteSearch(); }); });
+    connect(acClearSearchValues, &QAction::triggered, this, [this] { ClearSearchValues(); });
+    connect(acTerminateQuery, &QAction::triggered, this, [this] { Run([this] { TerminateQuery(); }); });
+    connect(acCountDistinctObjects, &QAction::triggered, this, [this] { Run([this] { CountDistinctObjects(); }); });
+    connect(acAdjustColumnsWidth, &QAction::triggered, this, [this] {
+        Run([this] {
+            btnGroupMode->setChecked(true);
+            QivExpressGrid_ApplyBestFit(Grid1);
+        });
+    });
+    connect(btnGroupMode, &QToolButton::toggled, this, [this](bool AOn) {
+        Run([this, AOn] {
+            if (Searching())
+                return;
+            QivExpressGrid_SetSortGroupMode(Grid1, AOn);
+            QivExpressGrid_SetGroupingMode(Grid1, AOn);
+        });
+        UpdateActions();
+    });
+    connect(Grid1, &TQivGrid::SortGroupModeChanged, this, [this](bool AOn) {
+        const QSignalBlocker block(btnGroupMode);
+        btnGroupMode->setChecked(AOn);
+        UpdateActions();
+    });
+    connect(acExpandAllNodes, &QAction::triggered, this, [this] { QivExpressGrid_FullExpand(Grid1); });
+    connect(acCollapseAllNodes, &QAction::triggered, this, [this] { QivExpressGrid_FullCollapse(Grid1); });
+    connect(acVisningsmodus, &QAction::triggered, this, [this](bool AOn) {
+        Run([this, AOn] { SetVisningsmodus(AOn ? vmKombinert : vmSeparat); });
+    });
+    connect(acSwitchViews, &QAction::triggered, this, [this] {
+        Run([this] {
+            if (PageControl2->currentWidget() == tshTableView)
+                ShowViewerPage();
+            else
+                PageControl2->setCurrentWidget(tshTableView);
+        });
+    });
+    connect(acSaveAllAsHTML, &QAction::triggered, this, [this] { Run([this] { GetExpressGridExport()->MaybeSaveToHTML(Grid1, true); }); });
+    connect(acSaveSelectedAsHTML, &QAction::triggered, this, [this] { Run([this] { GetExpressGridExport()->MaybeSaveToHTML(Grid1, false); }); });
+    connect(acSaveAllAsXLS, &QAction::triggered, this, [this] { Run([this] { GetExpressGridExport()->MaybeSaveToXLS(Grid1, true); }); });
+    connect(acSaveSelectedAsXLS, &QAction::triggered, this, [this] { Run([this] { GetExpressGridExport()->MaybeSaveToXLS(Grid1, false); }); });
+    connect(acRefreshResultlayoutList, &QAction::triggered, this, [this] { Run([this] { FillResultLayoutList(true); }); });
+    connect(acRefreshSearchTreeLayoutList, &QAction::triggered, this, [this] { Run([this] { FillSearchLayoutList(true); }); });
+    connect(cboLayout, &QComboBox::activated, this, [this](int AIndex) {
+        Run([this, AIndex] {
+            if (AIndex >= 0)
+                LoadResultLayout(cboLayout->itemData(AIndex).toInt());
+        });
+    });
+    connect(cboSearchLayout, &QComboBox::activated, this, [this](int AIndex) {
+        Run([this, AIndex] {
+            if (AIndex >= 0)
+                ShowSearchLayout(cboSearchLayout->itemData(AIndex).toInt());
+        });
+    });
+    connect(Grid1, &TQivGrid::FocusedRowChanged, this, &TfrmObjektRedigering::FocusedRowChanged);
+    connect(Grid1->View(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& AIndex) {
+        if (AIndex.isValid() && !AIndex.data(QivGridRole::IsGroup).toBool())
+            Run([this] { ShowViewerPage(); });
+    });
+    connect(ChangeNodeTimer, &QTimer::timeout, this, &TfrmObjektRedigering::ChangeNodeTimerFired);
+    connect(PageControl2, &QTabWidget::currentChanged, this, &TfrmObjektRedigering::PageChanging);
+    UpdateActions();
+}
+
+TfrmObjektRedigering::~TfrmObjektRedigering()
+{
+    TL1DebugSection section(QStringLiteral("TfrmObjektRedigering.Destroy"));
+    ChangeNodeTimer->stop();
+    // The viewer lets go of the browser, then goes with its control, before the session.
+    fViewerHost.Release();
+    Grid1->SetDataSet(nullptr);
+    delete OracleDataSet1;
+    OracleDataSet1 = nullptr;
+    fPrimaryKeyField = nullptr;
+    fObjectViewerBrowser.reset();
+    fBrowser.reset();
+    fSearchValues.reset();
+    fFieldLayoutEditor.reset();
+    fQuery.reset();
+    fCurrentList.reset();
+    fCurrentLayoutInfo.reset();
+    fControlDisabler.reset();
+    DebugWindow()->Print(QStringLiteral("Før inherited"));
+    fDBServices.reset();
+}
+
+TQivMetaData_Table* TfrmObjektRedigering::GetCurrentTable() const
+{
+    QIV_ASSERT(fController != nullptr && fController->MetaData() != nullptr);
+    QIV_ASSERT(fTableID != 0);
+    TQivMetaData_Table* table = fController->MetaData()->FindTableByID(fTableID);
+    QIV_ASSERT(table != nullptr);
+    return table;
+}
+
+TQivFieldLayoutEditor_DxTreeList* TfrmObjektRedigering::FieldLayoutEditor() const
+{
+    return dynamic_cast<TQivFieldLayoutEditor_DxTreeList*>(fFieldLayoutEditor.get());
+}
+
+QWidget* TfrmObjektRedigering::ViewerPage() const
+{
+    return fViewerHost.Viewer() ? fViewerHost.Control() : nullptr;
+}
+
+void TfrmObjektRedigering::InternalBrowseTable(TQIV_MetaController* AController,
+                                               const QivRef<IQivBrowseTableArguments>& AArguments)
+{
+    QIV_ASSERT(AController != nullptr);
+    QIV_ASSERT(AArguments != nullptr);
+    fCurrentList.reset();
+    TL1DebugSection section(QStringLiteral("InternalBrowseTable"));
+    AArguments->SetBrowser(fObjectViewerBrowser);
+    fController = AController;
+    TQivMetaData_Table* table = AArguments->GetTable();
+    QIV_ASSERT(table != nullptr);
+    fTableID = table->ID();
+    setWindowTitle(table->DisplayName());
+    Header1->setText(table->DisplayName());
+    Header1->setStyleSheet(HeaderStyle(false));
+    lblLeftHeader->setText(table->DisplayName());
+
+    // Sorting by the primary key until a layout says otherwise.
+    cboSortering->clear();
+    for (const TQivSortChoice& choice : QivSortChoices(table))
+        cboSortering->addItem(choice.Text, choice.FieldID);
+    cboSortering->setCurrentIndex(1);
+
+    // The query machinery.
+    fQuery = std::make_unique<TQivSearchFormQuery>(fController->MetaData(), table);
+    fSearchValues = std::make_unique<TQivSearchValues>(static_cast<QTreeWidget*>(cxInspector));
+    fQuery->BuildConstraints = [this](const QivRef<IQivQueryBuilder>& ABuilder) {
+        fSearchValues->BuildConstraints(ABuilder);
+    };
+    auto editor = std::make_shared<TQivFieldLayoutEditor_DxTreeList>(treelistColumns, 2, 1, 0);
+    fFieldLayoutEditor = editor;
+    fFieldLayoutEditor->BuildTree(fQuery->Builder()->GetRootNode());
+    fFieldLayoutEditor->ShowFieldLayout(fQuery->Layout());
+    if (TImageList* images = fController->MetaTableImagelist();
+        images && table->ImageIndex() >= 0 && table->ImageIndex() < images->Count())
+        setWindowIcon(images->Icon(table->ImageIndex()));
+
+    // The table's viewer, docked on a page of its own.
+    if (fController->GUIController())
+        if (QivRef<IQIVObjectViewer> viewer = fController->CreateViewerFor(table, vsViewingNothing)) {
+            fViewerHost.Attach(viewer, fObjectViewerBrowser);
+            QWidget* control = fViewerHost.Control();
+            QIV_ASSERT(control != nullptr);
+            fObjectViewerDefaultHeight = control->height();
+            PageControl2->insertTab(1, control, table->ObjectViewerTabsheetCaption());
+            if (fObjectSymbolImageList && fTableImageIndex >= 0)
+                PageControl2->setTabIcon(1, fObjectSymbolImageList->GetImageList()->Icon(fTableImageIndex));
+            fChangingPage = true;
+            PageControl2->setCurrentWidget(tshTableView);
+            fChangingPage = false;
+        }
+
+    FillResultLayoutList(true);
+    FillSearchLayoutList(true);
+
+    if (QivHasApplicationInfo(fDBServices, fTableID, fController->ApplicationID, QivApplicationInfoPlatform)) {
+        fApplicationInfoTabSheet = new QWidget(PageControl2);
+        fApplicationInfoTabSheet->setObjectName(QStringLiteral("ApplicationInfoTabSheet"));
+        const int index = PageControl2->addTab(fApplicationInfoTabSheet, QStringLiteral("Info"));
+        if (fObjectSymbolImageList && QivGraphicSymbolProvider)
+            if (QivRef<IQIVGraphicSymbol> info = QivGraphicSymbolProvider->FindSymbol(QStringLiteral("Metabasen#Info"), false))
+                if (const int i = fObjectSymbolImageList->FindImageIndex(info, false); i >= 0)
+                    PageControl2->setTabIcon(index, fObjectSymbolImageList->GetImageList()->Icon(i));
+    }
+
+    if (QivRef<IQivReportsForObjectType> reports = table->Reports())
+        QivBuildReportMenu(reports, mnuRapporter, Supports<IQivTableObjectIteratorProvider>(fObjectViewerBrowser));
+    fShownPage = PageControl2->currentIndex();
+}
+
+void TfrmObjektRedigering::ShowList(const QivRef<IQivDBList>& AList)
+{
+    QIV_ASSERT(AList != nullptr);
+    fCurrentList = AList;
+    Header1->setStyleSheet(HeaderStyle(true));
+    if (!AList->GetName().isEmpty()) {
+        Header1->setText(AList->GetName());
+        setWindowTitle(AList->GetName());
+    }
+    switch (QivListOpeningOf(AList)) {
+    case loListSearch:
+        ListSearch(QString(), false);
+        break;
+    case loStoredQuery: {
+        const QString xml = AList->GetQuery();
+        if (xml.trimmed().isEmpty())
+            throw Exception(QivEmptyListQueryText);
+        fQuery->Builder()->LoadFromXML(xml);
+        const QStringList refused = fQuery->Builder()->GetRefusedConstraints();
+        fSearchValues->ShowConstraintValues(fQuery->Builder());
+        if (!refused.isEmpty())
+            QivWarn(refused.join(QStringLiteral("\n\n")));
+        acExecuteSearch->trigger();
+        break;
+    }
+    }
+}
+
+// --- Result and search layouts ------------------------------------------------------------------
+
+void TfrmObjektRedigering::FillResultLayoutList(bool ALoad)
+{
+    const int selected = cboLayout->currentIndex() >= 0 ? cboLayout->currentData().toInt() : 0;
+    cboLayout->clear();
+    QStringList names;
+    QList<int> ids;
+    fController->FieldLayoutManager()->ListFieldLayouts(fTableID, names, ids);
+    for (int i = 0; i < names.size(); ++i)
+        cboLayout->addItem(names[i], ids.value(i));
+    if (selected == 0) {
+        const int byDefault = cboLayout->findData(GetCurrentTable()->DefaultFieldLayoutID());
+        cboLayout->setCurrentIndex(byDefault >= 0 ? byDefault : (cboLayout->count() > 0 ? 0 : -1));
+    } else {
+        cboLayout->setCurrentIndex(cboLayout->findData(selected));
+    }
+    if (ALoad && cboLayout->currentIndex() >= 0) {
+        const int id = cboLayout->currentData().toInt();
+        QIV_ASSERT(id != 0);
+        LoadResultLayout(id);
+    }
+}
+
+void TfrmObjektRedigering::LoadResultLayout(int AId)
+{
+    QivRef<IQivMetaData_FieldLayoutInfo> info = fController->FieldLayoutManager()->LoadFieldLayoutInfo(AId);
+    if (!info)
+        return;
+    QivRef<IQivMetaData_FieldLayout> layout = fQuery->Layout();
+    try {
+        if (!info->GetXMLContent().trimmed().isEmpty())
+            layout->LoadFromXML(info->GetXMLContent());
+        else
+            layout->GetFields()->Clear();
+        layout->SetUseOuterJoins(info->GetUseOuterJoins());
+        layout->SetOrderBy(info->GetOrderBy());
+    } catch (const Exception& e) {
+        QivWarn(QStringLiteral("Problemer under lasting av layout: \n\n") + e.Message());
+        layout->GetFields()->Clear();
+        layout->SetRootNode(fQuery->Builder()->GetRootNode());
+    }
+    DebugWindow()->Print(QStringLiteral("Layout før innlasting i treet: ") + layout->GetXML());
+    fFieldLayoutEditor->ShowFieldLayout(layout);
+    fCurrentLayoutInfo = info;
+    chkUseOuterJoins->setChecked(layout->GetUseOuterJoins());
+    SelectSortChoice(layout->GetOrderBy());
+}
+
+void TfrmObjektRedigering::SelectSortChoice(const QString& AOrderBy)
+{
+    const QString orderBy = AOrderBy.trimmed();
+    QString text;
+    if (orderBy.isEmpty() || orderBy == QLatin1String(".NONE."))
+        text = QivSortNoneText;
+    else if (orderBy == QLatin1String(".PK."))
+        text = QivSortPrimaryKeyText;
+    else
+        text = orderBy;
+    int index = cboSortering->findText(text);
+    if (index < 0 && text != QivSortNoneText && text != QivSortPrimaryKeyText) {
+        QivWarn(QStringLiteral("Problemer med å sette Sortering til: '") + text +
+                QStringLiteral("'\n\nSetter istedet sortering til å være på primærnøkkelen."));
+        text = QivSortPrimaryKeyText;
+        index = cboSortering->findText(text);
+    }
+    if (index < 0)
+        throw Exception(QStringLiteral("Klarte ikke sette Sortering til: ") + text);
+    cboSortering->setCurrentIndex(index);
+}
+
+void TfrmObjektRedigering::FillSearchLayoutList(bool AShow)
+{
+    IQivWait wait = QivWaitManager()->Wait();
+    const bool hadSelection = cboSearchLayout->currentIndex() >= 0;
+    const int selected = hadSelection ? cboSearchLayout->currentData().toInt() : 0;
+    TQivMetaData_Table* table = GetCurrentTable();
+    cboSearchLayout->clear();
+    cboSearchLayout->addItem(QStringLiteral("..Fullt søketre.."), 0);
+    TQivMetaIdList layouts;
+    table->ListSearchLayoutsTo(layouts);
+    for (const auto& [name, id] : layouts)
+        cboSearchLayout->addItem(name, id);
+    if (!hadSelection) {
+        const int byDefault = cboSearchLayout->findData(table->DefaultSearchLayoutID());
+        cboSearchLayout->setCurrentIndex(byDefault >= 0 ? byDefault : 0);
+    } else {
+        cboSearchLayout->setCurrentIndex(cboSearchLayout->findData(selected));
+    }
+    if (AShow && cboSearchLayout->currentIndex() >= 0)
+        ShowSearchLayout(cboSearchLayout->currentData().toInt());
+}
+
+void TfrmObjektRedigering::ShowSearchLayout(int AId)
+{
+    IQivWait wait = QivWaitManager()->Wait();
+    QIV_ASSERT(fSearchValues && fQuery);
+    QivRef<IQivTableNode> root = fQuery->Builder()->GetRootNode();
+    QivRef<IQivSearchTreeLayout> layout;
+    if (AId == 0) {
+        layout = TQivSearchTreeLayout::CreateFullSearchTree(root);
+    } else {
+        auto loaded = std::make_shared<TQivSearchTreeLayout>(fController->MetaData());
+        loaded->LoadFromDB(root, AId);
+        layout = loaded;
+    }
+    fSearchValues->LoadSearchTreeLayout(layout);
+}
+
+void TfrmObjektRedigering::TransferLayoutInGUITreeToInternalLayout()
+{
+    TL1DebugSection section(QStringLiteral("TransferLayoutInGUITreeToInternalLayout"));
+    QivRef<IQivMetaData_FieldLayout> layout = fQuery->Layout();
+    fFieldLayoutEditor->StoreFieldLayout(layout);
+    DebugWindow()->Print(QStringLiteral("Layout: ") + layout->GetXML());
+    if (fCurrentLayoutInfo) {
+        fCurrentLayoutInfo->SetXMLContent(layout->GetXML());
+        fCurrentLayoutInfo->SetUseOuterJoins(chkUseOuterJoins->isChecked());
+        const int sort = cboSortering->currentIndex();
+        fCurrentLayoutInfo->SetOrderBy(sort == 0   ? QStringLiteral(".NONE.")
+                                       : sort == 1 ? QStringLiteral(".PK.")
+                                                   : cboSortering->currentText());
+    }
+}
+
+// --- Searching ----------------------------------------------------------------------------------
+
+bool TfrmObjektRedigering::Searching() const
+{
+    return OracleDataSet1 && QivSessionHasDataSetThread(OracleDataSet1->Session());
+}
+
+void TfrmObjektRedigering::RefuseWhileSearching() const
+{
+    if (Searching())
+        throw Exception(QivWaitForPreviousSearchText);
+}
+
+TQivSearchOptions TfrmObjektRedigering::SearchOptions() const
+{
+    TQivSearchOptions options;
+    options.UseOuterJoins = chkUseOuterJoins->isChecked();
+    options.SortIndex = qMax(0, cboSortering->currentIndex());
+    options.SortFieldID = cboSortering->currentData().toInt();
+    return options;
+}
+
+void TfrmObjektRedigering::SetGridKeyField()
+{
+    TQivMetaData_Table* table = GetCurrentTable();
+    if (table->HasPrimaryKey() && table->PrimaryKey()->FieldCount() == 1)
+        QivExpressGrid_SetKeyFieldNames(Grid1, table->PrimaryKeyFieldName());
+}
+
+void TfrmObjektRedigering::AttachGrid()
+{
+    if (Grid1->DataSet() != OracleDataSet1)
+        Grid1->SetDataSet(OracleDataSet1);
+}
+
+void TfrmObjektRedigering::DetachGrid()
+{
+    // The grid lets go of the dataset (and stops fetching from it) before a search opens it on
+    // another thread.
+    if (Grid1->DataSet())
+        Grid1->SetDataSet(nullptr);
+}
+
+void TfrmObjektRedigering::ExecuteSearch()
+{
+    TL1DebugSection section(QStringLiteral("acExecuteSearchExecute"));
+    RefuseWhileSearching();
+    if (fCurrentList && QivListOpeningOf(fCurrentList) == loListSearch) {
+        ListSearch(QString(), true);
+        return;
+    }
+    RunSearch(
+        [this] {
+            const QString sql = fQuery->StandardSQL(SearchOptions());
+            DebugWindow()->Print(QStringLiteral("XML:"));
+            DebugWindow()->Print(fQuery->Builder()->GetXML());
+            return sql;
+        },
+        qtStandard);
+}
+
+void TfrmObjektRedigering::ListSearch(const QString&, bool AWithValues)
+{
+    RefuseWhileSearching();
+    QIV_ASSERT(fCurrentList != nullptr);
+    RunSearch([this, AWithValues] { return fQuery->ListSQL(fCurrentList, AWithValues, SearchOptions()); },
+              qtStandard);
+}
+
+void TfrmObjektRedigering::SearchIDs(const QStringList& AIDs, TQueryType AType)
+{
+    RefuseWhileSearching();
+    RunSearch([this, AIDs] { return fQuery->IDsSQL(AIDs, SearchOptions()); }, AType);
+}
+
+void TfrmObjektRedigering::RunSearch(const std::function<QString()>& ABuildSQL, TQueryType AType)
+{
+    RefuseWhileSearching();
+    QPointer<TfrmObjektRedigering> self = this;
+    try {
+        IQivWait wait = QivWaitManager()->Wait();
+        ChangeNodeTimer->stop();
+        DetachGrid();
+        fPrimaryKeyField = nullptr;
+        {
+            const QSignalBlocker block(btnGroupMode);
+            btnGroupMode->setChecked(false);
+        }
+        QivExpressGrid_SetSortGroupMode(Grid1, false);
+        QivExpressGrid_SetGroupingMode(Grid1, false);
+        TransferLayoutInGUITreeToInternalLayout();
+        SetGridKeyField();
+        const QString sql = ABuildSQL();
+        fLastSQL = sql;
+        DebugWindow()->Print(QStringLiteral("SQL:"));
+        DebugWindow()->Print(sql);
+        fControlDisabler = std::make_shared<TQIVControlDisabler>(this, btnStopp);
+        fQueryType = AType;
+        acTerminateQuery->setEnabled(true);
+        for (TOracleDataSet* detail : OracleDataSet1->DetailList())
+            detail->Close();
+        OracleDataSet1->Close();
+        // Pending window messages run (the window shows its new state) before the search starts.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!self)
+            return;
+        QivStartDataSetThread(OracleDataSet1, sql, [self](TQIVDataSetThread* AThread) {
+            if (self)
+                self->SearchCompleted(AThread);
+        });
+    } catch (...) {
+        if (self)
+            self->BackToRest();
+        throw;
+    }
+    UpdateActions();
+}
+
+void TfrmObjektRedigering::BackToRest()
+{
+    if (fControlDisabler) {
+        fControlDisabler->ReEnableControls();
+        fControlDisabler.reset();
+    }
+    acTerminateQuery->setEnabled(false);
+    AttachGrid();
+    UpdateActions();
+}
+
+void TfrmObjektRedigering::SearchCompleted(TQIVDataSetThread* AThread)
+{
+    const bool failed = AThread->OracleError();
+    {
+        TL1DebugSection section(QStringLiteral("SearchCompleted"));
+        AttachGrid();
+        if (!failed) {
+            const int key = fQuery->PrimaryKeyFieldIndex();
+            fPrimaryKeyField = key >= 0 && key < OracleDataSet1->FieldCount() ? OracleDataSet1->Fields(key) : nullptr;
+            QivRef<IQivMetaData_FieldsInLayout> fields = fQuery->Builder()->GetFieldsToDisplay();
+            if (fields)
+                QivMetaDataGrid_CreateColumnsFromLayout(Grid1, fields, fController->MetaData());
+            else
+                QivExpressGrid_CreateAllColumns(Grid1, false);
+        }
+        BackToRest();
+    }
+    if (fCloseWhenSearchEnds) {
+        QTimer::singleShot(0, this, &QWidget::close);
+    } else if (!failed) {
+        // The first row is the current one, in the grid as in the dataset.
+        const QModelIndex first = QivExpressGrid_GetFirstRecord(Grid1);
+        if (first.isValid())
+            Grid1->View()->setCurrentIndex(first);
+        if (fQueryType == qtImmediatelyViewFirstObject && first.isValid()) {
+            ChangeNodeTimer->stop();
+            Run([this] { ViewCurrentObject(); });
+        }
+    }
+    Q_EMIT SearchFinished(failed);
+}
+
+void TfrmObjektRedigering::TerminateQuery()
+{
+    TOracleSession* session = OracleDataSet1->Session();
+    QIV_ASSERT(session != nullptr);
+    try {
+        session->BreakExecution();
+    } catch (const EOracleError& e) {
+        QivError(e.Message());
+    }
+}
+
+void TfrmObjektRedigering::ClearSearchValues()
+{
+    if (fSearchValues)
+        fSearchValues->Clear();
+}
+
+QString TfrmObjektRedigering::ResultIDsSQL()
+{
+    return fQuery->ResultIDsSQL(fCurrentList, chkUseOuterJoins->isChecked());
+}
+
+int TfrmObjektRedigering::CountDistinctObjects()
+{
+    RefuseWhileSearching();
+    const QString sql = QivCountDistinctSQL(ResultIDsSQL());
+    const int count = fDBServices->SelectInteger(sql, -1);
+    QivTell(QivCountDistinctText + QString::number(count));
+    return count;
+}
+
+// --- The current row, the viewer and the pages --------------------------------------------------
+
+QString TfrmObjektRedigering::GetCurrentID() const
+{
+    QIV_ASSERT(OracleDataSet1->Active());
+    if (!fPrimaryKeyField)
+        QivRaiseInternalError(QStringLiteral("Ingen primærnøkkel satt."), QStringLiteral("TfrmObjektRedigering.GetCurrentID"));
+    // Empty only when there is no current row: a first or last row is a row like any other.
+    if (OracleDataSet1->RecNo() < 0 || OracleDataSet1->IsEmpty())
+        return QString();
+    return fPrimaryKeyField->AsString();
+}
+
+void TfrmObjektRedigering::FocusedRowChanged()
+{
+    ChangeNodeTimer->stop();
+    ChangeNodeTimer->start();
+}
+
+void TfrmObjektRedigering::ChangeNodeTimerFired()
+{
+    ChangeNodeTimer->stop();
+    // Nothing reads the session while a search runs on it.
+    if (Searching() || !fPrimaryKeyField || !OracleDataSet1->Active())
+        return;
+    QivRef<IQIVObjectViewer> viewer = ObjectViewer();
+    if (!viewer)
+        return;
+    Run([&] {
+        IQivWait wait = QivWaitManager()->Wait();
+        viewer->ViewObject(GetCurrentID(), nullptr);
+    });
+}
+
+void TfrmObjektRedigering::ViewCurrentObject()
+{
+    if (!fPrimaryKeyField) {
+        QivTell(QivNoKeyToViewText);
+        return;
+    }
+    QivRef<IQIVObjectViewer> viewer = ObjectViewer();
+    if (!viewer) {
+        QivTell(QivNoSingleViewerText);
+        return;
+    }
+    {
+        IQivWait wait = QivWaitManager()->Wait();
+        viewer->ViewObject(GetCurrentID(), nullptr);
+    }
+    ShowViewerPage();
+}
+
+void TfrmObjektRedigering::ShowViewerPage()
+{
+    if (!ObjectViewer() || fVisningsModus != vmSeparat)
+        return;
+    PageControl2->setCurrentIndex(1);
+}
+
+void TfrmObjektRedigering::SetVisningsmodus(TVisningsmodus AMode)
+{
+    if (AMode == fVisningsModus)
+        return;
+    fIsInsideSetVisningsModus = true;
+    struct TReset {
+        bool& flag;
+        ~TReset() { flag = false; }
+    } reset{fIsInsideSetVisningsModus};
+    QivRef<IQIVObjectViewer> viewer = ObjectViewer();
+    if (AMode == vmKombinert && PageControl2->currentWidget() == tshTableView)
+        if (auto events = Supports<IQIVObjectViewer_VisibleAndInvisibleEvents>(viewer)) {
+            bool allow = true;
+            events->BeforeVisible(allow);
+            if (!allow) {
+                acVisningsmodus->setChecked(fVisningsModus == vmKombinert);
+                return;
+            }
+        }
+    fVisningsModus = AMode;
+    acVisningsmodus->setChecked(AMode == vmKombinert);
+    if (!viewer)
+        return;
+    QWidget* control = fViewerHost.Control();
+    if (!control)
+        QivRaiseInternalError(QStringLiteral("Objektvieweren for dette objektet returnerer nil på GetControl."),
+                              QStringLiteral("TfrmObjektRedigering.SetVisningsmodus"));
+    fChangingPage = true;
+    if (AMode == vmSeparat) {
+        pnlViewer->layout()->removeWidget(control);
+        PageControl2->insertTab(1, control, GetCurrentTable()->ObjectViewerTabsheetCaption());
+        if (fObjectSymbolImageList && fTableImageIndex >= 0)
+            PageControl2->setTabIcon(1, fObjectSymbolImageList->GetImageList()->Icon(fTableImageIndex));
+        pnlViewer->setFixedHeight(0);
+    } else {
+        const int height = qMax(50, qMin(fObjectViewerDefaultHeight + 32, pnlRight->height() - 50));
+        PageControl2->removeTab(PageControl2->indexOf(control));
+        control->setParent(pnlViewer);
+        pnlViewer->layout()->addWidget(control);
+        control->show();
+        pnlViewer->setFixedHeight(height);
+    }
+    fShownPage = PageControl2->currentIndex();
+    fChangingPage = false;
+}
+
+void TfrmObjektRedigering::PageChanging(int ANewIndex)
+{
+    if (fChangingPage || fIsInsideSetVisningsModus)
+        return;
+    QWidget* leaving = PageControl2->widget(fShownPage);
+    bool allow = true;
+    if (auto events = Supports<IQIVObjectViewer_VisibleAndInvisibleEvents>(ObjectViewer())) {
+        try {
+            if (leaving == tshTableView)
+                events->BeforeVisible(allow);
+            else
+                events->BeforeInvisible(allow);
+        } catch (const EAbort&) {
+            allow = false;
+        } catch (const Exception& e) {
+            QivError(e.Message());
+            allow = false;
+        }
+    }
+    if (!allow) {
+        fChangingPage = true;
+        PageControl2->setCurrentIndex(fShownPage);
+        fChangingPage = false;
+        return;
+    }
+    fShownPage = ANewIndex;
+    if (fApplicationInfoTabSheet && PageControl2->widget(ANewIndex) == fApplicationInfoTabSheet && !fApplicationInfo) {
+        fApplicationInfo = new TfraApplicationInfo(fApplicationInfoTabSheet);
+        auto* layout = new QVBoxLayout(fApplicationInfoTabSheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(fApplicationInfo);
+        fApplicationInfo->Init(fDBServices, GetCurrentTable(), fController->ApplicationID, QivApplicationInfoPlatform);
+        Run([this] { fApplicationInfo->ShowInfo(); });
+    }
+}
+
+bool TfrmObjektRedigering::MoveFocus(bool AForward)
+{
+    QTreeView* view = Grid1->View();
+    QAbstractItemModel* model = view->model();
+    QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        current = QivExpressGrid_GetFocusedRecord(Grid1);
+    QModelIndex next;
+    if (!current.isValid()) {
+        next = QivExpressGrid_GetFirstRecord(Grid1);
+    } else {
+        next = current;
+        do {
+            QModelIndex step = AForward ? view->indexBelow(next) : view->indexAbove(next);
+            while (AForward && !step.isValid() && model->canFetchMore(QModelIndex())) {
+                model->fetchMore(QModelIndex());
+                step = view->indexBelow(next);
+            }
+            next = step;
+        } while (next.isValid() && next.data(QivGridRole::IsGroup).toBool());
+    }
+    if (!next.isValid())
+        return false;
+    view->setCurrentIndex(next.siblingAtColumn(qMax(0, current.column())));
+    view->scrollTo(view->currentIndex());
+    return true;
+}
+
+// --- Writing rows: what the dataset asks before it would write ----------------------------------
+
+void TfrmObjektRedigering::ApplyRecord(TOracleDataSet*, int AKind, QString& ARowId, bool& AHandled)
+{
+    switch (TUpdateKind(AKind)) {
+    case ukDelete: {
+        const QString id = fPrimaryKeyField ? fPrimaryKeyField->AsString() : QString();
+        if (fCurrentList) {
+            fCurrentList->RemoveObjects(fTableID, {id});
+            DebugWindow()->Print(QStringLiteral("Slett ") + id);
+        }
+        if (fDeleteEventHandler) {
+            QIV_ASSERT(!fIDOfObjectToDeleteInEventHandler.isEmpty());
+            fDeleteEventHandler(fIDOfObjectToDeleteInEventHandler);
+        }
+        AHandled = true; // nothing is deleted in the database
+        break;
+    }
+    case ukInsert:
+        ARowId = fNextROWID; // the object exists already
+        AHandled = true;
+        break;
+    default:
+        AHandled = false;
+        break;
+    }
+}
+
+void TfrmObjektRedigering::EndInserts(bool AInGivenOrder, int APosition, const TQivBrowserDeleteEvent& AOnDelete)
+{
+    TQivObjectViewerBrowser* browser = fBrowser.get();
+    // The queue is empty afterwards, also after a failure.
+    std::vector<TTwoStringValues> queue;
+    queue.swap(browser->fPendingInserts);
+    if (!fPrimaryKeyField)
+        throw Exception(QivNoSearchDoneText);
+    RefuseWhileSearching();
+    TOracleDataSet* ds = OracleDataSet1;
+    const QString place = QStringLiteral("TQivObjectViewerBrowser.EndInserts");
+    auto lastRow = [ds] { return ds->RecNo() >= ds->RecordCount() - 1 && ds->AllFetched(); };
+    // The new rows go before the current row, or are appended when no row follows their place.
+    bool append = ds->IsEmpty();
+    if (APosition == 2) {
+        if (!AOnDelete)
+            QivRaiseInternalError(QStringLiteral("Manglende Delete Event Handler"), place);
+        if (ds->IsEmpty())
+            throw Exception(QStringLiteral("Skal slette et objekt, men datasettet er allerede tomt."));
+        fIDOfObjectToDeleteInEventHandler = GetCurrentID();
+        if (fIDOfObjectToDeleteInEventHandler.isEmpty())
+            QivRaiseInternalError(QStringLiteral("Skal slette et objekt, men finner ikke noen ID for dette objektet."),
+                                  place);
+        // On a list form the new objects go into the list before the replaced one leaves it, so
+        // that the list stays whole; a list that its SQL or query defines cannot take them.
+        if (fCurrentList) {
+            if (fCurrentList->GetListType() != ltPickList)
+                throw Exception(QivReplaceInListRefusedText);
+            QStringList ids, added;
+            for (const TTwoStringValues& value : queue)
+                ids << value.fValue1;
+            fCurrentList->Add(fTableID, ids, added);
+        }
+        append = lastRow();
+        fDeleteEventHandler = AOnDelete;
+        try {
+            ds->Delete();
+        } catch (...) {
+            fDeleteEventHandler = nullptr;
+            throw;
+        }
+        fDeleteEventHandler = nullptr;
+        append = append || ds->IsEmpty();
+    } else if (APosition == 1 && !append) {
+        if (lastRow())
+            append = true;
+        else
+            ds->Next();
+    }
+    const TBookmark bookmark = ds->IsEmpty() ? 0 : ds->GetBookmark();
+    const QString keyName = fPrimaryKeyField->FieldName();
+    if (!AInGivenOrder && !append)
+        std::reverse(queue.begin(), queue.end());
+    auto goBack = [ds, bookmark] {
+        if (bookmark && ds->BookmarkValid(bookmark))
+            ds->GotoBookmark(bookmark);
+    };
+    try {
+        for (const TTwoStringValues& value : queue) {
+            fNextROWID = value.fValue2;
+            if (append)
+                ds->Append();
+            else
+                ds->Insert();
+            try {
+                ds->FieldByName(keyName)->SetValue(value.fValue1);
+                ds->Post();
+            } catch (...) {
+                ds->Cancel();
+                throw;
+            }
+            try {
+                ds->RefreshRecord();
+            } catch (const std::exception&) {
+                // The row stays as it was given.
+            }
+        }
+    } catch (...) {
+        goBack();
+        throw;
+    }
+    goBack();
+}
+
+// --- Closing ------------------------------------------------------------------------------------
+
+void TfrmObjektRedigering::closeEvent(QCloseEvent* AEvent)
+{
+    TL1DebugSection section(QStringLiteral("Objektredigering.FormCloseQuery"));
+    // A search still running on the dataset is stopped first; the window closes when it ends.
+    if (Searching()) {
+        fCloseWhenSearchEnds = true;
+        if (TOracleSession* session = OracleDataSet1->Session())
+            session->BreakExecution();
+        AEvent->ignore();
+        return;
+    }
+    bool mayClose = true;
+    try {
+        mayClose = fViewerHost.CloseQuery();
+    } catch (const EAbort&) {
+        mayClose = false;
+    } catch (const Exception& e) {
+        // A viewer that fails here must not hold the window for ever.
+        QivError(e.Message());
+    }
+    if (!mayClose) {
+        fCloseWhenSearchEnds = false;
+        AEvent->ignore();
+        return;
+    }
+    ChangeNodeTimer->stop();
+    fViewerHost.Release();
+    fCurrentList.reset();
+    AEvent->accept();
+}
+
+void TfrmObjektRedigering::UpdateActions()
+{
+    const bool grouped = !QivExpressGrid_IsGridMode(Grid1) && QivExpressGrid_IsGroupByBoxVisible(Grid1);
+    acExpandAllNodes->setEnabled(grouped);
+    acCollapseAllNodes->setEnabled(grouped);
+}
+
+void TfrmObjektRedigering::Run(const std::function<void()>& ACommand)
+{
+    try {
+        ACommand();
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        QivError(e.Message());
+    } catch (const std::exception& e) {
+        QivError(QString::fromUtf8(e.what()));
+    }
+}
+
+// --- The browser --------------------------------------------------------------------------------
+
+TQivObjectViewerBrowser::TQivObjectViewerBrowser(TfrmObjektRedigering* AForm) : fForm(AForm) {}
+
+TfrmObjektRedigering* TQivObjectViewerBrowser::MustForm() const
+{
+    if (!fForm)
+        throw Exception(QivNoSearchDoneText);
+    return fForm;
+}
+
+bool TQivObjectViewerBrowser::GotoNextObject(bool i_stepOverWithSameID)
+{
+    TfrmObjektRedigering* form = MustForm();
+    if (!form->OracleDataSet1->Active() || form->Searching())
+        throw Exception(QivNoSearchForNextText);
+    const QString id = form->HasPrimaryKeyField() ? form->GetCurrentID() : QString();
+    bool moved = form->MoveFocus(true);
+    while (i_stepOverWithSameID && moved && form->HasPrimaryKeyField() && form->GetCurrentID() == id)
+        moved = form->MoveFocus(true);
+    return moved;
+}
+
+bool TQivObjectViewerBrowser::GotoPreviousObject(bool i_stepOverWithSameID)
+{
+    TfrmObjektRedigering* form = MustForm();
+    if (!form->OracleDataSet1->Active() || form->Searching())
+        return false;
+    const QString id = form->HasPrimaryKeyField() ? form->GetCurrentID() : QString();
+    bool moved = form->MoveFocus(false);
+    while (i_stepOverWithSameID && moved && form->HasPrimaryKeyField() && form->GetCurrentID() == id)
+        moved = form->MoveFocus(false);
+    return moved;
+}
+
+void TQivObjectViewerBrowser::BrowseObjects(const QStringList& i_objectIDs)
+{
+    TL1DebugSection section(QStringLiteral("TQivObjectViewerBrowser.BrowseObjects"));
+    MustForm()->SearchIDs(i_objectIDs, qtImmediatelyViewFirstObject);
+}
+
+QivRef<IQivDBServices> TQivObjectViewerBrowser::GetDBServices()
+{
+    return fForm ? fForm->DBServices() : nullptr;
+}
+
+bool TQivObjectViewerBrowser::IsObjectViewerVisible()
+{
+    TfrmObjektRedigering* form = MustForm();
+    return !(form->PageControl2->currentWidget() == form->tshTableView && form->Visningsmodus() == vmSeparat);
+}
+
+void TQivObjectViewerBrowser::ShowObjectViewer(bool AVisible)
+{
+    TfrmObjektRedigering* form = MustForm();
+    if (AVisible) {
+        form->ShowViewerPage();
+    } else {
+        form->SetVisningsmodus(vmSeparat);
+        form->PageControl2->setCurrentWidget(form->tshTableView);
+    }
+}
+
+void TQivObjectViewerBrowser::ViewObject(const QString& AObjectID, const QivRef<IQIVObjectViewerArgument>& ACustomArgument)
+{
+    TfrmObjektRedigering* form = MustForm();
+    QivRef<IQIVObjectViewer> viewer = form->ObjectViewer();
+    if (!viewer)
+        throw Exception(QivNoObjectViewerText);
+    form->ShowViewerPage();
+    viewer->ViewObject(AObjectID, ACustomArgument);
+}
+
+QString TQivObjectViewerBrowser::GetResultIDsSQL()
+{
+    return MustForm()->ResultIDsSQL();
+}
+
+void TQivObjectViewerBrowser::BeginInserts()
+{
+    fPendingInserts.clear();
+}
+
+void TQivObjectViewerBrowser::AddInsert(const QString& AObjectID, const QString& ARowID)
+{
+    fPendingInserts.push_back({AObjectID, ARowID});
+}
+
+void TQivObjectViewerBrowser::EndInserts(bool AInGivenOrder, int APosition, TQivBrowserDeleteEvent AOnDelete)
+{
+    if (!fForm) {
+        fPendingInserts.clear();
+        throw Exception(QivNoSearchDoneText);
+    }
+    fForm->EndInserts(AInGivenOrder, APosition, AOnDelete);
+}
+
+void TQivObjectViewerBrowser::RemoveCurrentObject()
+{
+    TfrmObjektRedigering* form = MustForm();
+    if (!form->OracleDataSet1->Active() || form->Searching())
+        throw Exception(QivNoSearchForRemoveText);
+    form->OracleDataSet1->Delete();
+}
+
+QivRef<IQivTableObjectIterator> TQivObjectViewerBrowser::GetObjectIterator(bool i_allRows)
+{
+    TfrmObjektRedigering* form = MustForm();
+    if (!form->HasPrimaryKeyField() || form->Searching())
+        throw Exception(QivSearchFirstText);
+    if (i_allRows)
+        return std::make_shared<TQivDatasetTableObjectIterator>(form->OracleDataSet1, form->GetCurrentTable());
+    QivRef<IQivTableObjectIterator> iterator;
+    QivMetaDataGrid_CreateSelectedObjectsIterator(form->Grid1, form->GetCurrentTable(),
+                                                  form->fPrimaryKeyField->FieldName(), iterator);
+    return iterator;
+}

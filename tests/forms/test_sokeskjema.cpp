@@ -1,0 +1,530 @@
+// The search form on the demo museum: searches with values at two levels of the search tree and
+// with "Vis alle", the first rows of a million photo cards while the rest are not fetched, "Stopp"
+// and the refusal of a second search, saved lists of every kind, the viewer that follows the
+// focused row and steps through the result, "Tell poster", inserts through the browser, and a
+// form that stays usable whatever becomes of a search.
+#include "SearchFormTestSupport.h"
+
+#include "forms/QIV_ExpressGrid.h"
+#include "forms/QIV_MetaData_ExpressGrid.h"
+#include "meta/QIV_QuerySystem_Imp.h"
+#include "platform/oracle/OracleDataSet.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+// The ids an admin query selects, as a sorted set.
+QStringList AdminIds(const QString& ASQL)
+{
+    const QString joined = KolvaneTest::AdminSelect(QStringLiteral("select string_agg(id::text, ',' order by id) from (") +
+                                                    ASQL + QStringLiteral(") q(id)"));
+    return joined.isEmpty() ? QStringList() : joined.split(u',');
+}
+
+QStringList SortedUnique(QStringList AIds)
+{
+    std::sort(AIds.begin(), AIds.end(), [](const QString& a, const QString& b) { return a.toLongLong() < b.toLongLong(); });
+    AIds.removeDuplicates();
+    return AIds;
+}
+
+// Shows the search layout with that id ("..Fullt søketre.." is 0) as the user chooses it.
+void ChooseSearchLayout(TfrmObjektRedigering* AForm, int AId)
+{
+    const int index = AForm->cboSearchLayout->findData(AId);
+    ASSERT_GE(index, 0);
+    AForm->cboSearchLayout->setCurrentIndex(index);
+    Q_EMIT AForm->cboSearchLayout->activated(index);
+}
+
+void SetValue(TfrmObjektRedigering* AForm, const QString& AField, const QString& AValue,
+              const QString& ATable = QString())
+{
+    QTreeWidgetItem* row = AForm->SearchValues()->FindRow(AField, ATable);
+    ASSERT_TRUE(row) << AField.toStdString();
+    row->setText(1, AValue);
+}
+
+// Marks a field of a related table (reached from the root along the tables named) as shown.
+void ShowField(TfrmObjektRedigering* AForm, const QStringList& APath, const QString& AField)
+{
+    TQivFieldLayoutEditor_DxTreeList* editor = AForm->FieldLayoutEditor();
+    for (QTreeWidgetItemIterator it(AForm->treelistColumns); *it; ++it) {
+        QivRef<IQivNodeField> field = editor->Mapping()->GetNodeField(*it);
+        if (!field || field->GetField()->FieldName() != AField)
+            continue;
+        QStringList path;
+        for (QivRef<IQivTableNode> n = field->GetTableNode(); n && n->GetPrevNode(); n = n->GetPrevNode())
+            path.prepend(n->GetTable()->TableName());
+        if (path == APath) {
+            editor->SetIncludeInResult(*it, b3True);
+            return;
+        }
+    }
+    FAIL() << "no field " << AField.toStdString() << " below " << APath.join(u'/').toStdString();
+}
+
+void ChooseSorting(TfrmObjektRedigering* AForm, const QString& AFieldName)
+{
+    const int id = AForm->GetCurrentTable()->MustFindFieldByName(AFieldName)->ID();
+    const int index = AForm->cboSortering->findData(id);
+    ASSERT_GE(index, 2);
+    AForm->cboSortering->setCurrentIndex(index);
+}
+
+const QString kCardsWithGroup = QStringLiteral("select fotoark_id from foto_solgran.fotoark f where f.fotoark_id <= 40");
+
+} // namespace
+
+TEST_F(SearchFormTest, SearchWithValuesAtTwoLevelsOfTheTree)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    // The table's default search layout is shown; the full tree reaches the related tables.
+    EXPECT_EQ(form->cboSearchLayout->currentText(), QStringLiteral("Enkelt søk"));
+    EXPECT_EQ(form->cboSearchLayout->itemText(0), QStringLiteral("..Fullt søketre.."));
+    EXPECT_EQ(form->cboLayout->currentText(), QStringLiteral("Standard"));
+    ChooseSearchLayout(form, 0);
+    SetValue(form, QStringLiteral("TITTEL"), QStringLiteral("%kyrkje%"), QStringLiteral("FOTOARK"));
+    SetValue(form, QStringLiteral("KOMMUNE"), QStringLiteral("Lom"), QStringLiteral("STED"));
+    Search(form);
+    EXPECT_TRUE(form->LastSQL().contains(QStringLiteral("/*+FIRST_ROWS(25)*/")));
+    const QStringList expected = AdminIds(QStringLiteral(
+        "select distinct f.fotoark_id from foto_solgran.fotoark f join foto_solgran.fotoark_sted fs using (fotoark_id) "
+        "join foto_solgran.sted s using (sted_id) where upper(f.tittel) like '%KYRKJE%' and upper(s.kommune) = 'LOM'"));
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(SortedUnique(Ids(form)), expected);
+    EXPECT_EQ(Ids(form), SortedUnique(Ids(form))) << "sorted by the key, as the layout says";
+    // The columns are the result layout's, with the metadata's captions.
+    EXPECT_EQ(form->Grid1->Column(1).Caption, Table(101)->MustFindFieldByName(QStringLiteral("TITTEL"))->DisplayName());
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+
+    // "Blank søk" empties the values: every card.
+    form->acClearSearchValues->trigger();
+    Search(form);
+    EXPECT_EQ(Rows(form), 3000);
+}
+
+TEST_F(SearchFormTest, VisAlleShowsTheRowsWithoutRelatedRowsToo)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    ChooseSearchLayout(form, 0);
+    SetValue(form, QStringLiteral("FOTOARK_ID"), QStringLiteral("1..40"), QStringLiteral("FOTOARK"));
+    ShowField(form, {QStringLiteral("FOTOARK_FOLKEGRUPPE"), QStringLiteral("FOLKEGRUPPE")}, QStringLiteral("NAVN"));
+    ASSERT_TRUE(form->chkUseOuterJoins->isChecked()) << "ticked by default";
+    Search(form);
+    EXPECT_EQ(SortedUnique(Ids(form)), AdminIds(kCardsWithGroup));
+    form->chkUseOuterJoins->setChecked(false);
+    Search(form);
+    EXPECT_EQ(SortedUnique(Ids(form)),
+              AdminIds(kCardsWithGroup + QStringLiteral(" and exists (select 1 from foto_solgran.fotoark_folkegruppe g "
+                                                        "where g.fotoark_id = f.fotoark_id)")));
+    EXPECT_EQ(Rows(form), 10);
+}
+
+// The search on a million cards shows its first rows at once, with the rest not fetched; a slow
+// one is stopped with "Stopp"; a second search meanwhile is refused; nothing on the GUI thread
+// touches the dataset or its session while the search runs, and afterwards the form is usable.
+TEST_F(ViewerHostTest, MillionCardsFirstRowsStopAndNoRaceWithTheGrid)
+{
+    KolvaneTest::EnsureMillionPhotoCards();
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    Search(form);
+    EXPECT_GT(form->Grid1->Model()->rowCount(), 0);
+    EXPECT_TRUE(form->LastSQL().contains(QStringLiteral("/*+FIRST_ROWS(25)*/")));
+    EXPECT_LT(form->OracleDataSet1->RecordCount(), 1000) << "only the rows shown are fetched";
+    EXPECT_FALSE(form->OracleDataSet1->AllFetched());
+    EXPECT_EQ(form->GetCurrentID(), QStringLiteral("1"));
+
+    // A slow search: sorted on a text, which the server sorts whole before the first row.
+    ChooseSorting(form, QStringLiteral("MOTIVBESKRIVELSE"));
+    SetValue(form, QStringLiteral("TITTEL"), QStringLiteral("%a%"));
+    gLog.Viewed.clear();
+    form->Grid1->View()->setCurrentIndex(form->Grid1->Model()->index(1, 0));
+    form->acExecuteSearch->trigger();
+    ASSERT_TRUE(form->Searching());
+    TOracleSession* session = form->OracleDataSet1->Session();
+    ASSERT_TRUE(WaitUntil([session] { return session->Executing(); }));
+
+    // Meanwhile the grid has let go of the dataset; what the window does reads nothing of it.
+    EXPECT_EQ(form->Grid1->DataSet(), nullptr);
+    for (int i = 0; i < 20; ++i) {
+        TQivGridModel* model = form->Grid1->Model();
+        EXPECT_EQ(model->rowCount(), 0);
+        EXPECT_FALSE(model->canFetchMore(QModelIndex()));
+        form->Grid1->View()->viewport()->repaint();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // The 100 ms timer of the focused row fired during the search: the viewer was not asked.
+    EXPECT_EQ(gLog.ViewedWhileSearching, 0);
+    EXPECT_TRUE(gLog.Viewed.isEmpty());
+    EXPECT_FALSE(form->acExecuteSearch->isEnabled() && form->Grid1->isEnabled());
+    EXPECT_TRUE(form->btnStopp->isEnabled());
+    EXPECT_THROW(form->Browser()->GotoNextObject(false), Exception);
+
+    // F5 again: the message, and the running search goes on.
+    form->acExecuteSearch->trigger();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages().last(), QStringLiteral("Du må vente til forrige søk har gjort seg ferdig før du kan starte et nytt søk."));
+    EXPECT_TRUE(form->Searching());
+
+    // "Stopp" breaks it: the server's cancel message, and the form is at rest again.
+    form->btnStopp->click();
+    ASSERT_TRUE(WaitForSearch(form));
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_TRUE(messages().last().startsWith(QStringLiteral("ORA-01013"))) << messages().last().toStdString();
+    EXPECT_FALSE(form->acTerminateQuery->isEnabled());
+    EXPECT_TRUE(form->Grid1->isEnabled());
+    EXPECT_TRUE(form->cxInspector->isEnabled());
+    EXPECT_EQ(form->Grid1->DataSet(), form->OracleDataSet1);
+    EXPECT_FALSE(form->HasPrimaryKeyField());
+
+    // The form searches again.
+    form->cboSortering->setCurrentIndex(1);
+    ChooseSearchLayout(form, 0);
+    SetValue(form, QStringLiteral("FOTOARK_ID"), QStringLiteral("999990.."), QStringLiteral("FOTOARK"));
+    Search(form);
+    EXPECT_EQ(Rows(form), 11);
+    EXPECT_EQ(messages().size(), 2);
+}
+
+TEST_F(SearchFormTest, ASearchThatDoesNotStartLeavesTheFormUsable)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    Search(form);
+    const int rows = Rows(form);
+    ASSERT_GT(rows, 0);
+    auto atRest = [form] {
+        EXPECT_FALSE(form->Searching());
+        EXPECT_FALSE(form->acTerminateQuery->isEnabled());
+        EXPECT_TRUE(form->acExecuteSearch->isEnabled());
+        EXPECT_TRUE(form->Grid1->isEnabled());
+        EXPECT_TRUE(form->cxInspector->isEnabled());
+        EXPECT_TRUE(form->PageControl1->isEnabled());
+        EXPECT_EQ(form->Grid1->DataSet(), form->OracleDataSet1) << "the grid is attached again";
+    };
+
+    // A value the field cannot hold: refused before anything runs.
+    ChooseSearchLayout(form, 0);
+    SetValue(form, QStringLiteral("FOTOARK_ID"), QStringLiteral("ikke et tal"), QStringLiteral("FOTOARK"));
+    form->acExecuteSearch->trigger();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().contains(QStringLiteral("FOTOARK_ID"))) << messages().first().toStdString();
+    atRest();
+
+    // The search cannot start: another search took the session while the window caught up.
+    SetValue(form, QStringLiteral("FOTOARK_ID"), QString(), QStringLiteral("FOTOARK"));
+    TOracleDataSet other;
+    other.SetSession(form->OracleDataSet1->Session());
+    other.ReadOnly = true;
+    bool otherDone = false;
+    QTimer::singleShot(0, form, [&] {
+        QivStartDataSetThread(&other, QStringLiteral("select 1 from dual, (select pg_sleep(0.3)) p"),
+                              [&](TQIVDataSetThread*) { otherDone = true; });
+    });
+    form->acExecuteSearch->trigger();
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_EQ(messages().last(), QStringLiteral("Kan ikkje starte søk før det forrige er avslutta eller avbrutt"));
+    ASSERT_TRUE(WaitUntil([&] { return otherDone && !form->Searching(); }));
+    atRest();
+    Search(form);
+    EXPECT_EQ(Rows(form), rows);
+}
+
+TEST_F(SearchFormTest, PickListCustomSqlListAndQueryListOpen)
+{
+    // A pick list of the demo: its objects as the database lists them for the user.
+    const int pick = KolvaneTest::AdminSelect(QStringLiteral("select liste_id from lister.liste where namn = 'Bilete frå Røros'")).toInt();
+    ASSERT_GT(pick, 0);
+    auto pickList = std::make_shared<TTestDBList>(101, ltPickList, QStringLiteral("Bilete frå Røros"), QString(), pick);
+    Controller()->BrowseList(pickList);
+    TfrmObjektRedigering* form = Forms().value(0);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(WaitForSearch(form));
+    const QStringList listed = AdminIds(QStringLiteral("select objekt_id from lister.listedata where liste_id = %1").arg(pick));
+    ASSERT_FALSE(listed.isEmpty());
+    EXPECT_EQ(SortedUnique(Ids(form)), listed);
+    EXPECT_FALSE(form->LastSQL().contains(QStringLiteral("FIRST_ROWS"))) << "a list search has no hint";
+    EXPECT_TRUE(form->Header1->styleSheet().contains(QStringLiteral("#1f7f2f"))) << "green for a list";
+    // Search values on a pick-list form: the list's objects that match them.
+    SetValue(form, QStringLiteral("FOTOARK_ID"), listed.first());
+    Search(form);
+    EXPECT_EQ(Ids(form), QStringList{listed.first()});
+    EXPECT_EQ(form->ResultIDsSQL(), QStringLiteral("SELECT OBJEKT_ID FROM LISTER__LISTEDATA WHERE LISTE_ID=%1").arg(pick));
+    // Counting on a pick-list form counts the list.
+    EXPECT_EQ(form->CountDistinctObjects(), listed.size());
+    EXPECT_EQ(messages().last(), QStringLiteral("Antall unike objekter/poster i søkeresultatet: %1").arg(listed.size()));
+
+    // A custom-SQL list.
+    Controller()->BrowseList(QivRef<IQivDBList>(std::make_shared<TTestDBList>(
+        101, ltCustomSQL, QStringLiteral("Utval"), QStringLiteral("select fotoark_id from foto_solgran.fotoark where fotoark_id between 10 and 14"))));
+    ASSERT_EQ(Forms().size(), 2);
+    TfrmObjektRedigering* sqlForm = Forms().value(1) == form ? Forms().value(0) : Forms().value(1);
+    ASSERT_TRUE(WaitForSearch(sqlForm));
+    EXPECT_EQ(Ids(sqlForm), (QStringList{QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
+                                          QStringLiteral("13"), QStringLiteral("14")}));
+
+    // A query list: its values are shown and its search runs, with the hint.
+    auto builder = std::make_shared<TQivQueryBuilder>(Controller()->MetaData(), Table(101));
+    builder->SetState(qsCustomizingQuery);
+    QivRef<IQivQueryConstraints> constraints = builder->GetQueryConstraints();
+    constraints->Add(constraints->CreateConstraintFromText(
+        std::make_shared<TQivNodeField>(builder->GetRootNode(), Table(101)->MustFindFieldByName(QStringLiteral("FOTOARK_ID"))),
+        QStringLiteral("20..22")));
+    Controller()->BrowseList(QivRef<IQivDBList>(
+        std::make_shared<TTestDBList>(101, ltQuery, QStringLiteral("Spørjing"), builder->GetXML())));
+    ASSERT_EQ(Forms().size(), 3);
+    TfrmObjektRedigering* queryForm = nullptr;
+    for (TfrmObjektRedigering* f : Forms())
+        if (f->windowTitle() == QStringLiteral("Spørjing"))
+            queryForm = f;
+    ASSERT_TRUE(queryForm);
+    ASSERT_TRUE(WaitForSearch(queryForm));
+    EXPECT_EQ(queryForm->SearchValues()->FindRow(QStringLiteral("FOTOARK_ID"))->text(1), QStringLiteral("20..22"));
+    EXPECT_TRUE(queryForm->LastSQL().contains(QStringLiteral("/*+FIRST_ROWS(25)*/")));
+    EXPECT_EQ(Ids(queryForm), (QStringList{QStringLiteral("20"), QStringLiteral("21"), QStringLiteral("22")}));
+}
+
+TEST_F(ViewerHostTest, TheViewerFollowsTheFocusedRowAndStepsThroughTheResult)
+{
+    TfrmObjektRedigering* form = Open(101);
+    THostedViewer* viewer = Hosted(form);
+    ASSERT_TRUE(viewer);
+    // Before any search there is nothing to step through.
+    EXPECT_THROW(form->Browser()->GotoNextObject(false), Exception);
+
+    // Cards with two places each have two rows.
+    ChooseSearchLayout(form, 0);
+    SetValue(form, QStringLiteral("FOTOARK_ID"), QStringLiteral("5..13"), QStringLiteral("FOTOARK"));
+    ShowField(form, {QStringLiteral("FOTOARK_STED"), QStringLiteral("STED")}, QStringLiteral("KOMMUNE"));
+    Search(form);
+    const QStringList ids = Ids(form);
+    ASSERT_EQ(ids, (QStringList{"5", "6", "6", "7", "8", "9", "10", "11", "12", "12", "13"}));
+    ASSERT_TRUE(WaitUntil([] { return gLog.Viewed.size() == 1; }));
+    EXPECT_EQ(gLog.Viewed, QStringList{"5"});
+
+    // Ten focus changes in quick succession load the viewer once, with the last row.
+    gLog.Viewed.clear();
+    QTreeView* view = form->Grid1->View();
+    for (int i = 1; i <= 10; ++i)
+        view->setCurrentIndex(form->Grid1->Model()->index(i, 0));
+    ASSERT_TRUE(WaitUntil([] { return !gLog.Viewed.isEmpty(); }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 150);
+    EXPECT_EQ(gLog.Viewed, QStringList{"13"});
+    EXPECT_EQ(form->GetCurrentID(), QStringLiteral("13")) << "the last row has its id";
+
+    // Next on the last row: False, and the focus stays.
+    EXPECT_FALSE(viewer->GotoNextObject());
+    EXPECT_EQ(form->GetCurrentID(), QStringLiteral("13"));
+    // Stepping over the rows of one object, and without.
+    view->setCurrentIndex(form->Grid1->Model()->index(0, 0));
+    EXPECT_EQ(form->GetCurrentID(), QStringLiteral("5")) << "the first row has its id";
+    EXPECT_FALSE(viewer->GotoPreviousObject());
+    EXPECT_EQ(form->GetCurrentID(), QStringLiteral("5"));
+    EXPECT_TRUE(form->Browser()->GotoNextObject(true));
+    EXPECT_EQ(form->GetCurrentID(), QStringLiteral("6"));
+    EXPECT_TRUE(viewer->GotoNextObject()); // the viewer steps over rows of its own object
+    EXPECT_EQ(form->GetCurrentID(), QStringLiteral("7"));
+    EXPECT_TRUE(form->Browser()->GotoPreviousObject(false));
+    EXPECT_EQ(form->GetCurrentID(), QStringLiteral("6"));
+    EXPECT_TRUE(form->Browser()->GotoPreviousObject(false));
+    EXPECT_EQ(form->GetCurrentID(), QStringLiteral("6"));
+    gLog.Viewed.clear();
+    ASSERT_TRUE(WaitUntil([] { return !gLog.Viewed.isEmpty(); }));
+    EXPECT_EQ(gLog.Viewed, QStringList{"6"});
+
+    // A set of objects: the result is exactly those, and the first shows on the viewer's page.
+    gLog.Viewed.clear();
+    form->ClearSearchValues();
+    form->Browser()->BrowseObjects({QStringLiteral("30"), QStringLiteral("31")});
+    ASSERT_TRUE(WaitForSearch(form));
+    EXPECT_EQ(SortedUnique(Ids(form)), (QStringList{"30", "31"}));
+    EXPECT_EQ(gLog.Viewed.value(0), QStringLiteral("30"));
+    EXPECT_EQ(form->PageControl2->currentIndex(), 1);
+    // F6 goes back to the rows, and to the viewer again.
+    form->acSwitchViews->trigger();
+    EXPECT_EQ(form->PageControl2->currentIndex(), 0);
+    form->acSwitchViews->trigger();
+    EXPECT_EQ(form->PageControl2->currentIndex(), 1);
+    // Ids that are no whole numbers never reach the SQL.
+    form->Browser()->BrowseObjects({QStringLiteral("30) or (1=1")});
+    EXPECT_EQ(messages().last(), QivInvalidObjectIDText(QStringLiteral("30) or (1=1")));
+    EXPECT_FALSE(form->Searching());
+}
+
+TEST_F(ViewerHostTest, DisplayModesAndTheViewersVeto)
+{
+    gLog.DefaultHeight = 5000;
+    TfrmObjektRedigering* form = Open(101);
+    THostedViewer* viewer = Hosted(form);
+    ASSERT_TRUE(viewer);
+    form->resize(900, 640);
+    form->show();
+    QCoreApplication::processEvents();
+
+    gLog.RefuseVisible = true;
+    form->acVisningsmodus->trigger();
+    EXPECT_EQ(form->Visningsmodus(), vmSeparat) << "the viewer refused to be shown";
+    EXPECT_FALSE(form->acVisningsmodus->isChecked());
+    EXPECT_EQ(form->PageControl2->indexOf(viewer), 1);
+
+    gLog.RefuseVisible = false;
+    form->acVisningsmodus->trigger();
+    EXPECT_EQ(form->Visningsmodus(), vmKombinert);
+    EXPECT_EQ(viewer->parentWidget(), form->pnlViewer);
+    EXPECT_EQ(form->PageControl2->indexOf(viewer), -1);
+    EXPECT_EQ(form->pnlViewer->height(), qMax(50, form->pnlRight->height() - 50)) << "a tall viewer leaves 50 above";
+    EXPECT_TRUE(form->Browser() && Supports<IQIVObjectViewerBrowserEx>(form->Browser())->IsObjectViewerVisible());
+
+    Supports<IQIVObjectViewerBrowserEx>(form->Browser())->ShowObjectViewer(false);
+    EXPECT_EQ(form->Visningsmodus(), vmSeparat);
+    EXPECT_EQ(form->PageControl2->indexOf(viewer), 1);
+    EXPECT_EQ(form->pnlViewer->height(), 0);
+    EXPECT_FALSE(Supports<IQIVObjectViewerBrowserEx>(form->Browser())->IsObjectViewerVisible());
+
+    // Leaving the rows for the viewer's page asks the viewer, which may refuse.
+    gLog.RefuseVisible = true;
+    form->PageControl2->setCurrentIndex(1);
+    EXPECT_EQ(form->PageControl2->currentIndex(), 0);
+}
+
+TEST_F(SearchFormTest, CountOfDistinctObjectsFollowsTheSearchValues)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    ChooseSearchLayout(form, 0);
+    SetValue(form, QStringLiteral("KOMMUNE"), QStringLiteral("Lom"), QStringLiteral("STED"));
+    const int expected = KolvaneTest::AdminSelect(QStringLiteral(
+        "select count(distinct fs.fotoark_id) from foto_solgran.fotoark_sted fs join foto_solgran.sted s using (sted_id) "
+        "where upper(s.kommune) = 'LOM'")).toInt();
+    ASSERT_GT(expected, 0);
+    // No search needs to have run.
+    EXPECT_EQ(form->CountDistinctObjects(), expected);
+    EXPECT_EQ(messages().last(), QStringLiteral("Antall unike objekter/poster i søkeresultatet: %1").arg(expected));
+    EXPECT_TRUE(form->ResultIDsSQL().startsWith(QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM ")));
+}
+
+TEST_F(SearchFormTest, InsertsThroughTheBrowser)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    auto inserts = Supports<IQIVBrowserSupportingInserts>(form->Browser());
+    ASSERT_TRUE(inserts);
+    inserts->BeginInserts();
+    inserts->AddInsert(QStringLiteral("9"), QString());
+    EXPECT_THROW(inserts->EndInserts(true, 0, nullptr), Exception) << "no search has been done";
+
+    form->Browser()->BrowseObjects({QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")});
+    ASSERT_TRUE(WaitForSearch(form));
+    ASSERT_EQ(Ids(form), (QStringList{"1", "2", "3"}));
+    auto rowId = [](const QString& AId) {
+        return KolvaneTest::AdminSelect(QStringLiteral("select rowid from foto_solgran.fotoark where fotoark_id = ") + AId);
+    };
+    // In the middle, not in the given order: the new rows read in queue order before the current one.
+    QTreeView* view = form->Grid1->View();
+    view->setCurrentIndex(form->Grid1->Model()->index(1, 0));
+    inserts->BeginInserts();
+    inserts->AddInsert(QStringLiteral("10"), rowId(QStringLiteral("10")));
+    inserts->AddInsert(QStringLiteral("11"), rowId(QStringLiteral("11")));
+    inserts->EndInserts(false, 0, nullptr);
+    EXPECT_EQ(Ids(form), (QStringList{"1", "10", "11", "2", "3"}));
+    EXPECT_EQ(form->GetCurrentID(), QStringLiteral("2")) << "back on the row it stood on";
+    // The new rows were read again from the database.
+    const int title = form->OracleDataSet1->FieldByName(QStringLiteral("TITTEL"))->Index();
+    EXPECT_EQ(form->OracleDataSet1->FieldValue(1, title).toString(),
+              KolvaneTest::AdminSelect(QStringLiteral("select tittel from foto_solgran.fotoark where fotoark_id = 10")));
+    // After the last row: appended in queue order.
+    view->setCurrentIndex(form->Grid1->Model()->index(4, 0));
+    inserts->BeginInserts();
+    inserts->AddInsert(QStringLiteral("20"), rowId(QStringLiteral("20")));
+    inserts->AddInsert(QStringLiteral("21"), rowId(QStringLiteral("21")));
+    inserts->EndInserts(false, 1, nullptr);
+    EXPECT_EQ(Ids(form), (QStringList{"1", "10", "11", "2", "3", "20", "21"}));
+    // Replacing the current row: the handler hears the replaced id; nothing is deleted in the database.
+    view->setCurrentIndex(form->Grid1->Model()->index(0, 0));
+    QStringList deleted;
+    inserts->BeginInserts();
+    inserts->AddInsert(QStringLiteral("30"), rowId(QStringLiteral("30")));
+    inserts->EndInserts(true, 2, [&](const QString& AId) { deleted << AId; });
+    EXPECT_EQ(deleted, QStringList{"1"});
+    EXPECT_EQ(Ids(form), (QStringList{"30", "10", "11", "2", "3", "20", "21"}));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from foto_solgran.fotoark where fotoark_id = 1")),
+              QStringLiteral("1"));
+    // Removing the current row on a form without list touches only the grid.
+    Supports<IQIVBrowserSupportingRemove>(form->Browser())->RemoveCurrentObject();
+    EXPECT_EQ(Ids(form).size(), 6);
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from foto_solgran.fotoark where fotoark_id = 30")),
+              QStringLiteral("1"));
+}
+
+TEST_F(SearchFormTest, AReplacingInsertOnAListFormKeepsTheListWhole)
+{
+    auto list = std::make_shared<TTestDBList>(
+        101, ltPickList, QStringLiteral("Plukk"), QString(),
+        KolvaneTest::AdminSelect(QStringLiteral("select liste_id from lister.liste where namn = 'Bilete frå Røros'")).toInt());
+    Controller()->BrowseList(list);
+    TfrmObjektRedigering* form = Forms().value(0);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(WaitForSearch(form));
+    const QString first = Ids(form).value(0);
+    ASSERT_FALSE(first.isEmpty());
+    auto inserts = Supports<IQIVBrowserSupportingInserts>(form->Browser());
+    QStringList deleted;
+    inserts->BeginInserts();
+    inserts->AddInsert(QStringLiteral("2999"), QString());
+    inserts->EndInserts(true, 2, [&](const QString& AId) { deleted << AId; });
+    // The new object went into the list before the replaced one left it, and the handler was called.
+    EXPECT_EQ(list->Calls, (QStringList{QStringLiteral("legg til 101: 2999"), QStringLiteral("fjern 101: ") + first}));
+    EXPECT_EQ(deleted, QStringList{first});
+    EXPECT_EQ(Ids(form).value(0), QStringLiteral("2999"));
+
+    // A list that its SQL defines cannot take the new object: the replacement is refused there.
+    auto sqlList = std::make_shared<TTestDBList>(101, ltCustomSQL, QStringLiteral("Utval"),
+                                                 QStringLiteral("select fotoark_id from foto_solgran.fotoark where fotoark_id < 4"));
+    Controller()->BrowseList(sqlList);
+    TfrmObjektRedigering* sqlForm = nullptr;
+    for (TfrmObjektRedigering* f : Forms())
+        if (f != form)
+            sqlForm = f;
+    ASSERT_TRUE(sqlForm);
+    ASSERT_TRUE(WaitForSearch(sqlForm));
+    auto sqlInserts = Supports<IQIVBrowserSupportingInserts>(sqlForm->Browser());
+    sqlInserts->BeginInserts();
+    sqlInserts->AddInsert(QStringLiteral("2999"), QString());
+    try {
+        sqlInserts->EndInserts(true, 2, [&](const QString& AId) { deleted << AId; });
+        FAIL() << "the replacement was not refused";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QivReplaceInListRefusedText);
+    }
+    EXPECT_TRUE(sqlList->Calls.isEmpty());
+    EXPECT_EQ(Ids(sqlForm), (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(ViewerHostTest, ClosingWhileASearchRunsStopsItAndLetsTheViewerGoFirst)
+{
+    TfrmObjektRedigering* form = Open(101);
+    QPointer<THostedViewer> viewer = Hosted(form);
+    ASSERT_TRUE(viewer);
+    // A search that takes its time: every card against every card's places.
+    SetValue(form, QStringLiteral("TITTEL"), QStringLiteral("%"));
+    ChooseSorting(form, QStringLiteral("MOTIVBESKRIVELSE"));
+    form->acExecuteSearch->trigger();
+    ASSERT_TRUE(form->Searching());
+    QPointer<TfrmObjektRedigering> gone = form;
+    form->close();
+    ASSERT_TRUE(WaitUntil([&] { Flush(); return gone.isNull(); }));
+    EXPECT_TRUE(viewer.isNull());
+    EXPECT_EQ(gLog.Detaches, 1);
+    EXPECT_TRUE(gLog.DetachedAtDestroy);
+    EXPECT_TRUE(gLog.SessionAtDestroy);
+}
