@@ -116,13 +116,17 @@ void TQivSearchValues::Clear()
         row.first->setText(1, QString());
 }
 
-QTreeWidgetItem* TQivSearchValues::FindRow(const QString& AFieldName, const QString& ATableName) const
+QTreeWidgetItem* TQivSearchValues::FindRow(const QString& AFieldName, const QList<int>& APath) const
 {
-    for (const auto& [item, field] : fRows)
-        if (field->GetField()->FieldName().compare(AFieldName, Qt::CaseInsensitive) == 0 &&
-            (ATableName.isEmpty() ||
-             field->GetTableNode()->GetTable()->TableName().compare(ATableName, Qt::CaseInsensitive) == 0))
+    for (const auto& [item, field] : fRows) {
+        if (field->GetField()->FieldName().compare(AFieldName, Qt::CaseInsensitive) != 0)
+            continue;
+        QList<int> path;
+        for (QivRef<IQivTableNode> node = field->GetTableNode(); node && node->GetPrevNode(); node = node->GetPrevNode())
+            path.prepend(node->GetTable()->ID());
+        if (path == APath)
             return item;
+    }
     return nullptr;
 }
 
@@ -1185,6 +1189,7 @@ void TfrmObjektRedigering::EndInserts(bool AInGivenOrder, int APosition, const T
             fCurrentList->Add(fTableID, ids, added);
         }
         append = lastRow();
+        const int row = ds->RecNo();
         fDeleteEventHandler = AOnDelete;
         try {
             ds->Delete();
@@ -1194,6 +1199,9 @@ void TfrmObjektRedigering::EndInserts(bool AInGivenOrder, int APosition, const T
         }
         fDeleteEventHandler = nullptr;
         append = append || ds->IsEmpty();
+        // The row that followed the replaced one is the current row, in the grid as in the dataset.
+        if (!append)
+            Grid1->View()->setCurrentIndex(Grid1->Model()->index(row, 0));
     } else if (APosition == 1 && !append) {
         if (lastRow())
             append = true;

@@ -56,8 +56,9 @@ public:
     // Shows the builder's constraints in the rows.
     void ShowConstraintValues(const QivRef<IQivQueryBuilder>& ABuilder);
     void Clear();
-    // The row of a field, by field name and (when given) the name of the field's table.
-    QTreeWidgetItem* FindRow(const QString& AFieldName, const QString& ATableName = QString()) const;
+    // The row of a field by its name, on the table node reached from the root through the tables
+    // with these ids (none: the root table's own field).
+    QTreeWidgetItem* FindRow(const QString& AFieldName, const QList<int>& APath = {}) const;
     QTreeWidget* Tree() const { return fTree; }
 
 private:

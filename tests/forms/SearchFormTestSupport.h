@@ -7,6 +7,8 @@
 #include "basis/QIV_DatasetThread.h"
 #include "forms/F_Sokeskjema.h"
 #include "forms/Fra_ObjectViewer.h"
+#include "forms/QIV_ExpressGrid.h"
+#include "forms/QIV_MetaData_ExpressGrid.h"
 #include "forms/Qiv_StandardBrowseImplementation.h"
 #include "forms/Qiv_ViewerFrameClass.h"
 #include "meta/QIV_MetaData.h"
@@ -15,6 +17,11 @@
 #include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>

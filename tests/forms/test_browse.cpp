@@ -8,8 +8,7 @@
 #include "forms/Fra_ApplicationInfo.h"
 #include "forms/U_ReferanseTabellRedigering.h"
 
-#include <QLabel>
-#include <QTabWidget>
+#include <QTextBrowser>
 
 namespace {
 
@@ -211,8 +210,7 @@ TEST_F(ViewerHostTest, TheTablesViewerIsDockedAndFedByTheWindow)
     ASSERT_EQ(Forms().size(), 2);
     EXPECT_EQ(gLog.Viewed, QStringList{QStringLiteral("7")});
     for (TfrmObjektRedigering* form : Forms())
-        if (form != window)
-            EXPECT_EQ(form->PageControl2->currentIndex(), 1);
+        EXPECT_EQ(form->PageControl2->currentIndex(), form == window ? 0 : 1);
 }
 
 TEST_F(ViewerHostTest, ClosingAsksTheViewerAndLetsItGoBeforeTheSession)

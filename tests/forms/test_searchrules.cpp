@@ -29,15 +29,23 @@ protected:
     void TearDown() override
     {
         query.reset();
+        fServices.reset();
         FormsTest::TearDown();
     }
     // The first column of every row the SQL selects.
     QStringList Rows(const QString& ASQL)
     {
+        if (!fServices)
+            fServices = NewServices();
+        TOracleDataSet ds;
+        fServices->AssignConnectionTo(&ds);
+        ds.ReadOnly = true;
+        ds.SetSQL(ASQL);
+        ds.Open();
+        ds.Last();
         QStringList rows;
-        std::unique_ptr<TOracleDataSet> ds(NewServices()->OpenDataSet(ASQL));
-        for (ds->First(); !ds->Eof(); ds->Next())
-            rows << ds->Fields(0)->AsString();
+        for (int row = 0; row < ds.RecordCount(); ++row)
+            rows << ds.FieldValue(row, 0).toString();
         return rows;
     }
     static QString Message(const std::function<void()>& AStep)
@@ -50,6 +58,7 @@ protected:
         return QString();
     }
     std::unique_ptr<TQivSearchFormQuery> query;
+    QivRef<IQivDBServices> fServices;
 };
 
 } // namespace

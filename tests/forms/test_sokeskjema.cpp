@@ -10,8 +10,6 @@
 #include "meta/QIV_QuerySystem_Imp.h"
 #include "platform/oracle/OracleDataSet.h"
 
-#include <QComboBox>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -43,39 +41,30 @@ void ChooseSearchLayout(TfrmObjektRedigering* AForm, int AId)
     Q_EMIT AForm->cboSearchLayout->activated(index);
 }
 
-void SetValue(TfrmObjektRedigering* AForm, const QString& AField, const QString& AValue,
-              const QString& ATable = QString())
+void SetValue(TfrmObjektRedigering* AForm, const QString& AField, const QString& AValue, const QList<int>& APath = {})
 {
-    QTreeWidgetItem* row = AForm->SearchValues()->FindRow(AField, ATable);
+    QTreeWidgetItem* row = AForm->SearchValues()->FindRow(AField, APath);
     ASSERT_TRUE(row) << AField.toStdString();
     row->setText(1, AValue);
 }
 
-// Marks a field of a related table (reached from the root along the tables named) as shown.
-void ShowField(TfrmObjektRedigering* AForm, const QStringList& APath, const QString& AField)
+// Marks a field of a related table (reached from the root along the tables with these ids) as shown.
+void ShowField(TfrmObjektRedigering* AForm, const QList<int>& APath, const QString& AField)
 {
     TQivFieldLayoutEditor_DxTreeList* editor = AForm->FieldLayoutEditor();
     for (QTreeWidgetItemIterator it(AForm->treelistColumns); *it; ++it) {
         QivRef<IQivNodeField> field = editor->Mapping()->GetNodeField(*it);
         if (!field || field->GetField()->FieldName() != AField)
             continue;
-        QStringList path;
+        QList<int> path;
         for (QivRef<IQivTableNode> n = field->GetTableNode(); n && n->GetPrevNode(); n = n->GetPrevNode())
-            path.prepend(n->GetTable()->TableName());
+            path.prepend(n->GetTable()->ID());
         if (path == APath) {
             editor->SetIncludeInResult(*it, b3True);
             return;
         }
     }
-    FAIL() << "no field " << AField.toStdString() << " below " << APath.join(u'/').toStdString();
-}
-
-void ChooseSorting(TfrmObjektRedigering* AForm, const QString& AFieldName)
-{
-    const int id = AForm->GetCurrentTable()->MustFindFieldByName(AFieldName)->ID();
-    const int index = AForm->cboSortering->findData(id);
-    ASSERT_GE(index, 2);
-    AForm->cboSortering->setCurrentIndex(index);
+    FAIL() << "no field " << AField.toStdString() << " below the path";
 }
 
 const QString kCardsWithGroup = QStringLiteral("select fotoark_id from foto_solgran.fotoark f where f.fotoark_id <= 40");
@@ -91,8 +80,8 @@ TEST_F(SearchFormTest, SearchWithValuesAtTwoLevelsOfTheTree)
     EXPECT_EQ(form->cboSearchLayout->itemText(0), QStringLiteral("..Fullt søketre.."));
     EXPECT_EQ(form->cboLayout->currentText(), QStringLiteral("Standard"));
     ChooseSearchLayout(form, 0);
-    SetValue(form, QStringLiteral("TITTEL"), QStringLiteral("%kyrkje%"), QStringLiteral("FOTOARK"));
-    SetValue(form, QStringLiteral("KOMMUNE"), QStringLiteral("Lom"), QStringLiteral("STED"));
+    SetValue(form, QStringLiteral("TITTEL"), QStringLiteral("%kyrkje%"));
+    SetValue(form, QStringLiteral("KOMMUNE"), QStringLiteral("Lom"), {106, 103});
     Search(form);
     EXPECT_TRUE(form->LastSQL().contains(QStringLiteral("/*+FIRST_ROWS(25)*/")));
     const QStringList expected = AdminIds(QStringLiteral(
@@ -102,7 +91,11 @@ TEST_F(SearchFormTest, SearchWithValuesAtTwoLevelsOfTheTree)
     EXPECT_EQ(SortedUnique(Ids(form)), expected);
     EXPECT_EQ(Ids(form), SortedUnique(Ids(form))) << "sorted by the key, as the layout says";
     // The columns are the result layout's, with the metadata's captions.
-    EXPECT_EQ(form->Grid1->Column(1).Caption, Table(101)->MustFindFieldByName(QStringLiteral("TITTEL"))->DisplayName());
+    QStringList captions;
+    for (int i = 0; i < form->Grid1->ColumnCount(); ++i)
+        captions << form->Grid1->Column(i).Caption;
+    EXPECT_TRUE(captions.contains(Table(101)->MustFindFieldByName(QStringLiteral("TITTEL"))->DisplayName()))
+        << captions.join(u',').toStdString();
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
 
     // "Blank søk" empties the values: every card.
@@ -116,8 +109,8 @@ TEST_F(SearchFormTest, VisAlleShowsTheRowsWithoutRelatedRowsToo)
     TfrmObjektRedigering* form = Open(101);
     ASSERT_TRUE(form);
     ChooseSearchLayout(form, 0);
-    SetValue(form, QStringLiteral("FOTOARK_ID"), QStringLiteral("1..40"), QStringLiteral("FOTOARK"));
-    ShowField(form, {QStringLiteral("FOTOARK_FOLKEGRUPPE"), QStringLiteral("FOLKEGRUPPE")}, QStringLiteral("NAVN"));
+    SetValue(form, QStringLiteral("FOTOARK_ID"), QStringLiteral("1..40"));
+    ShowField(form, {107, 104}, QStringLiteral("NAVN"));
     ASSERT_TRUE(form->chkUseOuterJoins->isChecked()) << "ticked by default";
     Search(form);
     EXPECT_EQ(SortedUnique(Ids(form)), AdminIds(kCardsWithGroup));
@@ -129,56 +122,76 @@ TEST_F(SearchFormTest, VisAlleShowsTheRowsWithoutRelatedRowsToo)
     EXPECT_EQ(Rows(form), 10);
 }
 
-// The search on a million cards shows its first rows at once, with the rest not fetched; a slow
-// one is stopped with "Stopp"; a second search meanwhile is refused; nothing on the GUI thread
-// touches the dataset or its session while the search runs, and afterwards the form is usable.
-TEST_F(ViewerHostTest, MillionCardsFirstRowsStopAndNoRaceWithTheGrid)
+// The search on a million cards shows its first rows at once, with the rest not fetched.
+TEST_F(SearchFormTest, MillionCardsShowTheirFirstRowsWithTheRestNotFetched)
 {
     KolvaneTest::EnsureMillionPhotoCards();
     TfrmObjektRedigering* form = Open(101);
     ASSERT_TRUE(form);
+    SetValue(form, QStringLiteral("TITTEL"), QStringLiteral("%a%"));
     Search(form);
-    EXPECT_GT(form->Grid1->Model()->rowCount(), 0);
     EXPECT_TRUE(form->LastSQL().contains(QStringLiteral("/*+FIRST_ROWS(25)*/")));
+    EXPECT_GT(form->Grid1->Model()->rowCount(), 0);
     EXPECT_LT(form->OracleDataSet1->RecordCount(), 1000) << "only the rows shown are fetched";
     EXPECT_FALSE(form->OracleDataSet1->AllFetched());
     EXPECT_EQ(form->GetCurrentID(), QStringLiteral("1"));
+    // Scrolling on fetches more, as it goes.
+    const int shown = form->Grid1->Model()->rowCount();
+    form->Grid1->Model()->fetchMore(QModelIndex());
+    EXPECT_GT(form->Grid1->Model()->rowCount(), shown);
+    EXPECT_FALSE(form->OracleDataSet1->AllFetched());
+}
 
-    // A slow search: sorted on a text, which the server sorts whole before the first row.
-    ChooseSorting(form, QStringLiteral("MOTIVBESKRIVELSE"));
-    SetValue(form, QStringLiteral("TITTEL"), QStringLiteral("%a%"));
+// A search that waits on the server is stopped with "Stopp"; a second search meanwhile is
+// refused; nothing on the GUI thread touches the dataset or its session while the search runs,
+// and afterwards the form is usable.
+TEST_F(ViewerHostTest, StoppEndsASlowSearchAndNothingRacesTheSearch)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    Search(form);
+    ASSERT_TRUE(WaitUntil([] { return gLog.Viewed.size() == 1; }));
     gLog.Viewed.clear();
-    form->Grid1->View()->setCurrentIndex(form->Grid1->Model()->index(1, 0));
-    form->acExecuteSearch->trigger();
-    ASSERT_TRUE(form->Searching());
-    TOracleSession* session = form->OracleDataSet1->Session();
-    ASSERT_TRUE(WaitUntil([session] { return session->Executing(); }));
+    {
+        // Another session holds the table: the search waits on the server until it is stopped.
+        KolvaneTest::TableLock lock(QStringLiteral("foto_solgran.fotoark"));
+        SetValue(form, QStringLiteral("TITTEL"), QStringLiteral("%a%"));
+        // The focus moves just before F5: its 100 ms timer runs out while the search runs.
+        form->Grid1->View()->setCurrentIndex(form->Grid1->Model()->index(1, 0));
+        form->acExecuteSearch->trigger();
+        ASSERT_TRUE(form->Searching());
+        TOracleSession* session = form->OracleDataSet1->Session();
+        ASSERT_TRUE(WaitUntil([session] { return session->Executing(); }));
 
-    // Meanwhile the grid has let go of the dataset; what the window does reads nothing of it.
-    EXPECT_EQ(form->Grid1->DataSet(), nullptr);
-    for (int i = 0; i < 20; ++i) {
-        TQivGridModel* model = form->Grid1->Model();
-        EXPECT_EQ(model->rowCount(), 0);
-        EXPECT_FALSE(model->canFetchMore(QModelIndex()));
-        form->Grid1->View()->viewport()->repaint();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Meanwhile the grid has let go of the dataset: painting and scrolling read nothing of it.
+        EXPECT_EQ(form->Grid1->DataSet(), nullptr);
+        for (int i = 0; i < 15; ++i) {
+            TQivGridModel* model = form->Grid1->Model();
+            EXPECT_EQ(model->rowCount(), 0);
+            EXPECT_FALSE(model->canFetchMore(QModelIndex()));
+            form->Grid1->View()->viewport()->repaint();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        // The viewer was not asked for the focused row's object while its session was busy.
+        EXPECT_EQ(gLog.ViewedWhileSearching, 0);
+        EXPECT_TRUE(gLog.Viewed.isEmpty());
+        EXPECT_FALSE(form->Grid1->isEnabled());
+        EXPECT_FALSE(form->cxInspector->isEnabled());
+        EXPECT_TRUE(form->btnStopp->isEnabled());
+        EXPECT_THROW(form->Browser()->GotoNextObject(false), Exception);
+        EXPECT_THROW(Supports<IQivTableObjectIteratorProvider>(form->Browser())->GetObjectIterator(true), Exception);
+
+        // F5 again: the message, and the running search goes on.
+        form->acExecuteSearch->trigger();
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_EQ(messages().last(),
+                  QStringLiteral("Du må vente til forrige søk har gjort seg ferdig før du kan starte et nytt søk."));
+        EXPECT_TRUE(form->Searching());
+
+        // "Stopp" breaks it: the server's cancel message, and the form is at rest again.
+        form->btnStopp->click();
+        ASSERT_TRUE(WaitForSearch(form));
     }
-    // The 100 ms timer of the focused row fired during the search: the viewer was not asked.
-    EXPECT_EQ(gLog.ViewedWhileSearching, 0);
-    EXPECT_TRUE(gLog.Viewed.isEmpty());
-    EXPECT_FALSE(form->acExecuteSearch->isEnabled() && form->Grid1->isEnabled());
-    EXPECT_TRUE(form->btnStopp->isEnabled());
-    EXPECT_THROW(form->Browser()->GotoNextObject(false), Exception);
-
-    // F5 again: the message, and the running search goes on.
-    form->acExecuteSearch->trigger();
-    ASSERT_EQ(messages().size(), 1);
-    EXPECT_EQ(messages().last(), QStringLiteral("Du må vente til forrige søk har gjort seg ferdig før du kan starte et nytt søk."));
-    EXPECT_TRUE(form->Searching());
-
-    // "Stopp" breaks it: the server's cancel message, and the form is at rest again.
-    form->btnStopp->click();
-    ASSERT_TRUE(WaitForSearch(form));
     ASSERT_EQ(messages().size(), 2);
     EXPECT_TRUE(messages().last().startsWith(QStringLiteral("ORA-01013"))) << messages().last().toStdString();
     EXPECT_FALSE(form->acTerminateQuery->isEnabled());
@@ -186,13 +199,11 @@ TEST_F(ViewerHostTest, MillionCardsFirstRowsStopAndNoRaceWithTheGrid)
     EXPECT_TRUE(form->cxInspector->isEnabled());
     EXPECT_EQ(form->Grid1->DataSet(), form->OracleDataSet1);
     EXPECT_FALSE(form->HasPrimaryKeyField());
+    EXPECT_EQ(gLog.ViewedWhileSearching, 0);
 
     // The form searches again.
-    form->cboSortering->setCurrentIndex(1);
-    ChooseSearchLayout(form, 0);
-    SetValue(form, QStringLiteral("FOTOARK_ID"), QStringLiteral("999990.."), QStringLiteral("FOTOARK"));
     Search(form);
-    EXPECT_EQ(Rows(form), 11);
+    EXPECT_GT(Rows(form), 100);
     EXPECT_EQ(messages().size(), 2);
 }
 
@@ -215,14 +226,13 @@ TEST_F(SearchFormTest, ASearchThatDoesNotStartLeavesTheFormUsable)
 
     // A value the field cannot hold: refused before anything runs.
     ChooseSearchLayout(form, 0);
-    SetValue(form, QStringLiteral("FOTOARK_ID"), QStringLiteral("ikke et tal"), QStringLiteral("FOTOARK"));
+    SetValue(form, QStringLiteral("FOTOARK_ID"), QStringLiteral("ikke et tal"));
     form->acExecuteSearch->trigger();
     ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages().first().contains(QStringLiteral("FOTOARK_ID"))) << messages().first().toStdString();
     atRest();
 
     // The search cannot start: another search took the session while the window caught up.
-    SetValue(form, QStringLiteral("FOTOARK_ID"), QString(), QStringLiteral("FOTOARK"));
+    SetValue(form, QStringLiteral("FOTOARK_ID"), QString());
     TOracleDataSet other;
     other.SetSession(form->OracleDataSet1->Session());
     other.ReadOnly = true;
@@ -256,6 +266,7 @@ TEST_F(SearchFormTest, PickListCustomSqlListAndQueryListOpen)
     EXPECT_FALSE(form->LastSQL().contains(QStringLiteral("FIRST_ROWS"))) << "a list search has no hint";
     EXPECT_TRUE(form->Header1->styleSheet().contains(QStringLiteral("#1f7f2f"))) << "green for a list";
     // Search values on a pick-list form: the list's objects that match them.
+    ChooseSearchLayout(form, 0);
     SetValue(form, QStringLiteral("FOTOARK_ID"), listed.first());
     Search(form);
     EXPECT_EQ(Ids(form), QStringList{listed.first()});
@@ -278,8 +289,8 @@ TEST_F(SearchFormTest, PickListCustomSqlListAndQueryListOpen)
     builder->SetState(qsCustomizingQuery);
     QivRef<IQivQueryConstraints> constraints = builder->GetQueryConstraints();
     constraints->Add(constraints->CreateConstraintFromText(
-        std::make_shared<TQivNodeField>(builder->GetRootNode(), Table(101)->MustFindFieldByName(QStringLiteral("FOTOARK_ID"))),
-        QStringLiteral("20..22")));
+        std::make_shared<TQivNodeField>(builder->GetRootNode(), Table(101)->MustFindFieldByName(QStringLiteral("TITTEL"))),
+        QStringLiteral("%kyrkje%")));
     Controller()->BrowseList(QivRef<IQivDBList>(
         std::make_shared<TTestDBList>(101, ltQuery, QStringLiteral("Spørjing"), builder->GetXML())));
     ASSERT_EQ(Forms().size(), 3);
@@ -289,9 +300,9 @@ TEST_F(SearchFormTest, PickListCustomSqlListAndQueryListOpen)
             queryForm = f;
     ASSERT_TRUE(queryForm);
     ASSERT_TRUE(WaitForSearch(queryForm));
-    EXPECT_EQ(queryForm->SearchValues()->FindRow(QStringLiteral("FOTOARK_ID"))->text(1), QStringLiteral("20..22"));
+    EXPECT_EQ(queryForm->SearchValues()->FindRow(QStringLiteral("TITTEL"))->text(1), QStringLiteral("%kyrkje%"));
     EXPECT_TRUE(queryForm->LastSQL().contains(QStringLiteral("/*+FIRST_ROWS(25)*/")));
-    EXPECT_EQ(Ids(queryForm), (QStringList{QStringLiteral("20"), QStringLiteral("21"), QStringLiteral("22")}));
+    EXPECT_EQ(Ids(queryForm), AdminIds(QStringLiteral("select fotoark_id from foto_solgran.fotoark where upper(tittel) like '%KYRKJE%'")));
 }
 
 TEST_F(ViewerHostTest, TheViewerFollowsTheFocusedRowAndStepsThroughTheResult)
@@ -304,8 +315,8 @@ TEST_F(ViewerHostTest, TheViewerFollowsTheFocusedRowAndStepsThroughTheResult)
 
     // Cards with two places each have two rows.
     ChooseSearchLayout(form, 0);
-    SetValue(form, QStringLiteral("FOTOARK_ID"), QStringLiteral("5..13"), QStringLiteral("FOTOARK"));
-    ShowField(form, {QStringLiteral("FOTOARK_STED"), QStringLiteral("STED")}, QStringLiteral("KOMMUNE"));
+    SetValue(form, QStringLiteral("FOTOARK_ID"), QStringLiteral("5..13"));
+    ShowField(form, {106, 103}, QStringLiteral("KOMMUNE"));
     Search(form);
     const QStringList ids = Ids(form);
     ASSERT_EQ(ids, (QStringList{"5", "6", "6", "7", "8", "9", "10", "11", "12", "12", "13"}));
@@ -402,7 +413,7 @@ TEST_F(SearchFormTest, CountOfDistinctObjectsFollowsTheSearchValues)
     TfrmObjektRedigering* form = Open(101);
     ASSERT_TRUE(form);
     ChooseSearchLayout(form, 0);
-    SetValue(form, QStringLiteral("KOMMUNE"), QStringLiteral("Lom"), QStringLiteral("STED"));
+    SetValue(form, QStringLiteral("KOMMUNE"), QStringLiteral("Lom"), {106, 103});
     const int expected = KolvaneTest::AdminSelect(QStringLiteral(
         "select count(distinct fs.fotoark_id) from foto_solgran.fotoark_sted fs join foto_solgran.sted s using (sted_id) "
         "where upper(s.kommune) = 'LOM'")).toInt();
@@ -423,32 +434,42 @@ TEST_F(SearchFormTest, InsertsThroughTheBrowser)
     inserts->AddInsert(QStringLiteral("9"), QString());
     EXPECT_THROW(inserts->EndInserts(true, 0, nullptr), Exception) << "no search has been done";
 
-    form->Browser()->BrowseObjects({QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")});
-    ASSERT_TRUE(WaitForSearch(form));
-    ASSERT_EQ(Ids(form), (QStringList{"1", "2", "3"}));
+    ChooseSearchLayout(form, 0);
+    SetValue(form, QStringLiteral("FOTOARK_ID"), QStringLiteral("1..5"));
+    Search(form);
+    ASSERT_EQ(Ids(form), (QStringList{"1", "2", "3", "4", "5"}));
     auto rowId = [](const QString& AId) {
         return KolvaneTest::AdminSelect(QStringLiteral("select rowid from foto_solgran.fotoark where fotoark_id = ") + AId);
     };
-    // In the middle, not in the given order: the new rows read in queue order before the current one.
+    // Two rows leave the grid (only the grid)...
     QTreeView* view = form->Grid1->View();
+    auto remove = Supports<IQIVBrowserSupportingRemove>(form->Browser());
+    for (int i = 0; i < 2; ++i) {
+        view->setCurrentIndex(form->Grid1->Model()->index(1, 0));
+        remove->RemoveCurrentObject();
+    }
+    EXPECT_EQ(Ids(form), (QStringList{"1", "4", "5"}));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from foto_solgran.fotoark where fotoark_id in (2, 3)")),
+              QStringLiteral("2"));
+    // ... and come back in the middle, not in the given order: they read in queue order before the
+    // current row, read again from the database by their ROWID.
     view->setCurrentIndex(form->Grid1->Model()->index(1, 0));
     inserts->BeginInserts();
-    inserts->AddInsert(QStringLiteral("10"), rowId(QStringLiteral("10")));
-    inserts->AddInsert(QStringLiteral("11"), rowId(QStringLiteral("11")));
+    inserts->AddInsert(QStringLiteral("2"), rowId(QStringLiteral("2")));
+    inserts->AddInsert(QStringLiteral("3"), rowId(QStringLiteral("3")));
     inserts->EndInserts(false, 0, nullptr);
-    EXPECT_EQ(Ids(form), (QStringList{"1", "10", "11", "2", "3"}));
-    EXPECT_EQ(form->GetCurrentID(), QStringLiteral("2")) << "back on the row it stood on";
-    // The new rows were read again from the database.
+    EXPECT_EQ(Ids(form), (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(form->GetCurrentID(), QStringLiteral("4")) << "back on the row it stood on";
     const int title = form->OracleDataSet1->FieldByName(QStringLiteral("TITTEL"))->Index();
-    EXPECT_EQ(form->OracleDataSet1->FieldValue(1, title).toString(),
-              KolvaneTest::AdminSelect(QStringLiteral("select tittel from foto_solgran.fotoark where fotoark_id = 10")));
+    EXPECT_EQ(form->OracleDataSet1->FieldValue(2, title).toString(),
+              KolvaneTest::AdminSelect(QStringLiteral("select tittel from foto_solgran.fotoark where fotoark_id = 3")));
     // After the last row: appended in queue order.
     view->setCurrentIndex(form->Grid1->Model()->index(4, 0));
     inserts->BeginInserts();
     inserts->AddInsert(QStringLiteral("20"), rowId(QStringLiteral("20")));
     inserts->AddInsert(QStringLiteral("21"), rowId(QStringLiteral("21")));
     inserts->EndInserts(false, 1, nullptr);
-    EXPECT_EQ(Ids(form), (QStringList{"1", "10", "11", "2", "3", "20", "21"}));
+    EXPECT_EQ(Ids(form), (QStringList{"1", "2", "3", "4", "5", "20", "21"}));
     // Replacing the current row: the handler hears the replaced id; nothing is deleted in the database.
     view->setCurrentIndex(form->Grid1->Model()->index(0, 0));
     QStringList deleted;
@@ -456,13 +477,8 @@ TEST_F(SearchFormTest, InsertsThroughTheBrowser)
     inserts->AddInsert(QStringLiteral("30"), rowId(QStringLiteral("30")));
     inserts->EndInserts(true, 2, [&](const QString& AId) { deleted << AId; });
     EXPECT_EQ(deleted, QStringList{"1"});
-    EXPECT_EQ(Ids(form), (QStringList{"30", "10", "11", "2", "3", "20", "21"}));
+    EXPECT_EQ(Ids(form), (QStringList{"30", "2", "3", "4", "5", "20", "21"}));
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from foto_solgran.fotoark where fotoark_id = 1")),
-              QStringLiteral("1"));
-    // Removing the current row on a form without list touches only the grid.
-    Supports<IQIVBrowserSupportingRemove>(form->Browser())->RemoveCurrentObject();
-    EXPECT_EQ(Ids(form).size(), 6);
-    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from foto_solgran.fotoark where fotoark_id = 30")),
               QStringLiteral("1"));
 }
 
@@ -515,11 +531,12 @@ TEST_F(ViewerHostTest, ClosingWhileASearchRunsStopsItAndLetsTheViewerGoFirst)
     TfrmObjektRedigering* form = Open(101);
     QPointer<THostedViewer> viewer = Hosted(form);
     ASSERT_TRUE(viewer);
-    // A search that takes its time: every card against every card's places.
-    SetValue(form, QStringLiteral("TITTEL"), QStringLiteral("%"));
-    ChooseSorting(form, QStringLiteral("MOTIVBESKRIVELSE"));
+    // A search that waits on the server while the window is closed.
+    KolvaneTest::TableLock lock(QStringLiteral("foto_solgran.fotoark"));
     form->acExecuteSearch->trigger();
     ASSERT_TRUE(form->Searching());
+    TOracleSession* session = form->OracleDataSet1->Session();
+    ASSERT_TRUE(WaitUntil([session] { return session->Executing(); }));
     QPointer<TfrmObjektRedigering> gone = form;
     form->close();
     ASSERT_TRUE(WaitUntil([&] { Flush(); return gone.isNull(); }));

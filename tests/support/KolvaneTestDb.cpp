@@ -124,6 +124,24 @@ QString AdminSelect(const QString& sql, const QString& database)
     return exec(database.isEmpty() ? DatabaseName() : database, sql, true);
 }
 
+TableLock::TableLock(const QString& table) : fConn(adminConnect(DatabaseName()))
+{
+    PGresult* r = PQexec(fConn, QStringLiteral("BEGIN; LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table).toUtf8().constData());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const std::string msg = PQresultErrorMessage(r);
+    PQclear(r);
+    if (!ok) {
+        PQfinish(fConn);
+        throw std::runtime_error("lock failed: " + msg);
+    }
+}
+
+TableLock::~TableLock()
+{
+    PQclear(PQexec(fConn, "ROLLBACK"));
+    PQfinish(fConn);
+}
+
 void EnsureMillionPhotoCards()
 {
     if (AdminSelect(QStringLiteral("select count(*) from foto_solgran.fotoark")).toInt() >= 1000000)

@@ -27,6 +27,19 @@ void AdminExec(const QString& sql, const QString& database = QString());
 // One value from a query run as the superuser.
 QString AdminSelect(const QString& sql, const QString& database = QString());
 
+// A table locked against every other session, readers too, by the superuser in a transaction of
+// its own until the lock goes: a statement on the table waits meanwhile, as long as a test needs.
+class TableLock {
+public:
+    explicit TableLock(const QString& table);
+    ~TableLock();
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+
+private:
+    PGconn* fConn;
+};
+
 // Scales the demo photo cards of this process's database to a million with
 // db/generate_photocards.sql, unless they are there already (about a minute).
 void EnsureMillionPhotoCards();
