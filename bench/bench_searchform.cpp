@@ -1,0 +1,155 @@
+// The search form's whole road on the demo museum's 1,000,000 photo cards: a search with two
+// values (title and dating) from F5 through the query builder, the bridge and the dataset thread
+// to the first 100 rows shown in the result grid, against libpq in the same process running the
+// same PostgreSQL text through a cursor for 100 rows. The form's memory is compared for a search
+// of the whole million and of a thousand cards: it must not grow with the result.
+#include "Bench.h"
+#include "basis/QIV_Interaction.h"
+#include "forms/F_Sokeskjema.h"
+#include "forms/QIV_ExpressGrid.h"
+#include "meta/QIV_MetaController.h"
+#include "platform/oracle/OracleDataSet.h"
+#include "platform/oracle/QivSqlBridge.h"
+#include "shell/QIVF_DMain.h"
+#include "support/KolvaneTestDb.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTreeWidgetItem>
+#include <libpq-fe.h>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kShown = 100;
+
+// The benchmark asks nobody anything: a message is a failure of the run.
+class TNoUser : public TInterfacedObject, public IQivInteraction {
+public:
+    TQivMessageAnswer ShowMessage(const TQivMessageRequest& ARequest) override
+    {
+        Messages << ARequest.Text;
+        return {ARequest.CancelIndex, false};
+    }
+    bool InputText(const QString&, const QString&, QString&, bool) override { return false; }
+    bool ChooseFromList(const QString&, const QString&, const QStringList&, int&) override { return false; }
+    bool ExecuteForm(TQivFormRequest&) override { return false; }
+    QStringList Messages;
+};
+
+// F5 until the first rows are shown: every cell of them read as the grid shows it.
+qint64 SearchAndShow(TfrmObjektRedigering* AForm)
+{
+    AForm->acExecuteSearch->trigger();
+    while (AForm->Searching())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    TQivGridModel* model = AForm->Grid1->Model();
+    if (model->rowCount() < kShown && model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    qint64 check = 0;
+    for (int r = 0; r < kShown && r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+            check += model->data(model->index(r, c)).toString().size();
+    return check;
+}
+
+qint64 LibpqFirstRows(PGconn* AConn, const QByteArray& APgText)
+{
+    PQclear(PQexec(AConn, "BEGIN"));
+    PGresult* r = PQexec(AConn, "DECLARE c NO SCROLL CURSOR FOR " + APgText);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        throw std::runtime_error(PQresultErrorMessage(r));
+    PQclear(r);
+    r = PQexec(AConn, QByteArray("FETCH FORWARD ") + QByteArray::number(kShown) + " FROM c");
+    qint64 check = 0;
+    for (int row = 0; row < PQntuples(r); ++row)
+        for (int col = 0; col < PQnfields(r); ++col)
+            if (!PQgetisnull(r, row, col))
+                check += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
+    PQclear(r);
+    PQclear(PQexec(AConn, "CLOSE c"));
+    PQclear(PQexec(AConn, "COMMIT"));
+    return check;
+}
+
+void SetValue(TfrmObjektRedigering* AForm, const QString& AField, const QString& AValue)
+{
+    QTreeWidgetItem* row = AForm->SearchValues()->FindRow(AField);
+    if (!row)
+        throw std::runtime_error("the search layout has no row for the field");
+    row->setText(1, AValue);
+}
+
+} // namespace
+
+KOLVANE_BENCH(searchform_million_cards)
+{
+    KolvaneTest::EnsureMillionPhotoCards();
+    auto user = std::make_shared<TNoUser>();
+    QivRef<IQivInteraction> previous = QivSetInteraction(user);
+    const auto logon = KolvaneTest::MainUser();
+    if (!QivCreateMainDataModule({QStringLiteral("kolvane"), QStringLiteral("-u"),
+                                  logon.user + u'/' + logon.password + u'@' + logon.database, QStringLiteral("-a"),
+                                  QStringLiteral("1")}))
+        throw std::runtime_error("the main data module did not start");
+    TQIV_MetaController* controller = QIVFdmMain->TheMetaController;
+    TQivMetaData_Table* cards = controller->MetaData()->FindTableByID(101);
+    PGconn* c = BenchLibpqConnect();
+    long formKiB = 0, smallKiB = 0;
+    qint64 formNs = -1, libpqNs = -1;
+    QString sql;
+    {
+        TfrmObjektRedigering* form =
+            TfrmObjektRedigering::BrowseTable(controller, std::make_shared<TQivBrowseTableArguments>(cards, nullptr));
+        // Two values of the table's default search layout; the result is ordered by the key.
+        SetValue(form, QStringLiteral("TITTEL"), QStringLiteral("%kyrkje%"));
+        SetValue(form, QStringLiteral("DATERING"), QStringLiteral("1900..1950"));
+        for (int run = 0; run < 6; ++run) {
+            BenchResetPeakRss();
+            const long before = BenchCurrentRssKiB();
+            QElapsedTimer t;
+            t.start();
+            const qint64 check = SearchAndShow(form);
+            const qint64 ns = t.nsecsElapsed();
+            if (run > 0) {
+                formNs = formNs < 0 ? ns : qMin(formNs, ns);
+                formKiB = qMax(formKiB, BenchPeakRssKiB() - before);
+            }
+            sql = form->LastSQL();
+            t.restart();
+            const qint64 check2 = LibpqFirstRows(c, TQivSqlBridge::Translate(sql).text.toUtf8());
+            if (run > 0)
+                libpqNs = libpqNs < 0 ? t.nsecsElapsed() : qMin(libpqNs, t.nsecsElapsed());
+            if (check == 0 || check2 == 0)
+                throw std::runtime_error("no rows shown");
+        }
+        // The same road for a thousand cards, for the memory.
+        SetValue(form, QStringLiteral("TITTEL"), QString());
+        SetValue(form, QStringLiteral("DATERING"), QString());
+        SetValue(form, QStringLiteral("FILNAVN"), QStringLiteral("SM_F0000%"));
+        for (int run = 0; run < 3; ++run) {
+            BenchResetPeakRss();
+            const long before = BenchCurrentRssKiB();
+            SearchAndShow(form);
+            if (run > 0)
+                smallKiB = qMax(smallKiB, BenchPeakRssKiB() - before);
+        }
+        delete form;
+    }
+    PQfinish(c);
+    QivFreeMainDataModule();
+    QivSetInteraction(previous);
+    if (!user->Messages.isEmpty())
+        throw std::runtime_error(user->Messages.join(QStringLiteral(" | ")).toStdString());
+    out << QStringLiteral("   two-value search of %1 cards, first %2 rows shown: form %3 ms, libpq cursor %4 ms, "
+                          "ratio %5 (aim: at most 1.5); memory +%6 KiB, +%7 KiB for a thousand cards\n")
+               .arg(1000000)
+               .arg(kShown)
+               .arg(formNs / 1e6, 0, 'f', 2)
+               .arg(libpqNs / 1e6, 0, 'f', 2)
+               .arg(QString::number(double(formNs) / double(qMax<qint64>(1, libpqNs)), 'f', 2))
+               .arg(formKiB)
+               .arg(smallKiB);
+    out << QStringLiteral("   (the libpq side runs the PostgreSQL text of the form's statement: %1)\n")
+               .arg(TQivSqlBridge::Translate(sql).text.left(160) + QStringLiteral("..."));
+}
