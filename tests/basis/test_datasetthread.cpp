@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -128,15 +129,25 @@ TEST_F(DataSetThreadTest, SearchRunsBesideTheGuiAndRefusesASecondOnTheSession)
 
 TEST_F(DataSetThreadTest, BreakEndsTheSearchWithOra01013)
 {
-    // Broken at once, as soon as the worker's statement has begun, and after it has run a while.
-    for (int delay : {0, 300}) {
+    // Broken at once, as soon as the worker's statement has begun, after it has run a while, and
+    // while it waits for a table another session holds (as its cursor is declared).
+    const struct {
+        int delay;
+        bool locked;
+    } cases[] = {{0, false}, {300, false}, {300, true}};
+    for (const auto& [delay, locked] : cases) {
+        std::optional<KolvaneTest::TableLock> lock;
+        if (locked)
+            lock.emplace(QStringLiteral("kolvane.dt_stor"));
         user->Clear();
         expectMessage();
         shownOnGui = false;
         TOracleDataSet ds;
         ds.SetSession(&session);
         bool done = false, error = false;
-        QivStartDataSetThread(&ds, QStringLiteral("select 1 as n from dual, (select pg_sleep(30)) p"),
+        QivStartDataSetThread(&ds,
+                              locked ? QStringLiteral("select s.id from kolvane.dt_stor s")
+                                     : QStringLiteral("select 1 as n from dual, (select pg_sleep(30)) p"),
                               [&](TQIVDataSetThread* t) {
                                   error = t->OracleError();
                                   done = true;

@@ -546,7 +546,7 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
     // The server keeps its answers until the end of the pipeline unless asked. The answers to
     // what goes before the main statement must come at once: a break waits for them.
     auto flushBeforeMain = [&](const Step& s) {
-        if (s.main && !sent.isEmpty() && !PQsendFlushRequest(fConn)) {
+        if ((s.main || s.breakable) && !sent.isEmpty() && !PQsendFlushRequest(fConn)) {
             TPgResult none;
             throw ErrorFrom(none);
         }
@@ -620,7 +620,7 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
     for (const Sent& c : sent) {
         int i = c.step;
         TPgResult r;
-        if (!c.parse && steps[i].main) {
+        if (!c.parse && (steps[i].main || steps[i].breakable)) {
             BreakWindow window(this);
             r = NextResult();
         } else {
@@ -948,7 +948,7 @@ TOracleSession::TExecResult TOracleSession::ExecuteNativeSteps(const QVector<TNa
     static const QVector<TOracleParam> none;
     QVector<Step> s;
     for (int i = 0; i < steps.size(); ++i)
-        s << Step{steps[i].sql, steps[i].params ? steps[i].params : &none, i == mainIndex};
+        s << Step{steps[i].sql, steps[i].params ? steps[i].params : &none, i == mainIndex, false, false, true};
     TExecResult out;
     RunInTransaction(s, mayWrite, out, openBlock);
     return out;

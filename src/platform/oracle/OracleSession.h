@@ -189,6 +189,9 @@ private:
         bool main = false;
         bool prepare = false; // run as a named prepared statement, kept for the next time
         bool binaryResult = false;
+        // A break may end it: the caller's own statements (a cursor waiting on a lock as it is
+        // declared as much as the fetch), not what the layer wraps around them.
+        bool breakable = false;
     };
     QByteArray ConnInfo() const;
     void EnsureConnected() const;
