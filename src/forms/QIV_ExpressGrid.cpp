@@ -862,6 +862,12 @@ TQivGrid::TQivGrid(QWidget* AParent) : QWidget(AParent)
     fView->setModel(fModel);
     connect(fView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { CurrentChanged(current); });
+    // A row the dataset removed takes the focus along while the rows below it still stand where
+    // they stood; once they have moved up, the dataset stands on the row the focus stands on.
+    connect(fModel, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (IsGridMode() && fView->currentIndex().isValid())
+            CurrentChanged(fView->currentIndex());
+    });
     connect(fView->header(), &QHeaderView::customContextMenuRequested, this, &TQivGrid::HeaderMenu);
     connect(fView->header(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (IsGridMode())

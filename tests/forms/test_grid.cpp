@@ -49,6 +49,28 @@ TEST_F(GridModes, GridModeFetchesOnlyWhatIsShownAndTheDataSetFollowsTheFocus)
     EXPECT_EQ(m->data(m->index(0, 0)).toInt(), 1);
 }
 
+// The focus and the dataset stand on the same row after the dataset removed one: the first, one in
+// the middle and the last.
+TEST_F(GridModes, ARowTheDataSetRemovesLeavesTheFocusAndTheDataSetOnOneRow)
+{
+    ds.Close();
+    ds.ReadOnly = false;
+    ds.RowWindow = 0;
+    ds.OnApplyRecord = [](TOracleDataSet*, TUpdateKind, QString&, bool& AHandled) { AHandled = true; };
+    ds.Open();
+    TQivGridModel* m = grid.Model();
+    for (int row : {0, 5, m->rowCount() - 1}) {
+        grid.View()->setCurrentIndex(m->index(row, 0));
+        const int removed = ds.FieldByName(QStringLiteral("ID"))->AsInteger();
+        ds.Delete();
+        const int focused = grid.View()->currentIndex().row();
+        ASSERT_GE(focused, 0);
+        EXPECT_EQ(ds.RecNo(), focused) << "row " << row;
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), m->data(m->index(focused, 0)).toInt());
+        EXPECT_NE(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), removed);
+    }
+}
+
 TEST_F(GridModes, SortGroupModeLoadsAllSortsAndGroupsWithCounts)
 {
     grid.show();
