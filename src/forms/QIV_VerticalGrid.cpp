@@ -57,6 +57,12 @@ void TQivVerticalGridEditorRow::SetValue(const QVariant& i_value)
     Changed();
 }
 
+void TQivVerticalGridEditorRow::SetValueBackground(const QColor& i_colour)
+{
+    fValueBackground = i_colour;
+    Changed();
+}
+
 // =============================================================================================
 // Model
 
@@ -128,6 +134,8 @@ QVariant TQivVerticalGridModel::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
         if (row->IsCategory() || index.column() == 0)
             return QBrush(row->IsCategory() ? kCategoryBackground : kCategoryBackground.lighter(106));
+        if (editorRow && editorRow->ValueBackground().isValid())
+            return QBrush(editorRow->ValueBackground());
         return QVariant();
     default: return QVariant();
     }

@@ -5,6 +5,7 @@
 #include "platform/common/QivInterface.h"
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QMimeData>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -103,6 +104,9 @@ public:
     void SetValue(const QVariant& i_value);
     TQivEditProperties& Properties() { return fProperties; }
     const TQivEditProperties& Properties() const { return fProperties; }
+    // The colour the value cell is painted with; none (invalid): the grid's own.
+    QColor ValueBackground() const { return fValueBackground; }
+    void SetValueBackground(const QColor& i_colour);
 
     // Checks a text the user typed before the row takes it; raises an exception whose message
     // tells the user why the row cannot hold it.
@@ -111,6 +115,7 @@ public:
 private:
     QVariant fValue;
     TQivEditProperties fProperties;
+    QColor fValueBackground;
 };
 
 // The model behind the grid: column 0 the captions, column 1 the values.
