@@ -7,7 +7,8 @@
 #include "basis/QIV_Interaction.h"
 #include "forms/F_Sokeskjema.h"
 #include "forms/QIV_ExpressGrid.h"
-#include "meta/QIV_MetaController.h"
+#include "forms/QIV_MetaData_ExpressInspector.h"
+#include "meta/QIV_DoaMetaController.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/QivSqlBridge.h"
 #include "shell/QIVF_DMain.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTreeWidgetItem>
 #include <libpq-fe.h>
 #include <stdexcept>
 
@@ -74,10 +74,12 @@ qint64 LibpqFirstRows(PGconn* AConn, const QByteArray& APgText)
 
 void SetValue(TfrmObjektRedigering* AForm, const QString& AField, const QString& AValue)
 {
-    QTreeWidgetItem* row = AForm->SearchValues()->FindRow(AField);
+    TQivMetaData_Field* field = AForm->GetCurrentTable()->MustFindFieldByName(AField);
+    QivRef<IQivInspectorRow> row =
+        AForm->QueryInspector()->FindRowByNodeAndField(AForm->Query()->Builder()->GetRootNode(), field, false);
     if (!row)
         throw std::runtime_error("the search layout has no row for the field");
-    row->setText(1, AValue);
+    row->SetSearchText(AValue);
 }
 
 } // namespace

@@ -7,8 +7,11 @@
 #include "forms/D_L1ExpressGridExport.h"
 #include "forms/Fra_ApplicationInfo.h"
 #include "forms/QIV_ApplicationInfo.h"
+#include "basis/QIV_ExplorerViewer.h"
 #include "forms/QIV_ExpressGrid.h"
 #include "forms/QIV_MetaData_ExpressGrid.h"
+#include "forms/QIV_MetaData_ExpressInspector.h"
+#include "forms/QIV_VerticalGrid.h"
 #include "meta/QIV_GraphicSymbols.h"
 #include "meta/QIV_MetaController.h"
 #include "meta/QIV_MetaData.h"
@@ -22,10 +25,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDrag>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -69,92 +74,6 @@ QString HeaderStyle(bool AList)
 }
 
 } // namespace
-
-// --- The search values ---------------------------------------------------------------------------
-
-void TQivSearchValues::LoadSearchTreeLayout(const QivRef<IQivSearchTreeLayout>& ALayout)
-{
-    fTree->clear();
-    fRows.clear();
-    fLayout = ALayout;
-    Fill(ALayout->GetRootFieldGroup(), nullptr);
-    fTree->expandAll();
-    fTree->resizeColumnToContents(0);
-}
-
-void TQivSearchValues::BuildConstraints(const QivRef<IQivQueryBuilder>& ABuilder)
-{
-    // The value being typed counts.
-    if (QWidget* editor = fTree->focusWidget(); editor && editor != fTree)
-        editor->clearFocus();
-    ABuilder->SetState(qsCustomizingQuery);
-    QivRef<IQivQueryConstraints> constraints = ABuilder->GetQueryConstraints();
-    for (const auto& [item, field] : fRows) {
-        const QString text = item->text(1);
-        if (text.isEmpty())
-            continue;
-        QIV_ASSERT(field != nullptr);
-        QivRef<IQivQueryConstraint> constraint = constraints->CreateConstraintFromText(field, text);
-        QIV_ASSERT(constraint != nullptr);
-        constraints->Add(constraint);
-    }
-}
-
-void TQivSearchValues::ShowConstraintValues(const QivRef<IQivQueryBuilder>& ABuilder)
-{
-    QivRef<IQivQueryConstraints> constraints = ABuilder->GetQueryConstraints();
-    for (const auto& [item, field] : fRows) {
-        QivRef<IQivInspectorEditableQueryConstraint> c =
-            constraints->FindEditableConstraint(field->GetTableNode(), field->GetField());
-        item->setText(1, c ? c->GetValue() : QString());
-    }
-}
-
-void TQivSearchValues::Clear()
-{
-    for (const auto& row : fRows)
-        row.first->setText(1, QString());
-}
-
-QTreeWidgetItem* TQivSearchValues::FindRow(const QString& AFieldName, const QList<int>& APath) const
-{
-    for (const auto& [item, field] : fRows) {
-        if (field->GetField()->FieldName().compare(AFieldName, Qt::CaseInsensitive) != 0)
-            continue;
-        QList<int> path;
-        for (QivRef<IQivTableNode> node = field->GetTableNode(); node && node->GetPrevNode(); node = node->GetPrevNode())
-            path.prepend(node->GetTable()->ID());
-        if (path == APath)
-            return item;
-    }
-    return nullptr;
-}
-
-void TQivSearchValues::Fill(const QivRef<IQivSearchTreeLayout_FieldGroup>& AGroup, QTreeWidgetItem* AParent)
-{
-    for (int i = 0; i < AGroup->SubFieldCount(); ++i) {
-        QivRef<IQivSearchTreeLayout_Field> field = AGroup->GetSubField(i);
-        auto* item = AParent ? new QTreeWidgetItem(AParent) : new QTreeWidgetItem(fTree);
-        item->setText(0, field->GetTitle());
-        item->setText(1, field->GetContent());
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-        // Value cells are grey; a field with a pick list pale yellow.
-        const bool pick = field->GetNodeField() && field->GetNodeField()->GetField()->PopupType() != ptNormal;
-        item->setBackground(1, pick ? QColor(240, 240, 220) : QColor(221, 221, 221));
-        fRows.append({item, field->GetNodeField()});
-    }
-    for (int i = 0; i < AGroup->SubFieldGroupCount(); ++i) {
-        QivRef<IQivSearchTreeLayout_FieldGroup> group = AGroup->GetSubFieldGroup(i);
-        auto* item = AParent ? new QTreeWidgetItem(AParent) : new QTreeWidgetItem(fTree);
-        item->setText(0, group->GetTitle());
-        QFont bold = item->font(0);
-        bold.setBold(true);
-        item->setFont(0, bold);
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setFirstColumnSpanned(true);
-        Fill(group, item);
-    }
-}
 
 // --- Opening ------------------------------------------------------------------------------------
 
@@ -297,6 +216,9 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
     tools->addWidget(ActionButton(Panel3, acCountDistinctObjects));
     topLayout->addWidget(Panel3);
     page->addWidget(top);
+    Header1->installEventFilter(this);
+    Panel3->installEventFilter(this);
+    Panel3->setAcceptDrops(true);
 
     auto* splitter = new QSplitter(Qt::Horizontal, tshTableView);
     page->addWidget(splitter, 1);
@@ -327,16 +249,9 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
     searchBarLayout->addWidget(btnStopp);
     searchBarLayout->addStretch(1);
     searchLayout->addWidget(searchBar);
-    auto* inspector = new QTreeWidget(tshSearch);
-    inspector->setObjectName(QStringLiteral("cxInspector"));
-    inspector->setColumnCount(2);
-    inspector->setHeaderHidden(true);
-    inspector->setRootIsDecorated(true);
-    inspector->setIndentation(12);
-    inspector->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    inspector->header()->setStretchLastSection(true);
-    cxInspector = inspector;
-    searchLayout->addWidget(inspector, 1);
+    cxInspector = new TQivVerticalGrid(tshSearch);
+    cxInspector->setObjectName(QStringLiteral("cxInspector"));
+    searchLayout->addWidget(cxInspector, 1);
     PageControl1->addTab(tshSearch, QStringLiteral("Søke"));
 
     tshKolonner = new QWidget(PageControl1);
@@ -514,7 +429,9 @@ TfrmObjektRedigering::~TfrmObjektRedigering()
     fPrimaryKeyField = nullptr;
     fObjectViewerBrowser.reset();
     fBrowser.reset();
-    fSearchValues.reset();
+    if (fQueryInspector)
+        fQueryInspector->SetInspector(nullptr);
+    fQueryInspector.reset();
     fFieldLayoutEditor.reset();
     fQuery.reset();
     fCurrentList.reset();
@@ -568,9 +485,10 @@ void TfrmObjektRedigering::InternalBrowseTable(TQIV_MetaController* AController,
 
     // The query machinery.
     fQuery = std::make_unique<TQivSearchFormQuery>(fController->MetaData(), table);
-    fSearchValues = std::make_unique<TQivSearchValues>(static_cast<QTreeWidget*>(cxInspector));
+    fQueryInspector = std::make_shared<TQivQueryInspector>(fDBServices);
+    fQueryInspector->SetInspector(cxInspector);
     fQuery->BuildConstraints = [this](const QivRef<IQivQueryBuilder>& ABuilder) {
-        fSearchValues->BuildConstraints(ABuilder);
+        fQueryInspector->BuildConstraints(ABuilder);
     };
     auto editor = std::make_shared<TQivFieldLayoutEditor_DxTreeList>(treelistColumns, 2, 1, 0);
     fFieldLayoutEditor = editor;
@@ -632,7 +550,7 @@ void TfrmObjektRedigering::ShowList(const QivRef<IQivDBList>& AList)
             throw Exception(QivEmptyListQueryText);
         fQuery->Builder()->LoadFromXML(xml);
         const QStringList refused = fQuery->Builder()->GetRefusedConstraints();
-        fSearchValues->ShowConstraintValues(fQuery->Builder());
+        fQueryInspector->ShowConstraintValues(fQuery->Builder());
         if (!refused.isEmpty())
             QivWarn(refused.join(QStringLiteral("\n\n")));
         acExecuteSearch->trigger();
@@ -737,7 +655,7 @@ void TfrmObjektRedigering::FillSearchLayoutList(bool AShow)
 void TfrmObjektRedigering::ShowSearchLayout(int AId)
 {
     IQivWait wait = QivWaitManager()->Wait();
-    QIV_ASSERT(fSearchValues && fQuery);
+    QIV_ASSERT(fQueryInspector && fQuery);
     QivRef<IQivTableNode> root = fQuery->Builder()->GetRootNode();
     QivRef<IQivSearchTreeLayout> layout;
     if (AId == 0) {
@@ -747,7 +665,18 @@ void TfrmObjektRedigering::ShowSearchLayout(int AId)
         loaded->LoadFromDB(root, AId);
         layout = loaded;
     }
-    fSearchValues->LoadSearchTreeLayout(layout);
+    fQueryInspector->LoadSearchTreeLayout(layout);
+    PaintSearchRows();
+}
+
+void TfrmObjektRedigering::PaintSearchRows()
+{
+    // Value cells are light grey; a field with a pick list pale yellow.
+    for (TQivVerticalGridRow* r : cxInspector->AllRows())
+        if (auto* row = dynamic_cast<TQIV_dxInspectorTextRow*>(r)) {
+            const bool pick = row->NodeField() && row->NodeField()->GetField()->PopupType() != ptNormal;
+            row->SetValueBackground(pick ? QColor(240, 240, 220) : QColor(221, 221, 221));
+        }
 }
 
 void TfrmObjektRedigering::TransferLayoutInGUITreeToInternalLayout()
@@ -940,8 +869,85 @@ void TfrmObjektRedigering::TerminateQuery()
 
 void TfrmObjektRedigering::ClearSearchValues()
 {
-    if (fSearchValues)
-        fSearchValues->Clear();
+    QIV_ClearInspectorValues(cxInspector);
+}
+
+// --- Dragging a query to another form of the same table -----------------------------------------
+
+TQivStandardQueryDragObject* TfrmObjektRedigering::CreateQueryDragObject()
+{
+    if (!fQuery || !fQuery->Builder())
+        throw Exception(QivNoQueryBuilderText);
+    // The framework keeps the newest drag object and frees the one before.
+    return new TQivStandardQueryDragObject(Header1, fTableID, fQuery->Builder()->GetXML());
+}
+
+bool TfrmObjektRedigering::AcceptsQueryDrop(QObject* ASource) const
+{
+    auto* drag = qobject_cast<TQivQueryDragObject*>(ASource);
+    return drag && drag->TableID() == fTableID && !Searching();
+}
+
+void TfrmObjektRedigering::DropQuery(QObject* ASource)
+{
+    if (!AcceptsQueryDrop(ASource))
+        return;
+    auto* drag = qobject_cast<TQivQueryDragObject*>(ASource);
+    fQuery->Builder()->LoadFromXML(drag->QueryText());
+    const QStringList refused = fQuery->Builder()->GetRefusedConstraints();
+    fQueryInspector->ShowConstraintValues(fQuery->Builder());
+    if (!refused.isEmpty())
+        QivWarn(refused.join(QStringLiteral("\n\n")));
+}
+
+bool TfrmObjektRedigering::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched != Header1 && AWatched != Panel3)
+        return QWidget::eventFilter(AWatched, AEvent);
+    switch (AEvent->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(AEvent);
+        if (e->button() == Qt::LeftButton)
+            fDragStart = e->position().toPoint();
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(AEvent);
+        if (!(e->buttons() & Qt::LeftButton) ||
+            (e->position().toPoint() - fDragStart).manhattanLength() < QApplication::startDragDistance())
+            break;
+        QPointer<TQivStandardQueryDragObject> drag;
+        Run([&] { drag = CreateQueryDragObject(); });
+        if (!drag)
+            return true;
+        auto* qdrag = new QDrag(static_cast<QWidget*>(AWatched));
+        qdrag->setMimeData(new TQivDragMimeData(drag));
+        qdrag->exec(Qt::CopyAction);
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (AWatched == Panel3) {
+            auto* e = static_cast<QDropEvent*>(AEvent);
+            if (AcceptsQueryDrop(TQivDragMimeData::SourceOf(e->mimeData())))
+                e->acceptProposedAction();
+            else
+                e->ignore();
+            return true;
+        }
+        break;
+    case QEvent::Drop:
+        if (AWatched == Panel3) {
+            auto* e = static_cast<QDropEvent*>(AEvent);
+            QObject* source = TQivDragMimeData::SourceOf(e->mimeData());
+            Run([&] { DropQuery(source); });
+            e->acceptProposedAction();
+            return true;
+        }
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
 }
 
 QString TfrmObjektRedigering::ResultIDsSQL()
@@ -1189,7 +1195,6 @@ void TfrmObjektRedigering::EndInserts(bool AInGivenOrder, int APosition, const T
             fCurrentList->Add(fTableID, ids, added);
         }
         append = lastRow();
-        const int row = ds->RecNo();
         fDeleteEventHandler = AOnDelete;
         try {
             ds->Delete();
@@ -1199,9 +1204,6 @@ void TfrmObjektRedigering::EndInserts(bool AInGivenOrder, int APosition, const T
         }
         fDeleteEventHandler = nullptr;
         append = append || ds->IsEmpty();
-        // The row that followed the replaced one is the current row, in the grid as in the dataset.
-        if (!append)
-            Grid1->View()->setCurrentIndex(Grid1->Model()->index(row, 0));
     } else if (APosition == 1 && !append) {
         if (lastRow())
             append = true;

@@ -32,9 +32,6 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
-class QTreeWidgetItem;
-class IQivSearchTreeLayout;
-class IQivSearchTreeLayout_FieldGroup;
 class TOracleDataSet;
 class TOracleField;
 class TQIVDataSetThread;
@@ -42,32 +39,11 @@ class TQIV_MetaController;
 class TQivFieldLayoutEditor_DxTreeList;
 class TQivGrid;
 class TQivMetaData_Table;
+class TQivQueryInspector;
+class TQivStandardQueryDragObject;
+class TQivVerticalGrid;
 class TfraApplicationInfo;
 class TfrmObjektRedigering;
-
-// The search values of the form: one row per field of the shown search layout, under the titles
-// of its groups; the rows that hold text become the constraints of a builder.
-class TQivSearchValues {
-public:
-    explicit TQivSearchValues(QTreeWidget* ATree) : fTree(ATree) {}
-    void LoadSearchTreeLayout(const QivRef<IQivSearchTreeLayout>& ALayout);
-    // Puts the builder in its customizing state and adds a constraint for each row with text.
-    void BuildConstraints(const QivRef<IQivQueryBuilder>& ABuilder);
-    // Shows the builder's constraints in the rows.
-    void ShowConstraintValues(const QivRef<IQivQueryBuilder>& ABuilder);
-    void Clear();
-    // The row of a field by its name, on the table node reached from the root through the tables
-    // with these ids (none: the root table's own field).
-    QTreeWidgetItem* FindRow(const QString& AFieldName, const QList<int>& APath = {}) const;
-    QTreeWidget* Tree() const { return fTree; }
-
-private:
-    void Fill(const QivRef<IQivSearchTreeLayout_FieldGroup>& AGroup, QTreeWidgetItem* AParent);
-
-    QTreeWidget* fTree;
-    QivRef<IQivSearchTreeLayout> fLayout;
-    QList<QPair<QTreeWidgetItem*, QivRef<IQivNodeField>>> fRows;
-};
 
 enum TVisningsmodus { vmSeparat, vmKombinert };
 enum TQueryType { qtStandard, qtImmediatelyViewFirstObject };
@@ -142,7 +118,8 @@ public:
     QivRef<IQIVObjectViewer> ObjectViewer() const { return fViewerHost.Viewer(); }
     TQivSearchFormQuery* Query() const { return fQuery.get(); }
     TVisningsmodus Visningsmodus() const { return fVisningsModus; }
-    TQivSearchValues* SearchValues() const { return fSearchValues.get(); }
+    // The search inspector: the search values of the page "Søke".
+    TQivQueryInspector* QueryInspector() const { return fQueryInspector.get(); }
     TQivFieldLayoutEditor_DxTreeList* FieldLayoutEditor() const;
 
     // Searches. Each refuses while a search runs on the form's session; the search runs on and
@@ -168,6 +145,14 @@ public:
     // The current row's object in the viewer and the viewer's page.
     void ViewCurrentObject();
 
+    // Dragging the header or the tool panel drags the form's query: the drag object (the
+    // framework's current one, which frees the one before) carries the builder's query and the
+    // table. The tool panel of a form of the same table takes it: its values are shown there,
+    // and nothing is searched.
+    TQivStandardQueryDragObject* CreateQueryDragObject();
+    bool AcceptsQueryDrop(QObject* ASource) const;
+    void DropQuery(QObject* ASource);
+
     // The controls, by the form's own names.
     QMenuBar* MainMenu = nullptr;
     QMenu* mnuSok = nullptr;
@@ -182,7 +167,7 @@ public:
     QWidget* tshSearch = nullptr;
     QWidget* tshKolonner = nullptr;
     QWidget* tshSearchLayout = nullptr;
-    QWidget* cxInspector = nullptr;
+    TQivVerticalGrid* cxInspector = nullptr;
     QToolButton* btnStopp = nullptr;
     QToolButton* btnGroupMode = nullptr;
     QComboBox* cboLayout = nullptr;
@@ -220,6 +205,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     friend class TQivObjectViewerBrowser;
@@ -244,6 +230,7 @@ private:
     void SelectSortChoice(const QString& AOrderBy);
     void FillSearchLayoutList(bool AShow);
     void ShowSearchLayout(int AId);
+    void PaintSearchRows();
 
     void FocusedRowChanged();
     void ChangeNodeTimerFired();
@@ -271,7 +258,7 @@ private:
     QivRef<TQivObjectViewerBrowser> fBrowser; // the same object
     TQueryType fQueryType = qtStandard;
     std::unique_ptr<TQivSearchFormQuery> fQuery;
-    std::unique_ptr<TQivSearchValues> fSearchValues;
+    QivRef<TQivQueryInspector> fQueryInspector;
     QivRef<IQivFieldLayoutEditor> fFieldLayoutEditor;
     bool fIsInsideSetVisningsModus = false;
     QivRef<IQivDBServices> fDBServices;
@@ -284,6 +271,7 @@ private:
     bool fChangingPage = false;
     bool fCloseWhenSearchEnds = false;
     QString fLastSQL;
+    QPoint fDragStart;
 };
 
 // The messages of the browser.

@@ -9,6 +9,8 @@
 #include "forms/Fra_ObjectViewer.h"
 #include "forms/QIV_ExpressGrid.h"
 #include "forms/QIV_MetaData_ExpressGrid.h"
+#include "forms/QIV_MetaData_ExpressInspector.h"
+#include "forms/QIV_VerticalGrid.h"
 #include "forms/Qiv_StandardBrowseImplementation.h"
 #include "forms/Qiv_ViewerFrameClass.h"
 #include "meta/QIV_MetaData.h"
@@ -19,10 +21,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 
@@ -61,6 +63,26 @@ private:
     QString fQuery;
     int fListId;
 };
+
+// The search row of a field on the table node reached from the root through the tables with these
+// ids (none: the root table's own field); null when the search layout shown has none.
+inline TQIV_dxInspectorTextRow* SearchRow(TfrmObjektRedigering* AForm, const QString& AField,
+                                          const QList<int>& APath = {})
+{
+    for (TQivVerticalGridRow* r : AForm->cxInspector->AllRows()) {
+        auto* row = dynamic_cast<TQIV_dxInspectorTextRow*>(r);
+        if (!row || !row->NodeField() ||
+            row->NodeField()->GetField()->FieldName().compare(AField, Qt::CaseInsensitive) != 0)
+            continue;
+        QList<int> path;
+        for (QivRef<IQivTableNode> node = row->NodeField()->GetTableNode(); node && node->GetPrevNode();
+             node = node->GetPrevNode())
+            path.prepend(node->GetTable()->ID());
+        if (path == APath)
+            return row;
+    }
+    return nullptr;
+}
 
 // Search forms opened through the standard browse implementation, as the navigator opens them.
 class SearchFormTest : public FormsTest {

@@ -1,15 +1,17 @@
 // The search form on the demo museum: searches with values at two levels of the search tree and
 // with "Vis alle", the first rows of a million photo cards while the rest are not fetched, "Stopp"
 // and the refusal of a second search, saved lists of every kind, the viewer that follows the
-// focused row and steps through the result, "Tell poster", inserts through the browser, and a
-// form that stays usable whatever becomes of a search.
+// focused row and steps through the result, "Tell poster", inserts through the browser, a query
+// dragged to another form, and a form that stays usable whatever becomes of a search.
 #include "SearchFormTestSupport.h"
 
 #include "forms/QIV_ExpressGrid.h"
 #include "forms/QIV_MetaData_ExpressGrid.h"
 #include "meta/QIV_QuerySystem_Imp.h"
+#include "basis/QIV_ExplorerViewer.h"
 #include "platform/oracle/OracleDataSet.h"
 
+#include <QDropEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -43,9 +45,9 @@ void ChooseSearchLayout(TfrmObjektRedigering* AForm, int AId)
 
 void SetValue(TfrmObjektRedigering* AForm, const QString& AField, const QString& AValue, const QList<int>& APath = {})
 {
-    QTreeWidgetItem* row = AForm->SearchValues()->FindRow(AField, APath);
+    TQIV_dxInspectorTextRow* row = SearchRow(AForm, AField, APath);
     ASSERT_TRUE(row) << AField.toStdString();
-    row->setText(1, AValue);
+    row->SetSearchText(AValue);
 }
 
 // Marks a field of a related table (reached from the root along the tables with these ids) as shown.
@@ -149,13 +151,15 @@ TEST_F(ViewerHostTest, StoppEndsASlowSearchAndNothingRacesTheSearch)
 {
     TfrmObjektRedigering* form = Open(101);
     ASSERT_TRUE(form);
+    ChooseSearchLayout(form, 0);
     Search(form);
     ASSERT_TRUE(WaitUntil([] { return gLog.Viewed.size() == 1; }));
     gLog.Viewed.clear();
     {
-        // Another session holds the table: the search waits on the server until it is stopped.
-        KolvaneTest::TableLock lock(QStringLiteral("foto_solgran.fotoark"));
-        SetValue(form, QStringLiteral("TITTEL"), QStringLiteral("%a%"));
+        // Another session holds the people groups, which the cards' search so far has not read:
+        // a search with a group's name waits on the server until it is stopped.
+        KolvaneTest::TableLock lock(QStringLiteral("qiv_felles.folkegruppe"));
+        SetValue(form, QStringLiteral("NAVN"), QStringLiteral("%a%"), {107, 104});
         // The focus moves just before F5: its 100 ms timer runs out while the search runs.
         form->Grid1->View()->setCurrentIndex(form->Grid1->Model()->index(1, 0));
         form->acExecuteSearch->trigger();
@@ -202,8 +206,9 @@ TEST_F(ViewerHostTest, StoppEndsASlowSearchAndNothingRacesTheSearch)
     EXPECT_EQ(gLog.ViewedWhileSearching, 0);
 
     // The form searches again.
+    form->acClearSearchValues->trigger();
     Search(form);
-    EXPECT_GT(Rows(form), 100);
+    EXPECT_EQ(Rows(form), 3000);
     EXPECT_EQ(messages().size(), 2);
 }
 
@@ -300,7 +305,7 @@ TEST_F(SearchFormTest, PickListCustomSqlListAndQueryListOpen)
             queryForm = f;
     ASSERT_TRUE(queryForm);
     ASSERT_TRUE(WaitForSearch(queryForm));
-    EXPECT_EQ(queryForm->SearchValues()->FindRow(QStringLiteral("TITTEL"))->text(1), QStringLiteral("%kyrkje%"));
+    EXPECT_EQ(SearchRow(queryForm, QStringLiteral("TITTEL"))->GetSearchText(), QStringLiteral("%kyrkje%"));
     EXPECT_TRUE(queryForm->LastSQL().contains(QStringLiteral("/*+FIRST_ROWS(25)*/")));
     EXPECT_EQ(Ids(queryForm), AdminIds(QStringLiteral("select fotoark_id from foto_solgran.fotoark where upper(tittel) like '%KYRKJE%'")));
 }
@@ -343,15 +348,19 @@ TEST_F(ViewerHostTest, TheViewerFollowsTheFocusedRowAndStepsThroughTheResult)
     EXPECT_EQ(form->GetCurrentID(), QStringLiteral("5"));
     EXPECT_TRUE(form->Browser()->GotoNextObject(true));
     EXPECT_EQ(form->GetCurrentID(), QStringLiteral("6"));
-    EXPECT_TRUE(viewer->GotoNextObject()); // the viewer steps over rows of its own object
+    // The viewer's own step moves one row: onto the second row of card 6.
+    EXPECT_TRUE(viewer->GotoNextObject());
+    EXPECT_EQ(form->Grid1->View()->currentIndex().row(), 2);
+    EXPECT_EQ(form->GetCurrentID(), QStringLiteral("6"));
+    EXPECT_TRUE(form->Browser()->GotoNextObject(true));
     EXPECT_EQ(form->GetCurrentID(), QStringLiteral("7"));
     EXPECT_TRUE(form->Browser()->GotoPreviousObject(false));
     EXPECT_EQ(form->GetCurrentID(), QStringLiteral("6"));
-    EXPECT_TRUE(form->Browser()->GotoPreviousObject(false));
-    EXPECT_EQ(form->GetCurrentID(), QStringLiteral("6"));
+    EXPECT_TRUE(form->Browser()->GotoPreviousObject(true));
+    EXPECT_EQ(form->GetCurrentID(), QStringLiteral("5")) << "both rows of card 6 stepped over";
     gLog.Viewed.clear();
     ASSERT_TRUE(WaitUntil([] { return !gLog.Viewed.isEmpty(); }));
-    EXPECT_EQ(gLog.Viewed, QStringList{"6"});
+    EXPECT_EQ(gLog.Viewed, QStringList{"5"});
 
     // A set of objects: the result is exactly those, and the first shows on the viewer's page.
     gLog.Viewed.clear();
@@ -367,8 +376,14 @@ TEST_F(ViewerHostTest, TheViewerFollowsTheFocusedRowAndStepsThroughTheResult)
     form->acSwitchViews->trigger();
     EXPECT_EQ(form->PageControl2->currentIndex(), 1);
     // Ids that are no whole numbers never reach the SQL.
-    form->Browser()->BrowseObjects({QStringLiteral("30) or (1=1")});
-    EXPECT_EQ(messages().last(), QivInvalidObjectIDText(QStringLiteral("30) or (1=1")));
+    try {
+        form->Browser()->BrowseObjects({QStringLiteral("30) or (1=1")});
+        ADD_FAILURE() << "the id was taken";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QivInvalidObjectIDText(QStringLiteral("30) or (1=1")));
+    }
+    EXPECT_TRUE(form->acExecuteSearch->isEnabled());
+    EXPECT_EQ(form->Grid1->DataSet(), form->OracleDataSet1) << "the form is as it was";
     EXPECT_FALSE(form->Searching());
 }
 
@@ -389,11 +404,12 @@ TEST_F(ViewerHostTest, DisplayModesAndTheViewersVeto)
     EXPECT_EQ(form->PageControl2->indexOf(viewer), 1);
 
     gLog.RefuseVisible = false;
+    const int right = form->pnlRight->height();
     form->acVisningsmodus->trigger();
     EXPECT_EQ(form->Visningsmodus(), vmKombinert);
     EXPECT_EQ(viewer->parentWidget(), form->pnlViewer);
     EXPECT_EQ(form->PageControl2->indexOf(viewer), -1);
-    EXPECT_EQ(form->pnlViewer->height(), qMax(50, form->pnlRight->height() - 50)) << "a tall viewer leaves 50 above";
+    EXPECT_EQ(form->pnlViewer->height(), qMax(50, right - 50)) << "a tall viewer leaves 50 above";
     EXPECT_TRUE(form->Browser() && Supports<IQIVObjectViewerBrowserEx>(form->Browser())->IsObjectViewerVisible());
 
     Supports<IQIVObjectViewerBrowserEx>(form->Browser())->ShowObjectViewer(false);
@@ -544,4 +560,64 @@ TEST_F(ViewerHostTest, ClosingWhileASearchRunsStopsItAndLetsTheViewerGoFirst)
     EXPECT_EQ(gLog.Detaches, 1);
     EXPECT_TRUE(gLog.DetachedAtDestroy);
     EXPECT_TRUE(gLog.SessionAtDestroy);
+}
+
+TEST_F(SearchFormTest, AQueryDraggedToAFormOfTheSameTableShowsItsValuesThere)
+{
+    TfrmObjektRedigering* source = Open(101);
+    TfrmObjektRedigering* target = Open(101);
+    TfrmObjektRedigering* places = Open(103);
+    ASSERT_TRUE(source && target && places);
+    SetValue(source, QStringLiteral("TITTEL"), QStringLiteral("%kyrkje%"));
+    Search(source);
+
+    QPointer<TQivStandardQueryDragObject> drag = source->CreateQueryDragObject();
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(drag->TableID(), 101);
+    // The tool panel of a form of the same table takes it, through the drag events too.
+    TQivDragMimeData data(drag);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target->Panel3, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(places->Panel3, &refused);
+    EXPECT_FALSE(refused.isAccepted()) << "a form of another table";
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target->Panel3, &drop);
+    EXPECT_EQ(SearchRow(target, QStringLiteral("TITTEL"))->GetSearchText(), QStringLiteral("%kyrkje%"));
+    EXPECT_FALSE(target->Searching()) << "nothing is searched";
+    EXPECT_FALSE(target->OracleDataSet1->Active());
+    // Searched, it finds what the first form found.
+    Search(target);
+    EXPECT_EQ(Ids(target), Ids(source));
+
+    // A new drag frees the one before.
+    QPointer<TQivStandardQueryDragObject> newer = target->CreateQueryDragObject();
+    EXPECT_TRUE(drag.isNull());
+    EXPECT_EQ(TQivDragControlObject::Current(), newer.data());
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
+TEST_F(SearchFormTest, SearchRowsArePaintedGreyAndPickListsPaleYellow)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    ChooseSearchLayout(form, 0);
+    int plain = 0, pick = 0;
+    for (TQivVerticalGridRow* r : form->cxInspector->AllRows()) {
+        auto* row = dynamic_cast<TQIV_dxInspectorTextRow*>(r);
+        if (!row)
+            continue;
+        const QModelIndex value = form->cxInspector->Model()->IndexOf(row, 1);
+        const QColor colour = value.data(Qt::BackgroundRole).value<QBrush>().color();
+        if (row->NodeField()->GetField()->PopupType() == ptNormal) {
+            ++plain;
+            EXPECT_EQ(colour, QColor(221, 221, 221)) << row->Caption().toStdString();
+        } else {
+            ++pick;
+            EXPECT_EQ(colour, QColor(240, 240, 220)) << row->Caption().toStdString();
+        }
+    }
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(pick, 0);
 }
