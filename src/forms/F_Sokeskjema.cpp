@@ -423,7 +423,10 @@ TfrmObjektRedigering::~TfrmObjektRedigering()
     ChangeNodeTimer->stop();
     // The viewer lets go of the browser, then goes with its control, before the session.
     fViewerHost.Release();
-    Grid1->SetDataSet(nullptr);
+    // The grid goes before its dataset. It is not told to let the dataset go: that would build
+    // parts of it again while the window around it is being taken down.
+    delete Grid1;
+    Grid1 = nullptr;
     delete OracleDataSet1;
     OracleDataSet1 = nullptr;
     fPrimaryKeyField = nullptr;
