@@ -1,15 +1,18 @@
 // The explorer over a museum's tree held in memory: to look at the explorer window, its open
 // and save dialogs and the edit actions without a database. With --db it shows the program's
 // own tree of the database (data sources, saved lists, tools) in a main window, with a panel of
-// photo cards to drag onto directories and lists.
+// photo cards to drag onto directories and lists; --table opens a table's search form there, as
+// opening its data source does, and searches (--combined: the object below the rows).
 //
 //   kolvane_explorerdemo [--mdi] [--open | --save] [--dir Utvalg/Mine lister] [--view icon|small|list|details]
-//                        [--big N] [--db user/password@database] [--screenshot file.png] [--delay ms] [--quit]
+//                        [--big N] [--db user/password@database [--table ID [--combined]]]
+//                        [--screenshot file.png] [--delay ms] [--quit]
 #include "DemoTree.h"
 
 #include "basis/QIV_ExplorerDialogs.h"
 #include "basis/QIV_InteractionDialogs.h"
 #include "basis/Qiv_Actions.h"
+#include "forms/F_Sokeskjema.h"
 #include "meta/QIV_DoaMetaController.h"
 #include "platform/oracle/OracleQuery.h"
 #include "shell/QIVF_ApplicationObject.h"
@@ -24,6 +27,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -178,6 +182,8 @@ int main(int argc, char** argv)
                        {QStringLiteral("view"), QStringLiteral("icon, small, list or details"), QStringLiteral("view")},
                        {QStringLiteral("big"), QStringLiteral("Lists in Utvalg/Alle registreringer"), QStringLiteral("n"), QStringLiteral("20000")},
                        {QStringLiteral("db"), QStringLiteral("The database tree, logged on as user/password@database"), QStringLiteral("logon")},
+                       {QStringLiteral("table"), QStringLiteral("With --db: search this table in its search form"), QStringLiteral("id")},
+                       {QStringLiteral("combined"), QStringLiteral("With --table: the object below the rows")},
                        {QStringLiteral("screenshot"), QStringLiteral("Save the screen here"), QStringLiteral("file")},
                        {QStringLiteral("delay"), QStringLiteral("Before the screenshot"), QStringLiteral("ms"), QStringLiteral("1500")},
                        {QStringLiteral("quit"), QStringLiteral("End after the screenshot")}});
@@ -269,6 +275,31 @@ int main(int argc, char** argv)
             explorer->ContentViewer()->SetViewStyle(TQivViewStyle(styles.indexOf(style)));
     }
 
+    if (database && parser.isSet(QStringLiteral("table"))) {
+        const int id = parser.value(QStringLiteral("table")).toInt();
+        const bool combined = parser.isSet(QStringLiteral("combined"));
+        QTimer::singleShot(0, [id, combined, &out] {
+            TQIV_MetaController* controller = QIVFdmMain->TheMetaController;
+            TQivMetaData_Table* table = controller->MetaData()->FindTableByID(id);
+            if (!table) {
+                out << "ingen tabell " << id << Qt::endl;
+                return;
+            }
+            controller->BrowseTable(std::make_shared<TQivBrowseTableArguments>(table, nullptr));
+            QPointer<TfrmObjektRedigering> form;
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* f = qobject_cast<TfrmObjektRedigering*>(w))
+                    form = f;
+            if (!form)
+                return;
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+                sub->showMaximized();
+            if (combined)
+                form->acVisningsmodus->trigger();
+            if (form)
+                form->acExecuteSearch->trigger();
+        });
+    }
     if (parser.isSet(QStringLiteral("screenshot"))) {
         const QString file = parser.value(QStringLiteral("screenshot"));
         const bool quit = parser.isSet(QStringLiteral("quit"));
