@@ -1,0 +1,311 @@
+#include "shell/QIVF_FSQL.h"
+
+#include "basis/QIV_Basis.h"
+#include "platform/oracle/OracleDataSet.h"
+#include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleSession.h"
+#include "shell/QIVF_DMain.h"
+#include "shell/QIV_ShowMessage.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+bool HasRow(TOracleSession* ASession, const QString& ASQL, const QString& AUser = QString())
+{
+    TOracleQuery query;
+    query.SetSession(ASession);
+    query.SetSQL(ASQL);
+    if (!AUser.isNull()) {
+        query.DeclareVariable(QStringLiteral("usr"), otString);
+        query.SetVariable(QStringLiteral("usr"), AUser);
+    }
+    query.Execute();
+    return !query.Eof();
+}
+
+} // namespace
+
+bool QivIsSQLQuery(const QString& AText)
+{
+    return AText.trimmed().left(6).toUpper() == QLatin1String("SELECT");
+}
+
+bool QivSQLWindowMayChangeData(TOracleSession* ASession)
+{
+    if (HasRow(ASession, QivSQLRoleCheck))
+        return true;
+    // The user name is bound: a name with a quote in it is only a name.
+    return HasRow(ASession, QivSQLAccessCheck, ASession->LogonUsername());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TQivSQLRunner::TQivSQLRunner(TOracleSession* ASession, TOracleDataSet* ADataSet)
+    : fSession(ASession), fDataSet(ADataSet)
+{
+}
+
+TQivSQLRunner::TResult TQivSQLRunner::Run(const QString& AText)
+{
+    TResult result;
+    const QString statement = AText.trimmed();
+    result.Query = QivIsSQLQuery(statement);
+    try {
+        if (result.Query) {
+            fDataSet->Close();
+            fDataSet->SetSQL(statement);
+            fDataSet->Open();
+            result.Message = QivSQLQueryDoneMessage;
+            return result;
+        }
+        if (!QivSQLWindowMayChangeData(fSession)) {
+            result.Refused = true;
+            return result;
+        }
+        fDataSet->Close();
+        TOracleQuery query;
+        query.SetSession(fSession);
+        query.SetSQL(statement);
+        query.Execute();
+        result.RowsProcessed = query.RowsProcessed();
+        result.Message = QivFormat(QivSQLRowsChangedMessage, {result.RowsProcessed});
+    } catch (const Exception& e) {
+        result.Error = e.Message();
+    } catch (const std::exception& e) {
+        result.Error = QString::fromUtf8(e.what());
+    }
+    return result;
+}
+
+bool TQivSQLRunner::InTransaction() const
+{
+    return fSession->Connected() && fSession->InTransaction();
+}
+
+void TQivSQLRunner::Commit()
+{
+    fSession->Commit();
+}
+
+void TQivSQLRunner::Rollback()
+{
+    fSession->Rollback();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TQIVFormSQL::TQIVFormSQL(QWidget* AOwner) : QWidget(nullptr)
+{
+    setObjectName(QStringLiteral("QIVFormSQL"));
+    setWindowTitle(QivSQLWindowCaption);
+
+    MemoSQL = new QPlainTextEdit(this);
+    MemoSQL->setObjectName(QStringLiteral("MemoSQL"));
+    QFont fixed(QStringLiteral("Monospace"));
+    fixed.setStyleHint(QFont::TypeWriter);
+    MemoSQL->setFont(fixed);
+
+    auto make = [this](const QString& AName, const QString& ACaption) {
+        auto* action = new QAction(ACaption, this);
+        action->setObjectName(AName);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        return action;
+    };
+    ActionRun = make(QStringLiteral("ActionRun"), QStringLiteral("Utfør"));
+    ActionRun->setToolTip(QStringLiteral("Utfør SQL"));
+    ActionRun->setStatusTip(QStringLiteral("Utfør SQL"));
+    ActionRun->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(ActionRun, &QAction::triggered, this, &TQIVFormSQL::ActionRunExecute);
+    ActionCommit = make(QStringLiteral("ActionCommit"), QStringLiteral("Lagre endringer"));
+    connect(ActionCommit, &QAction::triggered, this, &TQIVFormSQL::ActionCommitExecute);
+    ActionRollback = make(QStringLiteral("ActionRollback"), QStringLiteral("Forkast endringer"));
+    connect(ActionRollback, &QAction::triggered, this, &TQIVFormSQL::ActionRollbackExecute);
+    ActionClear = make(QStringLiteral("ActionClear"), QStringLiteral("Tøm spørring"));
+    connect(ActionClear, &QAction::triggered, this, &TQIVFormSQL::ActionClearExecute);
+
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBar->addAction(ActionRun);
+    ToolBar->addSeparator();
+    ToolBar->addAction(ActionCommit);
+    ToolBar->addAction(ActionRollback);
+    ToolBar->addSeparator();
+    ToolBar->addAction(ActionClear);
+
+    DBGrid = new QTableView(this);
+    DBGrid->setObjectName(QStringLiteral("DBGrid"));
+    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid->verticalHeader()->setDefaultSectionSize(DBGrid->fontMetrics().height() + 6);
+    DBGrid->horizontalHeader()->setHighlightSections(false);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    const int widths[3] = {100, 200, 50};
+    for (int i = 0; i < 3; ++i) {
+        fPanels[i] = new QLabel(StatusBar);
+        fPanels[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
+        fPanels[i]->setFrameShape(QFrame::StyledPanel);
+        fPanels[i]->setFrameShadow(QFrame::Sunken);
+        fPanels[i]->setMinimumWidth(widths[i]);
+        StatusBar->addPermanentWidget(fPanels[i], i == 2 ? 1 : 0);
+    }
+    fPanels[0]->setFixedWidth(widths[0]);
+    fPanels[1]->setFixedWidth(widths[1]);
+
+    auto* lower = new QWidget(this);
+    auto* lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    lowerLayout->setSpacing(0);
+    lowerLayout->addWidget(ToolBar);
+    lowerLayout->addWidget(DBGrid, 1);
+    Splitter = new QSplitter(Qt::Vertical, this);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter->addWidget(MemoSQL);
+    Splitter->addWidget(lower);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Splitter, 1);
+    layout->addWidget(StatusBar);
+
+    // The window's own session: its transactions are its own.
+    OracleSession = new TOracleSession(this);
+    OracleSession->SetCursor(Qt::WaitCursor);
+    if (QIVFdmMain && QIVFdmMain->mainSession)
+        OracleSession->AfterLogOn = QIVFdmMain->mainSession->AfterLogOn;
+    OracleLogon.SetSession(OracleSession);
+    OracleLogon.SetOptions(TOracleLogon::ldAuto | TOracleLogon::ldDatabase | TOracleLogon::ldDatabaseList |
+                           TOracleLogon::ldLogonHistory);
+    OracleLogon.SetRetries(2);
+    OracleLogon.SetDatabasesShown(8);
+    OracleLogon.SetHistoryShown(6);
+
+    OracleDataSet = new TOracleDataSet(this);
+    OracleDataSet->SetSession(OracleSession);
+    OracleDataSet->QueryAllRecords = false;
+    OracleDataSet->ReadOnly = true;
+    DataSource = new TOracleDataSetModel(OracleDataSet, this);
+    DBGrid->setModel(DataSource);
+    fRunner = std::make_unique<TQivSQLRunner>(OracleSession, OracleDataSet);
+
+    // An MDI child of the main window when there is one.
+    auto* main = qobject_cast<QMainWindow*>(AOwner);
+    auto* mdi = main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+    if (mdi) {
+        QMdiSubWindow* sub = mdi->addSubWindow(this);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(700, 480);
+        sub->show();
+    } else {
+        setParent(AOwner, Qt::Window);
+        setAttribute(Qt::WA_DeleteOnClose);
+        resize(700, 480);
+        show();
+    }
+
+    OracleLogon.Execute();
+    MemoSQL->clear();
+    UpdateActions();
+    MemoSQL->setFocus();
+}
+
+TQIVFormSQL::~TQIVFormSQL()
+{
+    fRunner.reset();
+    DBGrid->setModel(nullptr);
+    OracleDataSet->Close();
+    // An open transaction goes with the session, undone.
+    if (OracleSession->Connected())
+        OracleSession->LogOff();
+}
+
+bool TQIVFormSQL::Connected() const
+{
+    return OracleSession->Connected();
+}
+
+void TQIVFormSQL::CloseWindow()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+QString TQIVFormSQL::PanelText(int AIndex) const
+{
+    return AIndex >= 0 && AIndex < 3 ? fPanels[AIndex]->text() : QString();
+}
+
+void TQIVFormSQL::SetPanel(int AIndex, const QString& AText)
+{
+    fPanels[AIndex]->setText(AText);
+    fPanels[AIndex]->setToolTip(AText);
+}
+
+void TQIVFormSQL::ActionRunExecute()
+{
+    if (!Connected()) {
+        SetPanel(2, QStringLiteral("Ikke logget på databasen"));
+        return;
+    }
+    const TQivSQLRunner::TResult result = fRunner->Run(MemoSQL->toPlainText());
+    if (result.Refused) {
+        QivShowMessage(QivSQLNoRightsMessage, mtWarning);
+        return;
+    }
+    SetPanel(0, result.Message);
+    SetPanel(2, result.Error);
+    if (result.Query && result.Error.isEmpty())
+        DBGrid->resizeColumnsToContents();
+    UpdateActions();
+}
+
+void TQIVFormSQL::ActionCommitExecute()
+{
+    try {
+        fRunner->Commit();
+    } catch (const Exception& e) {
+        SetPanel(2, e.Message());
+    }
+    UpdateActions();
+}
+
+void TQIVFormSQL::ActionRollbackExecute()
+{
+    try {
+        fRunner->Rollback();
+    } catch (const Exception& e) {
+        SetPanel(2, e.Message());
+    }
+    UpdateActions();
+}
+
+void TQIVFormSQL::ActionClearExecute()
+{
+    MemoSQL->clear();
+}
+
+void TQIVFormSQL::UpdateActions()
+{
+    const bool pending = fRunner && fRunner->InTransaction();
+    ActionCommit->setEnabled(pending);
+    ActionRollback->setEnabled(pending);
+}
