@@ -6,6 +6,7 @@
 #include "basis/QIV_Interaction.h"
 #include "basis/QIV_MenuMerge.h"
 #include "basis/QIV_SizeMove.h"
+#include "basis/Qiv_Actions.h"
 #include "basis/Qiv_DBregister.h"
 #include "platform/oracle/OracleQuery.h"
 #include "shell/QIVF_DMain.h"
@@ -36,6 +37,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #ifdef Q_OS_WIN
 #include <QSettings>
@@ -54,12 +56,18 @@ void SetHint(QAction* AAction, const QString& AHint)
     AAction->setStatusTip(longPart.isEmpty() ? shortPart : longPart);
 }
 
-QIcon ThemeIcon(const QString& AName, QStyle::StandardPixmap AFallback = QStyle::SP_CustomBase)
+// A dock without a title bar.
+QWidget* NoTitleBar(QWidget* ADock)
 {
-    QIcon icon = QIcon::fromTheme(AName);
-    if (icon.isNull() && AFallback != QStyle::SP_CustomBase)
-        icon = QApplication::style()->standardIcon(AFallback);
-    return icon;
+    auto* none = new QWidget(ADock);
+    none->setFixedSize(0, 0);
+    return none;
+}
+
+// The program's own pictures of the tool bar buttons.
+QIcon MainIcon(const QString& AName)
+{
+    return QIcon(QStringLiteral(":/qiv/main/%1.svg").arg(AName));
 }
 
 } // namespace
@@ -164,6 +172,8 @@ void QivInitializeMainWindowUnit()
 
 TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
 {
+    // The pictures live in the shell's library.
+    Q_INIT_RESOURCE(QIVF_FMain);
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QApplication::applicationDisplayName());
     setDockOptions(QMainWindow::AnimatedDocks);
@@ -196,7 +206,7 @@ TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
     TaskBarDock = new QDockWidget(this);
     TaskBarDock->setObjectName(QStringLiteral("TaskBarDock"));
     TaskBarDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    TaskBarDock->setTitleBarWidget(new QWidget(TaskBarDock));
+    TaskBarDock->setTitleBarWidget(NoTitleBar(TaskBarDock));
     TaskBar = new TllTaskBar(TaskBarDock);
     TaskBar->SetAlign(llalTop);
     TaskBar->SetFlat(true);
@@ -218,10 +228,13 @@ TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
     NavigatorDock = new QDockWidget(this);
     NavigatorDock->setObjectName(QStringLiteral("NavigatorDock"));
     NavigatorDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    NavigatorDock->setTitleBarWidget(new QWidget(NavigatorDock));
+    NavigatorDock->setTitleBarWidget(NoTitleBar(NavigatorDock));
     NavigatorPanel = new QWidget(NavigatorDock);
     NavigatorPanel->setObjectName(QStringLiteral("QivDirectoryDCOutBar"));
-    NavigatorPanel->setMinimumWidth(QivNavigatorMinimumWidth);
+    NavigatorPanel->setMinimumSize(QivNavigatorMinimumWidth, 1);
+    // The navigator bar fills it.
+    auto* navigatorLayout = new QVBoxLayout(NavigatorPanel);
+    navigatorLayout->setContentsMargins(0, 0, 0, 0);
     NavigatorDock->setWidget(NavigatorPanel);
     addDockWidget(Qt::LeftDockWidgetArea, NavigatorDock);
 
@@ -279,38 +292,44 @@ void TFormMain::CreateActions()
     ActionExplorer->setEnabled(false);
     ActionOpen = make(QStringLiteral("QivListActionOpenList"), QStringLiteral("&Åpne..."));
     SetHint(ActionOpen, QStringLiteral("Åpne|Åpne liste eller søkeskjema"));
-    ActionOpen->setIcon(ThemeIcon(QStringLiteral("document-open"), QStyle::SP_DialogOpenButton));
+    ActionOpen->setIcon(MainIcon(QStringLiteral("open")));
     ActionOpen->setEnabled(false);
     ActionSaveInList = make(QStringLiteral("ActionSaveInList"), QStringLiteral("Lagre i liste ..."));
     SetHint(ActionSaveInList, QStringLiteral("Lagre i liste|Lagre data i ny eller eksisterende liste"));
-    ActionSaveInList->setIcon(ThemeIcon(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton));
+    ActionSaveInList->setIcon(MainIcon(QStringLiteral("save")));
     ActionSaveInList->setEnabled(false);
     ActionChangePassword = make(QStringLiteral("ActionChangePassword"), QStringLiteral("Endre &passord"));
     connect(ActionChangePassword, &QAction::triggered, this, &TFormMain::ChangePassword);
     ActionExit = make(QStringLiteral("ActionExit"), QStringLiteral("&Avslutt"));
     connect(ActionExit, &QAction::triggered, this, &QWidget::close);
 
-    // The edit commands reach the focused control through the action family.
-    ActionUndo = make(QStringLiteral("QivActionUndo"), QStringLiteral("&Gjør om"), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    SetHint(ActionUndo, QStringLiteral("Gjør om|Gjør om siste endring"));
-    ActionUndo->setIcon(ThemeIcon(QStringLiteral("edit-undo"), QStyle::SP_ArrowBack));
-    ActionRedo = make(QStringLiteral("QivActionRedo"), QStringLiteral("&Angre gjør om"), QKeySequence(Qt::CTRL | Qt::Key_Y));
-    SetHint(ActionRedo, QStringLiteral("Angre gjør om|Angre gjør om"));
-    ActionRedo->setIcon(ThemeIcon(QStringLiteral("edit-redo"), QStyle::SP_ArrowForward));
-    ActionCut = make(QStringLiteral("QivActionCut"), QStringLiteral("Klipp &ut"), QKeySequence(Qt::CTRL | Qt::Key_X));
-    SetHint(ActionCut, QStringLiteral("Klipp ut|Klipp ut"));
-    ActionCut->setIcon(ThemeIcon(QStringLiteral("edit-cut")));
-    ActionCopy = make(QStringLiteral("QivActionCopy"), QStringLiteral("&Kopier"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    SetHint(ActionCopy, QStringLiteral("Kopier|Kopier"));
-    ActionCopy->setIcon(ThemeIcon(QStringLiteral("edit-copy")));
-    ActionPaste = make(QStringLiteral("QivActionPaste"), QStringLiteral("&Lim inn"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    SetHint(ActionPaste, QStringLiteral("Lim inn|Lim inn"));
-    ActionPaste->setIcon(ThemeIcon(QStringLiteral("edit-paste")));
-    ActionSelectAll =
-        make(QStringLiteral("QivActionSelectAll"), QStringLiteral("&Velg alle"), QKeySequence(Qt::CTRL | Qt::Key_A));
-    SetHint(ActionSelectAll, QStringLiteral("Velg alle|Velg alle objekter"));
-    for (QAction* action : {ActionUndo, ActionRedo, ActionCut, ActionCopy, ActionPaste, ActionSelectAll})
-        action->setEnabled(false);
+    // The edit commands reach the focused control (then its window) through the action family.
+    auto edit = [this](QAction* AAction, const QString& AName, const QString& ACaption, const QKeySequence& AShortcut,
+                       const QString& AHint, const QString& AIcon) {
+        AAction->setObjectName(AName);
+        AAction->setText(ACaption);
+        AAction->setShortcut(AShortcut);
+        SetHint(AAction, AHint);
+        if (!AIcon.isEmpty())
+            AAction->setIcon(MainIcon(AIcon));
+        addAction(AAction);
+        return AAction;
+    };
+    ActionUndo = edit(new TQivActionUndo(this), QStringLiteral("QivActionUndo"), QStringLiteral("&Gjør om"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Z), QStringLiteral("Gjør om|Gjør om siste endring"),
+                      QStringLiteral("undo"));
+    ActionRedo = edit(new TQivActionRedo(this), QStringLiteral("QivActionRedo"), QStringLiteral("&Angre gjør om"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Y), QStringLiteral("Angre gjør om|Angre gjør om"),
+                      QStringLiteral("redo"));
+    ActionCut = edit(new TQivActionCut(this), QStringLiteral("QivActionCut"), QStringLiteral("Klipp &ut"),
+                     QKeySequence(Qt::CTRL | Qt::Key_X), QStringLiteral("Klipp ut|Klipp ut"), QStringLiteral("cut"));
+    ActionCopy = edit(new TQivActionCopy(this), QStringLiteral("QivActionCopy"), QStringLiteral("&Kopier"),
+                      QKeySequence(Qt::CTRL | Qt::Key_C), QStringLiteral("Kopier|Kopier"), QStringLiteral("copy"));
+    ActionPaste = edit(new TQivActionPaste(this), QStringLiteral("QivActionPaste"), QStringLiteral("&Lim inn"),
+                       QKeySequence(Qt::CTRL | Qt::Key_V), QStringLiteral("Lim inn|Lim inn"), QStringLiteral("paste"));
+    ActionSelectAll = edit(new TQivActionSelectAll(this), QStringLiteral("QivActionSelectAll"), QStringLiteral("&Velg alle"),
+                           QKeySequence(Qt::CTRL | Qt::Key_A), QStringLiteral("Velg alle|Velg alle objekter"), QString());
+    TQivTargetAction::UpdateAll();
 
     ActionViewNavigator = make(QStringLiteral("ActionViewNavigator"), QStringLiteral("Vis &navigator"));
     SetHint(ActionViewNavigator, QStringLiteral("Vis navigator"));
@@ -358,15 +377,15 @@ void TFormMain::CreateActions()
 
     ActionCascade = make(QStringLiteral("ActionCascade"), QStringLiteral("Over&lappe"));
     SetHint(ActionCascade, QStringLiteral("Overlappande vindauge"));
-    ActionCascade->setIcon(ThemeIcon(QStringLiteral("window-cascade"), QStyle::SP_TitleBarNormalButton));
+    ActionCascade->setIcon(MainIcon(QStringLiteral("cascade")));
     connect(ActionCascade, &QAction::triggered, MDIClient, &QMdiArea::cascadeSubWindows);
     ActionTileHorizontal = make(QStringLiteral("ActionTileHorizontal"), QStringLiteral("Ordne &horisontalt"));
     SetHint(ActionTileHorizontal, QStringLiteral("Ordne vindauga horisontalt"));
-    ActionTileHorizontal->setIcon(ThemeIcon(QStringLiteral("view-split-top-bottom"), QStyle::SP_ToolBarVerticalExtensionButton));
+    ActionTileHorizontal->setIcon(MainIcon(QStringLiteral("tilehorizontal")));
     connect(ActionTileHorizontal, &QAction::triggered, this, &TFormMain::ActionTileHorizontalExecute);
     ActionTileVertical = make(QStringLiteral("ActionTileVertical"), QStringLiteral("Ordne &vertikalt"));
     SetHint(ActionTileVertical, QStringLiteral("Ordne vindauga vertilkalt"));
-    ActionTileVertical->setIcon(ThemeIcon(QStringLiteral("view-split-left-right"), QStyle::SP_ToolBarHorizontalExtensionButton));
+    ActionTileVertical->setIcon(MainIcon(QStringLiteral("tilevertical")));
     connect(ActionTileVertical, &QAction::triggered, this, &TFormMain::ActionTileVerticalExecute);
     ActionArrangeIcons = make(QStringLiteral("ActionArrangeIcons"), QStringLiteral("Ordne &ikoner"));
     connect(ActionArrangeIcons, &QAction::triggered, MDIClient, &QMdiArea::tileSubWindows);
@@ -540,7 +559,8 @@ int TFormMain::NavigatorWidth() const
 void TFormMain::SetNavigatorWidth(int AWidth)
 {
     fNavigatorWidth = qMax(0, AWidth);
-    NavigatorDock->setVisible(fNavigatorWidth > 0);
+    if (NavigatorDock->isHidden() == (fNavigatorWidth > 0))
+        NavigatorDock->setVisible(fNavigatorWidth > 0);
     if (fNavigatorWidth > 0) {
         resizeDocks({NavigatorDock}, {fNavigatorWidth}, Qt::Horizontal);
         // Before the window is laid out the size is taken once it is.

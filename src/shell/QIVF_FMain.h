@@ -6,10 +6,9 @@
 // program file, 2 the logon user "@" database), and it runs the shell's own commands. Its window
 // and view settings live in the settings register of the database.
 //
-// The commands that open the explorer, the list open and save dialogs, the navigator's preferences
-// and the edit commands of the focused control are done by the explorer framework and the
-// navigation of saved lists: their actions stay disabled until SetCommandHandler gives them their
-// work.
+// The commands that open the explorer, the list open and save dialogs and the navigator's
+// preferences are done by the navigation of saved lists: their actions stay disabled until
+// SetCommandHandler gives them their work. The edit commands are the action family's.
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
