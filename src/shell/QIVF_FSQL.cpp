@@ -1,6 +1,7 @@
 #include "shell/QIVF_FSQL.h"
 
 #include "basis/QIV_Basis.h"
+#include "forms/QIV_ExpressGrid.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
@@ -8,7 +9,6 @@
 #include "shell/QIV_ShowMessage.h"
 
 #include <QAction>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -16,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -146,11 +145,8 @@ TQIVFormSQL::TQIVFormSQL(QWidget* AOwner) : QWidget(nullptr)
     ToolBar->addSeparator();
     ToolBar->addAction(ActionClear);
 
-    DBGrid = new QTableView(this);
+    DBGrid = new TQivGrid(this);
     DBGrid->setObjectName(QStringLiteral("DBGrid"));
-    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid->verticalHeader()->setDefaultSectionSize(DBGrid->fontMetrics().height() + 6);
-    DBGrid->horizontalHeader()->setHighlightSections(false);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -201,8 +197,7 @@ TQIVFormSQL::TQIVFormSQL(QWidget* AOwner) : QWidget(nullptr)
     OracleDataSet->SetSession(OracleSession);
     OracleDataSet->QueryAllRecords = false;
     OracleDataSet->ReadOnly = true;
-    DataSource = new TOracleDataSetModel(OracleDataSet, this);
-    DBGrid->setModel(DataSource);
+    DBGrid->SetDataSet(OracleDataSet);
     fRunner = std::make_unique<TQivSQLRunner>(OracleSession, OracleDataSet);
 
     // An MDI child of the main window when there is one.
@@ -229,7 +224,7 @@ TQIVFormSQL::TQIVFormSQL(QWidget* AOwner) : QWidget(nullptr)
 TQIVFormSQL::~TQIVFormSQL()
 {
     fRunner.reset();
-    DBGrid->setModel(nullptr);
+    DBGrid->SetDataSet(nullptr);
     OracleDataSet->Close();
     // An open transaction goes with the session, undone.
     if (OracleSession->Connected())
@@ -273,8 +268,11 @@ void TQIVFormSQL::ActionRunExecute()
     }
     SetPanel(0, result.Message);
     SetPanel(2, result.Error);
-    if (result.Query && result.Error.isEmpty())
-        DBGrid->resizeColumnsToContents();
+    // A column per field of the query's result.
+    if (result.Query) {
+        QivExpressGrid_CreateAllColumns(DBGrid, false);
+        QivExpressGrid_ApplyBestFit(DBGrid);
+    }
     UpdateActions();
 }
 

@@ -16,10 +16,9 @@ class QLabel;
 class QPlainTextEdit;
 class QSplitter;
 class QStatusBar;
-class QTableView;
 class QToolBar;
 class TOracleDataSet;
-class TOracleDataSetModel;
+class TQivGrid;
 class TOracleSession;
 
 // The texts of the window.
@@ -80,11 +79,11 @@ public:
     TOracleSession* OracleSession = nullptr;
     TOracleLogon OracleLogon;
     TOracleDataSet* OracleDataSet = nullptr;
-    TOracleDataSetModel* DataSource = nullptr;
     QPlainTextEdit* MemoSQL = nullptr;
     QSplitter* Splitter = nullptr;
     QToolBar* ToolBar = nullptr;
-    QTableView* DBGrid = nullptr;
+    // The result grid, fetching rows as it scrolls.
+    TQivGrid* DBGrid = nullptr;
     QStatusBar* StatusBar = nullptr;
     QAction* ActionRun = nullptr;
     QAction* ActionCommit = nullptr;

@@ -108,7 +108,7 @@ TEST(MenuMerge, TheFrameFollowsTheActiveChild)
     // Closing the children gives the frame its own menus back.
     plain->close();
     child->close();
-    QTRY_VERIFY(area->subWindowList().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(area->subWindowList().isEmpty()); })) << "area->subWindowList().isEmpty()";
     EXPECT_EQ(Titles(frame.menuBar()), own);
 }
 

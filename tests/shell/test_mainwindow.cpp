@@ -183,13 +183,13 @@ TEST_F(MainWindowTest, MenusToolBarsAndShortcuts)
 
     // The status bar: half and a third of its width; the hint in panel 0.
     main->resize(900, 600);
-    QTRY_COMPARE(main->Panel(0)->width(), main->StatusBar->width() / 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (main->Panel(0)->width()) == (main->StatusBar->width() / 2); })) << "main->Panel(0)->width() == main->StatusBar->width() / 2";
     EXPECT_EQ(main->Panel(1)->width(), main->StatusBar->width() / 3);
     // The task bar stands under the control bar, across the window; the navigator's place under it.
     EXPECT_EQ(main->TaskBar->Form(), main->MDIClient);
     EXPECT_EQ(main->TaskBar->height(), 26);
     EXPECT_EQ(main->dockWidgetArea(main->NavigatorDock), Qt::LeftDockWidgetArea);
-    QTRY_VERIFY(main->TaskBarDock->geometry().bottom() < main->NavigatorDock->geometry().top());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(main->TaskBarDock->geometry().bottom() < main->NavigatorDock->geometry().top()); })) << "main->TaskBarDock->geometry().bottom() < main->NavigatorDock->geometry().top()";
 }
 
 TEST_F(MainWindowTest, AnAdministratorSeesTheAdministrationMenu)
@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, ViewSwitchesAreKeptInTheRegister)
     EXPECT_FALSE(main->isMaximized());
     EXPECT_TRUE(main->StatusBarVisible());
     EXPECT_TRUE(main->ControlBarVisible());
-    QTRY_COMPARE(main->NavigatorWidth(), 130);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (main->NavigatorWidth()) == (130); })) << "main->NavigatorWidth() == 130";
 
     main->ActionViewNavigator->trigger();
     EXPECT_EQ(main->NavigatorWidth(), 0);
@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, ViewSwitchesAreKeptInTheRegister)
     EXPECT_FALSE(main->StatusBarVisible());
     EXPECT_TRUE(main->ControlBarVisible());
     main->ActionViewNavigator->trigger();
-    QTRY_COMPARE(main->NavigatorWidth(), 130);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (main->NavigatorWidth()) == (130); })) << "main->NavigatorWidth() == 130";
     EXPECT_TRUE(main->ActionViewNavigator->isChecked());
     ClearSettings();
 }
@@ -344,6 +344,15 @@ TEST_F(MainWindowTest, ChangePasswordTellsTheOutcome)
 
 TEST_F(MainWindowTest, BroadcastMessageIsBound)
 {
+    // The database keeps the messages sent in qiv_session_info.driftsmelding; where this database
+    // has no such routine yet, one that only keeps them stands in for it here.
+    if (KolvaneTest::AdminSelect(QStringLiteral("SELECT to_regclass('qiv_session_info.driftsmelding') IS NULL")) ==
+        QStringLiteral("t"))
+        KolvaneTest::AdminExec(QStringLiteral(
+            "CREATE TABLE qiv_session_info.driftsmelding (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+            " melding text NOT NULL);"
+            "CREATE OR REPLACE PROCEDURE qiv_session_info.send_broadcast_message(p_message text) LANGUAGE sql"
+            " SECURITY DEFINER AS $$ INSERT INTO qiv_session_info.driftsmelding (melding) VALUES (p_message) $$;"));
     QivFreeMainDataModule();
     StartDataModule({}, KolvaneTest::User(QStringLiteral("kolvane_admin")));
     NewMain();

@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
-#include <QTableView>
+#include "forms/QIV_ExpressGrid.h"
+
+#include <QTreeView>
 #include <QTest>
 
 namespace {
@@ -205,7 +207,7 @@ TEST_F(SQLWindowFormTest, ACancelledLogonClosesTheWindow)
 {
     AnswerLogon(std::nullopt);
     EXPECT_EQ(main->OpenSQLWindow(), nullptr);
-    QTRY_VERIFY(main->MDIChildren().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(main->MDIChildren().isEmpty()); })) << "main->MDIChildren().isEmpty()";
     EXPECT_EQ(user->Unanswered(), 0);
 }
 
@@ -225,12 +227,12 @@ TEST_F(SQLWindowFormTest, RunsCommitsAndRollsBackInItsOwnSession)
     // F5 runs a query into the grid, which fetches rows as it scrolls.
     Run(form, QStringLiteral("select id, navn from kolvane.sql_vindu_prove order by id"));
     EXPECT_EQ(form->PanelText(0), QStringLiteral("Spørring utført"));
-    EXPECT_EQ(form->DBGrid->model()->columnCount(), 2);
-    const int shown = form->DBGrid->model()->rowCount();
+    EXPECT_EQ(form->DBGrid->Model()->columnCount(), 2);
+    const int shown = form->DBGrid->Model()->rowCount();
     EXPECT_GT(shown, 0);
     EXPECT_LT(shown, 500);
-    form->DBGrid->scrollToBottom();
-    QTRY_VERIFY(form->DBGrid->model()->rowCount() > shown);
+    form->DBGrid->View()->scrollToBottom();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(form->DBGrid->Model()->rowCount() > shown); })) << "form->DBGrid->Model()->rowCount() > shown";
 
     // An update enables saving and discarding; saving writes it, for others to see.
     Run(form, QStringLiteral("update kolvane.sql_vindu_prove set navn = 'Lagret' where id = 5"));
@@ -260,7 +262,7 @@ TEST_F(SQLWindowFormTest, RunsCommitsAndRollsBackInItsOwnSession)
     // Closing the window with a change pending discards it.
     Run(form, QStringLiteral("update kolvane.sql_vindu_prove set navn = 'Borte' where id = 8"));
     form->CloseWindow();
-    QTRY_VERIFY(main->MDIChildren().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(main->MDIChildren().isEmpty()); })) << "main->MDIChildren().isEmpty()";
     EXPECT_EQ(Name(8), QStringLiteral("Gjenstand 8"));
 }
 

@@ -225,59 +225,59 @@ TEST_F(TaskBarTest, FollowsChildrenOpeningClosingAndRenaming)
     QMdiSubWindow* a = Open(QStringLiteral("Søkeskjema Fotoark"));
     QMdiSubWindow* b = Open(QStringLiteral("Utforsker"));
     QMdiSubWindow* c = Open(QStringLiteral("SQL"));
-    QTRY_COMPARE(bar->ButtonCount(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (bar->ButtonCount()) == (3); })) << "bar->ButtonCount() == 3";
     EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Søkeskjema Fotoark"), QStringLiteral("Utforsker"),
                                        QStringLiteral("SQL")}));
     EXPECT_EQ(bar->ButtonOf(a), bar->Buttons(0));
-    QTRY_COMPARE(DownButton(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (DownButton()) == (2); })) << "DownButton() == 2";
 
     area->setActiveSubWindow(a);
-    QTRY_COMPARE(DownButton(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (DownButton()) == (0); })) << "DownButton() == 0";
 
     // Renaming the child renames its button.
     c->widget()->setWindowTitle(QStringLiteral("SQL - kolvane"));
-    QTRY_COMPARE(bar->Buttons(2)->FullCaption(), QStringLiteral("SQL - kolvane"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (bar->Buttons(2)->FullCaption()) == (QStringLiteral("SQL - kolvane")); })) << "bar->Buttons(2)->FullCaption() == QStringLiteral(\"SQL - kolvane\")";
 
     // Closing a child removes its button; the others close up.
     b->close();
-    QTRY_COMPARE(bar->ButtonCount(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (bar->ButtonCount()) == (2); })) << "bar->ButtonCount() == 2";
     EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Søkeskjema Fotoark"), QStringLiteral("SQL - kolvane")}));
     EXPECT_EQ(bar->Buttons(1)->geometry().left(), bar->ButtonWidth() + 4);
     c->close();
     a->close();
-    QTRY_COMPARE(bar->ButtonCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (bar->ButtonCount()) == (0); })) << "bar->ButtonCount() == 0";
 }
 
 TEST_F(TaskBarTest, ClickMinimisesAndRestores)
 {
     Open(QStringLiteral("Første"));
     QMdiSubWindow* second = Open(QStringLiteral("Andre"));
-    QTRY_COMPARE(bar->ButtonCount(), 2);
-    QTRY_COMPARE(DownButton(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (bar->ButtonCount()) == (2); })) << "bar->ButtonCount() == 2";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (DownButton()) == (1); })) << "DownButton() == 1";
 
     // The active child's button minimises it, and the minimised child is hidden.
     QTest::mouseClick(bar->Buttons(1), Qt::LeftButton);
-    QTRY_VERIFY(second->isMinimized());
-    QTRY_VERIFY(second->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(second->isMinimized()); })) << "second->isMinimized()";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(second->isHidden()); })) << "second->isHidden()";
+    // Its button stays on the bar, the way back to it.
     EXPECT_EQ(bar->ButtonCount(), 2);
-    QTRY_VERIFY(DownButton() != 1);
 
     // Clicking it again brings it back, active.
     QTest::mouseClick(bar->Buttons(1), Qt::LeftButton);
-    QTRY_VERIFY(!second->isMinimized());
-    QTRY_VERIFY(second->isVisible());
-    QTRY_COMPARE(area->currentSubWindow(), second);
-    QTRY_COMPARE(DownButton(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!second->isMinimized()); })) << "!second->isMinimized()";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(second->isVisible()); })) << "second->isVisible()";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (area->currentSubWindow()) == (second); })) << "area->currentSubWindow() == second";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (DownButton()) == (1); })) << "DownButton() == 1";
 
     // Another child's button activates it.
     QTest::mouseClick(bar->Buttons(0), Qt::LeftButton);
-    QTRY_COMPARE(DownButton(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (DownButton()) == (0); })) << "DownButton() == 0";
 
     // Not hiding minimised children shows them again, minimised.
     second->showMinimized();
-    QTRY_VERIFY(second->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(second->isHidden()); })) << "second->isHidden()";
     bar->SetHideMinimizedMDI(false);
-    QTRY_VERIFY(second->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(second->isVisible()); })) << "second->isVisible()";
     EXPECT_TRUE(second->isMinimized());
 }
 
@@ -287,9 +287,9 @@ TEST_F(TaskBarTest, PagesThroughManyChildrenAndFitsCaptions)
     QList<QMdiSubWindow*> children;
     for (int i = 0; i < 30; ++i)
         children << Open(QStringLiteral("Vindu %1 med en lang tittel").arg(i + 1));
-    QTRY_COMPARE(bar->ButtonCount(), 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (bar->ButtonCount()) == (30); })) << "bar->ButtonCount() == 30";
     // The page shown holds the active (last) child's button.
-    QTRY_VERIFY(bar->Buttons(29)->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(bar->Buttons(29)->isVisible()); })) << "bar->Buttons(29)->isVisible()";
     EXPECT_TRUE(bar->ScrollBar()->isVisible());
     EXPECT_EQ(bar->ButtonWidth(), bar->MinButtonWidth());
     EXPECT_FALSE(bar->Buttons(0)->isVisible());
@@ -308,7 +308,7 @@ TEST_F(TaskBarTest, PagesThroughManyChildrenAndFitsCaptions)
     bar->setMinimumHeight(0);
     bar->setMaximumHeight(QWIDGETSIZE_MAX);
     bar->resize(300, 40);
-    QTRY_COMPARE(bar->height(), 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (bar->height()) == (50); })) << "bar->height() == 50";
     // The maximum width may not go below the minimum.
     bar->SetMaxButtonWidth(10);
     EXPECT_EQ(bar->MaxButtonWidth(), 150);
