@@ -224,7 +224,9 @@ TQIVFormSQL::TQIVFormSQL(QWidget* AOwner) : QWidget(nullptr)
 TQIVFormSQL::~TQIVFormSQL()
 {
     fRunner.reset();
-    DBGrid->SetDataSet(nullptr);
+    // The grid goes before the rows it shows.
+    delete DBGrid;
+    DBGrid = nullptr;
     OracleDataSet->Close();
     // An open transaction goes with the session, undone.
     if (OracleSession->Connected())
