@@ -134,6 +134,11 @@ TQIVFormSQL::TQIVFormSQL(QWidget* AOwner) : QWidget(nullptr)
     connect(ActionRollback, &QAction::triggered, this, &TQIVFormSQL::ActionRollbackExecute);
     ActionClear = make(QStringLiteral("ActionClear"), QStringLiteral("Tøm spørring"));
     connect(ActionClear, &QAction::triggered, this, &TQIVFormSQL::ActionClearExecute);
+    ActionStop = make(QStringLiteral("ActionStop"), QStringLiteral("Stopp"));
+    ActionStop->setToolTip(QStringLiteral("Stopp spørringen"));
+    ActionStop->setShortcut(QKeySequence(Qt::Key_Escape));
+    ActionStop->setVisible(false);
+    connect(ActionStop, &QAction::triggered, this, &TQIVFormSQL::ActionStopExecute);
 
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
@@ -144,6 +149,8 @@ TQIVFormSQL::TQIVFormSQL(QWidget* AOwner) : QWidget(nullptr)
     ToolBar->addAction(ActionRollback);
     ToolBar->addSeparator();
     ToolBar->addAction(ActionClear);
+    ToolBar->addSeparator();
+    ToolBar->addAction(ActionStop);
 
     DBGrid = new TQivGrid(this);
     DBGrid->setObjectName(QStringLiteral("DBGrid"));
@@ -223,6 +230,12 @@ TQIVFormSQL::TQIVFormSQL(QWidget* AOwner) : QWidget(nullptr)
 
 TQIVFormSQL::~TQIVFormSQL()
 {
+    // A statement still running is broken, and waited for.
+    if (fTask.Running()) {
+        fTask.Cancel();
+        while (!fTask.WaitFor(200))
+            OracleSession->BreakExecution();
+    }
     fRunner.reset();
     // The grid goes before the rows it shows.
     delete DBGrid;
@@ -259,13 +272,39 @@ void TQIVFormSQL::SetPanel(int AIndex, const QString& AText)
 
 void TQIVFormSQL::ActionRunExecute()
 {
+    if (Running())
+        return;
     if (!Connected()) {
         SetPanel(2, QStringLiteral("Ikke logget på databasen"));
         return;
     }
-    const TQivSQLRunner::TResult result = fRunner->Run(MemoSQL->toPlainText());
+    const QString text = MemoSQL->toPlainText();
+    // The grid lets go of the rows while the statement runs on the task.
+    DBGrid->SetDataSet(nullptr);
+    SetRunning(true);
+    auto result = std::make_shared<TQivSQLRunner::TResult>();
+    TQivSQLRunner* runner = fRunner.get();
+    TOracleSession* session = OracleSession;
+    fTask = TQivTask::Start(
+        this,
+        [runner, session, text, result](TQivTaskContext& AContext) {
+            const auto breaker = AContext.OnCancel([session] { session->BreakExecution(); });
+            *result = runner->Run(text);
+        },
+        {.OnProgress = nullptr,
+         .OnFinished = [this, result](const TQivTaskOutcome& AOutcome) { RunFinished(*result, AOutcome); }});
+}
+
+void TQIVFormSQL::RunFinished(const TQivSQLRunner::TResult& AResult, const TQivTaskOutcome& AOutcome)
+{
+    SetRunning(false);
+    DBGrid->SetDataSet(OracleDataSet);
+    TQivSQLRunner::TResult result = AResult;
+    if (AOutcome.State == TQivTaskOutcome::tsFailed)
+        result.Error = AOutcome.Error;
     if (result.Refused) {
         QivShowMessage(QivSQLNoRightsMessage, mtWarning);
+        UpdateActions();
         return;
     }
     SetPanel(0, result.Message);
@@ -278,8 +317,31 @@ void TQIVFormSQL::ActionRunExecute()
     UpdateActions();
 }
 
+void TQIVFormSQL::ActionStopExecute()
+{
+    if (fTask.Running())
+        fTask.Cancel();
+}
+
+void TQIVFormSQL::SetRunning(bool ARunning)
+{
+    fRunning = ARunning;
+    SetPanel(1, ARunning ? QStringLiteral("Utfører ...") : QString());
+    ActionStop->setVisible(ARunning);
+    ActionStop->setEnabled(ARunning);
+    ActionRun->setEnabled(!ARunning);
+    ActionClear->setEnabled(!ARunning);
+    MemoSQL->setReadOnly(ARunning);
+    if (ARunning) {
+        ActionCommit->setEnabled(false);
+        ActionRollback->setEnabled(false);
+    }
+}
+
 void TQIVFormSQL::ActionCommitExecute()
 {
+    if (Running())
+        return;
     try {
         fRunner->Commit();
     } catch (const Exception& e) {
@@ -290,6 +352,8 @@ void TQIVFormSQL::ActionCommitExecute()
 
 void TQIVFormSQL::ActionRollbackExecute()
 {
+    if (Running())
+        return;
     try {
         fRunner->Rollback();
     } catch (const Exception& e) {
@@ -305,7 +369,7 @@ void TQIVFormSQL::ActionClearExecute()
 
 void TQIVFormSQL::UpdateActions()
 {
-    const bool pending = fRunner && fRunner->InTransaction();
+    const bool pending = !Running() && fRunner && fRunner->InTransaction();
     ActionCommit->setEnabled(pending);
     ActionRollback->setEnabled(pending);
 }

@@ -3,7 +3,8 @@
 // (own logon, own transaction). A query fills the grid, which fetches its rows as it scrolls; any
 // other statement runs only for users allowed to change data, and stays pending until the user
 // saves or discards the changes. A statement that fails undoes only itself: what ran before it in
-// the transaction stays pending.
+// the transaction stays pending. A statement runs as a task of its own, and "Stopp" breaks it.
+#include "platform/common/QivTask.h"
 #include "shell/OracleLogon.h"
 
 #include <QString>
@@ -89,16 +90,26 @@ public:
     QAction* ActionCommit = nullptr;
     QAction* ActionRollback = nullptr;
     QAction* ActionClear = nullptr;
+    // Breaks the running statement; shown while one runs.
+    QAction* ActionStop = nullptr;
+    // True while a statement runs.
+    bool Running() const { return fTask.Running() || fRunning; }
 
     void ActionRunExecute();
     void ActionCommitExecute();
     void ActionRollbackExecute();
     void ActionClearExecute();
+    void ActionStopExecute();
     // Enables the commit and rollback actions while the session is in a transaction.
     void UpdateActions();
 
 private:
     void SetPanel(int AIndex, const QString& AText);
+    void SetRunning(bool ARunning);
+    void RunFinished(const TQivSQLRunner::TResult& AResult, const TQivTaskOutcome& AOutcome);
+
+    TQivTask fTask;
+    bool fRunning = false;
 
     std::unique_ptr<TQivSQLRunner> fRunner;
     QLabel* fPanels[3] = {nullptr, nullptr, nullptr};

@@ -344,15 +344,6 @@ TEST_F(MainWindowTest, ChangePasswordTellsTheOutcome)
 
 TEST_F(MainWindowTest, BroadcastMessageIsBound)
 {
-    // The database keeps the messages sent in qiv_session_info.driftsmelding; where this database
-    // has no such routine yet, one that only keeps them stands in for it here.
-    if (KolvaneTest::AdminSelect(QStringLiteral("SELECT to_regclass('qiv_session_info.driftsmelding') IS NULL")) ==
-        QStringLiteral("t"))
-        KolvaneTest::AdminExec(QStringLiteral(
-            "CREATE TABLE qiv_session_info.driftsmelding (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-            " melding text NOT NULL);"
-            "CREATE OR REPLACE PROCEDURE qiv_session_info.send_broadcast_message(p_message text) LANGUAGE sql"
-            " SECURITY DEFINER AS $$ INSERT INTO qiv_session_info.driftsmelding (melding) VALUES (p_message) $$;"));
     QivFreeMainDataModule();
     StartDataModule({}, KolvaneTest::User(QStringLiteral("kolvane_admin")));
     NewMain();
@@ -378,8 +369,11 @@ TEST_F(MainWindowTest, BroadcastMessageIsBound)
         r.Message = QStringLiteral("  ") + text + QStringLiteral("\n");
         return true;
     });
+    // Everybody who has the program open is shown it, the sender too.
+    asked->AcceptEverything();
     main->ActionBroadcast->trigger();
-    EXPECT_TRUE(asked->Messages().isEmpty()) << asked->MessageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked->MessageTexts().contains(text); }, 10000))
+        << asked->MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(KolvaneTest::AdminSelect(
                   QStringLiteral("SELECT melding FROM qiv_session_info.driftsmelding ORDER BY id DESC LIMIT 1")),
               text);

@@ -8,6 +8,7 @@
 #include "shell/QIVF_FSQL.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include "forms/QIV_ExpressGrid.h"
@@ -194,11 +195,13 @@ protected:
             return true;
         });
     }
+    // Types the text and presses F5; waits until the statement has run.
     void Run(TQIVFormSQL* AForm, const QString& AText)
     {
         AForm->MemoSQL->setPlainText(AText);
         AForm->MemoSQL->setFocus();
         QTest::keyClick(AForm->MemoSQL, Qt::Key_F5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm->Running(); }, 20000)) << AText.toStdString();
     }
     TFormMain* main = nullptr;
 };
@@ -281,6 +284,37 @@ TEST_F(SQLWindowFormTest, RefusesDataChangesToAUserWithoutTheRight)
     EXPECT_FALSE(form->ActionCommit->isEnabled());
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM kolvane.sql_vindu_prove")),
               QStringLiteral("500"));
+}
+
+TEST_F(SQLWindowFormTest, ALongStatementCanBeStopped)
+{
+    AnswerLogon(KolvaneTest::User(QStringLiteral("kolvane_admin")));
+    TQIVFormSQL* form = main->OpenSQLWindow();
+    ASSERT_TRUE(form);
+    Run(form, QStringLiteral("update kolvane.sql_vindu_prove set navn = 'Før' where id = 1"));
+    EXPECT_EQ(form->PanelText(0), QStringLiteral("1 rader endret"));
+
+    QElapsedTimer clock;
+    clock.start();
+    form->MemoSQL->setPlainText(QStringLiteral("select count(*) from kolvane.sql_vindu_prove, pg_sleep(60)"));
+    form->ActionRun->trigger();
+    EXPECT_TRUE(form->Running());
+    EXPECT_TRUE(form->ActionStop->isVisible());
+    EXPECT_FALSE(form->ActionRun->isEnabled());
+    EXPECT_FALSE(form->ActionCommit->isEnabled());
+    // The window answers while the statement runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->OracleSession->Executing(); }, 10000));
+    form->ActionStop->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Running(); }, 20000));
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_FALSE(form->ActionStop->isVisible());
+    EXPECT_TRUE(form->PanelText(2).contains(QStringLiteral("01013"))) << form->PanelText(2).toStdString();
+    // The change made before it is still pending.
+    EXPECT_TRUE(form->ActionRollback->isEnabled());
+    Run(form, QStringLiteral("select navn from kolvane.sql_vindu_prove where id = 1"));
+    EXPECT_EQ(form->DBGrid->Model()->data(form->DBGrid->Model()->index(0, 0)).toString(), QStringLiteral("Før"));
+    form->ActionRollback->trigger();
+    EXPECT_EQ(Name(1), QStringLiteral("Gjenstand 1"));
 }
 
 } // namespace
