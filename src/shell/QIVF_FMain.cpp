@@ -14,7 +14,6 @@
 #include "shell/QIVF_FDynamicVersionControl.h"
 #include "shell/QIVF_FSQL.h"
 #include "shell/QIVF_FVersionInfo.h"
-#include "shell/QIVF_Startup.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
 #include "shell/QIV_ShowMessage.h"
 #include "shell/llTaskBar.h"
@@ -802,10 +801,10 @@ void TFormMain::ActionResetMessagesExecute()
 
 void TFormMain::ActionHelpExecute()
 {
-    const QString file = qApp->property("helpFile").toString().isEmpty() ? QivHelpFile
-                                                                         : qApp->property("helpFile").toString();
+    // The help file that start-up named, in the program's folder.
+    const QString file = qApp->property("helpFile").toString();
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(file);
-    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    if (file.isEmpty() || !QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         QivWarn(QStringLiteral("Fant ikke hjelpefila «%1».").arg(file));
 }
 
