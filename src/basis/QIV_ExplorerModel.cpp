@@ -600,7 +600,7 @@ void TQivDirectoryContentListModel::Rebuild(TQivDirectoryObject* ADirectory,
             const int dirs = model->ShownDirectories(ADirectory);
             const int content = model->ShownContent(ADirectory);
             FRows.reserve(dirs + content);
-            for (int i = 0; i < dirs; ++i)
+            for (int i = 0; FListDirectories && i < dirs; ++i)
                 FRows.append(ADirectory->GetDirectory(i));
             for (int i = 0; i < content; ++i) {
                 TQivDirectoryContentObject* node = ADirectory->GetContent(i);
@@ -819,7 +819,8 @@ void TQivDirectoryContentListModel::SourceRowsInserted(const QModelIndex& AParen
     QList<TQivDirectoryContentObject*> added;
     for (int row = AFirst; row <= ALast; ++row)
         if (auto* node = TQivDirectoryTreeModel::NodeOf(FModel->index(row, 0, AParent)))
-            added.append(node);
+            if (FListDirectories || !node->IsDirectory())
+                added.append(node);
     if (added.isEmpty())
         return;
     beginInsertRows(QModelIndex(), FRows.size(), FRows.size() + added.size() - 1);

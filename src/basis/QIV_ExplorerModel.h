@@ -140,6 +140,10 @@ public:
     void Clear();
     TQivDirectoryObject* Directory() const;
     bool IsRebuilding() const { return FRebuilding; }
+    // Whether the sub-directories are listed (they are unless told otherwise); takes effect at
+    // the next rebuild, and for nodes added meanwhile.
+    bool ListDirectories() const { return FListDirectories; }
+    void SetListDirectories(bool AValue) { FListDirectories = AValue; }
 
     void SetColumns(const QList<TQivContentListColumn>& AColumns);
     const QList<TQivContentListColumn>& Columns() const { return FColumns; }
@@ -193,4 +197,5 @@ private:
     mutable QHash<quint64, QIcon> FIconCache;
     bool FLargeIcons = true;
     bool FRebuilding = false;
+    bool FListDirectories = true;
 };
