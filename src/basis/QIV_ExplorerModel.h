@@ -149,6 +149,10 @@ public:
     const QList<TQivContentListColumn>& Columns() const { return FColumns; }
     void SetImages(TImageList* ALarge, TImageList* ASmall, TImageList* AState);
     void SetLargeIcons(bool AValue);
+    // Whether a node that has image lists of its own (or from its parents) is drawn from them
+    // rather than from the lists set here; off unless told.
+    bool NodeImages() const { return FNodeImages; }
+    void SetNodeImages(bool AValue);
     TImageList* LargeImages() const { return FLargeImages; }
     TImageList* SmallImages() const { return FSmallImages; }
     TImageList* StateImages() const { return FStateImages; }
@@ -194,8 +198,9 @@ private:
     TImageList* FLargeImages = nullptr;
     TImageList* FSmallImages = nullptr;
     TImageList* FStateImages = nullptr;
-    mutable QHash<quint64, QIcon> FIconCache;
+    mutable QHash<QPair<const TImageList*, quint64>, QIcon> FIconCache;
     bool FLargeIcons = true;
     bool FRebuilding = false;
     bool FListDirectories = true;
+    bool FNodeImages = false;
 };

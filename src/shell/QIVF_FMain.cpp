@@ -3,6 +3,7 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/L1StopWatch.h"
 #include "basis/QIV_DOABasis.h"
+#include "basis/QIV_ExplorerDialogs.h"
 #include "basis/QIV_Interaction.h"
 #include "basis/QIV_MenuMerge.h"
 #include "basis/QIV_SizeMove.h"
@@ -15,6 +16,8 @@
 #include "shell/QIVF_FSQL.h"
 #include "shell/QIVF_FVersionInfo.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
+#include "shell/QIV_ExplorerDBObjects.h"
+#include "shell/QIV_ExplorerOutBar.h"
 #include "shell/QIV_ShowMessage.h"
 #include "shell/llTaskBar.h"
 
@@ -223,18 +226,27 @@ TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
     TaskBarDock->setWidget(TaskBar);
     addDockWidget(Qt::TopDockWidgetArea, TaskBarDock);
 
-    // The place of the navigator bar, with the dock's separator as its splitter.
+    // The navigator bar, with the dock's separator as its splitter.
     NavigatorDock = new QDockWidget(this);
     NavigatorDock->setObjectName(QStringLiteral("NavigatorDock"));
     NavigatorDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     NavigatorDock->setTitleBarWidget(NoTitleBar(NavigatorDock));
-    NavigatorPanel = new QWidget(NavigatorDock);
-    NavigatorPanel->setObjectName(QStringLiteral("QivDirectoryDCOutBar"));
-    NavigatorPanel->setMinimumSize(QivNavigatorMinimumWidth, 1);
-    // The navigator bar fills it.
-    auto* navigatorLayout = new QVBoxLayout(NavigatorPanel);
-    navigatorLayout->setContentsMargins(0, 0, 0, 0);
-    NavigatorDock->setWidget(NavigatorPanel);
+    QivDirectoryDCOutBar = new TQivDirectoryDCOutBar(NavigatorDock);
+    QivDirectoryDCOutBar->setMinimumSize(QivNavigatorMinimumWidth, 1);
+    QivDirectoryDCOutBar->SetViewStyle(vsIcon);
+    QivDirectoryDCOutBar->SetExecuteOnClick(true);
+    QivDirectoryDCOutBar->SetHideDirectories(true);
+    OutBarPopupMenu = new QMenu(this);
+    OutBarPopupMenu->setObjectName(QStringLiteral("OutBarPopupMenu"));
+    connect(OutBarPopupMenu, &QMenu::aboutToShow, this, &TFormMain::OutBarPopupMenuPopup);
+    QivDirectoryDCOutBar->SetPopupMenu(OutBarPopupMenu);
+    QivDirectoryDCOutBar->OnDragOver = [this](QObject* Sender, QObject* Source, int, int, TQivDragState, bool& Accept) {
+        Accept = !DroppedDirectories(Sender, Source).isEmpty();
+    };
+    QivDirectoryDCOutBar->OnDragDrop = [this](QObject* Sender, QObject* Source, int, int, bool& Handled) {
+        Handled = QivDirectoryDCOutBarDragDrop(Sender, Source);
+    };
+    NavigatorDock->setWidget(QivDirectoryDCOutBar);
     addDockWidget(Qt::LeftDockWidgetArea, NavigatorDock);
 
     MenuMerger = new TQivMdiMenuMerger(menuBar(), MDIClient, this);
@@ -265,7 +277,14 @@ TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
     MenuAdministrasjon->menuAction()->setVisible(administrator);
 
     resize(1000, 700);
+    try {
+        InitializeNavigator(QIVFdmMain && QIVFdmMain->fUsingTestDB);
+    } catch (const Exception& e) {
+        // The window works without its groups; the user learns why they are missing.
+        QivShowMessage(QStringLiteral("Navigatoren kunne ikke lastes:\n") + e.Message(), mtError);
+    }
     ReadSettings();
+    CreateDialogs();
     StatusBarResize();
 }
 
@@ -273,6 +292,11 @@ TFormMain::~TFormMain()
 {
     delete fSizeMove;
     fSizeMove = nullptr;
+    // The dialogs go before the filters they list.
+    delete OpenDialog;
+    OpenDialog = nullptr;
+    delete SaveDialog;
+    SaveDialog = nullptr;
 }
 
 void TFormMain::CreateActions()
@@ -288,15 +312,20 @@ void TFormMain::CreateActions()
     };
 
     ActionExplorer = make(QStringLiteral("ActionExplorer"), QStringLiteral("&Utforsker"));
-    ActionExplorer->setEnabled(false);
+    connect(ActionExplorer, &QAction::triggered, this, [this] { OpenExplorer(); });
     ActionOpen = make(QStringLiteral("QivListActionOpenList"), QStringLiteral("&Åpne..."));
     SetHint(ActionOpen, QStringLiteral("Åpne|Åpne liste eller søkeskjema"));
     ActionOpen->setIcon(MainIcon(QStringLiteral("open")));
-    ActionOpen->setEnabled(false);
-    ActionSaveInList = make(QStringLiteral("ActionSaveInList"), QStringLiteral("Lagre i liste ..."));
+    connect(ActionOpen, &QAction::triggered, this, &TFormMain::QivListActionOpenListExecute);
+    // Enabled while the focused window (a search form) takes it.
+    ActionSaveInList = new TQivDirectoryContentObjectSaveAction(this);
+    ActionSaveInList->setObjectName(QStringLiteral("ActionSaveInList"));
+    ActionSaveInList->setText(QStringLiteral("Lagre i liste ..."));
     SetHint(ActionSaveInList, QStringLiteral("Lagre i liste|Lagre data i ny eller eksisterende liste"));
     ActionSaveInList->setIcon(MainIcon(QStringLiteral("save")));
-    ActionSaveInList->setEnabled(false);
+    ActionSaveInList->OnOpen = [this](TQivDirectoryContentObjectAction*) { ActionSaveOpen(); };
+    ActionSaveInList->OnNew = [this](TQivDirectoryContentObjectAction*) { ActionSaveNew(); };
+    addAction(ActionSaveInList);
     ActionChangePassword = make(QStringLiteral("ActionChangePassword"), QStringLiteral("Endre &passord"));
     connect(ActionChangePassword, &QAction::triggered, this, &TFormMain::ChangePassword);
     ActionExit = make(QStringLiteral("ActionExit"), QStringLiteral("&Avslutt"));
@@ -351,7 +380,7 @@ void TFormMain::CreateActions()
 
     ActionNavigatorPreferences =
         make(QStringLiteral("ActionNavigatorPreferences"), QStringLiteral("Innstillinger for navigator"));
-    ActionNavigatorPreferences->setEnabled(false);
+    connect(ActionNavigatorPreferences, &QAction::triggered, this, &TFormMain::ActionNavigatorPreferencesExecute);
 
     ActionUsers = make(QStringLiteral("ActionUsers"), QStringLiteral("&Brukere .."));
     ActionUsers->setEnabled(false);
@@ -513,6 +542,8 @@ void TFormMain::CreateToolBars()
     PMOpenedLists->setObjectName(QStringLiteral("PMOpenedLists"));
     PMSavedLists = new QMenu(this);
     PMSavedLists->setObjectName(QStringLiteral("PMSavedLists"));
+    connect(PMOpenedLists, &QMenu::aboutToShow, this, &TFormMain::PMOpenedListsPopup);
+    connect(PMSavedLists, &QMenu::aboutToShow, this, &TFormMain::PMSavedListsPopup);
     auto dropDown = [this](const QString& AName, QAction* AAction, QMenu* AMenu) {
         auto* button = new QToolButton(ToolBarLists);
         button->setObjectName(AName);
@@ -642,6 +673,9 @@ void TFormMain::WriteSettings()
     try {
         if (QIVFdmMain && QIVFdmMain->DBRegister() && QIVFdmMain->mainSession->Connected()) {
             QivWriteMainWindowSettings(*QIVFdmMain->DBRegister(), CurrentSettings());
+            // The extra navigator groups, when the navigator was made.
+            if (SelectionRoot())
+                QIVFdmMain->DBRegister()->writeAsString(QivKeyApplicationNavigatorDirectories, NavigatorDirectoriesText());
             // The register leaves its writes to the session's commit; the session ends with the program.
             QIVFdmMain->OracleDBServices()->Commit();
         }

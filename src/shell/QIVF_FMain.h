@@ -6,15 +6,23 @@
 // program file, 2 the logon user "@" database), and it runs the shell's own commands. Its window
 // and view settings live in the settings register of the database.
 //
-// The commands that open the explorer, the list open and save dialogs and the navigator's
-// preferences are done by the navigation of saved lists: their actions stay disabled until
-// SetCommandHandler gives them their work. The edit commands are the action family's.
+// The navigator bar shows the user's navigator, the directories the user added, the recently
+// used entries and the tools as groups. The explorer windows, the navigator groups and the open
+// dialog report the operation a user chooses on a node to OnObjectOperation, which opens saved
+// lists, directories and search forms (bringing forward a window that shows the list or the table
+// already, where it may) and records every list and search form opened among the recently used
+// entries, which keep at most ten. The edit commands are the action family's.
+#include "platform/common/QivInterface.h"
+
+#include <QDateTime>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPointer>
 #include <QStatusBar>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QDockWidget;
@@ -28,12 +36,31 @@ class TllTaskBar;
 class TQivMdiMenuMerger;
 class TQivSizeMoveWatcher;
 class TQIVFormSQL;
+class IQivDBList;
+class IQivDirectoryContentObject;
+class TQivDBSelectionDirectoryObject;
+class TQivDBSelectionObject;
+class TQivDBSelectionRootDirectoryObject;
+class TQivDirectoryContentObject;
+class TQivDirectoryContentObjectSaveAction;
+class TQivDirectoryController;
+class TQivDirectoryDCOutBar;
+class TQivDirectoryExplorer;
+class TQivDirectoryFilter;
+class TQivDirectoryFilterSaveInListOfTableType;
+class TQivDirectoryObject;
+class TQivDirectoryOpenDialog;
+class TQivDirectoryOperation;
+class TQivDirectorySaveDialog;
+class TQivMetaData_Table;
 
 // The keys of the main window in the settings register.
 inline const QString QivKeyApplicationMaximized = QStringLiteral("qivapplicationmaximized");
 inline const QString QivKeyApplicationViewStatusBar = QStringLiteral("qivapplicationviewstatusbar");
 inline const QString QivKeyApplicationViewToolButtons = QStringLiteral("qivapplicationviewtoolbuttons");
 inline const QString QivKeyApplicationViewNavigator = QStringLiteral("qivapplicationviewnavigator");
+// The directories shown as extra navigator groups: their ids, each after "#" (#12#40).
+inline const QString QivKeyApplicationNavigatorDirectories = QStringLiteral("qivapplicationnavigatordirectories");
 
 // The navigator's width when shown, and the splitter's minimum size below which it counts as hidden.
 constexpr int QivNavigatorWidth = 130;
@@ -52,6 +79,45 @@ TQivMainWindowSettings QivReadMainWindowSettings(IQiv_DBregister& ARegister);
 void QivWriteMainWindowSettings(IQiv_DBregister& ARegister, const TQivMainWindowSettings& ASettings);
 // The navigator's width after "Vis navigator": shown (130) when it is below the minimum, else hidden.
 int QivToggledNavigatorWidth(int AWidth);
+
+// The ids of the extra navigator directories in the settings text: every piece between "#" that
+// is a whole number of 0 or more, in order; other pieces are skipped.
+QList<int> QivParseNavigatorDirectories(const QString& AText);
+// The settings text of the ids: "#" before each.
+QString QivNavigatorDirectoriesText(const QList<int>& AIds);
+
+// The recently used entries keep at most this many once they hold it.
+constexpr int QivRecentlyUsedLimit = 10;
+// One entry of the recently-used directory, as the rule of remembering a use sees it.
+struct TQivRecentEntry {
+    bool Matches = false; // it stands for the list or table being opened
+    QDateTime Modified;   // when it was last used
+};
+// What remembering a use does: touch the matching entry (Match >= 0); else delete the entry Evict
+// (when >= 0: the oldest, the first of equal times, once there are ALimit or more), then add one.
+struct TQivRecentUse {
+    int Match = -1;
+    int Evict = -1;
+};
+TQivRecentUse QivDecideRecentUse(const QList<TQivRecentEntry>& AEntries, int ALimit = QivRecentlyUsedLimit);
+
+// What an open window shows, as window reuse sees it.
+struct TQivShownObject {
+    int TableId = 0;
+    int ListId = 0;
+    bool HasList = false;
+};
+// The first window that shows the list; -1 for none.
+int QivFindWindowShowingList(const QList<TQivShownObject>& AWindows, int AListId);
+// The first window that shows a search of the table (no list); -1 for none.
+int QivFindWindowShowingTable(const QList<TQivShownObject>& AWindows, int ATableId);
+
+// The texts of shortcuts whose target is gone.
+inline const QString QivShortcutDirectoryGoneText = QStringLiteral("Kan ikke finne katalogen som snarvegen peker på");
+inline const QString QivShortcutListGoneText = QStringLiteral("Kan ikke finne lista som snarvegen peker på");
+inline const QString QivShortcutTableGoneText = QStringLiteral("Kan ikke finne tabellen som snarvegen peker på");
+// The navigator menu's item that takes a group away.
+inline const QString QivRemoveFromNavigatorText = QStringLiteral("&Fjern «%1» fra navigator");
 
 // The text of a broadcast message as it is sent: trimmed; empty means nothing is sent.
 QString QivBroadcastMessageText(const QString& AMessage);
@@ -108,20 +174,66 @@ public:
     // Asks for a broadcast message and sends it.
     void SendBroadcastMessage();
 
+    // The navigator groups: the navigator directory, the extra directories of the settings, the
+    // recently used entries and the tools; red on a test database.
+    void InitializeNavigator(bool i_usingTestDB);
+    // The one handler of the operations users choose on nodes (explorers, navigator groups, the
+    // open dialog); Handled tells whether it did the operation.
+    void OnObjectOperation(QObject* Sender, TQivDirectoryContentObject* AnObject, bool& Handled,
+                           TQivDirectoryOperation* Operation);
+    // Opens a saved list, a shortcut's target or a data source's search form; with AReuseWindow an
+    // open window that shows it already is brought forward instead. False when the node is none of
+    // these. A shortcut whose target is gone raises its message and opens nothing.
+    bool OpenContentObject(TQivDirectoryContentObject* AnObject, bool AReuseWindow);
+    // Records the use of a list or a search form among the recently used entries.
+    void RememberListUse(const QivRef<IQivDBList>& AList);
+    void RememberTableUse(TQivMetaData_Table* ATable);
+    // A new explorer window among the MDI children.
+    TQivDirectoryExplorer* OpenExplorer();
+    // The open action: the nodes chosen in the open dialog are opened, each in a window of its own
+    // unless one shows it already.
+    void QivListActionOpenListExecute();
+    // The drop-downs of the open and save buttons, built from the recently used entries.
+    void PMOpenedListsPopup();
+    void PMSavedListsPopup();
+    // The save action's events: an existing list was chosen, or a new name typed.
+    void ActionSaveOpen();
+    void ActionSaveNew();
+    // Directories dropped on the navigator bar become groups; answers whether the drop was taken.
+    bool QivDirectoryDCOutBarDragDrop(QObject* Sender, QObject* Source);
+    // The navigator menu: an item for every group a user may take away.
+    void OutBarPopupMenuPopup();
+    void ActionNavigatorPreferencesExecute();
+    // The groups' text for the settings: the extra directories in bar order.
+    QString NavigatorDirectoriesText() const;
+
+    // The user's selection root and its special directories (null when the tree has none).
+    TQivDBSelectionRootDirectoryObject* SelectionRoot() const;
+    TQivDBSelectionDirectoryObject* NavigatorDirectory() const;
+    TQivDBSelectionDirectoryObject* LastAccessedDirectory() const;
+    TQivDBSelectionDirectoryObject* HomeDirectory() const;
+    // The group that shows a directory, -1 for none.
+    int GroupOfDirectory(const TQivDirectoryObject* ADirectory) const;
+
     QMdiArea* MDIClient = nullptr;
     QStatusBar* StatusBar = nullptr;
     TllTaskBar* TaskBar = nullptr;
     QDockWidget* TaskBarDock = nullptr;
-    // The place of the navigator bar, at the left beside the MDI area.
+    // The navigator bar, at the left beside the MDI area, in a dock whose separator is its splitter.
     QDockWidget* NavigatorDock = nullptr;
-    QWidget* NavigatorPanel = nullptr;
+    TQivDirectoryDCOutBar* QivDirectoryDCOutBar = nullptr;
+    // The navigator bar's own menu (on its group buttons).
+    QMenu* OutBarPopupMenu = nullptr;
+    // The open and save dialogs with their display filters.
+    TQivDirectoryOpenDialog* OpenDialog = nullptr;
+    TQivDirectorySaveDialog* SaveDialog = nullptr;
     // The control bar.
     QToolBar* ToolBarButtons = nullptr;
     QToolBar* ToolBarWindows = nullptr;
     QToolBar* ToolBarLists = nullptr;
     QToolButton* ButtonOpen = nullptr;
     QToolButton* ButtonSave = nullptr;
-    // The drop-down menus of the open and save buttons, filled by the navigation of saved lists.
+    // The drop-down menus of the open and save buttons: the recently used entries.
     QMenu* PMOpenedLists = nullptr;
     QMenu* PMSavedLists = nullptr;
     TQivMdiMenuMerger* MenuMerger = nullptr;
@@ -137,7 +249,8 @@ public:
 
     QAction* ActionExplorer = nullptr;
     QAction* ActionOpen = nullptr;
-    QAction* ActionSaveInList = nullptr;
+    // Runs the save dialog; what is saved is the focused window's (the search form's) to say.
+    TQivDirectoryContentObjectSaveAction* ActionSaveInList = nullptr;
     QAction* ActionChangePassword = nullptr;
     QAction* ActionExit = nullptr;
     QAction* ActionUndo = nullptr;
@@ -199,7 +312,35 @@ private:
     void ActionHelpExecute();
     void CloseChildren();
 
+    void CreateDialogs();
+    // The dragged directories, when the drag comes from an explorer, holds only list directories
+    // and is over the bar; else none.
+    QList<TQivDBSelectionDirectoryObject*> DroppedDirectories(QObject* Sender, QObject* Source) const;
+    // The window that shows the list (any window that shows the table's search without a list for
+    // a list id of 0 and ATableId), or null.
+    QMdiSubWindow* FindWindowShowing(int AListId, int ATableId) const;
+    bool ShowWindow(QMdiSubWindow* AWindow);
+    bool OpenList(TQivDirectoryContentObject* AListNode, bool AReuseWindow);
+    bool OpenTable(int ATableId, bool AReuseWindow);
+    // Maximises the first window opened, restores the active one when minimised.
+    void AfterOpening(bool AHadChildren);
+    void RememberUse(const std::function<bool(TQivDBSelectionObject*)>& AMatches,
+                     const std::function<TQivDBSelectionObject*(TQivDBSelectionDirectoryObject*)>& AAdd);
+    TQivDirectoryController* DirectoryController() const;
+    void AddNavigatorGroup(TQivDirectoryObject* ADirectory, bool AHideDirectories, int AIndex = -1);
+
     QLabel* fPanels[3] = {nullptr, nullptr, nullptr};
+    // The selection root and its special directories, by their handles: they live in the tree.
+    QivRef<IQivDirectoryContentObject> FSelectionRoot;
+    QivRef<IQivDirectoryContentObject> FNavigator;
+    QivRef<IQivDirectoryContentObject> FLastAccessed;
+    QivRef<IQivDirectoryContentObject> FHome;
+    std::unique_ptr<TQivDirectoryFilter> FFilterAll;
+    std::unique_ptr<TQivDirectoryFilter> FFilterKnownObjects;
+    std::unique_ptr<TQivDirectoryFilter> FFilterKnownLists;
+    std::unique_ptr<TQivDirectoryFilter> FFilterKnownSearchObjects;
+    std::unique_ptr<TQivDirectoryFilterSaveInListOfTableType> FFilterSavePickList;
+    std::unique_ptr<TQivDirectoryFilterSaveInListOfTableType> FFilterSaveSearchList;
     QList<QAction*> fWindowListActions;
     TQivSizeMoveWatcher* fSizeMove = nullptr;
     int fNavigatorWidth = QivNavigatorWidth;

@@ -12,6 +12,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QScopeGuard>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -19,6 +20,23 @@ namespace {
 // The group lists' own look: grey with white text.
 const QColor GroupBackground(128, 128, 128);
 const QColor GroupText(255, 255, 255);
+
+// Every item as wide as the column, so that its picture and caption stand in the middle.
+class TOutBarItemDelegate : public QStyledItemDelegate {
+public:
+    explicit TOutBarItemDelegate(QListView* AView) : QStyledItemDelegate(AView), FView(AView) {}
+    QSize sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(AOption, AIndex);
+        const QSize grid = FView->gridSize();
+        if (grid.isValid())
+            size.setWidth(grid.width());
+        return size;
+    }
+
+private:
+    QListView* FView;
+};
 
 } // namespace
 
@@ -40,11 +58,13 @@ TQivOutBarListView::TQivOutBarListView(TQivDirectoryDCOutBarVertListView* AViewe
     setMovement(QListView::Static);
     setFlow(QListView::TopToBottom);
     setWrapping(false);
-    setUniformItemSizes(true);
+    // Item sizes follow the grid, which follows the width of the group.
+    setUniformItemSizes(false);
     setResizeMode(QListView::Adjust);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    setItemDelegate(new TOutBarItemDelegate(this));
 }
 
 void TQivOutBarListView::mousePressEvent(QMouseEvent* AEvent)
@@ -152,6 +172,8 @@ TQivDirectoryDCOutBarVertListView::TQivDirectoryDCOutBarVertListView(QWidget* AP
     connect(FListModel, &TQivDirectoryContentListModel::NodesAboutToBeRemoved, this,
             [this](const QList<TQivDirectoryContentObject*>& nodes) { SelectionRemoved(nodes); });
     FListModel->SetListDirectories(!FHideDirectories);
+    // Lists show the pictures of their tables, folders those of the tree.
+    FListModel->SetNodeImages(true);
     SetBackground(GroupBackground);
     ApplyViewStyle();
 }
@@ -247,6 +269,7 @@ void TQivDirectoryDCOutBarVertListView::Reload()
     FListModel->SetListDirectories(!FHideDirectories);
     FListModel->Rebuild(dir, {});
     ApplyViewStyle();
+    FListView->scrollToTop();
     UpdateNavigators();
 }
 
