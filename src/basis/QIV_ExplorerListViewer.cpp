@@ -247,6 +247,9 @@ void TQivDirectoryContentListViewer::SetViewStyle(TQivViewStyle AValue)
     }
     FIconView->setMovement(QListView::Static);
     FIconView->setWrapping(true);
+    // A static view neither drags nor takes drops as Qt has it: nodes are dragged and dropped here.
+    FIconView->setDragEnabled(true);
+    FIconView->viewport()->setAcceptDrops(true);
     const bool hadFocus = FStack->currentWidget() && FStack->currentWidget()->hasFocus();
     FStack->setCurrentWidget(ActiveView());
     setFocusProxy(ActiveView());

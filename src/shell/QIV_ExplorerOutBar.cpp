@@ -128,6 +128,7 @@ void TQivOutBarListView::contextMenuEvent(QContextMenuEvent* AEvent)
 
 void TQivOutBarListView::dragEnterEvent(QDragEnterEvent* AEvent)
 {
+
     // Whether a drop is welcome is decided point by point while the drag moves.
     AEvent->acceptProposedAction();
     FViewer->DragOver(AEvent, dsDragEnter);
@@ -136,6 +137,7 @@ void TQivOutBarListView::dragEnterEvent(QDragEnterEvent* AEvent)
 
 void TQivOutBarListView::dragMoveEvent(QDragMoveEvent* AEvent)
 {
+
     if (FViewer->DragOver(AEvent, dsDragMove))
         AEvent->acceptProposedAction();
     else
@@ -297,10 +299,13 @@ void TQivDirectoryDCOutBarVertListView::ApplyViewStyle()
     FListView->setIconSize(iconSize);
     FListView->setViewMode(large ? QListView::IconMode : QListView::ListMode);
     FListView->setWordWrap(large);
-    // The view mode resets these.
+    // The view mode resets these (a static view neither drags nor takes drops, as Qt has it).
     FListView->setMovement(QListView::Static);
     FListView->setFlow(QListView::TopToBottom);
     FListView->setWrapping(false);
+    FListView->setDragEnabled(false);
+    FListView->setAcceptDrops(true);
+    FListView->viewport()->setAcceptDrops(true);
     FitGrid();
 }
 
