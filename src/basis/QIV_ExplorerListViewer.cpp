@@ -519,19 +519,8 @@ void TQivDirectoryContentListViewer::BuildContextMenu()
         BuildViewMenu(menu);
         return;
     }
+    MergeSelectedOperations();
     TQivDirectoryOperations* merged = FOperations->GetObjectOperations();
-    bool first = true;
-    for (const QivRef<IQivDirectoryContentObject>& handle : SelectedHandles()) {
-        TQivDirectoryContentObject* node = QivLiveObject(handle);
-        if (!node)
-            continue;
-        if (first) {
-            node->Operations()->AssignTo(merged);
-            first = false;
-        } else {
-            merged->IntersectWith(*node->Operations());
-        }
-    }
     if (OnBuildObjectOperationList)
         OnBuildObjectOperationList(this, merged);
     QPointer<TQivDirectoryContentListViewer> self(this);

@@ -426,22 +426,9 @@ void TQivDirectoryDCOutBarVertListView::BuildMenu()
 {
     FOperations->Reset();
     TQivDirectoryContentViewerOperationsPopupMenu* menu = PopupMenu();
-    TQivDirectoryOperations* merged = FOperations->GetObjectOperations();
-    bool first = true;
-    for (const QivRef<IQivDirectoryContentObject>& handle : SelectedHandles()) {
-        TQivDirectoryContentObject* node = QivLiveObject(handle);
-        if (!node)
-            continue;
-        if (first) {
-            node->Operations()->AssignTo(merged);
-            first = false;
-        } else {
-            merged->IntersectWith(*node->Operations());
-        }
-    }
     QPointer<TQivDirectoryDCOutBarVertListView> self(this);
-    if (!first)
-        FOperations->BuildPopupMenu(merged, [self](QAction* item) {
+    if (MergeSelectedOperations())
+        FOperations->BuildPopupMenu(FOperations->GetObjectOperations(), [self](QAction* item) {
             if (self)
                 self->FOperations->DoObjectOperationPopupMenuClick(item);
         });
