@@ -565,17 +565,6 @@ QMenu* TFormMain::createPopupMenu()
     return nullptr;
 }
 
-void TFormMain::SetCommandHandler(QAction* AAction, std::function<void()> AHandler)
-{
-    QIV_ASSERT(AAction);
-    disconnect(AAction, &QAction::triggered, this, nullptr);
-    connect(AAction, &QAction::triggered, this, [AHandler] {
-        if (AHandler)
-            AHandler();
-    });
-    AAction->setEnabled(bool(AHandler));
-}
-
 // ---------------------------------------------------------------------------------------------
 // View switches and settings
 

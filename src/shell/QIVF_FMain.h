@@ -149,9 +149,6 @@ public:
     // is empty.
     void DisplayHint(const QString& AHint);
 
-    // Gives a command its work and enables it.
-    void SetCommandHandler(QAction* AAction, std::function<void()> AHandler);
-
     // The view switches.
     int NavigatorWidth() const;
     void SetNavigatorWidth(int AWidth);

@@ -4,7 +4,9 @@
 
 #include "basis/L1StopWatch.h"
 #include "basis/QIV_MenuMerge.h"
+#include "basis/Qiv_Actions.h"
 #include "basis/Qiv_DBregister.h"
+#include "basis/QIV_ExplorerDialogs.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/QIVF_FBroacastMessage.h"
 #include "shell/QIVF_FMain.h"
@@ -166,14 +168,11 @@ TEST_F(MainWindowTest, MenusToolBarsAndShortcuts)
               (QList<QAction*>{main->ActionCascade, main->ActionTileVertical, main->ActionTileHorizontal}));
     EXPECT_EQ(main->ButtonOpen->menu(), main->PMOpenedLists);
     EXPECT_EQ(main->ButtonSave->menu(), main->PMSavedLists);
-    // The commands of the saved lists wait for their work.
-    EXPECT_FALSE(main->ActionExplorer->isEnabled());
-    EXPECT_FALSE(main->ActionOpen->isEnabled());
-    int opened = 0;
-    main->SetCommandHandler(main->ActionOpen, [&] { ++opened; });
+    // The explorer and the open dialog are at hand; saving in a list waits for a window that saves.
+    EXPECT_TRUE(main->ActionExplorer->isEnabled());
     EXPECT_TRUE(main->ActionOpen->isEnabled());
-    main->ActionOpen->trigger();
-    EXPECT_EQ(opened, 1);
+    TQivTargetAction::UpdateAll();
+    EXPECT_FALSE(main->ActionSaveInList->isEnabled());
 
     // Ctrl+Alt+D shows the developer menu, also while it is hidden.
     QTest::keyClick(main, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
