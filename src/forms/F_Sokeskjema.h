@@ -11,6 +11,7 @@
 // The form's browser (TQivObjectViewerBrowser) is what its viewer steps through: next and
 // previous rows, a given set of objects, inserts of new objects and removal of the current one.
 #include "basis/QIV_DOABasis.h"
+#include "forms/QIV_SearchFormWindow.h"
 #include "forms/Qiv_ObjectViewerHost.h"
 #include "forms/U_Sokeskjema.h"
 #include "meta/QIV_MetaData.h"
@@ -97,7 +98,7 @@ private:
     std::vector<TTwoStringValues> fPendingInserts;
 };
 
-class TfrmObjektRedigering : public QWidget {
+class TfrmObjektRedigering : public QWidget, public IQivSearchFormWindow {
     Q_OBJECT
 public:
     // Opens a search form for the arguments' table, on the arguments' services or a session
@@ -111,8 +112,8 @@ public:
     TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBServices>& ADBServices, TQivMetaData_Table* ATable);
     ~TfrmObjektRedigering() override;
 
-    TQivMetaData_Table* GetCurrentTable() const;
-    QivRef<IQivDBList> CurrentList() const { return fCurrentList; }
+    TQivMetaData_Table* GetCurrentTable() const override;
+    QivRef<IQivDBList> CurrentList() const override { return fCurrentList; }
     QivRef<IQivDBServices> DBServices() const { return fDBServices; }
     QivRef<IQIVObjectViewerBrowser> Browser() const { return fObjectViewerBrowser; }
     QivRef<IQIVObjectViewer> ObjectViewer() const { return fViewerHost.Viewer(); }
