@@ -108,9 +108,29 @@ QDateTime parseGermanTimestamp(const char* text, int length)
             second = fixedNumber(text + 17, 2);
             ok = text[10] == ' ' && text[13] == ':' && text[16] == ':' && hour >= 0 && minute >= 0 && second >= 0;
         }
-        const QDate d(year, month, day);
-        if (ok && d.isValid())
-            return QDateTime(d, QTime(hour, minute, second));
+        if (ok) {
+            // A local date and time is made through the C library's zone rules, which costs more
+            // than reading the rest of a row; a result repeats its dates, so the ones made last
+            // are kept (per thread, by their fields).
+            struct Made {
+                quint64 key = ~quint64(0);
+                QDateTime value;
+            };
+            constexpr int kMadeBits = 14;
+            thread_local std::unique_ptr<Made[]> made(new Made[1 << kMadeBits]);
+            // The fields as the digits stand: yyyyMMddHHmmss
+            const quint64 key = ((((quint64(year) * 100 + quint64(month)) * 100 + quint64(day)) * 100 + quint64(hour)) * 100 +
+                                 quint64(minute)) * 100 + quint64(second);
+            Made& slot = made[(key * 0x9E3779B97F4A7C15ull) >> (64 - kMadeBits)];
+            if (slot.key == key)
+                return slot.value;
+            const QDate d(year, month, day);
+            if (d.isValid()) {
+                slot.value = QDateTime(d, QTime(hour, minute, second));
+                slot.key = key;
+                return slot.value;
+            }
+        }
     }
     return parseGermanTimestamp(QString::fromLatin1(text, length));
 }
@@ -730,7 +750,19 @@ QVariant TOracleQuery::ConvertValue(const char* text, int length, unsigned int t
     case Int2Oid:
     case Int4Oid:
     case Int8Oid:
-    case OidOid: return QVariant(QByteArray::fromRawData(text, length).toLongLong());
+    case OidOid: {
+        // Plain digits, as the server writes them, are read here; anything else as before.
+        if (length > 0 && length <= 18) {
+            const bool negative = text[0] == '-';
+            qlonglong v = 0;
+            int i = negative ? 1 : 0;
+            for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
+                v = v * 10 + (text[i] - '0');
+            if (i == length && length > (negative ? 1 : 0))
+                return QVariant(negative ? -v : v);
+        }
+        return QVariant(QByteArray::fromRawData(text, length).toLongLong());
+    }
     case NumericOid: {
         QByteArray b = QByteArray::fromRawData(text, length);
         bool ok = false;
