@@ -741,8 +741,10 @@ TOracleField* TOracleDataSet::Fields(int index) const
 
 TOracleField* TOracleDataSet::FindField(const QString& name) const
 {
+    // Asked for each value a loader reads: the name mostly comes as the field has it.
+    const QString n = name.trimmed();
     for (TOracleField* f : fFields)
-        if (f->fName.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+        if (f->fName.size() == n.size() && (f->fName == n || f->fName.compare(n, Qt::CaseInsensitive) == 0))
             return f;
     return nullptr;
 }
