@@ -180,6 +180,32 @@ CREATE OR REPLACE VIEW qiv_metadata.v_skjema__init_oppsett__som_so AS
    WHERE eier = current_user OR offentlig = '1'
   WITH CASCADED CHECK OPTION;
 
+-- Everybody sees the public layouts, but only the owner (or an administrator) changes or deletes a
+-- layout, and a new layout is the writer's own: the view alone would let any user rewrite another's
+-- public layout.
+CREATE OR REPLACE FUNCTION qiv_metadata.skjema__init_oppsett_eier() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF pg_has_role(current_user, 'QIV_ADMIN', 'MEMBER') THEN
+    RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
+  END IF;
+  IF TG_OP IN ('UPDATE', 'DELETE') AND OLD.eier IS DISTINCT FROM current_user THEN
+    PERFORM qiv_support.raise_application_error(-20030,
+      format('Oppsettet «%s» tilhører %s; bare eieren kan endre eller slette det', OLD.navn, OLD.eier));
+  END IF;
+  IF TG_OP = 'DELETE' THEN
+    RETURN OLD;
+  END IF;
+  IF NEW.eier IS DISTINCT FROM current_user THEN
+    PERFORM qiv_support.raise_application_error(-20030,
+      format('Oppsettet «%s» må eies av den som lagrer det', NEW.navn));
+  END IF;
+  RETURN NEW;
+END $$;
+DROP TRIGGER IF EXISTS skjema__init_oppsett_eier ON qiv_metadata.skjema__init_oppsett;
+CREATE TRIGGER skjema__init_oppsett_eier BEFORE INSERT OR UPDATE OR DELETE ON qiv_metadata.skjema__init_oppsett
+  FOR EACH ROW EXECUTE FUNCTION qiv_metadata.skjema__init_oppsett_eier();
+
 -- Generic operations (handlers attached by name in the client). Flags '1'/'0'.
 CREATE TABLE IF NOT EXISTS qiv_metadata.skjema__operasjon (
   rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,

@@ -53,3 +53,18 @@ BEGIN
                    v_schema, v_table, r.tabell_id::text, v_pk);
   END LOOP;
 END $$;
+
+-- Who may run statements other than queries in the SQL window: a row with kan_oppdatere = 1 for
+-- the user (the role DEVELOPER gives it too). The window asks the view; the rights on the tables
+-- themselves stay the server's.
+CREATE TABLE IF NOT EXISTS qiv_metadata.sql_vindu_tilgang (
+  usr varchar(128) PRIMARY KEY,
+  kan_oppdatere numeric(1) NOT NULL DEFAULT 0,
+  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE
+);
+REVOKE ALL ON qiv_metadata.sql_vindu_tilgang FROM PUBLIC;
+CREATE OR REPLACE VIEW qiv_metadata.v_sql_vindu_tilgang AS
+  SELECT usr, kan_oppdatere, rowid FROM qiv_metadata.sql_vindu_tilgang;
+GRANT SELECT ON qiv_metadata.v_sql_vindu_tilgang TO PUBLIC;
+INSERT INTO qiv_metadata.sql_vindu_tilgang (usr, kan_oppdatere) VALUES ('KOLVANE_ADMIN', 1)
+  ON CONFLICT (usr) DO NOTHING;

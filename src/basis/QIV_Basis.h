@@ -248,7 +248,9 @@ public:
     virtual QString GetLogonUsername() = 0;
     virtual QString GetLogonPassword() = 0;
     virtual QString GetLogonDatabase() = 0;
-    virtual void ChangePassword() = 0;
+    // Asks for the old and the new password and changes it on the server; False when the user
+    // cancelled.
+    virtual bool ChangePassword() = 0;
     virtual bool CheckConnection() = 0;
     virtual void SetConnected(bool AValue) = 0;
 };

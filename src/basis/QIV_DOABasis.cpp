@@ -246,7 +246,7 @@ QString TQIVDOADBServices::GetLogonDatabase()
     return fSession->LogonDatabase();
 }
 
-void TQIVDOADBServices::ChangePassword()
+bool TQIVDOADBServices::ChangePassword()
 {
     QIV_ASSERT(fSession);
     TQivChangePasswordRequest request;
@@ -254,7 +254,7 @@ void TQIVDOADBServices::ChangePassword()
     // The form lets only a usable answer through; an answer given otherwise is refused the same way.
     for (;;) {
         if (!QivInteraction().ExecuteForm(request))
-            return;
+            return false;
         const QString problem = request.Problem();
         if (problem.isEmpty())
             break;
@@ -264,6 +264,7 @@ void TQIVDOADBServices::ChangePassword()
     // The change is made at once: the session's open transaction is neither committed nor able
     // to undo it, so clones made later log on with the new password.
     fSession->ChangePassword(newPassword);
+    return true;
 }
 
 QString TQivChangePasswordRequest::Problem() const

@@ -77,7 +77,7 @@ public:
     QString GetLogonUsername() override;
     QString GetLogonPassword() override;
     QString GetLogonDatabase() override;
-    void ChangePassword() override;
+    bool ChangePassword() override;
     bool CheckConnection() override;
     void SetConnected(bool AValue) override;
     // IQivOracleDBServices

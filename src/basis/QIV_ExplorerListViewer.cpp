@@ -247,6 +247,9 @@ void TQivDirectoryContentListViewer::SetViewStyle(TQivViewStyle AValue)
     }
     FIconView->setMovement(QListView::Static);
     FIconView->setWrapping(true);
+    // A static view neither drags nor takes drops as Qt has it: nodes are dragged and dropped here.
+    FIconView->setDragEnabled(true);
+    FIconView->viewport()->setAcceptDrops(true);
     const bool hadFocus = FStack->currentWidget() && FStack->currentWidget()->hasFocus();
     FStack->setCurrentWidget(ActiveView());
     setFocusProxy(ActiveView());
@@ -516,19 +519,8 @@ void TQivDirectoryContentListViewer::BuildContextMenu()
         BuildViewMenu(menu);
         return;
     }
+    MergeSelectedOperations();
     TQivDirectoryOperations* merged = FOperations->GetObjectOperations();
-    bool first = true;
-    for (const QivRef<IQivDirectoryContentObject>& handle : SelectedHandles()) {
-        TQivDirectoryContentObject* node = QivLiveObject(handle);
-        if (!node)
-            continue;
-        if (first) {
-            node->Operations()->AssignTo(merged);
-            first = false;
-        } else {
-            merged->IntersectWith(*node->Operations());
-        }
-    }
     if (OnBuildObjectOperationList)
         OnBuildObjectOperationList(this, merged);
     QPointer<TQivDirectoryContentListViewer> self(this);

@@ -600,7 +600,7 @@ void TQivDirectoryContentListModel::Rebuild(TQivDirectoryObject* ADirectory,
             const int dirs = model->ShownDirectories(ADirectory);
             const int content = model->ShownContent(ADirectory);
             FRows.reserve(dirs + content);
-            for (int i = 0; i < dirs; ++i)
+            for (int i = 0; FListDirectories && i < dirs; ++i)
                 FRows.append(ADirectory->GetDirectory(i));
             for (int i = 0; i < content; ++i) {
                 TQivDirectoryContentObject* node = ADirectory->GetContent(i);
@@ -719,9 +719,22 @@ QModelIndex TQivDirectoryContentListModel::mapFromSource(const QModelIndex& ASou
     return row < 0 ? QModelIndex() : index(row, 0);
 }
 
+void TQivDirectoryContentListModel::SetNodeImages(bool AValue)
+{
+    if (AValue == FNodeImages)
+        return;
+    FNodeImages = AValue;
+    FIconCache.clear();
+    if (!FRows.isEmpty())
+        emit dataChanged(index(0, 0), index(FRows.size() - 1, 0), {Qt::DecorationRole});
+}
+
 QIcon TQivDirectoryContentListModel::IconOf(TQivDirectoryContentObject* ANode) const
 {
     TImageList* list = FLargeIcons ? FLargeImages : FSmallImages;
+    if (FNodeImages)
+        if (TImageList* own = FLargeIcons ? ANode->LargeImages() : ANode->SmallImages())
+            list = own;
     const int image = ANode->ImageIndex();
     const int overlay = ANode->OverlayIndex();
     const int state = ANode->StateIndex();
@@ -729,7 +742,8 @@ QIcon TQivDirectoryContentListModel::IconOf(TQivDirectoryContentObject* ANode) c
     const bool hasState = FStateImages && state >= 0 && state < FStateImages->Count();
     if (!hasImage && !hasState)
         return QIcon();
-    const quint64 key = (quint64(quint16(image)) << 32) | (quint64(quint16(overlay)) << 16) | quint16(state);
+    const QPair<const TImageList*, quint64> key(
+        list, (quint64(quint16(image)) << 32) | (quint64(quint16(overlay)) << 16) | quint16(state));
     auto hit = FIconCache.constFind(key);
     if (hit != FIconCache.constEnd())
         return hit.value();
@@ -819,7 +833,8 @@ void TQivDirectoryContentListModel::SourceRowsInserted(const QModelIndex& AParen
     QList<TQivDirectoryContentObject*> added;
     for (int row = AFirst; row <= ALast; ++row)
         if (auto* node = TQivDirectoryTreeModel::NodeOf(FModel->index(row, 0, AParent)))
-            added.append(node);
+            if (FListDirectories || !node->IsDirectory())
+                added.append(node);
     if (added.isEmpty())
         return;
     beginInsertRows(QModelIndex(), FRows.size(), FRows.size() + added.size() - 1);

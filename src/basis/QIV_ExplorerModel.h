@@ -140,11 +140,19 @@ public:
     void Clear();
     TQivDirectoryObject* Directory() const;
     bool IsRebuilding() const { return FRebuilding; }
+    // Whether the sub-directories are listed (they are unless told otherwise); takes effect at
+    // the next rebuild, and for nodes added meanwhile.
+    bool ListDirectories() const { return FListDirectories; }
+    void SetListDirectories(bool AValue) { FListDirectories = AValue; }
 
     void SetColumns(const QList<TQivContentListColumn>& AColumns);
     const QList<TQivContentListColumn>& Columns() const { return FColumns; }
     void SetImages(TImageList* ALarge, TImageList* ASmall, TImageList* AState);
     void SetLargeIcons(bool AValue);
+    // Whether a node that has image lists of its own (or from its parents) is drawn from them
+    // rather than from the lists set here; off unless told.
+    bool NodeImages() const { return FNodeImages; }
+    void SetNodeImages(bool AValue);
     TImageList* LargeImages() const { return FLargeImages; }
     TImageList* SmallImages() const { return FSmallImages; }
     TImageList* StateImages() const { return FStateImages; }
@@ -190,7 +198,9 @@ private:
     TImageList* FLargeImages = nullptr;
     TImageList* FSmallImages = nullptr;
     TImageList* FStateImages = nullptr;
-    mutable QHash<quint64, QIcon> FIconCache;
+    mutable QHash<QPair<const TImageList*, quint64>, QIcon> FIconCache;
     bool FLargeIcons = true;
     bool FRebuilding = false;
+    bool FListDirectories = true;
+    bool FNodeImages = false;
 };

@@ -390,6 +390,24 @@ void TQivDirectoryContentViewer::SelectionRemoved(const QList<TQivDirectoryConte
     FSelected.removeIf([this](const QivRef<IQivDirectoryContentObject>& h) { return !FSelectedSet.contains(h.get()); });
 }
 
+bool TQivDirectoryContentViewer::MergeSelectedOperations()
+{
+    TQivDirectoryOperations* merged = FOperations->GetObjectOperations();
+    bool first = true;
+    for (const QivRef<IQivDirectoryContentObject>& handle : SelectedHandles()) {
+        TQivDirectoryContentObject* node = QivLiveObject(handle);
+        if (!node)
+            continue;
+        if (first) {
+            node->Operations()->AssignTo(merged);
+            first = false;
+        } else {
+            merged->IntersectWith(*node->Operations());
+        }
+    }
+    return !first;
+}
+
 void TQivDirectoryContentViewer::SetOnDisplayFilter(TQivDirectoryFilterEvent AValue)
 {
     FOnDisplayFilter = std::move(AValue);

@@ -190,6 +190,10 @@ protected:
     void SelectionAdded(const QList<TQivDirectoryContentObject*>& ANodes);
     void SelectionRemoved(const QList<TQivDirectoryContentObject*>& ANodes);
     bool IsSelected(TQivDirectoryContentObject* ANode) const;
+    // Fills the operations object's object operations with what every selected node offers: a
+    // copy of the first selected node's operations, intersected with each further one's in
+    // selection order. False when no selected node lives.
+    bool MergeSelectedOperations();
 
     QivRef<IQivDirectoryContentViewerOperations> FOperations;
     QivRef<IQivDirectoryContentController> FContentController;

@@ -213,8 +213,14 @@ TfrmReferanseTabellRedigering::TfrmReferanseTabellRedigering(QWidget* AParent) :
     connect(acNyRad, &QAction::triggered, this, [this] { Run([this] { NewRow(); }); });
     connect(btnGroupMode, &QToolButton::toggled, this, [this](bool AOn) {
         Run([this, AOn] { QivExpressGrid_SetSortGroupMode(grid1, AOn); });
+        SyncModeButtons();
     });
-    connect(btnEnableEditMode, &QToolButton::toggled, this, [this](bool AOn) { Run([this, AOn] { SetEditMode(AOn); }); });
+    // The grid leaves the sorting-and-grouping mode by itself for a new row.
+    connect(grid1, &TQivGrid::SortGroupModeChanged, this, &TfrmReferanseTabellRedigering::SyncModeButtons);
+    connect(btnEnableEditMode, &QToolButton::toggled, this, [this](bool AOn) {
+        Run([this, AOn] { SetEditMode(AOn); });
+        SyncModeButtons();
+    });
     connect(btnTellAntall, &QToolButton::clicked, this, [this] { Run([this] { CountRows(); }); });
     connect(btnDestinasjon, &QPushButton::clicked, this, [this] { Run([this] { UseAsDestination(); }); });
     connect(btnSlaaSammen, &QPushButton::clicked, this, [this] { Run([this] { MergeSelected(); }); });
@@ -243,6 +249,16 @@ TfrmReferanseTabellRedigering::~TfrmReferanseTabellRedigering()
     fEditor = nullptr;
     fObjectSelectorArgs.reset();
     fDBServices.reset();
+}
+
+void TfrmReferanseTabellRedigering::SyncModeButtons()
+{
+    // The buttons show the modes as they are, also when a switch was refused (a row that could
+    // not be posted).
+    const QSignalBlocker groupBlocker(btnGroupMode);
+    btnGroupMode->setChecked(QivExpressGrid_IsSortGroupMode(grid1));
+    const QSignalBlocker editBlocker(btnEnableEditMode);
+    btnEnableEditMode->setChecked(fEditor && fEditor->Editable());
 }
 
 void TfrmReferanseTabellRedigering::Run(const std::function<void()>& ACommand)
@@ -360,6 +376,7 @@ void TfrmReferanseTabellRedigering::InternVisDegMed(TQIV_MetaController* i_metaC
     QivMetaDataGrid_ApplyTableColumns(grid1, i_table);
     FitColumnCaptions();
     QivExpressGrid_SetKeyFieldNames(grid1, fEditor->KeyFieldName());
+    connect(fEditor->DataSet(), &TOracleDataSet::StateChanged, this, &TfrmReferanseTabellRedigering::UpdateActions);
     connect(fEditor, &TQivReferanseTabell::RowsReset, this, [this] {
         btnGroupMode->setChecked(false);
         QivExpressGrid_SetSortGroupMode(grid1, false);
@@ -430,6 +447,8 @@ void TfrmReferanseTabellRedigering::SetEditMode(bool AOn)
         btnEnableEditMode->setChecked(AOn); // comes back here
         return;
     }
+    if (!AOn)
+        grid1->CommitCellEdit();
     fEditor->SetEditable(AOn);
     QivExpressGrid_SetEditing(grid1, AOn);
     UpdateSelectionMode();
@@ -450,14 +469,19 @@ void TfrmReferanseTabellRedigering::UpdateSelectionMode()
 
 void TfrmReferanseTabellRedigering::NewRow()
 {
+    grid1->CommitCellEdit();
     SetEditMode(true);
     grid1->View()->setFocus();
+    // The grid shows the new row, focused at its first empty cell.
     fEditor->NewRow();
 }
 
 void TfrmReferanseTabellRedigering::Save()
 {
-    fEditor->Save();
+    // The row being typed first (also the value still in its cell): a row that cannot be posted
+    // stays, and nothing is committed.
+    if (grid1->PostEditedRow())
+        fEditor->Save();
 }
 
 void TfrmReferanseTabellRedigering::Undo()
@@ -575,7 +599,7 @@ void TfrmReferanseTabellRedigering::closeEvent(QCloseEvent* AEvent)
     if (fEditor) {
         try {
             // The chooser closed with Avbryt leaves its changes to the caller's session.
-            mayClose = IsChooser() || fEditor->CloseQuery();
+            mayClose = IsChooser() || (grid1->PostEditedRow() && fEditor->CloseQuery());
         } catch (const EAbort&) {
             mayClose = false;
         } catch (const Exception& e) {

@@ -4,6 +4,7 @@
 // into one. The standard browse implementation opens it for reference tables; shown modally it is
 // the chooser of the object selector, which receives the key values of the rows marked.
 #include "basis/QIV_DOABasis.h"
+#include "forms/QIV_SearchFormWindow.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -26,7 +27,7 @@ class TQivReferanseTabell;
 class TQivTableObjectsDragObject;
 class TQivVerticalGrid;
 
-class TfrmReferanseTabellRedigering : public QWidget {
+class TfrmReferanseTabellRedigering : public QWidget, public IQivSearchFormWindow {
     Q_OBJECT
 public:
     // Opens the table as a new window among the main window's; on the arguments' services, or a
@@ -42,7 +43,9 @@ public:
     explicit TfrmReferanseTabellRedigering(QWidget* AParent = nullptr);
     ~TfrmReferanseTabellRedigering() override;
 
-    TQivMetaData_Table* GetCurrentTable() const;
+    TQivMetaData_Table* GetCurrentTable() const override;
+    // An editor shows no saved list.
+    QivRef<IQivDBList> CurrentList() const override { return nullptr; }
     TQivMetaData_Table* MustGetTable() const;
     TQivReferanseTabell* Editor() const { return fEditor; }
     // The search inspector over the table's whole search tree, on the main session.
@@ -112,6 +115,7 @@ private:
                          const QivRef<IQivDBServices>& i_dbServices);
     void PopulateSearchInspector();
     void UpdateSelectionMode();
+    void SyncModeButtons();
     // Every column wide enough for its caption.
     void FitColumnCaptions();
     // Runs a command: its failure is shown, the silent abort is not.

@@ -5,6 +5,7 @@
 // opened the way those forms are, through the standard browse implementation, and answers the
 // same requests: its current table and list, and the browser its viewer steps through.
 #include "basis/QIV_Basis.h"
+#include "forms/QIV_SearchFormWindow.h"
 #include "forms/Qiv_ObjectViewerHost.h"
 
 #include <QWidget>
@@ -21,7 +22,7 @@ class TQIV_MetaController;
 class TQivMetaData_Table;
 class TfraApplicationInfo;
 
-class TfrmTabellVisning : public QWidget {
+class TfrmTabellVisning : public QWidget, public IQivSearchFormWindow {
     Q_OBJECT
 public:
     // What the window stands in for.
@@ -40,8 +41,8 @@ public:
     ~TfrmTabellVisning() override;
 
     TKind Kind() const { return fKind; }
-    TQivMetaData_Table* GetCurrentTable() const;
-    QivRef<IQivDBList> CurrentList() const { return fCurrentList; }
+    TQivMetaData_Table* GetCurrentTable() const override;
+    QivRef<IQivDBList> CurrentList() const override { return fCurrentList; }
     QivRef<IQivDBServices> DBServices() const { return fDBServices; }
     QivRef<IQIVObjectViewerBrowser> Browser() const { return fObjectViewerBrowser; }
     QivRef<IQIVObjectViewer> ObjectViewer() const { return fViewerHost.Viewer(); }

@@ -11,10 +11,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -82,6 +85,138 @@ public:
         return QSize(kImageRowHeight, kImageRowHeight);
     }
 };
+
+// Cells are typed as the grid shows them: as text, read back by the field's type when the value
+// goes to the dataset. Enter takes the value and moves on to the next cell, as Tab does.
+class TQivGridEditDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    // While the grid is edited, the focused cell stands out of its marked row: typing goes there.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (!view || view->editTriggers() == QAbstractItemView::NoEditTriggers || index != view->currentIndex() ||
+            !(index.flags() & Qt::ItemIsEditable)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        opt.state &= ~QStyle::State_Selected;
+        opt.state &= ~QStyle::State_HasFocus;
+        painter->fillRect(opt.rect, opt.palette.color(QPalette::Base));
+        QStyledItemDelegate::paint(painter, opt, index);
+        painter->save();
+        painter->setPen(QPen(opt.palette.color(QPalette::Highlight), 2));
+        painter->drawRect(opt.rect.adjusted(1, 1, -1, -1));
+        painter->restore();
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        return editor;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QLineEdit*>(editor)->setText(QivGridValueText(index.data(QivGridRole::Value)));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                Q_EMIT commitData(editor);
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::EditNextItem);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+};
+
+// The grid's view: while it is edited, Tab and Enter go cell by cell along the row (and on to
+// the next row at its end), as the arrows to the sides do.
+class TQivGridView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    // A cell is being typed into.
+    bool CellEditing() const { return state() == EditingState; }
+    // The value being typed goes to the model, and the cell's editor closes.
+    void CommitOpenEditor()
+    {
+        if (state() != EditingState)
+            return;
+        if (QWidget* editor = indexWidget(currentIndex())) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex current = currentIndex();
+        const bool along = action == MoveNext || action == MovePrevious || action == MoveLeft || action == MoveRight;
+        if (editTriggers() == NoEditTriggers || !along || !current.isValid())
+            return QTreeView::moveCursor(action, modifiers);
+        const int step = action == MoveNext || action == MoveRight ? 1 : -1;
+        const QHeaderView* h = header();
+        for (int v = h->visualIndex(current.column()) + step; v >= 0 && v < h->count(); v += step)
+            if (!h->isSectionHidden(h->logicalIndex(v)))
+                return current.sibling(current.row(), h->logicalIndex(v));
+        if (action == MoveLeft || action == MoveRight)
+            return current;
+        // Past the row's end: the next (or previous) row's first (or last) cell, if there is one.
+        const QModelIndex row = current.sibling(current.row() + step, 0);
+        if (!row.isValid())
+            return QModelIndex();
+        for (int v = step > 0 ? 0 : h->count() - 1; v >= 0 && v < h->count(); v += step)
+            if (!h->isSectionHidden(h->logicalIndex(v)))
+                return row.siblingAtColumn(h->logicalIndex(v));
+        return row;
+    }
+};
+
+// The value typed into a cell as its field holds it: numbers and dates read as the grid shows
+// them; anything else as typed.
+QVariant typedValue(TOracleField* AField, const QVariant& AValue)
+{
+    if (AValue.typeId() != QMetaType::QString)
+        return AValue;
+    const QString text = AValue.toString().trimmed();
+    if (text.isEmpty())
+        return QVariant();
+    switch (AField->DataType()) {
+    case ftInteger:
+    case ftFloat: {
+        QString number = text;
+        number.remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const QVariant value = AField->DataType() == ftInteger ? QVariant(number.toLongLong(&ok))
+                                                               : QVariant(number.toDouble(&ok));
+        if (ok)
+            return value;
+        throw Exception(QStringLiteral("Feltet '%1' skal ha et tall, ikke \"%2\"").arg(AField->DisplayLabel(), text));
+    }
+    case ftDateTime:
+        for (const QString& format : {QStringLiteral("d.M.yyyy H:mm:ss"), QStringLiteral("d.M.yyyy H:mm"),
+                                      QStringLiteral("d.M.yyyy")}) {
+            const QDateTime value = QDateTime::fromString(text, format);
+            if (value.isValid())
+                return value;
+        }
+        throw Exception(QStringLiteral("Feltet '%1' skal ha en dato (dd.mm.åååå), ikke \"%2\"")
+                            .arg(AField->DisplayLabel(), text));
+    default: return AValue;
+    }
+}
 
 // "dd.MM.yyyy", with " HH:mm:ss" when the time is not midnight; written directly, a grid shows
 // many.
@@ -179,16 +314,34 @@ void TQivGridModel::UseDataSet()
     fSortColumns.clear();
     fImages.clear();
     fShown = fDataSet && fDataSet->Active() ? qMin(fDataSet->RecordCount(), qMax(1, fDataSet->FetchBatch)) : 0;
+    TakeNewRow();
     endResetModel();
     if (!fDataSet)
         return;
     connect(fDataSet, &TOracleDataSet::DataSetReset, this, &TQivGridModel::DataSetReset);
+    connect(fDataSet, &TOracleDataSet::StateChanged, this, &TQivGridModel::DataSetStateChanged);
     connect(fDataSet, &TOracleDataSet::RowChanged, this, [this](int row) {
-        if (!fLoaded && row < fShown)
-            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+        if (!fLoaded && row < fShown) {
+            const int at = ModelRowOf(row);
+            Q_EMIT dataChanged(index(at, 0), index(at, columnCount() - 1));
+        }
     });
     connect(fDataSet, &TOracleDataSet::RowInserted, this, [this](int row) {
-        if (fLoaded || row > fShown)
+        if (fLoaded)
+            return;
+        if (fNewRow >= 0 && row == fNewRow) {
+            // The new row posted: it stays where it is shown (and focused), now one of the rows.
+            fNewRow = -1;
+            ++fShown;
+            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+            return;
+        }
+        if (fNewRow >= 0) {
+            beginRemoveRows(QModelIndex(), fNewRow, fNewRow);
+            fNewRow = -1;
+            endRemoveRows();
+        }
+        if (row > fShown)
             return;
         beginInsertRows(QModelIndex(), row, row);
         ++fShown;
@@ -197,11 +350,61 @@ void TQivGridModel::UseDataSet()
     connect(fDataSet, &TOracleDataSet::RowRemoved, this, [this](int row) {
         if (fLoaded || row >= fShown)
             return;
-        beginRemoveRows(QModelIndex(), row, row);
+        const int at = ModelRowOf(row);
+        beginRemoveRows(QModelIndex(), at, at);
         --fShown;
+        if (fNewRow > at)
+            --fNewRow;
         endRemoveRows();
     });
     connect(fDataSet, &QObject::destroyed, this, [this] { UseDataSet(); });
+}
+
+void TQivGridModel::TakeNewRow()
+{
+    fNewRow = -1;
+    if (fLoaded || !fDataSet || fDataSet->State() != dsInsert)
+        return;
+    fNewRow = fDataSet->InsertRow();
+    fShown = qMax(fShown, fNewRow);
+}
+
+void TQivGridModel::DataSetStateChanged()
+{
+    if (!fDataSet)
+        return;
+    const bool inserting = fDataSet->State() == dsInsert;
+    if (inserting && fNewRow < 0) {
+        if (fLoaded) {
+            // The new row is typed in grid mode, where it is shown.
+            fGrid->SetSortGroupMode(false);
+        } else {
+            const int at = fDataSet->InsertRow();
+            if (at > fShown) {
+                // Appended after rows fetched but not shown yet: they are in memory, shown too.
+                beginInsertRows(QModelIndex(), fShown, at - 1);
+                fShown = at;
+                endInsertRows();
+            }
+            beginInsertRows(QModelIndex(), at, at);
+            fNewRow = at;
+            endInsertRows();
+        }
+        if (fNewRow >= 0)
+            fGrid->FocusNewRow();
+        return;
+    }
+    if (!inserting && fNewRow >= 0) {
+        // Cancelled: the new row goes.
+        beginRemoveRows(QModelIndex(), fNewRow, fNewRow);
+        fNewRow = -1;
+        endRemoveRows();
+    }
+    // A row taken into editing shows the values typed, a cancelled one its own again.
+    if (!fLoaded && fDataSet->Active() && fDataSet->RecNo() >= 0 && fDataSet->RecNo() < fShown) {
+        const int at = ModelRowOf(fDataSet->RecNo());
+        Q_EMIT dataChanged(index(at, 0), index(at, columnCount() - 1));
+    }
 }
 
 void TQivGridModel::DataSetReset()
@@ -216,6 +419,7 @@ void TQivGridModel::DataSetReset()
     beginResetModel();
     fImages.clear();
     fShown = fDataSet && fDataSet->Active() ? qMin(fDataSet->RecordCount(), qMax(1, fDataSet->FetchBatch)) : 0;
+    TakeNewRow();
     endResetModel();
 }
 
@@ -252,6 +456,7 @@ void TQivGridModel::LoadAll()
     }
     fLoaded = true;
     fShown = 0;
+    fNewRow = -1;
     fImages.clear();
     Rebuild();
     endResetModel();
@@ -357,7 +562,7 @@ QModelIndex TQivGridModel::index(int row, int column, const QModelIndex& parent)
     if (row < 0 || column < 0 || column >= columnCount())
         return QModelIndex();
     if (!fLoaded)
-        return parent.isValid() || row >= fShown ? QModelIndex() : createIndex(row, column, quintptr(0));
+        return parent.isValid() || row >= rowCount() ? QModelIndex() : createIndex(row, column, quintptr(0));
     if (!parent.isValid()) {
         if (!fGroupColumns.isEmpty())
             return row < fTopGroups.size() ? GroupIndex(fTopGroups[row], column) : QModelIndex();
@@ -390,7 +595,7 @@ QModelIndex TQivGridModel::parent(const QModelIndex& child) const
 int TQivGridModel::rowCount(const QModelIndex& parent) const
 {
     if (!fLoaded)
-        return parent.isValid() ? 0 : fShown;
+        return parent.isValid() ? 0 : fShown + (fNewRow >= 0 ? 1 : 0);
     if (!parent.isValid())
         return fGroupColumns.isEmpty() ? fOrder.size() : fTopGroups.size();
     if (parent.column() != 0)
@@ -411,8 +616,12 @@ int TQivGridModel::RecordOf(const QModelIndex& AIndex) const
 {
     if (!AIndex.isValid() || AIndex.model() != this)
         return -1;
-    if (!fLoaded)
-        return AIndex.row();
+    if (!fLoaded) {
+        const int row = AIndex.row();
+        if (fNewRow < 0 || row < fNewRow)
+            return row;
+        return row == fNewRow ? kNewRecord : row - 1;
+    }
     const quintptr id = AIndex.internalId();
     if (id & kGroupFlag)
         return -1;
@@ -421,10 +630,23 @@ int TQivGridModel::RecordOf(const QModelIndex& AIndex) const
     return fOrder.value(fGroups[int(id) - 1].first + AIndex.row(), -1);
 }
 
+int TQivGridModel::EditedRow() const
+{
+    if (fLoaded || !fDataSet)
+        return -1;
+    if (fNewRow >= 0)
+        return fNewRow;
+    return fDataSet->State() == dsEdit && fDataSet->RecNo() < fShown ? ModelRowOf(fDataSet->RecNo()) : -1;
+}
+
 QVariant TQivGridModel::RecordValue(int ARecord, int AFieldIndex) const
 {
     if (AFieldIndex < 0)
         return QVariant();
+    if (ARecord == kNewRecord) {
+        TOracleField* field = fDataSet && fDataSet->State() == dsInsert ? fDataSet->Fields(AFieldIndex) : nullptr;
+        return field ? field->Value() : QVariant();
+    }
     if (fLoaded)
         return ARecord >= 0 && ARecord < fRecords.size() ? fRecords[ARecord].values.value(AFieldIndex) : QVariant();
     return fDataSet ? fDataSet->FieldValue(ARecord, AFieldIndex) : QVariant();
@@ -442,7 +664,7 @@ QVector<int> TQivGridModel::RecordsInViewOrder() const
     if (!fLoaded) {
         QVector<int> out(fShown);
         for (int i = 0; i < fShown; ++i)
-            out[i] = i;
+            out[i] = i; // the new row is not one of the rows yet
         return out;
     }
     return fOrder; // the groups are runs of the sorted order
@@ -510,9 +732,9 @@ QVariant TQivGridModel::data(const QModelIndex& index, int role) const
     if (fLoaded && (index.internalId() & kGroupFlag))
         return GroupData(int(index.internalId() & ~kGroupFlag) - 1, index.column(), role);
     const int record = RecordOf(index);
-    if (record < 0)
+    if (record < 0 && record != kNewRecord)
         return QVariant();
-    if (!fLoaded && fDataSet && !fDataSet->RowInMemory(record) && fDataSet->Session() &&
+    if (!fLoaded && record >= 0 && fDataSet && !fDataSet->RowInMemory(record) && fDataSet->Session() &&
         fDataSet->Session()->Executing()) {
         // The row must come from the server, which is busy: it is shown once the session is free.
         if (!fRefreshPending) {
@@ -537,9 +759,22 @@ bool TQivGridModel::setData(const QModelIndex& index, const QVariant& value, int
     TOracleField* field = fDataSet->Fields(col.FieldIndex);
     if (!field)
         return false;
-    fDataSet->SetRecNo(index.row());
-    field->SetValue(value);
-    fDataSet->Post();
+    // The value goes to the row being edited (an existing row is taken into editing); the row
+    // is posted when the grid moves off it or the form saves.
+    const int record = RecordOf(index);
+    try {
+        if (record >= 0 && (record != fDataSet->RecNo() || fDataSet->State() == dsInsert))
+            fDataSet->SetRecNo(record);
+        if (record == kNewRecord && fDataSet->State() != dsInsert)
+            return false;
+        if (QivGridValueText(field->Value()) == QivGridValueText(value))
+            return true; // left as it was
+        field->SetValue(typedValue(field, value));
+    } catch (const Exception& e) {
+        fGrid->ValueRefused(index, value.toString(), e.Message());
+        return false;
+    }
+    Q_EMIT dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
     return true;
 }
 
@@ -567,8 +802,9 @@ bool TQivGridModel::canFetchMore(const QModelIndex& parent) const
 {
     if (parent.isValid() || fLoaded || !fDataSet || !fDataSet->Active())
         return false;
-    // Not while the session waits for the server (a view lays itself out meanwhile).
-    if (fDataSet->Session() && fDataSet->Session()->Executing())
+    // Not while the session waits for the server (a view lays itself out meanwhile), nor while
+    // a new row is typed (the rows must not move under it).
+    if (fNewRow >= 0 || (fDataSet->Session() && fDataSet->Session()->Executing()))
         return false;
     return fShown < fDataSet->RecordCount() || !fDataSet->AllFetched();
 }
@@ -606,8 +842,10 @@ TQivGrid::TQivGrid(QWidget* AParent) : QWidget(AParent)
     layout->addWidget(fGroupByBox);
     fGroupByBox->hide();
 
-    fView = new QTreeView(this);
+    fView = new TQivGridView(this);
     fView->setObjectName(QStringLiteral("GridView"));
+    fView->setItemDelegate(new TQivGridEditDelegate(fView));
+    fView->installEventFilter(this);
     fView->setUniformRowHeights(true);
     fView->setRootIsDecorated(false);
     fView->setAllColumnsShowFocus(true);
@@ -740,9 +978,23 @@ void TQivGrid::ApplyWidths()
 
 void TQivGrid::CurrentChanged(const QModelIndex& ACurrent)
 {
+    if (!fDataSet || !fDataSet->Active() || !ACurrent.isValid())
+        return;
+    // Moving off the row being edited or inserted posts it; a refused post keeps the row.
+    const int edited = fModel->EditedRow();
+    if (edited >= 0) {
+        if (ACurrent.row() == edited || fRefusing)
+            return; // from cell to cell in the row
+        try {
+            fDataSet->Post();
+        } catch (const Exception& e) {
+            PostRefused(e.Message());
+            return;
+        }
+    }
     // The dataset follows the focused row.
     const int record = fModel->RecordOf(ACurrent);
-    if (record < 0 || !fDataSet || !fDataSet->Active())
+    if (record < 0)
         return;
     try {
         if (IsGridMode())
@@ -756,11 +1008,115 @@ void TQivGrid::CurrentChanged(const QModelIndex& ACurrent)
     Q_EMIT FocusedRowChanged();
 }
 
+void TQivGrid::FocusNewRow()
+{
+    const int row = fModel->EditedRow();
+    if (row < 0)
+        return;
+    // The first cell to type into: the first empty one that can be typed into.
+    const QHeaderView* header = fView->header();
+    int column = -1, firstEditable = -1;
+    for (int v = 0; v < header->count() && column < 0; ++v) {
+        const int logical = header->logicalIndex(v);
+        const QModelIndex cell = fModel->index(row, logical);
+        if (header->isSectionHidden(logical) || !(fModel->flags(cell) & Qt::ItemIsEditable))
+            continue;
+        if (firstEditable < 0)
+            firstEditable = logical;
+        if (QivGridValueText(fModel->data(cell, QivGridRole::Value)).isEmpty())
+            column = logical;
+    }
+    if (column < 0)
+        column = firstEditable >= 0 ? firstEditable : header->logicalIndex(0);
+    const QModelIndex cell = fModel->index(row, qMax(0, column));
+    fView->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    fView->scrollTo(cell);
+}
+
+void TQivGrid::PostRefused(const QString& AMessage)
+{
+    if (fRefusing)
+        return;
+    fRefusing = true;
+    // After the move that was refused has ended: back to the row, then the message.
+    QTimer::singleShot(0, this, [this, AMessage] {
+        const int row = fModel->EditedRow();
+        if (row >= 0) {
+            // At the required cell still empty, when that was the reason; else where it was.
+            int column = fView->currentIndex().row() == row ? fView->currentIndex().column() : -1;
+            const QHeaderView* header = fView->header();
+            for (int v = 0; v < header->count(); ++v) {
+                const int logical = header->logicalIndex(v);
+                TOracleField* field = fDataSet ? fDataSet->Fields(fColumns.value(logical).FieldIndex) : nullptr;
+                if (!header->isSectionHidden(logical) && field && field->Required && field->IsNull()) {
+                    column = logical;
+                    break;
+                }
+            }
+            const QModelIndex cell = fModel->index(row, qMax(0, column));
+            fView->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            fView->scrollTo(cell);
+        }
+        fRefusing = false;
+        QivError(QStringLiteral("Raden er ikke lagret.\n\n%1\n\nRett opp raden, eller trykk Esc for å angre den.").arg(AMessage));
+    });
+}
+
+void TQivGrid::ValueRefused(const QModelIndex& ACell, const QString& AText, const QString& AMessage)
+{
+    const QPersistentModelIndex cell(ACell);
+    QTimer::singleShot(0, this, [this, cell, AText, AMessage] {
+        if (cell.isValid()) {
+            fView->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            fView->edit(cell);
+            if (auto* editor = qobject_cast<QLineEdit*>(fView->indexWidget(cell)))
+                editor->setText(AText);
+        }
+        QivError(AMessage);
+    });
+}
+
+bool TQivGrid::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    // Escape (with no cell being typed into) cancels the row: a new row goes, an edited row has
+    // its values again.
+    if (AWatched == fView && AEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Escape && !static_cast<TQivGridView*>(fView)->CellEditing() &&
+        fModel->EditedRow() >= 0 && fDataSet) {
+        fDataSet->Cancel();
+        return true;
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}
+
+void TQivGrid::CommitCellEdit()
+{
+    static_cast<TQivGridView*>(fView)->CommitOpenEditor();
+}
+
+bool TQivGrid::PostEditedRow()
+{
+    CommitCellEdit();
+    if (!fDataSet || (fDataSet->State() != dsEdit && fDataSet->State() != dsInsert))
+        return true;
+    try {
+        fDataSet->Post();
+    } catch (const Exception& e) {
+        PostRefused(e.Message());
+        return false;
+    }
+    return true;
+}
+
 void TQivGrid::SetSortGroupMode(bool AOn)
 {
     if (AOn == !IsGridMode())
         return;
     if (AOn) {
+        // The row being typed is posted first: the loaded rows are the posted ones.
+        CommitCellEdit();
+        if (fDataSet && (fDataSet->State() == dsEdit || fDataSet->State() == dsInsert))
+            fDataSet->Post();
         IQivWait wait = QivWaitManager()->Wait();
         fModel->LoadAll();
     } else {

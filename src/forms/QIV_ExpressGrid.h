@@ -7,6 +7,11 @@
 //   - the sorting-and-grouping mode ("Sortering/Gruppering"): all rows are loaded into the grid,
 //     which then sorts, groups (group rows with " Antall: #"), fits column widths and exports
 //     the marked rows.
+// In grid mode the grid shows the row the dataset edits or inserts: a new row not posted yet
+// stands where the dataset puts it (after the rows or before the current one) and is typed into
+// cell by cell like the others; moving off the row posts it (a refused post keeps the row and
+// says why), Escape cancels it. A new row begun in the sorting-and-grouping mode brings the
+// grid back to grid mode.
 // Forms reach the grid's view, model and key fields only through the QivExpressGrid_ routines.
 #include "basis/QIV_Basis.h"
 #include "platform/oracle/OracleDataSet.h"
@@ -74,9 +79,14 @@ public:
     void fetchMore(const QModelIndex& parent) override;
     void sort(int column, Qt::SortOrder order) override;
 
+    // The record of the new row the dataset inserts (not posted yet).
+    static constexpr int kNewRecord = -2;
     // The data row of an index: its row number in the dataset (grid mode) or its loaded record
-    // (sorting-and-grouping mode); -1 for a group row or an invalid index.
+    // (sorting-and-grouping mode); kNewRecord for the new row; -1 for a group row or an invalid
+    // index.
     int RecordOf(const QModelIndex& AIndex) const;
+    // The model row of the row the dataset edits or inserts (grid mode); -1 when none.
+    int EditedRow() const;
     // A field's value in a record (a row number in grid mode), by dataset field index.
     QVariant RecordValue(int ARecord, int AFieldIndex) const;
     // The dataset bookmark of a record.
@@ -117,10 +127,18 @@ private:
     QVariant GroupData(int AGroup, int AColumn, int ARole) const;
     QVariant CellData(int ARecord, int AColumn, int ARole) const;
     void DataSetReset();
+    // The dataset's state changed: the new row is shown or goes, an edited row shows its values.
+    void DataSetStateChanged();
+    // Inside a reset: the dataset's new row is shown where it stands, with the rows already
+    // fetched up to it.
+    void TakeNewRow();
+    // A dataset row's model row and back (the new row shifts the rows after it).
+    int ModelRowOf(int ADataRow) const { return fNewRow >= 0 && ADataRow >= fNewRow ? ADataRow + 1 : ADataRow; }
 
     TQivGrid* fGrid;
     QPointer<TOracleDataSet> fDataSet;
     int fShown = 0;          // grid mode: the rows the view has been given
+    int fNewRow = -1;        // grid mode: the model row of the new row not posted yet
     bool fLoaded = false;    // the sorting-and-grouping mode's rows are loaded
     bool fEditing = false;
     QVector<Record> fRecords;
@@ -170,6 +188,11 @@ public:
     void GroupByColumn(int AColumn, bool AOn);
     void UngroupAll();
     void FitColumnWidths();
+    // The value being typed into a cell goes to the dataset's row (not posted).
+    void CommitCellEdit();
+    // Posts the row being edited or inserted, with the value being typed. A refused post keeps
+    // the row, focused at the cell to fill in, and says why: False.
+    bool PostEditedRow();
 
 Q_SIGNALS:
     // The focused data row changed (the dataset stands on it).
@@ -182,6 +205,15 @@ private:
     // fields in another order).
     void BindFields();
     void CurrentChanged(const QModelIndex& ACurrent);
+    // The dataset began a new row: it becomes the focused row, at its first empty cell.
+    void FocusNewRow();
+    // A post the dataset refused: the row it was about stays focused, at the empty required cell
+    // when that was the reason, and the message says why.
+    void PostRefused(const QString& AMessage);
+    // A value the field cannot hold: the cell is typed into again, with the text as typed, and
+    // the message says why.
+    void ValueRefused(const QModelIndex& ACell, const QString& AText, const QString& AMessage);
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void HeaderMenu(const QPoint& APos);
     void UpdateGroupByBox();
     void ApplyWidths();
@@ -198,6 +230,7 @@ private:
     bool fGroupByBuilt = false;
     int fUpdating = 0;
     bool fColumnsDirty = false;
+    bool fRefusing = false; // a refused post is being shown
 };
 
 // --- The grid operations ------------------------------------------------------------------------

@@ -413,6 +413,8 @@ private:
                 continue;
             }
             const int record = AModel->RecordOf(i);
+            if (record < 0)
+                continue; // a new row not posted yet
             if (AAll || ASelected.contains(record)) {
                 fItems << Item{record, 0, QString(), {}};
                 any = true;

@@ -441,6 +441,10 @@ void TQivQueryInspector::SaveRows(TQivVerticalGridRow* i_parent, const QivRef<IQ
         else
             layoutField->SetCustomTitle(QString());
         layoutField->SetContent(row->GetSearchText());
+        // Rows that ended up under a field row belong to the field's group: they are kept there
+        // rather than lost.
+        if (child->ChildCount() > 0)
+            SaveRows(child, i_group);
     }
 }
 

@@ -159,7 +159,53 @@ Qt::ItemFlags TQivVerticalGridModel::flags(const QModelIndex& index) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() == 1 && dynamic_cast<TQivVerticalGridEditorRow*>(row))
         f |= Qt::ItemIsEditable;
+    if (fGrid->RowsDraggable())
+        f |= Qt::ItemIsDragEnabled;
     return f;
+}
+
+QStringList TQivVerticalGridModel::mimeTypes() const
+{
+    return {TQivVerticalGridRowMimeData::MimeType()};
+}
+
+QMimeData* TQivVerticalGridModel::mimeData(const QModelIndexList& indexes) const
+{
+    for (const QModelIndex& index : indexes)
+        if (TQivVerticalGridRow* row = RowOf(index))
+            return new TQivVerticalGridRowMimeData(fGrid, row);
+    return nullptr;
+}
+
+Qt::DropActions TQivVerticalGridModel::supportedDragActions() const
+{
+    // The receiver does what the drop means; the grid never removes a dragged row itself.
+    return Qt::CopyAction;
+}
+
+// =============================================================================================
+// Dragged rows
+
+TQivVerticalGridRowMimeData::TQivVerticalGridRowMimeData(TQivVerticalGrid* i_grid, TQivVerticalGridRow* i_row)
+    : fGrid(i_grid), fRow(std::dynamic_pointer_cast<TQivVerticalGridRow>(i_row->shared_from_this()))
+{
+    // Other programs see the caption.
+    setText(i_row->Caption());
+    setData(MimeType(), QByteArray());
+}
+
+TQivVerticalGridRow* TQivVerticalGridRowMimeData::Row() const
+{
+    std::shared_ptr<TQivVerticalGridRow> row = fRow.lock();
+    if (!row || !fGrid || row->Grid() != fGrid.data())
+        return nullptr;
+    return row.get();
+}
+
+TQivVerticalGridRow* TQivVerticalGridRowMimeData::RowOf(const QMimeData* i_data)
+{
+    auto* data = qobject_cast<const TQivVerticalGridRowMimeData*>(i_data);
+    return data ? data->Row() : nullptr;
 }
 
 // =============================================================================================
@@ -323,12 +369,14 @@ TQivVerticalGrid::~TQivVerticalGrid()
 {
     // The rows go with the grid; nothing may reach the grid through them afterwards.
     OnInitEdit = nullptr;
-    std::function<void(TQivVerticalGridRow*)> release = [&](TQivVerticalGridRow* row) {
-        row->fGrid = nullptr;
-        for (int i = 0; i < row->ChildCount(); ++i)
-            release(row->Child(i));
-    };
-    release(fRoot.get());
+    ReleaseRows(fRoot.get());
+}
+
+void TQivVerticalGrid::ReleaseRows(TQivVerticalGridRow* i_row)
+{
+    i_row->fGrid = nullptr;
+    for (int i = 0; i < i_row->ChildCount(); ++i)
+        ReleaseRows(i_row->Child(i));
 }
 
 void TQivVerticalGrid::AdoptRows(TQivVerticalGridRow* i_row)
@@ -371,15 +419,78 @@ void TQivVerticalGrid::ClearRows()
     BeginUpdate();
     for (auto& child : fRoot->fChildren) {
         child->fParent = nullptr;
-        std::function<void(TQivVerticalGridRow*)> release = [&](TQivVerticalGridRow* row) {
-            row->fGrid = nullptr;
-            for (int i = 0; i < row->ChildCount(); ++i)
-                release(row->Child(i));
-        };
-        release(child.get());
+        ReleaseRows(child.get());
     }
     fRoot->fChildren.clear();
     EndUpdate();
+}
+
+bool TQivVerticalGrid::IsSameOrBelow(const TQivVerticalGridRow* i_row, const TQivVerticalGridRow* i_other)
+{
+    for (const TQivVerticalGridRow* r = i_row; r; r = r->Parent())
+        if (r == i_other)
+            return true;
+    return false;
+}
+
+void TQivVerticalGrid::MoveRow(TQivVerticalGridRow* i_row, TQivVerticalGridRow* i_newParent, int i_index)
+{
+    QIV_ASSERT(i_row && i_row->Grid() == this && i_row->Parent());
+    TQivVerticalGridRow* parent = i_newParent ? i_newParent : fRoot.get();
+    QIV_ASSERT(parent->fGrid == this);
+    QIV_ASSERT_MSG(!IsSameOrBelow(parent, i_row), "En rad kan ikke flyttes inn under seg selv");
+    TQivVerticalGridRow* oldParent = i_row->Parent();
+    const int from = i_row->Index();
+    int to = i_index < 0 || i_index > parent->ChildCount() ? parent->ChildCount() : i_index;
+    // Qt counts the destination before the row leaves its place.
+    if (oldParent == parent && (to == from || to == from + 1))
+        return;
+    const QModelIndex oldParentIndex = fModel->IndexOf(oldParent, 0);
+    const QModelIndex parentIndex = fModel->IndexOf(parent, 0);
+    if (!Updating())
+        fModel->beginMoveRows(oldParentIndex, from, from, parentIndex, to);
+    std::shared_ptr<TQivVerticalGridRow> row = oldParent->fChildren.at(size_t(from));
+    oldParent->fChildren.erase(oldParent->fChildren.begin() + from);
+    if (oldParent == parent && to > from)
+        --to;
+    parent->fChildren.insert(parent->fChildren.begin() + to, row);
+    row->fParent = parent;
+    if (!Updating()) {
+        fModel->endMoveRows();
+        SpanCategories(parentIndex);
+        if (parentIndex.isValid())
+            expand(parentIndex);
+        const QModelIndex moved = fModel->IndexOf(row.get(), 0);
+        if (row->ChildCount() > 0)
+            expand(moved);
+        std::function<void(const QModelIndex&)> expandBelow = [&](const QModelIndex& index) {
+            for (int i = 0; i < fModel->rowCount(index); ++i) {
+                const QModelIndex child = fModel->index(i, 0, index);
+                if (fModel->rowCount(child) > 0) {
+                    expand(child);
+                    expandBelow(child);
+                }
+            }
+        };
+        expandBelow(moved);
+    }
+}
+
+void TQivVerticalGrid::RemoveRow(TQivVerticalGridRow* i_row)
+{
+    QIV_ASSERT(i_row && i_row->Grid() == this && i_row->Parent());
+    if (IsEditing())
+        fDelegate->CommitAndClose();
+    TQivVerticalGridRow* parent = i_row->Parent();
+    const int position = i_row->Index();
+    if (!Updating())
+        fModel->beginRemoveRows(fModel->IndexOf(parent, 0), position, position);
+    std::shared_ptr<TQivVerticalGridRow> row = parent->fChildren.at(size_t(position));
+    parent->fChildren.erase(parent->fChildren.begin() + position);
+    row->fParent = nullptr;
+    ReleaseRows(row.get());
+    if (!Updating())
+        fModel->endRemoveRows();
 }
 
 QVector<TQivVerticalGridRow*> TQivVerticalGrid::AllRows() const
@@ -498,6 +609,12 @@ TQivVerticalGridRow* TQivVerticalGrid::RowAt(const QPoint& i_point) const
 TQivVerticalGridRow* TQivVerticalGrid::FocusedRow() const
 {
     return fModel->RowOf(currentIndex());
+}
+
+void TQivVerticalGrid::SetRowsDraggable(bool i_on)
+{
+    fRowsDraggable = i_on;
+    setDragEnabled(i_on);
 }
 
 void TQivVerticalGrid::resizeEvent(QResizeEvent* event)

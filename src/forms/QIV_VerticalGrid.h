@@ -5,6 +5,7 @@
 #include "platform/common/QivInterface.h"
 
 #include <QAbstractItemModel>
+#include <QMimeData>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
@@ -127,6 +128,10 @@ public:
     // tells the user why.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A dragged row travels as a TQivVerticalGridRowMimeData.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
     TQivVerticalGridRow* RowOf(const QModelIndex& i_index) const;
     QModelIndex IndexOf(const TQivVerticalGridRow* i_row, int i_column) const;
@@ -167,6 +172,25 @@ private:
     mutable QString fPendingText;
 };
 
+// A row dragged out of a grid, for drops within the program: the grid and the row, which may
+// have gone by the time it is dropped.
+class TQivVerticalGridRowMimeData : public QMimeData {
+    Q_OBJECT
+public:
+    static QString MimeType() { return QStringLiteral("application/x-kolvane-grid-row"); }
+    TQivVerticalGridRowMimeData(TQivVerticalGrid* i_grid, TQivVerticalGridRow* i_row);
+
+    TQivVerticalGrid* Grid() const { return fGrid; }
+    // The row, when it is still in its grid; null otherwise.
+    TQivVerticalGridRow* Row() const;
+    // The dragged row of a drop, when it came from a grid of the program; null otherwise.
+    static TQivVerticalGridRow* RowOf(const QMimeData* i_data);
+
+private:
+    QPointer<TQivVerticalGrid> fGrid;
+    std::weak_ptr<TQivVerticalGridRow> fRow;
+};
+
 // The grid control.
 class TQivVerticalGrid : public QTreeView {
     Q_OBJECT
@@ -189,6 +213,13 @@ public:
         InsertRow(row, i_parent);
         return raw;
     }
+    // Moves the row, with every row under it, to the given place among the children of the new
+    // parent (the root when null; an index out of range: the end). A row cannot go below itself.
+    void MoveRow(TQivVerticalGridRow* i_row, TQivVerticalGridRow* i_newParent, int i_index);
+    // Removes the row with every row under it.
+    void RemoveRow(TQivVerticalGridRow* i_row);
+    // Whether the row is the other row or stands somewhere below it.
+    static bool IsSameOrBelow(const TQivVerticalGridRow* i_row, const TQivVerticalGridRow* i_other);
     TQivVerticalGridCategoryRow* AddCategoryRow(const QString& i_caption, TQivVerticalGridRow* i_parent = nullptr);
     // Removes every row.
     void ClearRows();
@@ -215,6 +246,10 @@ public:
     TQivVerticalGridRow* RowAt(const QPoint& i_point) const;
     TQivVerticalGridRow* FocusedRow() const;
 
+    // Rows can be dragged out of the grid (as TQivVerticalGridRowMimeData).
+    void SetRowsDraggable(bool i_on);
+    bool RowsDraggable() const { return fRowsDraggable; }
+
     TInitEditHandler OnInitEdit;
 
 Q_SIGNALS:
@@ -234,11 +269,13 @@ private:
     void ShowRefusal();
     void SpanCategories(const QModelIndex& i_parent);
     void AdoptRows(TQivVerticalGridRow* i_row);
+    static void ReleaseRows(TQivVerticalGridRow* i_row);
 
     std::shared_ptr<TQivVerticalGridRow> fRoot;
     TQivVerticalGridModel* fModel;
     TQivVerticalGridDelegate* fDelegate;
     int fUpdateCount = 0;
+    bool fRowsDraggable = false;
     // A typed text a row refused, not yet told to the user.
     struct TRefusal {
         bool Pending = false;

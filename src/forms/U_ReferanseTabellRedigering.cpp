@@ -108,6 +108,9 @@ void TQivReferanseTabell::ReadRows(const QString& ASQL)
         fDataSet->SetSQL(ASQL);
     fDataSet->Open();
     QivSetRequiredFieldsFromMetaData(fDataSet, table);
+    const QStringList labels = QivDisplayLabelsFromMetaData(fDataSet, table);
+    for (int i = 0; i < fDataSet->FieldCount() && i < labels.size(); ++i)
+        fDataSet->Fields(i)->SetDisplayLabel(labels[i]);
     Q_EMIT RowsReset();
 }
 

@@ -110,9 +110,9 @@ bool TOracleLogon::RunDialog()
     TQivLogonRequest request;
     request.HistoryEnabled = fOptions & ldLogonHistory;
     if (request.HistoryEnabled)
-        request.History = ReadHistory();
+        request.History = ReadHistory().mid(0, fHistoryShown);
     if (fOptions & ldDatabaseList)
-        request.Databases = DatabaseList();
+        request.Databases = DatabaseList().mid(0, fDatabasesShown);
     request.DatabaseEnabled = fOptions & ldDatabase;
     QString user = fSession->LogonUsername(), database = fSession->LogonDatabase();
     // Without values of its own the dialog starts with the latest logon of the history.
@@ -139,7 +139,9 @@ bool TOracleLogon::Execute()
     const bool hasValues = !fSession->LogonUsername().isEmpty() && !fSession->LogonPassword().isEmpty();
     if ((fOptions & ldAuto) && hasValues && TryLogOn())
         return true;
-    for (;;) {
+    for (int failures = 0;; ++failures) {
+        if (fRetries >= 0 && failures > fRetries)
+            return false;
         if (!RunDialog())
             return false;
         if (TryLogOn())

@@ -44,9 +44,17 @@ public:
     QString HistoryIniSection() const { return fHistorySection; }
     void SetHistoryIniSection(const QString& ASection) { fHistorySection = ASection; }
 
+    // How often the dialog comes back after a failed logon; -1: until the user cancels.
+    int Retries() const { return fRetries; }
+    void SetRetries(int AValue) { fRetries = AValue; }
+    // How many logons of the history, and how many databases, the dialog offers; -1: all.
+    void SetHistoryShown(int AValue) { fHistoryShown = AValue; }
+    void SetDatabasesShown(int AValue) { fDatabasesShown = AValue; }
+
     // With automatic logon and values in the session, the logon is tried without the dialog;
     // the dialog is shown when values are missing or that logon fails (its error shown first)
-    // and again after every failed attempt. False when the user cancelled.
+    // and again after every failed attempt (at most Retries times). False when the user cancelled
+    // or the retries ran out.
     bool Execute();
     // The last Execute showed the dialog.
     bool DialogShown() const { return fDialogShown; }
@@ -67,4 +75,7 @@ private:
     int fOptions = ldAuto | ldDatabase | ldDatabaseList | ldLogonHistory;
     QString fHistorySection = QivLogonHistorySection;
     bool fDialogShown = false;
+    int fRetries = -1;
+    int fHistoryShown = -1;
+    int fDatabasesShown = -1;
 };

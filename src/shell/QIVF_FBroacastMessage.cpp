@@ -1,5 +1,6 @@
 #include "shell/QIVF_FBroacastMessage.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -35,4 +36,14 @@ TBroadcastMessageDialog::TBroadcastMessageDialog(QWidget* AParent)
 QString TBroadcastMessageDialog::GetBroadcastMessage() const
 {
     return Message->toPlainText().trimmed();
+}
+
+bool TQivBroadcastMessageRequest::ShowForm()
+{
+    TBroadcastMessageDialog dialog(QApplication::activeWindow());
+    dialog.Message->setPlainText(Message);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Message = dialog.Message->toPlainText();
+    return true;
 }

@@ -5,6 +5,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "basis/QIV_Interaction.h"
+
+// The question of a broadcast message, asked through the user interaction: the answer is the
+// message as written.
+class TQivBroadcastMessageRequest : public TQivFormRequest {
+public:
+    QString Message;
+    bool ShowForm() override;
+};
+
 class TBroadcastMessageDialog : public QDialog {
     Q_OBJECT
 public:

@@ -187,7 +187,7 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
     ASequence.Add(
         QStringLiteral("QIVF_FMain"),
         [] {
-            QivStartupSkipped(QStringLiteral("prosessorhastigheten til stoppeklokka (hovedvinduets innstillinger)"));
+            QivInitializeMainWindowUnit();
             return true;
         },
         [] {

@@ -10,6 +10,7 @@
 #include "shell/QIV_ShowMessage.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStyle>
 
@@ -423,7 +424,7 @@ void TQivDBSelectionObject::EditProperties()
 void TQivDBSelectionObject::DoDelete(bool& Allow)
 {
     Allow = false;
-    if (!QivAskOkCancel(QStringLiteral("Slett lista '%1'?").arg(FName)))
+    if (FAskBeforeDelete && !QivAskOkCancel(QStringLiteral("Slett lista '%1'?").arg(FName)))
         return;
     TOracleSession* session = OracleSession();
     RollbackOnError(session, [&] {
@@ -431,6 +432,26 @@ void TQivDBSelectionObject::DoDelete(bool& Allow)
         session->Commit();
     });
     Allow = true;
+}
+
+void TQivDBSelectionObject::DeleteWithoutQuestion()
+{
+    QivRef<IQivDirectoryContentObject> handle = InterfacedContentObject();
+    TQivDirectoryController* controller = Parent() ? Parent()->DirectoryController() : nullptr;
+    FAskBeforeDelete = false;
+    auto ask = qScopeGuard([&] {
+        // A list left after a failed delete asks again next time.
+        if (handle->IsAlive())
+            FAskBeforeDelete = true;
+    });
+    if (controller) {
+        controller->DeleteObject(this);
+        return;
+    }
+    bool allow = false;
+    DoDelete(allow);
+    if (allow)
+        delete this;
 }
 
 bool TQivDBSelectionObject::HandlesDraggedObjects(QObject* AnObject, TQivShiftState)

@@ -155,6 +155,9 @@ public:
 
     // Opens the property dialog (also reached through the operation "&Eigenskapar").
     void EditProperties();
+    // Deletes the list through the directory controller without asking first (the recently used
+    // entries make room so); the node is freed when the delete succeeds.
+    void DeleteWithoutQuestion();
 
 private:
     void AddOperations(TQivDirectoryOperations* AOperations);
@@ -175,6 +178,7 @@ private:
     TQivDBListType FListType = ltPickList;
     int FWriteable = -1;
     bool FLoading = false;
+    bool FAskBeforeDelete = true;
     QString FShortcutType;
     int FShortcutListId = 0;
     int FShortcutDirectoryId = 0;

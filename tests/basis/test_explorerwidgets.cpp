@@ -412,6 +412,9 @@ TEST_F(ExplorerWindow, FourStylesOneSelectionAndSortingByHeader)
         if (!s.details) {
             EXPECT_EQ(viewer->IconView()->viewMode(), s.mode);
         }
+        // Every style drags its nodes and takes drops.
+        EXPECT_TRUE(viewer->IconView()->dragEnabled());
+        EXPECT_TRUE(viewer->IconView()->viewport()->acceptDrops());
         EXPECT_EQ(viewer->CountSelected(), 1);
     }
     viewer->ClearSelection();

@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace {
@@ -173,6 +174,133 @@ TEST_F(ReferenceTableTest, EditsInsertsWithTheSequenceSavesAndUndoes)
     EXPECT_EQ(messages().count(QivSaveChangesQuestion), 2);
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select navn from qiv_felles.folkegruppe where folkegruppe_id = %1").arg(key)),
               QStringLiteral("Kvener"));
+}
+
+namespace {
+
+// The reference editor of the peoples as a user has it: shown, active, its grid focused.
+class ReferenceTableTypingTest : public ReferenceTableTest {
+protected:
+    void SetUp() override
+    {
+        ReferenceTableTest::SetUp();
+        QivRef<IQivBrowseTableArguments> arguments = std::make_shared<TQivBrowseTableArguments>(Table(104), Services);
+        form = TfrmReferanseTabellRedigering::BrowseTable(Controller(), arguments);
+        ASSERT_TRUE(form);
+        form->window()->resize(980, 560);
+        form->window()->show();
+        form->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form->window()));
+        form->grid1->View()->setFocus();
+        ds = form->Editor()->DataSet();
+        view = form->grid1->View();
+        model = form->grid1->Model();
+        nameColumn = form->grid1->ColumnIndexOfField(QStringLiteral("NAVN"));
+        owcColumn = form->grid1->ColumnIndexOfField(QStringLiteral("OWC"));
+    }
+    void TearDown() override
+    {
+        if (form) {
+            form->Editor()->Undo();
+            form->window()->close();
+        }
+        ReferenceTableTest::TearDown();
+    }
+    // Ctrl+N, as the user presses it in the grid.
+    void NewRow()
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return ds->State() == dsInsert; }));
+    }
+    QLineEdit* CellEditor() { return qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex())); }
+    // Types into the focused cell: the first key opens its editor.
+    void Type(const QString& AText)
+    {
+        QTest::keyClick(view, AText.at(0).toLatin1());
+        ASSERT_TRUE(CellEditor());
+        QTest::keyClicks(CellEditor(), AText.mid(1));
+    }
+    // The people's name as another session sees it.
+    QString Saved(qint64 AKey)
+    {
+        return NewServices()->SelectString(
+            QStringLiteral("select navn from qiv_felles.folkegruppe where folkegruppe_id = %1").arg(AKey),
+            QStringLiteral("<ingen rad>"));
+    }
+    QString Cell(int ARow, int AColumn) { return model->index(ARow, AColumn).data().toString(); }
+
+    TfrmReferanseTabellRedigering* form = nullptr;
+    TOracleDataSet* ds = nullptr;
+    QTreeView* view = nullptr;
+    TQivGridModel* model = nullptr;
+    int nameColumn = -1, owcColumn = -1;
+};
+
+} // namespace
+
+TEST_F(ReferenceTableTypingTest, ANewRowIsTypedIntoTheGridSavedAndSeenByAnotherSession)
+{
+    const int rows = model->rowCount();
+    NewRow();
+    // Editing is on; the new row stands after the rows, with its key from the sequence, focused
+    // at the name.
+    EXPECT_TRUE(form->btnEnableEditMode->isChecked());
+    ASSERT_EQ(model->rowCount(), rows + 1);
+    EXPECT_EQ(view->currentIndex(), model->index(rows, nameColumn));
+    const qint64 key = ds->FieldByName(QStringLiteral("FOLKEGRUPPE_ID"))->AsInteger();
+    EXPECT_GE(key, 1000);
+    EXPECT_EQ(Cell(rows, form->grid1->ColumnIndexOfField(QStringLiteral("FOLKEGRUPPE_ID"))), QString::number(key));
+    EXPECT_TRUE(form->acLagre->isEnabled());
+    Type(QStringLiteral("Lulesamer"));
+    Screenshot(form->window(), QStringLiteral("referansetabell-ny-rad"));
+
+    // Ctrl+S saves it, the name still in its cell: another session sees it; the row stays shown.
+    QTest::keyClick(CellEditor(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_FALSE(form->Editor()->HasPendingChanges());
+    EXPECT_FALSE(form->acLagre->isEnabled());
+    EXPECT_EQ(Saved(key), QStringLiteral("Lulesamer"));
+    ASSERT_EQ(model->rowCount(), rows + 1);
+    EXPECT_EQ(Cell(rows, nameColumn), QStringLiteral("Lulesamer"));
+}
+
+TEST_F(ReferenceTableTypingTest, ARefusedSaveKeepsTheRowAndItsValuesCancelRemovesIt)
+{
+    const int rows = model->rowCount();
+    NewRow();
+    const qint64 key = ds->FieldByName(QStringLiteral("FOLKEGRUPPE_ID"))->AsInteger();
+    // Only the code typed: the name is required.
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(view->currentIndex(), model->index(rows, owcColumn));
+    Type(QStringLiteral("SMI"));
+    form->acLagre->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !messages().isEmpty(); }));
+    EXPECT_EQ(messages(), QStringList(QStringLiteral("Raden er ikke lagret.\n\nFeltet 'Navn' må ha en verdi\n\n"
+                                                     "Rett opp raden, eller trykk Esc for å angre den.")));
+    Screenshot(form->window(), QStringLiteral("referansetabell-avvist"));
+    EXPECT_EQ(ds->State(), dsInsert);
+    EXPECT_EQ(view->currentIndex(), model->index(rows, nameColumn));
+    EXPECT_EQ(Cell(rows, owcColumn), QStringLiteral("SMI"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("FOLKEGRUPPE_ID"))->AsInteger(), key);
+    EXPECT_EQ(Saved(key), QStringLiteral("<ingen rad>"));
+
+    // Escape takes the new row away; nothing was written.
+    user->Clear();
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(model->rowCount(), rows);
+    EXPECT_EQ(Saved(key), QStringLiteral("<ingen rad>"));
+
+    // So does "Angre", with a name typed.
+    NewRow();
+    const qint64 second = ds->FieldByName(QStringLiteral("FOLKEGRUPPE_ID"))->AsInteger();
+    Type(QStringLiteral("Skal ikke lagres"));
+    form->acAngre->trigger();
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(model->rowCount(), rows);
+    EXPECT_EQ(Saved(second), QStringLiteral("<ingen rad>"));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
 }
 
 TEST_F(ReferenceTableTest, SearchesWithTheConstraintsOfTheInspector)

@@ -19,16 +19,15 @@ protected:
         QivSetViewerDefinitionsArguments({});
     }
     // Start-up's share of the data module, with more switches when given.
-    void StartDataModule(const QStringList& AMoreArguments = {})
+    void StartDataModule(const QStringList& AMoreArguments = {}, const KolvaneTest::Logon& ALogon = KolvaneTest::MainUser())
     {
-        ASSERT_TRUE(QivCreateMainDataModule(ProgramArguments() + AMoreArguments));
+        ASSERT_TRUE(QivCreateMainDataModule(ProgramArguments(ALogon) + AMoreArguments));
         ASSERT_TRUE(QIVFdmMain);
         ASSERT_TRUE(QIVFdmMain->StartupError().isEmpty()) << QIVFdmMain->StartupError().toStdString();
     }
     // The command line of the program logged on from the switch to the demo application.
-    static QStringList ProgramArguments()
+    static QStringList ProgramArguments(const KolvaneTest::Logon& logon = KolvaneTest::MainUser())
     {
-        const auto logon = KolvaneTest::MainUser();
         return {QStringLiteral("kolvane"), QStringLiteral("-u"),
                 logon.user + QLatin1Char('/') + logon.password + QLatin1Char('@') + logon.database,
                 QStringLiteral("-a"), QStringLiteral("1")};

@@ -505,6 +505,7 @@ void TOracleDataSet::Open()
     fBof = true;
     fEof = RecordCount() == 0;
     Q_EMIT DataSetReset();
+    Q_EMIT StateChanged(fState);
     if (AfterOpen)
         AfterOpen(this);
     Scrolled();
@@ -541,7 +542,9 @@ void TOracleDataSet::Close()
     fEof = fBof = true;
     fAllFetched = true;
     fModified = false;
+    fEditBuffer = Row();
     Q_EMIT DataSetReset();
+    Q_EMIT StateChanged(fState);
     for (TOracleDataSet* d : DetailList())
         d->Close();
 }
@@ -617,6 +620,21 @@ void TOracleDataSet::OpenDetails()
 void TOracleDataSet::CheckBrowse() const
 {
     CheckActive();
+}
+
+void TOracleDataSet::SetState(TDataSetState state)
+{
+    if (fState == state)
+        return;
+    fState = state;
+    Q_EMIT StateChanged(state);
+}
+
+int TOracleDataSet::InsertRow() const
+{
+    if (fState != dsInsert)
+        return -1;
+    return fInsertAppend ? RecordCount() : qBound(0, fEditRow, RecordCount());
 }
 
 void TOracleDataSet::First()
@@ -784,11 +802,11 @@ void TOracleDataSet::Edit()
         throw Exception(QStringLiteral("Det er ingen post å endre"));
     fEditBuffer = fRows[fCurrent];
     fEditRow = fCurrent;
-    fState = dsEdit;
     fModified = false;
+    SetState(dsEdit);
 }
 
-void TOracleDataSet::Insert()
+void TOracleDataSet::BeginInsert(bool append)
 {
     CheckActive();
     if (fState != dsBrowse)
@@ -800,30 +818,41 @@ void TOracleDataSet::Insert()
     fEditBuffer.id = fNextId++;
     fEditBuffer.status = usInserted;
     fEditRow = fCurrent < 0 ? 0 : fCurrent;
-    fInsertAppend = false;
+    fInsertAppend = append;
     fState = dsInsert;
     fModified = false;
-    for (const QString& entry : std::as_const(SequenceFields)) {
-        QString field = entry.section(QLatin1Char('='), 0, 0).trimmed();
-        QString sequence = entry.section(QLatin1Char('='), 1).trimmed();
-        TOracleField* f = FindField(field);
-        if (!f || sequence.isEmpty())
-            continue;
-        TOracleQuery q;
-        q.SetSession(fSession);
-        q.SetSQL(QStringLiteral("select %1.nextval from dual").arg(sequence));
-        q.Execute();
-        fEditBuffer.values[f->fIndex] = q.Field(0);
+    try {
+        for (const QString& entry : std::as_const(SequenceFields)) {
+            QString field = entry.section(QLatin1Char('='), 0, 0).trimmed();
+            QString sequence = entry.section(QLatin1Char('='), 1).trimmed();
+            TOracleField* f = FindField(field);
+            if (!f || sequence.isEmpty())
+                continue;
+            TOracleQuery q;
+            q.SetSession(fSession);
+            q.SetSQL(QStringLiteral("select %1.nextval from dual").arg(sequence));
+            q.Execute();
+            fEditBuffer.values[f->fIndex] = q.Field(0);
+        }
+        if (OnNewRecord)
+            OnNewRecord(this);
+    } catch (...) {
+        // No new row after all: the dataset is as it was.
+        fState = dsBrowse;
+        fEditBuffer = Row();
+        throw;
     }
-    if (OnNewRecord)
-        OnNewRecord(this);
+    Q_EMIT StateChanged(fState);
+}
+
+void TOracleDataSet::Insert()
+{
+    BeginInsert(false);
 }
 
 void TOracleDataSet::Append()
 {
-    Insert();
-    fInsertAppend = true;
-    fEditRow = fRows.size();
+    BeginInsert(true);
 }
 
 QString TOracleDataSet::ResolveUpdatingTable() const
@@ -936,7 +965,7 @@ void TOracleDataSet::Post()
         return;
     for (TOracleField* f : std::as_const(fFields))
         if (f->Required && fEditBuffer.values[f->fIndex].isNull())
-            throw Exception(QStringLiteral("Feltet '%1' må ha en verdi").arg(f->fName));
+            throw Exception(QStringLiteral("Feltet '%1' må ha en verdi").arg(f->DisplayLabel()));
     Row row = fEditBuffer;
     bool inserting = fState == dsInsert;
     if (CachedUpdates) {
@@ -949,6 +978,11 @@ void TOracleDataSet::Post()
         row.old = row.values;
         row.status = usUnmodified;
     }
+    // The row takes its place among the rows before the state says so: a view shows it there
+    // from the start.
+    fState = dsBrowse;
+    fModified = false;
+    fEof = fBof = false;
     if (inserting) {
         int at = fInsertAppend ? fRows.size() : qBound(0, fEditRow, int(fRows.size()));
         fRows.insert(at, row);
@@ -958,17 +992,15 @@ void TOracleDataSet::Post()
         fRows[fEditRow] = row;
         Q_EMIT RowChanged(fEditRow);
     }
-    fState = dsBrowse;
-    fModified = false;
-    fEof = fBof = false;
+    Q_EMIT StateChanged(fState);
 }
 
 void TOracleDataSet::Cancel()
 {
     if (fState == dsEdit || fState == dsInsert) {
-        fState = dsBrowse;
         fModified = false;
         fEditBuffer = Row();
+        SetState(dsBrowse);
     }
 }
 

@@ -42,6 +42,9 @@ public:
     QDateTime AsDateTime() const;
     QVariant OldValue() const;
     void Clear() { SetValue(QVariant()); }
+    // The name the user knows the field by (messages name it so); the field name when none is set.
+    QString DisplayLabel() const { return fDisplayLabel.isEmpty() ? fName : fDisplayLabel; }
+    void SetDisplayLabel(const QString& label) { fDisplayLabel = label; }
     bool ReadOnly = false;
     bool Required = false;
 
@@ -49,6 +52,7 @@ private:
     friend class TOracleDataSet;
     TOracleDataSet* fDataSet = nullptr;
     QString fName;
+    QString fDisplayLabel;
     int fIndex = 0;
     TOracleType fOracleType = otString;
     unsigned int fPgType = 0;
@@ -112,6 +116,10 @@ public:
     // Reads the current row again from the server by its ROWID.
     void RefreshRecord();
     TDataSetState State() const { return fState; }
+    // While a new row is being inserted (not posted yet): the row number it stands at, before the
+    // row that has this number now (RecordCount() when it is appended after the rows fetched).
+    // -1 in any other state.
+    int InsertRow() const;
 
     // Navigation over what is fetched (and fetching more when moving past it).
     void First();
@@ -176,6 +184,9 @@ Q_SIGNALS:
     void RowRemoved(int row);
     void DataSetReset();
     void CurrentChanged(int row);
+    // The state changed: opened, closed, a row taken into editing, a new row begun, posted or
+    // cancelled. Views show the row being edited or inserted from here on.
+    void StateChanged(TDataSetState state);
 
 private:
     friend class TOracleField;
@@ -190,6 +201,8 @@ private:
     };
     void CheckActive() const;
     void CheckBrowse() const;
+    void SetState(TDataSetState state);
+    void BeginInsert(bool append);
     void Scrolled();
     void DescribeFields(pg_result* r);
     int AppendRows(pg_result* r);

@@ -1,0 +1,337 @@
+// The main window's navigation against the demo database, as user KOLVANE: the navigator groups
+// and their settings, opening lists, search forms and directories with window reuse, the ten
+// recently used entries, shortcuts whose target is gone, the tools, the drop-downs of the open and
+// save buttons and a new list made in the save dialog.
+#include "ListTestSupport.h"
+
+#include "basis/QIV_ExplorerDialogs.h"
+#include "basis/QIV_ExplorerForm.h"
+#include "basis/Qiv_DBregister.h"
+#include "forms/QIV_SearchFormWindow.h"
+#include "forms/Qiv_StandardBrowseImplementation.h"
+#include "shell/QIVF_FMain.h"
+#include "shell/QIV_ExplorerOutBar.h"
+
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+class MainNavigatorTest : public ListsClientTest {
+protected:
+    void SetUp() override
+    {
+        ListsClientTest::SetUp();
+        QivInstallStandardBrowseImplementation();
+    }
+    void TearDown() override
+    {
+        delete main;
+        main = nullptr;
+        QivRemoveStandardBrowseImplementation();
+        ListsClientTest::TearDown();
+    }
+    TFormMain* NewMain()
+    {
+        delete main;
+        main = new TFormMain;
+        main->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+        return main;
+    }
+    QStringList Groups() const
+    {
+        QStringList captions;
+        for (int i = 0; i < main->QivDirectoryDCOutBar->GroupCount(); ++i)
+            captions << main->QivDirectoryDCOutBar->itemText(i);
+        return captions;
+    }
+    QStringList GroupItems(int AIndex) const
+    {
+        QStringList items;
+        TQivDirectoryDCOutBarVertListView* group = main->QivDirectoryDCOutBar->Group(AIndex);
+        for (int r = 0; r < group->ListModel()->rowCount(); ++r)
+            items << group->ListModel()->NodeAt(r)->Caption();
+        return items;
+    }
+    TQivDirectoryContentObject* GroupItem(int AGroup, const QString& ACaption) const
+    {
+        TQivDirectoryDCOutBarVertListView* group = main->QivDirectoryDCOutBar->Group(AGroup);
+        for (int r = 0; r < group->ListModel()->rowCount(); ++r)
+            if (group->ListModel()->NodeAt(r)->Caption() == ACaption)
+                return group->ListModel()->NodeAt(r);
+        return nullptr;
+    }
+    // The operation as a user chooses it on the node.
+    bool Run(TQivDirectoryContentObject* ANode, const QString& AnOperation)
+    {
+        TQivDirectoryOperation operation(AnOperation, AnOperation);
+        bool handled = false;
+        main->OnObjectOperation(nullptr, ANode, handled, &operation);
+        return handled;
+    }
+    TQivDBSelectionObject* List(const QString& AName) { return selection()->GetSelectionObjectFromId(ListId(AName)); }
+    // What the windows show: "list <name>" or "table <id>".
+    QStringList Windows() const
+    {
+        QStringList shown;
+        for (QMdiSubWindow* child : main->MDIChildren())
+            if (auto* form = dynamic_cast<IQivSearchFormWindow*>(child->widget())) {
+                const QivRef<IQivDBList> list = form->CurrentList();
+                shown << (list ? QStringLiteral("list ") + list->GetName()
+                               : QStringLiteral("table %1").arg(form->GetCurrentTable()->ID()));
+            } else if (qobject_cast<TQivDirectoryExplorer*>(child->widget())) {
+                shown << QStringLiteral("explorer");
+            }
+        return shown;
+    }
+    QStringList RecentlyUsed() const { return ContentCaptions(main->LastAccessedDirectory()); }
+    TFormMain* main = nullptr;
+};
+
+TEST_F(MainNavigatorTest, TheUsersGroupsAndTheDirectoriesAddedToThem)
+{
+    const int registrering = DirId(QStringLiteral("Registrering"));
+    QIVFdmMain->DBRegister()->writeAsString(QivKeyApplicationNavigatorDirectories,
+                                           QStringLiteral("#%1#abc#987654").arg(registrering));
+    QIVFdmMain->OracleDBServices()->Commit();
+    NewMain();
+    // The navigator, the directory of the settings (the piece that is no number and the directory
+    // that does not exist are left out), the recently used entries, the tools.
+    EXPECT_EQ(Groups(), (QStringList{QStringLiteral("Navigator"), QStringLiteral("Registrering"),
+                                     QStringLiteral("Sist brukt"), QStringLiteral("Verktøy")}));
+    EXPECT_TRUE(GroupItems(0).contains(QStringLiteral("Fotokort")));
+    EXPECT_FALSE(GroupItems(0).contains(QStringLiteral("Sist brukt"))) << "the navigator's directories are hidden";
+    EXPECT_EQ(GroupItems(1), ContentCaptions(selection()->GetDirectoryFromId(registrering)));
+    EXPECT_EQ(GroupItems(1).size(), 4);
+    EXPECT_EQ(GroupItems(2).size(), 3);
+    EXPECT_EQ(GroupItems(3), (QStringList{QStringLiteral("Utforsker"), QStringLiteral("Endre passord"), QStringLiteral("SQL-vindu")}));
+    // The tests' database is a test database: every group red to maroon.
+    ASSERT_TRUE(QIVFdmMain->fUsingTestDB);
+    const QGradient* gradient = main->QivDirectoryDCOutBar->Group(3)->Background().gradient();
+    ASSERT_TRUE(gradient);
+    EXPECT_EQ(gradient->stops().first().second, QColor(255, 0, 0));
+
+    // A dropped list is no group; a dropped directory becomes one after the open group.
+    auto dragOf = [&](TQivDirectoryContentObject* ANode) {
+        auto* drag = new TQivDirectoryObjectDragObject(main);
+        drag->Objects().append(ANode->InterfacedContentObject());
+        return std::unique_ptr<TQivDirectoryObjectDragObject>(drag);
+    };
+    EXPECT_FALSE(main->QivDirectoryDCOutBarDragDrop(main->QivDirectoryDCOutBar, dragOf(List(QStringLiteral("Bryllup"))).get()));
+    EXPECT_EQ(Groups().size(), 4);
+    auto* gjenstandar = selection()->GetDirectoryFromId(DirId(QStringLiteral("Gjenstandar")));
+    ASSERT_TRUE(gjenstandar);
+    EXPECT_TRUE(main->QivDirectoryDCOutBarDragDrop(main->QivDirectoryDCOutBar, dragOf(gjenstandar).get()));
+    EXPECT_EQ(Groups().at(1), QStringLiteral("Gjenstandar"));
+    EXPECT_EQ(main->QivDirectoryDCOutBar->ActiveGroupIndex(), 1);
+    EXPECT_EQ(GroupItems(1).size(), 3);
+    // One shown already is not added again.
+    main->QivDirectoryDCOutBarDragDrop(main->QivDirectoryDCOutBar, dragOf(gjenstandar).get());
+    EXPECT_EQ(Groups().size(), 5);
+
+    // The navigator's menu takes away the groups a user added, and only those.
+    emit main->OutBarPopupMenu->aboutToShow();
+    QStringList items;
+    for (QAction* a : main->OutBarPopupMenu->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("&Fjern «Gjenstandar» fra navigator"),
+                                  QStringLiteral("&Fjern «Registrering» fra navigator")}));
+    main->OutBarPopupMenu->actions().first()->trigger();
+    EXPECT_EQ(Groups(), (QStringList{QStringLiteral("Navigator"), QStringLiteral("Registrering"),
+                                     QStringLiteral("Sist brukt"), QStringLiteral("Verktøy")}));
+
+    // Closing keeps the added directories.
+    main->close();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select verdi from pk_register.register where brukernavn = 'KOLVANE' "
+                                                      "and egenskap = 'qivapplicationnavigatordirectories'")),
+              QStringLiteral("#%1").arg(registrering));
+}
+
+TEST_F(MainNavigatorTest, AListOrATableOpenedAgainBringsItsWindowForward)
+{
+    NewMain();
+    TQivDBSelectionObject* seterliv = List(QStringLiteral("Seterliv"));
+    ASSERT_TRUE(seterliv);
+    EXPECT_TRUE(Run(seterliv, QivDirectoryOperationOpen));
+    EXPECT_EQ(Windows(), QStringList{QStringLiteral("list Seterliv")});
+    // The first window opened fills the area.
+    EXPECT_TRUE(main->MDIClient->activeSubWindow()->isMaximized());
+    EXPECT_TRUE(Run(seterliv, QivDirectoryOperationOpen));
+    EXPECT_EQ(Windows().size(), 1);
+    EXPECT_TRUE(Run(seterliv, QivDirectoryOperationOpenNew));
+    EXPECT_EQ(Windows(), (QStringList{QStringLiteral("list Seterliv"), QStringLiteral("list Seterliv")}));
+
+    // The search form of the table: the windows that show lists of it are not it.
+    TQivDirectoryContentObject* fotokort = GroupItem(0, QStringLiteral("Fotokort"));
+    ASSERT_TRUE(fotokort);
+    EXPECT_TRUE(Run(fotokort, QivDirectoryOperationOpen));
+    EXPECT_EQ(Windows().size(), 3);
+    EXPECT_EQ(Windows().last(), QStringLiteral("table 101"));
+    // Another window in front, then the table again: its window comes forward.
+    main->MDIClient->setActiveSubWindow(main->MDIChildren().first());
+    EXPECT_TRUE(Run(fotokort, QivDirectoryOperationOpen));
+    EXPECT_EQ(Windows().size(), 3);
+    EXPECT_EQ(main->MDIClient->activeSubWindow(), main->MDIChildren().last());
+
+    // A shortcut to a list opens the list.
+    TQivDirectoryContentObject* nyregistrerte = GroupItem(0, QStringLiteral("Nyregistrerte fotokort"));
+    ASSERT_TRUE(nyregistrerte);
+    EXPECT_TRUE(Run(nyregistrerte, QivDirectoryOperationOpen));
+    EXPECT_EQ(Windows().last(), QStringLiteral("list Nyregistrerte fotokort"));
+
+    // Each was recorded among the recently used entries, the list once.
+    const QStringList recent = RecentlyUsed();
+    EXPECT_EQ(recent.count(QStringLiteral("Seterliv")), 1);
+    EXPECT_EQ(recent.count(QStringLiteral("Fotokort")), 1);
+    EXPECT_EQ(recent.count(QStringLiteral("Nyregistrerte fotokort")), 1);
+    EXPECT_EQ(Seen(QStringLiteral("select count(*) from lister__liste where katalog_id = :id"),
+                   main->LastAccessedDirectory()->DirectoryId()),
+              QStringList{QString::number(recent.size())});
+}
+
+TEST_F(MainNavigatorTest, TheEleventhListMakesRoomWithoutAQuestion)
+{
+    // The demo's three entries, the oldest first.
+    const int sist = DirId(QStringLiteral("Sist brukt"));
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE lister.liste SET endra = now() - interval '3 days' WHERE katalog_id = %1 AND namn = 'Bilete frå Lom';"
+                                          "UPDATE lister.liste SET endra = now() - interval '2 days' WHERE katalog_id = %1 AND namn = 'Til korrektur';"
+                                          "UPDATE lister.liste SET endra = now() - interval '1 days' WHERE katalog_id = %1 AND namn = 'Bryllup';")
+                               .arg(sist));
+    NewMain();
+    ASSERT_EQ(RecentlyUsed().size(), 3);
+    for (const char* name : {"Seterliv", "Slåttonn", "Tømmerfløting", "Smie og handverk", "Skiløparar", "17. mai",
+                             "Jul på garden"})
+        main->RememberListUse(Supports<IQivDBList>(List(QString::fromUtf8(name))->InterfacedContentObject()));
+    ASSERT_EQ(RecentlyUsed().size(), 10);
+
+    // The eleventh: the oldest goes, without a question.
+    user->Clear();
+    main->RememberListUse(Supports<IQivDBList>(List(QStringLiteral("Stabbur"))->InterfacedContentObject()));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+    QStringList recent = RecentlyUsed();
+    EXPECT_EQ(recent.size(), 10);
+    EXPECT_FALSE(recent.contains(QStringLiteral("Bilete frå Lom")));
+    EXPECT_TRUE(recent.contains(QStringLiteral("Stabbur")));
+    EXPECT_EQ(Seen(QStringLiteral("select count(*) from lister__liste where katalog_id = :id"), sist), QStringList{QStringLiteral("10")});
+
+    // One of the ten is only touched: nothing goes, and it is no longer the oldest.
+    TQivDBSelectionObject* korrektur = Child<TQivDBSelectionObject>(main->LastAccessedDirectory(), QStringLiteral("Til korrektur"));
+    ASSERT_TRUE(korrektur);
+    const QDateTime before = korrektur->Modified();
+    main->RememberListUse(Supports<IQivDBList>(List(QStringLiteral("Til korrektur"))->InterfacedContentObject()));
+    recent = RecentlyUsed();
+    EXPECT_EQ(recent.size(), 10);
+    EXPECT_TRUE(recent.contains(QStringLiteral("Til korrektur")));
+    EXPECT_GT(korrektur->Modified(), before);
+    main->RememberListUse(Supports<IQivDBList>(List(QStringLiteral("Hesteskyss"))->InterfacedContentObject()));
+    EXPECT_FALSE(RecentlyUsed().contains(QStringLiteral("Bryllup")));
+    EXPECT_TRUE(RecentlyUsed().contains(QStringLiteral("Til korrektur")));
+}
+
+TEST_F(MainNavigatorTest, AShortcutWhoseTargetIsGoneSaysSoAndOpensNothing)
+{
+    // Shortcuts in the navigator to a list, a directory and the search form of a table this
+    // application does not have.
+    const int navigator = Id(QStringLiteral("SELECT katalog_id FROM lister.katalog WHERE usr = 'KOLVANE' AND katalogtype = 'NAVIGATOR'"));
+    const int directory = Id(QStringLiteral("INSERT INTO lister.katalog (forelder_id, namn, usr, modus) VALUES (%1, 'Tom katalog', "
+                                            "'KOLVANE', 0) RETURNING katalog_id")
+                                 .arg(Home(QStringLiteral("KOLVANE"))));
+    const QString shortcut = QStringLiteral("INSERT INTO lister.liste (katalog_id, namn, usr, modus, tabell_id, snarvegtype, "
+                                            "snarveg_til_liste_id, snarveg_til_katalog_id) VALUES (%1, '%2', 'KOLVANE', 0, %3, '%4', %5, %6)");
+    KolvaneTest::AdminExec(shortcut.arg(navigator).arg(QStringLiteral("Til feler")).arg(QStringLiteral("NULL"), QivShortcutList)
+                               .arg(ListId(QStringLiteral("Hardingfeler"))).arg(QStringLiteral("NULL")));
+    KolvaneTest::AdminExec(shortcut.arg(navigator).arg(QStringLiteral("Til tom katalog")).arg(QStringLiteral("NULL"), QivShortcutDirectory)
+                               .arg(QStringLiteral("NULL")).arg(directory));
+    KolvaneTest::AdminExec(shortcut.arg(navigator).arg(QStringLiteral("Til ukjent søk")).arg(QStringLiteral("9876"), QivShortcutSearchForm)
+                               .arg(QStringLiteral("NULL"), QStringLiteral("NULL")));
+    NewMain();
+    TQivDBSelectionDirectoryObject* shortcuts = main->NavigatorDirectory();
+    auto* toList = Child<TQivDBSelectionObject>(shortcuts, QStringLiteral("Til feler"));
+    auto* toDirectory = Child<TQivDBSelectionObject>(shortcuts, QStringLiteral("Til tom katalog"));
+    auto* toTable = Child<TQivDBSelectionObject>(shortcuts, QStringLiteral("Til ukjent søk"));
+    ASSERT_TRUE(toList && toDirectory && toTable);
+    // The targets go meanwhile (another user's work, say).
+    KolvaneTest::AdminExec(QStringLiteral("DELETE FROM lister.liste WHERE liste_id = %1").arg(ListId(QStringLiteral("Hardingfeler"))));
+    KolvaneTest::AdminExec(QStringLiteral("DELETE FROM lister.katalog WHERE katalog_id = %1").arg(directory));
+
+    EXPECT_EQ(ErrorOf([&] { main->OpenContentObject(toList, true); }), QivShortcutListGoneText);
+    EXPECT_EQ(ErrorOf([&] { main->OpenContentObject(toDirectory, true); }), QivShortcutDirectoryGoneText);
+    EXPECT_EQ(ErrorOf([&] { main->OpenContentObject(toTable, true); }), QivShortcutTableGoneText);
+    EXPECT_TRUE(main->MDIChildren().isEmpty());
+}
+
+TEST_F(MainNavigatorTest, ToolsExplorerAndTheDropDownsOfTheListButtons)
+{
+    NewMain();
+    // "Utforsker" among the tools opens the explorer at the root; exploring a directory uses it.
+    EXPECT_TRUE(Run(GroupItem(2, QStringLiteral("Utforsker")), QivDirectoryOperationExplore));
+    ASSERT_EQ(Windows(), QStringList{QStringLiteral("explorer")});
+    auto* explorer = qobject_cast<TQivDirectoryExplorer*>(main->MDIChildren().first()->widget());
+    EXPECT_EQ(explorer->Directory(), root());
+    auto* registrering = selection()->GetDirectoryFromId(DirId(QStringLiteral("Registrering")));
+    EXPECT_TRUE(Run(registrering, QivDirectoryOperationExplore));
+    EXPECT_EQ(Windows().size(), 1);
+    EXPECT_EQ(explorer->Directory(), registrering);
+    // A shortcut to a directory shows it there too.
+    TQivDirectoryContentObject* fotoarkivet = GroupItem(0, QStringLiteral("Fotoarkivet"));
+    ASSERT_TRUE(fotoarkivet);
+    EXPECT_TRUE(Run(fotoarkivet, QivDirectoryOperationOpen));
+    EXPECT_EQ(explorer->Directory()->Caption(), QStringLiteral("Fotoarkivet"));
+    EXPECT_EQ(Windows().size(), 1);
+    // "&Utforsker" in the menu opens one more.
+    main->ActionExplorer->trigger();
+    EXPECT_EQ(Windows().size(), 2);
+
+    // The open button's drop-down: the recently used entries; one of them opens its list.
+    emit main->PMOpenedLists->aboutToShow();
+    QStringList items;
+    for (QAction* a : main->PMOpenedLists->actions())
+        items << a->text();
+    EXPECT_EQ(items, RecentlyUsed());
+    for (QAction* a : main->PMOpenedLists->actions())
+        if (a->text() == QStringLiteral("Bryllup"))
+            a->trigger();
+    EXPECT_EQ(Windows().last(), QStringLiteral("list Bryllup"));
+
+    // The save button's drop-down: the pick lists among them, which wait for a window that saves.
+    emit main->PMSavedLists->aboutToShow();
+    items.clear();
+    for (QAction* a : main->PMSavedLists->actions()) {
+        items << a->text();
+        auto* save = qobject_cast<TQivDirectoryContentObjectSaveInObjectAction*>(a);
+        ASSERT_TRUE(save);
+        EXPECT_EQ(save->SelectionObject()->Caption(), a->text());
+        EXPECT_FALSE(a->isEnabled());
+    }
+    // The demo's three entries are shortcuts to pick lists; the list just opened is one of them.
+    EXPECT_EQ(items.size(), 3) << items.join(QLatin1Char(',')).toStdString();
+    for (const QString& name : {QStringLiteral("Bryllup"), QStringLiteral("Bilete frå Lom"), QStringLiteral("Til korrektur")})
+        EXPECT_TRUE(items.contains(name)) << name.toStdString();
+}
+
+TEST_F(MainNavigatorTest, ANewListIsMadeInTheSaveDialog)
+{
+    NewMain();
+    // The dialogs start in the user's home directory.
+    EXPECT_EQ(main->SaveDialog->Directory(), main->HomeDirectory());
+    EXPECT_EQ(main->OpenDialog->Directory(), main->HomeDirectory());
+    EXPECT_EQ(main->OpenDialog->SelectedFilter()->Caption(), QStringLiteral("Kjente objekter"));
+    auto* registrering = selection()->GetDirectoryFromId(DirId(QStringLiteral("Registrering")));
+    main->SaveDialog->SetDirectory(registrering);
+    main->SaveDialog->SelectFilter(main->SaveDialog->Filters(1));
+    main->SaveDialog->SetObjectName(QStringLiteral("  Utval til utstilling "));
+    main->ActionSaveNew();
+    TQivDBSelectionObject* made = Child<TQivDBSelectionObject>(registrering, QStringLiteral("Utval til utstilling"));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(QivLiveObject(main->ActionSaveInList->SelectedObject()), made);
+    EXPECT_EQ(Seen(QStringLiteral("select sporring from lister__liste where liste_id = :id"), made->ListId()),
+              QStringList{QStringLiteral("<QUERY>")});
+    // Chosen: it is recorded, and the open dialog moves to where it was saved.
+    main->ActionSaveOpen();
+    EXPECT_TRUE(RecentlyUsed().contains(QStringLiteral("Utval til utstilling")));
+    EXPECT_EQ(main->OpenDialog->Directory(), registrering);
+}
+
+} // namespace

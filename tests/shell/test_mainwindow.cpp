@@ -1,0 +1,395 @@
+// The main window against the real server: its menus and commands, its settings in the register,
+// closing, the administration commands and the password change.
+#include "ShellTestSupport.h"
+
+#include "basis/L1StopWatch.h"
+#include "basis/QIV_MenuMerge.h"
+#include "basis/Qiv_Actions.h"
+#include "basis/Qiv_DBregister.h"
+#include "basis/QIV_ExplorerDialogs.h"
+#include "platform/oracle/OracleSession.h"
+#include "shell/QIVF_FBroacastMessage.h"
+#include "shell/QIVF_FMain.h"
+#include "shell/QIVF_FSQL.h"
+#include "shell/llTaskBar.h"
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+const QStringList kKeys{QivKeyApplicationMaximized, QivKeyApplicationViewStatusBar, QivKeyApplicationViewToolButtons,
+                        QivKeyApplicationViewNavigator};
+
+class MainWindowTest : public MainDataModuleTest {
+protected:
+    void SetUp() override
+    {
+        MainDataModuleTest::SetUp();
+        StartDataModule();
+        ClearSettings();
+    }
+    void TearDown() override
+    {
+        delete main;
+        main = nullptr;
+        MainDataModuleTest::TearDown();
+    }
+    void ClearSettings()
+    {
+        for (const QString& key : kKeys)
+            QIVFdmMain->DBRegister()->deleteFromRegister(key);
+        QIVFdmMain->OracleDBServices()->Commit();
+    }
+    TFormMain* NewMain()
+    {
+        delete main;
+        main = new TFormMain;
+        main->show();
+        // Keys reach the actions of the active window only.
+        main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main));
+        return main;
+    }
+    // The menu with this caption in the menu bar as it stands.
+    QMenu* BarMenu(const QString& ACaption) const
+    {
+        for (QAction* a : main->menuBar()->actions())
+            if (a->menu() && a->text() == ACaption)
+                return a->menu();
+        return nullptr;
+    }
+    static QStringList Items(QMenu* AMenu)
+    {
+        QStringList items;
+        for (QAction* a : AMenu->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->shortcut().isEmpty() ? QString()
+                                                                                : QLatin1Char(' ') + a->shortcut().toString()));
+        return items;
+    }
+    TFormMain* main = nullptr;
+};
+
+TEST(MainWindowSettings, NavigatorRule)
+{
+    EXPECT_EQ(QivToggledNavigatorWidth(0), 130);
+    EXPECT_EQ(QivToggledNavigatorWidth(29), 130);
+    EXPECT_EQ(QivToggledNavigatorWidth(30), 0);
+    EXPECT_EQ(QivToggledNavigatorWidth(130), 0);
+    EXPECT_EQ(QivBroadcastMessageText(QStringLiteral("  \n ")), QString());
+}
+
+TEST_F(MainWindowTest, SettingsMapping)
+{
+    IQiv_DBregister& reg = *QIVFdmMain->DBRegister();
+    // First run: nothing in the register.
+    TQivMainWindowSettings first = QivReadMainWindowSettings(reg);
+    EXPECT_FALSE(first.Maximized);
+    EXPECT_TRUE(first.StatusBarVisible);
+    EXPECT_TRUE(first.ControlBarVisible);
+    EXPECT_EQ(first.NavigatorWidth, 130);
+
+    // What is written is read back; a navigator narrower than the minimum still counts as shown.
+    struct Case {
+        TQivMainWindowSettings written;
+        TQivMainWindowSettings read;
+    };
+    const Case cases[] = {
+        {{true, false, false, 0}, {true, false, false, 0}},
+        {{false, true, true, 20}, {false, true, true, 130}},
+        {{false, true, false, 200}, {false, true, false, 130}},
+    };
+    for (const Case& c : cases) {
+        QivWriteMainWindowSettings(reg, c.written);
+        const TQivMainWindowSettings read = QivReadMainWindowSettings(reg);
+        EXPECT_EQ(read.Maximized, c.read.Maximized);
+        EXPECT_EQ(read.StatusBarVisible, c.read.StatusBarVisible);
+        EXPECT_EQ(read.ControlBarVisible, c.read.ControlBarVisible);
+        EXPECT_EQ(read.NavigatorWidth, c.read.NavigatorWidth);
+    }
+    QIVFdmMain->OracleDBServices()->Rollback();
+}
+
+TEST_F(MainWindowTest, MenusToolBarsAndShortcuts)
+{
+    NewMain();
+    // The administration menu is there for administrators only; the demo user is none.
+    EXPECT_FALSE(main->MenuAdministrasjon->menuAction()->isVisible());
+    EXPECT_FALSE(main->MenuDeveloper->menuAction()->isVisible());
+    EXPECT_FALSE(main->MenuInnstillinger->menuAction()->isVisible());
+
+    EXPECT_EQ(Items(BarMenu(QStringLiteral("&Arkiv"))),
+              (QStringList{QStringLiteral("&Utforsker"), QStringLiteral("-"), QStringLiteral("&Åpne..."),
+                           QStringLiteral("Lagre i liste ..."), QStringLiteral("-"), QStringLiteral("Endre &passord"),
+                           QStringLiteral("-"), QStringLiteral("&Avslutt")}));
+    EXPECT_EQ(Items(BarMenu(QStringLiteral("&Rediger"))),
+              (QStringList{QStringLiteral("&Gjør om Ctrl+Z"), QStringLiteral("&Angre gjør om Ctrl+Y"), QStringLiteral("-"),
+                           QStringLiteral("Klipp &ut Ctrl+X"), QStringLiteral("&Kopier Ctrl+C"),
+                           QStringLiteral("&Lim inn Ctrl+V"), QStringLiteral("-"), QStringLiteral("&Velg alle Ctrl+A")}));
+    EXPECT_EQ(Items(BarMenu(QStringLiteral("V&is"))),
+              (QStringList{QStringLiteral("Vis &navigator"), QStringLiteral("Vis &funksjonsknapper"),
+                           QStringLiteral("Vis &vindusknapper"), QStringLiteral("Vis &statusfelt")}));
+    EXPECT_EQ(Items(main->MenuAdministrasjon),
+              (QStringList{QStringLiteral("&Brukere .."), QStringLiteral("-"), QStringLiteral("&Moduler .."),
+                           QStringLiteral("-"), QStringLiteral("Send driftsmelding...")}));
+    EXPECT_FALSE(main->ActionUsers->isEnabled());
+    EXPECT_EQ(Items(main->MenuDeveloper),
+              (QStringList{QStringLiteral("ActionDisplayDeveloperAid Ctrl+Alt+D"), QStringLiteral("-"),
+                           QStringLiteral("ActionReloadViewers Ctrl+Alt+R"), QStringLiteral("ActionResetMessages Ctrl+Alt+M"),
+                           QStringLiteral("ActionViewStopWatch Ctrl+Alt+S")}));
+    EXPECT_EQ(Items(BarMenu(QStringLiteral("&Vindu"))),
+              (QStringList{QStringLiteral("Over&lappe"), QStringLiteral("Ordne &horisontalt"), QStringLiteral("Ordne &vertikalt")}));
+    EXPECT_EQ(Items(BarMenu(QStringLiteral("&Hjelp"))),
+              (QStringList{QStringLiteral("&Innhold"), QStringLiteral("&Søk etter emne"), QStringLiteral("Hjelp &for hjelp"),
+                           QStringLiteral("-"), QStringLiteral("&Om...")}));
+    // Group indexes: Arkiv 0, Rediger 1, Vis 3, the others 50.
+    EXPECT_EQ(QivMenuGroupIndex(main->MenuArkiv), 0);
+    EXPECT_EQ(QivMenuGroupIndex(main->MenuRediger), 1);
+    EXPECT_EQ(QivMenuGroupIndex(main->MenuVis), 3);
+    for (QMenu* m : {main->MenuInnstillinger, main->MenuAdministrasjon, main->MenuDeveloper, main->MenuVindu, main->MenuHjelp})
+        EXPECT_EQ(QivMenuGroupIndex(m), 50) << m->title().toStdString();
+    // Hints: the short part as tool tip, the long part in the status bar.
+    EXPECT_EQ(main->ActionOpen->toolTip(), QStringLiteral("Åpne"));
+    EXPECT_EQ(main->ActionOpen->statusTip(), QStringLiteral("Åpne liste eller søkeskjema"));
+    EXPECT_EQ(main->ActionUndo->statusTip(), QStringLiteral("Gjør om siste endring"));
+    EXPECT_EQ(main->ActionTileVertical->statusTip(), QStringLiteral("Ordne vindauga vertilkalt"));
+    // The object viewers' next and previous.
+    EXPECT_EQ(main->ActionNextObject->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Right));
+    EXPECT_EQ(main->ActionPreviousObject->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Left));
+    // The tool bars.
+    EXPECT_EQ(main->ToolBarButtons->actions(),
+              (QList<QAction*>{main->ActionCut, main->ActionCopy, main->ActionPaste, main->ToolBarButtons->actions()[3],
+                               main->ActionUndo, main->ActionRedo}));
+    EXPECT_EQ(main->ToolBarWindows->actions(),
+              (QList<QAction*>{main->ActionCascade, main->ActionTileVertical, main->ActionTileHorizontal}));
+    EXPECT_EQ(main->ButtonOpen->menu(), main->PMOpenedLists);
+    EXPECT_EQ(main->ButtonSave->menu(), main->PMSavedLists);
+    // The explorer and the open dialog are at hand; saving in a list waits for a window that saves.
+    EXPECT_TRUE(main->ActionExplorer->isEnabled());
+    EXPECT_TRUE(main->ActionOpen->isEnabled());
+    TQivTargetAction::UpdateAll();
+    EXPECT_FALSE(main->ActionSaveInList->isEnabled());
+
+    // Ctrl+Alt+D shows the developer menu, also while it is hidden.
+    QTest::keyClick(main, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(main->MenuDeveloper->menuAction()->isVisible());
+    main->ActionDisplayDeveloperAid->trigger();
+    EXPECT_FALSE(main->MenuDeveloper->menuAction()->isVisible());
+
+    // The status bar: half and a third of its width; the hint in panel 0.
+    main->resize(900, 600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (main->Panel(0)->width()) == (main->StatusBar->width() / 2); })) << "main->Panel(0)->width() == main->StatusBar->width() / 2";
+    EXPECT_EQ(main->Panel(1)->width(), main->StatusBar->width() / 3);
+    // The task bar stands under the control bar, across the window; the navigator's place under it.
+    EXPECT_EQ(main->TaskBar->Form(), main->MDIClient);
+    EXPECT_EQ(main->TaskBar->height(), 26);
+    EXPECT_EQ(main->dockWidgetArea(main->NavigatorDock), Qt::LeftDockWidgetArea);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(main->TaskBarDock->geometry().bottom() < main->NavigatorDock->geometry().top()); })) << "main->TaskBarDock->geometry().bottom() < main->NavigatorDock->geometry().top()";
+}
+
+TEST_F(MainWindowTest, AnAdministratorSeesTheAdministrationMenu)
+{
+    QivFreeMainDataModule();
+    StartDataModule({}, KolvaneTest::User(QStringLiteral("kolvane_admin")));
+    NewMain();
+    EXPECT_TRUE(main->MenuAdministrasjon->menuAction()->isVisible());
+}
+
+TEST_F(MainWindowTest, ViewSwitchesAreKeptInTheRegister)
+{
+    NewMain();
+    // First run: everything shown, the navigator 130 wide.
+    EXPECT_FALSE(main->isMaximized());
+    EXPECT_TRUE(main->StatusBarVisible());
+    EXPECT_TRUE(main->ControlBarVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (main->NavigatorWidth()) == (130); })) << "main->NavigatorWidth() == 130";
+
+    main->ActionViewNavigator->trigger();
+    EXPECT_EQ(main->NavigatorWidth(), 0);
+    EXPECT_FALSE(main->ActionViewNavigator->isChecked());
+    main->ActionViewStatusBar->trigger();
+    EXPECT_FALSE(main->StatusBarVisible());
+    main->ActionViewToolButtons->trigger();
+    EXPECT_FALSE(main->ControlBarVisible());
+    EXPECT_FALSE(main->ToolBarLists->isVisible());
+    main->ActionViewToolButtons->trigger();
+    EXPECT_TRUE(main->ControlBarVisible());
+    EXPECT_EQ(main->toolBarArea(main->ToolBarLists), Qt::TopToolBarArea);
+    EXPECT_TRUE(main->ActionViewToolButtons->isChecked());
+
+    // Closing writes the settings, committed; the next start reads them.
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT verdi FROM pk_register.register WHERE brukernavn = "
+                                                      "'KOLVANE' AND egenskap = 'qivapplicationviewnavigator'")),
+              QStringLiteral("0"));
+    NewMain();
+    EXPECT_EQ(main->NavigatorWidth(), 0);
+    EXPECT_FALSE(main->StatusBarVisible());
+    EXPECT_TRUE(main->ControlBarVisible());
+    main->ActionViewNavigator->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (main->NavigatorWidth()) == (130); })) << "main->NavigatorWidth() == 130";
+    EXPECT_TRUE(main->ActionViewNavigator->isChecked());
+    ClearSettings();
+}
+
+// A child that will not close.
+class TStubbornForm : public QWidget {
+public:
+    bool refuse = true;
+
+protected:
+    void closeEvent(QCloseEvent* AEvent) override
+    {
+        if (refuse)
+            AEvent->ignore();
+        else
+            AEvent->accept();
+    }
+};
+
+TEST_F(MainWindowTest, ClosingStopsAtAChildThatStaysOpen)
+{
+    NewMain();
+    auto* willGo = main->MDIClient->addSubWindow(new QWidget);
+    willGo->setAttribute(Qt::WA_DeleteOnClose);
+    willGo->show();
+    auto* stubborn = new TStubbornForm;
+    QMdiSubWindow* stays = main->MDIClient->addSubWindow(stubborn);
+    stays->setAttribute(Qt::WA_DeleteOnClose);
+    stays->show();
+    ASSERT_EQ(main->MDIChildren().size(), 2);
+
+    EXPECT_THROW(
+        {
+            try {
+                main->UnloadViewers();
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("Kan ikke lukke alle vindu"));
+                throw;
+            }
+        },
+        Exception);
+    EXPECT_EQ(main->MDIChildren(), QList<QMdiSubWindow*>{stays});
+
+    // Closing the program says so and stays open.
+    user->Clear();
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(user->MessageTexts(), QStringList{QStringLiteral("Kan ikke lukke alle vindu")});
+    EXPECT_TRUE(main->isVisible());
+
+    stubborn->refuse = false;
+    EXPECT_TRUE(main->close());
+    EXPECT_TRUE(main->MDIChildren().isEmpty());
+}
+
+TEST_F(MainWindowTest, ReloadViewersAsksFirst)
+{
+    NewMain();
+    QMdiSubWindow* child = main->MDIClient->addSubWindow(new QWidget);
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    child->show();
+    TScopedFakeInteraction asked;
+    asked->AnswerButton(QStringLiteral("&Avbryt"));
+    main->ActionReloadViewers->trigger();
+    EXPECT_EQ(main->MDIChildren().size(), 1);
+    asked->AnswerButton(QStringLiteral("&Lukk vindu"));
+    main->ActionReloadViewers->trigger();
+    EXPECT_TRUE(main->MDIChildren().isEmpty());
+    ASSERT_EQ(asked->Messages().size(), 2);
+    EXPECT_EQ(asked->Messages()[0].Caption, QStringLiteral("Initialiser fremviserer"));
+    EXPECT_EQ(asked->Messages()[0].Text, QStringLiteral("Denne operasjonen vil lukke alle vindu."));
+
+    // Showing hidden messages again asks too.
+    asked->AnswerButton(QStringLiteral("&Vis meldinger"));
+    main->ActionResetMessages->trigger();
+    EXPECT_EQ(asked->MessageTexts().last(), QStringLiteral("Vil du vise alle tidlegere skjulte meldinger?"));
+}
+
+TEST_F(MainWindowTest, ChangePasswordTellsTheOutcome)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'KOLVANE_HOVUDPASSORD') THEN "
+        "CREATE ROLE \"KOLVANE_HOVUDPASSORD\" LOGIN; END IF; END $$;"
+        "ALTER ROLE \"KOLVANE_HOVUDPASSORD\" PASSWORD 'gammelt'; GRANT \"QIV_BRUKER\" TO \"KOLVANE_HOVUDPASSORD\";"));
+    QivFreeMainDataModule();
+    StartDataModule({}, KolvaneTest::User(QStringLiteral("kolvane_hovudpassord"), QStringLiteral("gammelt")));
+    NewMain();
+    TScopedFakeInteraction asked;
+    // Cancelled: nothing changes, nothing is said.
+    asked->AnswerForm<TQivChangePasswordRequest>([](TQivChangePasswordRequest&) { return false; });
+    main->ActionChangePassword->trigger();
+    EXPECT_TRUE(asked->Messages().isEmpty());
+
+    asked->AnswerForm<TQivChangePasswordRequest>([](TQivChangePasswordRequest& r) {
+        r.OldPassword = QStringLiteral("gammelt");
+        r.NewPassword = r.Confirmation = QStringLiteral("ny'tt");
+        return true;
+    });
+    asked->AnswerButton(QivButton::OK);
+    main->ActionChangePassword->trigger();
+    EXPECT_EQ(asked->MessageTexts(), QStringList{QStringLiteral("Passordet er endret.")});
+    EXPECT_EQ(QIVFdmMain->listSession->LogonPassword(), QStringLiteral("ny'tt"));
+    // The server takes the new password.
+    TOracleSession check;
+    check.SetLogonUsername(QStringLiteral("kolvane_hovudpassord"));
+    check.SetLogonPassword(QStringLiteral("ny'tt"));
+    check.SetLogonDatabase(KolvaneTest::Database());
+    EXPECT_NO_THROW(check.LogOn());
+}
+
+TEST_F(MainWindowTest, BroadcastMessageIsBound)
+{
+    QivFreeMainDataModule();
+    StartDataModule({}, KolvaneTest::User(QStringLiteral("kolvane_admin")));
+    NewMain();
+    const QString before = KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_session_info.driftsmelding"));
+    TScopedFakeInteraction asked;
+    // Only blanks: nothing is sent.
+    asked->AnswerForm<TQivBroadcastMessageRequest>([](TQivBroadcastMessageRequest& r) {
+        r.Message = QStringLiteral("   \n");
+        return true;
+    });
+    main->ActionBroadcast->trigger();
+    // Cancelled: nothing is sent either.
+    asked->AnswerForm<TQivBroadcastMessageRequest>([](TQivBroadcastMessageRequest& r) {
+        r.Message = QStringLiteral("Ikke send");
+        return false;
+    });
+    main->ActionBroadcast->trigger();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_session_info.driftsmelding")), before);
+
+    // A quote, and text that would end the block, arrive as they were written.
+    const QString text = QStringLiteral("Databasen stoppes kl. 16 i dag');end;--");
+    asked->AnswerForm<TQivBroadcastMessageRequest>([&](TQivBroadcastMessageRequest& r) {
+        r.Message = QStringLiteral("  ") + text + QStringLiteral("\n");
+        return true;
+    });
+    // Everybody who has the program open is shown it, the sender too.
+    asked->AcceptEverything();
+    main->ActionBroadcast->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked->MessageTexts().contains(text); }, 10000))
+        << asked->MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(KolvaneTest::AdminSelect(
+                  QStringLiteral("SELECT melding FROM qiv_session_info.driftsmelding ORDER BY id DESC LIMIT 1")),
+              text);
+    // Nothing of the main session's was committed with it, and it has nothing pending.
+    EXPECT_FALSE(QIVFdmMain->mainSession->InTransaction());
+}
+
+TEST_F(MainWindowTest, ProcessorSpeedForTheStopWatch)
+{
+    int mhz = 0;
+    if (QivReadProcessorMegaHertz(mhz)) {
+        EXPECT_GT(mhz, 0);
+        const int before = StopWatch()->ProcessorMegaHertz();
+        QivInitializeMainWindowUnit();
+        EXPECT_EQ(StopWatch()->ProcessorMegaHertz(), mhz);
+        StopWatch()->SetProcessorMegaHertz(before);
+    }
+}
+
+} // namespace
