@@ -888,11 +888,10 @@ bool TfrmSearchTreeLayoutEditor::eventFilter(QObject* watched, QEvent* event)
             const int rows = ds->RecordCount();
             if (!ConfirmLeaveRow())
                 return true;
-            // A new row stored now stands in the grid above the row clicked: the click goes to
-            // the row it was meant for.
+            // The grid showed the new row while it was typed, so the row clicked keeps its place
+            // when that row is stored: the click goes to the row it was meant for.
             if (ds->RecordCount() > rows) {
-                const int row = index.row() >= ds->RecNo() ? index.row() + 1 : index.row();
-                view->setCurrentIndex(view->model()->index(row, index.column()));
+                view->setCurrentIndex(view->model()->index(index.row(), index.column()));
                 return true;
             }
         }

@@ -229,11 +229,13 @@ QString dateText(const QDate& d, const QTime& t)
         for (int i = width - 1; i >= 0; --i, value /= 10)
             buf[at + i] = QChar(u'0' + value % 10);
     };
-    put(0, d.day(), 2);
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    put(0, day, 2);
     buf[2] = u'.';
-    put(3, d.month(), 2);
+    put(3, month, 2);
     buf[5] = u'.';
-    put(6, qBound(0, d.year(), 9999), 4);
+    put(6, qBound(0, year, 9999), 4);
     if (t == QTime(0, 0))
         return QString(buf, 10);
     buf[10] = u' ';
@@ -252,6 +254,8 @@ QString QivGridValueText(const QVariant& AValue)
     if (!AValue.isValid() || AValue.isNull())
         return QString();
     switch (AValue.typeId()) {
+    case QMetaType::QString: return *static_cast<const QString*>(AValue.constData());
+    case QMetaType::LongLong: return QString::number(*static_cast<const qlonglong*>(AValue.constData()));
     case QMetaType::QDateTime: {
         const QDateTime dt = AValue.toDateTime();
         return dateText(dt.date(), dt.time());
@@ -1170,11 +1174,19 @@ void TQivGrid::FitColumnWidths()
 
 void TQivGrid::UpdateGroupByBox()
 {
+    const QVector<int> groups = fModel->GroupColumns();
+    // Built again only when what it shows changes: every new result passes here.
+    QVector<QPair<int, QString>> shown;
+    for (int c : groups)
+        shown << qMakePair(c, fColumns.value(c).Caption);
+    if (fGroupByBuilt && shown == fGroupByShown)
+        return;
+    fGroupByBuilt = true;
+    fGroupByShown = shown;
     while (QLayoutItem* item = fGroupByLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const QVector<int> groups = fModel->GroupColumns();
     if (groups.isEmpty()) {
         auto* hint = new QLabel(QStringLiteral("Høyreklikk på en kolonneoverskrift for å gruppere etter den kolonnen"),
                                 fGroupByBox);

@@ -225,6 +225,9 @@ private:
     TQivGridModel* fModel = nullptr;
     QFrame* fGroupByBox = nullptr;
     QHBoxLayout* fGroupByLayout = nullptr;
+    // What the group-by box shows: the grouping columns with their captions (built once asked).
+    QVector<QPair<int, QString>> fGroupByShown;
+    bool fGroupByBuilt = false;
     int fUpdating = 0;
     bool fColumnsDirty = false;
     bool fRefusing = false; // a refused post is being shown

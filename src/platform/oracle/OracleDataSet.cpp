@@ -4,6 +4,7 @@
 
 #include <QAtomicInt>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <libpq-fe.h>
 
 namespace {
@@ -280,20 +281,25 @@ void TOracleDataSet::ReadRows(pg_result* r, QVector<Row>& into, qint64 firstId)
     int first = into.size();
     if (into.capacity() < first + n) // grow geometrically: batches must not copy all rows each time
         into.reserve(qMax<qsizetype>(first + n, into.capacity() * 2));
+    // Where each column goes (-1: kept apart, as the ROWID) and its type, once for the batch.
+    QVarLengthArray<int, 32> target(cols);
+    QVarLengthArray<unsigned int, 32> types(cols);
+    int shown = 0;
+    for (int c = 0; c < cols; ++c) {
+        target[c] = fSkipColumns.contains(c) ? -1 : shown++;
+        types[c] = PQftype(r, c);
+    }
     for (int row = 0; row < n; ++row) {
         Row data;
         data.id = firstId + row;
-        data.values.reserve(fFields.size());
+        data.values.resize(shown);
+        QVariant* values = data.values.data();
         for (int c = 0; c < cols; ++c) {
             if (c == fRowIdColumn)
                 data.rowId = QString::fromUtf8(PQgetvalue(r, row, c));
-            if (fSkipColumns.contains(c))
+            if (target[c] < 0 || PQgetisnull(r, row, c))
                 continue;
-            if (PQgetisnull(r, row, c))
-                data.values << QVariant();
-            else
-                data.values << TOracleQuery::ConvertValue(PQgetvalue(r, row, c), PQgetlength(r, row, c),
-                                                          PQftype(r, c), fSession);
+            values[target[c]] = TOracleQuery::ConvertValue(PQgetvalue(r, row, c), PQgetlength(r, row, c), types[c], fSession);
         }
         data.old = data.values;
         into << std::move(data);
@@ -753,8 +759,10 @@ TOracleField* TOracleDataSet::Fields(int index) const
 
 TOracleField* TOracleDataSet::FindField(const QString& name) const
 {
+    // Asked for each value a loader reads: the name mostly comes as the field has it.
+    const QString n = name.trimmed();
     for (TOracleField* f : fFields)
-        if (f->fName.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+        if (f->fName.size() == n.size() && (f->fName == n || f->fName.compare(n, Qt::CaseInsensitive) == 0))
             return f;
     return nullptr;
 }

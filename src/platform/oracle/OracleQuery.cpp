@@ -108,9 +108,29 @@ QDateTime parseGermanTimestamp(const char* text, int length)
             second = fixedNumber(text + 17, 2);
             ok = text[10] == ' ' && text[13] == ':' && text[16] == ':' && hour >= 0 && minute >= 0 && second >= 0;
         }
-        const QDate d(year, month, day);
-        if (ok && d.isValid())
-            return QDateTime(d, QTime(hour, minute, second));
+        if (ok) {
+            // A local date and time is made through the C library's zone rules, which costs more
+            // than reading the rest of a row; a result repeats its dates, so the ones made last
+            // are kept (per thread, by their fields).
+            struct Made {
+                quint64 key = ~quint64(0);
+                QDateTime value;
+            };
+            constexpr int kMadeBits = 14;
+            thread_local std::unique_ptr<Made[]> made(new Made[1 << kMadeBits]);
+            // The fields as the digits stand: yyyyMMddHHmmss
+            const quint64 key = ((((quint64(year) * 100 + quint64(month)) * 100 + quint64(day)) * 100 + quint64(hour)) * 100 +
+                                 quint64(minute)) * 100 + quint64(second);
+            Made& slot = made[(key * 0x9E3779B97F4A7C15ull) >> (64 - kMadeBits)];
+            if (slot.key == key)
+                return slot.value;
+            const QDate d(year, month, day);
+            if (d.isValid()) {
+                slot.value = QDateTime(d, QTime(hour, minute, second));
+                slot.key = key;
+                return slot.value;
+            }
+        }
     }
     return parseGermanTimestamp(QString::fromLatin1(text, length));
 }
@@ -317,7 +337,13 @@ void TOracleQuery::DeleteVariables()
 
 TOracleQuery::Variable* TOracleQuery::FindVariable(const QString& name)
 {
+    // The bridge and most callers give the name as it is kept (upper case, no colon).
+    for (Variable& v : fVariables)
+        if (v.name == name)
+            return &v;
     QString n = normaliseName(name);
+    if (n == name)
+        return nullptr;
     for (Variable& v : fVariables)
         if (v.name == n)
             return &v;
@@ -379,11 +405,8 @@ TOracleType TOracleQuery::VariableType(int index) const
 
 int TOracleQuery::VariableIndex(const QString& name) const
 {
-    QString n = normaliseName(name);
-    for (int i = 0; i < fVariables.size(); ++i)
-        if (fVariables[i].name == n)
-            return i;
-    return -1;
+    const Variable* v = FindVariable(name);
+    return v ? int(v - fVariables.constData()) : -1;
 }
 
 QString TOracleQuery::VariantToText(const QVariant& v, TOracleType type)
@@ -448,6 +471,22 @@ TOracleParam TOracleQuery::ToParam(const QVariant& value, TOracleType type, TLOB
         p.isNull = false;
         return p;
     }
+    if (type != otPLSQLBoolean) {
+        // Whole numbers go straight to their digits, as QVariant writes them.
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            p.value = QByteArray::number(value.toLongLong());
+            p.isNull = false;
+            return p;
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            p.value = QByteArray::number(value.toULongLong());
+            p.isNull = false;
+            return p;
+        default: break;
+        }
+    }
     QString text = VariantToText(value, type);
     if (text.isEmpty())
         return p; // an empty string is NULL, as in Oracle
@@ -490,24 +529,26 @@ void TOracleQuery::Execute()
     if (!fSession)
         throw EAssertionFailed(QStringLiteral("TOracleQuery.Execute: no session"));
     Close();
-    TQivBridgeStatement st = TQivSqlBridge::Translate(fSQL);
-    QVector<TOracleParam> params;
+    const TQivBridgeStatement st = TQivSqlBridge::Translate(fSQL);
+    const bool block = st.kind == TQivBridgeStatement::Kind::Block;
+    QVector<TOracleParam> params(st.binds.size());
     QVector<TOracleType> types;
-    params.reserve(st.binds.size());
     QVector<Variable*> vars;
     QStringList typeNames;
-    for (const QString& b : std::as_const(st.binds)) {
-        Variable* v = FindVariable(b);
+    for (int i = 0; i < st.binds.size(); ++i) {
+        Variable* v = FindVariable(st.binds[i]);
         if (!v)
             throw EOracleError(OraCode::NotAllVariablesBound, QStringLiteral("not all variables bound"));
-        vars << v;
-        types << v->type;
-        typeNames << (v->object ? v->object->TypeName()
-                      : v->plsqlTable ? PgArrayTypeFor(v->type)
-                      : (v->lob && v->lob->IsLocator() ? QStringLiteral("qiv_support.blob") : QString()));
-        params << ObjectOrParam(*v);
+        if (block) {
+            vars << v;
+            types << v->type;
+            typeNames << (v->object ? v->object->TypeName()
+                          : v->plsqlTable ? PgArrayTypeFor(v->type)
+                          : (v->lob && v->lob->IsLocator() ? QStringLiteral("qiv_support.blob") : QString()));
+        }
+        params[i] = ObjectOrParam(*v);
     }
-    if (st.kind == TQivBridgeStatement::Kind::Block) {
+    if (block) {
         TOracleSession::TExecResult r = fSession->ExecuteBlock(st, types, params, typeNames);
         fRowsProcessed = 1;
         pg_result* res = r.result.get();
@@ -563,7 +604,7 @@ void TOracleQuery::Execute()
             throw;
         for (int i = 0; i < params.size(); ++i)
             if (!params[i].typeOid)
-                params[i].typeOid = PgTypeOidFor(types[i]);
+                params[i].typeOid = PgTypeOidFor(FindVariable(st.binds[i])->type);
         r = fSession->Execute(st, params);
     }
     fRowsProcessed = r.rowsProcessed;
@@ -571,12 +612,6 @@ void TOracleQuery::Execute()
         fResult = std::move(r.result);
         fHasRows = true;
         fRow = 0;
-        int n = PQnfields(fResult.get());
-        fFieldNames.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            QString name = QString::fromUtf8(PQfname(fResult.get(), i));
-            fFieldNames << (name == name.toLower() ? name.toUpper() : name);
-        }
         if (st.kind == TQivBridgeStatement::Kind::Query)
             fRowsProcessed = PQntuples(fResult.get()) > 0 ? 1 : 0;
     }
@@ -613,19 +648,34 @@ int TOracleQuery::RowCount() const
 
 int TOracleQuery::FieldCount() const
 {
-    return fFieldNames.size();
+    return fHasRows ? PQnfields(fResult.get()) : 0;
+}
+
+const QStringList& TOracleQuery::FieldNames() const
+{
+    // Named when first asked: most statements are read by position.
+    if (fFieldNames.isEmpty() && fHasRows) {
+        const int n = PQnfields(fResult.get());
+        fFieldNames.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            QString name = QString::fromUtf8(PQfname(fResult.get(), i));
+            fFieldNames << (name == name.toLower() ? name.toUpper() : name);
+        }
+    }
+    return fFieldNames;
 }
 
 QString TOracleQuery::FieldName(int index) const
 {
-    return fFieldNames.value(index);
+    return FieldNames().value(index);
 }
 
 int TOracleQuery::FieldIndex(const QString& name) const
 {
-    QString n = name.trimmed();
-    for (int i = 0; i < fFieldNames.size(); ++i)
-        if (fFieldNames[i].compare(n, Qt::CaseInsensitive) == 0)
+    const QStringList& names = FieldNames();
+    const QString n = name.trimmed();
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].size() == n.size() && (names[i] == n || names[i].compare(n, Qt::CaseInsensitive) == 0))
             return i;
     return -1;
 }
@@ -640,7 +690,7 @@ int TOracleQuery::MustField(const QString& name) const
 
 void TOracleQuery::CheckRow(int index) const
 {
-    if (index < 0 || index >= fFieldNames.size())
+    if (index < 0 || index >= FieldCount())
         throw Exception(QStringLiteral("Field index %1 out of range").arg(index));
     if (Eof())
         throw EOracleError(OraCode::NoData, QStringLiteral("no data found"));
@@ -700,7 +750,19 @@ QVariant TOracleQuery::ConvertValue(const char* text, int length, unsigned int t
     case Int2Oid:
     case Int4Oid:
     case Int8Oid:
-    case OidOid: return QVariant(QByteArray::fromRawData(text, length).toLongLong());
+    case OidOid: {
+        // Plain digits, as the server writes them, are read here; anything else as before.
+        if (length > 0 && length <= 18) {
+            const bool negative = text[0] == '-';
+            qlonglong v = 0;
+            int i = negative ? 1 : 0;
+            for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
+                v = v * 10 + (text[i] - '0');
+            if (i == length && length > (negative ? 1 : 0))
+                return QVariant(negative ? -v : v);
+        }
+        return QVariant(QByteArray::fromRawData(text, length).toLongLong());
+    }
     case NumericOid: {
         QByteArray b = QByteArray::fromRawData(text, length);
         bool ok = false;

@@ -114,6 +114,7 @@ private:
     bool fHasRows = false;
     int fRow = 0;
     qint64 fRowsProcessed = 0;
-    QStringList fFieldNames;
+    const QStringList& FieldNames() const;
+    mutable QStringList fFieldNames; // named when first asked
     std::vector<std::unique_ptr<TLOBLocator>> fLobs;
 };

@@ -7,10 +7,13 @@
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QThread>
+#include <QVarLengthArray>
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -541,7 +544,7 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
         bool parse;
         QByteArray key, name;
     };
-    QVector<Sent> sent;
+    QVarLengthArray<Sent, 8> sent;
     sent.reserve(steps.size() + 1);
     // The server keeps its answers until the end of the pipeline unless asked. The answers to
     // what goes before the main statement must come at once: a break waits for them.
@@ -555,9 +558,9 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
         const Step& s = steps[si];
         const QVector<TOracleParam>& ps = *s.params;
         int n = ps.size();
-        QVector<const char*> values(n);
-        QVector<int> lengths(n), formats(n);
-        QVector<unsigned int> types(n);
+        QVarLengthArray<const char*, 16> values(n);
+        QVarLengthArray<int, 16> lengths(n), formats(n);
+        QVarLengthArray<unsigned int, 16> types(n);
         for (int i = 0; i < n; ++i) {
             values[i] = ps[i].isNull ? nullptr : ps[i].value.constData();
             lengths[i] = ps[i].value.size();
@@ -649,7 +652,7 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
         } else if (c.parse) {
             KeepPrepared(c.key, c.name);
         } else if (steps[i].main) {
-            out.rowsProcessed = QByteArray(PQcmdTuples(r.get())).toLongLong();
+            out.rowsProcessed = std::strtoll(PQcmdTuples(r.get()), nullptr, 10);
             out.result = std::move(r);
         } else if (st == PGRES_TUPLES_OK && steps[i].sql == kXidCheck && PQntuples(r.get()) == 1) {
             if (PQgetvalue(r.get(), 0, 0)[0] == 't')
@@ -676,9 +679,20 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
 
 QByteArray TOracleSession::PreparedKey(const QByteArray& sql, const QVector<TOracleParam>& params) const
 {
-    QByteArray key = fCurrentSchema.toUtf8() + '\x1f' + sql + '\x1f';
-    for (const TOracleParam& p : params)
-        key += QByteArray::number(p.typeOid) + ',';
+    // Made for every statement that may be kept: in one piece, without passing through numbers'
+    // own texts.
+    QByteArray key;
+    key.reserve(fCurrentSchema.size() * 3 + sql.size() + 2 + params.size() * 11);
+    key += fCurrentSchema.toUtf8();
+    key += '\x1f';
+    key += sql;
+    key += '\x1f';
+    for (const TOracleParam& p : params) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, p.typeOid).ptr;
+        key.append(digits, end - digits);
+        key += ',';
+    }
     return key;
 }
 

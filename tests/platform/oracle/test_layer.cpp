@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <functional>
+#include <limits>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -1133,6 +1134,43 @@ TEST_F(LayerTest, ScaledNumbersReadWithoutTrailingZeros)
                                QStringLiteral("1200"), QStringLiteral("12345678901234567890.12"), QString()};
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(q.FieldAsString(i), expected[i]) << i;
+}
+
+TEST_F(LayerTest, DatesAndWholeNumbersReadTheSameEveryTime)
+{
+    // Many distinct dates and times, read twice in another order: each is the local date and
+    // time the server wrote, however often it came before; whole numbers at their limits too.
+    TOracleQuery q;
+    q.SetSession(&session);
+    q.SetSQL(QStringLiteral(
+        "select d, extract(epoch from d)::bigint as s from ("
+        "  select timestamp '1850-01-01 00:00:00' + (g::bigint * 7919 % 40000) * interval '1 day'"
+        "    + (g % 5) * interval '1 hour 1 minute 1 second' as d"
+        "  from generate_series(1, 40000) g union all"
+        "  select timestamp '1850-01-01 00:00:00' + (g::bigint * 104729 % 40000) * interval '1 day'"
+        "    + (g % 5) * interval '1 hour 1 minute 1 second'"
+        "  from generate_series(1, 40000) g) t"));
+    q.Execute();
+    int rows = 0, wrong = 0;
+    for (; !q.Eof(); q.Next(), ++rows) {
+        const qint64 secs = q.FieldAsInteger(1);
+        const QDateTime utc = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+        const QDateTime expected(utc.date(), utc.time());
+        if (q.FieldAsDate(0) != expected || q.FieldAsDate(0).timeSpec() != Qt::LocalTime)
+            ++wrong;
+    }
+    EXPECT_EQ(rows, 80000);
+    EXPECT_EQ(wrong, 0);
+
+    q.SetSQL(QStringLiteral("select 9223372036854775807::bigint, cast('-9223372036854775808' as bigint), 0::bigint, -7::integer,"
+                            " 123456789012345678::bigint, 1234567890123456789::bigint from dual"));
+    q.Execute();
+    const QList<qlonglong> expected{Q_INT64_C(9223372036854775807), std::numeric_limits<qlonglong>::min(), 0, -7,
+                                    Q_INT64_C(123456789012345678), Q_INT64_C(1234567890123456789)};
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(q.Field(i).typeId(), QMetaType::LongLong) << i;
+        EXPECT_EQ(q.Field(i).toLongLong(), expected[i]) << i;
+    }
 }
 
 } // namespace
