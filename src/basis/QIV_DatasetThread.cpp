@@ -11,6 +11,8 @@ namespace {
 
 QMutex gBusyLock;
 QList<TOracleSession*> gBusySessions;
+// The searches running, to be found by their dataset (GUI thread only).
+QList<TQIVDataSetThread*> gSearches;
 
 void addBusy(TOracleSession* ASession)
 {
@@ -38,10 +40,12 @@ TQIVDataSetThread::TQIVDataSetThread(TOracleDataSet* ADataSet, TQIVDatasetThread
     : fOracleDataSet(ADataSet), fOnTerminate(std::move(AOnTerminate)), fSession(ADataSet->Session())
 {
     addBusy(fSession);
+    gSearches << this;
 }
 
 TQIVDataSetThread::~TQIVDataSetThread()
 {
+    gSearches.removeAll(this);
     removeBusy(fSession);
 }
 
@@ -49,6 +53,8 @@ void TQIVDataSetThread::Completed(const TQivTaskOutcome& AOutcome)
 {
     // The session stays busy until the caller's handler has returned.
     std::unique_ptr<TQIVDataSetThread> self(this);
+    if (fEnded)
+        return;
     if (AOutcome.State != TQivTaskOutcome::tsDone) {
         fOracleError = true;
         fErrorMessage = AOutcome.Error;
@@ -58,6 +64,20 @@ void TQIVDataSetThread::Completed(const TQivTaskOutcome& AOutcome)
     }
     if (fOnTerminate)
         fOnTerminate(this);
+}
+
+void QivEndDataSetThread(TOracleDataSet* ADataSet)
+{
+    for (TQIVDataSetThread* search : gSearches) {
+        if (search->fOracleDataSet != ADataSet || search->fEnded)
+            continue;
+        search->fEnded = true;
+        search->fOnTerminate = nullptr;
+        if (TOracleSession* session = ADataSet->Session())
+            session->BreakExecution();
+        search->fTask.Wait();
+        return;
+    }
 }
 
 void QivStartDataSetThread(TOracleDataSet* ADataSet, const QString& ASQL, TQIVDatasetThreadTerminate AOnTerminate)

@@ -28,12 +28,15 @@ public:
 
 private:
     friend void QivStartDataSetThread(TOracleDataSet*, const QString&, TQIVDatasetThreadTerminate);
+    friend void QivEndDataSetThread(TOracleDataSet*);
     TQIVDataSetThread(TOracleDataSet* ADataSet, TQIVDatasetThreadTerminate AOnTerminate);
     void Completed(const TQivTaskOutcome& AOutcome);
 
     QString fErrorMessage;
     TOracleDataSet* fOracleDataSet;
     bool fOracleError = false;
+    // Ended by its dataset's owner: nothing is shown or told when it completes.
+    bool fEnded = false;
     TQIVDatasetThreadTerminate fOnTerminate;
     TOracleSession* fSession;
     TQivTask fTask;
@@ -43,3 +46,7 @@ private:
 // "Kan ikkje starte søk før det forrige er avslutta eller avbrutt" while one runs on the session.
 void QivStartDataSetThread(TOracleDataSet* ADataSet, const QString& ASQL, TQIVDatasetThreadTerminate AOnTerminate);
 bool QivSessionHasDataSetThread(TOracleSession* ASession);
+// Ends the search that opens ADataSet, if one runs: its statement is broken and the worker has let
+// the dataset go when this returns, so that its owner may free it. The search's caller hears
+// nothing more of it.
+void QivEndDataSetThread(TOracleDataSet* ADataSet);

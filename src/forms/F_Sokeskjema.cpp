@@ -423,6 +423,10 @@ TfrmObjektRedigering::~TfrmObjektRedigering()
     ChangeNodeTimer->stop();
     // The viewer lets go of the browser, then goes with its control, before the session.
     fViewerHost.Release();
+    // A search still running (the window freed without being closed) is ended first: the worker
+    // must have let the dataset go before it is freed.
+    if (OracleDataSet1)
+        QivEndDataSetThread(OracleDataSet1);
     // The grid goes before its dataset. It is not told to let the dataset go: that would build
     // parts of it again while the window around it is being taken down.
     delete Grid1;

@@ -5,6 +5,7 @@
 // dragged to another form, and a form that stays usable whatever becomes of a search.
 #include "SearchFormTestSupport.h"
 
+#include "basis/QIV_DatasetThread.h"
 #include "forms/QIV_ExpressGrid.h"
 #include "forms/QIV_MetaData_ExpressGrid.h"
 #include "meta/QIV_QuerySystem_Imp.h"
@@ -560,6 +561,23 @@ TEST_F(ViewerHostTest, ClosingWhileASearchRunsStopsItAndLetsTheViewerGoFirst)
     EXPECT_EQ(gLog.Detaches, 1);
     EXPECT_TRUE(gLog.DetachedAtDestroy);
     EXPECT_TRUE(gLog.SessionAtDestroy);
+}
+
+// A window freed while its search runs (its main window goes without closing it first): the
+// search is ended before the dataset goes, and nobody is told of the stop.
+TEST_F(ViewerHostTest, FreeingTheWindowWhileASearchRunsEndsTheSearchFirst)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    KolvaneTest::TableLock lock(QStringLiteral("foto_solgran.fotoark"));
+    form->acExecuteSearch->trigger();
+    ASSERT_TRUE(form->Searching());
+    TOracleSession* session = form->OracleDataSet1->Session();
+    ASSERT_TRUE(WaitUntil([session] { return session->Executing(); }));
+    const int told = messages().size();
+    delete form;
+    EXPECT_TRUE(WaitUntil([session] { Flush(); return !QivSessionHasDataSetThread(session); }));
+    EXPECT_EQ(messages().size(), told);
 }
 
 TEST_F(SearchFormTest, AQueryDraggedToAFormOfTheSameTableShowsItsValuesThere)
