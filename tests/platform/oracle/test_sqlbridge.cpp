@@ -235,9 +235,12 @@ const DivisionCase kDivisionCases[] = {
     {{"division_of_literals", "select 7/2, 7 / -2, 1/24*24 - 1 < 0.001 from dual",
       "select 7/2::numeric, 7 / -2::numeric, 1/24::numeric*24 - 1 < 0.001 from dual", Kind::Query, {}},
      {}, {"3.5000000000000000|-3.5000000000000000|t"}},
-    {{"sysdate_an_hour_ago", "select round((sysdate - (sysdate - 1/24)) * 24, 6) from dual",
-      "select round((oracle.sysdate() - (oracle.sysdate() - 1/24::numeric)) * 24, 6) from dual", Kind::Query, {}},
-     {}, {"1.000000"}},
+    {{"an_hour_ago",
+      "select to_char(to_date('2020-01-01 12:00', 'YYYY-MM-DD HH24:MI') - 1/24, 'YYYY-MM-DD HH24:MI'), "
+      "case when sysdate - 1/24 < sysdate then 'ja' end from dual",
+      "select to_char(to_date('2020-01-01 12:00', 'YYYY-MM-DD HH24:MI') - 1/24::numeric, 'YYYY-MM-DD HH24:MI'), "
+      "case when oracle.sysdate() - 1/24::numeric < oracle.sysdate() then 'ja' end from dual", Kind::Query, {}},
+     {}, {"2020-01-01 11:00|ja"}},
     {{"column_by_whole_number", "select id / 2, navn from br_forelder where id = 3",
       "select id / 2::numeric, navn from br_forelder where id = 3", Kind::Query, {}},
      {}, {"1.5000000000000000|Ola"}},
