@@ -28,7 +28,8 @@ class TQivGrid;
 class TQivSearchDialog;
 class TQivSearchDialogCustomButtons;
 
-enum TQivSearchDialogButtonPosition { bpRight, bpBottom };
+// Of a fixed type: a position from elsewhere may be none of these, and the layout refuses it.
+enum TQivSearchDialogButtonPosition : int { bpRight, bpBottom };
 enum TQivSearchDialogFocusedField { ffDefault, ffSearchText, ffSearchResult };
 enum TQivSearchDialogAction { daNone, daSearch, daOk, daCancel };
 enum TQivSearchDialogPosition { dpScreenCenter, dpDesktopCenter, dpMainFormCenter, dpOwnerFormCenter, dpActiveFormCenter };

@@ -242,6 +242,8 @@ TEST_F(SearchDialogFixture, MarkedRowsCountAndOnlyOneIsReadByName)
     dialog->SetSearchText(QStringLiteral("Sikker"));
     dialog->SetAutoSearch(true);
     WhenShown when10(*dialog, [&] {
+        // OK picks once the result has the focus (before, it searches again)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->OkButton()->text() == QStringLiteral("&Velge"); }));
         QTreeView* view = dialog->Grid()->View();
         view->selectionModel()->clearSelection();
         EXPECT_EQ(dialog->SelectedCount(), 1); // the focused row counts as marked

@@ -25,7 +25,8 @@ public:
     TOracleSession* Session = nullptr;
 };
 
-// A node that runs the rule queries with its id bound to :parent_id.
+// A node that runs the rule queries with its id bound to :parent_id. It holds its tree weakly, as
+// a tree's nodes do: the tree keeps the arguments of the last event, and so a node.
 class TTestNode : public TInterfacedObject, public IQivTreeNode {
 public:
     TTestNode(const QivRef<TTestTree>& i_tree, const QivRef<IQivTreeNodeType>& i_type, const QString& i_id)
@@ -33,7 +34,7 @@ public:
     QivRef<IQivTreeNodeType> GetNodeType() override { return Type; }
     QivRef<IQivTreeNode> AddChildNode(const QivRef<IQivTreeNodeType>& i_nodeType) override
     {
-        auto child = std::make_shared<TTestNode>(Tree, i_nodeType, QString());
+        auto child = std::make_shared<TTestNode>(Tree.lock(), i_nodeType, QString());
         Children << child;
         return child;
     }
@@ -41,12 +42,12 @@ public:
     bool CreateChildNodesFromQuery(const QString& i_query, const QivRef<IQivTreeNodeType>& i_type) override
     {
         TOracleQuery q;
-        q.SetSession(Tree->Session);
+        q.SetSession(Tree.lock()->Session);
         q.SetSQL(i_query);
         q.DeclareVariable(QStringLiteral("parent_id"), otString);
         q.SetVariable(QStringLiteral("parent_id"), ID);
         for (q.Execute(); !q.Eof(); q.Next()) {
-            auto child = std::make_shared<TTestNode>(Tree, i_type, q.FieldAsString(QStringLiteral("ID")));
+            auto child = std::make_shared<TTestNode>(Tree.lock(), i_type, q.FieldAsString(QStringLiteral("ID")));
             child->Text = q.FieldAsString(QStringLiteral("NAVN"));
             Children << child;
         }
@@ -56,16 +57,16 @@ public:
     {
         ++HasChildrenQueries;
         TOracleQuery q;
-        q.SetSession(Tree->Session);
+        q.SetSession(Tree.lock()->Session);
         q.SetSQL(i_query);
         q.DeclareVariable(QStringLiteral("parent_id"), otString);
         q.SetVariable(QStringLiteral("parent_id"), ID);
         q.Execute();
         return q.FieldAsInteger(0) > 0;
     }
-    QivRef<IQivTreeview> GetTreeview() override { return Tree; }
+    QivRef<IQivTreeview> GetTreeview() override { return Tree.lock(); }
 
-    QivRef<TTestTree> Tree;
+    std::weak_ptr<TTestTree> Tree;
     QivRef<IQivTreeNodeType> Type;
     QString ID, Text;
     QList<QivRef<TTestNode>> Children;

@@ -32,12 +32,22 @@ void AnswerConfirmThenSave(TFakeInteraction& user, bool i_confirm, bool i_save, 
         user.AnswerButton(i_save ? QivButton::OK : QivButton::Cancel);
 }
 
+// Notes what each run was handed. The operation holds its handler and the arguments hold the
+// operation, so the note holds the operation weakly.
 class TStandInHandler : public TQivOperationBase {
 public:
-    void Execute(const QivRef<IQivOperationArguments>& i_arguments) override { Runs.append(i_arguments); }
+    struct Run {
+        std::weak_ptr<IQivOperation> Operation;
+        QivRef<IQivTableObjectIterator> SourceObjects;
+        TQivOperationType OperationType;
+    };
+    void Execute(const QivRef<IQivOperationArguments>& i_arguments) override
+    {
+        Runs.append(Run{i_arguments->GetOperation(), i_arguments->GetSourceObjects(), i_arguments->GetOperationType()});
+    }
     bool CanHandle(const QivRef<IQivOperationArguments>&) override { return Accept; }
     bool Accept = true;
-    QList<QivRef<IQivOperationArguments>> Runs;
+    QList<Run> Runs;
 };
 
 QivRef<IQivTableObjectIterator> Objects(TQivMetaData_Table* i_table, const QStringList& i_ids,
@@ -231,9 +241,9 @@ TEST_F(OperationsTest, WhichOperationsApplyAndTheirMenus)
     auto source = Objects(sted, {QStringLiteral("4")});
     knytt->Execute(source, nullptr, otRowsToRows);
     ASSERT_EQ(handler->Runs.size(), 1);
-    EXPECT_EQ(handler->Runs[0]->GetOperation(), knytt);
-    EXPECT_EQ(handler->Runs[0]->GetSourceObjects(), source);
-    EXPECT_EQ(handler->Runs[0]->GetOperationType(), otRowsToRows);
+    EXPECT_EQ(handler->Runs[0].Operation.lock(), knytt);
+    EXPECT_EQ(handler->Runs[0].SourceObjects, source);
+    EXPECT_EQ(handler->Runs[0].OperationType, otRowsToRows);
     auto merk = Op(QStringLiteral("MERK_WEBPUBLISERING"));
     merk->SetHandler(nullptr);
     EXPECT_FALSE(merk->ConfirmAndExecute(nullptr, nullptr, otRows)) << "no handler: nothing asked";

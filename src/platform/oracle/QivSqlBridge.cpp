@@ -1,8 +1,9 @@
 // The SQL bridge: one pass of a tokenizer over the Oracle text, a pass over the names (binds,
 // quoted names, package routines, sequences, pseudo-columns), a pass giving each LIKE without an
-// ESCAPE of its own an empty one, then, for statements, a pass over the SELECT levels (Oracle outer
-// joins, ROWNUM limits, derived tables without alias) and, for anonymous blocks, a pass over the
-// statements of the block (procedure calls, declared types).
+// ESCAPE of its own an empty one, a pass making every division numeric, then, for statements, a
+// pass over the SELECT levels (Oracle outer joins, ROWNUM limits, derived tables without alias)
+// and, for anonymous blocks, a pass over the statements of the block (procedure calls, declared
+// types).
 #include "QivSqlBridge.h"
 
 #include "platform/common/QivException.h"
@@ -999,41 +1000,80 @@ std::vector<int> Partners(const std::vector<Tok>& v)
     return partner;
 }
 
-int OperandEnd(const std::vector<Tok>& v, const std::vector<int>& partner, int i)
+bool IsOp(const std::vector<Tok>& v, int k, std::initializer_list<const char*> ops)
+{
+    if (k >= int(v.size()) || v[k].t != T::Op) return false;
+    for (const char* o : ops)
+        if (v[k].text == QLatin1String(o)) return true;
+    return false;
+}
+
+// The first token of the operand at or after token i: past blanks and signs.
+int SkipSigns(const std::vector<Tok>& v, int i)
+{
+    i = NextSig(v, i);
+    while (IsOp(v, i, {"+", "-"})) i = NextSig(v, i + 1);
+    return i;
+}
+
+// The last token of the one operand that starts at token i, -1 where none starts there: a literal,
+// a bind, a name, a call (with its KEEP, WITHIN GROUP and OVER clauses, or a column with "(+)"),
+// a parenthesized expression or subquery, CASE ... END, date '...'.
+int PrimaryEnd(const std::vector<Tok>& v, const std::vector<int>& partner, int i)
 {
     const int n = int(v.size());
-    auto isOp = [&](int k, std::initializer_list<const char*> ops) {
-        if (k >= n || v[k].t != T::Op) return false;
-        for (const char* o : ops)
-            if (v[k].text == QLatin1String(o)) return true;
-        return false;
-    };
+    if (i >= n) return -1;
+    const Tok& t = v[i];
+    if (t.t == T::Str || t.t == T::Bind || t.t == T::Num || t.t == T::Expr) return i;
+    if (t.t == T::LP || IsWord(t, "case")) return partner[i];
+    if (t.t != T::Name) return -1;
+    const int nx = NextSig(v, i + 1);
+    if (nx < n && v[nx].t == T::Str && (IsWord(t, "date") || IsWord(t, "timestamp")))
+        return nx; // date '2020-01-01'
+    if (nx >= n || v[nx].t != T::LP) return i;
+    int last = partner[nx]; // a call
     for (;;) {
-        i = NextSig(v, i);
-        while (isOp(i, {"+", "-"})) i = NextSig(v, i + 1); // signs
-        if (i >= n) return -1;
-        const Tok& t = v[i];
-        int last = -1;
-        if (t.t == T::Str || t.t == T::Bind || t.t == T::Num || t.t == T::Expr) {
-            last = i;
-        } else if (t.t == T::LP) {
-            last = partner[i];
-        } else if (IsWord(t, "case")) {
-            last = partner[i];
-            if (last < 0) return -1;
-        } else if (t.t == T::Name) {
-            last = i;
-            const int nx = NextSig(v, i + 1);
-            if (nx < n && v[nx].t == T::LP) last = partner[nx];                  // a call
-            else if (nx < n && v[nx].t == T::Str && (IsWord(t, "date") || IsWord(t, "timestamp")))
-                last = nx;                                                        // date '2020-01-01'
-        } else {
-            return -1;
+        int w = NextSig(v, last + 1);
+        if (w < n && IsWord(v[w], "within")) {
+            w = NextSig(v, w + 1);
+            if (!(w < n && IsWord(v[w], "group"))) break;
+        } else if (!(w < n && (IsWord(v[w], "over") || IsWord(v[w], "keep")))) {
+            break;
         }
+        const int lp = NextSig(v, w + 1);
+        if (!(lp < n && v[lp].t == T::LP)) break;
+        last = partner[lp];
+    }
+    return last;
+}
+
+// The last token of the operand that starts at or after token i, with the arithmetic and
+// concatenations that follow it; -1 where no operand starts.
+int OperandEnd(const std::vector<Tok>& v, const std::vector<int>& partner, int i)
+{
+    for (;;) {
+        const int last = PrimaryEnd(v, partner, SkipSigns(v, i));
+        if (last < 0) return -1;
         const int op = NextSig(v, last + 1);
-        if (!isOp(op, {"||", "+", "-", "*", "/"})) return last;
+        if (!IsOp(v, op, {"||", "+", "-", "*", "/"})) return last;
         i = op + 1;
     }
+}
+
+// Writes text after the given tokens (sorted, unique): one pass over the statement.
+void InsertAfter(std::vector<Tok>& v, const std::vector<int>& after, const QString& text)
+{
+    std::vector<Tok> out;
+    out.reserve(v.size() + after.size());
+    size_t next = 0;
+    for (int i = 0; i < int(v.size()); ++i) {
+        out.push_back(std::move(v[i]));
+        if (next < after.size() && after[next] == i) {
+            out.push_back(Tok{T::Expr, text, {}, false});
+            ++next;
+        }
+    }
+    v = std::move(out);
 }
 
 // Oracle's LIKE has no escape character unless the condition names one; PostgreSQL's takes the
@@ -1056,17 +1096,37 @@ void AddLikeEscapes(std::vector<Tok>& v)
     if (after.empty()) return;
     std::sort(after.begin(), after.end());
     after.erase(std::unique(after.begin(), after.end()), after.end());
-    std::vector<Tok> out;
-    out.reserve(v.size() + after.size());
-    size_t next = 0;
-    for (int i = 0; i < int(v.size()); ++i) {
-        out.push_back(std::move(v[i]));
-        if (next < after.size() && after[next] == i) {
-            out.push_back(Tok{T::Expr, QStringLiteral(" ESCAPE ''"), {}, false});
-            ++next;
-        }
+    InsertAfter(v, after, QStringLiteral(" ESCAPE ''"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Division
+
+// Oracle's numbers divide exactly; PostgreSQL divides two integers as integers, so that 1/24 is 0
+// and "sysdate - 1/24" the present moment. The divisor of every division is made numeric, which
+// makes the division numeric whatever the dividend (a floating one stays floating). The cast binds
+// tighter than the division, so it goes after the divisor's one operand (its signs stay outside).
+// A decimal literal is numeric already and stays as written.
+void NumericDivisions(std::vector<Tok>& v)
+{
+    const int n = int(v.size());
+    std::vector<int> partner;
+    std::vector<int> after; // the divisors' last tokens
+    for (int i = 0; i < n; ++i) {
+        if (!IsOp(v, i, {"/"})) continue;
+        if (partner.empty()) partner = Partners(v);
+        const int first = SkipSigns(v, i + 1);
+        const int last = PrimaryEnd(v, partner, first);
+        if (last < 0) continue;
+        if (last == first && v[first].t == T::Num
+            && !std::all_of(v[first].text.cbegin(), v[first].text.cend(), [](QChar c) { return c.isDigit(); }))
+            continue;
+        after.push_back(last);
     }
-    v = std::move(out);
+    if (after.empty()) return;
+    std::sort(after.begin(), after.end());
+    after.erase(std::unique(after.begin(), after.end()), after.end());
+    InsertAfter(v, after, QStringLiteral("::numeric"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1263,6 +1323,7 @@ TQivBridgeStatement TQivSqlBridge::TranslateUncached(const QString& oracleSql)
             toks.erase(toks.begin() + last, toks.end());
         toks = RewriteNames(std::move(toks), true, st.binds);
         AddLikeEscapes(toks);
+        NumericDivisions(toks);
         st.text = TranslateBlock(toks);
         return st;
     }
@@ -1274,6 +1335,7 @@ TQivBridgeStatement TQivSqlBridge::TranslateUncached(const QString& oracleSql)
     }
     toks = RewriteNames(std::move(toks), false, st.binds);
     AddLikeEscapes(toks);
+    NumericDivisions(toks);
     if (st.kind == TQivBridgeStatement::Kind::Query) {
         st.readOnly = true;
         for (int i = 0; i < int(toks.size()); ++i) {

@@ -44,6 +44,7 @@ TEST(FuzzSqlBridge, AnyTextIsTranslatedOrRefused)
         "select T.IMAGE.SOURCE.localData, count(*) over () from QIV_METADATA.QIV__IMAGE T group by 1 having 1=1",
         "with x as (select 1 a from dual) select a from x minus select 2 from dual",
         "begin delete from t where a = :a; delete from u where b = :b; end;\n/",
+        "select sysdate - 1/24, a / (b + 1), :x / - case when c then 2 end, f(a) / g(b) / 2.5 from t",
     });
     const std::vector<QString> dictionary = Texts({
         "(", ")", "(+)", "((", "))", "'", "''", "\"", ":", ":x", ":=", "::", ";", ",", ".", "..", "/*", "*/", "--",
@@ -51,7 +52,7 @@ TEST(FuzzSqlBridge, AnyTextIsTranslatedOrRefused)
         " like ", " escape ", " union ", " all ", " intersect ", " minus ", " group by ", " distinct ", "count(",
         " case ", " when ", " then ", " else ", " end ", " end;", "begin ", "declare ", " into ", " for update",
         " join ", " on ", " nextval", ".currval", "#", "$", "a#b", "1e", "1.5e+3", "date '", "sysdate", "%rowtype",
-        "with ", " as ", "over (", "between ", "alter session set current_schema = ", "nls_"});
+        "with ", " as ", "over (", "between ", "alter session set current_schema = ", "nls_", "/", " / 2", "/-"});
     const std::vector<QString> crafted{
         Repeat(QStringLiteral("("), 30000) + QStringLiteral("select 1 from dual") + Repeat(QStringLiteral(")"), 30000),
         QStringLiteral("select ") + Repeat(QStringLiteral("("), 100000),
@@ -62,6 +63,8 @@ TEST(FuzzSqlBridge, AnyTextIsTranslatedOrRefused)
         QStringLiteral("select * from ") + Repeat(QStringLiteral("(select a from t), "), 10000) + QStringLiteral("t"),
         QStringLiteral("select 1 from a, b where ") + Repeat(QStringLiteral("a.x(+) + "), 20000) + QStringLiteral("b.y = 1"),
         QStringLiteral("select ") + Repeat(QStringLiteral(":b, "), 50000) + QStringLiteral("1 from dual"),
+        QStringLiteral("select ") + Repeat(QStringLiteral("(1/"), 200) + Repeat(QStringLiteral("2)/"), 200)
+            + Repeat(QStringLiteral("a / - "), 50000) + QStringLiteral("3 from dual"),
         QStringLiteral("select a from t where ") + Repeat(QStringLiteral("case when "), 20000) + QStringLiteral("1"),
         QStringLiteral("/*") + Repeat(QStringLiteral("x"), 100000),
         QStringLiteral("q'") + Repeat(QStringLiteral("["), 100000),

@@ -223,6 +223,69 @@ const Case kLikeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Like, Translation, ::testing::ValuesIn(kLikeCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
+// Division: Oracle's numbers divide exactly, PostgreSQL divides integers as integers. Each of these
+// also runs on the server, giving its answer there (OnServer.DivisionCasesRun).
+struct DivisionCase {
+    Case translation;
+    QStringList values; // of the binds
+    QStringList rows;   // the server's answer
+};
+
+const DivisionCase kDivisionCases[] = {
+    {{"division_of_literals", "select 7/2, 7 / -2, 1/24*24 - 1 < 0.001 from dual",
+      "select 7/2::numeric, 7 / -2::numeric, 1/24::numeric*24 - 1 < 0.001 from dual", Kind::Query, {}},
+     {}, {"3.5000000000000000|-3.5000000000000000|t"}},
+    {{"an_hour_ago",
+      "select to_char(to_date('2020-01-01 12:00', 'YYYY-MM-DD HH24:MI') - 1/24, 'YYYY-MM-DD HH24:MI'), "
+      "case when sysdate - 1/24 < sysdate then 'ja' end from dual",
+      "select to_char(to_date('2020-01-01 12:00', 'YYYY-MM-DD HH24:MI') - 1/24::numeric, 'YYYY-MM-DD HH24:MI'), "
+      "case when oracle.sysdate() - 1/24::numeric < oracle.sysdate() then 'ja' end from dual", Kind::Query, {}},
+     {}, {"2020-01-01 11:00|ja"}},
+    {{"column_by_whole_number", "select id / 2, navn from br_forelder where id = 3",
+      "select id / 2::numeric, navn from br_forelder where id = 3", Kind::Query, {}},
+     {}, {"1.5000000000000000|Ola"}},
+    {{"column_by_expression_call_and_case",
+      "select id / (id + 1), id / abs(-2), 10 / - case when id > 0 then 4 end from br_forelder where id = 3",
+      "select id / (id + 1)::numeric, id / abs(-2)::numeric, 10 / - case when id > 0 then 4 end::numeric "
+      "from br_forelder where id = 3", Kind::Query, {}},
+     {}, {"0.75000000000000000000|1.5000000000000000|-2.5000000000000000"}},
+    {{"analytic_divisor",
+      "select id, count(*) over () / count(*) over (partition by barn_type) from br_forelder order by id",
+      "select id, count(*) over () / count(*) over (partition by barn_type)::numeric from br_forelder order by id",
+      Kind::Query, {}},
+     {}, {"1|1.5000000000000000", "2|3.0000000000000000", "3|1.5000000000000000"}},
+    {{"ordered_set_divisor", "select 3 / percentile_disc(0.5) within group (order by id) from br_forelder",
+      "select 3 / percentile_disc(0.5) within group (order by id)::numeric from br_forelder", Kind::Query, {}},
+     {}, {"1.5000000000000000"}},
+    {{"binds_divided", "select :a / :b from dual", "select $1 / $2::numeric from dual", Kind::Query, {"A", "B"}},
+     {"7", "2"}, {"3.5000000000000000"}},
+    {{"decimal_divisor_stays", "select 7/2.0, 7/2e0 from dual", "select 7/2.0, 7/2e0 from dual", Kind::Query, {}},
+     {}, {"3.5000000000000000|3.5000000000000000"}},
+    {{"division_in_literals_and_comments_untouched", "select '7/2' /* 7/2 */ from dual -- 1/24\n",
+      "select '7/2' /* 7/2 */ from dual -- 1/24", Kind::Query, {}},
+     {}, {"7/2"}},
+    {{"division_by_outer_joined_column",
+      "select f.id, b.id from br_forelder f, br_barn b where f.id = b.forelder_id(+) and 12 / b.id(+) > 1 "
+      "order by f.id, b.id",
+      "select f.id, b.id from br_forelder f LEFT JOIN br_barn b ON f.id = b.forelder_id AND 12 / b.id::numeric > 1 "
+      "order by f.id, b.id", Kind::Query, {}},
+     {}, {"1|10", "1|11", "2|null", "3|null"}},
+    {{"division_in_block", "declare\n  i pls_integer := 7;\nbegin\n  :r := i / 2;\n  i := i / 2;\n  :h := i;\nend;",
+      "declare\n  i integer := 7;\nbegin\n  qivb_r := i / 2::numeric;\n  i := i / 2::numeric;\n  qivb_h := i;\nend;",
+      Kind::Block, {"R", "H"}},
+     {QString(), QString()}, {"3.5000000000000000|4"}},
+};
+
+std::vector<Case> DivisionTranslations()
+{
+    std::vector<Case> v;
+    for (const DivisionCase& c : kDivisionCases) v.push_back(c.translation);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Division, Translation, ::testing::ValuesIn(DivisionTranslations()),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
 TEST(SqlBridge, SetSchemaNamesTheSchema)
 {
     EXPECT_EQ(TQivSqlBridge::TranslateUncached(QStringLiteral("alter session set current_schema = QIV_FELLES")).schema,
@@ -670,6 +733,22 @@ TEST_F(OnServer, LikeCasesRun)
             RunBlock(QString::fromUtf8(c.oracle), params.join(u','), values);
         } else {
             Rows(QString::fromUtf8(c.oracle), values);
+        }
+    }
+}
+
+TEST_F(OnServer, DivisionCasesRun)
+{
+    for (const DivisionCase& c : kDivisionCases) {
+        SCOPED_TRACE(c.translation.name);
+        const QString oracle = QString::fromUtf8(c.translation.oracle);
+        if (c.translation.kind == Kind::Block) {
+            QStringList params;
+            for (const QString& b : c.translation.binds)
+                params << QStringLiteral("INOUT ") + TQivSqlBridge::BindParamName(b) + QStringLiteral(" numeric");
+            EXPECT_EQ(RunBlock(oracle, params.join(u','), c.values), c.rows);
+        } else {
+            EXPECT_EQ(Rows(oracle, c.values), c.rows);
         }
     }
 }

@@ -97,6 +97,8 @@ TEST(SqlBridgeLimits, AMegabyteOfTextTakesWellUnderASecondInEachPass)
                             QStringLiteral("t where ") + Repeat(QStringLiteral("t.id = x.id(+) and x.id(+) = 1 and "), n / 2) +
                             QStringLiteral("t.a = 1")},
         {"binds", QStringLiteral("select ") + binds + QStringLiteral("1 from dual")},
+        {"divisions", QStringLiteral("select ") + Repeat(QStringLiteral("a / (b / - f(d) over ()) / "), n) +
+                          QStringLiteral("2 from dual")},
         {"nested groups", QStringLiteral("select a from t where ") + nestedGroups + QStringLiteral("1 = 1")},
     };
     for (const auto& c : cases) {
