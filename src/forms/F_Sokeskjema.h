@@ -299,6 +299,8 @@ private:
     bool GridViewportEvent(QEvent* AEvent);
     void StartRowsDrag();
     void HandleOperationPopupMenuClick(QObject* ASender);
+    // The operation of a menu item, once a drastic one is confirmed (null when it was not).
+    QivRef<IQivOperation> ConfirmedOperationOf(QAction* AItem, const QString& APlace);
     void ColumnMarkChanged(QTreeWidgetItem* AItem, int AColumn);
     void UpdateComboBoxLayoutSelection();
     void DeleteMarkedRows();

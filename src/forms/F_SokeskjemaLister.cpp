@@ -639,18 +639,25 @@ void TfrmObjektRedigering::DropRows(QObject* ASource, const QPoint& AGlobalPos)
     }
 }
 
-void TfrmObjektRedigering::HandleOperationPopupMenuClick(QObject* ASender)
+QivRef<IQivOperation> TfrmObjektRedigering::ConfirmedOperationOf(QAction* AItem, const QString& APlace)
 {
-    auto* item = qobject_cast<QAction*>(ASender);
-    QIV_ASSERT(item != nullptr);
-    const int id = item->data().toInt();
+    QIV_ASSERT(AItem != nullptr);
+    const int id = AItem->data().toInt();
     QivRef<IQivOperationSystem> system = fController->MetaData()->GetOperationSystem();
     QivRef<IQivOperation> operation =
         system && system->GetAllOperations() ? system->GetAllOperations()->FindByInternalID(id) : nullptr;
     if (!operation)
-        QivRaiseInternalError(QStringLiteral("Klarte ikke finne operasjon med intern-ID=") + QString::number(id),
-                              QStringLiteral("TfrmObjektRedigering.HandleOperationPopupMenuClick"));
+        QivRaiseInternalError(QStringLiteral("Klarte ikke finne operasjon med intern-ID=") + QString::number(id), APlace);
     if (operation->GetIsDrastic() && !operation->ConfirmDrastic())
+        return nullptr;
+    return operation;
+}
+
+void TfrmObjektRedigering::HandleOperationPopupMenuClick(QObject* ASender)
+{
+    QivRef<IQivOperation> operation = ConfirmedOperationOf(
+        qobject_cast<QAction*>(ASender), QStringLiteral("TfrmObjektRedigering.HandleOperationPopupMenuClick"));
+    if (!operation)
         return;
     operation->Execute(fSourceIterator, fTargetIterator, otRowsToRows);
 }
@@ -758,15 +765,9 @@ bool TfrmObjektRedigering::GridViewportEvent(QEvent* AEvent)
 
 void TfrmObjektRedigering::RunOperationOnRows(QAction* AItem)
 {
-    QIV_ASSERT(AItem != nullptr);
-    const int id = AItem->data().toInt();
-    QivRef<IQivOperationSystem> system = fController->MetaData()->GetOperationSystem();
     QivRef<IQivOperation> operation =
-        system && system->GetAllOperations() ? system->GetAllOperations()->FindByInternalID(id) : nullptr;
+        ConfirmedOperationOf(AItem, QStringLiteral("TfrmObjektRedigering.HandleOperationOnRowsPopupMenuClick"));
     if (!operation)
-        QivRaiseInternalError(QStringLiteral("Klarte ikke finne operasjon med intern-ID=") + QString::number(id),
-                              QStringLiteral("TfrmObjektRedigering.HandleOperationOnRowsPopupMenuClick"));
-    if (operation->GetIsDrastic() && !operation->ConfirmDrastic())
         return;
     if (!fPrimaryKeyField)
         throw Exception(QivSearchFirstForOperationText);
