@@ -9,6 +9,7 @@
 #include "basis/QIV_Interaction.h"
 #include "basis/Qiv_Actions.h"
 #include "basis/Qiv_ClipBrd.h"
+#include "forms/F_SearchTreeLayoutEditor.h"
 #include "forms/QIV_ExpressGrid.h"
 #include "forms/QIV_MetaData_ExpressGrid.h"
 #include "forms/U_SokeskjemaLister.h"
@@ -90,6 +91,7 @@ void TfrmObjektRedigering::CreateListActions()
     acSetAsDefaultSearchTreeLayout =
         action(QStringLiteral("acSetAsDefaultSearchTreeLayout"), QStringLiteral("Bruk som default"));
     acSetAsDefaultSearchTreeLayout->setToolTip(QStringLiteral("Vis dette søkeoppsettet når tabellen åpnes"));
+    acEditSearchTreeLayouts = action(QStringLiteral("acEditSearchTreeLayouts"), QStringLiteral("Rediger søkeoppsett"));
 
     // The buttons under the layout lists.
     if (auto* columns = qobject_cast<QVBoxLayout*>(tshKolonner->layout())) {
@@ -104,6 +106,7 @@ void TfrmObjektRedigering::CreateListActions()
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
         row->addWidget(LayoutButton(tshSearchLayout, acSetAsDefaultSearchTreeLayout));
+        row->addWidget(LayoutButton(tshSearchLayout, acEditSearchTreeLayouts));
         row->addStretch(1);
         searchPage->insertLayout(1, row);
     }
@@ -111,6 +114,10 @@ void TfrmObjektRedigering::CreateListActions()
     connect(acSaveLayoutAs, &QAction::triggered, this, [this] { Run([this] { SaveLayoutAs(); }); });
     connect(acDeleteLayout, &QAction::triggered, this, [this] { Run([this] { DeleteLayout(); }); });
     connect(acSetAsDefault, &QAction::triggered, this, [this] { Run([this] { SetLayoutAsDefault(); }); });
+    // The layout editor lives on its own among the main window's windows.
+    connect(acEditSearchTreeLayouts, &QAction::triggered, this, [this] {
+        Run([this] { TfrmSearchTreeLayoutEditor::ShowSearchLayouts(fController->MetaData(), GetCurrentTable()); });
+    });
     connect(acSetAsDefaultSearchTreeLayout, &QAction::triggered, this,
             [this] { Run([this] { SetSearchLayoutAsDefault(); }); });
     connect(treelistColumns, &QTreeWidget::itemChanged, this, &TfrmObjektRedigering::ColumnMarkChanged);

@@ -8,6 +8,7 @@
 #include "basis/QIV_ExplorerDialogs.h"
 #include "basis/Qiv_Actions.h"
 #include "basis/Qiv_ClipBrd.h"
+#include "forms/F_SearchTreeLayoutEditor.h"
 #include "forms/D_L1ExpressGridExport.h"
 #include "forms/U_SokeskjemaLister.h"
 #include "shell/QIV_DBList.h"
@@ -252,6 +253,21 @@ TEST_F(SearchFormLists, AResultLayoutIsSavedLoadedMadeDefaultAndDeleted)
     } else {
         EXPECT_EQ(form->cboLayout->currentIndex(), 0);
     }
+}
+
+// "Rediger søkeoppsett" opens the layout editor of the form's table, not waited for.
+TEST_F(SearchFormLists, EditSearchLayoutsOpensTheLayoutEditorOfTheTable)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    form->acEditSearchTreeLayouts->trigger();
+    TfrmSearchTreeLayoutEditor* editor = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<TfrmSearchTreeLayoutEditor*>(w); e && e->isVisible())
+            editor = e;
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->DataSet()->FieldByName(QStringLiteral("TYPE_ID"))->AsInteger(), 101);
+    EXPECT_TRUE(editor->close());
 }
 
 TEST_F(SearchFormLists, MarkingATableRowMarksItsFieldsAfterTheMessage)
