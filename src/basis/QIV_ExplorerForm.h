@@ -57,6 +57,15 @@ protected:
     TQivDirectoryFilterEvent FOnFilter;
 };
 
+// A filter that shows the saved lists of one table: the window whose objects are to be saved
+// tells it its table.
+class IQivDirectoryFilterOfTable {
+public:
+    virtual ~IQivDirectoryFilterOfTable() = default;
+    virtual int TableId() const = 0;
+    virtual void SetTableId(int AValue) = 0;
+};
+
 using TQivCloseEvent = std::function<void(QObject* Sender, TCloseAction& Action)>;
 
 class TQivDirectoryExplorer : public QWidget {

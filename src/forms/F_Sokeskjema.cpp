@@ -12,6 +12,7 @@
 #include "forms/QIV_MetaData_ExpressGrid.h"
 #include "forms/QIV_MetaData_ExpressInspector.h"
 #include "forms/QIV_VerticalGrid.h"
+#include "forms/U_SokeskjemaLister.h"
 #include "meta/QIV_GraphicSymbols.h"
 #include "meta/QIV_MetaController.h"
 #include "meta/QIV_MetaData.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -415,6 +417,7 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
     connect(ChangeNodeTimer, &QTimer::timeout, this, &TfrmObjektRedigering::ChangeNodeTimerFired);
     connect(PageControl2, &QTabWidget::currentChanged, this, &TfrmObjektRedigering::PageChanging);
     UpdateActions();
+    CreateListActions();
 }
 
 TfrmObjektRedigering::~TfrmObjektRedigering()
@@ -535,6 +538,7 @@ void TfrmObjektRedigering::InternalBrowseTable(TQIV_MetaController* AController,
 
     if (QivRef<IQivReportsForObjectType> reports = table->Reports())
         QivBuildReportMenu(reports, mnuRapporter, Supports<IQivTableObjectIteratorProvider>(fObjectViewerBrowser));
+    BuildOperationsOnRows();
     fShownPage = PageControl2->currentIndex();
 }
 
@@ -609,7 +613,10 @@ void TfrmObjektRedigering::LoadResultLayout(int AId)
         layout->SetRootNode(fQuery->Builder()->GetRootNode());
     }
     DebugWindow()->Print(QStringLiteral("Layout før innlasting i treet: ") + layout->GetXML());
-    fFieldLayoutEditor->ShowFieldLayout(layout);
+    {
+        const QScopedValueRollback showing(fShowingLayout, true);
+        fFieldLayoutEditor->ShowFieldLayout(layout);
+    }
     fCurrentLayoutInfo = info;
     chkUseOuterJoins->setChecked(layout->GetUseOuterJoins());
     SelectSortChoice(layout->GetOrderBy());
@@ -617,14 +624,7 @@ void TfrmObjektRedigering::LoadResultLayout(int AId)
 
 void TfrmObjektRedigering::SelectSortChoice(const QString& AOrderBy)
 {
-    const QString orderBy = AOrderBy.trimmed();
-    QString text;
-    if (orderBy.isEmpty() || orderBy == QLatin1String(".NONE."))
-        text = QivSortNoneText;
-    else if (orderBy == QLatin1String(".PK."))
-        text = QivSortPrimaryKeyText;
-    else
-        text = orderBy;
+    QString text = QivSortChoiceTextOfOrderBy(AOrderBy);
     int index = cboSortering->findText(text);
     if (index < 0 && text != QivSortNoneText && text != QivSortPrimaryKeyText) {
         QivWarn(QStringLiteral("Problemer med å sette Sortering til: '") + text +
@@ -695,10 +695,7 @@ void TfrmObjektRedigering::TransferLayoutInGUITreeToInternalLayout()
     if (fCurrentLayoutInfo) {
         fCurrentLayoutInfo->SetXMLContent(layout->GetXML());
         fCurrentLayoutInfo->SetUseOuterJoins(chkUseOuterJoins->isChecked());
-        const int sort = cboSortering->currentIndex();
-        fCurrentLayoutInfo->SetOrderBy(sort == 0   ? QStringLiteral(".NONE.")
-                                       : sort == 1 ? QStringLiteral(".PK.")
-                                                   : cboSortering->currentText());
+        fCurrentLayoutInfo->SetOrderBy(QivOrderByOfSortChoice(cboSortering->currentIndex(), cboSortering->currentText()));
     }
 }
 
@@ -909,6 +906,8 @@ void TfrmObjektRedigering::DropQuery(QObject* ASource)
 
 bool TfrmObjektRedigering::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+    if (Grid1 && AWatched == Grid1->View()->viewport())
+        return GridViewportEvent(AEvent) || QWidget::eventFilter(AWatched, AEvent);
     if (AWatched != Header1 && AWatched != Panel3)
         return QWidget::eventFilter(AWatched, AEvent);
     switch (AEvent->type()) {

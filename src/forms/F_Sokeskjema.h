@@ -42,12 +42,30 @@ class TQivGrid;
 class TQivMetaData_Table;
 class TQivQueryInspector;
 class TQivStandardQueryDragObject;
+class TQivActionHandler;
+class TQivDirectoryContentObject;
+class QTreeWidgetItem;
 class TQivVerticalGrid;
 class TfraApplicationInfo;
 class TfrmObjektRedigering;
 
 enum TVisningsmodus { vmSeparat, vmKombinert };
 enum TQueryType { qtStandard, qtImmediatelyViewFirstObject };
+
+// The marked rows of a search form's grid being dragged: the grid is kept so that a form knows
+// its own drag.
+class TQivTableObjectsDragObject_FromBrowser : public TQivTableObjectsDragObject {
+    Q_OBJECT
+public:
+    TQivTableObjectsDragObject_FromBrowser(QWidget* AControl, TQivMetaData_Table* ASourceTable, TQivGrid* AGrid);
+    // The grid it came from (only compared: it may be gone).
+    TQivGrid* BrowserGrid() const { return fBrowserGrid; }
+    // The newest drag of rows from a search form (null once it is gone).
+    static TQivTableObjectsDragObject_FromBrowser* Newest();
+
+private:
+    TQivGrid* fBrowserGrid;
+};
 
 // An object id and its ROWID in the root table, waiting to be inserted into a result.
 struct TTwoStringValues {
@@ -154,6 +172,36 @@ public:
     bool AcceptsQueryDrop(QObject* ASource) const;
     void DropQuery(QObject* ASource);
 
+    // Result layouts ("Resultatoppsett") and search layouts ("Søkeoppsett").
+    void SaveLayout();
+    void SaveLayoutAs();
+    void DeleteLayout();
+    void SetLayoutAsDefault();
+    void SetSearchLayoutAsDefault();
+    QivRef<IQivMetaData_FieldLayoutInfo> CurrentLayoutInfo() const { return fCurrentLayoutInfo; }
+
+    // Lists, the clipboard and the marked rows. Each needs the key column of a finished search.
+    QStringList MarkedIDs() const;
+    void CopyMarkedRows();
+    void PasteFromClipboard();
+    void CutMarkedRows();
+    void SelectAllRows();
+    // Adds the objects to the form's list and shows those the list took (and the search values
+    // let through) as new rows, without a new search.
+    void AddToListAndShow(const QStringList& AIDs);
+    // Saves into a saved list: a query list gets the form's query, a pick list the marked rows.
+    void SaveInList(const QivRef<IQivDBList>& AList);
+
+    // Dragging marked rows out of the grid, and objects dropped on it. A drop answers at the
+    // given screen point when operations are to be chosen from a menu.
+    TQivTableObjectsDragObject_FromBrowser* CreateRowsDragObject();
+    bool AcceptsRowsDrag(QObject* ASource);
+    void DropRows(QObject* ASource, const QPoint& AGlobalPos);
+    // The end of a drag of this grid's rows with the modifier the user held.
+    void EndRowsDrag(TQivTableObjectsDragObject* ADrag, TQivDragModifier AModifier);
+    // Runs the row operation of an item of popmOperationsOnRows.
+    void RunOperationOnRows(QAction* AItem);
+
     // The controls, by the form's own names.
     QMenuBar* MainMenu = nullptr;
     QMenu* mnuSok = nullptr;
@@ -196,6 +244,15 @@ public:
     QAction* acSaveAllAsXLS = nullptr;
     QAction* acRefreshResultlayoutList = nullptr;
     QAction* acRefreshSearchTreeLayoutList = nullptr;
+    QAction* acSaveLayout = nullptr;
+    QAction* acSaveLayoutAs = nullptr;
+    QAction* acDeleteLayout = nullptr;
+    QAction* acSetAsDefault = nullptr;
+    QAction* acSetAsDefaultSearchTreeLayout = nullptr;
+    QAction* acEditSearchTreeLayouts = nullptr;
+    QMenu* popmOperations = nullptr;
+    QMenu* popmOperationsOnRows = nullptr;
+    TQivActionHandler* GridActionHandler = nullptr;
     QWidget* ViewerPage() const;
     QWidget* ApplicationInfoPage() const { return fApplicationInfoTabSheet; }
     TfraApplicationInfo* ApplicationInfo() const { return fApplicationInfo; }
@@ -232,6 +289,22 @@ private:
     void FillSearchLayoutList(bool AShow);
     void ShowSearchLayout(int AId);
     void PaintSearchRows();
+
+    // Lists, clipboard, drags, operations and the layout buttons (the form's second file).
+    void CreateListActions();
+    void BuildOperationsOnRows();
+    void GridActionHandles(QAction* AAction, QObject* ASender, bool& AHandles);
+    void GridActionUpdate(QAction* AAction, QObject* ASender);
+    void GridActionExecute(QAction* AAction, QObject* ASender);
+    bool GridViewportEvent(QEvent* AEvent);
+    void StartRowsDrag();
+    void HandleOperationPopupMenuClick(QObject* ASender);
+    // The operation of a menu item, once a drastic one is confirmed (null when it was not).
+    QivRef<IQivOperation> ConfirmedOperationOf(QAction* AItem, const QString& APlace);
+    void ColumnMarkChanged(QTreeWidgetItem* AItem, int AColumn);
+    void UpdateComboBoxLayoutSelection();
+    void DeleteMarkedRows();
+    QString MustPrimaryKey(const QString& AMessage) const;
 
     void FocusedRowChanged();
     void ChangeNodeTimerFired();
@@ -273,6 +346,13 @@ private:
     bool fCloseWhenSearchEnds = false;
     QString fLastSQL;
     QPoint fDragStart;
+    QivRef<IQivTableObjectIterator> fSourceIterator;
+    QivRef<IQivTableObjectIterator> fTargetIterator;
+    QivRef<IQivOperations> fDropOperations;
+    QPoint fRowsPressPos;
+    bool fRowsDragPending = false;
+    bool fRowsDragEnded = false;
+    bool fShowingLayout = false;
 };
 
 // The messages of the browser.

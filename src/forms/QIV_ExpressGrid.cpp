@@ -1439,6 +1439,52 @@ TOracleDataSet* QivExpressGrid_GetDataSet(TQivGrid* AGrid)
     return AGrid->DataSet();
 }
 
+namespace {
+
+class TForEachRowHandler_RowText : public TForEachRowHandler {
+public:
+    explicit TForEachRowHandler_RowText(TQivGrid* AGrid) : TForEachRowHandler(AGrid)
+    {
+        QHeaderView* header = AGrid->View()->header();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (column >= 0 && column < AGrid->ColumnCount() && !header->isSectionHidden(column))
+                fColumns << column;
+        }
+    }
+    QString Text;
+
+protected:
+    void HandleRow(int ARecord) override
+    {
+        QStringList values;
+        for (const int column : std::as_const(fColumns)) {
+            const TQivGridColumn& c = fGrid->Column(column);
+            values << (c.Kind == gckImage || c.FieldIndex < 0
+                           ? QString()
+                           : QivGridValueText(fGrid->Model()->RecordValue(ARecord, c.FieldIndex))
+                                 .replace(QLatin1Char('\t'), QLatin1Char(' '))
+                                 .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                                 .replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        }
+        Text += values.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+    }
+
+private:
+    QVector<int> fColumns;
+};
+
+} // namespace
+
+QString QivExpressGrid_SelectedRowsAsText(TQivGrid* AGrid)
+{
+    QIV_ASSERT(AGrid);
+    QIV_ASSERT(AGrid->Model());
+    TForEachRowHandler_RowText handler(AGrid);
+    handler.WalkSelectedRows();
+    return handler.Text;
+}
+
 int QivExpressGrid_AddIDsOfSelectedRecords(TQivGrid* AGrid, const QString& AKeyFieldName, QStringList& AList)
 {
     QIV_ASSERT(AGrid);

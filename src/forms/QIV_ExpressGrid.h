@@ -291,6 +291,9 @@ void QivExpressGrid_SetMultiSelect(TQivGrid* AGrid, bool AOn);
 void QivExpressGrid_SetRowSelect(TQivGrid* AGrid, bool AOn);
 QTreeView* QivExpressGrid_GetTableView(TQivGrid* AGrid);
 TOracleDataSet* QivExpressGrid_GetDataSet(TQivGrid* AGrid);
+// The selected data rows as text, in the order shown: the shown columns' values separated by tabs,
+// one line (ended by CR LF) a row.
+QString QivExpressGrid_SelectedRowsAsText(TQivGrid* AGrid);
 // Adds the key value of every selected data row, as text, to the list; answers the list's count.
 int QivExpressGrid_AddIDsOfSelectedRecords(TQivGrid* AGrid, const QString& AKeyFieldName, QStringList& AList);
 bool QivExpressGrid_IsGroupByBoxVisible(TQivGrid* AGrid);

@@ -701,10 +701,15 @@ public:
     virtual TQivMetaData_Table* GetSourceTable() { return fSourceTable; }
     virtual void SetSourceTable(TQivMetaData_Table* i_table) { fSourceTable = i_table; }
     TQivMetaData_Table* SourceTable() { return GetSourceTable(); }
+    // Set by a drop target that has put the objects into a saved list: only then may a drag that
+    // moves them take them out of the list they came from.
+    bool AddedToList() const { return fAddedToList; }
+    void SetAddedToList(bool i_value) { fAddedToList = i_value; }
 
 private:
     TQivMetaData_Table* fSourceTable;
     QStringList fObjectIDs;
+    bool fAddedToList = false;
 };
 
 class TQivQueryDragObject : public TQivDragControlObject {

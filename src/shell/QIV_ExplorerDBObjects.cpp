@@ -477,6 +477,7 @@ void TQivDBSelectionObject::DoDropOperation(QObject* Sender, TQivDirectoryOperat
         return;
     TQivMetaData_Table* source = drag->SourceTable();
     Add(source ? source->ID() : 0, drag->ObjectIDs(), nullptr);
+    drag->SetAddedToList(true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1085,6 +1086,7 @@ void TQivDBSelectionDirectoryObject::DoDropOperation(QObject* Sender, TQivDirect
         TQivMetaData_Table* source = drag->SourceTable();
         const QStringList ids = drag->ObjectIDs();
         AddNewList(source ? source->ID() : 0, &ids);
+        drag->SetAddedToList(true);
         return;
     }
     auto* nodes = qobject_cast<TQivDirectoryContentObjectList*>(ADroppedObject);

@@ -537,11 +537,11 @@ class TQivDirectoryFilterDisplayKnownObjects : public TQivDirectoryFilter {
 public:
     TQivDirectoryFilterDisplayKnownObjects();
 };
-class TQivDirectoryFilterSaveInListOfTableType : public TQivDirectoryFilter {
+class TQivDirectoryFilterSaveInListOfTableType : public TQivDirectoryFilter, public IQivDirectoryFilterOfTable {
 public:
     TQivDirectoryFilterSaveInListOfTableType();
-    int TableId() const { return FTableId; }
-    void SetTableId(int AValue) { FTableId = AValue; }
+    int TableId() const override { return FTableId; }
+    void SetTableId(int AValue) override { FTableId = AValue; }
     int ListType() const { return FListType; }
     // 0 "Plukkliste", 2 "Søkeliste"; other values keep the caption.
     void SetListType(int AValue);

@@ -1,0 +1,470 @@
+// The search form's lists, clipboard, drags, row operations, export and layouts: the rules
+// without a window, and the form against the demo museum (result layouts saved, loaded, deleted
+// and made default; ids copied from one list form and pasted into another; rows dragged onto a
+// list of the navigator and onto another form; operations on marked and on all rows; the export
+// of marked rows).
+#include "SearchFormTestSupport.h"
+
+#include "basis/QIV_ExplorerDialogs.h"
+#include "basis/Qiv_Actions.h"
+#include "basis/Qiv_ClipBrd.h"
+#include "forms/F_SearchTreeLayoutEditor.h"
+#include "forms/D_L1ExpressGridExport.h"
+#include "forms/U_SokeskjemaLister.h"
+#include "shell/QIV_DBList.h"
+#include "shell/QIV_ExplorerDBObjects.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+// --- The rules ----------------------------------------------------------------------------------
+
+TEST(SearchFormListRules, WhichActionsAreEnabled)
+{
+    const struct {
+        TQivSearchFormAction action;
+        int marked;
+        bool list, clipboard, open;
+        TQivSaveInListTarget target;
+        bool before, enabled;
+    } cases[] = {
+        {sfaCopy, 0, false, false, true, stNotAList, true, false},
+        {sfaCopy, 1, false, false, true, stNotAList, false, true},
+        {sfaCut, 2, false, false, true, stNotAList, true, false},   // no list
+        {sfaCut, 2, true, false, true, stNotAList, false, true},
+        {sfaCut, 0, true, false, true, stNotAList, true, false},
+        {sfaPaste, 0, false, true, true, stNotAList, true, false},  // ids of the table, but no list
+        {sfaPaste, 0, true, false, true, stNotAList, true, false},  // a list, but no ids of the table
+        {sfaPaste, 0, true, true, false, stNotAList, false, true},
+        {sfaSelectAll, 0, false, false, false, stNotAList, false, true},
+        {sfaSaveInListDialog, 3, false, false, false, stNotAList, true, false},
+        {sfaSaveInListDialog, 0, false, false, true, stNotAList, false, true},
+        {sfaSaveInList, 1, false, false, true, stPickListOfTable, false, true},
+        {sfaSaveInList, 1, false, false, true, stOtherList, true, false},
+        {sfaSaveInList, 1, false, false, true, stNotAList, true, true}, // left as it was
+        {sfaSaveInList, 1, false, false, true, stNotAList, false, false},
+        {sfaOther, 5, true, true, true, stPickListOfTable, true, false},
+    };
+    for (const auto& c : cases) {
+        TQivSearchFormActionFacts facts;
+        facts.Marked = c.marked;
+        facts.ShowsList = c.list;
+        facts.ClipboardHasTableIds = c.clipboard;
+        facts.ResultOpen = c.open;
+        facts.SaveTarget = c.target;
+        EXPECT_EQ(QivSearchFormActionEnabled(c.action, facts, c.before), c.enabled)
+            << "action " << c.action << ", marked " << c.marked << ", list " << c.list;
+    }
+    // Only through the grid's handler while the grid is the active control, and only its own actions.
+    EXPECT_TRUE(QivSearchFormHandlesAction(sfaCopy, true, true));
+    EXPECT_FALSE(QivSearchFormHandlesAction(sfaCopy, false, true));
+    EXPECT_FALSE(QivSearchFormHandlesAction(sfaPaste, true, false));
+    EXPECT_FALSE(QivSearchFormHandlesAction(sfaOther, true, true));
+    // The actions by their classes.
+    TQivActionCopy copy;
+    TQivActionPaste paste;
+    TQivDirectoryContentObjectSaveAction save;
+    TQivDirectoryContentObjectSaveInObjectAction saveIn;
+    QAction plain;
+    EXPECT_EQ(QivSearchFormActionOf(&copy), sfaCopy);
+    EXPECT_EQ(QivSearchFormActionOf(&paste), sfaPaste);
+    EXPECT_EQ(QivSearchFormActionOf(&save), sfaSaveInListDialog);
+    EXPECT_EQ(QivSearchFormActionOf(&saveIn), sfaSaveInList);
+    EXPECT_EQ(QivSearchFormActionOf(&plain), sfaOther);
+}
+
+TEST(SearchFormListRules, WhatTheGridTakesAndWhatADropDoes)
+{
+    const struct {
+        bool objects, own, sameName, list, writeable;
+        TQivRowsDragOver over;
+    } cases[] = {
+        {false, false, true, false, false, doRefused},                // a query or nodes
+        {true, true, true, true, true, doRefused},                    // from this very grid
+        {true, false, true, false, false, doAccepted},                // same table, no list
+        {true, false, false, false, false, doAskOperations},          // another table, no list
+        {true, false, false, true, true, doAcceptedWithModifiers},    // a writeable list takes any table
+        {true, false, true, true, false, doAskOperations},            // a list that cannot be changed
+    };
+    for (const auto& c : cases) {
+        TQivRowsDragFacts facts{c.objects, c.own, c.sameName, c.list, c.writeable};
+        EXPECT_EQ(QivRowsDragOver(facts), c.over) << c.objects << c.own << c.sameName << c.list << c.writeable;
+    }
+    // Operations first; then the same table's objects go into the list, or are searched.
+    EXPECT_EQ(QivRowsDropOf(1, true, true), rdRunOperation);
+    EXPECT_EQ(QivRowsDropOf(2, false, false), rdChooseOperation);
+    EXPECT_EQ(QivRowsDropOf(0, true, true), rdAddToList);
+    EXPECT_EQ(QivRowsDropOf(0, true, false), rdSearchIDs);
+    EXPECT_EQ(QivRowsDropOf(0, false, true), rdNothing);
+    // Rows leave a list at the end of a drag only when they went into another list.
+    EXPECT_TRUE(QivRowsMovedAtDragEnd(true, false, dmShift, true));
+    EXPECT_FALSE(QivRowsMovedAtDragEnd(true, false, dmShift, false)); // dropped on a form without list
+    EXPECT_FALSE(QivRowsMovedAtDragEnd(true, true, dmShift, true));
+    EXPECT_FALSE(QivRowsMovedAtDragEnd(true, false, dmNone, true));
+    EXPECT_FALSE(QivRowsMovedAtDragEnd(false, false, dmShift, true));
+}
+
+TEST(SearchFormListRules, ItemCaptionsAndSortingNames)
+{
+    EXPECT_TRUE(QivIsAllRowsItem(QStringLiteral("Merk for webpublisering  (Alle rader)")));
+    EXPECT_TRUE(QivIsAllRowsItem(QStringLiteral("Merk  (ALLE RADER)")));
+    EXPECT_FALSE(QivIsAllRowsItem(QStringLiteral("Merk for webpublisering  (Markerte rader)")));
+    EXPECT_FALSE(QivIsAllRowsItem(QStringLiteral("Merk (Alle rader)"))); // one blank only
+    EXPECT_FALSE(QivIsAllRowsItem(QStringLiteral("Alle rader")));
+
+    EXPECT_EQ(QivOrderByOfSortChoice(0, QivSortNoneText), QStringLiteral(".NONE."));
+    EXPECT_EQ(QivOrderByOfSortChoice(1, QivSortPrimaryKeyText), QStringLiteral(".PK."));
+    EXPECT_EQ(QivOrderByOfSortChoice(3, QStringLiteral("Tittel")), QStringLiteral("Tittel"));
+    EXPECT_EQ(QivSortChoiceTextOfOrderBy(QString()), QivSortNoneText);
+    EXPECT_EQ(QivSortChoiceTextOfOrderBy(QStringLiteral(" .NONE. ")), QivSortNoneText);
+    EXPECT_EQ(QivSortChoiceTextOfOrderBy(QStringLiteral(".PK.")), QivSortPrimaryKeyText);
+    EXPECT_EQ(QivSortChoiceTextOfOrderBy(QStringLiteral("Tittel")), QStringLiteral("Tittel"));
+}
+
+// --- The form -----------------------------------------------------------------------------------
+
+// Records what the operation was run on.
+class TRecordingHandler : public TQivOperationBase {
+public:
+    void Execute(const QivRef<IQivOperationArguments>& AArguments) override
+    {
+        QStringList ids;
+        QivRef<IQivTableObjectIterator> it = AArguments->GetTargetObjects();
+        if (!it)
+            it = AArguments->GetSourceObjects();
+        for (it->First(); !it->GetEOF(); it->Next())
+            ids << it->GetID();
+        Runs << ids;
+    }
+    QList<QStringList> Runs;
+};
+
+class SearchFormLists : public SearchFormTest {
+protected:
+    // A fresh pick list of photo cards in the user's home directory, committed.
+    QivRef<TQivDBList> NewPhotoList(const QStringList& AIds)
+    {
+        auto list = TQivDBList::Create(QIVFdmMain->listSession, Controller());
+        const int home = KolvaneTest::AdminSelect(
+                             QStringLiteral("SELECT katalog_id FROM lister.katalog WHERE upper(usr) = upper('%1') AND forelder_id = 0")
+                                 .arg(QIVFdmMain->OracleDBServices()->GetLogonUsername()))
+                             .toInt();
+        list->Insert(home, 101);
+        QStringList added;
+        if (!AIds.isEmpty())
+            list->Add(101, AIds, added);
+        return list;
+    }
+    static QStringList Members(int AListId)
+    {
+        const QString joined = KolvaneTest::AdminSelect(
+            QStringLiteral("select string_agg(objekt_id::text, ',' order by objekt_id) from lister.listedata where liste_id = %1")
+                .arg(AListId));
+        return joined.isEmpty() ? QStringList() : joined.split(u',');
+    }
+    TfrmObjektRedigering* OpenList(const QivRef<IQivDBList>& AList)
+    {
+        const QList<TfrmObjektRedigering*> before = Forms();
+        Controller()->BrowseList(AList);
+        for (TfrmObjektRedigering* form : Forms())
+            if (!before.contains(form)) {
+                EXPECT_TRUE(WaitForSearch(form));
+                return form;
+            }
+        return nullptr;
+    }
+    static QStringList SortedIds(TfrmObjektRedigering* AForm)
+    {
+        QStringList ids = Ids(AForm);
+        std::sort(ids.begin(), ids.end(), [](const QString& a, const QString& b) { return a.toLongLong() < b.toLongLong(); });
+        return ids;
+    }
+    // Marks the rows with these ids (the others unmarked).
+    static void Mark(TfrmObjektRedigering* AForm, const QStringList& AIds)
+    {
+        const QStringList ids = Ids(AForm);
+        QTreeView* view = AForm->Grid1->View();
+        view->clearSelection();
+        for (const QString& id : AIds) {
+            const int row = int(ids.indexOf(id));
+            ASSERT_GE(row, 0) << id.toStdString();
+            view->selectionModel()->select(view->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+};
+
+TEST_F(SearchFormLists, AResultLayoutIsSavedLoadedMadeDefaultAndDeleted)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    const int before = form->cboLayout->count();
+    // "Lagre som..." with the sorting on a field and "Vis alle" off.
+    const int sortIndex = form->cboSortering->findText(Table(101)->MustFindFieldByName(QStringLiteral("TITTEL"))->DisplayName());
+    ASSERT_GE(sortIndex, 2);
+    form->cboSortering->setCurrentIndex(sortIndex);
+    form->chkUseOuterJoins->setChecked(false);
+    user->AnswerText(QStringLiteral("Til utstillinga"));
+    form->acSaveLayoutAs->trigger();
+    ASSERT_TRUE(form->CurrentLayoutInfo());
+    const int id = form->CurrentLayoutInfo()->GetID();
+    EXPECT_EQ(form->cboLayout->count(), before + 1);
+    EXPECT_EQ(form->cboLayout->currentText(), QStringLiteral("Til utstillinga"));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select sortering from qiv_metadata.skjema__felt_oppsett where felt_oppsett_id = %1").arg(id)),
+              form->cboSortering->itemText(sortIndex));
+
+    // Made default: a second form, on a session of its own, opens with it.
+    form->acSetAsDefault->trigger();
+    TfrmObjektRedigering* second = Open(101);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->cboLayout->currentText(), QStringLiteral("Til utstillinga"));
+    EXPECT_EQ(second->cboSortering->currentIndex(), sortIndex);
+    EXPECT_FALSE(second->chkUseOuterJoins->isChecked());
+
+    // "Lagre" updates the same layout.
+    form->cboSortering->setCurrentIndex(1);
+    form->acSaveLayout->trigger();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select sortering from qiv_metadata.skjema__felt_oppsett where felt_oppsett_id = %1").arg(id)),
+              QStringLiteral(".PK."));
+
+    // "Slette", after the question; No leaves it.
+    user->AnswerButton(QivButton::No);
+    form->acDeleteLayout->trigger();
+    EXPECT_EQ(form->cboLayout->count(), before + 1);
+    user->AnswerButton(QivButton::Yes);
+    form->acDeleteLayout->trigger();
+    EXPECT_EQ(form->cboLayout->count(), before);
+    EXPECT_EQ(form->cboLayout->findData(id), -1);
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from qiv_metadata.skjema__felt_oppsett where felt_oppsett_id = %1").arg(id)),
+              QStringLiteral("0"));
+    if (before == 0) {
+        EXPECT_FALSE(form->CurrentLayoutInfo());
+        // "Lagre" without a layout asks for a name.
+        user->AnswerText(QString(), false);
+        form->acSaveLayout->trigger();
+        EXPECT_EQ(user->Prompts().last(), QStringLiteral("Navn for layout:"));
+    } else {
+        EXPECT_EQ(form->cboLayout->currentIndex(), 0);
+    }
+}
+
+// "Rediger søkeoppsett" opens the layout editor of the form's table, not waited for.
+TEST_F(SearchFormLists, EditSearchLayoutsOpensTheLayoutEditorOfTheTable)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    form->acEditSearchTreeLayouts->trigger();
+    TfrmSearchTreeLayoutEditor* editor = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<TfrmSearchTreeLayoutEditor*>(w); e && e->isVisible())
+            editor = e;
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->DataSet()->FieldByName(QStringLiteral("TYPE_ID"))->AsInteger(), 101);
+    EXPECT_TRUE(editor->close());
+}
+
+TEST_F(SearchFormLists, MarkingATableRowMarksItsFieldsAfterTheMessage)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    QTreeWidget* tree = form->treelistColumns;
+    QTreeWidgetItem* table = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->childCount() >= 2 && (*it)->parent() == nullptr) {
+            table = *it;
+            break;
+        }
+    ASSERT_TRUE(table);
+    tree->setCurrentItem(table);
+    user->Clear();
+    user->AnswerButton(QStringLiteral("&Ok"));
+    table->setCheckState(1, Qt::Checked);
+    ASSERT_TRUE(WaitUntil([&] { return user->Messages().size() == 1; }));
+    EXPECT_EQ(user->Messages().first().Caption, QStringLiteral("Marker mange"));
+    EXPECT_EQ(user->Messages().first().Text, QStringLiteral("Denne operasjonen markerer alle felt under dette hovedfeltet"));
+    for (int i = 0; i < table->childCount(); ++i)
+        EXPECT_EQ(table->child(i)->checkState(1), Qt::Checked);
+    // One field unmarked: its table row is undetermined, and so is every row above it.
+    QTreeWidgetItem* field = table->child(0);
+    tree->setCurrentItem(field);
+    field->setCheckState(1, Qt::Unchecked);
+    EXPECT_EQ(table->checkState(1), Qt::PartiallyChecked);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(user->Messages().size(), 1); // a field row asks nothing
+}
+
+TEST_F(SearchFormLists, IdsCopiedFromOneListFormArePastedIntoAnother)
+{
+    auto from = NewPhotoList({QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")});
+    auto to = NewPhotoList({QStringLiteral("20")});
+    TfrmObjektRedigering* source = OpenList(from);
+    TfrmObjektRedigering* target = OpenList(to);
+    ASSERT_TRUE(source && target);
+    EXPECT_EQ(Ids(target), QStringList{QStringLiteral("20")});
+    Mark(source, {QStringLiteral("10"), QStringLiteral("20")});
+    source->CopyMarkedRows();
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(mime);
+    // Both the objects and the rows as text.
+    EXPECT_TRUE(mime->hasFormat(TQivTableObjectsClipboardObject::MimeType()));
+    EXPECT_EQ(mime->text().count(QStringLiteral("\r\n")), 2);
+    EXPECT_TRUE(mime->text().contains(QStringLiteral("10")));
+
+    // Pasting: the list takes the new one, and it shows without a new search, with its own ROWID.
+    target->PasteFromClipboard();
+    EXPECT_EQ(Members(to->GetListId()), (QStringList{QStringLiteral("10"), QStringLiteral("20")}));
+    EXPECT_EQ(SortedIds(target), (QStringList{QStringLiteral("10"), QStringLiteral("20")}));
+    const QString rowId = KolvaneTest::AdminSelect(QStringLiteral("select rowid from foto_solgran.fotoark where fotoark_id = 10"));
+    TOracleDataSet* ds = target->OracleDataSet1;
+    bool found = false;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        if (target->GetCurrentID() == QStringLiteral("10")) {
+            EXPECT_EQ(ds->RowId(), rowId);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+
+    // A form without list does not take the paste; one with a list of another table's objects has none to take.
+    TfrmObjektRedigering* plain = Open(101);
+    ASSERT_TRUE(plain);
+    Search(plain);
+    TQivActionPaste paste;
+    plain->Grid1->View()->setFocus();
+    plain->GridActionHandler->UpdateAction(&paste, plain->Grid1->View());
+    EXPECT_FALSE(paste.isEnabled());
+    target->GridActionHandler->UpdateAction(&paste, target->Grid1->View());
+    EXPECT_TRUE(paste.isEnabled());
+
+    // Cut: after the confirmation the marked rows leave the list (and are on the clipboard).
+    Mark(source, {QStringLiteral("30")});
+    user->AnswerButton(QStringLiteral("&Slett"));
+    source->CutMarkedRows();
+    EXPECT_EQ(user->Messages().last().Caption, QStringLiteral("Slett fra liste"));
+    EXPECT_EQ(Members(from->GetListId()), (QStringList{QStringLiteral("10"), QStringLiteral("20")}));
+    EXPECT_EQ(SortedIds(source), (QStringList{QStringLiteral("10"), QStringLiteral("20")}));
+}
+
+TEST_F(SearchFormLists, RowsDraggedOntoANavigatorListOrAFormMoveOnlyIntoALists)
+{
+    auto from = NewPhotoList({QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")});
+    TfrmObjektRedigering* source = OpenList(from);
+    ASSERT_TRUE(source);
+
+    // Onto a form of the same table without list: it shows the objects; with Shift nothing leaves the list.
+    TfrmObjektRedigering* plain = Open(101);
+    ASSERT_TRUE(plain);
+    Search(plain);
+    Mark(source, {QStringLiteral("10")});
+    QPointer<TQivTableObjectsDragObject_FromBrowser> drag = source->CreateRowsDragObject();
+    ASSERT_TRUE(drag);
+    EXPECT_FALSE(source->AcceptsRowsDrag(drag)); // not onto itself
+    ASSERT_TRUE(plain->AcceptsRowsDrag(drag));
+    plain->DropRows(drag, QPoint());
+    ASSERT_TRUE(WaitForSearch(plain));
+    EXPECT_EQ(Ids(plain), QStringList{QStringLiteral("10")});
+    source->EndRowsDrag(drag, dmShift);
+    EXPECT_EQ(Members(from->GetListId()).size(), 3);
+
+    // Onto a list of the navigator, with Shift: the rows move.
+    auto navigatorList = NewPhotoList({});
+    TQivDBSelectionRootDirectoryObject* selection = QIVFdmMain->ExplorerRoot()->SelectionRoot();
+    TQivDBSelectionObject* node = selection->GetSelectionObjectFromId(navigatorList->GetListId());
+    ASSERT_TRUE(node);
+    Mark(source, {QStringLiteral("20"), QStringLiteral("30")});
+    drag = source->CreateRowsDragObject();
+    ASSERT_TRUE(node->HandlesDraggedObjects(drag, {}));
+    TQivDirectoryOperation add(QivExplorerMenuAddToList, QString());
+    node->DoDropOperation(nullptr, &add, drag);
+    source->EndRowsDrag(drag, dmShift);
+    EXPECT_EQ(Members(navigatorList->GetListId()), (QStringList{QStringLiteral("20"), QStringLiteral("30")}));
+    EXPECT_EQ(Members(from->GetListId()), QStringList{QStringLiteral("10")});
+    EXPECT_EQ(Ids(source), QStringList{QStringLiteral("10")});
+
+    // Onto another list form: the list takes them and shows them; without Shift they stay.
+    auto other = NewPhotoList({QStringLiteral("40")});
+    TfrmObjektRedigering* target = OpenList(other);
+    ASSERT_TRUE(target);
+    Mark(source, {QStringLiteral("10")});
+    drag = source->CreateRowsDragObject();
+    ASSERT_TRUE(target->AcceptsRowsDrag(drag));
+    target->DropRows(drag, QPoint());
+    EXPECT_TRUE(drag->AddedToList());
+    source->EndRowsDrag(drag, dmNone);
+    EXPECT_EQ(Members(other->GetListId()), (QStringList{QStringLiteral("10"), QStringLiteral("40")}));
+    EXPECT_EQ(SortedIds(target), (QStringList{QStringLiteral("10"), QStringLiteral("40")}));
+    EXPECT_EQ(Members(from->GetListId()), QStringList{QStringLiteral("10")});
+}
+
+TEST_F(SearchFormLists, ARowOperationRunsOnMarkedOrOnAllRows)
+{
+    auto handler = std::make_shared<TRecordingHandler>();
+    ASSERT_TRUE(Controller()->MetaData()->GetOperationSystem()->RegisterOperationHandler(
+        QStringLiteral("FOTO_SOLGRAN"), QStringLiteral("FOTOARK"), QStringLiteral("MERK_WEBPUBLISERING"), handler));
+    auto list = NewPhotoList({QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")});
+    TfrmObjektRedigering* form = OpenList(list);
+    ASSERT_TRUE(form);
+    QStringList captions;
+    QAction* marked = nullptr;
+    QAction* all = nullptr;
+    for (QAction* item : form->popmOperationsOnRows->actions()) {
+        captions << item->text();
+        if (item->text() == QStringLiteral("Merk for webpublisering  (Markerte rader)"))
+            marked = item;
+        if (item->text() == QStringLiteral("Merk for webpublisering  (Alle rader)"))
+            all = item;
+    }
+    ASSERT_TRUE(marked && all) << captions.join(u'|').toStdString();
+    EXPECT_EQ(form->Grid1->View()->contextMenuPolicy(), Qt::CustomContextMenu);
+
+    Mark(form, {QStringLiteral("20")});
+    form->RunOperationOnRows(marked);
+    ASSERT_EQ(handler->Runs.size(), 1);
+    EXPECT_EQ(handler->Runs[0], QStringList{QStringLiteral("20")});
+
+    // All rows: No does nothing, Yes runs on every row.
+    user->AnswerButton(QivButton::No);
+    form->RunOperationOnRows(all);
+    EXPECT_EQ(handler->Runs.size(), 1);
+    user->AnswerButton(QivButton::Yes);
+    form->RunOperationOnRows(all);
+    ASSERT_EQ(handler->Runs.size(), 2);
+    QStringList ran = handler->Runs[1];
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")}));
+    EXPECT_EQ(Ids(form).size(), 3);
+}
+
+TEST_F(SearchFormLists, MarkedRowsAreExported)
+{
+    auto list = NewPhotoList({QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")});
+    TfrmObjektRedigering* form = OpenList(list);
+    ASSERT_TRUE(form);
+    form->btnGroupMode->setChecked(true);
+    Mark(form, {QStringLiteral("10"), QStringLiteral("30")});
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("markerte.html"));
+    user->AnswerForm<TQivSaveFileRequest>([&](TQivSaveFileRequest& ARequest) {
+        ARequest.FileName = file;
+        return true;
+    });
+    form->acSaveSelectedAsHTML->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(file); }));
+    QFile html(file);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(html.readAll());
+    const QString title10 = KolvaneTest::AdminSelect(QStringLiteral("select tittel from foto_solgran.fotoark where fotoark_id = 10"));
+    const QString title20 = KolvaneTest::AdminSelect(QStringLiteral("select tittel from foto_solgran.fotoark where fotoark_id = 20"));
+    if (!title10.isEmpty() && title10 != title20) {
+        EXPECT_TRUE(text.contains(title10.toHtmlEscaped()));
+        EXPECT_FALSE(text.contains(title20.toHtmlEscaped()));
+    }
+}
+
+} // namespace
