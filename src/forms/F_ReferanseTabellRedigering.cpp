@@ -4,6 +4,7 @@
 #include "basis/L1misc.h"
 #include "basis/QIV_ExplorerViewer.h"
 #include "basis/QIV_Interaction.h"
+#include "basis/QIV_MenuMerge.h"
 #include "forms/D_L1ExpressGridExport.h"
 #include "forms/QIV_ExpressGrid.h"
 #include "forms/QIV_MetaData_ExpressGrid.h"
@@ -27,7 +28,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPlainTextEdit>
@@ -89,16 +90,18 @@ TfrmReferanseTabellRedigering::TfrmReferanseTabellRedigering(QWidget* AParent) :
     acAngre = Action(this, QStringLiteral("acAngre"), QStringLiteral("Angre"));
     acNyRad = Action(this, QStringLiteral("acNyRad"), QStringLiteral("Ny rad"), QKeySequence(Qt::CTRL | Qt::Key_N));
 
-    auto* menu = new QMenuBar(this);
-    QMenu* search = menu->addMenu(QStringLiteral("Søk"));
+    // Its menus stand in the main window's menu bar while it is the active window.
+    QMenu* search = new QMenu(QStringLiteral("Søk"), this);
     search->addAction(acExecuteSearch);
     search->addAction(acAdjustColumnsWidth);
-    QMenu* exportMenu = menu->addMenu(QStringLiteral("Eksportere resultat"));
+    QMenu* exportMenu = new QMenu(QStringLiteral("Eksportere resultat"), this);
     exportMenu->addAction(acSaveAllAsHTML);
     exportMenu->addAction(acSaveSelectedAsHTML);
     exportMenu->addAction(acSaveAllAsXLS);
     exportMenu->addAction(acSaveSelectedAsXLS);
-    layout->setMenuBar(menu);
+    for (QMenu* m : {search, exportMenu})
+        QivSetMenuGroupIndex(m, 40);
+    QivSetMergedMenus(this, {search, exportMenu});
 
     // The top panel.
     auto* top = new QToolBar(this);

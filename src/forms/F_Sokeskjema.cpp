@@ -3,6 +3,7 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/L1misc.h"
 #include "basis/QIV_DatasetThread.h"
+#include "basis/QIV_MenuMerge.h"
 #include "basis/QIV_Interaction.h"
 #include "forms/D_L1ExpressGridExport.h"
 #include "forms/Fra_ApplicationInfo.h"
@@ -30,7 +31,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenuBar>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QSplitter>
@@ -165,23 +166,23 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    // The menus the form brings into the main window (group 40).
-    MainMenu = new QMenuBar(this);
-    mnuSok = MainMenu->addMenu(QStringLiteral("Søk"));
+    // The menus the form brings into the main window's menu bar while it is the active window
+    // (group 40).
+    mnuSok = new QMenu(QStringLiteral("Søk"), this);
     mnuSok->addAction(acExecuteSearch);
     mnuSok->addAction(acAdjustColumnsWidth);
     QAction* count = mnuSok->addAction(QStringLiteral("Tell poster i søkeresultatet"));
     connect(count, &QAction::triggered, acCountDistinctObjects, &QAction::trigger);
-    mnuEksport = MainMenu->addMenu(QStringLiteral("Eksportere resultat"));
+    mnuEksport = new QMenu(QStringLiteral("Eksportere resultat"), this);
     mnuEksport->addAction(acSaveAllAsHTML);
     mnuEksport->addAction(acSaveSelectedAsHTML);
     mnuEksport->addAction(acSaveAllAsXLS);
     mnuEksport->addAction(acSaveSelectedAsXLS);
-    mnuRapporter = MainMenu->addMenu(QStringLiteral("Rapporter"));
+    mnuRapporter = new QMenu(QStringLiteral("Rapporter"), this);
     mnuRapporter->menuAction()->setVisible(false);
     for (QMenu* menu : {mnuSok, mnuEksport, mnuRapporter})
-        menu->setProperty("qivMenuGroup", 40);
-    outer->setMenuBar(MainMenu);
+        QivSetMenuGroupIndex(menu, 40);
+    QivSetMergedMenus(this, {mnuSok, mnuEksport, mnuRapporter});
 
     PageControl2 = new QTabWidget(this);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));

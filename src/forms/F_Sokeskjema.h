@@ -28,7 +28,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
-class QMenuBar;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -203,7 +202,6 @@ public:
     void RunOperationOnRows(QAction* AItem);
 
     // The controls, by the form's own names.
-    QMenuBar* MainMenu = nullptr;
     QMenu* mnuSok = nullptr;
     QMenu* mnuEksport = nullptr;
     QMenu* mnuRapporter = nullptr;

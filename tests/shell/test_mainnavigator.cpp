@@ -12,6 +12,7 @@
 #include "shell/QIVF_FMain.h"
 #include "shell/QIV_ExplorerOutBar.h"
 
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
@@ -294,6 +295,15 @@ TEST_F(MainNavigatorTest, ToolsExplorerAndTheDropDownsOfTheListButtons)
         if (a->text() == QStringLiteral("Bryllup"))
             a->trigger();
     EXPECT_EQ(Windows().last(), QStringLiteral("list Bryllup"));
+    // The search form's menus stand in the main window's menu bar, between its own, while the
+    // form is the active window.
+    QStringList menus;
+    for (QAction* a : main->menuBar()->actions())
+        if (a->isVisible())
+            menus << a->text();
+    EXPECT_TRUE(menus.contains(QStringLiteral("Søk"))) << menus.join(u',').toStdString();
+    EXPECT_TRUE(menus.contains(QStringLiteral("Eksportere resultat"))) << menus.join(u',').toStdString();
+    EXPECT_TRUE(menus.contains(QStringLiteral("&Arkiv"))) << menus.join(u',').toStdString();
 
     // The save button's drop-down: the pick lists among them, which wait for a window that saves.
     emit main->PMSavedLists->aboutToShow();
