@@ -1,5 +1,7 @@
 #include "basis/QIV_ExplorerForm.h"
 
+#include "basis/QIV_MenuMerge.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
@@ -72,7 +74,8 @@ TQivDirectoryExplorer::TQivDirectoryExplorer(QObject* AOwner) : QWidget(nullptr)
     // Menu
     FMainMenu = new QMenuBar(this);
     FExplorerMenu = FMainMenu->addMenu(QStringLiteral("Utforsker"));
-    FExplorerMenu->setProperty("qivMenuGroup", 30);
+    QivSetMenuGroupIndex(FExplorerMenu, 30);
+    QivSetMergedMenus(this, {FExplorerMenu});
     FMenuItemViewToolbar = FExplorerMenu->addAction(QStringLiteral("Knapperad"));
     FMenuItemViewToolbar->setCheckable(true);
     connect(FMenuItemViewToolbar, &QAction::triggered, this, [this] { SetOptions(FOptions ^ eoToolBar); });
@@ -236,8 +239,15 @@ void TQivDirectoryExplorer::SetOptions(TQivDirectoryExplorerOptions AValue)
     FMenuItemViewToolbar->setChecked(AValue & eoToolBar);
     for (QAction* item : FMainMenu->actions())
         item->setVisible(AValue & eoMenu);
-    FMainMenu->setVisible(AValue & eoMenu);
+    FMainMenu->setVisible((AValue & eoMenu) && !qobject_cast<QMdiSubWindow*>(parentWidget()));
     FFilterPanel->setVisible(AValue & eoFilterBar);
+}
+
+bool TQivDirectoryExplorer::event(QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::ParentChange && FMainMenu)
+        FMainMenu->setVisible((FOptions & eoMenu) && !qobject_cast<QMdiSubWindow*>(parentWidget()));
+    return QWidget::event(AEvent);
 }
 
 void TQivDirectoryExplorer::SetExplorerCaption(const QString& AValue)

@@ -140,6 +140,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
+    // As an MDI child the explorer's menu stands in the main window's menu bar, not its own.
+    bool event(QEvent* AEvent) override;
 
 private:
     void BuildFilterPanel();

@@ -271,6 +271,13 @@ TEST_F(MainNavigatorTest, ToolsExplorerAndTheDropDownsOfTheListButtons)
     ASSERT_EQ(Windows(), QStringList{QStringLiteral("explorer")});
     auto* explorer = qobject_cast<TQivDirectoryExplorer*>(main->MDIChildren().first()->widget());
     EXPECT_EQ(explorer->Directory(), root());
+    // Its menu, when shown, stands in the main window's menu bar, not in one of its own.
+    explorer->SetOptions(explorer->Options() | eoMenu);
+    EXPECT_FALSE(explorer->MainMenu()->isVisible());
+    bool merged = false;
+    for (QAction* a : main->menuBar()->actions())
+        merged = merged || (a->isVisible() && a->text() == QStringLiteral("Utforsker"));
+    EXPECT_TRUE(merged);
     auto* registrering = selection()->GetDirectoryFromId(DirId(QStringLiteral("Registrering")));
     EXPECT_TRUE(Run(registrering, QivDirectoryOperationExplore));
     EXPECT_EQ(Windows().size(), 1);
