@@ -347,7 +347,7 @@ TEST_F(DBListOpenDialog, ShowsItsWindowWithDirectoriesAndLists)
         form->DetailBtn->click();
         form->show();
         form->resize(520, 360);
-        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
         if (!qEnvironmentVariableIsEmpty("KOLVANE_TEST_PICTURES"))
             form->grab().save(qEnvironmentVariable("KOLVANE_TEST_PICTURES") + QStringLiteral("/listeopning.png"));
         EXPECT_FALSE(form->Content->isHeaderHidden());
