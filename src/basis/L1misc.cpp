@@ -1,9 +1,11 @@
 #include "basis/L1misc.h"
 #include "basis/QIV_Interaction.h"
 #include "platform/common/QivException.h"
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -30,6 +32,18 @@ void L1ShowForm(QWidget* AForm)
         AForm->showNormal();
     else
         AForm->show();
+}
+
+QAction* QivNewFormAction(QWidget* AForm, const QString& AName, const QString& AText, const QKeySequence& AShortcut)
+{
+    auto* action = new QAction(AText, AForm);
+    action->setObjectName(AName);
+    if (!AShortcut.isEmpty()) {
+        action->setShortcut(AShortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        AForm->addAction(action);
+    }
+    return action;
 }
 
 QMdiSubWindow* QivShowAsMdiChild(QWidget* AForm, const QSize& ASize)

@@ -8,6 +8,8 @@
 #include <QStatusBar>
 #include <QString>
 
+class QAction;
+class QKeySequence;
 class QLineEdit;
 class QMdiSubWindow;
 class QWidget;
@@ -20,6 +22,9 @@ void L1ShowForm(QWidget* AForm);
 // there is none), in the given size, and answers the MDI window that frames it (null when none).
 // Closing the frame closes the form, and the form may refuse; a closed form is freed.
 QMdiSubWindow* QivShowAsMdiChild(QWidget* AForm, const QSize& ASize);
+// An action of a form, named for tests and settings; with a shortcut it is the form's own, working
+// while the focus is anywhere inside it (so two forms side by side never take each other's keys).
+QAction* QivNewFormAction(QWidget* AForm, const QString& AName, const QString& AText, const QKeySequence& AShortcut = {});
 void L1ClearEdits(const QList<QLineEdit*>& AEdits);
 // Yes gives true, No false; Cancel aborts the running operation silently (EAbort).
 bool L1AskYesNoCancel(const QString& AMessage);

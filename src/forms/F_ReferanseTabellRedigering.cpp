@@ -57,18 +57,6 @@ QToolButton* ToolButton(QWidget* AParent, const QString& AName, const QString& A
     return button;
 }
 
-QAction* Action(QWidget* AParent, const QString& AName, const QString& AText, const QKeySequence& AShortcut = {})
-{
-    auto* action = new QAction(AText, AParent);
-    action->setObjectName(AName);
-    if (!AShortcut.isEmpty()) {
-        action->setShortcut(AShortcut);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        AParent->addAction(action);
-    }
-    return action;
-}
-
 } // namespace
 
 TfrmReferanseTabellRedigering::TfrmReferanseTabellRedigering(QWidget* AParent) : QWidget(AParent)
@@ -79,16 +67,16 @@ TfrmReferanseTabellRedigering::TfrmReferanseTabellRedigering(QWidget* AParent) :
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    acExecuteSearch = Action(this, QStringLiteral("acExecuteSearch"), QStringLiteral("Utfør søk"), QKeySequence(Qt::Key_F5));
-    acClearSearchValues = Action(this, QStringLiteral("acClearSearchValues"), QStringLiteral("Blank søk"));
-    acAdjustColumnsWidth = Action(this, QStringLiteral("acAdjustColumnsWidth"), QStringLiteral("Tilpass kolonnebredder"));
-    acSaveSelectedAsHTML = Action(this, QStringLiteral("acSaveSelectedAsHTML"), QStringLiteral("Lagre markerte som HTML"));
-    acSaveAllAsHTML = Action(this, QStringLiteral("acSaveAllAsHTML"), QStringLiteral("Lagre alle som HTML"));
-    acSaveSelectedAsXLS = Action(this, QStringLiteral("acSaveSelectedAsXLS"), QStringLiteral("Lagre markerte som Excel regneark"));
-    acSaveAllAsXLS = Action(this, QStringLiteral("acSaveAllAsXLS"), QStringLiteral("Lagre alle som Excel regneark"));
-    acLagre = Action(this, QStringLiteral("acLagre"), QStringLiteral("Lagre"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    acAngre = Action(this, QStringLiteral("acAngre"), QStringLiteral("Angre"));
-    acNyRad = Action(this, QStringLiteral("acNyRad"), QStringLiteral("Ny rad"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    acExecuteSearch = QivNewFormAction(this, QStringLiteral("acExecuteSearch"), QStringLiteral("Utfør søk"), QKeySequence(Qt::Key_F5));
+    acClearSearchValues = QivNewFormAction(this, QStringLiteral("acClearSearchValues"), QStringLiteral("Blank søk"));
+    acAdjustColumnsWidth = QivNewFormAction(this, QStringLiteral("acAdjustColumnsWidth"), QStringLiteral("Tilpass kolonnebredder"));
+    acSaveSelectedAsHTML = QivNewFormAction(this, QStringLiteral("acSaveSelectedAsHTML"), QStringLiteral("Lagre markerte som HTML"));
+    acSaveAllAsHTML = QivNewFormAction(this, QStringLiteral("acSaveAllAsHTML"), QStringLiteral("Lagre alle som HTML"));
+    acSaveSelectedAsXLS = QivNewFormAction(this, QStringLiteral("acSaveSelectedAsXLS"), QStringLiteral("Lagre markerte som Excel regneark"));
+    acSaveAllAsXLS = QivNewFormAction(this, QStringLiteral("acSaveAllAsXLS"), QStringLiteral("Lagre alle som Excel regneark"));
+    acLagre = QivNewFormAction(this, QStringLiteral("acLagre"), QStringLiteral("Lagre"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    acAngre = QivNewFormAction(this, QStringLiteral("acAngre"), QStringLiteral("Angre"));
+    acNyRad = QivNewFormAction(this, QStringLiteral("acNyRad"), QStringLiteral("Ny rad"), QKeySequence(Qt::CTRL | Qt::Key_N));
 
     // Its menus stand in the main window's menu bar while it is the active window.
     QMenu* search = new QMenu(QStringLiteral("Søk"), this);

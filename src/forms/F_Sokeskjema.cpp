@@ -45,18 +45,6 @@
 
 namespace {
 
-QAction* NewAction(QWidget* AForm, const QString& AName, const QString& AText, const QKeySequence& AShortcut = {})
-{
-    auto* action = new QAction(AText, AForm);
-    action->setObjectName(AName);
-    if (!AShortcut.isEmpty()) {
-        action->setShortcut(AShortcut);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        AForm->addAction(action);
-    }
-    return action;
-}
-
 QToolButton* ActionButton(QWidget* AParent, QAction* AAction, const QString& AName = QString())
 {
     auto* button = new QToolButton(AParent);
@@ -137,30 +125,30 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
     resize(910, 648);
 
     // Actions
-    acExecuteSearch = NewAction(this, QStringLiteral("acExecuteSearch"), QStringLiteral("Utfør søk"), Qt::Key_F5);
-    acClearSearchValues = NewAction(this, QStringLiteral("acClearSearchValues"), QStringLiteral("Blank søk"));
-    acTerminateQuery = NewAction(this, QStringLiteral("acTerminateQuery"), QStringLiteral("Stopp"));
+    acExecuteSearch = QivNewFormAction(this, QStringLiteral("acExecuteSearch"), QStringLiteral("Utfør søk"), Qt::Key_F5);
+    acClearSearchValues = QivNewFormAction(this, QStringLiteral("acClearSearchValues"), QStringLiteral("Blank søk"));
+    acTerminateQuery = QivNewFormAction(this, QStringLiteral("acTerminateQuery"), QStringLiteral("Stopp"));
     acTerminateQuery->setEnabled(false);
     acAdjustColumnsWidth =
-        NewAction(this, QStringLiteral("acAdjustColumnsWidth"), QStringLiteral("Tilpass kolonnebredder"));
-    acExpandAllNodes = NewAction(this, QStringLiteral("acExpandAllNodes"), QStringLiteral("Ekspander alle"));
-    acCollapseAllNodes = NewAction(this, QStringLiteral("acCollapseAllNodes"), QStringLiteral("Kollaps alle"));
-    acVisningsmodus = NewAction(this, QStringLiteral("acVisningsmodus"), QStringLiteral("Tabell og objekt sammen"));
+        QivNewFormAction(this, QStringLiteral("acAdjustColumnsWidth"), QStringLiteral("Tilpass kolonnebredder"));
+    acExpandAllNodes = QivNewFormAction(this, QStringLiteral("acExpandAllNodes"), QStringLiteral("Ekspander alle"));
+    acCollapseAllNodes = QivNewFormAction(this, QStringLiteral("acCollapseAllNodes"), QStringLiteral("Kollaps alle"));
+    acVisningsmodus = QivNewFormAction(this, QStringLiteral("acVisningsmodus"), QStringLiteral("Tabell og objekt sammen"));
     acVisningsmodus->setCheckable(true);
     acVisningsmodus->setToolTip(QStringLiteral("Vis objektet under tabellen, eller hver på sin side"));
-    acCountDistinctObjects = NewAction(this, QStringLiteral("acCountDistinctObjects"), QStringLiteral("Tell poster"));
+    acCountDistinctObjects = QivNewFormAction(this, QStringLiteral("acCountDistinctObjects"), QStringLiteral("Tell poster"));
     acCountDistinctObjects->setToolTip(QStringLiteral("Tell antall unike poster/objekter"));
-    acSwitchViews = NewAction(this, QStringLiteral("acSwitchViews"), QStringLiteral("Bytt visning"), Qt::Key_F6);
-    acSaveAllAsHTML = NewAction(this, QStringLiteral("acSaveAllAsHTML"), QStringLiteral("Lagre alle som HTML"));
+    acSwitchViews = QivNewFormAction(this, QStringLiteral("acSwitchViews"), QStringLiteral("Bytt visning"), Qt::Key_F6);
+    acSaveAllAsHTML = QivNewFormAction(this, QStringLiteral("acSaveAllAsHTML"), QStringLiteral("Lagre alle som HTML"));
     acSaveSelectedAsHTML =
-        NewAction(this, QStringLiteral("acSaveSelectedAsHTML"), QStringLiteral("Lagre markerte som HTML"));
-    acSaveAllAsXLS = NewAction(this, QStringLiteral("acSaveAllAsXLS"), QStringLiteral("Lagre alle som Excel regneark"));
+        QivNewFormAction(this, QStringLiteral("acSaveSelectedAsHTML"), QStringLiteral("Lagre markerte som HTML"));
+    acSaveAllAsXLS = QivNewFormAction(this, QStringLiteral("acSaveAllAsXLS"), QStringLiteral("Lagre alle som Excel regneark"));
     acSaveSelectedAsXLS =
-        NewAction(this, QStringLiteral("acSaveSelectedAsXLS"), QStringLiteral("Lagre markerte som Excel regneark"));
+        QivNewFormAction(this, QStringLiteral("acSaveSelectedAsXLS"), QStringLiteral("Lagre markerte som Excel regneark"));
     acRefreshResultlayoutList =
-        NewAction(this, QStringLiteral("acRefreshResultlayoutList"), QStringLiteral("Oppdater lista"));
+        QivNewFormAction(this, QStringLiteral("acRefreshResultlayoutList"), QStringLiteral("Oppdater lista"));
     acRefreshSearchTreeLayoutList =
-        NewAction(this, QStringLiteral("acRefreshSearchTreeLayoutList"), QStringLiteral("Oppdater lista"));
+        QivNewFormAction(this, QStringLiteral("acRefreshSearchTreeLayoutList"), QStringLiteral("Oppdater lista"));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
