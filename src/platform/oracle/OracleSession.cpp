@@ -138,7 +138,54 @@ void TPgResult::reset(pg_result* r)
 
 // --- TOracleSession ---------------------------------------------------------------------------
 
-TOracleSession::TOracleSession(QObject* owner) : QObject(owner) {}
+// ---------------------------------------------------------------------------------------------
+// The statement log
+
+void TOracleStatementLog::Add(TOracleLoggedStatement AStatement)
+{
+    QMutexLocker lock(&fLock);
+    fStatements.append(std::move(AStatement));
+}
+
+QVector<TOracleLoggedStatement> TOracleStatementLog::Statements() const
+{
+    QMutexLocker lock(&fLock);
+    return fStatements;
+}
+
+int TOracleStatementLog::Count() const
+{
+    QMutexLocker lock(&fLock);
+    return int(fStatements.size());
+}
+
+void TOracleStatementLog::Clear()
+{
+    QMutexLocker lock(&fLock);
+    fStatements.clear();
+}
+
+namespace {
+
+std::atomic<quint64> gSessionSerial{0};
+QMutex gNewSessionLogLock;
+std::shared_ptr<TOracleStatementLog> gNewSessionLog;
+
+} // namespace
+
+void TOracleSession::SetStatementLogOfNewSessions(std::shared_ptr<TOracleStatementLog> log)
+{
+    QMutexLocker lock(&gNewSessionLogLock);
+    gNewSessionLog = std::move(log);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TOracleSession::TOracleSession(QObject* owner) : QObject(owner), fSerial(++gSessionSerial)
+{
+    QMutexLocker lock(&gNewSessionLogLock);
+    fStatementLog = gNewSessionLog;
+}
 
 TOracleSession::~TOracleSession()
 {
