@@ -237,7 +237,10 @@ QByteArray TOracleSession::ConnInfo() const
     }
     QString schema = fUsername.trimmed().toLower();
     // The quoting of values written into statements relies on standard_conforming_strings.
-    QString options = QStringLiteral("-c search_path=%1 -c DateStyle=German,DMY -c standard_conforming_strings=on")
+    // Statements are not compiled to machine code: the program's statements are short, and the
+    // planner's estimates over the rights-checking views are so far above what they cost that
+    // compiling (tens of milliseconds) would take many times longer than running them.
+    QString options = QStringLiteral("-c search_path=%1 -c DateStyle=German,DMY -c standard_conforming_strings=on -c jit=off")
                           .arg(searchPathFor(schema).remove(QLatin1Char(' ')));
     parts << QStringLiteral("user=") + quote(fUsername.trimmed().toUpper());
     parts << QStringLiteral("password=") + quote(fPassword);

@@ -1107,6 +1107,14 @@ TEST_F(LayerTest, PipeMessagesArriveWithTheirItems)
     EXPECT_FALSE(session.ReceivePipeMessage(pipe, 0, items));
 }
 
+// The planner's estimates over the rights-checking views are far above what their statements
+// cost; compiling them to machine code would take many times longer than running them.
+TEST_F(LayerTest, StatementsAreNotCompiledToMachineCode)
+{
+    TOracleSession::TExecResult r = session.ExecuteNative(QByteArrayLiteral("SHOW jit"), {}, false);
+    EXPECT_STREQ(PQgetvalue(r.result.get(), 0, 0), "off");
+}
+
 TEST_F(LayerTest, ClientEncodingIsTheConnections)
 {
     EXPECT_EQ(session.ClientEncoding(), QStringLiteral("UTF8"));
