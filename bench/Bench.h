@@ -27,6 +27,10 @@ long BenchCurrentRssKiB();
 // Gives freed memory back and starts a new peak from what the process holds now.
 void BenchResetPeakRss();
 
+// Makes the user KOLVANE_YTING with 10 000 saved lists (db/generate_lists.sql) in this process's
+// database, unless it is there already.
+void BenchEnsureListUser();
+
 struct pg_conn;
 // A libpq connection of this process as the tests' everyday user, with the session's search path
 // (the comparison of the layer's statements).

@@ -56,6 +56,16 @@ void BenchResetPeakRss()
         f.write("5");
 }
 
+void BenchEnsureListUser()
+{
+    if (KolvaneTest::AdminSelect(QStringLiteral("select count(*) from lister.liste where usr = 'KOLVANE_YTING'")).toInt() >= 10000)
+        return;
+    QFile f(QStringLiteral(KOLVANE_SOURCE_DIR "/db/generate_lists.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("db/generate_lists.sql is missing");
+    KolvaneTest::AdminExec(QString::fromUtf8(f.readAll()));
+}
+
 pg_conn* BenchLibpqConnect()
 {
     const auto logon = KolvaneTest::MainUser();

@@ -11,7 +11,6 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <stdexcept>
 
 namespace {
@@ -92,12 +91,7 @@ int PlainQueries(TOracleSession* ASession, int AHome, int AProject, int ABig)
 
 KOLVANE_BENCH(lists_tree)
 {
-    if (KolvaneTest::AdminSelect(QStringLiteral("select count(*) from lister.liste where usr = 'KOLVANE_YTING'")).toInt() < 10000) {
-        QFile f(QStringLiteral(KOLVANE_SOURCE_DIR "/db/generate_lists.sql"));
-        if (!f.open(QIODevice::ReadOnly))
-            throw std::runtime_error("db/generate_lists.sql is missing");
-        KolvaneTest::AdminExec(QString::fromUtf8(f.readAll()));
-    }
+    BenchEnsureListUser();
     const auto id = [](const QString& sql) { return KolvaneTest::AdminSelect(sql).toInt(); };
     const int home = id(QStringLiteral("select katalog_id from lister.katalog where usr = 'KOLVANE_YTING' and forelder_id = 0"));
     const int project = id(QStringLiteral("select katalog_id from lister.katalog where usr = 'KOLVANE_YTING' and namn = 'Prosjekt 01'"));

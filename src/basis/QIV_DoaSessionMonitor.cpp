@@ -279,8 +279,8 @@ void TQivDoaSessionMonitor::AddOracleEventIfNecessary(TOracleSession* ASession)
         OnOracleEvent(sender, name, info);
     };
     QivTraceAlertListener(listener.event.get());
+    // It connects on its own thread; the logon that registered the session does not wait for it.
     listener.event->Start();
-    listener.event->WaitListening(5000);
     FOracleEventList.push_back(std::move(listener));
 }
 

@@ -488,17 +488,13 @@ void TQIVFdmMain::OracleEventEvent(QObject* Sender, const QString& ObjectName, c
     }
 }
 
-bool TQIVFdmMain::StartChangeAlertListener()
+void TQIVFdmMain::StartChangeAlertListener()
 {
+    // It connects on its own thread, and start-up does not wait for it: no window is open yet
+    // that a change could concern. One that cannot connect keeps trying, and says so in the trace.
     OracleEvent->Stop();
     OracleEvent->SetSession(mainSession);
     OracleEvent->Start();
-    if (OracleEvent->WaitListening(10000))
-        return true;
-    QivStartupLog()->Warning(QStringLiteral("Lytteren for ") + QivPostOfficeAlertName +
-                             QStringLiteral(" startet ikke: ") + OracleEvent->LastError() +
-                             QStringLiteral(" Den prøver å koble til igjen."));
-    return false;
 }
 
 void TQIVFdmMain::GUIControllerCreateViewer(TQivMetaData_Table* Table, TObjectViewerState State,

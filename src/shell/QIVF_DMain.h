@@ -144,8 +144,9 @@ public:
     void OracleEventEvent(QObject* Sender, const QString& ObjectName, const QStringList& Info);
     // The create-viewer event of the GUI controller.
     void GUIControllerCreateViewer(TQivMetaData_Table* Table, TObjectViewerState State, QivRef<IQIVObjectViewer>& Viewer);
-    // Starts the change-alert listener on the main session's logon (at the end of Initialize).
-    bool StartChangeAlertListener();
+    // Starts the change-alert listener on the main session's logon (at the end of Initialize),
+    // without waiting for it to listen.
+    void StartChangeAlertListener();
     // The primary language whose statement runs after logon (the user's locale unless set).
     void SetPrimaryLanguage(int ALanguage) { fPrimaryLanguage = ALanguage; }
     int PrimaryLanguage() const;

@@ -222,7 +222,7 @@ TEST_F(MainDataModuleTest, StartUpActivatesTheMetadataAndHandsOutTheApplication)
     EXPECT_EQ(ex->GetMetaController(), QIVFdmMain->TheMetaController);
     EXPECT_EQ(app->ViewerFactory().get(), static_cast<IQIVViewerFactory*>(QIVFdmMain));
     EXPECT_EQ(app->EventHandlers(), static_cast<IQIVEventHandlers*>(QIVFdmMain));
-    EXPECT_TRUE(QIVFdmMain->OracleEvent->Listening());
+    EXPECT_TRUE(QIVFdmMain->OracleEvent->WaitListening(30000));
     // The state marks drawn over the table pictures.
     for (TImageList* list : {QIVFdmMain->TheMetaController->SmallImages(), QIVFdmMain->TheMetaController->LargeImages()}) {
         EXPECT_EQ(list->OverlayImage(0), 6);
@@ -295,7 +295,7 @@ TEST_F(MainDataModuleTest, OperationHandlersAreSetByExactName)
 TEST_F(MainDataModuleTest, ChangeAlertReachesMailboxAfterCommitOnly)
 {
     StartDataModule();
-    ASSERT_TRUE(QIVFdmMain->OracleEvent->Listening());
+    ASSERT_TRUE(QIVFdmMain->OracleEvent->WaitListening(30000));
     auto mailbox = std::make_shared<TTestMailbox>();
     QIVFdmMain->PostOffice()->RegisterMailbox(mailbox, 103);
 
@@ -372,7 +372,7 @@ TEST_F(MainDataModuleTest, ChangeAlertListensAlsoWhenALaterStartUpStepFailed)
     ASSERT_TRUE(QivCreateMainDataModule(args));
     EXPECT_FALSE(QIVFdmMain->StartupError().isEmpty());
     EXPECT_EQ(messages().size(), 1) << "the failed step is shown";
-    ASSERT_TRUE(QIVFdmMain->OracleEvent->Listening());
+    ASSERT_TRUE(QIVFdmMain->OracleEvent->WaitListening(30000));
     auto mailbox = std::make_shared<TTestMailbox>();
     QIVFdmMain->PostOffice()->RegisterMailbox(mailbox, 4243);
     KolvaneTest::AdminExec(QStringLiteral("SELECT pg_notify('qiv_postoffice_alert', '5#UPDATE#4243#12')"));
@@ -385,6 +385,7 @@ TEST_F(MainDataModuleTest, ChangeAlertListensAlsoWhenALaterStartUpStepFailed)
 TEST_F(MainDataModuleTest, ListenerIgnoresMalformedAlertsFromTheDatabase)
 {
     StartDataModule();
+    ASSERT_TRUE(QIVFdmMain->OracleEvent->WaitListening(30000));
     auto mailbox = std::make_shared<TTestMailbox>();
     QIVFdmMain->PostOffice()->RegisterMailbox(mailbox, 4242);
     KolvaneTest::AdminExec(QStringLiteral("SELECT pg_notify('qiv_postoffice_alert', '1#MERGE#4242#1')"));
@@ -407,7 +408,7 @@ TEST_F(MainDataModuleTest, ListenerIgnoresMalformedAlertsFromTheDatabase)
 TEST_F(MainDataModuleTest, ChangeAlertReachesMailboxAfterTheListenerConnectedAgain)
 {
     StartDataModule();
-    ASSERT_TRUE(QIVFdmMain->OracleEvent->Listening());
+    ASSERT_TRUE(QIVFdmMain->OracleEvent->WaitListening(30000));
     const int before = QIVFdmMain->OracleEvent->ListenerProcessId();
     ASSERT_GT(before, 0);
     KolvaneTest::AdminExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(before));

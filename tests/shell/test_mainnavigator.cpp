@@ -14,6 +14,7 @@
 
 #include <QMenuBar>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QMenu>
 #include <QTest>
 
@@ -148,6 +149,40 @@ TEST_F(MainNavigatorTest, TheUsersGroupsAndTheDirectoriesAddedToThem)
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select verdi from pk_register.register where brukernavn = 'KOLVANE' "
                                                       "and egenskap = 'qivapplicationnavigatordirectories'")),
               QStringLiteral("#%1").arg(registrering));
+}
+
+// The open group shows its first icons when the window opens and after another group was open;
+// what does not fit scrolls in the group's own list, never the group's page in the bar.
+TEST_F(MainNavigatorTest, TheOpenGroupShowsItsFirstIcons)
+{
+    NewMain();
+    TQivDirectoryDCOutBar* bar = main->QivDirectoryDCOutBar;
+    const auto firstIconInSight = [&] {
+        TQivDirectoryDCOutBarVertListView* group = bar->Group(bar->ActiveGroupIndex());
+        QListView* list = group->ListView();
+        if (!group->isVisible() || list->model()->rowCount() == 0)
+            return false;
+        // The page of the bar that holds the group.
+        QWidget* page = group->parentWidget();
+        const QRect first = list->visualRect(list->model()->index(0, 0));
+        const QRect seen(list->viewport()->mapTo(page, first.topLeft()), first.size());
+        return first.top() >= 0 && page->rect().contains(seen);
+    };
+    ASSERT_GT(GroupItems(0).size(), 5);
+    EXPECT_TRUE(QTest::qWaitFor(firstIconInSight, 5000)) << "Navigator";
+    TQivDirectoryDCOutBarVertListView* navigator = bar->Group(0);
+    EXPECT_LE(navigator->height(), navigator->parentWidget()->height());
+
+    // Lower than its icons: still its first icons, and its own list scrolls to the others.
+    main->resize(main->width(), 360);
+    EXPECT_TRUE(QTest::qWaitFor(firstIconInSight, 5000)) << "lower";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator->ListView()->verticalScrollBar()->maximum() > 0; }, 5000));
+    EXPECT_LE(navigator->height(), navigator->parentWidget()->height());
+
+    bar->SetActiveGroupIndex(bar->GroupCount() - 1);
+    EXPECT_TRUE(QTest::qWaitFor(firstIconInSight, 5000)) << "Verktøy";
+    bar->SetActiveGroupIndex(0);
+    EXPECT_TRUE(QTest::qWaitFor(firstIconInSight, 5000)) << "Navigator again";
 }
 
 TEST_F(MainNavigatorTest, AListOrATableOpenedAgainBringsItsWindowForward)

@@ -3,6 +3,7 @@
 #include "ShellTestSupport.h"
 
 #include "basis/L1StopWatch.h"
+#include "basis/QIV_DoaSessionMonitor.h"
 #include "basis/QIV_MenuMerge.h"
 #include "basis/Qiv_Actions.h"
 #include "basis/Qiv_DBregister.h"
@@ -369,6 +370,7 @@ TEST_F(MainWindowTest, BroadcastMessageIsBound)
         return true;
     });
     // Everybody who has the program open is shown it, the sender too.
+    ASSERT_TRUE(QivDoaSessionMonitor()->WaitListening(30000));
     asked->AcceptEverything();
     main->ActionBroadcast->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return asked->MessageTexts().contains(text); }, 10000))

@@ -474,6 +474,8 @@ void TOracleDataSet::Open()
     QString pgText;
     bool readOnly = true;
     QVector<TOracleParam> params = Params(binds, pgText, &readOnly);
+    if (fSession->StatementLog())
+        fVars.LogStatement(fSQL, binds);
     fRows.clear();
     fDeleted.clear();
     fNextId = 1;

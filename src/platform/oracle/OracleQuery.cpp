@@ -524,6 +524,30 @@ QVector<TOracleParam> TOracleQuery::BindParams(const QStringList& binds, QVector
     return params;
 }
 
+void TOracleQuery::LogStatement(const QString& sql, const QStringList& binds) const
+{
+    TOracleStatementLog* log = fSession ? fSession->StatementLog() : nullptr;
+    if (!log)
+        return;
+    TOracleLoggedStatement entry;
+    entry.session = fSession->Serial();
+    entry.sql = sql;
+    for (const QString& b : binds) {
+        const Variable* v = FindVariable(b);
+        entry.names << b;
+        entry.types << (v ? v->type : otString);
+        if (!v)
+            entry.values << QVariant();
+        else if (v->object)
+            entry.values << QVariant(v->object->IsNull() ? QByteArray() : v->object->ToText());
+        else if (v->lob)
+            entry.values << QVariant(ToParam(v->value, v->type, v->lob).value);
+        else
+            entry.values << v->value;
+    }
+    log->Add(std::move(entry));
+}
+
 void TOracleQuery::Execute()
 {
     if (!fSession)
@@ -548,6 +572,8 @@ void TOracleQuery::Execute()
         }
         params[i] = ObjectOrParam(*v);
     }
+    if (fSession->StatementLog())
+        LogStatement(fSQL, st.binds);
     if (block) {
         TOracleSession::TExecResult r = fSession->ExecuteBlock(st, types, params, typeNames);
         fRowsProcessed = 1;

@@ -52,6 +52,9 @@ public:
     // The parameters for the named bind variables (ORA-01008 when one is not declared).
     QVector<TOracleParam> BindParams(const QStringList& binds, QVector<TOracleType>* types = nullptr) const;
     bool Active() const { return fHasRows; }
+    // Adds the text and the values of the named bind variables to the session's statement log,
+    // when it has one.
+    void LogStatement(const QString& sql, const QStringList& binds) const;
 
     bool Eof() const;
     void Next();

@@ -138,7 +138,54 @@ void TPgResult::reset(pg_result* r)
 
 // --- TOracleSession ---------------------------------------------------------------------------
 
-TOracleSession::TOracleSession(QObject* owner) : QObject(owner) {}
+// ---------------------------------------------------------------------------------------------
+// The statement log
+
+void TOracleStatementLog::Add(TOracleLoggedStatement AStatement)
+{
+    QMutexLocker lock(&fLock);
+    fStatements.append(std::move(AStatement));
+}
+
+QVector<TOracleLoggedStatement> TOracleStatementLog::Statements() const
+{
+    QMutexLocker lock(&fLock);
+    return fStatements;
+}
+
+int TOracleStatementLog::Count() const
+{
+    QMutexLocker lock(&fLock);
+    return int(fStatements.size());
+}
+
+void TOracleStatementLog::Clear()
+{
+    QMutexLocker lock(&fLock);
+    fStatements.clear();
+}
+
+namespace {
+
+std::atomic<quint64> gSessionSerial{0};
+QMutex gNewSessionLogLock;
+std::shared_ptr<TOracleStatementLog> gNewSessionLog;
+
+} // namespace
+
+void TOracleSession::SetStatementLogOfNewSessions(std::shared_ptr<TOracleStatementLog> log)
+{
+    QMutexLocker lock(&gNewSessionLogLock);
+    gNewSessionLog = std::move(log);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TOracleSession::TOracleSession(QObject* owner) : QObject(owner), fSerial(++gSessionSerial)
+{
+    QMutexLocker lock(&gNewSessionLogLock);
+    fStatementLog = gNewSessionLog;
+}
 
 TOracleSession::~TOracleSession()
 {
@@ -190,7 +237,10 @@ QByteArray TOracleSession::ConnInfo() const
     }
     QString schema = fUsername.trimmed().toLower();
     // The quoting of values written into statements relies on standard_conforming_strings.
-    QString options = QStringLiteral("-c search_path=%1 -c DateStyle=German,DMY -c standard_conforming_strings=on")
+    // Statements are not compiled to machine code: the program's statements are short, and the
+    // planner's estimates over the rights-checking views are so far above what they cost that
+    // compiling (tens of milliseconds) would take many times longer than running them.
+    QString options = QStringLiteral("-c search_path=%1 -c DateStyle=German,DMY -c standard_conforming_strings=on -c jit=off")
                           .arg(searchPathFor(schema).remove(QLatin1Char(' ')));
     parts << QStringLiteral("user=") + quote(fUsername.trimmed().toUpper());
     parts << QStringLiteral("password=") + quote(fPassword);

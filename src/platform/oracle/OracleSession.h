@@ -19,6 +19,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVector>
 #include <atomic>
@@ -36,6 +37,29 @@ struct TOracleParam {
     bool isNull = true;
     bool binary = false; // raw bytes (bytea)
     unsigned int typeOid = 0; // 0: the server infers it
+};
+
+// One statement as a caller handed it to the layer: its Oracle text and the values bound to it.
+struct TOracleLoggedStatement {
+    quint64 session = 0;   // TOracleSession::Serial() of the session it ran on
+    QString sql;           // the Oracle text as written
+    QStringList names;     // the bind variables it names, upper case, in the order of the text
+    QVector<TOracleType> types;
+    QVariantList values;   // as bound (a LOB or object: its text or bytes)
+};
+
+// A record of the statements sessions run, for measuring and tracing. A session writes to one
+// only when it is given one; several sessions (on several threads) may share it.
+class TOracleStatementLog {
+public:
+    void Add(TOracleLoggedStatement AStatement);
+    QVector<TOracleLoggedStatement> Statements() const;
+    int Count() const;
+    void Clear();
+
+private:
+    mutable QMutex fLock;
+    QVector<TOracleLoggedStatement> fStatements;
 };
 
 // A PostgreSQL result owned by RAII.
@@ -132,6 +156,16 @@ public:
     // Statements that repeat are kept prepared on the server, at most this many per connection
     // (the least recently used go); a statement run once is never prepared.
     static constexpr int PreparedStatementLimit = 200;
+
+    // Every statement run through a query or dataset on this session is added to the log (none:
+    // nothing is recorded, and recording costs nothing). Set it while no statement runs.
+    void SetStatementLog(std::shared_ptr<TOracleStatementLog> log) { fStatementLog = std::move(log); }
+    TOracleStatementLog* StatementLog() const { return fStatementLog.get(); }
+    // The log every session made from now on starts with (none: they record nothing), so that
+    // the sessions a piece of work makes for itself can be recorded too.
+    static void SetStatementLogOfNewSessions(std::shared_ptr<TOracleStatementLog> log);
+    // A number of this session's own, unique in the process.
+    quint64 Serial() const { return fSerial; }
 
     // The name the server shows for this session (application info).
     void SetApplicationName(const QString& name);
@@ -241,6 +275,8 @@ private:
     QString fCurrentSchema; // lower case, as PostgreSQL names it
 
     pg_conn* fConn = nullptr;
+    quint64 fSerial;
+    std::shared_ptr<TOracleStatementLog> fStatementLog;
     struct TCanceller; // the cancel request of one connection and the state of its break window
     std::shared_ptr<TCanceller> fCanceller;
     QMutex fCancellerLock; // guards the pointer only

@@ -1,4 +1,5 @@
 // The database layer against the real server: transactions, errors, binds, LOBs, cancel.
+#include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
 #include "support/KolvaneTestDb.h"
@@ -1106,6 +1107,14 @@ TEST_F(LayerTest, PipeMessagesArriveWithTheirItems)
     EXPECT_FALSE(session.ReceivePipeMessage(pipe, 0, items));
 }
 
+// The planner's estimates over the rights-checking views are far above what their statements
+// cost; compiling them to machine code would take many times longer than running them.
+TEST_F(LayerTest, StatementsAreNotCompiledToMachineCode)
+{
+    TOracleSession::TExecResult r = session.ExecuteNative(QByteArrayLiteral("SHOW jit"), {}, false);
+    EXPECT_STREQ(PQgetvalue(r.result.get(), 0, 0), "off");
+}
+
 TEST_F(LayerTest, ClientEncodingIsTheConnections)
 {
     EXPECT_EQ(session.ClientEncoding(), QStringLiteral("UTF8"));
@@ -1174,3 +1183,96 @@ TEST_F(LayerTest, DatesAndWholeNumbersReadTheSameEveryTime)
 }
 
 } // namespace
+
+// The statement log: off unless given; records the Oracle text and the values bound, of queries,
+// blocks and datasets, each with its session; sessions made while a log is set for new sessions
+// start with it.
+TEST_F(LayerTest, StatementLogRecordsTextAndBoundValuesOnlyWhenGiven)
+{
+    EXPECT_EQ(session.StatementLog(), nullptr);
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'En')"));
+
+    auto log = std::make_shared<TOracleStatementLog>();
+    session.SetStatementLog(log);
+    const QString select = QStringLiteral("select navn from kolvane.lag_forelder where id = :id and navn <> :navn");
+    {
+        TOracleQuery q;
+        q.SetSession(&session);
+        q.SetSQL(select);
+        q.DeclareVariable(QStringLiteral("navn"), otString);
+        q.DeclareVariable(QStringLiteral("id"), otInteger);
+        q.DeclareVariable(QStringLiteral("ubrukt"), otString);
+        q.SetVariable(QStringLiteral("id"), 1);
+        q.SetVariable(QStringLiteral("navn"), QStringLiteral("Ø'st"));
+        q.Execute();
+        EXPECT_EQ(q.FieldAsString(0), QStringLiteral("En"));
+    }
+    {
+        TOracleQuery q;
+        q.SetSession(&session);
+        q.SetSQL(QStringLiteral("begin :n := lagpakke.antall(); end;"));
+        q.DeclareVariable(QStringLiteral("n"), otInteger);
+        q.Execute();
+        EXPECT_EQ(q.GetVariable(QStringLiteral("n")).toInt(), 1);
+    }
+    {
+        TOracleDataSet ds;
+        ds.SetSession(&session);
+        ds.QueryAllRecords = false;
+        ds.SetSQL(QStringLiteral("select distinct id from kolvane.lag_forelder where id >= :fra"));
+        ds.DeclareVariable(QStringLiteral("fra"), otInteger);
+        ds.SetVariable(QStringLiteral("fra"), 0);
+        ds.Open();
+        EXPECT_EQ(ds.RecordCount(), 1);
+    }
+    // A failing statement is recorded too: it was run.
+    EXPECT_NE(errorCodeOf(QStringLiteral("select * from kolvane.finnes_ikke")), 0);
+
+    const QVector<TOracleLoggedStatement> statements = log->Statements();
+    ASSERT_EQ(statements.size(), 4);
+    for (const TOracleLoggedStatement& s : statements)
+        EXPECT_EQ(s.session, session.Serial());
+    EXPECT_EQ(statements[0].sql, select);
+    EXPECT_EQ(statements[0].names, (QStringList{QStringLiteral("ID"), QStringLiteral("NAVN")}));
+    EXPECT_EQ(statements[0].types, (QVector<TOracleType>{otInteger, otString}));
+    EXPECT_EQ(statements[0].values, (QVariantList{1, QStringLiteral("Ø'st")}));
+    EXPECT_EQ(statements[1].names, QStringList{QStringLiteral("N")});
+    EXPECT_EQ(statements[2].sql, QStringLiteral("select distinct id from kolvane.lag_forelder where id >= :fra"));
+    EXPECT_EQ(statements[2].values, QVariantList{0});
+    EXPECT_EQ(statements[3].sql, QStringLiteral("select * from kolvane.finnes_ikke"));
+
+    // Off again: nothing more is recorded.
+    session.SetStatementLog(nullptr);
+    exec(QStringLiteral("select 1 from dual"));
+    EXPECT_EQ(log->Count(), 4);
+
+    // Sessions made while a log is set for new ones share it, each under its own number; those
+    // made before and after do not.
+    auto shared = std::make_shared<TOracleStatementLog>();
+    TOracleSession before;
+    TOracleSession::SetStatementLogOfNewSessions(shared);
+    TOracleSession first, second;
+    TOracleSession::SetStatementLogOfNewSessions(nullptr);
+    TOracleSession after;
+    EXPECT_EQ(before.StatementLog(), nullptr);
+    EXPECT_EQ(after.StatementLog(), nullptr);
+    EXPECT_EQ(first.StatementLog(), shared.get());
+    EXPECT_NE(first.Serial(), second.Serial());
+    const auto logon = KolvaneTest::MainUser();
+    for (TOracleSession* s : {&first, &second}) {
+        s->SetLogonUsername(logon.user);
+        s->SetLogonPassword(logon.password);
+        s->SetLogonDatabase(logon.database);
+        s->LogOn();
+        TOracleQuery q;
+        q.SetSession(s);
+        q.SetSQL(QStringLiteral("select count(*) from kolvane.lag_forelder"));
+        q.Execute();
+    }
+    const QVector<TOracleLoggedStatement> both = shared->Statements();
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both[0].session, first.Serial());
+    EXPECT_EQ(both[1].session, second.Serial());
+    shared->Clear();
+    EXPECT_EQ(shared->Count(), 0);
+}
