@@ -2,7 +2,8 @@
 // The start and the end of moving or sizing a window. Qt reports each move and resize on its own,
 // not the user's dragging as a whole: the first move or resize of a shown window starts a
 // size-move, and a pause of QuietMs without another ends it. Windows that tell the program's event
-// handlers about their moving and sizing watch themselves with this.
+// handlers about their moving and sizing watch themselves with this; an MDI child's frame is
+// watched with it.
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -23,8 +24,11 @@ protected:
 
 private:
     void Exit();
+    void WatchFrame();
 
     QPointer<QWidget> fWindow;
+    // The MDI frame around the window, when it has one.
+    QPointer<QWidget> fFrame;
     std::function<void()> fOnEnter;
     std::function<void()> fOnExit;
     QTimer* fQuiet;

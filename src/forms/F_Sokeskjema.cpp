@@ -3,12 +3,13 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/L1misc.h"
 #include "basis/QIV_DatasetThread.h"
-#include "basis/QIV_MenuMerge.h"
+#include "basis/QIV_ExplorerViewer.h"
 #include "basis/QIV_Interaction.h"
+#include "basis/QIV_MenuMerge.h"
+#include "basis/QIV_SizeMove.h"
 #include "forms/D_L1ExpressGridExport.h"
 #include "forms/Fra_ApplicationInfo.h"
 #include "forms/QIV_ApplicationInfo.h"
-#include "basis/QIV_ExplorerViewer.h"
 #include "forms/QIV_ExpressGrid.h"
 #include "forms/QIV_MetaData_ExpressGrid.h"
 #include "forms/QIV_MetaData_ExpressInspector.h"
@@ -21,6 +22,8 @@
 #include "meta/QIV_SearchTreeLayout.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleDataSet.h"
+#include "shell/contract/QIV_Application.h"
+#include "shell/contract/QIV_EventHandlers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -308,6 +311,17 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
     splitter->setSizes({209, 700});
     PageControl2->addTab(tshTableView, QStringLiteral("Søking"));
 
+    // Moving and sizing the window is told to the program's event handlers, with the window.
+    fSizeMove = new TQivSizeMoveWatcher(
+        this,
+        [this] {
+            if (auto application = GetQivApplication())
+                application->EventHandlers()->DoEnterSizeMoveEvent(this);
+        },
+        [this] {
+            if (auto application = GetQivApplication())
+                application->EventHandlers()->DoExitSizeMoveEvent(this);
+        });
     ChangeNodeTimer = new QTimer(this);
     ChangeNodeTimer->setObjectName(QStringLiteral("ChangeNodeTimer"));
     ChangeNodeTimer->setInterval(100);

@@ -30,6 +30,7 @@ class QLabel;
 class QMenu;
 class QTabWidget;
 class QTimer;
+class TQivSizeMoveWatcher;
 class QToolButton;
 class QTreeWidget;
 class TOracleDataSet;
@@ -227,6 +228,7 @@ public:
     QWidget* pnlViewer = nullptr;
     TOracleDataSet* OracleDataSet1 = nullptr;
     QTimer* ChangeNodeTimer = nullptr;
+    TQivSizeMoveWatcher* fSizeMove = nullptr;
     QAction* acExecuteSearch = nullptr;
     QAction* acClearSearchValues = nullptr;
     QAction* acTerminateQuery = nullptr;

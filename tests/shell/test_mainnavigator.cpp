@@ -9,6 +9,8 @@
 #include "basis/Qiv_DBregister.h"
 #include "forms/QIV_SearchFormWindow.h"
 #include "forms/Qiv_StandardBrowseImplementation.h"
+#include "shell/contract/QIV_Application.h"
+#include "shell/contract/QIV_EventHandlers.h"
 #include "shell/QIVF_FMain.h"
 #include "shell/QIV_ExplorerOutBar.h"
 
@@ -346,6 +348,31 @@ TEST_F(MainNavigatorTest, ToolsExplorerAndTheDropDownsOfTheListButtons)
     EXPECT_TRUE(menus.contains(QStringLiteral("Søk"))) << menus.join(u',').toStdString();
     EXPECT_TRUE(menus.contains(QStringLiteral("Eksportere resultat"))) << menus.join(u',').toStdString();
     EXPECT_TRUE(menus.contains(QStringLiteral("&Arkiv"))) << menus.join(u',').toStdString();
+    // Moving its window is told to the program's event handlers, with the form as the window,
+    // once at the start and once when the moving has ended.
+    {
+        QStringList calls;
+        const int keyEnter = 0, keyExit = 0;
+        QMdiSubWindow* frame = main->MDIChildren().last();
+        QObject* form = frame->widget();
+        TQivNotifyEventHandler enter{nullptr, &keyEnter, [&](QObject* AWindow) {
+                                         if (AWindow == form)
+                                             calls << QStringLiteral("inn");
+                                     }};
+        TQivNotifyEventHandler exit{nullptr, &keyExit, [&](QObject* AWindow) {
+                                        if (AWindow == form)
+                                            calls << QStringLiteral("ut");
+                                    }};
+        IQIVEventHandlers* handlers = GetQivApplication()->EventHandlers();
+        handlers->RegisterOnEnterSizeMoveEvent(enter);
+        handlers->RegisterOnExitSizeMoveEvent(exit);
+        frame->move(frame->pos() + QPoint(20, 10));
+        frame->move(frame->pos() + QPoint(20, 10));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return calls.size() == 2; }, 5000));
+        EXPECT_EQ(calls, (QStringList{QStringLiteral("inn"), QStringLiteral("ut")}));
+        handlers->UnRegisterOnEnterSizeMoveEvent(enter);
+        handlers->UnRegisterOnExitSizeMoveEvent(exit);
+    }
 
     // The save button's drop-down: the pick lists among them, which wait for a window that saves.
     emit main->PMSavedLists->aboutToShow();
