@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -157,6 +158,24 @@ public:
             commitData(editor);
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
+    }
+
+    // QTreeView's layout asks the model for a batch more each time it runs, whether or not the
+    // rows it has fill the view: a new result or a new current row would each cost a round trip
+    // to the server on this thread and rows nobody scrolled to. When the rows fill the viewport
+    // the layout does without; the last row coming into view fetches on, as always.
+    void doItemsLayout() override
+    {
+        auto* grid = qobject_cast<TQivGridModel*>(model());
+        if (!grid) {
+            QTreeView::doItemsLayout();
+            return;
+        }
+        // No row is lower than the font's line.
+        const int line = qMax(1, fontMetrics().height());
+        grid->SetFetchHeld(qint64(grid->rowCount()) * line >= viewport()->height() + line);
+        const auto release = qScopeGuard([grid] { grid->SetFetchHeld(false); });
+        QTreeView::doItemsLayout();
     }
 
 protected:
@@ -811,7 +830,7 @@ bool TQivGridModel::canFetchMore(const QModelIndex& parent) const
 
 void TQivGridModel::fetchMore(const QModelIndex& parent)
 {
-    if (!canFetchMore(parent))
+    if (fFetchHeld || !canFetchMore(parent))
         return;
     const int batch = qMax(1, fDataSet->FetchBatch);
     if (fShown + batch > fDataSet->RecordCount() && !fDataSet->AllFetched())

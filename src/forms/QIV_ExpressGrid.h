@@ -109,6 +109,9 @@ public:
     void ColumnsChanged();
     void SetEditing(bool AOn) { fEditing = AOn; }
     bool Editing() const { return fEditing; }
+    // While set, fetchMore leaves the dataset alone: the view lays itself out over rows that
+    // fill it already.
+    void SetFetchHeld(bool AHeld) { fFetchHeld = AHeld; }
 
 private:
     struct Record {
@@ -141,6 +144,7 @@ private:
     int fNewRow = -1;        // grid mode: the model row of the new row not posted yet
     bool fLoaded = false;    // the sorting-and-grouping mode's rows are loaded
     bool fEditing = false;
+    bool fFetchHeld = false;
     QVector<Record> fRecords;
     QVector<int> fOrder;     // record indexes in sorted order
     QVector<Group> fGroups;

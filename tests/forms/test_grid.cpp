@@ -30,6 +30,17 @@ TEST_F(GridModes, GridModeFetchesOnlyWhatIsShownAndTheDataSetFollowsTheFocus)
     EXPECT_FALSE(m->data(m->index(3, 5), QivGridRole::Image).value<QImage>().isNull());
     EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Beløp"));
 
+    // The view laid out again over rows that fill it asks the server for nothing; a view the
+    // rows do not fill fetches on until they do.
+    const int filled = ds.RecordCount();
+    grid.View()->doItemsLayout();
+    EXPECT_EQ(ds.RecordCount(), filled);
+    grid.resize(700, 400 + 2 * filled * grid.View()->sizeHintForRow(0));
+    grid.View()->doItemsLayout();
+    EXPECT_GT(ds.RecordCount(), filled);
+    EXPECT_LT(ds.RecordCount(), kRows);
+    grid.resize(700, 400);
+
     // Focusing a row moves the dataset there.
     Screenshot(grid, QStringLiteral("grid-mode"));
     grid.View()->setCurrentIndex(m->index(12, 0));
@@ -59,7 +70,10 @@ TEST_F(GridModes, ARowTheDataSetRemovesLeavesTheFocusAndTheDataSetOnOneRow)
     ds.OnApplyRecord = [](TOracleDataSet*, TUpdateKind, QString&, bool& AHandled) { AHandled = true; };
     ds.Open();
     TQivGridModel* m = grid.Model();
-    for (int row : {0, 5, m->rowCount() - 1}) {
+    // The last row is the last one shown when its turn comes.
+    for (int row : {0, 5, -1}) {
+        if (row < 0)
+            row = m->rowCount() - 1;
         grid.View()->setCurrentIndex(m->index(row, 0));
         const int removed = ds.FieldByName(QStringLiteral("ID"))->AsInteger();
         ds.Delete();
