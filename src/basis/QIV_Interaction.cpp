@@ -119,6 +119,18 @@ void QivError(const QString& AText, const QString& ACaption)
     QivTell(AText, mtError, ACaption);
 }
 
+void QivRunCommand(const std::function<void()>& ACommand)
+{
+    try {
+        ACommand();
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        QivError(e.Message());
+    } catch (const std::exception& e) {
+        QivError(QString::fromUtf8(e.what()));
+    }
+}
+
 bool QivAskYesNo(const QString& AText, const QString& ACaption)
 {
     return QivMessageBox(AText, mtConfirmation, {QivButton::Yes, QivButton::No}, 0, 1, ACaption) == 0;

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The shape of the window that shows a message: a plain message box, the dialog with free
 // button captions laid out by QivAskWithButtons, or the hideable message with its check box.
@@ -89,6 +90,9 @@ int QivMessageBox(const QString& AText, TMsgDlgType AType, const QStringList& AB
 void QivTell(const QString& AText, TMsgDlgType AType = mtInformation, const QString& ACaption = QString());
 void QivWarn(const QString& AText, const QString& ACaption = QString());
 void QivError(const QString& AText, const QString& ACaption = QString());
+// Runs a command the user gave (a button, a menu item): a silent abort just ends it, any other
+// failure is shown to the user as an error.
+void QivRunCommand(const std::function<void()>& ACommand);
 // Yes -> true, No or closing -> false.
 bool QivAskYesNo(const QString& AText, const QString& ACaption = QString());
 // OK -> true, Cancel or closing -> false.

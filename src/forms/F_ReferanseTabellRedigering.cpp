@@ -254,14 +254,7 @@ void TfrmReferanseTabellRedigering::SyncModeButtons()
 
 void TfrmReferanseTabellRedigering::Run(const std::function<void()>& ACommand)
 {
-    try {
-        ACommand();
-    } catch (const EAbort&) {
-    } catch (const Exception& e) {
-        QivError(e.Message());
-    } catch (const std::exception& e) {
-        QivError(QString::fromUtf8(e.what()));
-    }
+    QivRunCommand(ACommand);
     UpdateActions();
 }
 

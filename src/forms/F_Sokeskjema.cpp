@@ -1296,14 +1296,7 @@ void TfrmObjektRedigering::UpdateActions()
 
 void TfrmObjektRedigering::Run(const std::function<void()>& ACommand)
 {
-    try {
-        ACommand();
-    } catch (const EAbort&) {
-    } catch (const Exception& e) {
-        QivError(e.Message());
-    } catch (const std::exception& e) {
-        QivError(QString::fromUtf8(e.what()));
-    }
+    QivRunCommand(ACommand);
 }
 
 // --- The browser --------------------------------------------------------------------------------

@@ -79,14 +79,7 @@ TQivViewHTML::TQivViewHTML(QObject* AOwner, TQIV_MetaController* AMetaController
 
 void TQivViewHTML::Run(const std::function<void()>& ACommand)
 {
-    try {
-        ACommand();
-    } catch (const EAbort&) {
-    } catch (const Exception& e) {
-        QivError(e.Message());
-    } catch (const std::exception& e) {
-        QivError(QString::fromUtf8(e.what()));
-    }
+    QivRunCommand(ACommand);
 }
 
 void TQivViewHTML::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
