@@ -1,6 +1,8 @@
 #include "basis/F_QIV_HTMLPrint.h"
 
 #include "basis/QIV_Basis.h"
+#include "basis/QIV_PictureSource.h"
+#include "basis/QIV_TaskWindow.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -10,8 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -29,7 +30,7 @@ namespace {
 TfrmHTMLPrint* gForm = nullptr;
 }
 
-// The viewer's document: images are asked of the form, which fetches them.
+// The viewer's document: its pictures are those the form fetched for it before the layout.
 class TQivHTMLDocument : public QTextDocument {
 public:
     TQivHTMLDocument(TfrmHTMLPrint* form, QObject* parent) : QTextDocument(parent), fForm(form) {}
@@ -39,21 +40,8 @@ protected:
     {
         if (type != QTextDocument::ImageResource)
             return QTextDocument::loadResource(type, name);
-        // A failure is kept and reported once the layout is done: an exception must not pass
-        // through the layout code.
-        const QString source = name.toString();
-        auto cached = fForm->fImages.constFind(source);
-        if (cached != fForm->fImages.constEnd())
-            return cached.value();
-        if (!fForm->fImageError.isEmpty())
-            return QVariant();
-        QByteArray data = fForm->HTMLViewerImageRequest(source);
-        if (data.isEmpty())
-            return QVariant();
-        QImage image;
-        image.loadFromData(data);
-        fForm->fImages.insert(source, image);
-        return image;
+        auto cached = fForm->fImages.constFind(name.toString());
+        return cached == fForm->fImages.constEnd() ? QVariant() : QVariant(cached.value());
     }
 
 private:
@@ -89,7 +77,7 @@ TfrmHTMLPrint::TfrmHTMLPrint() : QWidget(nullptr)
         QStringLiteral("pre, code, tt, kbd, samp { font-family: \"Courier New\"; }"));
     fViewer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(fViewer);
-    fHttp = new QNetworkAccessManager(this);
+    fPictures = new TQivPictureSource(this);
     fPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
     fPrinter->setColorMode(QPrinter::Color); // colours print as they are
     fPrinter->setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
@@ -103,52 +91,102 @@ TfrmHTMLPrint::~TfrmHTMLPrint()
         gForm = nullptr;
 }
 
-QByteArray TfrmHTMLPrint::HTMLViewerImageRequest(const QString& source)
+QStringList QivDocumentImageNames(QTextDocument* ADocument)
 {
-    ++fImageRequests;
-    fMemStream.clear();
-    QUrl url(source);
-    QString error;
-    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
-        QNetworkRequest request(url);
-        request.setTransferTimeout(30000);
-        QNetworkReply* reply = fHttp->get(request);
-        QEventLoop loop;
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        if (reply->error() == QNetworkReply::NoError)
-            fMemStream = reply->readAll();
-        else
-            error = reply->errorString();
-        reply->deleteLater();
-    } else if (url.isLocalFile() || url.scheme().isEmpty()) {
-        QFile f(url.isLocalFile() ? url.toLocalFile() : source);
-        if (f.open(QIODevice::ReadOnly))
-            fMemStream = f.readAll();
-        else
-            error = f.errorString();
-    } else {
-        error = QStringLiteral("Ukjent adresse");
+    QIV_ASSERT(ADocument != nullptr);
+    QStringList names;
+    for (QTextBlock block = ADocument->begin(); block.isValid(); block = block.next())
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().isImageFormat()) {
+                const QString name = fragment.charFormat().toImageFormat().name();
+                if (!name.isEmpty() && !names.contains(name))
+                    names << name;
+            }
+        }
+    return names;
+}
+
+void TfrmHTMLPrint::HTMLViewerImageRequest(const QStringList& sources)
+{
+    QList<TQivPictureRequest> wanted;
+    for (const QString& source : sources) {
+        TQivPictureResult cached;
+        if (fPictures->Cached(source, &cached)) {
+            if (!cached.Image.isNull())
+                fImages.insert(source, cached.Image);
+        } else {
+            wanted << TQivPictureRequest::FromAddress(source);
+        }
     }
-    if (!error.isEmpty()) {
-        fImageError = QStringLiteral("Problemer med å hente ressursen: ") + source + QStringLiteral(" via HHTP") +
-                      QStringLiteral("\r\n\r\n") + error;
-        return QByteArray();
+    if (wanted.isEmpty())
+        return;
+    fImageRequests += int(wanted.size());
+    // The pictures come in the window for long work, one after the other; the first that fails
+    // ends the fetch.
+    auto results = std::make_shared<QList<TQivPictureResult>>();
+    QPointer<TQivTaskWindow> window =
+        new TQivTaskWindow(QStringLiteral("Utskrift"), QStringLiteral("Henter bildene til utskriften"));
+    QEventLoop loop;
+    connect(window, &TQivTaskWindow::Ended, &loop, &QEventLoop::quit);
+    window->Start([source = fPictures, wanted, results](TQivTaskContext& ctx) {
+        for (int i = 0; i < wanted.size(); ++i) {
+            ctx.Progress(100.0 * i / wanted.size(), QStringLiteral("Bilde %1 av %2").arg(i + 1).arg(wanted.size()));
+            const TQivPictureResult result = source->Read(wanted[i], ctx);
+            if (result.Stopped)
+                throw EAbort();
+            results->append(result);
+            if (!result.Error.isEmpty())
+                return;
+        }
+        ctx.Progress(100);
+    });
+    fFetching = true;
+    if (window->Running())
+        loop.exec();
+    fFetching = false;
+    // Still running only when the program is ending: stopped without a word.
+    const bool stopped = !window || window->Running() || window->Task().Outcome().State != TQivTaskOutcome::tsDone ||
+                         window->Task().Outcome().StopRequested;
+    if (window && window->Running())
+        delete window;
+    else if (window)
+        window->close();
+    if (stopped)
+        throw EAbort();
+    for (const TQivPictureResult& result : std::as_const(*results)) {
+        if (!result.Error.isEmpty()) {
+            fImageError = QStringLiteral("Problemer med å hente ressursen: ") + result.Key + QStringLiteral(" via HHTP") +
+                          QStringLiteral("\r\n\r\n") + result.Error;
+            return;
+        }
+        fPictures->Keep(result);
+        if (!result.Image.isNull())
+            fImages.insert(result.Key, result.Image);
     }
-    return fMemStream;
 }
 
 void TfrmHTMLPrint::LoadDocument(const QString& html)
 {
+    // One document at a time: another print waits for the pictures of this one to come.
+    if (fFetching)
+        throw Exception(QStringLiteral("Utskriften henter fortsatt bildene til et annet dokument.\r\n\r\n"
+                                       "Vent til den er ferdig, eller stopp den, og prøv igjen."));
     fImageError.clear();
     fImages.clear();
-    fViewer->document()->setHtml(html);
-    fViewer->document()->size(); // lays the document out, which asks for its images
+    QTextDocument* document = fViewer->document();
+    document->setHtml(html);
+    HTMLViewerImageRequest(QivDocumentImageNames(document));
     if (!fImageError.isEmpty()) {
         QString message = fImageError;
         fImageError.clear();
         throw Exception(message);
     }
+    // Laid out anew with the pictures that came.
+    for (auto it = fImages.constBegin(); it != fImages.constEnd(); ++it)
+        document->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+    document->markContentsDirty(0, document->characterCount());
+    document->size();
 }
 
 void TfrmHTMLPrint::ApplyLayout(QPageLayout::Orientation orientation, double marginTopCm)

@@ -1,6 +1,7 @@
 #pragma once
-// Print preview and printing of HTML documents (reports, photo cards). Images the HTML refers to
-// are fetched over HTTP while the page is laid out.
+// Print preview and printing of HTML documents (reports, photo cards). The pictures the HTML
+// refers to come from the picture source (basis/QIV_PictureSource.h) before the pages are laid
+// out, in the window for long work, which can stop them; the GUI thread goes on meanwhile.
 #include "platform/common/QivException.h"
 #include "platform/common/QivInterface.h"
 
@@ -15,7 +16,7 @@
 class QPrinter;
 class QTextBrowser;
 class QTextDocument;
-class QNetworkAccessManager;
+class TQivPictureSource;
 
 class IQivHTMLPrintArgs : public virtual IInterface {
 public:
@@ -68,8 +69,9 @@ public:
     QTextBrowser* HTMLViewer() const { return fViewer; }
     // The viewer's top print margin in centimetres (1.0 unless a call sets another for its run).
     double PrintMarginTop() const { return fMarginTop; }
-    // Image requests made so far (each image the HTML asks for).
+    // Image requests made so far (each picture of a document that was not in the cache).
     int ImageRequests() const { return fImageRequests; }
+    TQivPictureSource* Pictures() const { return fPictures; }
     // Where the last print went when there was no printer: a PDF file (empty otherwise).
     QString LastOutputFile() const { return fLastOutputFile; }
     // Called with the preview dialog once it is shown (tests close it from here).
@@ -81,7 +83,8 @@ private:
     TfrmHTMLPrint();
     void LoadDocument(const QString& html);
     void ApplyLayout(QPageLayout::Orientation orientation, double marginTopCm);
-    QByteArray HTMLViewerImageRequest(const QString& source);
+    // Fetches the pictures of the loaded document that are not at hand.
+    void HTMLViewerImageRequest(const QStringList& sources);
     // The number of pages the loaded document prints on with the printer's present settings.
     int PrintedPageCount() const;
     // A new, empty PDF file in the user's documents (or the temporary folder) for one print.
@@ -89,8 +92,8 @@ private:
 
     QTextBrowser* fViewer = nullptr;
     std::unique_ptr<QPrinter> fPrinter;
-    QNetworkAccessManager* fHttp = nullptr;
-    QByteArray fMemStream;
+    TQivPictureSource* fPictures = nullptr;
+    bool fFetching = false;
     double fMarginTop = 1.0;
     int fImageRequests = 0;
     QString fImageError;
@@ -104,6 +107,8 @@ private:
 // The number of pages the document prints on with the printer's present settings, laid out as
 // QTextDocument::print lays it out.
 int QivPrintedPageCount(QTextDocument* ADocument, QPrinter* APrinter);
+// The addresses of the pictures of a document, in order, each once.
+QStringList QivDocumentImageNames(QTextDocument* ADocument);
 
 void QivHTMLPrint_CreateArgs(QivRef<IQivHTMLPrintArgs>& Args);
 void QivHTMLPrint_PrintPreview(const QivRef<IQivHTMLPrintArgs>& Args);

@@ -3,11 +3,17 @@
 #include "platform/common/QivException.h"
 #include <QBuffer>
 #include <QImageReader>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <tiffio.h>
 
 TQivGraphicClass QivGraphicClassForStream(QIODevice* AStream)
 {
     QIV_ASSERT(AStream);
     const qint64 position = AStream->pos();
+    if (QivIsTiff(AStream->peek(4)))
+        return gcTiff;
     const QByteArray format = QImageReader::imageFormat(AStream).toLower();
     AStream->seek(position);
     if (format == "jpeg" || format == "jpg")
@@ -19,7 +25,7 @@ TQivGraphicClass QivGraphicClassForStream(QIODevice* AStream)
     if (format.isEmpty() || format == "bmp")
         return gcBitmap;
     if (format == "tif" || format == "tiff")
-        QivRaiseInternalError(QStringLiteral("Tif not supported in this context"));
+        return gcTiff;
     return gcNone;
 }
 
@@ -35,12 +41,200 @@ bool QivLoadPictureFromBlob(const QByteArray* ABlob, TQivPicture* APicture)
     const TQivGraphicClass graphicClass = QivGraphicClassForStream(&stream);
     if (graphicClass == gcNone)
         return false;
-    static const char* const formats[] = {nullptr, "bmp", "jpeg", "png", "gif"};
-    QImageReader reader(&stream, formats[graphicClass]);
-    QImage image = reader.read();
-    if (image.isNull())
-        throw Exception(QStringLiteral("Bildet kan ikke leses: ") + reader.errorString());
+    QImage image;
+    if (graphicClass == gcTiff) {
+        image = TQivTiffReader(data).ReadPage(0);
+    } else {
+        static const char* const formats[] = {nullptr, "bmp", "jpeg", "png", "gif"};
+        QImageReader reader(&stream, formats[graphicClass]);
+        image = reader.read();
+        if (image.isNull())
+            throw Exception(QStringLiteral("Bildet kan ikke leses: ") + reader.errorString());
+    }
     APicture->Graphic = image;
     APicture->GraphicClass = graphicClass;
     return true;
+}
+
+bool QivIsTiff(const QByteArray& AData)
+{
+    if (AData.size() < 4)
+        return false;
+    return AData.startsWith(QByteArrayLiteral("II*\0")) || AData.startsWith(QByteArrayLiteral("MM\0*")) ||
+           AData.startsWith(QByteArrayLiteral("II+\0")) || AData.startsWith(QByteArrayLiteral("MM\0+"));
+}
+
+// --- TIFF ----------------------------------------------------------------------------------------
+
+// The file in memory as libtiff reads it, and the first error libtiff reported about it.
+struct TQivTiffReader::TFile {
+    QByteArray data;
+    qint64 position = 0;
+    TIFF* tif = nullptr;
+    QString error;
+
+    static tmsize_t Read(thandle_t AHandle, void* ABuffer, tmsize_t ASize)
+    {
+        auto* f = static_cast<TFile*>(AHandle);
+        const qint64 available = qMax<qint64>(0, f->data.size() - f->position);
+        const qint64 n = qMin<qint64>(available, ASize);
+        if (n > 0)
+            std::memcpy(ABuffer, f->data.constData() + f->position, size_t(n));
+        f->position += n;
+        return tmsize_t(n);
+    }
+    static tmsize_t Write(thandle_t, void*, tmsize_t) { return 0; }
+    static toff_t Seek(thandle_t AHandle, toff_t AOffset, int AWhence)
+    {
+        auto* f = static_cast<TFile*>(AHandle);
+        qint64 base = 0;
+        if (AWhence == SEEK_CUR)
+            base = f->position;
+        else if (AWhence == SEEK_END)
+            base = f->data.size();
+        const qint64 target = base + qint64(AOffset);
+        if (target < 0)
+            return toff_t(-1);
+        f->position = target;
+        return toff_t(target);
+    }
+    static int Close(thandle_t) { return 0; }
+    static toff_t Size(thandle_t AHandle) { return toff_t(static_cast<TFile*>(AHandle)->data.size()); }
+    static int Map(thandle_t, void**, toff_t*) { return 0; }
+    static void Unmap(thandle_t, void*, toff_t) {}
+    static int Error(TIFF*, void* AUser, const char* AModule, const char* AFormat, va_list AArgs)
+    {
+        auto* f = static_cast<TFile*>(AUser);
+        if (f->error.isEmpty()) {
+            char text[512];
+            vsnprintf(text, sizeof text, AFormat, AArgs);
+            f->error = QString::fromLocal8Bit(text);
+        }
+        return 1; // handled: nothing goes to the standard error
+    }
+    static int Warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+};
+
+TQivTiffReader::TQivTiffReader(const QByteArray& AData) : fFile(std::make_unique<TFile>())
+{
+    fFile->data = AData;
+    if (!QivIsTiff(AData))
+        throw Exception(QStringLiteral("Filen er ikke et TIFF-bilde"));
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, &TFile::Error, fFile.get());
+    TIFFOpenOptionsSetWarningHandlerExtR(options, &TFile::Warning, fFile.get());
+    // No single allocation of libtiff's own beyond this, whatever a damaged file claims.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, 256 * 1024 * 1024);
+    fFile->tif = TIFFClientOpenExt("bilde", "rm", fFile.get(), &TFile::Read, &TFile::Write, &TFile::Seek, &TFile::Close,
+                                   &TFile::Size, &TFile::Map, &TFile::Unmap, options);
+    TIFFOpenOptionsFree(options);
+    if (!fFile->tif)
+        Fail(QStringLiteral("Filen kan ikke åpnes"));
+    // libtiff stops at a loop of directories; a count that runs past any sensible file is one.
+    const tdir_t pages = TIFFNumberOfDirectories(fFile->tif);
+    if (pages == 0 || pages > 100000)
+        Fail(QStringLiteral("Filen har ingen sider"));
+    fPageCount = int(pages);
+}
+
+TQivTiffReader::~TQivTiffReader()
+{
+    if (fFile->tif)
+        TIFFClose(fFile->tif);
+}
+
+void TQivTiffReader::Fail(const QString& AWhat)
+{
+    QString message = QStringLiteral("TIFF-bildet kan ikke leses: ") + AWhat;
+    if (!fFile->error.isEmpty())
+        message += QStringLiteral(" (") + fFile->error + QLatin1Char(')');
+    fFile->error.clear();
+    throw Exception(message);
+}
+
+void TQivTiffReader::SelectPage(int APage)
+{
+    if (APage < 0 || APage >= fPageCount)
+        throw Exception(QStringLiteral("TIFF-bildet har ingen side %1: det har %2 sider").arg(APage + 1).arg(fPageCount));
+    fFile->error.clear();
+    if (TIFFCurrentDirectory(fFile->tif) != tdir_t(APage) && !TIFFSetDirectory(fFile->tif, tdir_t(APage)))
+        Fail(QStringLiteral("side %1 kan ikke leses").arg(APage + 1));
+}
+
+TQivTiffPageInfo TQivTiffReader::PageInfo(int APage)
+{
+    SelectPage(APage);
+    TIFF* tif = fFile->tif;
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 1, samples = 1, compression = COMPRESSION_NONE, photometric = 0, unit = RESUNIT_INCH;
+    float xres = 0, yres = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres);
+    TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres);
+    TQivTiffPageInfo info;
+    info.Size = QSize(int(qMin<uint32_t>(width, INT_MAX)), int(qMin<uint32_t>(height, INT_MAX)));
+    info.BitsPerSample = bits;
+    info.SamplesPerPixel = samples;
+    info.Compression = compression;
+    info.Photometric = photometric;
+    const double perInch = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+    if (unit != RESUNIT_NONE && std::isfinite(xres) && std::isfinite(yres) && xres > 0 && yres > 0) {
+        info.XResolution = xres * perInch;
+        info.YResolution = yres * perInch;
+    }
+    return info;
+}
+
+QImage TQivTiffReader::ReadPage(int APage)
+{
+    const TQivTiffPageInfo info = PageInfo(APage);
+    const qint64 width = info.Size.width();
+    const qint64 height = info.Size.height();
+    if (width <= 0 || height <= 0)
+        Fail(QStringLiteral("side %1 har ingen størrelse").arg(APage + 1));
+    if (width * height > fMaxPixels || width > 65535 || height > 65535)
+        throw Exception(QStringLiteral("TIFF-bildet er for stort: side %1 er %2 x %3 punkter")
+                            .arg(APage + 1)
+                            .arg(width)
+                            .arg(height));
+    char why[1024] = "";
+    if (!TIFFRGBAImageOK(fFile->tif, why))
+        Fail(QStringLiteral("side %1 har en form programmet ikke leser: %2").arg(APage + 1).arg(QString::fromLocal8Bit(why)));
+    // The page as 8-bit red, green, blue and alpha, top row first (libtiff's order in memory).
+    QImage image(int(width), int(height), QImage::Format_RGBA8888);
+    if (image.isNull())
+        throw Exception(QStringLiteral("Ikke nok minne til side %1 av TIFF-bildet").arg(APage + 1));
+    if (!TIFFReadRGBAImageOriented(fFile->tif, uint32_t(width), uint32_t(height),
+                                   reinterpret_cast<uint32_t*>(image.bits()), ORIENTATION_TOPLEFT, 0))
+        Fail(QStringLiteral("side %1 kan ikke leses").arg(APage + 1));
+    if (info.SamplesPerPixel < 2 || (info.Photometric == PHOTOMETRIC_RGB && info.SamplesPerPixel < 4))
+        image.reinterpretAsFormat(QImage::Format_RGBX8888);
+    if (info.XResolution > 0) {
+        image.setDotsPerMeterX(qRound(info.XResolution / 0.0254));
+        image.setDotsPerMeterY(qRound(info.YResolution / 0.0254));
+    }
+    return image;
+}
+
+QImage QivDecodePicture(const QByteArray& AData, int APage)
+{
+    if (AData.isEmpty())
+        throw Exception(QStringLiteral("Bildet er tomt"));
+    if (QivIsTiff(AData))
+        return TQivTiffReader(AData).ReadPage(APage);
+    QByteArray data = AData;
+    QBuffer stream(&data);
+    stream.open(QIODevice::ReadOnly);
+    QImageReader reader(&stream);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        throw Exception(QStringLiteral("Bildet kan ikke leses: ") + reader.errorString());
+    return image;
 }

@@ -1,12 +1,15 @@
 #pragma once
-// Pictures kept in database BLOBs.
+// Pictures kept in database BLOBs, and the decoding of every picture the program reads: TIFF
+// through libtiff (with its pages), every other format through Qt's image reader.
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
+#include <memory>
 
 class QIODevice;
 
 // The kinds of graphic the program reads from a BLOB; gcNone: a format it does not show.
-enum TQivGraphicClass { gcNone, gcBitmap, gcJpeg, gcPng, gcGif };
+enum TQivGraphicClass { gcNone, gcBitmap, gcJpeg, gcPng, gcGif, gcTiff };
 
 // A picture: its own copy of the image and the kind of graphic it was read as.
 struct TQivPicture {
@@ -15,7 +18,57 @@ struct TQivPicture {
 };
 
 // The graphic class able to read the data from the stream's current position (which is kept);
-// unrecognised data gives the bitmap class; TIFF raises an internal error.
+// unrecognised data gives the bitmap class.
 TQivGraphicClass QivGraphicClassForStream(QIODevice* AStream);
 // False for an empty BLOB or a format the program does not show (the picture is left as it was).
+// A TIFF gives its first page.
 bool QivLoadPictureFromBlob(const QByteArray* ABlob, TQivPicture* APicture);
+
+// True when the bytes begin as a TIFF file does (classic or BigTIFF, either byte order).
+bool QivIsTiff(const QByteArray& AData);
+
+// One page of a TIFF file as its directory describes it.
+struct TQivTiffPageInfo {
+    QSize Size;
+    int BitsPerSample = 0;
+    int SamplesPerPixel = 0;
+    // The TIFF compression scheme (1 none, 4 CCITT group 4, 5 LZW, 7 JPEG, 8 Deflate, ...).
+    int Compression = 0;
+    // The TIFF photometric interpretation (0 and 1 grey or black and white, 2 RGB, 3 palette, ...).
+    int Photometric = 0;
+    // Dots per inch; 0 when the page does not say.
+    double XResolution = 0;
+    double YResolution = 0;
+};
+
+// A TIFF file held in memory, read through libtiff. Every failure (a file that is not a TIFF, a
+// damaged page, a page too large to hold) is an Exception in the program's words.
+class TQivTiffReader {
+public:
+    explicit TQivTiffReader(const QByteArray& AData);
+    ~TQivTiffReader();
+    TQivTiffReader(const TQivTiffReader&) = delete;
+    TQivTiffReader& operator=(const TQivTiffReader&) = delete;
+
+    int PageCount() const { return fPageCount; }
+    // APage counts from 0.
+    TQivTiffPageInfo PageInfo(int APage);
+    QImage ReadPage(int APage);
+
+    // The largest page, in pixels, that ReadPage decodes (a page of more is refused).
+    static constexpr qint64 DefaultMaxPixels = 200'000'000;
+    void SetMaxPixels(qint64 AValue) { fMaxPixels = AValue; }
+
+private:
+    struct TFile;
+    void SelectPage(int APage);
+    [[noreturn]] void Fail(const QString& AWhat);
+
+    std::unique_ptr<TFile> fFile;
+    int fPageCount = 0;
+    qint64 fMaxPixels = DefaultMaxPixels;
+};
+
+// Decodes a picture's bytes off any thread: a TIFF gives the page asked for (from 0), any other
+// format its image. Bytes that are no picture the program reads raise an Exception that says why.
+QImage QivDecodePicture(const QByteArray& AData, int APage = 0);

@@ -248,6 +248,7 @@ void TQivTaskWindow::Finished(const TQivTaskOutcome& AOutcome)
     if (fBreakTimer)
         fBreakTimer->stop();
     fStopButton->setEnabled(false);
+    Q_EMIT Ended();
 }
 
 void TQivTaskWindow::closeEvent(QCloseEvent* event)

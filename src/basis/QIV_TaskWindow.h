@@ -58,6 +58,10 @@ public:
     QStringList LogLines() const;
     TQivTask Task() const { return fTask; }
 
+Q_SIGNALS:
+    // The work has ended, and the window shows how.
+    void Ended();
+
 protected:
     // The text of the stop question ("Dette vil stoppe operasjonen" unless set).
     void SetStopQuestion(const QString& AText) { fStopQuestion = AText; }

@@ -24,6 +24,7 @@
 #include "platform/oracle/OracleDataSet.h"
 #include "shell/contract/QIV_Application.h"
 #include "shell/contract/QIV_EventHandlers.h"
+#include "ui_F_Sokeskjema.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,17 +48,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QToolButton* ActionButton(QWidget* AParent, QAction* AAction, const QString& AName = QString())
-{
-    auto* button = new QToolButton(AParent);
-    button->setDefaultAction(AAction);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setAutoRaise(true);
-    if (!AName.isEmpty())
-        button->setObjectName(AName);
-    return button;
-}
 
 QString HeaderStyle(bool AList)
 {
@@ -124,8 +114,6 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
 {
     QIV_ASSERT(ADBServices != nullptr);
     QIV_ASSERT(ATable != nullptr);
-    setObjectName(QStringLiteral("frmObjektRedigering"));
-    resize(910, 648);
 
     // Actions
     acExecuteSearch = QivNewFormAction(this, QStringLiteral("acExecuteSearch"), QStringLiteral("Utfør søk"), Qt::Key_F5);
@@ -153,10 +141,6 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
     acRefreshSearchTreeLayoutList =
         QivNewFormAction(this, QStringLiteral("acRefreshSearchTreeLayoutList"), QStringLiteral("Oppdater lista"));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
     // The menus the form brings into the main window's menu bar while it is the active window
     // (group 40).
     mnuSok = new QMenu(QStringLiteral("Søk"), this);
@@ -175,141 +159,49 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
         QivSetMenuGroupIndex(menu, 40);
     QivSetMergedMenus(this, {mnuSok, mnuEksport, mnuRapporter});
 
-    PageControl2 = new QTabWidget(this);
-    PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    outer->addWidget(PageControl2);
-    tshTableView = new QWidget(PageControl2);
-    tshTableView->setObjectName(QStringLiteral("tshTableView"));
-    auto* page = new QVBoxLayout(tshTableView);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-
-    // The top panel: the header and the tool panel.
-    auto* top = new QWidget(tshTableView);
-    auto* topLayout = new QHBoxLayout(top);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    topLayout->setSpacing(0);
-    Header1 = new QLabel(top);
-    Header1->setObjectName(QStringLiteral("Header1"));
+    // The widgets and their layout: F_Sokeskjema.ui.
+    Ui::frmObjektRedigering ui;
+    ui.setupUi(this);
+    PageControl2 = ui.PageControl2;
+    tshTableView = ui.tshTableView;
+    Header1 = ui.Header1;
+    Panel3 = ui.Panel3;
+    btnGroupMode = ui.btnGroupMode;
+    lblLeftHeader = ui.lblLeftHeader;
+    PageControl1 = ui.PageControl1;
+    tshSearch = ui.tshSearch;
+    btnStopp = ui.btnStopp;
+    cxInspector = ui.cxInspector;
+    tshKolonner = ui.tshKolonner;
+    cboLayout = ui.cboLayout;
+    chkUseOuterJoins = ui.chkUseOuterJoins;
+    cboSortering = ui.cboSortering;
+    treelistColumns = ui.treelistColumns;
+    tshSearchLayout = ui.tshSearchLayout;
+    cboSearchLayout = ui.cboSearchLayout;
+    pnlRight = ui.pnlRight;
+    Grid1 = ui.Grid1;
+    pnlViewer = ui.pnlViewer;
+    const std::pair<QToolButton*, QAction*> buttons[] = {
+        {ui.btnExpandAllNodes, acExpandAllNodes},
+        {ui.btnCollapseAllNodes, acCollapseAllNodes},
+        {ui.btnVisningsmodus, acVisningsmodus},
+        {ui.btnCountDistinctObjects, acCountDistinctObjects},
+        {ui.btnUtforSok, acExecuteSearch},
+        {ui.btnBlankSok, acClearSearchValues},
+        {btnStopp, acTerminateQuery},
+        {ui.btnRefreshResultlayoutList, acRefreshResultlayoutList},
+        {ui.btnRefreshSearchTreeLayoutList, acRefreshSearchTreeLayoutList},
+    };
+    for (const auto& [button, action] : buttons)
+        button->setDefaultAction(action);
     Header1->setStyleSheet(HeaderStyle(false));
-    topLayout->addWidget(Header1, 1);
-    Panel3 = new QWidget(top);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    auto* tools = new QHBoxLayout(Panel3);
-    tools->setContentsMargins(4, 0, 4, 0);
-    btnGroupMode = new QToolButton(Panel3);
-    btnGroupMode->setObjectName(QStringLiteral("btnGroupMode"));
-    btnGroupMode->setText(QStringLiteral("Sortering/Gruppering"));
-    btnGroupMode->setToolTip(QStringLiteral("Laster alle poster inn i minnet, og lar deg gruppere/sortere"));
-    btnGroupMode->setCheckable(true);
-    btnGroupMode->setAutoRaise(true);
-    tools->addWidget(btnGroupMode);
-    tools->addWidget(ActionButton(Panel3, acExpandAllNodes));
-    tools->addWidget(ActionButton(Panel3, acCollapseAllNodes));
-    tools->addWidget(ActionButton(Panel3, acVisningsmodus, QStringLiteral("btnVisningsmodus")));
-    tools->addWidget(ActionButton(Panel3, acCountDistinctObjects));
-    topLayout->addWidget(Panel3);
-    page->addWidget(top);
     Header1->installEventFilter(this);
     Panel3->installEventFilter(this);
-    Panel3->setAcceptDrops(true);
-
-    auto* splitter = new QSplitter(Qt::Horizontal, tshTableView);
-    page->addWidget(splitter, 1);
-
-    // Left: the search, result layout and search layout pages.
-    auto* left = new QWidget(splitter);
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(0);
-    lblLeftHeader = new QLabel(left);
-    lblLeftHeader->setObjectName(QStringLiteral("lblLeftHeader"));
-    lblLeftHeader->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; padding: 3px 6px; background: #d8dde8; }"));
-    leftLayout->addWidget(lblLeftHeader);
-    PageControl1 = new QTabWidget(left);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    leftLayout->addWidget(PageControl1, 1);
-
-    tshSearch = new QWidget(PageControl1);
-    tshSearch->setObjectName(QStringLiteral("tshSearch"));
-    auto* searchLayout = new QVBoxLayout(tshSearch);
-    searchLayout->setContentsMargins(2, 2, 2, 2);
-    auto* searchBar = new QWidget(tshSearch);
-    auto* searchBarLayout = new QHBoxLayout(searchBar);
-    searchBarLayout->setContentsMargins(0, 0, 0, 0);
-    searchBarLayout->addWidget(ActionButton(searchBar, acExecuteSearch, QStringLiteral("btnUtforSok")));
-    searchBarLayout->addWidget(ActionButton(searchBar, acClearSearchValues, QStringLiteral("btnBlankSok")));
-    btnStopp = ActionButton(searchBar, acTerminateQuery, QStringLiteral("btnStopp"));
-    searchBarLayout->addWidget(btnStopp);
-    searchBarLayout->addStretch(1);
-    searchLayout->addWidget(searchBar);
-    cxInspector = new TQivVerticalGrid(tshSearch);
-    cxInspector->setObjectName(QStringLiteral("cxInspector"));
-    searchLayout->addWidget(cxInspector, 1);
-    PageControl1->addTab(tshSearch, QStringLiteral("Søke"));
-
-    tshKolonner = new QWidget(PageControl1);
-    tshKolonner->setObjectName(QStringLiteral("tshKolonner"));
-    auto* columnsLayout = new QVBoxLayout(tshKolonner);
-    columnsLayout->setContentsMargins(2, 2, 2, 2);
-    auto* layoutRow = new QHBoxLayout;
-    cboLayout = new QComboBox(tshKolonner);
-    cboLayout->setObjectName(QStringLiteral("cboLayout"));
-    layoutRow->addWidget(cboLayout, 1);
-    layoutRow->addWidget(ActionButton(tshKolonner, acRefreshResultlayoutList));
-    columnsLayout->addLayout(layoutRow);
-    chkUseOuterJoins = new QCheckBox(QStringLiteral("Vis alle"), tshKolonner);
-    chkUseOuterJoins->setObjectName(QStringLiteral("chkUseOuterJoins"));
-    chkUseOuterJoins->setChecked(true);
-    columnsLayout->addWidget(chkUseOuterJoins);
-    cboSortering = new QComboBox(tshKolonner);
-    cboSortering->setObjectName(QStringLiteral("cboSortering"));
-    cboSortering->setToolTip(QStringLiteral("Hva man evt. ønsker søkeresultatet sortert på"));
-    columnsLayout->addWidget(cboSortering);
-    treelistColumns = new QTreeWidget(tshKolonner);
-    treelistColumns->setObjectName(QStringLiteral("treelistColumns"));
-    treelistColumns->setColumnCount(3);
-    treelistColumns->setHeaderLabels({QStringLiteral("Kolonne"), QStringLiteral("Vise"), QStringLiteral("Sortering")});
-    columnsLayout->addWidget(treelistColumns, 1);
-    PageControl1->addTab(tshKolonner, QStringLiteral("Resultatoppsett"));
-
-    tshSearchLayout = new QWidget(PageControl1);
-    tshSearchLayout->setObjectName(QStringLiteral("tshSearchLayout"));
-    auto* searchLayoutLayout = new QVBoxLayout(tshSearchLayout);
-    searchLayoutLayout->setContentsMargins(2, 2, 2, 2);
-    auto* searchLayoutRow = new QHBoxLayout;
-    cboSearchLayout = new QComboBox(tshSearchLayout);
-    cboSearchLayout->setObjectName(QStringLiteral("cboSearchLayout"));
-    searchLayoutRow->addWidget(cboSearchLayout, 1);
-    searchLayoutRow->addWidget(ActionButton(tshSearchLayout, acRefreshSearchTreeLayoutList));
-    searchLayoutLayout->addLayout(searchLayoutRow);
-    searchLayoutLayout->addStretch(1);
-    PageControl1->addTab(tshSearchLayout, QStringLiteral("Søkeoppsett"));
-
-    // Right: the result grid, and below it the panel of the combined display mode.
-    pnlRight = new QWidget(splitter);
-    pnlRight->setObjectName(QStringLiteral("pnlRight"));
-    auto* right = new QVBoxLayout(pnlRight);
-    right->setContentsMargins(0, 0, 0, 0);
-    right->setSpacing(0);
-    Grid1 = new TQivGrid(pnlRight);
-    Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->SetGroupByBoxVisible(false);
     QivExpressGrid_SetMultiSelect(Grid1, true);
     QivExpressGrid_SetRowSelect(Grid1, true);
-    right->addWidget(Grid1, 1);
-    pnlViewer = new QWidget(pnlRight);
-    pnlViewer->setObjectName(QStringLiteral("pnlViewer"));
-    auto* viewerLayout = new QVBoxLayout(pnlViewer);
-    viewerLayout->setContentsMargins(0, 0, 0, 0);
-    pnlViewer->setFixedHeight(0);
-    right->addWidget(pnlViewer);
-    splitter->addWidget(left);
-    splitter->addWidget(pnlRight);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({209, 700});
-    PageControl2->addTab(tshTableView, QStringLiteral("Søking"));
+    ui.Splitter1->setSizes({209, 700});
 
     // Moving and sizing the window is told to the program's event handlers, with the window.
     fSizeMove = new TQivSizeMoveWatcher(

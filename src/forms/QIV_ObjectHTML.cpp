@@ -7,19 +7,17 @@
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleQuery.h"
 
+#include <QPainter>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QMenu>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -27,9 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextFragment>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,20 +39,30 @@ bool IsIdentifier(const QString& AText)
     return identifier.match(AText).hasMatch();
 }
 
-// A picture's width or height: a whole number, 0 or more.
-int WholeNumber(const QString& AText, const QString& AWhat, const QString& AURL)
-{
-    bool ok = false;
-    const int value = AText.trimmed().toInt(&ok);
-    if (!ok || value < 0)
-        throw Exception(QStringLiteral("Ugyldig %1 [%2] i bildeadressen (må være et helt tall):\r\n%3")
-                            .arg(AWhat, AText, AURL));
-    return value;
-}
-
 QString PictureKey(const QUrl& AURL)
 {
     return AURL.toString(QUrl::FullyEncoded);
+}
+
+// The place of a picture on its way: light grey, stretched to the size the page gives it.
+QImage PendingPicture()
+{
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.fill(QColor(0xee, 0xee, 0xee));
+    return image;
+}
+
+// A picture that could not be fetched: a grey box crossed in red.
+QImage FailedPicture()
+{
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(QColor(0xee, 0xee, 0xee));
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(0xc0, 0x20, 0x20), 2));
+    painter.drawRect(image.rect().adjusted(1, 1, -1, -1));
+    painter.drawLine(4, 4, 27, 19);
+    painter.drawLine(4, 19, 27, 4);
+    return image;
 }
 
 bool IsCopyAction(QAction* AAction)
@@ -144,38 +150,6 @@ QString QivGetObjectPresentationHTML(const QivRef<IQivDBServices>& services, TQi
         piece = query.GetVariable(QStringLiteral("Buffer")).toString();
     }
     return page;
-}
-
-QString TQivPictureAddress::Value(const QString& AName) const
-{
-    for (const auto& parameter : Parameters)
-        if (parameter.first == AName)
-            return parameter.second;
-    return QString();
-}
-
-TQivPictureAddress QivSplitPictureAddress(const QString& AURL)
-{
-    TQivPictureAddress address;
-    QString rest = AURL;
-    const int protocolEnd = int(AURL.indexOf(QStringLiteral("://")));
-    if (protocolEnd >= 0) {
-        address.Protocol = AURL.left(protocolEnd);
-        rest = AURL.mid(protocolEnd + 3);
-    }
-    const int slash = int(rest.indexOf(QLatin1Char('/')));
-    address.Host = slash < 0 ? rest : rest.left(slash);
-    rest = slash < 0 ? QString() : rest.mid(slash + 1);
-    const int question = int(rest.indexOf(QLatin1Char('?')));
-    address.ScriptName = question < 0 ? rest : rest.left(question);
-    const QString tail = question < 0 ? QString() : rest.mid(question + 1);
-    if (!tail.isEmpty())
-        for (const QString& entry : tail.split(QLatin1Char('&'))) {
-            const int equals = int(entry.indexOf(QLatin1Char('=')));
-            address.Parameters.append(equals < 0 ? qMakePair(entry, QString())
-                                                 : qMakePair(entry.left(equals), entry.mid(equals + 1)));
-        }
-    return address;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -347,8 +321,7 @@ TQivObjectViewHTML::TQivObjectViewHTML(QWidget* AOwner) : QFrame(AOwner)
     layout->addWidget(FFrameBrowser);
     SetDefBackground(QApplication::palette().color(QPalette::Base));
     fPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    FOracleQuery = new TOracleQuery(this);
-    FOracleQuery->setObjectName(QStringLiteral("FOracleQuery"));
+    fPictureSource = new TQivPictureSource(this);
 
     FPopupMenu = new QMenu(this);
     auto* copy = new TQivActionCopy(FPopupMenu);
@@ -379,6 +352,9 @@ TQivObjectViewHTML::TQivObjectViewHTML(QWidget* AOwner) : QFrame(AOwner)
 
 TQivObjectViewHTML::~TQivObjectViewHTML()
 {
+    // The pictures on their way stop before the page goes.
+    delete fPictureSource;
+    fPictureSource = nullptr;
     FDBServices.reset();
 }
 
@@ -503,10 +479,10 @@ void TQivObjectViewHTML::SetViewSourceOnPopup(bool AValue)
 void TQivObjectViewHTML::SetDBServices(const QivRef<IQivDBServices>& AValue)
 {
     FDBServices = AValue;
-    if (AValue)
-        AValue->AssignConnectionTo(FOracleQuery);
-    else
-        FOracleQuery->SetSession(nullptr);
+    // Pictures are read on a session of their own that logs on as the view's does.
+    fPictureSource->Stop();
+    auto oracle = Supports<IQivOracleDOADBServices>(AValue);
+    fPictureSource->SetLogonOf(oracle ? oracle->GetSession() : nullptr);
 }
 
 void TQivObjectViewHTML::SetObjectId(const QString& AValue)
@@ -535,7 +511,12 @@ void TQivObjectViewHTML::LoadObject()
                               QStringLiteral("TQivObjectViewHTML.LoadObject"));
     IQivWait wait = QivWaitManager()->Wait();
     const QString html = QivGetObjectPresentationHTML(FDBServices, table, FObjectId);
+    // The pictures of the page shown before are no longer wanted.
+    fPictureSource->Stop();
     fPictures.clear();
+    fWaiting.clear();
+    fPictureErrors.clear();
+    FFrameBrowser->document()->clear();
     FFrameBrowser->setHtml(html);
     FHTMLSourceViewer->AppendSource(html);
     LoadPictures();
@@ -543,145 +524,62 @@ void TQivObjectViewHTML::LoadObject()
 
 void TQivObjectViewHTML::LoadPictures()
 {
-    // Every picture of the page is fetched now, in page order, so that a failing one stops the
-    // load with its error (painting never asks the server).
-    QTextDocument* document = FFrameBrowser->document();
-    QStringList names;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid() && fragment.charFormat().isImageFormat()) {
-                const QString name = fragment.charFormat().toImageFormat().name();
-                if (!name.isEmpty() && !names.contains(name))
-                    names << name;
-            }
-        }
-    for (const QString& name : std::as_const(names)) {
-        const QByteArray bytes = ImageRequest(name);
-        QImage image;
-        if (!bytes.isEmpty() && !image.loadFromData(bytes))
-            DebugWindow()->Warning(QStringLiteral("Bildet kunne ikke leses: ") + name);
-        fPictures.insert(PictureKey(QUrl(name)), image);
+    // Every picture of the page is asked for now, in page order; each shows when it comes.
+    for (const QString& name : QivDocumentImageNames(FFrameBrowser->document()))
+        RequestPicture(name);
+}
+
+void TQivObjectViewHTML::RequestPicture(const QString& AName)
+{
+    const QString key = PictureKey(QUrl(AName));
+    if (fPictures.contains(key))
+        return;
+    const TQivPictureAddress address = QivSplitPictureAddress(AName);
+    TL1DebugWindow* debug = DebugWindow();
+    debug->Print(QStringLiteral("URL: ") + AName);
+    debug->Print(QStringLiteral("Protocol: ") + address.Protocol);
+    debug->Print(QStringLiteral("Host: ") + address.Host);
+    debug->Print(QStringLiteral("ScriptName: ") + address.ScriptName);
+    for (const auto& parameter : address.Parameters)
+        debug->Print(parameter.first + QLatin1Char(':') + parameter.second);
+    // Pictures come from web servers and from the database; any other address gives none.
+    const bool web = address.Protocol.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+                     address.Protocol.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (!web && address.Protocol != QLatin1String("internal")) {
+        fPictures.insert(key, QImage());
+        return;
     }
+    fPictures.insert(key, PendingPicture());
+    fWaiting.insert(key);
+    fPictureSource->Request(TQivPictureRequest::FromAddress(AName), this,
+                            [this, key, AName](const TQivPictureResult& AResult) { PictureCame(key, AName, AResult); });
+}
+
+void TQivObjectViewHTML::PictureCame(const QString& AKey, const QString& AName, const TQivPictureResult& AResult)
+{
+    if (!fWaiting.remove(AKey))
+        return;
+    QImage image = AResult.Image;
+    if (!AResult.Error.isEmpty()) {
+        DebugWindow()->Warning(QStringLiteral("Bildet kunne ikke hentes: ") + AResult.Error);
+        fPictureErrors << AResult.Error;
+        image = FailedPicture();
+    } else if (!AResult.DecodeError.isEmpty()) {
+        DebugWindow()->Warning(QStringLiteral("Bildet kunne ikke leses: ") + AName + QStringLiteral(": ") +
+                               AResult.DecodeError);
+    }
+    fPictures.insert(AKey, image);
+    QTextDocument* document = FFrameBrowser->document();
+    document->addResource(QTextDocument::ImageResource, QUrl(AName), image);
     document->markContentsDirty(0, document->characterCount());
 }
 
 QVariant TQivObjectViewHTML::PictureFor(const QUrl& AURL)
 {
     const QString key = PictureKey(AURL);
-    auto it = fPictures.constFind(key);
-    if (it != fPictures.constEnd())
-        return it.value();
-    // A picture the page did not name as such (fetched while painting): a failure leaves it out.
-    QImage image;
-    try {
-        image.loadFromData(ImageRequest(AURL.toString()));
-    } catch (const std::exception& e) {
-        DebugWindow()->Warning(QStringLiteral("Bildet kunne ikke hentes: ") + AURL.toString() + QStringLiteral(": ") +
-                               QString::fromUtf8(e.what()));
-    }
-    fPictures.insert(key, image);
-    return image;
-}
-
-QByteArray TQivObjectViewHTML::ImageRequest(const QString& AURL)
-{
-    FMemoryStream.clear();
-    const TQivPictureAddress address = QivSplitPictureAddress(AURL);
-    TL1DebugWindow* debug = DebugWindow();
-    debug->Print(QStringLiteral("URL: ") + AURL);
-    debug->Print(QStringLiteral("Protocol: ") + address.Protocol);
-    debug->Print(QStringLiteral("Host: ") + address.Host);
-    debug->Print(QStringLiteral("ScriptName: ") + address.ScriptName);
-    for (const auto& parameter : address.Parameters)
-        debug->Print(parameter.first + QLatin1Char(':') + parameter.second);
-    if (address.Protocol != QLatin1String("internal")) {
-        if (address.Protocol.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
-            FMemoryStream = WebPicture(AURL);
-        return FMemoryStream;
-    }
-    FMemoryStream = DatabasePicture(address);
-    return FMemoryStream;
-}
-
-QByteArray TQivObjectViewHTML::WebPicture(const QString& AURL)
-{
-    if (!fHTTP)
-        fHTTP = new QNetworkAccessManager(this);
-    QNetworkRequest request{QUrl(AURL)};
-    request.setTransferTimeout(30000);
-    QNetworkReply* reply = fHTTP->get(request);
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QByteArray bytes = reply->readAll();
-    const bool failed = reply->error() != QNetworkReply::NoError;
-    const QString error = reply->errorString();
-    reply->deleteLater();
-    if (failed)
-        throw Exception(QStringLiteral("Kunne ikke hente bildet %1:\r\n%2").arg(AURL, error));
-    return bytes;
-}
-
-QByteArray TQivObjectViewHTML::DatabasePicture(const TQivPictureAddress& AAddress)
-{
-    QIV_ASSERT(FOracleQuery->Session() != nullptr);
-    FOracleQuery->DeleteVariables();
-    if (AAddress.ScriptName != QLatin1String("images.cgi"))
-        throw Exception(QivFormat(QivCannotHandleScriptText, {AAddress.ScriptName, AAddress.Protocol}));
-    const QString sql = AAddress.Value(QStringLiteral("sql"));
-    const QString dataType = AAddress.Value(QStringLiteral("datatype"));
-    const QString mimeIn = AAddress.Value(QStringLiteral("mimein"));
-    QString mimeOut = AAddress.Value(QStringLiteral("mimeout"));
-    if (mimeOut.isEmpty())
-        mimeOut = QStringLiteral("image/jpeg");
-    const QString url = AAddress.Protocol + QStringLiteral("://") + AAddress.Host + QLatin1Char('/') + AAddress.ScriptName;
-    const QString widthText = AAddress.Value(QStringLiteral("w"));
-    const QString heightText = AAddress.Value(QStringLiteral("h"));
-    const int width = WholeNumber(widthText.isEmpty() ? QStringLiteral("0") : widthText, QStringLiteral("bredde"), url);
-    const int height = WholeNumber(heightText.isEmpty() ? QStringLiteral("0") : heightText, QStringLiteral("høyde"), url);
-
-    // Every value of the address goes to the database bound, never as part of the text.
-    FOracleQuery->SetSQL(QStringLiteral("begin qiv.qiv_lobconvert.retrievelob(:Sql, :DataType, :MimeIn, :MimeOut, "
-                                        ":BufferSize, :W, :H);end;"));
-    FOracleQuery->DeclareVariable(QStringLiteral("Sql"), otString);
-    FOracleQuery->DeclareVariable(QStringLiteral("DataType"), otString);
-    FOracleQuery->DeclareVariable(QStringLiteral("MimeIn"), otString);
-    FOracleQuery->DeclareVariable(QStringLiteral("MimeOut"), otString);
-    FOracleQuery->DeclareVariable(QStringLiteral("BufferSize"), otInteger);
-    FOracleQuery->DeclareVariable(QStringLiteral("W"), otInteger);
-    FOracleQuery->DeclareVariable(QStringLiteral("H"), otInteger);
-    FOracleQuery->SetVariable(QStringLiteral("Sql"), sql);
-    FOracleQuery->SetVariable(QStringLiteral("DataType"), dataType);
-    FOracleQuery->SetVariable(QStringLiteral("MimeIn"), mimeIn);
-    FOracleQuery->SetVariable(QStringLiteral("MimeOut"), mimeOut);
-    FOracleQuery->SetVariable(QStringLiteral("W"), width);
-    FOracleQuery->SetVariable(QStringLiteral("H"), height);
-    FOracleQuery->Execute();
-    const qint64 size = TOracleQuery::VariantToInteger(FOracleQuery->GetVariable(QStringLiteral("BufferSize")));
-    QByteArray picture;
-    if (size > 0) {
-        FOracleQuery->DeleteVariables();
-        FOracleQuery->SetSQL(QStringLiteral("begin qiv.qiv_lobconvert.readlob(:Buffer, :Size); end;"));
-        FOracleQuery->DeclareVariable(QStringLiteral("Buffer"), otLongRaw);
-        FOracleQuery->DeclareVariable(QStringLiteral("Size"), otInteger);
-        picture.reserve(int(qMin<qint64>(size, 64 * 1024 * 1024)));
-        for (;;) {
-            FOracleQuery->SetVariable(QStringLiteral("Buffer"), QByteArray(QivPictureBufferSize, '\0'));
-            FOracleQuery->SetVariable(QStringLiteral("Size"), QVariant());
-            FOracleQuery->Execute();
-            ++fPictureReads;
-            const QByteArray buffer = FOracleQuery->GetVariable(QStringLiteral("Buffer")).toByteArray();
-            const qint64 read = qBound<qint64>(0, TOracleQuery::VariantToInteger(FOracleQuery->GetVariable(QStringLiteral("Size"))),
-                                               buffer.size());
-            picture.append(buffer.constData(), int(read));
-            // A short piece ends the picture; so does a server that gives more than it announced.
-            if (read < QivPictureBufferSize || picture.size() > size)
-                break;
-        }
-    }
-    return picture;
+    if (!fPictures.contains(key))
+        RequestPicture(AURL.toString());
+    return fPictures.value(key);
 }
 
 // --- Fonts -----------------------------------------------------------------------------------

@@ -2,12 +2,14 @@
 // The object HTML view: one object shown as the page that the database builds for it. The page
 // comes in pieces from the presentation package of the table's own schema; its pictures come
 // from web servers (http) or from the database ("internal" addresses: a query whose picture the
-// database's conversion package prepares and hands over in pieces).
+// database's conversion package prepares and hands over in pieces), through the picture source
+// (basis/QIV_PictureSource.h): the page shows at once, each picture as it comes.
 //
 // TQivObjectViewHTML is the component (a text browser with its context menu, font and print
 // dialogs); the viewer frame TQivViewHTML (Fra_ViewHTML.h) hosts it.
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
+#include "basis/QIV_PictureSource.h"
 #include "basis/Qiv_Actions.h"
 
 #include <QColor>
@@ -15,6 +17,7 @@
 #include <QFrame>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QTextBrowser>
 #include <QVariant>
 #include <QWidget>
@@ -23,38 +26,20 @@
 #include <memory>
 
 class QMenu;
-class QNetworkAccessManager;
 class QPlainTextEdit;
 class QPushButton;
 class QPrinter;
-class TOracleQuery;
 class TQIV_MetaController;
 class TQivMetaData_Table;
 class TQivObjectViewHTML;
 
 // The registry key of the view's font settings.
 inline const QString QivViewHTMLRegistryKey = QStringLiteral("\\Software\\QIV\\Viewers\\QivViewHTML");
-inline const QString QivCannotHandleScriptText = QStringLiteral("Kan ikke håndtere skript [%s], protokoll [%s]");
 inline const QString QivCannotPrintSelectionText = QStringLiteral("Kan ikke skrive deler av dokumentet");
-// The bytes one read of a database picture asks for.
-constexpr int QivPictureBufferSize = 10000;
 
 // The page of the object, as the presentation package of the table's schema builds it.
 QString QivGetObjectPresentationHTML(const QivRef<IQivDBServices>& services, TQivMetaData_Table* table,
                                      const QString& objectId);
-
-// A picture's address split as the view reads it: the protocol before the first "://", the host
-// up to the first "/", the script name up to the first "?", and the parameters after it (split
-// at "&" into name and value at the first "="). Nothing is decoded.
-struct TQivPictureAddress {
-    QString Protocol;
-    QString Host;
-    QString ScriptName;
-    QList<QPair<QString, QString>> Parameters;
-    // The value of the first parameter of that name; empty when there is none.
-    QString Value(const QString& AName) const;
-};
-TQivPictureAddress QivSplitPictureAddress(const QString& AURL);
 
 // The window that shows page sources: stays on top, closing only hides it.
 class TQivObjectViewHTMLSource : public QWidget {
@@ -184,20 +169,24 @@ public:
     int ActiveFrame() const { return 0; }
     QString ActiveFrameSource() const { return GetFrameSource(); }
 
-    // The picture of the address, as the browser gets it (the bytes; empty when there is none).
-    QByteArray ImageRequest(const QString& AURL);
-    // The picture the browser asks for while laying out or painting the page.
+    // The picture the browser asks for while laying out or painting the page: the one that came,
+    // or a grey place while it comes (asked for now when the page did not name it).
     QVariant PictureFor(const QUrl& AURL);
+    // The pictures of the page still on their way.
+    int PicturesPending() const { return int(fWaiting.size()); }
+    // Why pictures of the page could not be fetched (they show as a crossed box).
+    QStringList PictureErrors() const { return fPictureErrors; }
+    TQivPictureSource* PictureSource() const { return fPictureSource; }
     // The reads of database pictures (one per piece) since the component was made.
-    int PictureReads() const { return fPictureReads; }
+    int PictureReads() const { return fPictureSource->PieceReads(); }
 
 private:
     void LoadObject();
     void LoadPictures();
+    void RequestPicture(const QString& AName);
+    void PictureCame(const QString& AKey, const QString& AName, const TQivPictureResult& AResult);
     void ApplyFont(const QFont& AFont, const QColor& AColor);
     void WriteFontSettings();
-    QByteArray DatabasePicture(const TQivPictureAddress& AAddress);
-    QByteArray WebPicture(const QString& AURL);
     void UpdateDefaultStyleSheet();
 
     TQivObjectViewHTMLBrowser* FFrameBrowser = nullptr;
@@ -205,19 +194,18 @@ private:
     QMenu* FPopupMenu = nullptr;
     QAction* FPrintMenuItem = nullptr;
     QAction* FShowSourceMenuItem = nullptr;
-    TOracleQuery* FOracleQuery = nullptr;
     int FTableId = 0;
     TQIV_MetaController* FMetaController = nullptr;
     QString FObjectId;
     QivRef<IQivDBServices> FDBServices;
     QString FRegistryKey;
-    QByteArray FMemoryStream;
-    QNetworkAccessManager* fHTTP = nullptr;
+    TQivPictureSource* fPictureSource = nullptr;
     std::unique_ptr<QPrinter> fPrinter;
     QString fDefPreFontName = QStringLiteral("Courier New");
     QColor fDefOverLinkColor = Qt::blue;
     bool fViewPopupMenu = true;
-    // The pictures of the page shown, by address.
+    // The pictures of the page shown, by address, and those still on their way.
     QHash<QString, QVariant> fPictures;
-    int fPictureReads = 0;
+    QSet<QString> fWaiting;
+    QStringList fPictureErrors;
 };

@@ -1,21 +1,25 @@
 // HTML print and preview: arguments, restored printer settings, page ranges, image failures.
 #include "basis/F_QIV_HTMLPrint.h"
+#include "basis/QIV_PictureSource.h"
+#include "basis/QIV_TaskWindow.h"
+#include "support/FakeInteraction.h"
 #include "support/FileSystemHelpers.h"
+#include "support/PictureServer.h"
 
-#include <QBuffer>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QImage>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,43 +47,10 @@ QSizeF pdfFirstPageSize(const QString& file)
     return QSizeF(m.captured(3).toDouble() - m.captured(1).toDouble(), m.captured(4).toDouble() - m.captured(2).toDouble());
 }
 
-// A small picture server on this machine, run by the test's own event loop: every GET gets the
-// same red PNG; the requests are counted.
-class TPictureServer : public QObject {
+// The picture server of these tests: every path gets the same red PNG.
+class TRedPictureServer : public KolvaneTest::TPictureServer {
 public:
-    TPictureServer()
-    {
-        QImage picture(8, 8, QImage::Format_RGB32);
-        picture.fill(Qt::red);
-        QBuffer buffer(&fPng);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        fServer.listen(QHostAddress::LocalHost, 0);
-        connect(&fServer, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = fServer.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
-                    socket->setProperty("request", request);
-                    if (!request.contains("\r\n\r\n"))
-                        return;
-                    ++Requests;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
-                                  QByteArray::number(fPng.size()) + "\r\n\r\n" + fPng);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QString Url(const QString& path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(fServer.serverPort()).arg(path);
-    }
-    int Requests = 0;
-
-private:
-    QTcpServer fServer;
-    QByteArray fPng;
+    TRedPictureServer() { SetDefault(KolvaneTest::PngOf(Qt::red, 8, 8)); }
 };
 
 // The user's documents in a folder of the test's own, for as long as the object lives.
@@ -174,7 +145,7 @@ TEST(HTMLPrint, PageRangeAndPdfWithoutPrinter)
 // print draw them without asking the server again, and they reach the printed file.
 TEST(HTMLPrint, PicturesAreFetchedOverHttpOncePerDocument)
 {
-    TPictureServer server;
+    TRedPictureServer server;
     TfrmHTMLPrint* form = TfrmHTMLPrint::KanskjeLagForm();
     QivRef<IQivHTMLPrintArgs> args;
     QivHTMLPrint_CreateArgs(args);
@@ -190,7 +161,7 @@ TEST(HTMLPrint, PicturesAreFetchedOverHttpOncePerDocument)
     pdf.close();
     QFile::remove(pdf.fileName());
 
-    // The preview loads the document anew (one fetch) and paints its pages from it.
+    // The preview loads the document anew and paints its pages from the pictures kept.
     int previews = 0;
     form->OnPreviewShown = [&](QWidget* preview) {
         ++previews;
@@ -199,7 +170,79 @@ TEST(HTMLPrint, PicturesAreFetchedOverHttpOncePerDocument)
     QivHTMLPrint_PrintPreview(args);
     form->OnPreviewShown = nullptr;
     EXPECT_EQ(previews, 1);
-    EXPECT_EQ(server.Requests, 2);
+    EXPECT_EQ(server.Requests, 1);
+    form->Pictures()->ClearCache();
+}
+
+namespace {
+
+// The window in which the print fetches its pictures, while it is there.
+TQivTaskWindow* PictureWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<TQivTaskWindow*>(w); window && window->Running())
+            return window;
+    return nullptr;
+}
+
+} // namespace
+
+// While a picture comes, the print shows its progress in the window for long work, where the user
+// can stop it.
+TEST(HTMLPrint, APictureThatTakesLongShowsProgressAndCanBeStopped)
+{
+    TScopedFakeInteraction user;
+    TRedPictureServer server;
+    server.Hold(QStringLiteral("sakte.png"));
+    TfrmHTMLPrint* form = TfrmHTMLPrint::KanskjeLagForm();
+    form->Pictures()->ClearCache();
+    QivRef<IQivHTMLPrintArgs> args;
+    QivHTMLPrint_CreateArgs(args);
+    args->SetHTML(QStringLiteral("<p>Bilde:</p><img src=\"%1\">").arg(server.Url(QStringLiteral("sakte.png"))));
+    // What the test does while the print waits: note the window, then let the picture come.
+    QString shownWhileWaiting;
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        TQivTaskWindow* window = PictureWindow();
+        if (server.Waiting() != 1 || !window)
+            return;
+        shownWhileWaiting = window->windowTitle();
+        server.Release(QStringLiteral("sakte.png"));
+    });
+    step.start(10);
+    QivHTMLPrint_Print(args);
+    EXPECT_TRUE(shownWhileWaiting.endsWith(QStringLiteral(" - Utskrift"))) << shownWhileWaiting.toStdString();
+    EXPECT_EQ(PictureWindow(), nullptr) << "the window goes with the fetch";
+    QFile pdf(form->LastOutputFile());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().contains("/Subtype /Image"));
+    pdf.close();
+    QFile::remove(pdf.fileName());
+
+    // Stopped while the picture does not come: nothing printed, nothing said, the printer as it was.
+    form->Pictures()->ClearCache();
+    server.Hold(QStringLiteral("sakte.png"));
+    form->Printer()->setPageOrientation(QPageLayout::Portrait);
+    args->SetOrientation(QPageLayout::Landscape);
+    QObject::disconnect(&step, nullptr, nullptr, nullptr);
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        TQivTaskWindow* window = PictureWindow();
+        if (server.Waiting() != 1 || !window)
+            return;
+        step.stop();
+        user->AnswerButton(QStringLiteral("&Stopp"));
+        window->StopButtonClick();
+    });
+    step.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(QivHTMLPrint_Print(args), EAbort);
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_TRUE(form->LastOutputFile().isEmpty());
+    EXPECT_EQ(form->Printer()->pageLayout().orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(user->Messages().size(), 1) << "only the question whether to stop";
+    EXPECT_EQ(PictureWindow(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Waiting() == 0; })) << "the fetch has ended";
 }
 
 TEST(HTMLPrint, ImagesAreFetchedAndFailuresReported)

@@ -7,6 +7,7 @@
 #include "basis/Qiv_Misc.h"
 #include "support/FakeInteraction.h"
 #include "support/FileSystemHelpers.h"
+#include "support/TiffFiles.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
@@ -320,17 +321,11 @@ TEST(QivGraphics, PicturesFromBlobs)
             EXPECT_EQ(picture.GraphicClass, gcGif);
         }
     }
-    if (QImageReader::supportedImageFormats().contains("tiff")) { // the TIFF image plugin is installed
-        const QByteArray tiff = ImageBytes("tiff");
-        ASSERT_FALSE(tiff.isEmpty());
-        try {
-            QivLoadPictureFromBlob(&tiff, &picture);
-            ADD_FAILURE() << "TIFF accepted";
-        } catch (const Exception& e) {
-            EXPECT_TRUE(e.Message().contains("Tif not supported in this context"));
-            EXPECT_FALSE(e.Message().contains("Problemet oppstod i")); // no place
-        }
-    }
+    // A TIFF is read through libtiff, whether or not Qt has a reader of its own for it.
+    const QByteArray tiff = KolvaneTest::WriteTiff({{KolvaneTest::TwoColours(4, 3), false}, {KolvaneTest::TwoColours(2, 2), false}});
+    EXPECT_TRUE(QivLoadPictureFromBlob(&tiff, &picture));
+    EXPECT_EQ(picture.GraphicClass, gcTiff);
+    EXPECT_EQ(picture.Graphic.size(), QSize(4, 3)) << "the first page";
 }
 
 TEST(L1misc, ProgressBarStatusReporter)

@@ -1,8 +1,9 @@
 // The object HTML view against the demo database: pages built by the schemas' presentation
-// packages, pictures from the database in pieces and from a web server on the loopback, font
-// settings and printing.
+// packages, pictures from the database in pieces and from a web server on the loopback that
+// shows the page before they come, font settings and printing.
 #include "forms/FormsTestSupport.h"
 
+#include "basis/F_QIV_HTMLPrint.h"
 #include "forms/Fra_ViewHTML.h"
 #include "forms/QIV_ObjectHTML.h"
 #include "shell/QIVF_DMain.h"
@@ -10,71 +11,31 @@
 #include "shell/U_ViewFellesInit.h"
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
+#include "support/PictureServer.h"
 
-#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextFragment>
+
+using KolvaneTest::PngOf;
+using KolvaneTest::TPictureServer;
 
 namespace {
 
-// A web server on the loopback that answers every request with one picture (or 404 for any
-// path that does not end in ".png"), and counts the requests.
-class TPictureServer : public QObject {
-public:
-    explicit TPictureServer(QByteArray APicture) : fPicture(std::move(APicture))
-    {
-        EXPECT_TRUE(fServer.listen(QHostAddress::LocalHost, 0));
-        connect(&fServer, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = fServer.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    fRequest += socket->readAll();
-                    if (!fRequest.contains("\r\n\r\n"))
-                        return;
-                    ++Requests;
-                    const QByteArray path = fRequest.split(' ').value(1);
-                    fRequest.clear();
-                    const bool found = path.endsWith(".png");
-                    const QByteArray body = found ? fPicture : QByteArray("ikke funnet");
-                    socket->write((found ? "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\n"
-                                         : "HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\n") +
-                                  QByteArray("Content-Length: ") + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString Url(const QString& APath) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(fServer.serverPort()).arg(APath);
-    }
-    int Requests = 0;
-
-private:
-    QTcpServer fServer;
-    QByteArray fPicture;
-    QByteArray fRequest;
-};
-
-QByteArray PngOf(const QColor& AColor, int AWidth, int AHeight)
+// Lets events run until the condition holds (at most a minute).
+bool WaitUntil(const std::function<bool()>& ACondition)
 {
-    QImage image(AWidth, AHeight, QImage::Format_RGB32);
-    image.fill(AColor);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    QElapsedTimer t;
+    t.start();
+    while (!ACondition() && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return ACondition();
 }
 
 // The pages of a PDF file Qt wrote.
@@ -86,17 +47,6 @@ int PdfPages(const QString& AFile)
     const QByteArray pdf = file.readAll();
     static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
     return int(QString::fromLatin1(pdf).count(page));
-}
-
-// The image names of a document, in order.
-QStringList ImageNames(QTextDocument* ADocument)
-{
-    QStringList names;
-    for (QTextBlock block = ADocument->begin(); block.isValid(); block = block.next())
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat())
-                names << it.fragment().charFormat().toImageFormat().name();
-    return names;
 }
 
 class ObjectHTMLTest : public FormsTest {
@@ -178,90 +128,61 @@ TEST_F(ObjectHTMLTest, DatabasePictureIsReadInPiecesAndShown)
                        "join foto_solgran.gjenstand_paa_foto g on g.fotoark_id = f.fotoark_id where g.gjenstand_id = 66"), 0);
     ASSERT_GT(bowl, 20000);
     QTextDocument* document = component->FrameBrowser()->document();
-    const QStringList names = ImageNames(document);
+    const QStringList names = QivDocumentImageNames(document);
     ASSERT_FALSE(names.isEmpty());
     EXPECT_TRUE(names.first().startsWith(QStringLiteral("internal://localhost/images.cgi?sql=select frimerkebilde")));
+    ASSERT_TRUE(WaitUntil([&] { return component->PicturesPending() == 0; }));
+    EXPECT_EQ(component->PictureErrors(), QStringList());
     // Pieces of 10000 bytes: three for the first picture, and every picture of the page read.
     EXPECT_GE(component->PictureReads(), 3);
     const QImage shown = qvariant_cast<QImage>(document->resource(QTextDocument::ImageResource, QUrl(names.first())));
     EXPECT_EQ(shown.size(), QSize(400, 300));
-    EXPECT_EQ(component->PictureReads(), component->PictureReads()) << "painting does not ask again";
-
-    // A picture of exactly 20000 bytes: two full pieces, then a read of nothing.
-    const int before = component->PictureReads();
-    const QByteArray exact = component->ImageRequest(
-        QStringLiteral("internal://x/images.cgi?sql=select decode(repeat('ab', 20000), 'hex')&datatype=BLOB"));
-    EXPECT_EQ(exact.size(), 20000);
-    EXPECT_EQ(exact, QByteArray(20000, char(0xab)));
-    EXPECT_EQ(component->PictureReads() - before, 3);
-    // A query that selects nothing gives no picture and no read.
-    EXPECT_TRUE(component->ImageRequest(QStringLiteral("internal://x/images.cgi?sql=select null::bytea where 1 = 0"
-                                                       "&datatype=BLOB&w=10&h=10"))
-                    .isEmpty());
-    EXPECT_EQ(component->PictureReads() - before, 3);
+    const int reads = component->PictureReads();
+    component->FrameBrowser()->grab();
+    EXPECT_EQ(component->PictureReads(), reads) << "painting does not ask again";
+    // Read on a session of the view's own: the viewer's session holds nothing of it.
     EXPECT_FALSE(Services->HasPendingChanges(nullptr, true));
+    EXPECT_EQ(Services->SelectString(QStringLiteral("select nvl(current_setting('qiv_lobconvert.data', true), 'tom') from dual"),
+                                     QString()),
+              QStringLiteral("tom"));
 }
 
-TEST_F(ObjectHTMLTest, PictureAddressesThatCannotBeServed)
+TEST_F(ObjectHTMLTest, ThePageShowsWhileAPictureComes)
 {
+    TPictureServer server;
+    server.Put(QStringLiteral("bilde.png"), PngOf(QColor(200, 30, 30), 40, 30));
+    server.Hold(QStringLiteral("bilde.png"));
     auto component = Component(102);
-    struct Case {
-        const char* url;
-        const char* error; // empty: no picture and no error
-    };
-    const Case cases[] = {
-        {"internal://x/bilde.cgi?sql=select 1", "Kan ikke håndtere skript [bilde.cgi], protokoll [internal]"},
-        {"bilde.jpg", ""},
-        {"ftp://x/bilde.jpg", ""},
-        {"internal://x/images.cgi?sql=select 1&datatype=BLOB&w=10;drop&h=5", "Ugyldig bredde [10;drop]"},
-        {"internal://x/images.cgi?sql=select 1&datatype=BLOB&w=10&h=2.5", "Ugyldig høyde [2.5]"},
-        {"internal://x/images.cgi?sql=select 1&datatype=BLOB&w=-1", "Ugyldig bredde [-1]"},
-        // The query is read as one query: a second statement is a syntax error, nothing runs.
-        {"internal://x/images.cgi?sql=select 'x'::bytea; delete from foto_solgran.gjenstand&datatype=BLOB", "syntax"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
-        try {
-            EXPECT_TRUE(component->ImageRequest(QString::fromUtf8(c.url)).isEmpty());
-            EXPECT_STREQ(c.error, "");
-        } catch (const Exception& e) {
-            EXPECT_NE(QString::fromUtf8(c.error), QString());
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.error))) << e.Message().toStdString();
-        }
-    }
-    EXPECT_GT(Services->SelectInteger(QStringLiteral("select count(*) from foto_solgran.gjenstand"), 0), 0);
-
-    const TQivPictureAddress address =
-        QivSplitPictureAddress(QStringLiteral("internal://host/images.cgi?sql=a=b&datatype=BLOB&w=&tom"));
-    EXPECT_EQ(address.Protocol, QStringLiteral("internal"));
-    EXPECT_EQ(address.Host, QStringLiteral("host"));
-    EXPECT_EQ(address.ScriptName, QStringLiteral("images.cgi"));
-    EXPECT_EQ(address.Value(QStringLiteral("sql")), QStringLiteral("a=b"));
-    EXPECT_EQ(address.Parameters.size(), 4);
-    EXPECT_EQ(address.Value(QStringLiteral("mimeout")), QString());
-}
-
-TEST_F(ObjectHTMLTest, WebPictureComesFromTheServer)
-{
-    const QByteArray png = PngOf(QColor(200, 30, 30), 40, 30);
-    TPictureServer server(png);
-    auto component = Component(102);
-    EXPECT_EQ(component->ImageRequest(server.Url(QStringLiteral("bilde.png"))), png);
+    const QString url = server.Url(QStringLiteral("bilde.png"));
+    QTextDocument* document = component->FrameBrowser()->document();
+    // The picture is asked for as the page is painted; a grey place stands for it meanwhile.
+    component->resize(400, 300);
+    component->FrameBrowser()->setHtml(QStringLiteral("<p>Bilde:</p><img src=\"%1\" width=\"40\" height=\"30\">").arg(url));
+    component->FrameBrowser()->grab();
+    ASSERT_TRUE(WaitUntil([&] { return server.Waiting() == 1; }));
+    EXPECT_EQ(component->PicturesPending(), 1);
+    EXPECT_EQ(qvariant_cast<QImage>(component->PictureFor(QUrl(url))).pixelColor(0, 0), QColor(0xee, 0xee, 0xee));
+    EXPECT_TRUE(component->FrameBrowser()->toPlainText().contains(QStringLiteral("Bilde:")));
+    server.Release(QStringLiteral("bilde.png"));
+    ASSERT_TRUE(WaitUntil([&] { return component->PicturesPending() == 0; }));
+    const QImage shown = qvariant_cast<QImage>(document->resource(QTextDocument::ImageResource, QUrl(url)));
+    EXPECT_EQ(shown.pixelColor(5, 5), QColor(200, 30, 30));
     EXPECT_EQ(server.Requests, 1);
-    try {
-        component->ImageRequest(server.Url(QStringLiteral("mangler.jpg")));
-        ADD_FAILURE() << "a missing picture is an error";
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Kunne ikke hente bildet"))) << e.Message().toStdString();
-    }
 
-    // In a page: the picture is fetched while the page loads and shown.
-    component->FrameBrowser()->setHtml(QStringLiteral("<p>Bilde:</p><img src=\"%1\" width=\"40\" height=\"30\">")
-                                           .arg(server.Url(QStringLiteral("side.png"))));
-    const QVariant shown =
-        component->PictureFor(QUrl(server.Url(QStringLiteral("side.png"))));
-    EXPECT_EQ(qvariant_cast<QImage>(shown).pixelColor(5, 5), QColor(200, 30, 30));
-    EXPECT_EQ(server.Requests, 3);
+    // A picture that cannot be fetched shows as a crossed box, and the view says why.
+    component->PictureFor(QUrl(server.Url(QStringLiteral("mangler.png"))));
+    ASSERT_TRUE(WaitUntil([&] { return component->PicturesPending() == 0; }));
+    ASSERT_EQ(component->PictureErrors().size(), 1);
+    EXPECT_TRUE(component->PictureErrors().first().startsWith(QStringLiteral("Kunne ikke hente bildet")));
+
+    // Another object: the picture still on its way is not wanted any more, and its fetch ends.
+    server.Hold(QStringLiteral("sakte.png"));
+    component->PictureFor(QUrl(server.Url(QStringLiteral("sakte.png"))));
+    ASSERT_TRUE(WaitUntil([&] { return server.Waiting() == 1; }));
+    component->SetObjectId(QStringLiteral("7"));
+    EXPECT_EQ(component->PicturesPending(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return server.Waiting() == 0 && component->PictureSource()->Pending() == 0; }));
+    EXPECT_TRUE(component->FrameBrowser()->toPlainText().contains(QStringLiteral("Skinnfell")));
 }
 
 TEST_F(ObjectHTMLTest, PrintsThePagesAsked)
@@ -375,6 +296,7 @@ TEST_F(ObjectHTMLProgramTest, ViewerFrameOfTheCommonPackage)
     viewer->ViewObject(QStringLiteral("66"), nullptr);
     EXPECT_EQ(frame->QivObjectViewHTML->ObjectId(), QStringLiteral("66"));
     EXPECT_TRUE(frame->QivObjectViewHTML->FrameBrowser()->toPlainText().contains(QStringLiteral("Fotografier av gjenstanden")));
+    ASSERT_TRUE(WaitUntil([&] { return frame->QivObjectViewHTML->PicturesPending() == 0; }));
     const int reads = frame->QivObjectViewHTML->PictureReads();
     viewer->ViewObject(QStringLiteral("66"), nullptr);
     EXPECT_EQ(frame->QivObjectViewHTML->PictureReads(), reads) << "the same id is not loaded again";

@@ -1,0 +1,487 @@
+#include "basis/QIV_PictureSource.h"
+
+#include "basis/QIV_Basis.h"
+#include "basis/QIV_Graphics.h"
+#include "platform/common/QivException.h"
+#include "platform/common/QivTask.h"
+#include "platform/oracle/OracleLob.h"
+#include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleSession.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+// The most a web picture may bring.
+constexpr qint64 kMaxWebPicture = 256 * 1024 * 1024;
+// The pieces a BLOB held by the server is read in.
+constexpr qint64 kLobPiece = 64 * 1024;
+
+// A picture's width or height: a whole number, 0 or more.
+int WholeNumber(const QString& AText, const QString& AWhat, const QString& AURL)
+{
+    bool ok = false;
+    const int value = AText.trimmed().toInt(&ok);
+    if (!ok || value < 0)
+        throw Exception(QStringLiteral("Ugyldig %1 [%2] i bildeadressen (må være et helt tall):\r\n%3")
+                            .arg(AWhat, AText, AURL));
+    return value;
+}
+
+TOracleType TypeOf(const QVariant& AValue)
+{
+    switch (AValue.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return otInteger;
+    case QMetaType::Double:
+        return otFloat;
+    default:
+        return otString;
+    }
+}
+
+// Unlocks the session at the end of a read.
+struct TUnlock {
+    QMutex* lock;
+    ~TUnlock() { lock->unlock(); }
+};
+
+} // namespace
+
+// --- Requests and addresses ------------------------------------------------------------------------
+
+QString TQivPictureAddress::Value(const QString& AName) const
+{
+    for (const auto& parameter : Parameters)
+        if (parameter.first == AName)
+            return parameter.second;
+    return QString();
+}
+
+TQivPictureAddress QivSplitPictureAddress(const QString& AURL)
+{
+    TQivPictureAddress address;
+    QString rest = AURL;
+    const int protocolEnd = int(AURL.indexOf(QStringLiteral("://")));
+    if (protocolEnd >= 0) {
+        address.Protocol = AURL.left(protocolEnd);
+        rest = AURL.mid(protocolEnd + 3);
+    }
+    const int slash = int(rest.indexOf(QLatin1Char('/')));
+    address.Host = slash < 0 ? rest : rest.left(slash);
+    rest = slash < 0 ? QString() : rest.mid(slash + 1);
+    const int question = int(rest.indexOf(QLatin1Char('?')));
+    address.ScriptName = question < 0 ? rest : rest.left(question);
+    const QString tail = question < 0 ? QString() : rest.mid(question + 1);
+    if (!tail.isEmpty())
+        for (const QString& entry : tail.split(QLatin1Char('&'))) {
+            const int equals = int(entry.indexOf(QLatin1Char('=')));
+            address.Parameters << (equals < 0 ? qMakePair(entry, QString())
+                                              : qMakePair(entry.left(equals), entry.mid(equals + 1)));
+        }
+    return address;
+}
+
+TQivPictureRequest TQivPictureRequest::FromAddress(const QString& AAddress)
+{
+    TQivPictureRequest request;
+    request.Address = AAddress;
+    return request;
+}
+
+TQivPictureRequest TQivPictureRequest::FromQuery(const QString& ASQL, const QString& AVariable, const QVariant& AValue,
+                                                 const QString& ALobColumn)
+{
+    TQivPictureRequest request;
+    request.SQL = ASQL;
+    if (!AVariable.isEmpty())
+        request.Variables << qMakePair(AVariable, AValue);
+    request.LobColumn = ALobColumn;
+    return request;
+}
+
+QString TQivPictureRequest::Key() const
+{
+    QString key = Address.isEmpty() ? QStringLiteral("sql:") + SQL + QLatin1Char('\n') + LobColumn : Address;
+    for (const auto& variable : Variables)
+        key += QLatin1Char('\n') + variable.first + QLatin1Char('=') + variable.second.toString();
+    if (Page > 0)
+        key += QStringLiteral("\npage=") + QString::number(Page);
+    return key;
+}
+
+// --- The source ----------------------------------------------------------------------------------
+
+struct TQivPictureSource::TPending {
+    TQivTask Task;
+    QList<QPair<QPointer<QObject>, std::function<void(const TQivPictureResult&)>>> Waiting;
+};
+
+TQivPictureSource::TQivPictureSource(QObject* AParent) : QObject(AParent) {}
+
+TQivPictureSource::~TQivPictureSource()
+{
+    QList<TQivTask> running;
+    for (const auto& pending : std::as_const(fPending))
+        running << pending->Task;
+    Stop();
+    for (const TQivTask& task : std::as_const(running))
+        task.Wait();
+    // Stopped reads that were still ending hold the session lock until they have.
+    fSessionLock.lock();
+    fSessionLock.unlock();
+}
+
+void TQivPictureSource::SetLogonOf(TOracleSession* ASession)
+{
+    QIV_ASSERT(fPending.isEmpty());
+    fSession.reset();
+    fSchema.clear();
+    if (!ASession)
+        return;
+    // Only what a logon needs is taken over; the session itself is never used here.
+    fSession = std::make_unique<TOracleSession>();
+    fSession->SetLogonUsername(ASession->LogonUsername());
+    fSession->SetLogonPassword(ASession->LogonPassword());
+    fSession->SetLogonDatabase(ASession->LogonDatabase());
+    fSession->SetConnectAs(ASession->ConnectAs());
+    fSession->SetAutoCommit(ASession->AutoCommit());
+    fSession->AfterLogOn = ASession->AfterLogOn;
+    fSession->SetApplicationName(QStringLiteral("Kolvane bilder"));
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
+    if (identifier.match(ASession->CurrentSchema()).hasMatch())
+        fSchema = ASession->CurrentSchema();
+}
+
+void TQivPictureSource::Request(const TQivPictureRequest& ARequest, QObject* AReceiver,
+                                std::function<void(const TQivPictureResult&)> ADone)
+{
+    const QString key = ARequest.Key();
+    TQivPictureResult cached;
+    if (Cached(key, &cached)) {
+        ADone(cached);
+        return;
+    }
+    if (auto pending = fPending.value(key)) {
+        pending->Waiting << qMakePair(QPointer<QObject>(AReceiver), std::move(ADone));
+        return;
+    }
+    auto pending = std::make_shared<TPending>();
+    pending->Waiting << qMakePair(QPointer<QObject>(AReceiver), std::move(ADone));
+    fPending.insert(key, pending);
+    auto result = std::make_shared<TQivPictureResult>();
+    pending->Task = TQivTask::Start(
+        this, [this, ARequest, result](TQivTaskContext& ctx) { *result = Read(ARequest, ctx); },
+        {.OnProgress = nullptr, .OnFinished = [this, key, pending, result](const TQivTaskOutcome&) {
+             // A read stopped, and perhaps asked for again since, answers nobody.
+             if (fPending.value(key) != pending)
+                 return;
+             fPending.remove(key);
+             if (result->Stopped)
+                 return;
+             if (result->Error.isEmpty())
+                 Keep(*result);
+             for (const auto& [receiver, done] : std::as_const(pending->Waiting))
+                 if (receiver)
+                     done(*result);
+         }});
+}
+
+void TQivPictureSource::Stop()
+{
+    const auto pending = fPending;
+    fPending.clear();
+    for (const auto& p : pending)
+        p->Task.Cancel();
+}
+
+TQivPictureResult TQivPictureSource::Read(const TQivPictureRequest& ARequest, TQivTaskContext& AContext)
+{
+    TQivPictureResult result;
+    result.Key = ARequest.Key();
+    try {
+        AContext.ThrowIfCanceled();
+        result.Data = ARequest.Address.isEmpty() ? ReadQuery(ARequest, AContext) : ReadAddress(ARequest, AContext);
+        AContext.ThrowIfCanceled();
+        if (!result.Data.isEmpty()) {
+            try {
+                result.Image = QivDecodePicture(result.Data, ARequest.Page);
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception& e) {
+                result.DecodeError = e.Message();
+            } catch (const std::bad_alloc&) {
+                result.DecodeError = QStringLiteral("Ikke nok minne til å vise bildet");
+            }
+        }
+    } catch (const Exception& e) {
+        if (AContext.Canceled() || dynamic_cast<const EAbort*>(&e)) {
+            result = TQivPictureResult();
+            result.Key = ARequest.Key();
+            result.Stopped = true;
+        } else {
+            result.Error = e.Message();
+        }
+    } catch (const std::exception& e) {
+        result.Error = QString::fromUtf8(e.what());
+    }
+    return result;
+}
+
+QByteArray TQivPictureSource::ReadAddress(const TQivPictureRequest& ARequest, TQivTaskContext& AContext)
+{
+    const QString& address = ARequest.Address;
+    const TQivPictureAddress parts = QivSplitPictureAddress(address);
+    if (parts.Protocol == QLatin1String("internal"))
+        return ReadConverted(parts, AContext);
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return ReadWeb(address, AContext);
+    if (url.isLocalFile() || scheme.isEmpty()) {
+        QFile file(url.isLocalFile() ? url.toLocalFile() : address);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Kan ikke lese filen %1: %2").arg(file.fileName(), file.errorString()));
+        QByteArray data;
+        for (;;) {
+            AContext.ThrowIfCanceled();
+            const QByteArray piece = file.read(kLobPiece * 16);
+            if (piece.isEmpty())
+                break;
+            data += piece;
+        }
+        if (file.error() != QFileDevice::NoError)
+            throw Exception(QStringLiteral("Kan ikke lese filen %1: %2").arg(file.fileName(), file.errorString()));
+        return data;
+    }
+    throw Exception(QStringLiteral("Ukjent adresse"));
+}
+
+QByteArray TQivPictureSource::ReadWeb(const QString& AURL, TQivTaskContext& AContext)
+{
+    ++fWebRequests;
+    // All of it lives on this thread, in this call.
+    QNetworkAccessManager http;
+    QNetworkRequest request{QUrl(AURL)};
+    request.setTransferTimeout(QivPictureTransferTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(http.get(request));
+    bool tooLarge = false;
+    {
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 AReceived, qint64 ATotal) {
+            if (!tooLarge && (AReceived > kMaxWebPicture || ATotal > kMaxWebPicture)) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
+        QNetworkReply* aborted = reply.get();
+        // The stop comes from another thread: the reply is aborted on its own.
+        auto guard = AContext.OnCancel(
+            [&loop, aborted] { QMetaObject::invokeMethod(&loop, [aborted] { aborted->abort(); }, Qt::QueuedConnection); });
+        if (!reply->isFinished())
+            loop.exec();
+        guard.Release();
+        QCoreApplication::removePostedEvents(&loop);
+    }
+    AContext.ThrowIfCanceled();
+    if (tooLarge)
+        throw Exception(QStringLiteral("Kunne ikke hente bildet %1:\r\nBildet er større enn %2 MB")
+                            .arg(AURL)
+                            .arg(kMaxWebPicture / (1024 * 1024)));
+    if (reply->error() != QNetworkReply::NoError)
+        throw Exception(QStringLiteral("Kunne ikke hente bildet %1:\r\n%2").arg(AURL, reply->errorString()));
+    return reply->readAll();
+}
+
+QByteArray TQivPictureSource::OnSession(TQivTaskContext& AContext,
+                                        const std::function<QByteArray(TOracleSession*)>& AWork)
+{
+    if (!fSession)
+        throw Exception(QStringLiteral("Bildet ligger i databasen, men bildene har ingen databasekobling"));
+    while (!fSessionLock.tryLock(50))
+        AContext.ThrowIfCanceled();
+    TUnlock unlock{&fSessionLock};
+    AContext.ThrowIfCanceled();
+    TOracleSession* session = fSession.get();
+    auto guard = AContext.OnCancel([session] { session->BreakExecution(); });
+    try {
+        if (!session->Connected()) {
+            session->LogOn();
+            if (!fSchema.isEmpty()) {
+                TOracleQuery schema;
+                schema.SetSession(session);
+                schema.SetSQL(QStringLiteral("alter session set current_schema = ") + fSchema);
+                schema.Execute();
+            }
+        }
+        return AWork(session);
+    } catch (const EOracleError&) {
+        if (AContext.Canceled())
+            throw EAbort();
+        throw;
+    }
+}
+
+QByteArray TQivPictureSource::ReadConverted(const TQivPictureAddress& AAddress, TQivTaskContext& AContext)
+{
+    if (AAddress.ScriptName != QLatin1String("images.cgi"))
+        throw Exception(QivFormat(QivCannotHandleScriptText, {AAddress.ScriptName, AAddress.Protocol}));
+    const QString sql = AAddress.Value(QStringLiteral("sql"));
+    const QString dataType = AAddress.Value(QStringLiteral("datatype"));
+    const QString mimeIn = AAddress.Value(QStringLiteral("mimein"));
+    QString mimeOut = AAddress.Value(QStringLiteral("mimeout"));
+    if (mimeOut.isEmpty())
+        mimeOut = QStringLiteral("image/jpeg");
+    const QString url = AAddress.Protocol + QStringLiteral("://") + AAddress.Host + QLatin1Char('/') + AAddress.ScriptName;
+    const QString widthText = AAddress.Value(QStringLiteral("w"));
+    const QString heightText = AAddress.Value(QStringLiteral("h"));
+    const int width = WholeNumber(widthText.isEmpty() ? QStringLiteral("0") : widthText, QStringLiteral("bredde"), url);
+    const int height = WholeNumber(heightText.isEmpty() ? QStringLiteral("0") : heightText, QStringLiteral("høyde"), url);
+
+    return OnSession(AContext, [&](TOracleSession* ASession) {
+        TOracleQuery query;
+        query.SetSession(ASession);
+        // Every value of the address goes to the database bound, never as part of the text.
+        query.SetSQL(QStringLiteral("begin qiv.qiv_lobconvert.retrievelob(:Sql, :DataType, :MimeIn, :MimeOut, "
+                                    ":BufferSize, :W, :H);end;"));
+        query.DeclareVariable(QStringLiteral("Sql"), otString);
+        query.DeclareVariable(QStringLiteral("DataType"), otString);
+        query.DeclareVariable(QStringLiteral("MimeIn"), otString);
+        query.DeclareVariable(QStringLiteral("MimeOut"), otString);
+        query.DeclareVariable(QStringLiteral("BufferSize"), otInteger);
+        query.DeclareVariable(QStringLiteral("W"), otInteger);
+        query.DeclareVariable(QStringLiteral("H"), otInteger);
+        query.SetVariable(QStringLiteral("Sql"), sql);
+        query.SetVariable(QStringLiteral("DataType"), dataType);
+        query.SetVariable(QStringLiteral("MimeIn"), mimeIn);
+        query.SetVariable(QStringLiteral("MimeOut"), mimeOut);
+        query.SetVariable(QStringLiteral("W"), width);
+        query.SetVariable(QStringLiteral("H"), height);
+        query.Execute();
+        const qint64 size = TOracleQuery::VariantToInteger(query.GetVariable(QStringLiteral("BufferSize")));
+        QByteArray picture;
+        if (size <= 0)
+            return picture;
+        query.DeleteVariables();
+        query.SetSQL(QStringLiteral("begin qiv.qiv_lobconvert.readlob(:Buffer, :Size); end;"));
+        query.DeclareVariable(QStringLiteral("Buffer"), otLongRaw);
+        query.DeclareVariable(QStringLiteral("Size"), otInteger);
+        picture.reserve(int(qMin<qint64>(size, 64 * 1024 * 1024)));
+        for (;;) {
+            AContext.ThrowIfCanceled();
+            query.SetVariable(QStringLiteral("Buffer"), QByteArray(QivPictureBufferSize, '\0'));
+            query.SetVariable(QStringLiteral("Size"), QVariant());
+            query.Execute();
+            ++fPieceReads;
+            const QByteArray buffer = query.GetVariable(QStringLiteral("Buffer")).toByteArray();
+            const qint64 read =
+                qBound<qint64>(0, TOracleQuery::VariantToInteger(query.GetVariable(QStringLiteral("Size"))), buffer.size());
+            picture.append(buffer.constData(), int(read));
+            // A short piece ends the picture; so does a server that gives more than it announced.
+            if (read < QivPictureBufferSize || picture.size() > size)
+                break;
+        }
+        return picture;
+    });
+}
+
+QByteArray TQivPictureSource::ReadQuery(const TQivPictureRequest& ARequest, TQivTaskContext& AContext)
+{
+    QIV_ASSERT(!ARequest.SQL.isEmpty() && !ARequest.LobColumn.isEmpty());
+    return OnSession(AContext, [&](TOracleSession* ASession) {
+        TOracleQuery query;
+        query.SetSession(ASession);
+        query.SetSQL(ARequest.SQL);
+        for (const auto& [name, value] : ARequest.Variables) {
+            query.DeclareVariable(name, TypeOf(value));
+            query.SetVariable(name, value);
+        }
+        query.Execute();
+        QByteArray picture;
+        if (!query.Eof()) {
+            TLOBLocator* lob = query.LOBField(ARequest.LobColumn);
+            if (lob && !lob->IsNull()) {
+                if (lob->IsLocator()) {
+                    // A BLOB held by the server: a piece at a time, so that a stop comes between.
+                    lob->Seek(0);
+                    for (;;) {
+                        AContext.ThrowIfCanceled();
+                        const QByteArray piece = lob->Read(kLobPiece);
+                        ++fPieceReads;
+                        if (piece.isEmpty())
+                            break;
+                        picture += piece;
+                    }
+                } else {
+                    picture = lob->AsBytes();
+                }
+            }
+        }
+        query.Close();
+        return picture;
+    });
+}
+
+// --- The cache -------------------------------------------------------------------------------------
+
+bool TQivPictureSource::Cached(const QString& AKey, TQivPictureResult* AResult)
+{
+    auto it = fCache.find(AKey);
+    if (it == fCache.end())
+        return false;
+    it->Used = ++fCacheClock;
+    if (AResult)
+        *AResult = it->Result;
+    return true;
+}
+
+void TQivPictureSource::Keep(const TQivPictureResult& AResult)
+{
+    if (!AResult.Error.isEmpty() || AResult.Stopped)
+        return;
+    TCacheEntry entry{AResult, AResult.Data.size() + AResult.Image.sizeInBytes() + 64, ++fCacheClock};
+    if (entry.Cost > fCacheLimit)
+        return;
+    if (auto old = fCache.find(AResult.Key); old != fCache.end())
+        fCacheUsed -= old->Cost;
+    fCacheUsed += entry.Cost;
+    fCache.insert(AResult.Key, entry);
+    Trim();
+}
+
+void TQivPictureSource::ClearCache()
+{
+    fCache.clear();
+    fCacheUsed = 0;
+}
+
+void TQivPictureSource::SetCacheSize(qint64 ABytes)
+{
+    fCacheLimit = qMax<qint64>(0, ABytes);
+    Trim();
+}
+
+void TQivPictureSource::Trim()
+{
+    while (fCacheUsed > fCacheLimit && !fCache.isEmpty()) {
+        auto oldest = fCache.begin();
+        for (auto it = fCache.begin(); it != fCache.end(); ++it)
+            if (it->Used < oldest->Used)
+                oldest = it;
+        fCacheUsed -= oldest->Cost;
+        fCache.erase(oldest);
+    }
+}
