@@ -3,7 +3,6 @@
 #include "basis/QIV_Basis.h"
 #include "basis/QIV_Graphics.h"
 #include "platform/common/QivException.h"
-#include "platform/common/QivTask.h"
 #include "platform/oracle/OracleLob.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
@@ -132,20 +131,18 @@ TQivPictureSource::TQivPictureSource(QObject* AParent) : QObject(AParent) {}
 
 TQivPictureSource::~TQivPictureSource()
 {
-    QList<TQivTask> running;
-    for (const auto& pending : std::as_const(fPending))
-        running << pending->Task;
     Stop();
-    for (const TQivTask& task : std::as_const(running))
+    for (const TQivTask& task : std::as_const(fTasks))
         task.Wait();
-    // Stopped reads that were still ending hold the session lock until they have.
-    fSessionLock.lock();
-    fSessionLock.unlock();
 }
 
 void TQivPictureSource::SetLogonOf(TOracleSession* ASession)
 {
-    QIV_ASSERT(fPending.isEmpty());
+    // No read may still use the session that goes.
+    Stop();
+    for (const TQivTask& task : std::as_const(fTasks))
+        task.Wait();
+    fTasks.clear();
     fSession.reset();
     fSchema.clear();
     if (!ASession)
@@ -157,6 +154,7 @@ void TQivPictureSource::SetLogonOf(TOracleSession* ASession)
     fSession->SetLogonDatabase(ASession->LogonDatabase());
     fSession->SetConnectAs(ASession->ConnectAs());
     fSession->SetAutoCommit(ASession->AutoCommit());
+    fSession->SetThreadSafe(true);
     fSession->AfterLogOn = ASession->AfterLogOn;
     fSession->SetApplicationName(QStringLiteral("Kolvane bilder"));
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
@@ -181,6 +179,7 @@ void TQivPictureSource::Request(const TQivPictureRequest& ARequest, QObject* ARe
     pending->Waiting << qMakePair(QPointer<QObject>(AReceiver), std::move(ADone));
     fPending.insert(key, pending);
     auto result = std::make_shared<TQivPictureResult>();
+    fTasks.removeIf([](const TQivTask& ATask) { return !ATask.Running(); });
     pending->Task = TQivTask::Start(
         this, [this, ARequest, result](TQivTaskContext& ctx) { *result = Read(ARequest, ctx); },
         {.OnProgress = nullptr, .OnFinished = [this, key, pending, result](const TQivTaskOutcome&) {
@@ -196,14 +195,14 @@ void TQivPictureSource::Request(const TQivPictureRequest& ARequest, QObject* ARe
                  if (receiver)
                      done(*result);
          }});
+    fTasks << pending->Task;
 }
 
 void TQivPictureSource::Stop()
 {
-    const auto pending = fPending;
     fPending.clear();
-    for (const auto& p : pending)
-        p->Task.Cancel();
+    for (const TQivTask& task : std::as_const(fTasks))
+        task.Cancel();
 }
 
 TQivPictureResult TQivPictureSource::Read(const TQivPictureRequest& ARequest, TQivTaskContext& AContext)

@@ -20,6 +20,8 @@
 //   file:///... or a file name  read from the file.
 // A picture can also be the LOB column of a query's first row (FromQuery): a BLOB held by the
 // server is read in pieces, a BFILE or a BLOB value as a whole.
+#include "platform/common/QivTask.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
@@ -34,7 +36,6 @@
 #include <memory>
 
 class TOracleSession;
-class TQivTaskContext;
 
 inline const QString QivCannotHandleScriptText = QStringLiteral("Kan ikke håndtere skript [%s], protokoll [%s]");
 // The bytes one read of a database picture asks for.
@@ -97,7 +98,7 @@ public:
 
     // Database pictures are read on a session of the source's own that logs on as this one does
     // (user, database, current schema and what it runs after logon), at the first such read; no
-    // session: database pictures fail. Set it while nothing is on its way.
+    // session: database pictures fail. What is on its way is stopped first.
     void SetLogonOf(TOracleSession* ASession);
 
     // Asks for a picture. ADone gets it on the GUI thread while AReceiver lives: at once when it is
@@ -144,6 +145,8 @@ private:
     void Trim();
 
     QHash<QString, std::shared_ptr<TPending>> fPending;
+    // Every read started that may not have ended yet, stopped ones too: the source outlives them.
+    QList<TQivTask> fTasks;
     QHash<QString, TCacheEntry> fCache;
     qint64 fCacheLimit = 32 * 1024 * 1024;
     qint64 fCacheUsed = 0;

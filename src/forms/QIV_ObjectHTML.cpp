@@ -480,7 +480,6 @@ void TQivObjectViewHTML::SetDBServices(const QivRef<IQivDBServices>& AValue)
 {
     FDBServices = AValue;
     // Pictures are read on a session of their own that logs on as the view's does.
-    fPictureSource->Stop();
     auto oracle = Supports<IQivOracleDOADBServices>(AValue);
     fPictureSource->SetLogonOf(oracle ? oracle->GetSession() : nullptr);
 }
