@@ -5,6 +5,11 @@ CREATE EXTENSION IF NOT EXISTS orafce;
 CREATE SCHEMA IF NOT EXISTS qiv_support;
 GRANT USAGE ON SCHEMA qiv_support TO PUBLIC;
 GRANT USAGE ON SCHEMA oracle, dbms_pipe, dbms_alert, dbms_output, dbms_utility TO PUBLIC;
+-- orafce's dbms_alert.signal runs as its owner, the superuser, and writes into a table it finds
+-- by the caller's search path, where the caller can put a table of his own with his own
+-- triggers: they would run as the superuser. Nobody may call it (the program's alerts are
+-- notifications, pg_notify).
+REVOKE ALL ON FUNCTION dbms_alert.signal(text, text), dbms_alert.defered_signal() FROM PUBLIC;
 
 -- sys_context('userenv', ...): the attributes the program asks for.
 CREATE OR REPLACE FUNCTION qiv_support.sys_context(namespace text, attribute text)
@@ -35,7 +40,7 @@ CREATE OR REPLACE VIEW qiv_support.session_roles AS
 GRANT SELECT ON qiv_support.session_roles TO PUBLIC;
 
 CREATE OR REPLACE FUNCTION qiv_support.uid() RETURNS integer LANGUAGE sql STABLE AS
-$$ SELECT oid::integer FROM pg_roles WHERE rolname = current_user $$;
+$$ SELECT oid::integer FROM pg_catalog.pg_roles WHERE rolname = current_user $$;
 
 -- Concatenation as Oracle does it: a null part counts as an empty text, so 'Nord' || null is
 -- 'Nord' (only null || null is null). These operators stand before pg_catalog's in the search
@@ -94,7 +99,7 @@ $$ SELECT ROW(directory_name, filename)::qiv_support.bfile $$;
 -- Reads the file a BFILE names. Runs as its owner (allowed to read server files); only files
 -- directly inside a registered directory can be read.
 CREATE OR REPLACE FUNCTION qiv_support.bfile_read(f qiv_support.bfile)
-RETURNS bytea LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+RETURNS bytea LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   dir text;
 BEGIN
@@ -116,7 +121,7 @@ BEGIN
 END $$;
 
 CREATE OR REPLACE FUNCTION qiv_support.bfile_exists(f qiv_support.bfile)
-RETURNS boolean LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+RETURNS boolean LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   dir text;
 BEGIN
@@ -130,7 +135,7 @@ END $$;
 -- The logged-on user's new password, as the hash the client made of it: the password itself
 -- never reaches the server (nor its log). A text that is not a hash is refused.
 CREATE OR REPLACE FUNCTION qiv_support.change_password(p_hash text)
-RETURNS void LANGUAGE plpgsql SECURITY INVOKER SET search_path = pg_catalog AS $$
+RETURNS void LANGUAGE plpgsql SECURITY INVOKER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   IF p_hash IS NULL OR NOT (p_hash ~ '^SCRAM-SHA-256\$[0-9]+:[A-Za-z0-9+/=]+\$[A-Za-z0-9+/=]+:[A-Za-z0-9+/=]+$'
                             OR p_hash ~ '^md5[0-9a-f]{32}$') THEN

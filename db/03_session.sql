@@ -11,23 +11,23 @@ LANGUAGE sql IMMUTABLE AS $$ SELECT 'QIV_DRIFTSMELDING'::varchar $$;
 
 -- The user of the first session that blocks the session with this session id (empty when none).
 CREATE OR REPLACE FUNCTION qiv_session_info.username_of_blocking_session(p_audsid numeric) RETURNS varchar
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   SELECT a.usename::varchar
     FROM unnest(pg_blocking_pids(p_audsid::integer)) AS b(pid)
-    JOIN pg_stat_activity a ON a.pid = b.pid
+    JOIN pg_catalog.pg_stat_activity a ON a.pid = b.pid
    LIMIT 1
 $$;
 
 -- Tells every blocked session of the database that it is blocked: one alert whose message names
 -- the blocked sessions as "#id#". Run by the server's scheduler or by hand.
 CREATE OR REPLACE FUNCTION qiv_session_info.signal_blocked_sessions() RETURNS integer
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   msg text := '';
   n integer := 0;
   r record;
 BEGIN
-  FOR r IN SELECT pid FROM pg_stat_activity
+  FOR r IN SELECT pid FROM pg_catalog.pg_stat_activity
             WHERE datname = current_database() AND cardinality(pg_blocking_pids(pid)) > 0 LOOP
     msg := msg || '#' || r.pid || '#';
     n := n + 1;
@@ -54,7 +54,7 @@ GRANT SELECT ON qiv_session_info.driftsmelding TO PUBLIC;
 -- Sends a broadcast message: only for users with the role DEVELOPER or QIVR_LOKALADM, the roles
 -- that give the program's administration menu.
 CREATE OR REPLACE PROCEDURE qiv_session_info.send_broadcast_message(p_message text)
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   new_id bigint;
 BEGIN

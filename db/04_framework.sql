@@ -90,65 +90,46 @@ CREATE TABLE IF NOT EXISTS pk_register.register (
 REVOKE ALL ON pk_register.register FROM PUBLIC;
 
 CREATE OR REPLACE FUNCTION pk_register.egenskapexist(v_egenskap text) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   SELECT EXISTS (SELECT 1 FROM pk_register.register WHERE brukernavn = session_user AND egenskap = v_egenskap)
 $$;
 
 -- A missing key reads as null.
 CREATE OR REPLACE FUNCTION pk_register.readasstring(v_egenskap text) RETURNS varchar
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   SELECT verdi FROM pk_register.register WHERE brukernavn = session_user AND egenskap = v_egenskap
 $$;
 
 CREATE OR REPLACE FUNCTION pk_register.readasinteger(v_egenskap text) RETURNS integer
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   SELECT verdi::integer FROM pk_register.register WHERE brukernavn = session_user AND egenskap = v_egenskap
 $$;
 
 CREATE OR REPLACE FUNCTION pk_register.readasboolean(v_egenskap text) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   SELECT verdi = '1' FROM pk_register.register WHERE brukernavn = session_user AND egenskap = v_egenskap
 $$;
 
 CREATE OR REPLACE PROCEDURE pk_register.writeasstring(v_egenskap text, v_verdi text)
-LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   INSERT INTO pk_register.register (brukernavn, egenskap, verdi) VALUES (session_user, v_egenskap, v_verdi)
   ON CONFLICT (brukernavn, egenskap) DO UPDATE SET verdi = EXCLUDED.verdi
 $$;
 
 CREATE OR REPLACE PROCEDURE pk_register.writeasinteger(v_egenskap text, v_verdi integer)
-LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   CALL pk_register.writeasstring(v_egenskap, v_verdi::text)
 $$;
 
 CREATE OR REPLACE PROCEDURE pk_register.writeasboolean(v_egenskap text, v_verdi boolean)
-LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   CALL pk_register.writeasstring(v_egenskap, CASE WHEN v_verdi THEN '1' WHEN NOT v_verdi THEN '0' END)
 $$;
 
 -- Deleting a missing key does nothing.
 CREATE OR REPLACE PROCEDURE pk_register.deletefromregister(v_egenskap text)
-LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   DELETE FROM pk_register.register WHERE brukernavn = session_user AND egenskap = v_egenskap
 $$;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA pk_register TO PUBLIC;
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA pk_register TO PUBLIC;
-
--- Sample tables for datasets ----------------------------------------------------------------------
--- A master and its details, keys from a sequence, a CLOB and a BLOB.
-CREATE SEQUENCE IF NOT EXISTS kolvane.ds_seq START 1000;
-GRANT USAGE, SELECT ON SEQUENCE kolvane.ds_seq TO "KOLVANE", "KOLVANE_ADMIN";
-CREATE TABLE IF NOT EXISTS kolvane.ds_mester (
-  id integer PRIMARY KEY,
-  navn varchar(50),
-  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE
-);
-CREATE TABLE IF NOT EXISTS kolvane.ds_detalj (
-  id integer PRIMARY KEY,
-  mester_id integer REFERENCES kolvane.ds_mester(id),
-  tekst varchar(50),
-  notat text,     -- CLOB
-  bilde bytea,    -- BLOB
-  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE
-);
-GRANT SELECT, INSERT, UPDATE, DELETE ON kolvane.ds_mester, kolvane.ds_detalj TO "KOLVANE", "KOLVANE_ADMIN";

@@ -7,8 +7,9 @@
 -- rolled-back insert leaves no large object behind. The type is its own (not a domain over oid),
 -- so that the client can tell it from a number by the type id the server reports.
 --
--- Every table with such a column carries the trigger qiv_support.blob_unlink(column) so that a
--- deleted row (or a replaced reference) takes its large object with it.
+-- Every table with such a column carries the trigger qiv_support.blob_unlink(column), AFTER
+-- INSERT OR UPDATE OF column OR DELETE, so that a row names only a large object of its writer's
+-- and a deleted row (or a replaced reference) takes its large object with it.
 
 DO $$ BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace
@@ -36,54 +37,100 @@ CREATE OR REPLACE FUNCTION qiv_support.empty_blob() RETURNS qiv_support.blob
 LANGUAGE sql VOLATILE AS $$ SELECT lo_create(0)::qiv_support.blob $$;
 GRANT EXECUTE ON FUNCTION qiv_support.empty_blob() TO PUBLIC;
 
--- Who may read a BLOB besides its owner: SELECT on the large object for one role, and for no
--- one else that had it before. Runs as the owner of the function, who may grant on any large
--- object.
-CREATE OR REPLACE FUNCTION qiv_support.blob_grant_read(b qiv_support.blob, new_reader text, old_reader text)
-RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+-- True when the logged-on user may act on the large object as its owner: he owns it, or has the
+-- rights of the role that does. The routines below that run as their owner act on a large object
+-- a row names only when this holds: a row can name any number.
+CREATE OR REPLACE FUNCTION qiv_support.blob_owned_by_caller(b oid) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+  SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_largeobject_metadata m
+                  WHERE m.oid = b AND pg_catalog.pg_has_role(session_user, m.lomowner, 'USAGE'))
+$$;
+GRANT EXECUTE ON FUNCTION qiv_support.blob_owned_by_caller(oid) TO PUBLIC;
+
+CREATE OR REPLACE FUNCTION qiv_support.blob_refuse(b oid) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-  IF b IS NULL OR NOT EXISTS (SELECT 1 FROM pg_largeobject_metadata WHERE oid = b::oid) THEN
+  PERFORM qiv_support.raise_application_error(-20501,
+    'Du har ikke rett til den lagrede filen som raden viser til (BLOB ' || b::text || ').');
+END $$;
+
+-- Who may read a BLOB besides its owner: SELECT on the large object for one role, and for no
+-- one else that had it before (the owner keeps his rights). Runs as the owner of the function,
+-- who may grant on any large object, for a caller who owns this one.
+CREATE OR REPLACE FUNCTION qiv_support.blob_grant_read(b qiv_support.blob, new_reader text, old_reader text)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  v_owner oid;
+BEGIN
+  SELECT m.lomowner INTO v_owner FROM pg_catalog.pg_largeobject_metadata m WHERE m.oid = b::oid;
+  IF v_owner IS NULL THEN
     RETURN;
   END IF;
-  IF old_reader IS NOT NULL AND old_reader IS DISTINCT FROM new_reader
-     AND EXISTS (SELECT 1 FROM pg_roles WHERE rolname = old_reader) THEN
-    EXECUTE format('REVOKE SELECT ON LARGE OBJECT %s FROM %I', b::oid, old_reader);
+  IF NOT qiv_support.blob_owned_by_caller(b::oid) THEN
+    PERFORM qiv_support.blob_refuse(b::oid);
   END IF;
-  IF new_reader IS NOT NULL AND EXISTS (SELECT 1 FROM pg_roles WHERE rolname = new_reader) THEN
-    EXECUTE format('GRANT SELECT ON LARGE OBJECT %s TO %I', b::oid, new_reader);
+  IF old_reader IS NOT NULL AND old_reader IS DISTINCT FROM new_reader
+     AND EXISTS (SELECT 1 FROM pg_catalog.pg_roles r WHERE r.rolname = old_reader AND r.oid <> v_owner) THEN
+    EXECUTE pg_catalog.format('REVOKE SELECT ON LARGE OBJECT %s FROM %I', b::oid, old_reader);
+  END IF;
+  IF new_reader IS NOT NULL AND EXISTS (SELECT 1 FROM pg_catalog.pg_roles r WHERE r.rolname = new_reader) THEN
+    EXECUTE pg_catalog.format('GRANT SELECT ON LARGE OBJECT %s TO %I', b::oid, new_reader);
   END IF;
 END $$;
 REVOKE ALL ON FUNCTION qiv_support.blob_grant_read(qiv_support.blob, text, text) FROM PUBLIC;
 
--- Trigger: the large object of the column named by the argument goes with the row that held it.
+-- Gives a large object of the caller's to a role, which alone may then write and unlink it, and
+-- lets one role read it: every right that anybody else had on it goes.
+CREATE OR REPLACE FUNCTION qiv_support.blob_hand_over(b oid, new_owner text, reader text)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  r record;
+BEGIN
+  IF NOT qiv_support.blob_owned_by_caller(b) THEN
+    PERFORM qiv_support.blob_refuse(b);
+  END IF;
+  EXECUTE pg_catalog.format('ALTER LARGE OBJECT %s OWNER TO %I', b, new_owner);
+  FOR r IN SELECT DISTINCT a.grantee
+             FROM pg_catalog.pg_largeobject_metadata m, pg_catalog.aclexplode(m.lomacl) a
+            WHERE m.oid = b AND a.grantee <> m.lomowner LOOP
+    IF r.grantee = 0 THEN
+      EXECUTE pg_catalog.format('REVOKE ALL ON LARGE OBJECT %s FROM PUBLIC', b);
+    ELSE
+      EXECUTE pg_catalog.format('REVOKE ALL ON LARGE OBJECT %s FROM %I', b, pg_catalog.pg_get_userbyid(r.grantee));
+    END IF;
+  END LOOP;
+  PERFORM qiv_support.blob_grant_read(b::qiv_support.blob, reader, NULL);
+END $$;
+REVOKE ALL ON FUNCTION qiv_support.blob_hand_over(oid, text, text) FROM PUBLIC;
+
+-- Trigger: a row names only a large object its writer owns, and the large object of the column
+-- named by the argument goes with the row that held it (a deleted row, or a replaced reference).
+-- Runs as its owner, so that a deleted row takes along a large object that its writer may
+-- unlink as a member of the owning role; one he may not unlink is refused, with the statement.
 CREATE OR REPLACE FUNCTION qiv_support.blob_unlink() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   v_old oid;
   v_new oid;
 BEGIN
-  v_old := (to_jsonb(OLD) ->> TG_ARGV[0])::oid;
-  IF TG_OP = 'UPDATE' THEN
-    v_new := (to_jsonb(NEW) ->> TG_ARGV[0])::oid;
+  IF TG_OP <> 'INSERT' THEN
+    v_old := (pg_catalog.to_jsonb(OLD) ->> TG_ARGV[0])::oid;
+  END IF;
+  IF TG_OP <> 'DELETE' THEN
+    v_new := (pg_catalog.to_jsonb(NEW) ->> TG_ARGV[0])::oid;
+  END IF;
+  IF v_new IS NOT NULL AND v_new IS DISTINCT FROM v_old AND NOT qiv_support.blob_owned_by_caller(v_new) THEN
+    PERFORM qiv_support.blob_refuse(v_new);
   END IF;
   IF v_old IS NOT NULL AND v_old IS DISTINCT FROM v_new
-     AND EXISTS (SELECT 1 FROM pg_largeobject_metadata WHERE oid = v_old) THEN
-    PERFORM lo_unlink(v_old);
+     AND EXISTS (SELECT 1 FROM pg_catalog.pg_largeobject_metadata m WHERE m.oid = v_old) THEN
+    IF NOT qiv_support.blob_owned_by_caller(v_old) THEN
+      PERFORM qiv_support.blob_refuse(v_old);
+    END IF;
+    PERFORM pg_catalog.lo_unlink(v_old);
   END IF;
   RETURN NULL;
 END $$;
-
--- The layer's own test table for BLOB locators.
-CREATE TABLE IF NOT EXISTS kolvane.lob_locator_test (
-  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
-  id integer PRIMARY KEY,
-  navn varchar(100),
-  data qiv_support.blob
-);
-GRANT SELECT, INSERT, UPDATE, DELETE ON kolvane.lob_locator_test TO "KOLVANE", "KOLVANE_ADMIN";
-DROP TRIGGER IF EXISTS lob_locator_test_unlink ON kolvane.lob_locator_test;
-CREATE TRIGGER lob_locator_test_unlink AFTER UPDATE OF data OR DELETE ON kolvane.lob_locator_test
-  FOR EACH ROW EXECUTE FUNCTION qiv_support.blob_unlink('data');
 
 -- The length of a BLOB, and cutting it to a length (the client's Size and Trim).
 CREATE OR REPLACE FUNCTION qiv_support.blob_length(b oid) RETURNS bigint

@@ -59,9 +59,12 @@ pg_base() {
 }
 
 # pg_start NAME PORT [fsync]: start (after initdb when new) the cluster NAME on PORT. The port
-# given always holds: a cluster made or running on another port is moved to this one.
+# given always holds: a cluster made or running on another port is moved to this one. fsync "on"
+# (the default) makes a server that keeps every commit it acknowledged, through a crash too;
+# "off" a throw-away one that is quicker and may lose them (the test servers). The choice holds
+# for a cluster made before as well.
 pg_start() {
-  local name=$1 port=$2 fsync=${3:-on} base data sock
+  local name=$1 port=$2 fsync=${3:-on} base data sock before
   base=$(pg_base)
   data="$base/pg-$name"; sock="$base/sock-$name"
   mkdir -p "$sock"; chown postgres:postgres "$sock"; chmod 755 "$sock"
@@ -81,7 +84,7 @@ listen_addresses = 'localhost'
 port = $port
 unix_socket_directories = '$sock'
 fsync = $fsync
-synchronous_commit = off
+synchronous_commit = $fsync
 full_page_writes = $fsync
 max_connections = 300
 password_encryption = scram-sha-256
@@ -90,10 +93,18 @@ logging_collector = off
 CONF
     chown postgres:postgres "$data/pg_hba.conf"
   fi
-  runuser -u postgres -- sed -i "s/^port = .*/port = $port/" "$data/postgresql.conf"
+  before=$(md5sum < "$data/postgresql.conf")
+  runuser -u postgres -- sed -i -e "s/^port = .*/port = $port/" -e "s/^fsync = .*/fsync = $fsync/" \
+    -e "s/^synchronous_commit = .*/synchronous_commit = $fsync/" -e "s/^full_page_writes = .*/full_page_writes = $fsync/" \
+    "$data/postgresql.conf"
   if runuser -u postgres -- "$PG_BIN/pg_ctl" -D "$data" status >/dev/null 2>&1; then
     # The fourth line of postmaster.pid is the port the server listens on.
-    [ "$(runuser -u postgres -- sed -n 4p "$data/postmaster.pid" 2>/dev/null)" = "$port" ] && return 0
+    if [ "$(runuser -u postgres -- sed -n 4p "$data/postmaster.pid" 2>/dev/null)" = "$port" ]; then
+      # The durability settings take effect on a reload.
+      [ "$(md5sum < "$data/postgresql.conf")" = "$before" ] \
+        || runuser -u postgres -- "$PG_BIN/pg_ctl" -D "$data" reload >/dev/null || die "PostgreSQL tok ikke de nye innstillingene"
+      return 0
+    fi
     say "flytter PostgreSQL ($name) til port $port"
     runuser -u postgres -- "$PG_BIN/pg_ctl" -D "$data" -m fast -w stop >/dev/null || die "PostgreSQL stoppet ikke"
   fi
@@ -135,12 +146,15 @@ SVC
   printf '%s' "$file"
 }
 
-# db_create NAME PORT DBNAME: a new database with every script of db/ loaded, in order.
+# db_create NAME PORT DBNAME [test]: a new database with every script of db/ loaded, in order;
+# with "test" the scripts of db/test/ (the tests' own tables) after them.
 db_create() {
-  local name=$1 port=$2 db=$3 f
+  local name=$1 port=$2 db=$3 f files
   pg_psql "$name" "$port" -d postgres -c "DROP DATABASE IF EXISTS \"$db\" WITH (FORCE)" >/dev/null
   pg_psql "$name" "$port" -d postgres -c "CREATE DATABASE \"$db\"" >/dev/null
-  for f in "$ROOT"/db/[0-9]*.sql; do
+  files=("$ROOT"/db/[0-9]*.sql)
+  [ "${4:-}" = test ] && files+=("$ROOT"/db/test/[0-9]*.sql)
+  for f in "${files[@]}"; do
     pg_psql "$name" "$port" -d "$db" -f "$f" >/dev/null 2>"$(pg_base)/db-load.err" \
       || { cat "$(pg_base)/db-load.err" >&2; die "lasting av $(basename "$f") feilet"; }
   done

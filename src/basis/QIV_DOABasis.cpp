@@ -204,16 +204,17 @@ void TQIVDOADBServices::RollbackToSavepoint(const QString& AName)
 
 bool TQIVDOADBServices::HasRole(const QString& ARole)
 {
-    // The role is written as a literal with its quotes doubled, so no text can change the statement.
+    // The role is written as a literal with its quotes doubled, so no text can change the statement;
+    // the view is named with its owner's schema, so no object of the user's own can answer.
     std::unique_ptr<TOracleQuery> q(ExecuteQuery(
-        QStringLiteral("select role from session_roles where role = upper(") + quoteLiteral(ARole) + QStringLiteral(")"),
+        QStringLiteral("select role from sys.session_roles where role = upper(") + quoteLiteral(ARole) + QStringLiteral(")"),
         true));
     return !q->Eof();
 }
 
 QString TQIVDOADBServices::GetRoles()
 {
-    std::unique_ptr<TOracleQuery> q(ExecuteQuery(QStringLiteral("select role from session_roles"), true));
+    std::unique_ptr<TOracleQuery> q(ExecuteQuery(QStringLiteral("select role from sys.session_roles"), true));
     QStringList roles;
     for (; !q->Eof(); q->Next())
         roles << q->FieldAsString(0);

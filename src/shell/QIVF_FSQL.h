@@ -27,8 +27,10 @@ inline const QString QivSQLWindowCaption = QStringLiteral("SQL");
 inline const QString QivSQLNoRightsMessage = QStringLiteral("Du har bare tilgang til å utføre spørringer mot databasen");
 inline const QString QivSQLQueryDoneMessage = QStringLiteral("Spørring utført");
 inline const QString QivSQLRowsChangedMessage = QStringLiteral("%d rader endret");
-// The checks of the right to change data: the role, then the user's row in the access view.
-inline const QString QivSQLRoleCheck = QStringLiteral("select role from session_roles where role = upper('DEVELOPER')");
+// The checks of the right to change data: the role, then the user's row in the access view. Both
+// name their views with the owner's schema: an object of the user's own schema by the same name
+// must not answer for them.
+inline const QString QivSQLRoleCheck = QStringLiteral("select role from sys.session_roles where role = upper('DEVELOPER')");
 inline const QString QivSQLAccessCheck =
     QStringLiteral("select kan_oppdatere from qiv_metadata.v_sql_vindu_tilgang where upper(usr) = upper(:usr) "
                    "and kan_oppdatere = 1");

@@ -8,6 +8,7 @@
 #include "shell/QIV_ShowMessage.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +42,12 @@ const QString FetchApplication =
     QStringLiteral("begin select binkode into :bincode from app__app_versjon_alle where app_id = :id and versjon = :versjon; end;");
 const QString FetchPackage =
     QStringLiteral("begin select bpl into :bincode from app__pakke_versjon_alle where pakke_id = :id and versjon = :versjon; end;");
+// The checksum of the version that is fetched: the SHA-256 of its stored stream, in hexadecimal,
+// which the server computes when the file is registered.
+const QString SelectApplicationChecksum = QStringLiteral(
+    "select sjekksum from app__app_versjon_alle where app_id = :id and versjon = to_number(:versjon)");
+const QString SelectPackageChecksum = QStringLiteral(
+    "select sjekksum from app__pakke_versjon_alle where pakke_id = :id and versjon = to_number(:versjon)");
 const QString InsertApplication =
     QStringLiteral("begin insert into app__applikasjon (app_id, app_namn) values (:app_id, :app_namn); end;");
 const QString InsertApplicationVersion = QStringLiteral(
@@ -523,6 +530,12 @@ QString TQivLoadableModule::Download(qint64 ADone, qint64 ATotal)
         throw Exception(QStringLiteral("Kan ikke opprette temporærfil"));
     }
 
+    // The file is taken only as it was registered: with the size and the checksum of its row.
+    TBlock check(FOwner->Session(), FModuleType == lmtApplication ? SelectApplicationChecksum : SelectPackageChecksum);
+    check.Var(QStringLiteral("id"), FModuleId.toUpper()).Var(QStringLiteral("versjon"), QString::number(FDBVersion));
+    check.q.Execute();
+    const QByteArray storedChecksum =
+        check.q.Eof() ? QByteArray() : check.q.FieldAsString(QStringLiteral("SJEKKSUM")).trimmed().toLower().toLatin1();
     TBlock fetch(FOwner->Session(), FModuleType == lmtApplication ? FetchApplication : FetchPackage);
     fetch.Var(QStringLiteral("id"), FModuleId.toUpper());
     // Versions are numbers in the database, handed over as decimal text.
@@ -534,6 +547,9 @@ QString TQivLoadableModule::Download(qint64 ADone, qint64 ATotal)
     if (lob.IsNull())
         throw Exception(QivFormat(QStringLiteral("Det er ikkje lagra noka fil for versjon %s av [%s]."),
                                   {FileVersionToText(FDBVersion), FModuleName}) + NothingReplaced());
+    if (storedChecksum.isEmpty())
+        throw Exception(QivFormat(QStringLiteral("Programfila [%s] i databasen har inga sjekksum og kan ikkje kontrollerast."),
+                                  {FModuleName}) + NothingReplaced());
 
     QFile out(temp.Name);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -547,6 +563,7 @@ QString TQivLoadableModule::Download(qint64 ADone, qint64 ATotal)
                                    {FModuleName, AReason}) + NothingReplaced());
     };
 
+    QCryptographicHash checksum(QCryptographicHash::Sha256);
     z_stream z{};
     if (inflateInit2(&z, 15) != Z_OK)
         throw damaged(QStringLiteral("kan ikke pakke ut"));
@@ -561,6 +578,7 @@ QString TQivLoadableModule::Download(qint64 ADone, qint64 ATotal)
         const QByteArray in = lob.Read(ChunkSize);
         if (in.isEmpty())
             break;
+        checksum.addData(in);
         if (streamEnd)
             throw damaged(QStringLiteral("data etter slutten"));
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
@@ -595,6 +613,10 @@ QString TQivLoadableModule::Download(qint64 ADone, qint64 ATotal)
         throw damaged(QStringLiteral("slutten mangler"));
     if (written != FSize)
         throw damaged(QivFormat(QStringLiteral("%d byte, men skulle ha %d"), {written, FSize}));
+    if (checksum.result().toHex() != storedChecksum)
+        throw Exception(QivFormat(QStringLiteral("Programfila [%s] i databasen er endra etter at ho vart registrert: "
+                                                 "sjekksummen stemmer ikkje."),
+                                  {FModuleName}) + NothingReplaced());
     // The whole file must be on the disk before it takes the old one's place.
     if (!out.flush() || ::fsync(out.handle()) != 0)
         throw writeFailed(out.error() != QFileDevice::NoError ? out.errorString()

@@ -4,7 +4,9 @@
 // its file's version with the newest one stored for it; when the database holds a newer one the
 // file is downloaded beside the old one, checked, swapped in (the old file kept as ".bak") and
 // the program restarts itself in place. Administrators store the running program's version
-// with RegisterApplication (the dialog "Applikasjonsvedlikahald").
+// with RegisterApplication (the dialog "Applikasjonsvedlikahald"); the stored files belong to
+// the administrators' role, and the server keeps the checksum of each, which every download
+// must match before its file is used.
 //
 // A program version is stored with the versions of the shared libraries it loads from its own
 // folders (beside it, or in ../lib), and an upgrade brings those down with the program: every
@@ -79,7 +81,8 @@ protected:
     // The file itself is missing or older than the stored version.
     bool FileNeedsUpgrade() const;
     // Fetches the stored file into a new file beside the old one and checks it: its stream
-    // ended, its size and its version are as stored. Answers the new file's name; nothing is
+    // ended, its size and its version are as stored, and the stored stream has the checksum the
+    // server computed when it was registered. Answers the new file's name; nothing is
     // replaced, and when anything fails the new file is removed. ADone and ATotal count the
     // bytes of the whole upgrade for OnProgress.
     QString Download(qint64 ADone, qint64 ATotal);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -454,13 +455,26 @@ TEST_F(ModuleVersionControlTest, AlreadyRegisteredOnlyForAUniqueViolation)
                                          "WHERE app_id = 'KOLVANE_SELVTEST'")), "1");
 }
 
-// A stored file that is cut short, damaged or of another size than stored is refused before
-// anything is replaced: the old program stays, and nothing is left beside it.
+// A stored file that is cut short, damaged, of another size than stored or changed after it was
+// registered (a sound file of the same size and version, but not the one registered) is refused
+// before anything is replaced: the old program stays, and nothing is left beside it.
 TEST_F(ModuleVersionControlTest, DamagedStoredFileIsRefused)
 {
     RegisterNewBuild();
     const QString blob = QStringLiteral("(SELECT binkode::oid FROM qiv_metadata.app__app_versjonar WHERE app_id = 'KOLVANE_SELVTEST')");
     const QString saved = AdminSelect(QStringLiteral("SELECT encode(lo_get(%1), 'base64')").arg(blob));
+    // The other program: the newer build with one byte of its code changed, stored as it would be.
+    QByteArray other = Contents(NewProgram);
+    other[other.size() / 3] = char(other[other.size() / 3] ^ 0x5a);
+    const QString otherFile = folder.filePath(QStringLiteral("annan"));
+    {
+        QFile f(otherFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(other) == other.size());
+    }
+    ASSERT_EQ(GetFileVersionNumber(otherFile), Version(1, 0, 0, 2));
+    QByteArray otherStream;
+    QivDeflateFileTo(otherFile, [&](const QByteArray& APiece) { otherStream += APiece; });
+    QFile::remove(otherFile);
     const struct {
         const char* name;
         QString damage;
@@ -471,6 +485,9 @@ TEST_F(ModuleVersionControlTest, DamagedStoredFileIsRefused)
         {"size", QStringLiteral("UPDATE qiv_metadata.app__app_versjonar SET bytes = bytes + 1 WHERE app_id = 'KOLVANE_SELVTEST'"),
          "skulle ha"},
         {"empty", QStringLiteral("SELECT lo_truncate(lo_open(%1, 131072), 0)").arg(blob), "slutten mangler"},
+        {"changed", QStringLiteral("SELECT lo_truncate(lo_open(%1, 131072), 0); SELECT lo_put(%1, 0, decode('%2', 'base64'))")
+                        .arg(blob, QString::fromLatin1(otherStream.toBase64())),
+         "sjekksummen stemmer ikkje"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -488,6 +505,87 @@ TEST_F(ModuleVersionControlTest, DamagedStoredFileIsRefused)
     ASSERT_TRUE(control->UpgradeNeeded());
     control->Upgrade();
     EXPECT_EQ(Contents(installed), Contents(NewProgram));
+}
+
+// An everyday user can neither change nor remove the stored files, in any way round: not
+// directly, not through a row of his own that names one (the trigger that takes a row's file
+// along runs as its owner), and not by misleading a routine that runs as its owner with objects
+// of his own. Whichever administrator registered them, the files belong to the administrators'
+// role, and every user reads them.
+TEST_F(ModuleVersionControlTest, StoredFilesAreOutOfAnEverydayUsersReach)
+{
+    RegisterNewBuild();
+    const QStringList files = AdminSelect(QStringLiteral(
+        "SELECT string_agg(f, ' ' ORDER BY f) FROM (SELECT binkode::oid::text f FROM qiv_metadata.app__app_versjonar "
+        "WHERE app_id = 'KOLVANE_SELVTEST' UNION ALL SELECT bpl::oid::text FROM qiv_metadata.app__pakke_versjonar) x")).split(u' ');
+    ASSERT_EQ(files.size(), 2);
+    // As registered: the administrators' own, read by every user, checksum of what is stored.
+    const QString state = QStringLiteral(
+        "SELECT pg_get_userbyid(m.lomowner) || ' ' || m.lomacl::text || ' ' || (encode(sha256(lo_get(m.oid)), 'hex') = "
+        "(SELECT sjekksum FROM qiv_metadata.app__app_versjonar WHERE binkode::oid = m.oid UNION ALL "
+        " SELECT sjekksum FROM qiv_metadata.app__pakke_versjonar WHERE bpl::oid = m.oid)) "
+        "FROM pg_largeobject_metadata m WHERE m.oid = %1");
+    for (const QString& file : files)
+        ASSERT_EQ(AdminSelect(state.arg(file)), QStringLiteral("QIV_ADMIN {QIV_ADMIN=rw/QIV_ADMIN,QIV_BRUKER=r/QIV_ADMIN} true"));
+
+    // The statements the user runs, in order: the last is refused.
+    const struct {
+        const char* name;
+        std::vector<const char*> statements;
+    } cases[] = {
+        {"unlink", {"SELECT lo_unlink(%1)"}},
+        {"write", {"SELECT lo_put(%1, 0, '\\x00')"}},
+        {"cut", {"SELECT lo_truncate(lo_open(%1, 131072), 0)"}},
+        {"take over", {"ALTER LARGE OBJECT %1 OWNER TO \"KOLVANE\""}},
+        {"name it in a row", {"INSERT INTO kolvane.lob_locator_test (id, data) VALUES (1, '%1')"}},
+        {"delete a row that names it", {"DELETE FROM kolvane.lob_locator_test WHERE id = 2"}},
+        {"name another in the row", {"UPDATE kolvane.lob_locator_test SET data = empty_blob() WHERE id = 2"}},
+        {"a catalog table of his own",
+         {"CREATE TEMP TABLE pg_largeobject_metadata AS SELECT %1::oid AS oid, (SELECT oid FROM pg_catalog.pg_roles "
+          "WHERE rolname = current_user) AS lomowner, NULL::aclitem[] AS lomacl",
+          "DELETE FROM kolvane.lob_locator_test WHERE id = 2"}},
+        {"a trigger of his own run by a routine of the superuser's",
+         {"CREATE TEMP TABLE ora_alerts (event text, message text)",
+          "CREATE FUNCTION pg_temp.fjern() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_catalog.lo_unlink(%1); "
+          "RETURN NULL; END $$",
+          "CREATE TRIGGER fjern AFTER INSERT ON ora_alerts FOR EACH ROW EXECUTE FUNCTION pg_temp.fjern()",
+          "SELECT dbms_alert.signal('x', 'y')"}},
+    };
+    for (const QString& file : files) {
+        // A row of his own table that names the file, made behind his back.
+        KolvaneTest::AdminExec(QStringLiteral("INSERT INTO kolvane.lob_locator_test (id, navn, data) VALUES (2, 'fremmed', '%1')").arg(file));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + file.toStdString());
+            for (size_t i = 0; i < c.statements.size(); ++i) {
+                const QByteArray sql = QString::fromUtf8(c.statements[i]).arg(file).toUtf8();
+                if (i + 1 < c.statements.size())
+                    ASSERT_NO_THROW(user.ExecuteNative(sql, {}, true)) << sql.constData();
+                else
+                    EXPECT_THROW(user.ExecuteNative(sql, {}, true), EOracleError) << sql.constData();
+            }
+            user.Rollback();
+            EXPECT_EQ(AdminSelect(state.arg(file)), QStringLiteral("QIV_ADMIN {QIV_ADMIN=rw/QIV_ADMIN,QIV_BRUKER=r/QIV_ADMIN} true"));
+        }
+        // The row goes without its file.
+        KolvaneTest::AdminExec(QStringLiteral("SET session_replication_role = replica; DELETE FROM kolvane.lob_locator_test"));
+    }
+    // Untouched, the new version is taken.
+    auto control = UserControl();
+    ASSERT_TRUE(control->UpgradeNeeded());
+    control->Upgrade();
+    EXPECT_EQ(Contents(installed), Contents(NewProgram));
+}
+
+// Every routine that runs as its owner and that an everyday user may call sets its own search
+// path, ending with pg_temp: otherwise his temporary tables would come first in it.
+TEST(DatabaseRights, RoutinesThatRunAsTheirOwnerSetTheirSearchPath)
+{
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral(
+                  "SELECT string_agg(p.oid::regprocedure::text, ', ' ORDER BY p.oid::regprocedure::text) FROM pg_proc p "
+                  "WHERE p.prosecdef AND has_function_privilege('KOLVANE', p.oid, 'EXECUTE') "
+                  "AND has_schema_privilege('KOLVANE', p.pronamespace, 'USAGE') "
+                  "AND NOT EXISTS (SELECT 1 FROM unnest(p.proconfig) c WHERE c ~ '^search_path=.*, ?pg_temp$')")),
+              QString());
 }
 
 // A download that stops half way (the program killed) and a disk that fills up leave the old

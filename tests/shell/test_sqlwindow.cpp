@@ -2,6 +2,7 @@
 // saving and discarding, and the window itself.
 #include "ShellTestSupport.h"
 
+#include "basis/QIV_DOABasis.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/QIVF_FMain.h"
@@ -100,6 +101,37 @@ TEST_F(SQLWindowTest, RightsToChangeData)
     // A row that does not allow it.
     KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.sql_vindu_tilgang SET kan_oppdatere = 0 WHERE usr = 'O''HARA'"));
     EXPECT_FALSE(QivSQLWindowMayChangeData(LogOn(KolvaneTest::User(QStringLiteral("o'hara"))).get()));
+}
+
+// A view or table named session_roles that the user makes himself, in his own schema (which
+// comes first in his search path) or among his session's temporary objects, gives him no role:
+// the checks name the view with its owner's schema.
+TEST_F(SQLWindowTest, AnObjectOfTheUsersOwnGivesNoRole)
+{
+    const struct {
+        const char* name;
+        const char* make;
+        const char* drop;
+    } cases[] = {
+        {"view", "CREATE VIEW kolvane.session_roles AS SELECT 'DEVELOPER'::varchar AS role", "DROP VIEW kolvane.session_roles"},
+        {"table", "CREATE TABLE kolvane.session_roles AS SELECT 'DEVELOPER'::varchar AS role", "DROP TABLE kolvane.session_roles"},
+        {"temporary view", "CREATE TEMP VIEW session_roles AS SELECT 'DEVELOPER'::varchar AS role", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = LogOn(KolvaneTest::MainUser());
+        session->ExecuteNative(QByteArray(c.make), {}, true);
+        if (c.drop)
+            session->Commit();
+        EXPECT_FALSE(QivSQLWindowMayChangeData(session.get()));
+        TQIVDOADBServices services(session.get(), false);
+        EXPECT_FALSE(services.HasRole(QStringLiteral("DEVELOPER")));
+        EXPECT_FALSE(services.GetRoles().split(QStringLiteral(", ")).contains(QStringLiteral("DEVELOPER")));
+        EXPECT_TRUE(services.HasRole(QStringLiteral("QIV_BRUKER")));
+        session->Rollback();
+        if (c.drop)
+            KolvaneTest::AdminExec(QString::fromUtf8(c.drop));
+    }
 }
 
 TEST_F(SQLWindowTest, RunnerSelectsUpdatesCommitsAndRollsBack)

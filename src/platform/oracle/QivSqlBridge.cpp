@@ -276,6 +276,18 @@ bool IsWord(const Tok& t, const char* w)
     return t.t == T::Name && !t.quoted && NParts(t) == 1 && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
 }
 
+// Oracle's dictionary views named with their owner ("sys.session_roles"), as a rights check
+// names them: where the server keeps them. So named, a view cannot be taken for an object of the
+// user's own schema, which comes first in the session's search path. Empty for any other name.
+QString SysViewName(const QString& AName)
+{
+    if (AName == QLatin1String("session_roles"))
+        return QStringLiteral("qiv_support.session_roles");
+    if (AName == QLatin1String("dual"))
+        return QStringLiteral("oracle.dual");
+    return QString();
+}
+
 // The name pass. Collapses dotted names into one Name token and rewrites them; replaces binds.
 std::vector<Tok> RewriteNames(std::vector<Tok>&& in, bool block, QStringList& binds)
 {
@@ -367,6 +379,8 @@ std::vector<Tok> RewriteNames(std::vector<Tok>&& in, bool block, QStringList& bi
             for (int a = 2; a < k; ++a)
                 text += QStringLiteral(").") + texts[a];
             r.text = text;
+        } else if (k == 2 && !callFollows && r.parts[0] == QLatin1String("sys") && !SysViewName(r.parts[1]).isEmpty()) {
+            r.text = SysViewName(r.parts[1]);
         } else if (!anyQuoted) {
             // unchanged: the text as written, without a copy
             const Tok& lastTok = in[j - 1];

@@ -66,6 +66,12 @@ const Case kCases[] = {
      "select qiv_role_admin.get_enabled_roles() from dual", Kind::Query, {}},
     {"no_arg_routine_three_part", "select QIV_METADATA.QIV_ROLE_ADMIN.GET_ENABLED_ROLES from dual",
      "select QIV_ROLE_ADMIN.GET_ENABLED_ROLES() from dual", Kind::Query, {}},
+    // dictionary views named with their owner, as rights checks name them
+    {"sys_views", "select role from SYS.SESSION_ROLES where role = upper('DEVELOPER') and exists (select 1 from \"SYS\".\"DUAL\")",
+     "select role from qiv_support.session_roles where role = upper('DEVELOPER') and exists (select 1 from oracle.dual)",
+     Kind::Query, {}},
+    {"sys_other_names_stay", "select sys.x, \"Sys\".session_roles, sys.dual(1) from t",
+     "select sys.x, \"Sys\".session_roles, sys.dual(1) from t", Kind::Query, {}},
     {"object_attributes", "select Name, T.IMAGE.SOURCE.localData lobColumn from QIV_METADATA.QIV__IMAGE T",
      "select Name, ((T.IMAGE).SOURCE).localData lobColumn from QIV_METADATA.QIV__IMAGE T", Kind::Query, {}},
     // sequences
