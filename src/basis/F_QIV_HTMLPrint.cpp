@@ -1,6 +1,7 @@
 #include "basis/F_QIV_HTMLPrint.h"
 
 #include "basis/QIV_Basis.h"
+#include "basis/QIV_InteractionDialogs.h"
 #include "basis/QIV_PictureSource.h"
 #include "basis/QIV_TaskWindow.h"
 
@@ -23,7 +24,6 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -196,6 +196,19 @@ void TfrmHTMLPrint::ApplyLayout(QPageLayout::Orientation orientation, double mar
     fPrinter->setPageMargins(QMarginsF(10, marginTopCm * 10.0, 10, 10), QPageLayout::Millimeter);
 }
 
+bool TQivPrintPreviewRequest::ShowForm()
+{
+    QIV_ASSERT(Printer != nullptr);
+    QPrintPreviewDialog preview(Printer);
+    preview.setWindowTitle(Caption);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this](QPrinter* printer) {
+        if (Paint)
+            Paint(printer);
+    });
+    QivStandAboveWindowsOnTop(&preview);
+    return preview.exec() == QDialog::Accepted;
+}
+
 void TfrmHTMLPrint::PrintPreview(const QivRef<IQivHTMLPrintArgs>& i_args)
 {
     QIV_ASSERT(i_args);
@@ -204,13 +217,11 @@ void TfrmHTMLPrint::PrintPreview(const QivRef<IQivHTMLPrintArgs>& i_args)
     try {
         LoadDocument(i_args->GetHTML());
         ApplyLayout(i_args->GetOrientation(), i_args->GetPrintMarginTop());
-        QPrintPreviewDialog preview(fPrinter.get());
-        preview.setWindowTitle(QStringLiteral("Forhåndsvisning"));
-        connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-                [this](QPrinter* printer) { fViewer->document()->print(printer); });
-        if (OnPreviewShown)
-            QTimer::singleShot(0, &preview, [this, &preview] { OnPreviewShown(&preview); });
-        preview.exec();
+        TQivPrintPreviewRequest request;
+        request.Printer = fPrinter.get();
+        request.Caption = QStringLiteral("Forhåndsvisning");
+        request.Paint = [this](QPrinter* printer) { fViewer->document()->print(printer); };
+        QivInteraction().ExecuteForm(request);
     } catch (...) {
         ApplyLayout(savedOrientation, savedMargin);
         throw;
@@ -288,7 +299,7 @@ QString TfrmHTMLPrint::ReserveOutputFile() const
     }
 }
 
-void TfrmHTMLPrint::Print(const QivRef<IQivHTMLPrintArgs>& i_args)
+void TfrmHTMLPrint::Print(const QivRef<IQivHTMLPrintArgs>& i_args, const QString& AOutputFile)
 {
     QIV_ASSERT(i_args);
     IQivWait wait = QivWaitManager()->Wait();
@@ -296,11 +307,13 @@ void TfrmHTMLPrint::Print(const QivRef<IQivHTMLPrintArgs>& i_args)
     double savedMargin = fMarginTop;
     fLastOutputFile.clear();
     QString outputFile;
+    // Only a file reserved here is removed when the print fails.
+    bool reserved = false;
     try {
         LoadDocument(i_args->GetHTML());
         ApplyLayout(i_args->GetOrientation(), i_args->GetPrintMarginTop());
         // No printer on this machine: the pages go to a PDF file in the user's documents.
-        const bool toPdf = QPrinterInfo::defaultPrinter().isNull();
+        const bool toPdf = !AOutputFile.isEmpty() || QPrinterInfo::defaultPrinter().isNull();
         if (toPdf) {
             fPrinter->setOutputFormat(QPrinter::PdfFormat);
         } else {
@@ -317,13 +330,12 @@ void TfrmHTMLPrint::Print(const QivRef<IQivHTMLPrintArgs>& i_args)
                                 .arg(PagesText(pages))
                                 .arg(fromPage));
         if (toPdf) {
-            outputFile = ReserveOutputFile();
+            reserved = AOutputFile.isEmpty();
+            outputFile = reserved ? ReserveOutputFile() : AOutputFile;
             fPrinter->setOutputFileName(outputFile);
         }
         fPrinter->setPrintRange(QPrinter::PageRange);
         fPrinter->setFromTo(fromPage, toPage);
-        if (OnBeforePrint)
-            OnBeforePrint();
         fViewer->document()->print(fPrinter.get());
         // A printer or file that could not be opened leaves the printer in its error state
         // without a word from the printing itself.
@@ -343,7 +355,7 @@ void TfrmHTMLPrint::Print(const QivRef<IQivHTMLPrintArgs>& i_args)
     } catch (...) {
         // The reserved file of a print that failed is left empty: it goes (a directory in its
         // place is not ours to remove).
-        if (!outputFile.isEmpty() && QFileInfo(outputFile).isFile() && QFileInfo(outputFile).size() == 0)
+        if (reserved && QFileInfo(outputFile).isFile() && QFileInfo(outputFile).size() == 0)
             QFile::remove(outputFile);
         fPrinter->setPrintRange(QPrinter::AllPages);
         fPrinter->setFromTo(0, 0);

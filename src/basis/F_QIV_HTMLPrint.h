@@ -2,6 +2,7 @@
 // Print preview and printing of HTML documents (reports, photo cards). The pictures the HTML
 // refers to come from the picture source (basis/QIV_PictureSource.h) before the pages are laid
 // out, in the window for long work, which can stop them; the GUI thread goes on meanwhile.
+#include "basis/QIV_Interaction.h"
 #include "platform/common/QivException.h"
 #include "platform/common/QivInterface.h"
 
@@ -53,6 +54,18 @@ public:
     double fPrintMarginTop = 0.0;
 };
 
+// The print preview, asked through the user interaction: the document's pages as they print on
+// the printer, which is set up for the preview while it is asked. Paint draws the pages on a
+// printer (the preview's own, or any other). The user's closing it is the only answer.
+class TQivPrintPreviewRequest : public TQivFormRequest {
+public:
+    bool ShowForm() override;
+
+    QPrinter* Printer = nullptr;
+    QString Caption;
+    std::function<void(QPrinter*)> Paint;
+};
+
 // The hidden form that renders and prints. There is at most one.
 class TfrmHTMLPrint : public QWidget {
     Q_OBJECT
@@ -63,7 +76,9 @@ public:
     ~TfrmHTMLPrint() override;
 
     void PrintPreview(const QivRef<IQivHTMLPrintArgs>& i_args);
-    void Print(const QivRef<IQivHTMLPrintArgs>& i_args);
+    // Prints on the default printer, or into a new PDF file in the user's documents when the
+    // machine has none; with AOutputFile into that PDF file instead.
+    void Print(const QivRef<IQivHTMLPrintArgs>& i_args, const QString& AOutputFile = QString());
 
     QPrinter* Printer() const { return fPrinter.get(); }
     QTextBrowser* HTMLViewer() const { return fViewer; }
@@ -74,10 +89,6 @@ public:
     TQivPictureSource* Pictures() const { return fPictures; }
     // Where the last print went when there was no printer: a PDF file (empty otherwise).
     QString LastOutputFile() const { return fLastOutputFile; }
-    // Called with the preview dialog once it is shown (tests close it from here).
-    std::function<void(QWidget*)> OnPreviewShown;
-    // Called just before the pages go to the printer (tests spoil the output from here).
-    std::function<void()> OnBeforePrint;
 
 private:
     TfrmHTMLPrint();

@@ -56,5 +56,6 @@ TfrmStopWatch::TfrmStopWatch(TL1StopWatch* AStopWatch, QWidget* AParent) : QDial
 void TL1StopWatch::Show()
 {
     TfrmStopWatch form(this);
-    form.exec();
+    TQivDialogRequest<TfrmStopWatch> request(&form);
+    QivInteraction().ExecuteForm(request);
 }

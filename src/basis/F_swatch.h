@@ -1,5 +1,7 @@
 #pragma once
 // The results window of the stop watch.
+#include "basis/QIV_Interaction.h"
+
 #include <QDialog>
 
 class QTableWidget;

@@ -5,12 +5,23 @@
 bool L1SelectDirectoryForEdit(QLineEdit* AEdit, QFileDialog::Options AOptions, int AHelpContext)
 {
     Q_UNUSED(AHelpContext);
-    const QString chosen =
-        QFileDialog::getExistingDirectory(AEdit, QString(), AEdit ? AEdit->text() : QString(), AOptions);
-    if (chosen.isEmpty())
+    TQivSelectDirectoryRequest request;
+    request.Parent = AEdit;
+    request.Folder = AEdit ? AEdit->text() : QString();
+    request.Options = AOptions;
+    if (!QivInteraction().ExecuteForm(request) || request.Folder.isEmpty())
         return false;
     if (AEdit)
-        AEdit->setText(QDir::toNativeSeparators(chosen));
+        AEdit->setText(QDir::toNativeSeparators(request.Folder));
+    return true;
+}
+
+bool TQivSelectDirectoryRequest::ShowForm()
+{
+    const QString chosen = QFileDialog::getExistingDirectory(Parent, QString(), Folder, Options);
+    if (chosen.isEmpty())
+        return false;
+    Folder = chosen;
     return true;
 }
 

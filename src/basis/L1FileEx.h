@@ -1,10 +1,23 @@
 #pragma once
 // Folder routines.
+#include "basis/QIV_Interaction.h"
+
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
 
 class QLineEdit;
+
+// The select-folder dialog, asked through the user interaction: Folder goes in as the folder to
+// start at and comes out as the one chosen.
+class TQivSelectDirectoryRequest : public TQivFormRequest {
+public:
+    bool ShowForm() override;
+
+    QWidget* Parent = nullptr;
+    QString Folder;
+    QFileDialog::Options Options = QFileDialog::ShowDirsOnly;
+};
 
 // The select-folder dialog started at the edit's folder; the chosen folder goes back into the edit.
 bool L1SelectDirectoryForEdit(QLineEdit* AEdit, QFileDialog::Options AOptions = QFileDialog::ShowDirsOnly,

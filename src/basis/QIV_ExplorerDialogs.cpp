@@ -83,12 +83,22 @@ bool TQivDirectoryOpenDialog::Execute()
 {
     if (!FExplorer)
         return false;
+    TQivDirectoryDialogRequest request(this);
+    return QivInteraction().ExecuteForm(request);
+}
+
+bool TQivDirectoryDialogRequest::ShowForm()
+{
+    QIV_ASSERT(Dialog != nullptr);
+    TQivDirectoryExplorer* explorer = Dialog->Explorer();
+    if (!explorer)
+        return false;
     // Centred on the main window, else on the screen.
     QWidget* main = MainWindow();
     const QRect area = main ? main->frameGeometry() : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect());
     if (area.isValid())
-        FExplorer->move(area.center() - FExplorer->rect().center());
-    return FExplorer->ShowModal() == mrOk;
+        explorer->move(area.center() - explorer->rect().center());
+    return explorer->ShowModal() == mrOk;
 }
 
 TQivDirectoryController* TQivDirectoryOpenDialog::DirectoryController() const

@@ -3,6 +3,7 @@
 // an existing node or a new name), each a component that owns a hidden explorer window and shows
 // it modally; the actions that wrap them; and a menu item that keeps a node by its handle.
 #include "basis/QIV_ExplorerForm.h"
+#include "basis/QIV_Interaction.h"
 #include "basis/Qiv_Actions.h"
 
 #include <QAction>
@@ -18,13 +19,26 @@ void QivAddSelectOperation(TQivDirectoryOperations* AOperations);
 // A text without its leading and trailing blanks and control characters.
 QString QivTrimText(const QString& AText);
 
+class TQivDirectoryOpenDialog;
+
+// The open or save dialog asked through the user interaction: its explorer window is shown
+// modally, centred on the main window; true when it closed with OK (the answer is then in the
+// dialog: its selection, directory and name).
+class TQivDirectoryDialogRequest : public TQivFormRequest {
+public:
+    explicit TQivDirectoryDialogRequest(TQivDirectoryOpenDialog* ADialog) : Dialog(ADialog) {}
+    bool ShowForm() override;
+    TQivDirectoryOpenDialog* Dialog;
+};
+
 class TQivDirectoryOpenDialog : public QObject {
     Q_OBJECT
 public:
     explicit TQivDirectoryOpenDialog(QObject* AOwner = nullptr);
     ~TQivDirectoryOpenDialog() override;
 
-    // Shows the explorer modally: True when it closed with OK (the OK button or "Velg").
+    // Asks the user through the program's interaction: True when the explorer closed with OK
+    // (the OK button or "Velg").
     bool Execute();
 
     TQivDirectoryExplorer* Explorer() const { return FExplorer; }

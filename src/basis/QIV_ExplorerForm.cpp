@@ -1,10 +1,10 @@
 #include "basis/QIV_ExplorerForm.h"
 
+#include "basis/QIV_InteractionDialogs.h"
 #include "basis/QIV_MenuMerge.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -169,8 +169,6 @@ TQivDirectoryExplorer::TQivDirectoryExplorer(QObject* AOwner) : QWidget(nullptr)
 
 TQivDirectoryExplorer::~TQivDirectoryExplorer()
 {
-    if (FModalLoop)
-        FModalLoop->quit();
     // Freed directly while it stands in the MDI frame: the frame's window goes with it.
     if (FMDIChild)
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
@@ -386,22 +384,14 @@ void TQivDirectoryExplorer::ClearFilters()
 
 int TQivDirectoryExplorer::ShowModal()
 {
-    QIV_ASSERT(!FModalLoop);
+    QIV_ASSERT(!FModal);
     FModalResult = mrNone;
-    QWidget* frame = FrameWindow();
-    frame->setWindowModality(Qt::ApplicationModal);
-    frame->show();
-    frame->raise();
-    frame->activateWindow();
     QPointer<TQivDirectoryExplorer> self(this);
-    QEventLoop loop;
-    FModalLoop = &loop;
-    if (FModalResult == mrNone)
-        loop.exec(QEventLoop::DialogExec);
+    FModal = true;
+    QivShowModalWindow(FrameWindow());
     if (!self)
         return mrCancel;
-    FModalLoop = nullptr;
-    frame->setWindowModality(Qt::NonModal);
+    FModal = false;
     if (FModalResult == mrNone)
         FModalResult = mrCancel;
     return FModalResult;
@@ -410,13 +400,13 @@ int TQivDirectoryExplorer::ShowModal()
 void TQivDirectoryExplorer::SetModalResult(int AValue)
 {
     FModalResult = AValue;
-    if (AValue != mrNone && FModalLoop)
+    if (AValue != mrNone && FModal)
         FrameWindow()->close();
 }
 
 void TQivDirectoryExplorer::keyPressEvent(QKeyEvent* AEvent)
 {
-    if (FModalLoop && AEvent->key() == Qt::Key_Escape) {
+    if (FModal && AEvent->key() == Qt::Key_Escape) {
         SetModalResult(mrCancel);
         return;
     }
@@ -425,12 +415,11 @@ void TQivDirectoryExplorer::keyPressEvent(QKeyEvent* AEvent)
 
 void TQivDirectoryExplorer::closeEvent(QCloseEvent* AEvent)
 {
-    if (FModalLoop) {
+    if (FModal) {
         // A modal window only hides; closing it otherwise than by its buttons cancels.
         if (FModalResult == mrNone)
             FModalResult = mrCancel;
         AEvent->accept();
-        FModalLoop->quit();
         return;
     }
     TCloseAction action = (FMDIChild || testAttribute(Qt::WA_DeleteOnClose)) ? caFree : caHide;

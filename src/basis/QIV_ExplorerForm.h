@@ -11,7 +11,6 @@
 #include <QWidget>
 
 class QComboBox;
-class QEventLoop;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -187,6 +186,6 @@ private:
     QString FExplorerCaption = QStringLiteral("Utforsker");
     QList<TQivDirectoryFilter*> FFilters;
     int FModalResult = mrNone;
-    QEventLoop* FModalLoop = nullptr;
+    bool FModal = false;
     bool FNameFieldPending = false;
 };

@@ -49,6 +49,23 @@ public:
     virtual bool ShowForm() = 0;
 };
 
+class QDialog;
+
+// Shows a dialog of its own modally, above a window kept on top; true when it was accepted.
+// The Qt implementation (QIV_InteractionDialogs) defines it.
+bool QivExecDialog(QDialog* ADialog);
+
+// A dialog that comes made and filled, and needs nothing asked beyond being shown (a viewer, a
+// results window): true when it was accepted. Each kind of dialog is a kind of request of its
+// own, so a test answers it by that kind and works the dialog itself.
+template <class TDialog>
+class TQivDialogRequest : public TQivFormRequest {
+public:
+    explicit TQivDialogRequest(TDialog* ADialog) : Dialog(ADialog) {}
+    bool ShowForm() override { return QivExecDialog(Dialog); }
+    TDialog* Dialog;
+};
+
 class IQivInteraction : public virtual IInterface {
 public:
     QIV_INTERFACE("{7C1F4E0A-93B2-4D65-A8E1-5F2B0C9D6A13}")

@@ -4,12 +4,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -306,6 +309,63 @@ bool TQivDialogInteraction::ChooseFromList(const QString& ACaption, const QStrin
 bool TQivDialogInteraction::ExecuteForm(TQivFormRequest& ARequest)
 {
     return ARequest.ShowForm();
+}
+
+namespace {
+
+// Ends the modal wait of a window once it is no longer shown. A minimised window stays shown.
+class TModalWindowWatch : public QObject {
+public:
+    TModalWindowWatch(QWidget* AWindow, QEventLoop& ALoop) : fWindow(AWindow), fLoop(ALoop)
+    {
+        AWindow->installEventFilter(this);
+        connect(AWindow, &QObject::destroyed, &ALoop, &QEventLoop::quit);
+    }
+    ~TModalWindowWatch() override
+    {
+        if (fWindow)
+            fWindow->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AWatched == fWindow && AEvent->type() == QEvent::Hide && (!AEvent->spontaneous() || !fWindow->isVisible()))
+            fLoop.quit();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> fWindow;
+    QEventLoop& fLoop;
+};
+
+} // namespace
+
+bool QivExecDialog(QDialog* ADialog)
+{
+    QIV_ASSERT(ADialog != nullptr);
+    QivStandAboveWindowsOnTop(ADialog);
+    return ADialog->exec() == QDialog::Accepted;
+}
+
+void QivShowModalWindow(QWidget* AWindow)
+{
+    QIV_ASSERT(AWindow != nullptr);
+    QPointer<QWidget> window(AWindow);
+    const Qt::WindowModality modality = window->windowModality();
+    if (!window->isVisible())
+        window->setWindowModality(Qt::ApplicationModal);
+    QivStandAboveWindowsOnTop(window);
+    QEventLoop loop;
+    TModalWindowWatch watch(window, loop);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (window && window->isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (window && !window->isVisible())
+        window->setWindowModality(modality);
 }
 
 void QivInstallDialogInteraction()

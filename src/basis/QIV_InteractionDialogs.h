@@ -18,6 +18,11 @@ public:
 // Installs the Qt dialogs as the program's interaction.
 void QivInstallDialogInteraction();
 
+// Shows a window of its own that is no dialog (a form, an explorer) application modal and waits
+// until it is hidden, closed or freed; the window's modality is set back afterwards. Forms whose
+// ShowForm shows such a window call it.
+void QivShowModalWindow(QWidget* AWindow);
+
 // A dialog about to be shown stands on top while a window kept on top (the splash screen during
 // start-up) is visible, so that nothing hides the question. Forms call it before they show.
 void QivStandAboveWindowsOnTop(QWidget* ADialog);

@@ -95,7 +95,8 @@ void TfrmLogViewer::Execute(const QivRef<IQivLogging>& i_logging)
 {
     TfrmLogViewer form;
     form.SetLogging(i_logging);
-    form.exec();
+    TQivDialogRequest<TfrmLogViewer> request(&form);
+    QivInteraction().ExecuteForm(request);
 }
 
 void TfrmLogViewer::CopyLogToMemo()

@@ -1,6 +1,7 @@
 #pragma once
 // An in-memory log with nested sections, and the window that shows it.
 #include "basis/QIV_Basis.h"
+#include "basis/QIV_Interaction.h"
 #include <QDialog>
 #include <QStringList>
 
@@ -29,7 +30,7 @@ class TfrmLogViewer : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmLogViewer(QWidget* AParent = nullptr);
-    // Shows the log modally.
+    // Shows the log modally, through the user interaction.
     static void Execute(const QivRef<IQivLogging>& i_logging);
     void SetLogging(const QivRef<IQivLogging>& i_logging);
 

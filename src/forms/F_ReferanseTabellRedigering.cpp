@@ -4,6 +4,7 @@
 #include "basis/L1misc.h"
 #include "basis/QIV_ExplorerViewer.h"
 #include "basis/QIV_Interaction.h"
+#include "basis/QIV_InteractionDialogs.h"
 #include "basis/QIV_MenuMerge.h"
 #include "forms/D_L1ExpressGridExport.h"
 #include "forms/QIV_ExpressGrid.h"
@@ -23,7 +24,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDrag>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -41,8 +41,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <utility>
-
-std::function<void(TfrmReferanseTabellRedigering*)> TfrmReferanseTabellRedigering::OnChooserShown;
 
 namespace {
 
@@ -309,25 +307,21 @@ bool TfrmReferanseTabellRedigering::ExecuteObjectSelector(const QivRef<IQIVObjec
     form.lblChooser->setText(refusal);
     form.btnOK->setEnabled(refusal.isEmpty());
 
-    form.setWindowModality(Qt::ApplicationModal);
     form.resize(900, 560);
-    QEventLoop loop;
-    form.show();
-    if (OnChooserShown)
-        QTimer::singleShot(0, &form, [&form] { OnChooserShown(&form); });
-    auto* watcher = new QTimer(&form);
-    connect(watcher, &QTimer::timeout, &loop, [&] {
-        if (!form.isVisible())
-            loop.quit();
-    });
-    watcher->start(50);
-    loop.exec();
-    if (!form.fAccepted || !refusal.isEmpty())
+    TQivObjectChooserRequest request(&form);
+    if (!QivInteraction().ExecuteForm(request) || !refusal.isEmpty())
         return false;
     QStringList* result = i_args->GetResultIDs();
     QIV_ASSERT(result != nullptr);
     QivExpressGrid_AddIDsOfSelectedRecords(form.grid1, table->PrimaryKeyFieldName(), *result);
     return true;
+}
+
+bool TQivObjectChooserRequest::ShowForm()
+{
+    QIV_ASSERT(Form != nullptr);
+    QivShowModalWindow(Form);
+    return Form->Accepted();
 }
 
 TQivMetaData_Table* TfrmReferanseTabellRedigering::GetCurrentTable() const

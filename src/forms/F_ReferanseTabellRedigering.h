@@ -4,6 +4,7 @@
 // into one. The standard browse implementation opens it for reference tables; shown modally it is
 // the chooser of the object selector, which receives the key values of the rows marked.
 #include "basis/QIV_DOABasis.h"
+#include "basis/QIV_Interaction.h"
 #include "forms/QIV_SearchFormWindow.h"
 
 #include <QPoint>
@@ -26,6 +27,16 @@ class TQivQueryInspector;
 class TQivReferanseTabell;
 class TQivTableObjectsDragObject;
 class TQivVerticalGrid;
+class TfrmReferanseTabellRedigering;
+
+// The chooser, asked through the user interaction: the form comes made and filled, and is shown
+// modally until OK or Avbryt closes it; true on OK (the marked rows are then the choice).
+class TQivObjectChooserRequest : public TQivFormRequest {
+public:
+    explicit TQivObjectChooserRequest(TfrmReferanseTabellRedigering* AForm) : Form(AForm) {}
+    bool ShowForm() override;
+    TfrmReferanseTabellRedigering* Form;
+};
 
 class TfrmReferanseTabellRedigering : public QWidget, public IQivSearchFormWindow {
     Q_OBJECT
@@ -37,8 +48,6 @@ public:
     // The chooser: True on OK, with the key values of the marked rows appended to the selector's
     // result ids. A table without a primary key of one field cannot be chosen from (OK stays off).
     static bool ExecuteObjectSelector(const QivRef<IQIVObjectSelector>& i_args);
-    // Called with the chooser once it is shown (tests answer it from here).
-    static std::function<void(TfrmReferanseTabellRedigering*)> OnChooserShown;
 
     explicit TfrmReferanseTabellRedigering(QWidget* AParent = nullptr);
     ~TfrmReferanseTabellRedigering() override;
@@ -52,6 +61,8 @@ public:
     QivRef<TQivQueryInspector> QueryInspector() const { return fQueryInspector; }
     QivRef<IQivDBServices> DBServices() const { return fDBServices; }
     bool IsChooser() const { return fObjectSelectorArgs != nullptr; }
+    // The chooser was closed with OK.
+    bool Accepted() const { return fAccepted; }
     // The key values of the marked rows, in grid order.
     QStringList SelectedIDs() const;
     // A drag object of the marked rows.

@@ -4,6 +4,7 @@
 #include "basis/L1misc.h"
 #include "basis/QIV_Basis.h"
 #include "basis/QIV_Interaction.h"
+#include "basis/QIV_InteractionDialogs.h"
 #include "forms/QIV_ExpressGrid.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleDataSet.h"
@@ -13,7 +14,6 @@
 #include <QCloseEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -170,8 +170,6 @@ void TQivSearchTreeLayoutDesign::Remove(TQivVerticalGridRow* i_row)
 
 // =============================================================================================
 // The window
-
-std::function<void(TfrmSearchTreeLayoutEditor*)> TfrmSearchTreeLayoutEditor::OnShownModal;
 
 TfrmSearchTreeLayoutEditor::TfrmSearchTreeLayoutEditor(QWidget* AOwner) : QWidget(AOwner)
 {
@@ -929,6 +927,13 @@ TfrmSearchTreeLayoutEditor* TfrmSearchTreeLayoutEditor::ShowSearchLayouts(const 
     return form;
 }
 
+bool TQivSearchTreeLayoutEditorRequest::ShowForm()
+{
+    QIV_ASSERT(Form != nullptr);
+    QivShowModalWindow(Form);
+    return true;
+}
+
 void EditSearchTreeLayouts(TQivMetaData_Table* i_metaTable, bool i_searchTrees)
 {
     QIV_ASSERT(i_metaTable);
@@ -939,19 +944,13 @@ void EditSearchTreeLayouts(TQivMetaData_Table* i_metaTable, bool i_searchTrees)
     form->setWindowModality(Qt::ApplicationModal);
     try {
         form->Connect(i_metaTable->MetaData()->SelfRef<IQIVMetaData>(), i_metaTable, i_searchTrees);
+        form->resize(1200, 760);
+        TQivSearchTreeLayoutEditorRequest request(form);
+        QivInteraction().ExecuteForm(request);
     } catch (...) {
         delete form.data();
         throw;
     }
-    form->resize(1200, 760);
-    QEventLoop loop;
-    QObject::connect(form.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
-    form->show();
-    if (TfrmSearchTreeLayoutEditor::OnShownModal)
-        TfrmSearchTreeLayoutEditor::OnShownModal(form);
-    if (form && form->isVisible())
-        loop.exec();
-    // A window closed before the wait goes now.
-    if (form)
-        delete form.data();
+    // A window closed, or left open, goes now.
+    delete form.data();
 }

@@ -11,6 +11,7 @@
 // posted (the navigator's post, which commits). Design work or edits of the row that are not
 // stored are never thrown away without asking: moving to another layout, inserting, refreshing
 // and closing the window ask first.
+#include "basis/QIV_Interaction.h"
 #include "forms/QIV_MetaData_ExpressInspector.h"
 #include "meta/QIV_MetaData.h"
 
@@ -77,9 +78,6 @@ public:
     // the main window's windows, not waited for; it is freed when it closes.
     static TfrmSearchTreeLayoutEditor* ShowSearchLayouts(const QivRef<IQIVMetaData>& i_metadata,
                                                          TQivMetaData_Table* i_metaTable);
-    // Called with the window shown by EditSearchTreeLayouts, once it is up (tests work it from
-    // here and close it).
-    static std::function<void(TfrmSearchTreeLayoutEditor*)> OnShownModal;
 
     explicit TfrmSearchTreeLayoutEditor(QWidget* AOwner = nullptr);
     ~TfrmSearchTreeLayoutEditor() override;
@@ -193,6 +191,15 @@ private:
     bool fSearchTrees = true;
     QString fStoredDesignXML;
     bool fShowingRow = false;
+};
+
+// The editor as a window of its own, asked through the user interaction: the window comes
+// connected, is shown modally and freed when it closes.
+class TQivSearchTreeLayoutEditorRequest : public TQivFormRequest {
+public:
+    explicit TQivSearchTreeLayoutEditorRequest(TfrmSearchTreeLayoutEditor* AForm) : Form(AForm) {}
+    bool ShowForm() override;
+    TfrmSearchTreeLayoutEditor* Form;
 };
 
 // Shows the editor of the table's search layouts (true) or initial-value layouts (false) as a

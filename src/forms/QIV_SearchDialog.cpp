@@ -3,6 +3,7 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_Basis.h"
 #include "basis/QIV_DatasetThread.h"
+#include "basis/QIV_Interaction.h"
 #include "forms/QIV_ExpressGrid.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleDataSet.h"
@@ -410,7 +411,8 @@ bool TQivSearchDialog::Execute()
         PrepareColumns();
         FocusResult();
     }
-    return FDialogForm->exec() == QivSearchDialogResult::Ok;
+    TQivDialogRequest<TQivSearchDialogForm> request(FDialogForm);
+    return QivInteraction().ExecuteForm(request) && FDialogForm->result() == QivSearchDialogResult::Ok;
 }
 
 void TQivSearchDialog::Search()

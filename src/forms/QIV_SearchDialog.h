@@ -160,7 +160,8 @@ public:
     explicit TQivSearchDialog(QObject* i_owner = nullptr);
     ~TQivSearchDialog() override;
 
-    // Searches (when an automatic search is due) and shows the window; true when a row was picked.
+    // Searches (when an automatic search is due) and shows the window through the user
+    // interaction; true when a row was picked.
     bool Execute();
     QVariant GetFieldValueByName(const QString& i_fieldName);
     QVariant GetFieldValueByName(int i_selectedRowNumber, const QString& i_fieldName);

@@ -1,6 +1,7 @@
 #include "shell/QIVF_FDynamicVersionControl.h"
 
 #include "basis/QIV_Basis.h"
+#include "basis/QIV_Interaction.h"
 #include "basis/QIV_Utilities.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleQuery.h"
@@ -309,7 +310,8 @@ bool TVersionControlDlg::Execute()
     Refresh();
     if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
         move(main->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-    return exec() == QDialog::Accepted;
+    TQivDialogRequest<TVersionControlDlg> request(this);
+    return QivInteraction().ExecuteForm(request);
 }
 
 void TVersionControlDlg::RegisterApplicationClick()

@@ -47,7 +47,8 @@ public:
     TVersionControlDlg(QWidget* AOwner, TQivModuleVersionControl* AModuleVersionController);
     ~TVersionControlDlg() override;
 
-    // Refreshes, shows the dialog modally and answers whether it closed with OK.
+    // Refreshes, shows the dialog modally through the user interaction and answers whether it
+    // closed with OK.
     bool Execute();
     // Reopens the grid for the running program and the detail for its current row.
     void Refresh();

@@ -948,6 +948,8 @@ void TFormMain::ActionTileVerticalExecute()
 
 void TFormMain::ActionAboutExecute()
 {
-    if (FormVersionInfo)
-        FormVersionInfo->exec();
+    if (!FormVersionInfo)
+        return;
+    TQivDialogRequest<TFormVersionInfo> request(FormVersionInfo);
+    QivInteraction().ExecuteForm(request);
 }

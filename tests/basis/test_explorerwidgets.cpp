@@ -2,6 +2,7 @@
 // navigators, renaming in place, the list viewer's styles, sorting and menus, deleting, drops,
 // the explorer window and the open and save dialogs.
 #include "ExplorerTestSupport.h"
+#include "support/FakeInteraction.h"
 
 #include "basis/QIV_ExplorerDialogs.h"
 #include "basis/QIV_ExplorerForm.h"
@@ -754,6 +755,8 @@ TEST_F(ExplorerWindow, ChoosingVelgClosesTheOpenDialogWithTheNode)
     dialog.SetDirectoryController(&controller);
     dialog.SetDirectory(a);
     EXPECT_GE(dialog.Explorer()->width(), 700);
+    TScopedFakeInteraction user;
+    user->ShowForms<TQivDirectoryDialogRequest>();
     TWindowDriver driver;
     driver.WhenModal([&](QWidget*) {
         dialog.SetSelected(0, list);
@@ -764,9 +767,16 @@ TEST_F(ExplorerWindow, ChoosingVelgClosesTheOpenDialogWithTheNode)
     ASSERT_EQ(dialog.CountSelected(), 1);
     EXPECT_EQ(dialog.Selected(0), list);
     EXPECT_FALSE(dialog.Explorer()->isVisible());
+    EXPECT_EQ(dialog.Explorer()->windowModality(), Qt::NonModal) << "modal only while it is asked";
 
     driver.WhenModal([&](QWidget*) { QTest::mouseClick(dialog.Explorer()->FilterCancelButton(), Qt::LeftButton); });
     EXPECT_FALSE(dialog.Execute());
+    // Escape, and closing the window, cancel as well.
+    driver.WhenModal([&](QWidget*) { QTest::keyClick(dialog.Explorer(), Qt::Key_Escape); });
+    EXPECT_FALSE(dialog.Execute());
+    driver.WhenModal([&](QWidget*) { dialog.Explorer()->close(); });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(user->Forms().size(), 4);
 }
 
 TEST_F(ExplorerWindow, TheSaveActionFiresNewAndOpenOnlyWhenConfirmed)
@@ -784,17 +794,18 @@ TEST_F(ExplorerWindow, TheSaveActionFiresNewAndOpenOnlyWhenConfirmed)
         events << QStringLiteral("open ") + (chosen ? chosen->GetContentObject()->Caption() : QStringLiteral("-"));
     };
     QWidget target;
-    TWindowDriver driver;
+    TScopedFakeInteraction user;
     auto confirmWith = [&](const QString& name, TQivDirectoryContentObject* node) {
-        driver.WhenModal([&, name, node](QWidget*) {
+        user->AnswerForm<TQivDirectoryDialogRequest>([&dialog, name, node](TQivDirectoryDialogRequest& r) {
+            EXPECT_EQ(r.Dialog, &dialog);
             if (node)
                 dialog.SetSelected(0, node);
             dialog.SetObjectName(name);
-            QTest::mouseClick(dialog.Explorer()->FilterOkButton(), Qt::LeftButton);
+            return true;
         });
     };
 
-    driver.WhenModal([&](QWidget*) { dialog.Explorer()->SetModalResult(mrCancel); });
+    user->AnswerForm<TQivDirectoryDialogRequest>([](TQivDirectoryDialogRequest&) { return false; });
     action.ExecuteTarget(&target);
     EXPECT_TRUE(events.isEmpty());
 
@@ -811,6 +822,19 @@ TEST_F(ExplorerWindow, TheSaveActionFiresNewAndOpenOnlyWhenConfirmed)
     confirmWith(QStringLiteral("Liste A2 "), a->Content(1));
     action.ExecuteTarget(&target);
     EXPECT_EQ(events, QStringList{QStringLiteral("open Liste A2")});
+    EXPECT_EQ(user->Unanswered(), 0);
+
+    // The window's own "Lagre" confirms.
+    user->ShowForms<TQivDirectoryDialogRequest>();
+    events.clear();
+    TWindowDriver driver;
+    driver.WhenModal([&](QWidget*) {
+        dialog.SetObjectName(QStringLiteral("Fra vinduet"));
+        QTest::mouseClick(dialog.Explorer()->FilterOkButton(), Qt::LeftButton);
+    });
+    action.ExecuteTarget(&target);
+    EXPECT_TRUE(driver.Seen());
+    EXPECT_EQ(events, QStringList({QStringLiteral("new Fra vinduet"), QStringLiteral("open -")}));
 
     TQivDirectoryController another;
     action.SetDirectoryController(&another);

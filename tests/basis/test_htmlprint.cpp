@@ -101,13 +101,16 @@ TEST(HTMLPrint, PreviewRestoresOrientationAndMargin)
     args->SetPrintMarginTop(0.5);
     QPageLayout::Orientation during = QPageLayout::Portrait;
     double marginDuring = 0;
-    form->OnPreviewShown = [&](QWidget* preview) {
-        during = form->Printer()->pageLayout().orientation();
+    TScopedFakeInteraction user;
+    user->AnswerForm<TQivPrintPreviewRequest>([&](TQivPrintPreviewRequest& r) {
+        EXPECT_EQ(r.Printer, form->Printer());
+        EXPECT_EQ(r.Caption, QStringLiteral("Forhåndsvisning"));
+        during = r.Printer->pageLayout().orientation();
         marginDuring = form->PrintMarginTop();
-        preview->close();
-    };
+        return false;
+    });
     QivHTMLPrint_PrintPreview(args);
-    form->OnPreviewShown = nullptr;
+    EXPECT_EQ(user->Unanswered(), 0);
     EXPECT_EQ(during, QPageLayout::Landscape);
     EXPECT_DOUBLE_EQ(marginDuring, 0.5);
     EXPECT_EQ(form->Printer()->pageLayout().orientation(), QPageLayout::Portrait);
@@ -163,14 +166,23 @@ TEST(HTMLPrint, PicturesAreFetchedOverHttpOncePerDocument)
 
     // The preview loads the document anew and paints its pages from the pictures kept.
     int previews = 0;
-    form->OnPreviewShown = [&](QWidget* preview) {
+    QTemporaryDir dir;
+    const QString painted = dir.filePath(QStringLiteral("forhandsvisning.pdf"));
+    TScopedFakeInteraction user;
+    user->AnswerForm<TQivPrintPreviewRequest>([&](TQivPrintPreviewRequest& r) {
         ++previews;
-        preview->close();
-    };
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(painted);
+        r.Paint(&printer);
+        return false;
+    });
     QivHTMLPrint_PrintPreview(args);
-    form->OnPreviewShown = nullptr;
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(server.Requests, 1);
+    QFile preview(painted);
+    ASSERT_TRUE(preview.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(preview.readAll().contains("/Subtype /Image")) << "the preview shows the picture";
     form->Pictures()->ClearCache();
 }
 
@@ -271,14 +283,9 @@ TEST(HTMLPrint, ImagesAreFetchedAndFailuresReported)
     form->Printer()->setPageOrientation(QPageLayout::Portrait);
     args->SetOrientation(QPageLayout::Landscape);
     args->SetPrintMarginTop(2.5);
-    bool shown = false;
-    form->OnPreviewShown = [&](QWidget* preview) {
-        shown = true;
-        preview->close();
-    };
+    TScopedFakeInteraction user;
     EXPECT_THROW(QivHTMLPrint_PrintPreview(args), Exception);
-    form->OnPreviewShown = nullptr;
-    EXPECT_FALSE(shown) << "the preview is abandoned";
+    EXPECT_TRUE(user->Forms().isEmpty()) << "the preview is abandoned";
     EXPECT_EQ(form->Printer()->pageLayout().orientation(), QPageLayout::Portrait);
     EXPECT_DOUBLE_EQ(form->PrintMarginTop(), 1.0);
 }
@@ -348,28 +355,27 @@ TEST(HTMLPrint, OutputThatCannotBeOpenedIsReported)
     args->SetHTML(longDocument());
     args->SetOrientation(QPageLayout::Landscape);
 
-    // The file's name is taken by a folder when the pages are to go out.
-    QString output;
-    form->OnBeforePrint = [&] {
-        output = form->Printer()->outputFileName();
-        if (output.startsWith(documents.Path() + u'/')) {
-            QFile::remove(output);
-            QDir().mkpath(output);
-        }
-    };
+    // The file to print into is a folder.
+    const QString output = QDir(documents.Path()).filePath(QStringLiteral("utskrift.pdf"));
+    ASSERT_TRUE(QDir().mkpath(output));
     try {
-        QivHTMLPrint_Print(args);
+        form->Print(args, output);
         ADD_FAILURE() << "an output file that cannot be opened must be reported";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Kan ikke skrive utskriftsfilen %1.\r\n\r\nIngenting ble skrevet ut.")
                                    .arg(QDir::toNativeSeparators(output)));
     }
-    form->OnBeforePrint = nullptr;
     EXPECT_EQ(form->LastOutputFile(), QString());
     EXPECT_EQ(form->Printer()->pageLayout().orientation(), QPageLayout::Portrait);
-    ASSERT_TRUE(output.startsWith(documents.Path() + u'/')) << output.toStdString();
-    EXPECT_TRUE(QFileInfo(output).isDir()) << "the folder in its place is left alone";
+    EXPECT_TRUE(QFileInfo(output).isDir()) << "the folder is left alone";
     QDir().rmdir(output);
+
+    // A file of the caller's that prints is kept, and counts as printed.
+    const QString chosen = QDir(documents.Path()).filePath(QStringLiteral("valgt.pdf"));
+    form->Print(args, chosen);
+    EXPECT_EQ(form->LastOutputFile(), chosen);
+    EXPECT_GT(pdfPageCount(chosen), 2);
+    QFile::remove(chosen);
 
     // A documents folder that takes no new files.
     {

@@ -294,3 +294,29 @@ TEST_F(InteractionDialogs, TextInputHidesAPasswordAndListChoiceAnswersThePositio
     EXPECT_EQ(shownIndex, 0);
     EXPECT_EQ(index, 2);
 }
+
+// A window of its own that is no dialog is modal while it is shown: hiding, closing or freeing
+// it ends the wait, and its modality is set back after.
+TEST_F(InteractionDialogs, AModalWindowIsWaitedForUntilItIsHiddenClosedOrFreed)
+{
+    const std::function<void(QWidget*)> ends[] = {
+        [](QWidget* w) { w->hide(); },
+        [](QWidget* w) { w->close(); },
+        [](QWidget* w) { w->deleteLater(); },
+    };
+    for (const auto& end : ends) {
+        QPointer<QWidget> window = new QWidget;
+        bool modal = false;
+        QTimer::singleShot(0, window, [&] {
+            modal = window->isVisible() && QApplication::activeModalWidget() == window;
+            end(window);
+        });
+        QivShowModalWindow(window);
+        EXPECT_TRUE(modal);
+        if (window) {
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_EQ(window->windowModality(), Qt::NonModal);
+            delete window.data();
+        }
+    }
+}

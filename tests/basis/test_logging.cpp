@@ -5,6 +5,7 @@
 #include "basis/QIV_Logging.h"
 #include "basis/QIV_Utilities.h"
 #include "platform/common/QivException.h"
+#include "support/FakeInteraction.h"
 #include "support/FileSystemHelpers.h"
 #include <QApplication>
 #include <QBuffer>
@@ -76,18 +77,19 @@ TEST(Logging, ViewerShowsAndClearsTheLog)
     log->EndSection("Opplasting");
 
     QString shown, afterClear, caption;
-    QTimer::singleShot(0, [&] {
-        auto* form = qobject_cast<TfrmLogViewer*>(QApplication::activeModalWidget());
-        if (!form)
-            return;
+    TScopedFakeInteraction user;
+    user->AnswerForm<TQivDialogRequest<TfrmLogViewer>>([&](TQivDialogRequest<TfrmLogViewer>& r) {
+        TfrmLogViewer* form = r.Dialog;
         caption = form->windowTitle();
         shown = form->Memo1->toPlainText();
         EXPECT_EQ(form->Button1->text(), "Tøm logg");
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        form->Button1->click();
         afterClear = form->Memo1->toPlainText();
-        QTest::mouseClick(form->BtnClose, Qt::LeftButton);
+        form->BtnClose->click();
+        return form->result() == QDialog::Accepted;
     });
     log->ShowLog();
+    EXPECT_EQ(user->Unanswered(), 0);
     EXPECT_EQ(caption, "Logg");
     EXPECT_EQ(shown, "<Opplasting>\n   bilde.jpg\n</Opplasting>");
     EXPECT_EQ(afterClear, "");

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include "basis/F_swatch.h"
 #include "basis/L1StopWatch.h"
-#include <QApplication>
+#include "support/FakeInteraction.h"
+#include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 
 TEST(StopWatch, ElapsedTimeText)
 {
@@ -63,10 +63,9 @@ TEST(StopWatch, ResultsWindowListsEveryWatch)
     QStringList header, row0, row5;
     int rows = -1;
     QString caption;
-    QTimer::singleShot(0, [&] {
-        auto* form = qobject_cast<TfrmStopWatch*>(QApplication::activeModalWidget());
-        if (!form)
-            return;
+    TScopedFakeInteraction user;
+    user->AnswerForm<TQivDialogRequest<TfrmStopWatch>>([&](TQivDialogRequest<TfrmStopWatch>& r) {
+        TfrmStopWatch* form = r.Dialog;
         caption = form->windowTitle();
         rows = form->Grid->rowCount();
         for (int c = 0; c < form->Grid->columnCount(); ++c) {
@@ -74,9 +73,11 @@ TEST(StopWatch, ResultsWindowListsEveryWatch)
             row0 << form->Grid->item(0, c)->text();
             row5 << form->Grid->item(5, c)->text();
         }
-        form->accept();
+        form->BtnClose->click();
+        return form->result() == QDialog::Accepted;
     });
     watch.Show();
+    EXPECT_EQ(user->Unanswered(), 0);
     EXPECT_EQ(caption, "StopWatch results");
     EXPECT_EQ(rows, 6);
     EXPECT_EQ(header, (QStringList{"WatchNr", "NumStarts", "Total Elapsed time", "Description"}));

@@ -401,6 +401,9 @@ TEST(L1FileEx, SelectDirectoryForEdit)
         QString expectedText;
     };
     const Case cases[] = {{false, dir.path()}, {true, chosen}};
+    // The real dialog, asked through the user interaction.
+    TScopedFakeInteraction user;
+    user->ShowForms<TQivSelectDirectoryRequest>();
     for (const Case& c : cases) {
         QLineEdit edit(dir.path());
         QString startFolder;
@@ -421,4 +424,5 @@ TEST(L1FileEx, SelectDirectoryForEdit)
         EXPECT_EQ(startFolder, QDir(dir.path()).absolutePath()) << "the dialog starts at the edit's folder";
         EXPECT_EQ(edit.text(), c.expectedText);
     }
+    EXPECT_EQ(user->Forms().size(), 2);
 }

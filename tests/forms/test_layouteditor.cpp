@@ -562,7 +562,7 @@ TEST_F(LayoutEditorTest, InitialValueLayoutsAreEditedThroughTheirView)
     TScopedFakeInteraction user;
     bool shown = false;
     int newID = 0;
-    TfrmSearchTreeLayoutEditor::OnShownModal = [&](TfrmSearchTreeLayoutEditor* form) {
+    const auto work = [&](TfrmSearchTreeLayoutEditor* form) {
         shown = true;
         EXPECT_FALSE(form->EditsSearchTrees());
         EXPECT_TRUE(form->isWindow());
@@ -578,10 +578,13 @@ TEST_F(LayoutEditorTest, InitialValueLayoutsAreEditedThroughTheirView)
         auto* row = FindRow(*form->cxDestInspector, QStringLiteral("REGISTRERT_AV"));
         form->cxDestInspector->Model()->setData(form->cxDestInspector->Model()->IndexOf(row, 1), QStringLiteral("Per Solberg"));
         form->Post();
-        form->close();
+        EXPECT_TRUE(form->close());
     };
+    user->AnswerForm<TQivSearchTreeLayoutEditorRequest>([&](TQivSearchTreeLayoutEditorRequest& r) {
+        work(r.Form);
+        return true;
+    });
     EditSearchTreeLayouts(Table(1, 101), false);
-    TfrmSearchTreeLayoutEditor::OnShownModal = nullptr;
     EXPECT_TRUE(shown);
     EXPECT_GE(newID, 1000);
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT navn || '/' || tabell_id || '/' || eier || '/' || offentlig FROM "

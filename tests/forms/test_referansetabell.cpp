@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -59,7 +60,6 @@ protected:
     }
     void TearDown() override
     {
-        TfrmReferanseTabellRedigering::OnChooserShown = nullptr;
         QivRemoveStandardBrowseImplementation();
         Services.reset();
         Flush();
@@ -540,39 +540,73 @@ TEST_F(ReferenceTableTest, DestinationNeedsAKeyOfOneField)
 
 TEST_F(ReferenceTableTest, ChooserReturnsTheKeysOfTheMarkedRows)
 {
+    TScopedFakeInteraction user;
     QivRef<IQIVObjectSelector> selector = Table(104)->CreateObjectSelector(Services);
     const QStringList keys{QStringLiteral("1"), QStringLiteral("2")};
-    TfrmReferanseTabellRedigering::OnChooserShown = [&](TfrmReferanseTabellRedigering* form) {
+    user->AnswerForm<TQivObjectChooserRequest>([&](TQivObjectChooserRequest& r) {
+        TfrmReferanseTabellRedigering* form = r.Form;
         EXPECT_TRUE(form->IsChooser());
-        EXPECT_TRUE(form->pnlOkCancel->isVisible());
+        EXPECT_TRUE(form->isWindow());
+        EXPECT_FALSE(form->pnlOkCancel->isHidden());
         EXPECT_TRUE(form->btnOK->isEnabled());
         Mark(form->grid1, QStringLiteral("FOLKEGRUPPE_ID"), keys);
         form->btnOK->click();
-    };
+        return form->Accepted();
+    });
     ASSERT_TRUE(selector->Execute());
     QStringList chosen = *selector->GetResultIDs();
     chosen.sort();
     EXPECT_EQ(chosen, keys);
 
     // Avbryt: False, nothing added.
-    TfrmReferanseTabellRedigering::OnChooserShown = [&](TfrmReferanseTabellRedigering* form) {
-        Mark(form->grid1, QStringLiteral("FOLKEGRUPPE_ID"), {QStringLiteral("3")});
-        form->btnAvbryt->click();
-    };
+    user->AnswerForm<TQivObjectChooserRequest>([&](TQivObjectChooserRequest& r) {
+        Mark(r.Form->grid1, QStringLiteral("FOLKEGRUPPE_ID"), {QStringLiteral("3")});
+        r.Form->btnAvbryt->click();
+        return r.Form->Accepted();
+    });
     EXPECT_FALSE(selector->Execute());
     EXPECT_EQ(selector->GetResultIDs()->size(), 2);
+    EXPECT_EQ(user->Unanswered(), 0);
+}
+
+// The chooser shown for real: the window is modal while it is up, and OK ends the wait with the
+// rows marked.
+TEST_F(ReferenceTableTest, TheChooserWindowIsModalUntilOK)
+{
+    TScopedFakeInteraction user;
+    user->ShowForms<TQivObjectChooserRequest>();
+    QivRef<IQIVObjectSelector> selector = Table(104)->CreateObjectSelector(Services);
+    bool modal = false;
+    // Works the chooser once it stands as the modal window.
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<TfrmReferanseTabellRedigering*>(QApplication::activeModalWidget());
+        if (!form || !form->isVisible())
+            return;
+        driver.stop();
+        modal = form->pnlOkCancel->isVisible();
+        Mark(form->grid1, QStringLiteral("FOLKEGRUPPE_ID"), {QStringLiteral("3")});
+        QTest::mouseClick(form->btnOK, Qt::LeftButton);
+    });
+    driver.start(10);
+    ASSERT_TRUE(selector->Execute());
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(*selector->GetResultIDs(), QStringList{QStringLiteral("3")});
 }
 
 TEST_F(ReferenceTableTest, ChooserRefusesATableWithoutAKeyOfOneField)
 {
+    TScopedFakeInteraction user;
     QivRef<IQIVObjectSelector> selector = Table(105)->CreateObjectSelector(Services);
     QString shown;
-    TfrmReferanseTabellRedigering::OnChooserShown = [&](TfrmReferanseTabellRedigering* form) {
-        EXPECT_FALSE(form->btnOK->isEnabled());
-        shown = form->lblChooser->text();
-        form->btnOK->click(); // disabled: nothing
-        form->btnAvbryt->click();
-    };
+    user->AnswerForm<TQivObjectChooserRequest>([&](TQivObjectChooserRequest& r) {
+        EXPECT_FALSE(r.Form->btnOK->isEnabled());
+        shown = r.Form->lblChooser->text();
+        r.Form->btnOK->click(); // disabled: nothing
+        EXPECT_FALSE(r.Form->Accepted());
+        r.Form->btnAvbryt->click();
+        return r.Form->Accepted();
+    });
     EXPECT_FALSE(selector->Execute());
     EXPECT_TRUE(shown.contains(QStringLiteral("ingen primærnøkkel med nøyaktig ett felt"))) << shown.toStdString();
     EXPECT_TRUE(selector->GetResultIDs()->isEmpty());

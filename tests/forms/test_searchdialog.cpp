@@ -84,6 +84,8 @@ protected:
 
     void SetUp() override
     {
+        // The tests drive the dialog's own window.
+        user->ShowForms<TQivDialogRequest<TQivSearchDialogForm>>();
         owner.setWindowTitle(QStringLiteral("Registrering"));
         owner.setGeometry(100, 80, 600, 500);
         owner.show();
@@ -102,6 +104,7 @@ protected:
 
     void TearDown() override { delete dialog; }
 
+    TScopedFakeInteraction user;
     QWidget owner;
     TQivSearchDialog* dialog = nullptr;
     int requests = 0;
@@ -263,6 +266,7 @@ TEST_F(SearchDialogFixture, MarkedRowsCountAndOnlyOneIsReadByName)
 TEST_F(SearchDialogFixture, AFailingSearchIsShownAndLeavesTheResultClosed)
 {
     TScopedFakeInteraction user;
+    user->ShowForms<TQivDialogRequest<TQivSearchDialogForm>>();
     user->AnswerIndex(0);
     dialog->OnQueryRequest = [](QString&, TQivSearchDialogQuery& query) {
         query.SQL = QStringLiteral("select navn from qiv_felles.finnes_ikke");
@@ -283,6 +287,7 @@ TEST_F(SearchDialogFixture, AFailingSearchIsShownAndLeavesTheResultClosed)
 TEST_F(SearchDialogFixture, CancelStopsASlowSearchAndKeepsTheWindowOpen)
 {
     TScopedFakeInteraction user;
+    user->ShowForms<TQivDialogRequest<TQivSearchDialogForm>>();
     user->AcceptEverything(); // the message of the broken statement
     dialog->OnQueryRequest = [](QString&, TQivSearchDialogQuery& query) {
         query.SQL = QStringLiteral("select navn, person_id from qiv_felles.person "

@@ -5,6 +5,7 @@
 #include "meta/QIV_MetaData.h"
 #include "meta/QIV_Reports_Imp.h"
 #include "platform/oracle/OracleSession.h"
+#include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QAction>
@@ -84,17 +85,16 @@ protected:
         ASSERT_TRUE(fotoark && gjenstand);
         form = TfrmHTMLPrint::KanskjeLagForm();
         form->Printer()->setPageOrientation(QPageLayout::Portrait);
-        form->OnPreviewShown = [this](QWidget* preview) {
+        user->AnswerForms<TQivPrintPreviewRequest>([this](TQivPrintPreviewRequest& r) {
             ++previews;
-            orientation = form->Printer()->pageLayout().orientation();
+            orientation = r.Printer->pageLayout().orientation();
             margin = form->PrintMarginTop();
-            preview->close();
-        };
+            return false;
+        });
     }
 
     void TearDown() override
     {
-        form->OnPreviewShown = nullptr;
         for (int i = 0; i < saved.size(); ++i)
             QivRegisterMetaDataExtension(kinds[i], saved.at(i));
     }
@@ -118,6 +118,7 @@ protected:
     TQivMetaData_Table* fotoark = nullptr;
     TQivMetaData_Table* gjenstand = nullptr;
     TfrmHTMLPrint* form = nullptr;
+    TScopedFakeInteraction user;
     int previews = 0;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     double margin = 0;

@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <deque>
 #include <functional>
+#include <map>
 #include <typeindex>
 #include <typeinfo>
 
@@ -66,6 +67,26 @@ public:
             EXPECT_TRUE(request) << "the form asked is a " << typeid(r).name() << ", not a " << typeid(TRequest).name();
             return request ? AScript(*request) : false;
         });
+    }
+
+    // Every form of this kind from now on is answered by the script, and takes none from the
+    // queue; an empty script ends that.
+    template <class TRequest>
+    void AnswerForms(std::function<bool(TRequest&)> AScript)
+    {
+        QMutexLocker l(&fLock);
+        const std::type_index kind(typeid(TRequest));
+        if (!AScript) {
+            fKindScripts.erase(kind);
+            return;
+        }
+        fKindScripts[kind] = [AScript](TQivFormRequest& r) { return AScript(static_cast<TRequest&>(r)); };
+    }
+    // Forms of this kind are shown for real from now on: for tests that drive the window itself.
+    template <class TRequest>
+    void ShowForms()
+    {
+        AnswerForms<TRequest>([](TRequest& r) { return r.ShowForm(); });
     }
 
     // What was asked, in order.
@@ -150,8 +171,11 @@ public:
         std::function<bool(TQivFormRequest&)> script;
         {
             QMutexLocker l(&fLock);
-            fForms << std::type_index(typeid(ARequest));
-            if (!fFormScripts.empty()) {
+            const std::type_index kind(typeid(ARequest));
+            fForms << kind;
+            if (auto k = fKindScripts.find(kind); k != fKindScripts.end()) {
+                script = k->second;
+            } else if (!fFormScripts.empty()) {
                 script = std::move(fFormScripts.front());
                 fFormScripts.pop_front();
             }
@@ -170,6 +194,7 @@ private:
     std::deque<std::pair<int, bool>> fChoiceAnswers;
     std::deque<std::function<bool(TQivFormRequest&)>> fFormScripts;
     QList<std::type_index> fForms;
+    std::map<std::type_index, std::function<bool(TQivFormRequest&)>> fKindScripts;
     QList<TQivMessageRequest> fMessages;
     QStringList fPrompts;
     bool fAcceptEverything = false;
