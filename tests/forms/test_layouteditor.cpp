@@ -408,6 +408,8 @@ TEST_F(LayoutEditorTest, ALayoutDesignedByDragAndDropIsWhatASecondSessionLoads)
 TEST_F(LayoutEditorTest, UnsavedDesignWorkIsKeptUntilTheUserSaysOtherwise)
 {
     TScopedFakeInteraction user;
+    // the layouts of the table are the user's own: he may store them
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.skjema__soeke_oppsett SET eier = 'KOLVANE' WHERE type_id = 101"));
     Open(101);
     TOracleDataSet* ds = editor->DataSet();
     ASSERT_GE(editor->cxGrid1->View()->model()->rowCount(), 2);
