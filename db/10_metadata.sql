@@ -363,6 +363,8 @@ CREATE OR REPLACE VIEW qiv_metadata.ma_skjema__tabell AS
 -- and only to a public layout of the table (or to none: null, or 0 for the search's full tree).
 CREATE OR REPLACE FUNCTION qiv_metadata.standardoppsett() RETURNS trigger
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  v_tabell text := coalesce(OLD.display_navn, OLD.navn);
 BEGIN
   IF NEW.default_felt_oppsett_id IS NOT DISTINCT FROM OLD.default_felt_oppsett_id
      AND NEW.default_soeke_oppsett_id IS NOT DISTINCT FROM OLD.default_soeke_oppsett_id THEN
@@ -370,23 +372,20 @@ BEGIN
   END IF;
   IF NOT qiv_metadata.er_admin() THEN
     PERFORM qiv_support.raise_application_error(-20030,
-      format('Bare en administrator kan endre standardoppsettet for tabellen «%s»', coalesce(OLD.display_navn, OLD.navn)));
+      format('Bare en administrator kan endre standardoppsettet for tabellen «%s»', v_tabell));
   END IF;
-  IF coalesce(NEW.default_felt_oppsett_id, 0) <> 0
-     AND NEW.default_felt_oppsett_id IS DISTINCT FROM OLD.default_felt_oppsett_id
-     AND NOT EXISTS (SELECT 1 FROM qiv_metadata.skjema__felt_oppsett o
-                      WHERE o.felt_oppsett_id = NEW.default_felt_oppsett_id AND o.tabell_id = NEW.tabell_id
-                        AND o.offentlig = '1') THEN
+  IF (coalesce(NEW.default_felt_oppsett_id, 0) <> 0
+      AND NEW.default_felt_oppsett_id IS DISTINCT FROM OLD.default_felt_oppsett_id
+      AND NOT EXISTS (SELECT 1 FROM qiv_metadata.skjema__felt_oppsett o
+                       WHERE o.felt_oppsett_id = NEW.default_felt_oppsett_id AND o.tabell_id = NEW.tabell_id
+                         AND o.offentlig = '1'))
+     OR (coalesce(NEW.default_soeke_oppsett_id, 0) <> 0
+         AND NEW.default_soeke_oppsett_id IS DISTINCT FROM OLD.default_soeke_oppsett_id
+         AND NOT EXISTS (SELECT 1 FROM qiv_metadata.skjema__soeke_oppsett o
+                          WHERE o.soeke_oppsett_id = NEW.default_soeke_oppsett_id AND o.type_id = NEW.tabell_id
+                            AND o.offentlig = '1')) THEN
     PERFORM qiv_support.raise_application_error(-20030,
-      format('Standardoppsettet må være et offentlig resultatoppsett for tabellen «%s»', coalesce(OLD.display_navn, OLD.navn)));
-  END IF;
-  IF coalesce(NEW.default_soeke_oppsett_id, 0) <> 0
-     AND NEW.default_soeke_oppsett_id IS DISTINCT FROM OLD.default_soeke_oppsett_id
-     AND NOT EXISTS (SELECT 1 FROM qiv_metadata.skjema__soeke_oppsett o
-                      WHERE o.soeke_oppsett_id = NEW.default_soeke_oppsett_id AND o.type_id = NEW.tabell_id
-                        AND o.offentlig = '1') THEN
-    PERFORM qiv_support.raise_application_error(-20030,
-      format('Standardoppsettet må være et offentlig søkeoppsett for tabellen «%s»', coalesce(OLD.display_navn, OLD.navn)));
+      format('Standardoppsettet må være et offentlig oppsett for tabellen «%s»', v_tabell));
   END IF;
   RETURN NEW;
 END $$;

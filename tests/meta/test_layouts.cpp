@@ -1,8 +1,6 @@
 // Field layouts (XML and storage in SKJEMA__FELT_OPPSETT), search-tree layouts, and who sees and changes them.
 #include "QueryTestSupport.h"
 #include "meta/QIV_SearchTreeLayout.h"
-#include "platform/oracle/OracleError.h"
-
 #include <memory>
 
 using namespace QueryTest;
@@ -301,17 +299,8 @@ TEST(LayoutRights, OwnersPublicAndPrivateLayoutsAndTheDefaults)
         "  (901, 'Admins eige', 101, 'KOLVANE_ADMIN', '0'), (902, 'Admins felles', 101, 'KOLVANE_ADMIN', '1');"
         "INSERT INTO qiv_metadata.skjema__init_oppsett (init_oppsett_id, navn, tabell_id, eier, offentlig) VALUES "
         "  (901, 'Admins eige', 101, 'KOLVANE_ADMIN', '0');"));
-    const auto logOn = [](const QString& name) {
-        const auto logon = KolvaneTest::User(name);
-        auto s = std::make_unique<TOracleSession>();
-        s->SetLogonUsername(logon.user);
-        s->SetLogonPassword(logon.password);
-        s->SetLogonDatabase(logon.database);
-        s->LogOn();
-        return s;
-    };
-    auto kari = logOn(QStringLiteral("kolvane"));
-    auto admin = logOn(QStringLiteral("kolvane_admin"));
+    std::unique_ptr<TOracleSession> kari(NewSession(KolvaneTest::User(QStringLiteral("kolvane"))));
+    std::unique_ptr<TOracleSession> admin(NewSession(KolvaneTest::User(QStringLiteral("kolvane_admin"))));
     const auto one = [](TOracleSession* s, const QString& sql) {
         TOracleQuery q;
         q.SetSession(s);
@@ -338,20 +327,6 @@ TEST(LayoutRights, OwnersPublicAndPrivateLayoutsAndTheDefaults)
         EXPECT_EQ(one(admin.get(), QString::fromLatin1(c.sql)), QString::fromLatin1(c.admin)) << c.sql;
     }
 
-    // The ORA number of a statement, 0 when it went through.
-    const auto run = [](TOracleSession* s, const QString& sql) {
-        TOracleQuery q;
-        q.SetSession(s);
-        q.SetSQL(sql);
-        try {
-            q.Execute();
-            s->Commit();
-            return 0;
-        } catch (const EOracleError& e) {
-            s->Rollback();
-            return e.ErrorCode();
-        }
-    };
     const auto defaults = [] {
         return KolvaneTest::AdminSelect(QStringLiteral(
             "SELECT default_felt_oppsett_id || '/' || default_soeke_oppsett_id FROM qiv_metadata.skjema__tabell WHERE tabell_id = 101"));
@@ -390,7 +365,7 @@ TEST(LayoutRights, OwnersPublicAndPrivateLayoutsAndTheDefaults)
         {kari.get(), "delete from SKJEMA__FELT_OPPSETT where felt_oppsett_id = 904", 0},
     };
     for (const auto& c : changes)
-        EXPECT_EQ(run(c.session, QString::fromLatin1(c.sql)), c.error) << c.sql;
+        EXPECT_EQ(ErrorCodeOfCommitted(c.session, QString::fromLatin1(c.sql)), c.error) << c.sql;
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT string_agg(navn || ':' || eier, ',' ORDER BY felt_oppsett_id) "
                                                       "FROM qiv_metadata.skjema__felt_oppsett")),
               QStringLiteral("Standard:postgres,Admins eige:KOLVANE_ADMIN,Admins felles:KOLVANE_ADMIN"));

@@ -13,9 +13,8 @@
 
 namespace {
 
-TOracleSession* NewSession()
+TOracleSession* NewSession(const KolvaneTest::Logon& logon = KolvaneTest::MainUser())
 {
-    const auto logon = KolvaneTest::MainUser();
     auto* s = new TOracleSession;
     s->SetLogonUsername(logon.user);
     s->SetLogonPassword(logon.password);
@@ -434,13 +433,7 @@ TEST_F(MetaDataTest, DefaultLayoutIdSurvivesADisconnect)
     const QString defaults = QStringLiteral(
         "SELECT default_soeke_oppsett_id || '/' || default_felt_oppsett_id FROM qiv_metadata.skjema__tabell WHERE tabell_id = 101");
     const QString before = KolvaneTest::AdminSelect(defaults);
-    const auto logon = KolvaneTest::User(QStringLiteral("kolvane_admin"));
-    auto* session = new TOracleSession;
-    session->SetLogonUsername(logon.user);
-    session->SetLogonPassword(logon.password);
-    session->SetLogonDatabase(logon.database);
-    session->LogOn();
-    connection = std::make_shared<TQIVDatabaseConnection>(session, true);
+    connection = std::make_shared<TQIVDatabaseConnection>(NewSession(KolvaneTest::User(QStringLiteral("kolvane_admin"))), true);
     auto model = Load(1);
     auto* fotoark = model->FindTableByID(101);
     fotoark->SetDefaultSearchLayoutID(2);
