@@ -138,6 +138,13 @@ CREATE TABLE IF NOT EXISTS qiv_metadata.skjema__bilde_felt (
   maks_hoyde integer
 );
 
+-- Layouts. Each has an owner (eier, the user who stored it); a public one (offentlig '1') is seen
+-- by everybody, a private one only by its owner. Only the owner changes or deletes a layout, and an
+-- administrator (a member of QIV_ADMIN) a public one; a new layout is the writer's own. Row-level
+-- security hides the others' private layouts, the trigger qiv_metadata.oppsett_eier refuses what
+-- may not be changed (ORA-20030) instead of letting it pass unnoticed. The client does not name
+-- the two columns: result and search layouts it stores are public, initial-value layouts private.
+
 -- Result-grid field layouts (XML).
 CREATE TABLE IF NOT EXISTS qiv_metadata.skjema__felt_oppsett (
   rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
@@ -146,7 +153,9 @@ CREATE TABLE IF NOT EXISTS qiv_metadata.skjema__felt_oppsett (
   tabell_id integer NOT NULL,
   felt_oppsett_innhold text,
   vis_alle varchar(1) DEFAULT '1',
-  sortering varchar(4000) DEFAULT '.PK.'
+  sortering varchar(4000) DEFAULT '.PK.',
+  eier varchar(128) NOT NULL DEFAULT current_user,
+  offentlig varchar(1) NOT NULL DEFAULT '1' CHECK (offentlig IN ('0', '1'))
 );
 
 -- Search-tree layouts (XML); type_id is the table id.
@@ -156,10 +165,12 @@ CREATE TABLE IF NOT EXISTS qiv_metadata.skjema__soeke_oppsett (
   navn varchar(200),
   type_id integer NOT NULL,
   soeke_oppsett_innhold text,
-  beskrivelse varchar(4000)
+  beskrivelse varchar(4000),
+  eier varchar(128) NOT NULL DEFAULT current_user,
+  offentlig varchar(1) NOT NULL DEFAULT '1' CHECK (offentlig IN ('0', '1'))
 );
 
--- Initial-value layouts of new objects: personal ones (eier) and public ones.
+-- Initial-value layouts of new objects: personal ones and public ones.
 CREATE TABLE IF NOT EXISTS qiv_metadata.skjema__init_oppsett (
   rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
   init_oppsett_id integer PRIMARY KEY,
@@ -168,43 +179,67 @@ CREATE TABLE IF NOT EXISTS qiv_metadata.skjema__init_oppsett (
   innhold text,
   beskrivelse varchar(4000),
   eier varchar(128) NOT NULL DEFAULT current_user,
-  offentlig varchar(1) NOT NULL DEFAULT '0'
+  offentlig varchar(1) NOT NULL DEFAULT '0' CHECK (offentlig IN ('0', '1'))
 );
 CREATE SEQUENCE IF NOT EXISTS qiv_metadata.skjema__init_oppsett_seq START 1000;
 
--- The user's own and the public initial-value layouts, in the columns of the search layouts.
-CREATE OR REPLACE VIEW qiv_metadata.v_skjema__init_oppsett__som_so AS
-  SELECT rowid, init_oppsett_id AS soeke_oppsett_id, navn, tabell_id AS type_id,
-         innhold AS soeke_oppsett_innhold, beskrivelse, eier, offentlig
-    FROM qiv_metadata.skjema__init_oppsett
-   WHERE eier = current_user OR offentlig = '1'
-  WITH CASCADED CHECK OPTION;
+CREATE OR REPLACE FUNCTION qiv_metadata.er_admin() RETURNS boolean
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+  SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = 'QIV_ADMIN')
+     AND pg_catalog.pg_has_role(current_user, 'QIV_ADMIN', 'MEMBER')
+$$;
 
--- Everybody sees the public layouts, but only the owner (or an administrator) changes or deletes a
--- layout, and a new layout is the writer's own: the view alone would let any user rewrite another's
--- public layout.
-CREATE OR REPLACE FUNCTION qiv_metadata.skjema__init_oppsett_eier() RETURNS trigger
-LANGUAGE plpgsql AS $$
+CREATE OR REPLACE FUNCTION qiv_metadata.oppsett_eier() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-  IF pg_has_role(current_user, 'QIV_ADMIN', 'MEMBER') THEN
+  -- the database's own scripts
+  IF (SELECT r.rolsuper FROM pg_catalog.pg_roles r WHERE r.rolname = current_user) THEN
     RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
   END IF;
-  IF TG_OP IN ('UPDATE', 'DELETE') AND OLD.eier IS DISTINCT FROM current_user THEN
+  IF TG_OP IN ('UPDATE', 'DELETE') AND OLD.eier IS DISTINCT FROM current_user
+     AND NOT (OLD.offentlig = '1' AND qiv_metadata.er_admin()) THEN
     PERFORM qiv_support.raise_application_error(-20030,
       format('Oppsettet «%s» tilhører %s; bare eieren kan endre eller slette det', OLD.navn, OLD.eier));
   END IF;
   IF TG_OP = 'DELETE' THEN
     RETURN OLD;
   END IF;
-  IF NEW.eier IS DISTINCT FROM current_user THEN
+  IF (TG_OP = 'INSERT' AND NEW.eier IS DISTINCT FROM current_user)
+     OR (TG_OP = 'UPDATE' AND NEW.eier IS DISTINCT FROM OLD.eier) THEN
     PERFORM qiv_support.raise_application_error(-20030,
       format('Oppsettet «%s» må eies av den som lagrer det', NEW.navn));
   END IF;
   RETURN NEW;
 END $$;
-DROP TRIGGER IF EXISTS skjema__init_oppsett_eier ON qiv_metadata.skjema__init_oppsett;
-CREATE TRIGGER skjema__init_oppsett_eier BEFORE INSERT OR UPDATE OR DELETE ON qiv_metadata.skjema__init_oppsett
-  FOR EACH ROW EXECUTE FUNCTION qiv_metadata.skjema__init_oppsett_eier();
+
+DO $$
+DECLARE
+  t text;
+BEGIN
+  FOREACH t IN ARRAY ARRAY['skjema__felt_oppsett', 'skjema__soeke_oppsett', 'skjema__init_oppsett'] LOOP
+    EXECUTE format('DROP TRIGGER IF EXISTS oppsett_eier ON qiv_metadata.%I', t);
+    EXECUTE format('CREATE TRIGGER oppsett_eier BEFORE INSERT OR UPDATE OR DELETE ON qiv_metadata.%I '
+                   'FOR EACH ROW EXECUTE FUNCTION qiv_metadata.oppsett_eier()', t);
+    EXECUTE format('ALTER TABLE qiv_metadata.%I ENABLE ROW LEVEL SECURITY', t);
+    EXECUTE format('DROP POLICY IF EXISTS synleg ON qiv_metadata.%I', t);
+    EXECUTE format('DROP POLICY IF EXISTS ny ON qiv_metadata.%I', t);
+    EXECUTE format('DROP POLICY IF EXISTS endre ON qiv_metadata.%I', t);
+    EXECUTE format('DROP POLICY IF EXISTS slette ON qiv_metadata.%I', t);
+    EXECUTE format('CREATE POLICY synleg ON qiv_metadata.%I FOR SELECT USING (eier = current_user OR offentlig = ''1'')', t);
+    EXECUTE format('CREATE POLICY ny ON qiv_metadata.%I FOR INSERT WITH CHECK (true)', t);
+    EXECUTE format('CREATE POLICY endre ON qiv_metadata.%I FOR UPDATE USING (eier = current_user OR offentlig = ''1'') '
+                   'WITH CHECK (true)', t);
+    EXECUTE format('CREATE POLICY slette ON qiv_metadata.%I FOR DELETE USING (eier = current_user OR offentlig = ''1'')', t);
+  END LOOP;
+END $$;
+
+-- The user's own and the public initial-value layouts, in the columns of the search layouts.
+CREATE OR REPLACE VIEW qiv_metadata.v_skjema__init_oppsett__som_so WITH (security_invoker = true) AS
+  SELECT rowid, init_oppsett_id AS soeke_oppsett_id, navn, tabell_id AS type_id,
+         innhold AS soeke_oppsett_innhold, beskrivelse, eier, offentlig
+    FROM qiv_metadata.skjema__init_oppsett
+   WHERE eier = current_user OR offentlig = '1'
+  WITH CASCADED CHECK OPTION;
 
 -- Generic operations (handlers attached by name in the client). Flags '1'/'0'.
 CREATE TABLE IF NOT EXISTS qiv_metadata.skjema__operasjon (
@@ -324,6 +359,39 @@ CREATE OR REPLACE VIEW qiv_metadata.ma_skjema__tabell AS
          sekvens, sorteringsnr, objektviser_flapp_tittel, beskrivelse_kort, primaer_soeke_felt,
          representerer_tabell_id, bruk_init_oppsett
     FROM qiv_metadata.skjema__tabell;
+-- A table's default result and search layouts serve every user: only an administrator sets them,
+-- and only to a public layout of the table (or to none: null, or 0 for the search's full tree).
+CREATE OR REPLACE FUNCTION qiv_metadata.standardoppsett() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  v_tabell text := coalesce(OLD.display_navn, OLD.navn);
+BEGIN
+  IF NEW.default_felt_oppsett_id IS NOT DISTINCT FROM OLD.default_felt_oppsett_id
+     AND NEW.default_soeke_oppsett_id IS NOT DISTINCT FROM OLD.default_soeke_oppsett_id THEN
+    RETURN NEW;
+  END IF;
+  IF NOT qiv_metadata.er_admin() THEN
+    PERFORM qiv_support.raise_application_error(-20030,
+      format('Bare en administrator kan endre standardoppsettet for tabellen «%s»', v_tabell));
+  END IF;
+  IF (coalesce(NEW.default_felt_oppsett_id, 0) <> 0
+      AND NEW.default_felt_oppsett_id IS DISTINCT FROM OLD.default_felt_oppsett_id
+      AND NOT EXISTS (SELECT 1 FROM qiv_metadata.skjema__felt_oppsett o
+                       WHERE o.felt_oppsett_id = NEW.default_felt_oppsett_id AND o.tabell_id = NEW.tabell_id
+                         AND o.offentlig = '1'))
+     OR (coalesce(NEW.default_soeke_oppsett_id, 0) <> 0
+         AND NEW.default_soeke_oppsett_id IS DISTINCT FROM OLD.default_soeke_oppsett_id
+         AND NOT EXISTS (SELECT 1 FROM qiv_metadata.skjema__soeke_oppsett o
+                          WHERE o.soeke_oppsett_id = NEW.default_soeke_oppsett_id AND o.type_id = NEW.tabell_id
+                            AND o.offentlig = '1')) THEN
+    PERFORM qiv_support.raise_application_error(-20030,
+      format('Standardoppsettet må være et offentlig oppsett for tabellen «%s»', v_tabell));
+  END IF;
+  RETURN NEW;
+END $$;
+DROP TRIGGER IF EXISTS standardoppsett ON qiv_metadata.skjema__tabell;
+CREATE TRIGGER standardoppsett BEFORE UPDATE OF default_felt_oppsett_id, default_soeke_oppsett_id
+  ON qiv_metadata.skjema__tabell FOR EACH ROW EXECUTE FUNCTION qiv_metadata.standardoppsett();
 CREATE OR REPLACE VIEW qiv_metadata.ma_skjema__tabell_for_appl AS
   SELECT rowid, applikasjon_id, tabell_id FROM qiv_metadata.skjema__tabell_for_appl;
 CREATE OR REPLACE VIEW qiv_metadata.ma_skjema__tabell_kategori AS
@@ -343,17 +411,20 @@ BEGIN
       'skjema__bilde_felt', 'skjema__felt_oppsett', 'skjema__soeke_oppsett', 'skjema__operasjon',
       'v_skjema__init_oppsett__som_so', 'v_operasjon_imp_enkeltobjekt', 'tre__nodetype',
       'tre__barn_for_nodetype', 'app__tabell_viewer'] LOOP
-    EXECUTE format('CREATE OR REPLACE VIEW qiv_support.%I AS SELECT * FROM qiv_metadata.%I', n, n);
+    -- the layouts with the reader's rights, so that their rows stay hidden as in the tables
+    EXECUTE format('CREATE OR REPLACE VIEW qiv_support.%I WITH (security_invoker = %s) AS SELECT * FROM qiv_metadata.%I',
+                   n, n LIKE '%oppsett%', n);
     EXECUTE format('GRANT SELECT ON qiv_support.%I TO PUBLIC', n);
   END LOOP;
 END $$;
 
--- Grants: everybody reads the metadata; users keep their layouts; the administrator edits.
+-- Grants: everybody reads the metadata (the layouts as far as row-level security shows them); users
+-- keep their layouts; the administrator edits, and sets a table's default layouts.
 GRANT SELECT ON ALL TABLES IN SCHEMA qiv_metadata TO PUBLIC;
 GRANT UPDATE (default_felt_oppsett_id, default_soeke_oppsett_id) ON qiv_metadata.ma_skjema__tabell TO "QIV_BRUKER";
 GRANT UPDATE (default_felt_oppsett_id, default_soeke_oppsett_id) ON qiv_support.ma_skjema__tabell TO "QIV_BRUKER";
 GRANT SELECT, INSERT, UPDATE, DELETE ON qiv_metadata.skjema__felt_oppsett, qiv_support.skjema__felt_oppsett,
-  qiv_metadata.skjema__soeke_oppsett, qiv_support.skjema__soeke_oppsett,
+  qiv_metadata.skjema__soeke_oppsett, qiv_support.skjema__soeke_oppsett, qiv_metadata.skjema__init_oppsett,
   qiv_metadata.v_skjema__init_oppsett__som_so, qiv_support.v_skjema__init_oppsett__som_so TO "QIV_BRUKER";
 GRANT USAGE, SELECT ON SEQUENCE qiv_support.skjema__felt_oppsett_seq, qiv_support.skjema__soeke_oppsett_seq,
   qiv_metadata.skjema__init_oppsett_seq TO "QIV_BRUKER";

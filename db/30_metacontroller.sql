@@ -7,44 +7,73 @@ GRANT USAGE ON SCHEMA metoder TO PUBLIC;
 -- References to objects of any table made by a table id and an object id (a saved list's members,
 -- the objects a media group describes): the table and its two columns. merge_entities moves these
 -- too; a script that adds such a table registers it here (a table not there yet is passed over).
+-- A table the users do not write themselves names a mover (flytter): a function
+-- (table id numeric, merged ids text[], kept id text) that moves the references the user may
+-- change, and leaves the others as they are.
 CREATE TABLE IF NOT EXISTS metoder.objektreferanse (
   tabell varchar(128) NOT NULL,
   tabell_id_felt varchar(128) NOT NULL,
   objekt_id_felt varchar(128) NOT NULL,
+  flytter varchar(200),
   PRIMARY KEY (tabell, tabell_id_felt, objekt_id_felt)
 );
 GRANT SELECT ON metoder.objektreferanse TO PUBLIC;
 INSERT INTO metoder.objektreferanse (tabell, tabell_id_felt, objekt_id_felt) VALUES
-  ('qiv_felles.mediagruppe_eksterntobjekt', 'tabell_id_beskrivelse', 'rad_id_beskrivelse'),
-  ('lister.listedata', 'tabell_id', 'objekt_id')
+  ('qiv_felles.mediagruppe_eksterntobjekt', 'tabell_id_beskrivelse', 'rad_id_beskrivelse')
 ON CONFLICT DO NOTHING;
 
 -- Moves the references by table id and object id from the merged ids to the kept one; a
--- reference that would then be there twice goes. Runs with the owner's rights, since such
--- references belong to every user (saved lists of others too), and so only for a caller who may
--- delete the merged rows themselves.
+-- reference that would then be there twice goes. Runs with the caller's rights: a table is
+-- rewritten only as far as the caller may write it himself, and a table with a mover only where
+-- its mover lets him (the saved lists: only those he may change). The table id must be the one of
+-- the table whose rows are merged, and the caller must be allowed to delete those rows.
 CREATE OR REPLACE FUNCTION metoder.flytt_objektreferanser(i_table regclass, i_table_id numeric, i_ids text[],
                                                           i_to_id text) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+LANGUAGE plpgsql SECURITY INVOKER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
+  v_name text;
+  v_schema text;
+  v_ref regclass;
+  v_mover regprocedure;
   ref record;
   r record;
 BEGIN
-  IF NOT has_table_privilege(session_user, i_table, 'DELETE') THEN
+  SELECT lower(t.navn), lower(coalesce(t.skjema, '')) INTO v_name, v_schema
+    FROM qiv_metadata.skjema__tabell t WHERE t.tabell_id = i_table_id;
+  IF v_name IS NULL THEN
+    PERFORM qiv_support.raise_application_error(-20001, 'Ukjent tabell: ' || coalesce(i_table_id::text, '(tom)'));
+  END IF;
+  IF v_name LIKE '%.%' THEN
+    v_schema := split_part(v_name, '.', 1);
+    v_name := regexp_replace(v_name, '^.*\.', '');
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+                  WHERE c.oid = i_table AND c.relname = v_name AND (v_schema = '' OR n.nspname = v_schema)) THEN
+    PERFORM qiv_support.raise_application_error(-20001,
+      format('Tabell-id %s hører ikke til tabellen %s', i_table_id, i_table));
+  END IF;
+  IF NOT has_table_privilege(i_table, 'DELETE') THEN
     RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = 'ORA-01031: manglende rettigheter';
   END IF;
-  FOR ref IN SELECT o.tabell_id_felt, o.objekt_id_felt, to_regclass(o.tabell) AS tab
-               FROM metoder.objektreferanse o ORDER BY o.tabell LOOP
-    CONTINUE WHEN ref.tab IS NULL;
-    FOR r IN EXECUTE format('SELECT ctid AS id FROM %s WHERE %I = $1 AND %I::text = ANY ($2)', ref.tab,
+  FOR ref IN SELECT o.tabell, o.tabell_id_felt, o.objekt_id_felt, o.flytter FROM metoder.objektreferanse o
+              ORDER BY o.tabell LOOP
+    IF ref.flytter IS NOT NULL THEN
+      v_mover := to_regprocedure(ref.flytter || '(numeric, text[], text)');
+      CONTINUE WHEN v_mover IS NULL;
+      EXECUTE format('SELECT %s($1, $2, $3)', v_mover::oid::regproc) USING i_table_id, i_ids, i_to_id;
+      CONTINUE;
+    END IF;
+    v_ref := to_regclass(ref.tabell);
+    CONTINUE WHEN v_ref IS NULL;
+    FOR r IN EXECUTE format('SELECT ctid AS id FROM %s WHERE %I = $1 AND %I::text = ANY ($2)', v_ref,
                             ref.tabell_id_felt, ref.objekt_id_felt) USING i_table_id, i_ids LOOP
       BEGIN
-        EXECUTE format('UPDATE %s SET %I = CAST($1 AS %s) WHERE ctid = $2', ref.tab, ref.objekt_id_felt,
+        EXECUTE format('UPDATE %s SET %I = CAST($1 AS %s) WHERE ctid = $2', v_ref, ref.objekt_id_felt,
                        (SELECT format_type(a.atttypid, a.atttypmod) FROM pg_attribute a
-                         WHERE a.attrelid = ref.tab AND a.attname = ref.objekt_id_felt))
+                         WHERE a.attrelid = v_ref AND a.attname = ref.objekt_id_felt))
           USING i_to_id, r.id;
       EXCEPTION WHEN unique_violation THEN
-        EXECUTE format('DELETE FROM %s WHERE ctid = $1', ref.tab) USING r.id;
+        EXECUTE format('DELETE FROM %s WHERE ctid = $1', v_ref) USING r.id;
       END;
     END LOOP;
   END LOOP;
@@ -55,10 +84,10 @@ END $$;
 -- that would become a duplicate of one already pointing at the kept id is deleted instead, and
 -- the kept row never comes to point at itself.
 -- i_merge_ids: the ids, each followed by '#' ("5#7#9#"); the kept id itself is never deleted.
--- Runs in the caller's transaction; any failure leaves everything as it was.
+-- Runs with the caller's rights, in the caller's transaction; any failure leaves everything as it was.
 CREATE OR REPLACE PROCEDURE metoder.merge_entities(i_schema_name text, i_table_id numeric, i_merge_ids text,
                                                    i_to_id text)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   v_name text;
   v_key text;
@@ -147,7 +176,7 @@ BEGIN
   EXECUTE format('DELETE FROM %s WHERE %I::text = ANY ($1)', v_table, v_key) USING v_ids;
 END $$;
 GRANT EXECUTE ON PROCEDURE metoder.merge_entities(text, numeric, text, text) TO PUBLIC;
--- The mover checks the caller's right to delete the merged rows itself.
+-- The mover runs with the caller's rights.
 GRANT EXECUTE ON FUNCTION metoder.flytt_objektreferanser(regclass, numeric, text[], text) TO PUBLIC;
 
 -- Table icons (16x16 and 32x32 pictures with transparency).

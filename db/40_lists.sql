@@ -63,6 +63,10 @@ CREATE SEQUENCE IF NOT EXISTS lister.liste_seq START 1000;
 CREATE SEQUENCE IF NOT EXISTS lister.rapport_seq START 1000;
 
 -- Directories. forelder_id 0 is the top level.
+-- The parent, the directory of a list and the directory of a report are foreign keys (through a
+-- column that reads 0, the top level, as null): a directory goes only after all it holds, and
+-- nothing is put into a directory that is gone. Deferrable, so that old data whose directories point
+-- at each other can be loaded in one transaction.
 CREATE TABLE IF NOT EXISTS lister.katalog (
   rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
   katalog_id integer PRIMARY KEY DEFAULT nextval('lister.katalog_seq') CHECK (katalog_id > 0),
@@ -74,12 +78,15 @@ CREATE TABLE IF NOT EXISTS lister.katalog (
   ekspandert varchar(1) NOT NULL DEFAULT 'N' CHECK (ekspandert IN ('Y', 'N')),
   katalogtype varchar(30) REFERENCES lister.katalogtyper,
   oppretta timestamp(0) NOT NULL DEFAULT date_trunc('second', statement_timestamp())::timestamp(0),
-  endra timestamp(0) NOT NULL DEFAULT date_trunc('second', statement_timestamp())::timestamp(0)
+  endra timestamp(0) NOT NULL DEFAULT date_trunc('second', statement_timestamp())::timestamp(0),
+  forelder_ref integer GENERATED ALWAYS AS (nullif(forelder_id, 0)) STORED
+    REFERENCES lister.katalog DEFERRABLE INITIALLY IMMEDIATE
 );
 -- The parent as the views show it (a row that is its own parent stands at the top).
 CREATE INDEX IF NOT EXISTS katalog_forelder_i
   ON lister.katalog ((CASE WHEN forelder_id = katalog_id THEN 0 ELSE forelder_id END));
 CREATE INDEX IF NOT EXISTS katalog_usr_i ON lister.katalog (usr);
+CREATE INDEX IF NOT EXISTS katalog_forelder_ref_i ON lister.katalog (forelder_ref);
 
 -- Lists: pick lists (sporring empty), SQL lists, stored queries ("<Query>" XML) and shortcuts.
 CREATE TABLE IF NOT EXISTS lister.liste (
@@ -100,12 +107,15 @@ CREATE TABLE IF NOT EXISTS lister.liste (
   oppretta timestamp(0) NOT NULL DEFAULT date_trunc('second', statement_timestamp())::timestamp(0),
   endra timestamp(0) NOT NULL DEFAULT date_trunc('second', statement_timestamp())::timestamp(0),
   brukardata varchar(4000),
+  katalog_ref integer GENERATED ALWAYS AS (nullif(katalog_id, 0)) STORED
+    REFERENCES lister.katalog DEFERRABLE INITIALLY IMMEDIATE,
   CHECK (snarvegtype IS NOT NULL OR (namn IS NOT NULL AND snarveg_til_liste_id IS NULL AND snarveg_til_katalog_id IS NULL)),
   CHECK (snarvegtype <> 'LISTE' OR snarveg_til_liste_id IS NOT NULL),
   CHECK (snarvegtype <> 'KATALOG' OR snarveg_til_katalog_id IS NOT NULL),
   CHECK (snarvegtype <> 'SOKJESKJEMA' OR tabell_id IS NOT NULL)
 );
 CREATE INDEX IF NOT EXISTS liste_katalog_i ON lister.liste (katalog_id);
+CREATE INDEX IF NOT EXISTS liste_katalog_ref_i ON lister.liste (katalog_ref);
 CREATE INDEX IF NOT EXISTS liste_snarveg_liste_i ON lister.liste (snarveg_til_liste_id);
 CREATE INDEX IF NOT EXISTS liste_snarveg_katalog_i ON lister.liste (snarveg_til_katalog_id);
 
@@ -129,15 +139,19 @@ CREATE TABLE IF NOT EXISTS lister.rapport (
   tabell_navn varchar(100),
   usr varchar(128) NOT NULL,
   modus integer NOT NULL DEFAULT 0 REFERENCES lister.modus,
-  gruppe_id integer REFERENCES lister.grupper ON DELETE SET NULL
+  gruppe_id integer REFERENCES lister.grupper ON DELETE SET NULL,
+  folder_ref integer GENERATED ALWAYS AS (nullif(folder_id, 0)) STORED
+    REFERENCES lister.katalog DEFERRABLE INITIALLY IMMEDIATE
 );
 CREATE INDEX IF NOT EXISTS rapport_folder_i ON lister.rapport (folder_id);
+CREATE INDEX IF NOT EXISTS rapport_folder_ref_i ON lister.rapport (folder_ref);
 
 -- The change time follows every change that does not set it itself.
 CREATE OR REPLACE FUNCTION lister.naa() RETURNS timestamp(0) LANGUAGE sql STABLE AS
 $$ SELECT date_trunc('second', statement_timestamp())::timestamp(0) $$;
 
-CREATE OR REPLACE FUNCTION lister.sett_endra() RETURNS trigger LANGUAGE plpgsql AS $$
+CREATE OR REPLACE FUNCTION lister.sett_endra() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   IF NEW.endra IS NOT DISTINCT FROM OLD.endra THEN
     NEW.endra := lister.naa();
@@ -204,7 +218,9 @@ CREATE OR REPLACE VIEW qiv_support.lister__listedata WITH (security_barrier) AS
 
 CREATE OR REPLACE VIEW qiv_support.lister__brukarar AS SELECT rowid, usr, namn FROM lister.brukarar;
 CREATE OR REPLACE VIEW qiv_support.lister__grupper AS SELECT rowid, gruppe_id, gruppe FROM lister.grupper;
-CREATE OR REPLACE VIEW qiv_support.lister__brukar_gruppe AS SELECT rowid, usr, gruppe_id FROM lister.brukar_gruppe;
+-- The user's own memberships: nobody needs to know the others'.
+CREATE OR REPLACE VIEW qiv_support.lister__brukar_gruppe WITH (security_barrier) AS
+  SELECT rowid, usr, gruppe_id FROM lister.brukar_gruppe WHERE usr = session_user;
 CREATE OR REPLACE VIEW qiv_support.lister__modus AS SELECT rowid, modus_id, modus FROM lister.modus;
 CREATE OR REPLACE VIEW qiv_support.lister__katalogtyper AS SELECT rowid, katalogtype FROM lister.katalogtyper;
 
@@ -261,7 +277,9 @@ LANGUAGE sql STABLE AS $$
 $$;
 
 -- A directory the user may see, or an error; for a change (p_laas) one the user may also change,
--- locked. A user without the right never waits for the lock.
+-- locked against its deletion (and other changes) until the transaction ends: whatever is created
+-- or moved in it then waits for a deletion to end, and finds it gone. A user without the right never
+-- waits for the lock.
 CREATE OR REPLACE FUNCTION lister.katalog_rad(p_katalog_id integer, p_laas boolean DEFAULT false)
 RETURNS lister.katalog LANGUAGE plpgsql AS $$
 DECLARE
@@ -271,7 +289,7 @@ BEGIN
     IF pass = 1 THEN
       SELECT * INTO k FROM lister.katalog WHERE katalog_id = p_katalog_id;
     ELSE
-      SELECT * INTO k FROM lister.katalog WHERE katalog_id = p_katalog_id FOR UPDATE;
+      SELECT * INTO k FROM lister.katalog WHERE katalog_id = p_katalog_id FOR NO KEY UPDATE;
     END IF;
     IF NOT FOUND OR NOT lister.kan_lese(k.usr, k.gruppe_id, k.modus) THEN
       PERFORM lister.feil(-20101, format('Katalogen finst ikkje: %s', coalesce(p_katalog_id::text, '(tom)')));
@@ -311,18 +329,15 @@ LANGUAGE sql STABLE AS $$
                      FROM lister.katalog k WHERE k.katalog_id = p_katalog_id), false)
 $$;
 
+-- A directory content is created in, moved to or taken from: one the user may change, locked
+-- (katalog_rad).
 CREATE OR REPLACE FUNCTION lister.krev_skrivbar_katalog(p_katalog_id integer) RETURNS void
 LANGUAGE plpgsql AS $$
-DECLARE
-  v_namn text;
 BEGIN
   IF p_katalog_id IS NULL OR p_katalog_id = 0 THEN
     PERFORM lister.feil(-20103, 'Du har ikkje rett til å leggje noko på toppnivået');
   END IF;
-  v_namn := (lister.katalog_rad(p_katalog_id)).namn;
-  IF NOT lister.katalog_skrivbar(p_katalog_id) THEN
-    PERFORM lister.feil(-20103, format('Du har ikkje rett til å endre katalogen «%s»', v_namn));
-  END IF;
+  PERFORM lister.katalog_rad(p_katalog_id, true);
 END $$;
 
 CREATE OR REPLACE FUNCTION lister.krev_skrivbar_liste(l lister.liste) RETURNS void
@@ -341,7 +356,7 @@ BEGIN
   END IF;
 END $$;
 
--- Checked values: a name, a user, a group, a mode, a category, a table.
+-- Checked values: a name, a text, a user, a group, a mode, a category, a table.
 CREATE OR REPLACE FUNCTION lister.sjekk_namn(p_namn text, p_kan_vere_tomt boolean DEFAULT false) RETURNS text
 LANGUAGE plpgsql AS $$
 BEGIN
@@ -356,6 +371,19 @@ BEGIN
   END IF;
   RETURN p_namn;
 END $$;
+
+-- A text of at most p_maks characters (an empty one is null). The query of a list is held to
+-- lister.maks_sporring: it is read and run whenever the list is opened.
+CREATE OR REPLACE FUNCTION lister.sjekk_tekst(p_tekst text, p_maks integer, p_kva text) RETURNS text
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF length(p_tekst) > p_maks THEN
+    PERFORM lister.feil(-20112, format('%s kan ha høgst %s teikn', p_kva, p_maks));
+  END IF;
+  RETURN nullif(p_tekst, '');
+END $$;
+
+CREATE OR REPLACE FUNCTION lister.maks_sporring() RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT 100000 $$;
 
 CREATE OR REPLACE FUNCTION lister.sjekk_brukar(p_usr text) RETURNS text
 LANGUAGE plpgsql AS $$
@@ -422,6 +450,13 @@ BEGIN
   RETURN p_tabell_id;
 END $$;
 
+-- A text as an integer id, null when it is none.
+CREATE OR REPLACE FUNCTION lister.heiltal(p_tekst text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN btrim(p_tekst) ~ '^-?[0-9]{1,10}$' THEN
+           CASE WHEN btrim(p_tekst)::bigint BETWEEN -2147483648 AND 2147483647 THEN btrim(p_tekst)::integer END
+         END
+$$;
+
 -- The directory and every directory below it (a loop in old data ends the walk).
 CREATE OR REPLACE FUNCTION lister.undertre(p_katalog_id integer) RETURNS TABLE (katalog_id integer)
 LANGUAGE sql STABLE AS $$
@@ -438,7 +473,8 @@ LANGUAGE sql AS $$
   UPDATE lister.katalog SET endra = lister.naa() WHERE katalog_id = p_katalog_id
 $$;
 
--- A new list in a directory the user may change; returns its id.
+-- A new list in a directory the user may change; returns its id. A shortcut points at a list or
+-- directory the user may see: one he may not is refused as if it did not exist.
 CREATE OR REPLACE FUNCTION lister.ny_liste(p_katalog_id integer, p_tabell_id integer, p_namn text, p_usr text,
                                           p_gruppe_id integer, p_modus integer, p_sporring text, p_kommentar text,
                                           p_snarvegtype text, p_snarveg_til_liste_id integer,
@@ -448,6 +484,7 @@ DECLARE
   k lister.katalog;
   v_id integer;
   v_namn text;
+  v_finst boolean;
 BEGIN
   PERFORM lister.krev_skrivbar_katalog(p_katalog_id);
   k := lister.katalog_rad(p_katalog_id);
@@ -465,9 +502,19 @@ BEGIN
     IF p_snarvegtype NOT IN ('LISTE', 'KATALOG', 'SOKJESKJEMA') THEN
       PERFORM lister.feil(-20118, format('Ukjend snarvegtype: %s', p_snarvegtype));
     END IF;
-    IF (p_snarvegtype = 'LISTE' AND NOT EXISTS (SELECT 1 FROM lister.liste WHERE liste_id = p_snarveg_til_liste_id))
-       OR (p_snarvegtype = 'KATALOG' AND NOT EXISTS (SELECT 1 FROM lister.katalog WHERE katalog_id = p_snarveg_til_katalog_id))
-       OR (p_snarvegtype = 'SOKJESKJEMA' AND coalesce(p_tabell_id, 0) = 0) THEN
+    -- the target is kept from going while the shortcut is made
+    IF p_snarvegtype = 'LISTE' THEN
+      PERFORM FROM lister.liste l
+        WHERE l.liste_id = p_snarveg_til_liste_id AND lister.kan_lese(l.usr, l.gruppe_id, l.modus) FOR KEY SHARE;
+      v_finst := FOUND;
+    ELSIF p_snarvegtype = 'KATALOG' THEN
+      PERFORM FROM lister.katalog t
+        WHERE t.katalog_id = p_snarveg_til_katalog_id AND lister.kan_lese(t.usr, t.gruppe_id, t.modus) FOR KEY SHARE;
+      v_finst := FOUND;
+    ELSE
+      v_finst := coalesce(p_tabell_id, 0) <> 0;
+    END IF;
+    IF NOT v_finst THEN
       PERFORM lister.feil(-20118, 'Snarvegen peiker ikkje på noko som finst');
     END IF;
   END IF;
@@ -476,7 +523,8 @@ BEGIN
   VALUES (p_katalog_id, v_namn, session_user,
           CASE WHEN p_gruppe_id IS NULL THEN k.gruppe_id ELSE lister.sjekk_gruppe(p_gruppe_id) END,
           CASE WHEN p_modus IS NULL THEN k.modus ELSE lister.sjekk_modus(p_modus) END,
-          p_tabell_id, nullif(p_sporring, ''), nullif(p_kommentar, ''), nullif(p_snarvegtype, ''),
+          p_tabell_id, lister.sjekk_tekst(p_sporring, lister.maks_sporring(), 'Spørringa'),
+          lister.sjekk_tekst(p_kommentar, 4000, 'Kommentaren'), nullif(p_snarvegtype, ''),
           CASE WHEN p_snarvegtype = 'LISTE' THEN p_snarveg_til_liste_id END,
           CASE WHEN p_snarvegtype = 'KATALOG' THEN p_snarveg_til_katalog_id END)
   RETURNING liste_id INTO v_id;
@@ -547,23 +595,33 @@ BEGIN
 END $$;
 
 -- Deletes the directory with everything below it: directories, lists, their members, the reports
--- placed there, and the shortcuts that point to any of it.
+-- placed there, and the shortcuts that point to any of it. The directories below are locked before
+-- their content is looked at, so that nothing is created in them or moved into them meanwhile: such
+-- a change waits, and then finds the directory gone; one made before is deleted with the rest (or
+-- keeps the directory when the user may not delete it).
 CREATE OR REPLACE PROCEDURE lister__pakke.katalog_slett(p_katalog_id integer)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   k lister.katalog;
   v_forelder integer;
   v_ider integer[];
+  v_laaste integer[];
 BEGIN
   k := lister.katalog_rad(p_katalog_id, true);
   v_forelder := CASE WHEN k.forelder_id = k.katalog_id THEN 0 ELSE k.forelder_id END;
   IF v_forelder = 0 AND NOT lister.er_admin() THEN
     PERFORM lister.feil(-20114, format('Toppkatalogen «%s» kan ikkje slettast', k.namn));
   END IF;
-  IF NOT lister.kan_skrive(k.usr, k.gruppe_id, k.modus) THEN
-    PERFORM lister.feil(-20103, format('Du har ikkje rett til å endre katalogen «%s»', k.namn));
-  END IF;
-  SELECT array_agg(katalog_id) INTO v_ider FROM lister.undertre(p_katalog_id);
+  -- lock the tree until no directory came below it meanwhile
+  v_laaste := '{}';
+  LOOP
+    SELECT array_agg(katalog_id ORDER BY katalog_id) INTO v_ider FROM lister.undertre(p_katalog_id);
+    EXIT WHEN v_ider <@ v_laaste;
+    PERFORM FROM lister.katalog WHERE katalog_id = ANY (v_ider) ORDER BY katalog_id FOR UPDATE;
+    v_laaste := v_laaste || v_ider;
+  END LOOP;
+  PERFORM FROM lister.liste WHERE katalog_id = ANY (v_ider) ORDER BY liste_id FOR UPDATE;
+  PERFORM FROM lister.rapport WHERE folder_id = ANY (v_ider) ORDER BY item_id FOR UPDATE;
   IF EXISTS (SELECT 1 FROM lister.katalog WHERE katalog_id = ANY (v_ider) AND NOT lister.kan_skrive(usr, gruppe_id, modus))
      OR EXISTS (SELECT 1 FROM lister.liste WHERE katalog_id = ANY (v_ider) AND NOT lister.kan_skrive(usr, gruppe_id, modus))
      OR EXISTS (SELECT 1 FROM lister.rapport WHERE folder_id = ANY (v_ider) AND NOT lister.kan_skrive(usr, gruppe_id, modus)) THEN
@@ -661,7 +719,9 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 $$;
 
 -- "id#parent id#...#0": the directory and its ancestors up to the top level (null when the user
--- cannot see the directory). A row that is its own parent, or a loop, ends the path at 0.
+-- cannot see the directory). A row that is its own parent, or a loop, ends the path at 0, and so
+-- does a parent the user cannot see: the directory is then one of his top directories, as in
+-- lister__rotkatalogar, and the ids of what he may not see stay unknown to him.
 CREATE OR REPLACE FUNCTION lister__pakke.katalog_sti(p_katalog_id integer) RETURNS varchar
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
@@ -681,7 +741,7 @@ BEGIN
     SELECT k.katalog_id, CASE WHEN k.forelder_id = k.katalog_id THEN 0 ELSE k.forelder_id END, s.nr + 1,
            s.sett || k.katalog_id
       FROM s JOIN lister.katalog k ON k.katalog_id = s.forelder
-     WHERE s.forelder <> 0 AND NOT k.katalog_id = ANY (s.sett)
+     WHERE s.forelder <> 0 AND NOT k.katalog_id = ANY (s.sett) AND lister.kan_lese(k.usr, k.gruppe_id, k.modus)
   )
   SELECT string_agg(id::text, '#' ORDER BY nr) INTO v_sti FROM s;
   RETURN v_sti || '#0';
@@ -744,27 +804,22 @@ BEGIN
   IF l.snarvegtype IS NOT NULL AND coalesce(p_sporring, '') <> '' THEN
     PERFORM lister.feil(-20116, 'Ein snarveg har inga spørring');
   END IF;
-  UPDATE lister.liste SET sporring = nullif(p_sporring, '') WHERE liste_id = p_liste_id;
+  UPDATE lister.liste SET sporring = lister.sjekk_tekst(p_sporring, lister.maks_sporring(), 'Spørringa')
+   WHERE liste_id = p_liste_id;
 END $$;
 
 CREATE OR REPLACE PROCEDURE lister__pakke.liste_kommentar(p_liste_id integer, p_kommentar text)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   PERFORM lister.krev_skrivbar_liste(lister.liste_rad(p_liste_id, true));
-  IF length(p_kommentar) > 4000 THEN
-    PERFORM lister.feil(-20112, 'Kommentaren kan ha høgst 4000 teikn');
-  END IF;
-  UPDATE lister.liste SET kommentar = nullif(p_kommentar, '') WHERE liste_id = p_liste_id;
+  UPDATE lister.liste SET kommentar = lister.sjekk_tekst(p_kommentar, 4000, 'Kommentaren') WHERE liste_id = p_liste_id;
 END $$;
 
 CREATE OR REPLACE PROCEDURE lister__pakke.liste_brukardata(p_liste_id integer, p_brukardata text)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   PERFORM lister.krev_skrivbar_liste(lister.liste_rad(p_liste_id, true));
-  IF length(p_brukardata) > 4000 THEN
-    PERFORM lister.feil(-20112, 'Brukardata kan ha høgst 4000 teikn');
-  END IF;
-  UPDATE lister.liste SET brukardata = nullif(p_brukardata, '') WHERE liste_id = p_liste_id;
+  UPDATE lister.liste SET brukardata = lister.sjekk_tekst(p_brukardata, 4000, 'Brukardata') WHERE liste_id = p_liste_id;
 END $$;
 
 CREATE OR REPLACE PROCEDURE lister__pakke.liste_eigar(p_liste_id integer, p_usr text)
@@ -899,11 +954,53 @@ BEGIN
   END IF;
 END $$;
 
+-- Merging objects (metoder.merge_entities) moves the members that are merged objects of the table
+-- to the kept object, in the pick lists the user may change; a member that would then be there
+-- twice goes. Lists the user cannot see or change keep their members as they are. Ids that are no
+-- integers are in no list.
+CREATE OR REPLACE FUNCTION lister__pakke.flytt_objekt(p_tabell_id numeric, p_ider text[], p_til text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  v_tabell integer;
+  v_til integer;
+  v_ider integer[];
+  v_lister integer[];
+BEGIN
+  v_tabell := lister.heiltal(p_tabell_id::text);
+  v_til := lister.heiltal(p_til);
+  IF v_tabell IS NULL OR v_til IS NULL THEN
+    RETURN;
+  END IF;
+  SELECT coalesce(array_agg(DISTINCT lister.heiltal(x)), '{}') INTO v_ider
+    FROM unnest(p_ider) x WHERE lister.heiltal(x) IS NOT NULL AND lister.heiltal(x) <> v_til;
+  IF cardinality(v_ider) = 0 THEN
+    RETURN;
+  END IF;
+  SELECT coalesce(array_agg(t.liste_id), '{}') INTO v_lister
+    FROM (SELECT l.liste_id FROM lister.liste l
+           WHERE l.liste_id IN (SELECT d.liste_id FROM lister.listedata d
+                                 WHERE d.tabell_id = v_tabell AND d.objekt_id = ANY (v_ider))
+             AND lister.kan_lese(l.usr, l.gruppe_id, l.modus) AND lister.kan_skrive(l.usr, l.gruppe_id, l.modus)
+           ORDER BY l.liste_id FOR UPDATE) t;
+  IF cardinality(v_lister) = 0 THEN
+    RETURN;
+  END IF;
+  DELETE FROM lister.listedata d
+   WHERE d.liste_id = ANY (v_lister) AND d.tabell_id = v_tabell AND d.objekt_id = ANY (v_ider)
+     AND EXISTS (SELECT 1 FROM lister.listedata k
+                  WHERE k.liste_id = d.liste_id AND k.tabell_id = d.tabell_id
+                    AND (k.objekt_id = v_til OR (k.objekt_id = ANY (v_ider) AND k.objekt_id < d.objekt_id)));
+  UPDATE lister.listedata SET objekt_id = v_til
+   WHERE liste_id = ANY (v_lister) AND tabell_id = v_tabell AND objekt_id = ANY (v_ider);
+  UPDATE lister.liste SET endra = lister.naa() WHERE liste_id = ANY (v_lister);
+END $$;
+
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA lister__pakke TO PUBLIC;
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA lister__pakke TO PUBLIC;
 
 -- The list views take no writes, whatever is granted on them later: the package makes the changes.
-CREATE OR REPLACE FUNCTION lister.berre_gjennom_pakka() RETURNS trigger LANGUAGE plpgsql AS $$
+CREATE OR REPLACE FUNCTION lister.berre_gjennom_pakka() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   PERFORM qiv_support.raise_application_error(-20123, 'Lister og katalogar vert berre endra gjennom lister__pakke');
   RETURN NULL;
@@ -956,3 +1053,8 @@ REVOKE ALL ON FUNCTION lister.rapport_endring() FROM PUBLIC;
 DROP TRIGGER IF EXISTS rapport_endring ON qiv_support.rapporter__rapport;
 CREATE TRIGGER rapport_endring INSTEAD OF UPDATE OR DELETE ON qiv_support.rapporter__rapport
   FOR EACH ROW EXECUTE FUNCTION lister.rapport_endring();
+
+-- The members of the lists are moved by the lists' own mover when objects are merged.
+INSERT INTO metoder.objektreferanse (tabell, tabell_id_felt, objekt_id_felt, flytter)
+VALUES ('lister.listedata', 'tabell_id', 'objekt_id', 'lister__pakke.flytt_objekt')
+ON CONFLICT (tabell, tabell_id_felt, objekt_id_felt) DO UPDATE SET flytter = EXCLUDED.flytter;

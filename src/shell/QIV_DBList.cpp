@@ -459,11 +459,12 @@ void TQivDBList::SetOwner(const QString& AValue)
 
 void TQivDBList::SetQueryText(const QString& AValue)
 {
+    if (AValue != FQueryText) {
+        // A refused query (too long for a list, say) leaves the old query and kind.
+        Change(QStringLiteral("liste_sporring"), QivTextArg(AValue));
+        FQueryText = AValue;
+    }
     FListType = QivListTypeOfQuery(AValue);
-    if (AValue == FQueryText)
-        return;
-    Change(QStringLiteral("liste_sporring"), QivTextArg(AValue));
-    FQueryText = AValue;
 }
 
 void TQivDBList::SetGroupId(int AValue)

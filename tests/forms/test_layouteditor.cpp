@@ -408,6 +408,8 @@ TEST_F(LayoutEditorTest, ALayoutDesignedByDragAndDropIsWhatASecondSessionLoads)
 TEST_F(LayoutEditorTest, UnsavedDesignWorkIsKeptUntilTheUserSaysOtherwise)
 {
     TScopedFakeInteraction user;
+    // the layouts of the table are the user's own: he may store them
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.skjema__soeke_oppsett SET eier = 'KOLVANE' WHERE type_id = 101"));
     Open(101);
     TOracleDataSet* ds = editor->DataSet();
     ASSERT_GE(editor->cxGrid1->View()->model()->rowCount(), 2);
@@ -607,31 +609,8 @@ TEST_F(LayoutEditorTest, InitialValueLayoutsAreEditedThroughTheirView)
 TEST(InitialValueLayoutRights, OnlyTheOwnerOrAnAdministratorChangesALayout)
 {
     KolvaneTest::AdminExec(QStringLiteral("DELETE FROM qiv_metadata.skjema__init_oppsett WHERE init_oppsett_id >= 900"));
-    auto logOn = [](const QString& name) {
-        const auto logon = KolvaneTest::User(name);
-        auto s = std::make_unique<TOracleSession>();
-        s->SetLogonUsername(logon.user);
-        s->SetLogonPassword(logon.password);
-        s->SetLogonDatabase(logon.database);
-        s->LogOn();
-        return s;
-    };
-    auto kari = logOn(QStringLiteral("kolvane"));
-    auto admin = logOn(QStringLiteral("kolvane_admin"));
-    // The ORA number of a statement through the view, 0 when it went through.
-    auto run = [](TOracleSession* s, const QString& sql) {
-        TOracleQuery q;
-        q.SetSession(s);
-        q.SetSQL(sql);
-        try {
-            q.Execute();
-            s->Commit();
-            return 0;
-        } catch (const EOracleError& e) {
-            s->Rollback();
-            return e.ErrorCode();
-        }
-    };
+    std::unique_ptr<TOracleSession> kari(QueryTest::NewSession(KolvaneTest::User(QStringLiteral("kolvane"))));
+    std::unique_ptr<TOracleSession> admin(QueryTest::NewSession(KolvaneTest::User(QStringLiteral("kolvane_admin"))));
     const QString view = QStringLiteral("qiv_metadata.v_skjema__init_oppsett__som_so");
     const QString adminsLayout = QStringLiteral("select navn from qiv_metadata.skjema__init_oppsett where init_oppsett_id = 1");
     const struct {
@@ -649,8 +628,9 @@ TEST(InitialValueLayoutRights, OnlyTheOwnerOrAnAdministratorChangesALayout)
         {admin.get(), QStringLiteral("update %1 set beskrivelse = 'sett over' where soeke_oppsett_id = 902").arg(view), 0},
         {kari.get(), QStringLiteral("delete from %1 where soeke_oppsett_id = 902").arg(view), 0},
     };
+    // the ORA number of each statement through the view, 0 when it went through
     for (const auto& c : cases)
-        EXPECT_EQ(run(c.session, c.sql), c.error) << c.sql.toStdString();
+        EXPECT_EQ(QueryTest::ErrorCodeOfCommitted(c.session, c.sql), c.error) << c.sql.toStdString();
     EXPECT_EQ(KolvaneTest::AdminSelect(adminsLayout), QStringLiteral("Ny registrering"));
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from qiv_metadata.skjema__init_oppsett "
                                                       "where init_oppsett_id >= 900")).toInt(), 0);

@@ -1,6 +1,6 @@
 // The search form's lists, clipboard, drags, row operations, export and layouts: the rules
-// without a window, and the form against the demo museum (result layouts saved, loaded, deleted
-// and made default; ids copied from one list form and pasted into another; rows dragged onto a
+// without a window, and the form against the demo museum (result layouts saved, loaded and
+// deleted, the default left to the administrator; ids copied from one list form and pasted into another; rows dragged onto a
 // list of the navigator and onto another form; operations on marked and on all rows; the export
 // of marked rows).
 #include "SearchFormTestSupport.h"
@@ -201,7 +201,7 @@ protected:
     }
 };
 
-TEST_F(SearchFormLists, AResultLayoutIsSavedLoadedMadeDefaultAndDeleted)
+TEST_F(SearchFormLists, AResultLayoutIsSavedLoadedAndDeletedAndTheDefaultIsTheAdministrators)
 {
     TfrmObjektRedigering* form = Open(101);
     ASSERT_TRUE(form);
@@ -220,11 +220,25 @@ TEST_F(SearchFormLists, AResultLayoutIsSavedLoadedMadeDefaultAndDeleted)
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select sortering from qiv_metadata.skjema__felt_oppsett where felt_oppsett_id = %1").arg(id)),
               form->cboSortering->itemText(sortIndex));
 
-    // Made default: a second form, on a session of its own, opens with it.
+    // The table's default serves every user and is the administrator's to set: the user is told
+    // the server's reason, and a second form still opens with the default it had.
+    const QString defaultBefore = KolvaneTest::AdminSelect(
+        QStringLiteral("select coalesce(default_felt_oppsett_id, 0) from qiv_metadata.skjema__tabell where tabell_id = 101"));
+    user->Clear();
     form->acSetAsDefault->trigger();
+    EXPECT_EQ(user->MessageTexts(),
+              QStringList{QStringLiteral("ORA-20030: Bare en administrator kan endre standardoppsettet for tabellen «Fotokort»")});
+    EXPECT_EQ(KolvaneTest::AdminSelect(
+                  QStringLiteral("select coalesce(default_felt_oppsett_id, 0) from qiv_metadata.skjema__tabell where tabell_id = 101")),
+              defaultBefore);
     TfrmObjektRedigering* second = Open(101);
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->cboLayout->currentText(), QStringLiteral("Til utstillinga"));
+    EXPECT_NE(second->cboLayout->currentText(), QStringLiteral("Til utstillinga"));
+    // Chosen in the second form, the saved layout brings its choices along.
+    const int chosen = second->cboLayout->findData(id);
+    ASSERT_GE(chosen, 0);
+    second->cboLayout->setCurrentIndex(chosen);
+    Q_EMIT second->cboLayout->activated(chosen);
     EXPECT_EQ(second->cboSortering->currentIndex(), sortIndex);
     EXPECT_FALSE(second->chkUseOuterJoins->isChecked());
 

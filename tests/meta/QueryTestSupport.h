@@ -7,6 +7,7 @@
 #include "meta/QIV_MetaData.h"
 #include "meta/QIV_MetaData_FieldLayout.h"
 #include "meta/QIV_QuerySystem_Imp.h"
+#include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
 #include "support/FakeInteraction.h"
@@ -25,15 +26,31 @@ QT_END_NAMESPACE
 
 namespace QueryTest {
 
-inline TOracleSession* NewSession()
+inline TOracleSession* NewSession(const KolvaneTest::Logon& i_logon = KolvaneTest::MainUser())
 {
-    const auto logon = KolvaneTest::MainUser();
     auto* s = new TOracleSession;
-    s->SetLogonUsername(logon.user);
-    s->SetLogonPassword(logon.password);
-    s->SetLogonDatabase(logon.database);
+    s->SetLogonUsername(i_logon.user);
+    s->SetLogonPassword(i_logon.password);
+    s->SetLogonDatabase(i_logon.database);
     s->LogOn();
     return s;
+}
+
+// A statement run and committed on the session: the ORA number it fails with (and is rolled back),
+// 0 when it went through.
+inline int ErrorCodeOfCommitted(TOracleSession* i_session, const QString& i_sql)
+{
+    TOracleQuery q;
+    q.SetSession(i_session);
+    q.SetSQL(i_sql);
+    try {
+        q.Execute();
+        i_session->Commit();
+        return 0;
+    } catch (const EOracleError& e) {
+        i_session->Rollback();
+        return e.ErrorCode();
+    }
 }
 
 inline QivRef<TQIVDOADBServices>& Services()

@@ -1,6 +1,7 @@
-// Field layouts (XML and storage in SKJEMA__FELT_OPPSETT) and search-tree layouts.
+// Field layouts (XML and storage in SKJEMA__FELT_OPPSETT), search-tree layouts, and who sees and changes them.
 #include "QueryTestSupport.h"
 #include "meta/QIV_SearchTreeLayout.h"
+#include <memory>
 
 using namespace QueryTest;
 
@@ -281,4 +282,110 @@ TEST(SearchTreeLayouts, InitObjectLayoutLoadsFromItsView)
     const QString xml = init->GetXML();
     EXPECT_TRUE(xml.contains(QStringLiteral("NodeID=\"1\">1</Field>"))) << xml.toStdString();
     EXPECT_EQ(ErrorOf([&] { init->LoadFromDB(t.root, 4711); }), QStringLiteral("Fant ikke søkeoppsett med ID=4711"));
+}
+
+// Every layout has an owner. Another user's private layout is not seen at all; a public one is
+// seen by everybody and changed only by its owner or an administrator; a table's default layouts
+// are set by an administrator alone, and only to a public layout of that table.
+TEST(LayoutRights, OwnersPublicAndPrivateLayoutsAndTheDefaults)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "DELETE FROM qiv_metadata.skjema__felt_oppsett WHERE felt_oppsett_id >= 900;"
+        "DELETE FROM qiv_metadata.skjema__soeke_oppsett WHERE soeke_oppsett_id >= 900;"
+        "DELETE FROM qiv_metadata.skjema__init_oppsett WHERE init_oppsett_id >= 900;"
+        "INSERT INTO qiv_metadata.skjema__felt_oppsett (felt_oppsett_id, navn, tabell_id, eier, offentlig) VALUES "
+        "  (901, 'Admins eige', 101, 'KOLVANE_ADMIN', '0'), (902, 'Admins felles', 101, 'KOLVANE_ADMIN', '1');"
+        "INSERT INTO qiv_metadata.skjema__soeke_oppsett (soeke_oppsett_id, navn, type_id, eier, offentlig) VALUES "
+        "  (901, 'Admins eige', 101, 'KOLVANE_ADMIN', '0'), (902, 'Admins felles', 101, 'KOLVANE_ADMIN', '1');"
+        "INSERT INTO qiv_metadata.skjema__init_oppsett (init_oppsett_id, navn, tabell_id, eier, offentlig) VALUES "
+        "  (901, 'Admins eige', 101, 'KOLVANE_ADMIN', '0');"));
+    std::unique_ptr<TOracleSession> kari(NewSession(KolvaneTest::User(QStringLiteral("kolvane"))));
+    std::unique_ptr<TOracleSession> admin(NewSession(KolvaneTest::User(QStringLiteral("kolvane_admin"))));
+    const auto one = [](TOracleSession* s, const QString& sql) {
+        TOracleQuery q;
+        q.SetSession(s);
+        q.SetSQL(sql);
+        q.Execute();
+        return q.FieldAsString(0);
+    };
+
+    // what each sees, through the names the client uses and in the tables themselves
+    const struct {
+        const char* sql;
+        const char* kari;
+        const char* admin;
+    } seen[] = {
+        {"select count(*) from SKJEMA__FELT_OPPSETT where felt_oppsett_id in (901, 902)", "1", "2"},
+        {"select count(*) from qiv_metadata.skjema__felt_oppsett where felt_oppsett_id = 901", "0", "1"},
+        {"select count(*) from SKJEMA__SOEKE_OPPSETT where soeke_oppsett_id in (901, 902)", "1", "2"},
+        {"select count(*) from QIV_Metadata.SKJEMA__SOEKE_OPPSETT where soeke_oppsett_id = 901", "0", "1"},
+        {"select count(*) from QIV_METADATA.v_skjema__init_oppsett__som_so where soeke_oppsett_id = 901", "0", "1"},
+        {"select count(*) from qiv_metadata.skjema__init_oppsett where init_oppsett_id = 901", "0", "1"},
+    };
+    for (const auto& c : seen) {
+        EXPECT_EQ(one(kari.get(), QString::fromLatin1(c.sql)), QString::fromLatin1(c.kari)) << c.sql;
+        EXPECT_EQ(one(admin.get(), QString::fromLatin1(c.sql)), QString::fromLatin1(c.admin)) << c.sql;
+    }
+
+    const auto defaults = [] {
+        return KolvaneTest::AdminSelect(QStringLiteral(
+            "SELECT default_felt_oppsett_id || '/' || default_soeke_oppsett_id FROM qiv_metadata.skjema__tabell WHERE tabell_id = 101"));
+    };
+    const QString before = defaults();
+    const struct {
+        TOracleSession* session;
+        const char* sql;
+        int error;
+    } changes[] = {
+        // the demo's public layouts belong to the database's scripts
+        {kari.get(), "update SKJEMA__FELT_OPPSETT set navn = 'Mitt' where felt_oppsett_id = 1", 20030},
+        {kari.get(), "delete from SKJEMA__FELT_OPPSETT where felt_oppsett_id = 1", 20030},
+        {kari.get(), "update SKJEMA__SOEKE_OPPSETT set beskrivelse = 'Mitt' where soeke_oppsett_id = 1", 20030},
+        {kari.get(), "delete from SKJEMA__SOEKE_OPPSETT where soeke_oppsett_id = 902", 20030},
+        // a private one is out of reach: nothing to change
+        {kari.get(), "update SKJEMA__FELT_OPPSETT set navn = 'Mitt' where felt_oppsett_id = 901", 0},
+        {kari.get(), "delete from SKJEMA__SOEKE_OPPSETT where soeke_oppsett_id = 901", 0},
+        // nobody stores a layout in another's name
+        {kari.get(), "insert into SKJEMA__FELT_OPPSETT (felt_oppsett_id, navn, tabell_id, eier) values (903, 'Falsk', 101, 'KOLVANE_ADMIN')",
+         20030},
+        // one's own layout, and the administrator over a public one
+        {kari.get(), "insert into SKJEMA__FELT_OPPSETT (felt_oppsett_id, navn, tabell_id) values (904, 'Kari sitt', 101)", 0},
+        {kari.get(), "update SKJEMA__FELT_OPPSETT set navn = 'Kari sitt utval' where felt_oppsett_id = 904", 0},
+        {kari.get(), "update SKJEMA__FELT_OPPSETT set eier = 'KOLVANE_ADMIN' where felt_oppsett_id = 904", 20030},
+        {admin.get(), "update SKJEMA__FELT_OPPSETT set vis_alle = '0' where felt_oppsett_id = 904", 0},
+        {admin.get(), "update SKJEMA__SOEKE_OPPSETT set beskrivelse = 'Retta' where soeke_oppsett_id = 1", 0},
+        // the defaults of the table
+        {kari.get(), "update MA_SKJEMA__TABELL set DEFAULT_FELT_OPPSETT_ID=904 where TABELL_ID=101", 20030},
+        {kari.get(), "update MA_SKJEMA__TABELL set DEFAULT_SOEKE_OPPSETT_ID=0 where TABELL_ID=101", 20030},
+        {admin.get(), "update MA_SKJEMA__TABELL set DEFAULT_FELT_OPPSETT_ID=901 where TABELL_ID=101", 20030},
+        {admin.get(), "update MA_SKJEMA__TABELL set DEFAULT_FELT_OPPSETT_ID=4711 where TABELL_ID=101", 20030},
+        {admin.get(), "update MA_SKJEMA__TABELL set DEFAULT_SOEKE_OPPSETT_ID=3 where TABELL_ID=101", 20030},
+        {admin.get(), "update MA_SKJEMA__TABELL set DEFAULT_FELT_OPPSETT_ID=904 where TABELL_ID=101", 0},
+        {admin.get(), "update MA_SKJEMA__TABELL set DEFAULT_SOEKE_OPPSETT_ID=0 where TABELL_ID=101", 0},
+        {kari.get(), "delete from SKJEMA__FELT_OPPSETT where felt_oppsett_id = 904", 0},
+    };
+    for (const auto& c : changes)
+        EXPECT_EQ(ErrorCodeOfCommitted(c.session, QString::fromLatin1(c.sql)), c.error) << c.sql;
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT string_agg(navn || ':' || eier, ',' ORDER BY felt_oppsett_id) "
+                                                      "FROM qiv_metadata.skjema__felt_oppsett")),
+              QStringLiteral("Standard:postgres,Admins eige:KOLVANE_ADMIN,Admins felles:KOLVANE_ADMIN"));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_metadata.skjema__soeke_oppsett WHERE soeke_oppsett_id IN (901, 902)")),
+              QStringLiteral("2"));
+    EXPECT_EQ(defaults(), QStringLiteral("904/0"));
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.skjema__tabell SET default_felt_oppsett_id = %1, default_soeke_oppsett_id = %2 "
+                                          "WHERE tabell_id = 101").arg(before.section(u'/', 0, 0), before.section(u'/', 1, 1)));
+}
+
+// The client's failure carries the server's reason: the result layout of the demo, saved or
+// deleted by a user who does not own it.
+TEST(LayoutRights, TheFieldLayoutManagerGivesTheServersReason)
+{
+    auto manager = std::make_shared<TQivMetaData_OracleFieldLayoutManager>(Services());
+    auto info = manager->LoadFieldLayoutInfo(1);
+    ASSERT_EQ(info->GetName(), QStringLiteral("Standard"));
+    info->SetName(QStringLiteral("Mitt standard"));
+    const QString refused = QStringLiteral("ORA-20030: Oppsettet «Standard» tilhører postgres; bare eieren kan endre eller slette det");
+    EXPECT_EQ(ErrorOf([&] { manager->SaveFieldLayoutInfo(info); }), refused);
+    EXPECT_EQ(ErrorOf([&] { manager->DeleteFieldLayout(1); }), refused);
+    EXPECT_EQ(manager->LoadFieldLayoutInfo(1)->GetName(), QStringLiteral("Standard"));
 }

@@ -13,9 +13,8 @@
 
 namespace {
 
-TOracleSession* NewSession()
+TOracleSession* NewSession(const KolvaneTest::Logon& logon = KolvaneTest::MainUser())
 {
-    const auto logon = KolvaneTest::MainUser();
     auto* s = new TOracleSession;
     s->SetLogonUsername(logon.user);
     s->SetLogonPassword(logon.password);
@@ -428,16 +427,24 @@ TEST_F(MetaDataTest, CategoryErrorsFailTheLoad)
 
 TEST_F(MetaDataTest, DefaultLayoutIdSurvivesADisconnect)
 {
+    // The defaults serve every user: the administrator sets them, to public layouts of the table.
+    KolvaneTest::AdminExec(QStringLiteral("INSERT INTO qiv_metadata.skjema__felt_oppsett (felt_oppsett_id, navn, tabell_id) "
+                                          "VALUES (4712, 'Kort oversikt', 101) ON CONFLICT DO NOTHING"));
+    const QString defaults = QStringLiteral(
+        "SELECT default_soeke_oppsett_id || '/' || default_felt_oppsett_id FROM qiv_metadata.skjema__tabell WHERE tabell_id = 101");
+    const QString before = KolvaneTest::AdminSelect(defaults);
+    connection = std::make_shared<TQIVDatabaseConnection>(NewSession(KolvaneTest::User(QStringLiteral("kolvane_admin"))), true);
     auto model = Load(1);
     auto* fotoark = model->FindTableByID(101);
-    fotoark->SetDefaultSearchLayoutID(4711);
+    fotoark->SetDefaultSearchLayoutID(2);
     fotoark->SetDefaultFieldLayoutID(4712);
-    EXPECT_EQ(fotoark->DefaultSearchLayoutID(), 4711);
+    EXPECT_EQ(fotoark->DefaultSearchLayoutID(), 2);
     // The main session goes away without a commit; the choice is kept.
     connection->GetSession()->LogOff();
-    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral(
-                  "SELECT default_soeke_oppsett_id || '/' || default_felt_oppsett_id FROM qiv_metadata.skjema__tabell WHERE tabell_id = 101")),
-              QStringLiteral("4711/4712"));
+    EXPECT_EQ(KolvaneTest::AdminSelect(defaults), QStringLiteral("2/4712"));
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.skjema__tabell SET default_soeke_oppsett_id = %1, "
+                                          "default_felt_oppsett_id = %2 WHERE tabell_id = 101")
+                               .arg(before.section(u'/', 0, 0), before.section(u'/', 1, 1)));
 }
 
 // The demo photo archive is of a size and shape that makes searching it feel real: a few

@@ -187,6 +187,20 @@ TEST_F(DBList, SettersWriteOnlyChangesAndTheNewListIsReadBack)
     EXPECT_EQ(list->GetOwner(), QStringLiteral("KOLVANE_ADMIN"));
 }
 
+// A query too long for a list is refused by the server: the user gets its reason, and the list
+// keeps its query and its kind.
+TEST_F(DBList, AQueryTooLongForAListIsRefusedWithTheServersReason)
+{
+    auto list = NewPhotoList();
+    const QString query = QStringLiteral("select fotoark_id from foto_solgran.fotoark where fotoark_id in (") +
+                          QString(1024 * 1024, u'1') + QStringLiteral(")");
+    EXPECT_EQ(ErrorOf([&] { list->SetQuery(query); }), QStringLiteral("ORA-20112: Spørringa kan ha høgst 100000 teikn"));
+    EXPECT_EQ(list->GetQuery(), QString());
+    EXPECT_EQ(list->GetListType(), ltPickList);
+    EXPECT_EQ(Seen(QStringLiteral("select count(*) from lister__liste where liste_id = :id and sporring is null"), list->GetListId()),
+              QStringList{QStringLiteral("1")});
+}
+
 // ---------------------------------------------------------------------------------------------
 // The iterator
 

@@ -9,11 +9,15 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -443,6 +447,49 @@ TEST_F(ListsDb, ObjectsAreAddedAndRemoved)
     kari->Rollback();
 }
 
+// What a list stores is bounded: a query of a megabyte is refused at once with the package's own
+// message, whether it comes with a new list or later; so is a comment too long for its column.
+TEST_F(ListsDb, ATextTooLongForAListIsRefusedQuicklyWithItsReason)
+{
+    const int dir = NewKariDir(QStringLiteral("Lange tekstar"));
+    const int list = New(kari, QStringLiteral("liste_ny"), {I(dir), I(101)});
+    kari->Commit();
+    const QString select = QStringLiteral("select fotoark_id from foto_solgran.fotoark where fotoark_id in (");
+    const auto query = [&](int size) { return select + QString(size - select.size() - 1, u'1') + QStringLiteral(")"); };
+    const QString megabyte = query(1024 * 1024);
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        const char* message; // null: accepted
+    } cases[] = {
+        {"a query of a megabyte", [&] { Call(kari, QStringLiteral("liste_sporring"), {I(list), S(megabyte)}); },
+         "Spørringa kan ha høgst 100000 teikn"},
+        {"a new list with it",
+         [&] { New(kari, QStringLiteral("liste_ny"), {I(dir), I(101), S(QStringLiteral("Stor")), S(), I(), I(), S(megabyte), S(), S(), I(), I()}); },
+         "Spørringa kan ha høgst 100000 teikn"},
+        {"a query one character too long", [&] { Call(kari, QStringLiteral("liste_sporring"), {I(list), S(query(100001))}); },
+         "Spørringa kan ha høgst 100000 teikn"},
+        {"a query at the bound", [&] { Call(kari, QStringLiteral("liste_sporring"), {I(list), S(query(100000))}); }, nullptr},
+        {"a new list with a long comment",
+         [&] { New(kari, QStringLiteral("liste_ny"), {I(dir), I(101), S(QStringLiteral("Merka")), S(), I(), I(), S(), S(QString(4001, u'x')), S(), I(), I()}); },
+         "Kommentaren kan ha høgst 4000 teikn"},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer timer;
+        timer.start();
+        QString text;
+        const int error = ErrorOf(c.call, &text);
+        EXPECT_LT(timer.elapsed(), 2000 * KolvaneTest::TimeFactor()) << c.name;
+        EXPECT_EQ(error, c.message ? 20112 : 0) << c.name;
+        if (c.message) {
+            EXPECT_EQ(text.mid(11), QString::fromUtf8(c.message)) << c.name;
+        }
+        kari->Rollback();
+    }
+    EXPECT_EQ(Rows(kari, QStringLiteral("select count(*) from lister__liste where katalog_id = :id"), {{QStringLiteral("id"), dir}}),
+              QStringList{QStringLiteral("1")});
+}
+
 // --- Rights ---------------------------------------------------------------------------------------
 
 TEST_F(ListsDb, OwnerGroupAndModeDecideWhoSeesAndChanges)
@@ -555,6 +602,21 @@ TEST_F(ListsDb, OwnerGroupAndModeDecideWhoSeesAndChanges)
     KolvaneTest::AdminExec(QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON qiv_support.lister__liste FROM \"KOLVANE\""));
 }
 
+// What the user may not see stays unknown to him: a directory's path ends at the first parent he
+// cannot see (the directory is one of his top directories then), and of the memberships of the
+// groups he sees his own.
+TEST_F(ListsDb, PathsAndMembershipsTellNothingOfWhatTheUserMayNotSee)
+{
+    const int foto = DirId(QStringLiteral("Fotoarkivet"));
+    const int best = DirId(QStringLiteral("Bestillingar"));
+    EXPECT_EQ(Function(kari, QStringLiteral("katalog_sti"), best, otString).toString(), QStringLiteral("%1#%2#0").arg(best).arg(foto));
+    EXPECT_EQ(Function(admin, QStringLiteral("katalog_sti"), best, otString).toString(),
+              QStringLiteral("%1#%2#%3#0").arg(best).arg(foto).arg(Home(QStringLiteral("KOLVANE_ADMIN"))));
+    EXPECT_TRUE(Rows(kari, QStringLiteral("select katalog_id from lister__rotkatalogar")).contains(QString::number(foto)));
+    EXPECT_EQ(Rows(kari, QStringLiteral("select distinct usr from lister__brukar_gruppe")), QStringList{QStringLiteral("KOLVANE")});
+    EXPECT_EQ(Rows(gjest, QStringLiteral("select count(*) from lister__brukar_gruppe")), QStringList{QStringLiteral("0")});
+}
+
 TEST_F(ListsDb, ADirectoryIsDeletedOnlyWithEverythingTheUserMayChange)
 {
     // a directory in the group directory Fotoarkivet, which the group may change
@@ -578,6 +640,76 @@ TEST_F(ListsDb, ADirectoryIsDeletedOnlyWithEverythingTheUserMayChange)
     Call(admin, QStringLiteral("katalog_slett"), {I(dir)});
     admin->Commit();
     EXPECT_EQ(Id(QStringLiteral("SELECT count(*) FROM lister.katalog WHERE katalog_id = %1").arg(dir)), 0);
+}
+
+// A directory deleted while another session puts something into it or below it: that session
+// waits for the deletion, then finds the directory gone and says so. Nothing is left in a
+// directory that is no more.
+TEST_F(ListsDb, WhatIsPutIntoADirectoryBeingDeletedFailsCleanly)
+{
+    const QString orphans = QStringLiteral(
+        "SELECT (SELECT count(*) FROM lister.liste l WHERE l.katalog_id <> 0 AND NOT EXISTS "
+        "(SELECT 1 FROM lister.katalog k WHERE k.katalog_id = l.katalog_id)) + (SELECT count(*) FROM lister.katalog c "
+        "WHERE c.forelder_id <> 0 AND NOT EXISTS (SELECT 1 FROM lister.katalog k WHERE k.katalog_id = c.forelder_id))");
+    const int elsewhere = NewKariDir(QStringLiteral("Anna stad"));
+    const int list = New(kari, QStringLiteral("liste_ny"), {I(elsewhere), I(101)});
+    const int directory = New(kari, QStringLiteral("katalog_ny"), {S(QStringLiteral("Flyttast")), I(elsewhere)});
+    kari->Commit();
+    const struct {
+        const char* name;
+        bool below; // into the directory below the one deleted
+        std::function<void(TOracleSession*, int)> put;
+    } cases[] = {
+        {"a new list", false, [&](TOracleSession* s, int d) { New(s, QStringLiteral("liste_ny"), {I(d), I(101)}); }},
+        {"a new directory", false, [&](TOracleSession* s, int d) { New(s, QStringLiteral("katalog_ny"), {S(QStringLiteral("Ny")), I(d)}); }},
+        {"a new list below", true, [&](TOracleSession* s, int d) { New(s, QStringLiteral("liste_ny"), {I(d), I(101)}); }},
+        {"a list moved below", true, [&](TOracleSession* s, int d) { Call(s, QStringLiteral("liste_katalog"), {I(list), I(d)}); }},
+        {"a directory moved below", true,
+         [&](TOracleSession* s, int d) { Call(s, QStringLiteral("katalog_forelder"), {I(directory), I(d)}); }},
+    };
+    for (const auto& c : cases) {
+        const int deleted = NewKariDir(QStringLiteral("Vert sletta"));
+        const int below = New(kari, QStringLiteral("katalog_ny"), {S(QStringLiteral("Under")), I(deleted)});
+        kari->Commit();
+        const int target = c.below ? below : deleted;
+        // deleted, not yet committed
+        Call(kari, QStringLiteral("katalog_slett"), {I(deleted)});
+        std::atomic<int> pid{0};
+        std::atomic<bool> done{false};
+        int error = -1;
+        QString text;
+        std::thread other([&] {
+            const auto logon = KolvaneTest::User(QStringLiteral("kolvane"));
+            TOracleSession s;
+            s.SetLogonUsername(logon.user);
+            s.SetLogonPassword(logon.password);
+            s.SetLogonDatabase(logon.database);
+            s.LogOn();
+            pid = Rows(&s, QStringLiteral("select sys_context('USERENV', 'SESSIONID') from dual")).value(0).toInt();
+            error = ErrorOf(
+                [&] {
+                    c.put(&s, target);
+                    s.Commit();
+                },
+                &text);
+            s.Rollback();
+            done = true;
+        });
+        // until the other session waits for the deletion's lock (or has done without)
+        QElapsedTimer waited;
+        waited.start();
+        while (!done && waited.elapsed() < 60000
+               && KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND "
+                                                          "wait_event_type = 'Lock'").arg(pid.load())) != QLatin1String("1"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kari->Commit();
+        other.join();
+        EXPECT_EQ(error, 20101) << c.name;
+        EXPECT_EQ(text.mid(11), QStringLiteral("Katalogen finst ikkje: %1").arg(target)) << c.name;
+        EXPECT_EQ(KolvaneTest::AdminSelect(orphans), QStringLiteral("0")) << c.name;
+    }
+    EXPECT_EQ(ListNames(kari, elsewhere), QStringList{QStringLiteral("Ny liste")});
+    EXPECT_EQ(DirNames(kari, elsewhere), QStringList{QStringLiteral("Flyttast")});
 }
 
 // --- Shortcuts and the navigator -----------------------------------------------------------------
@@ -625,6 +757,41 @@ TEST_F(ListsDb, ShortcutsToAListADirectoryAndASearchForm)
     kari->Commit();
     EXPECT_EQ(Id(QStringLiteral("SELECT count(*) FROM lister.liste WHERE liste_id = %1").arg(toTemp)), 0);
     EXPECT_EQ(Id(QStringLiteral("SELECT count(*) FROM lister.liste WHERE liste_id = %1").arg(toDir)), 1);
+}
+
+// A shortcut to what the user may not see is refused as one to what does not exist: the answer
+// tells nothing of another user's private lists and directories.
+TEST_F(ListsDb, AShortcutToAnotherUsersPrivateListIsRefusedAsOneToNothing)
+{
+    const int dir = NewKariDir(QStringLiteral("Snarvegar til andre"));
+    const struct {
+        const char* name;
+        const char* type;
+        int list, directory;
+        bool refused;
+    } cases[] = {
+        {"a list that does not exist", "LISTE", 987654, 0, true},
+        {"the administrator's private list", "LISTE", ListId(QStringLiteral("Kladd")), 0, true},
+        {"a directory that does not exist", "KATALOG", 0, 987654, true},
+        {"the administrator's private home", "KATALOG", 0, Home(QStringLiteral("KOLVANE_ADMIN")), true},
+        {"a list of the group", "LISTE", ListId(QStringLiteral("Bilete frå Lom")), 0, false},
+        {"a directory of the group", "KATALOG", 0, DirId(QStringLiteral("Fotoarkivet")), false},
+    };
+    for (const auto& c : cases) {
+        QString text;
+        const int error = ErrorOf(
+            [&] {
+                New(kari, QStringLiteral("liste_ny"),
+                    {I(dir), I(), S(), S(), I(), I(), S(), S(), S(QString::fromLatin1(c.type)), c.list ? I(c.list) : I(),
+                     c.directory ? I(c.directory) : I()});
+            },
+            &text);
+        EXPECT_EQ(error, c.refused ? 20118 : 0) << c.name;
+        if (c.refused) {
+            EXPECT_EQ(text.mid(11), QStringLiteral("Snarvegen peiker ikkje på noko som finst")) << c.name;
+        }
+        kari->Rollback();
+    }
 }
 
 // The navigator receives the shortcuts of the standard navigators it lacks. The query is the
@@ -790,7 +957,9 @@ TEST_F(StandardNavigator, AUserInANewGroupGetsThatGroupsShortcuts)
 
 TEST_F(ListsDb, ADirectoryThatIsItsOwnParentStandsAtTheTop)
 {
+    // old data, loaded in one transaction (the ring's rows point at each other)
     KolvaneTest::AdminExec(QStringLiteral(
+        "SET CONSTRAINTS ALL DEFERRED;"
         "INSERT INTO lister.katalog (katalog_id, forelder_id, namn, usr, gruppe_id, modus) VALUES (900, 900, 'Gamal import', 'KOLVANE', 2, 0);"
         "INSERT INTO lister.katalog (katalog_id, forelder_id, namn, usr, gruppe_id, modus) VALUES (901, 900, 'Under', 'KOLVANE', 2, 0);"
         "INSERT INTO lister.katalog (katalog_id, forelder_id, namn, usr, gruppe_id, modus) VALUES (902, 903, 'Ring A', 'KOLVANE', 2, 0);"
@@ -860,6 +1029,70 @@ TEST_F(ListsDb, ReportsAreMovedAndDeletedWithinTheRights)
     EXPECT_EQ(rows(kari, remove, -1), 1);
     kari->Commit();
     EXPECT_EQ(Rows(kari, loader, {{QStringLiteral("directory_id"), dir}}), QStringList());
+}
+
+// --- Merged objects -------------------------------------------------------------------------------
+
+// Merging objects moves them in the saved lists the merging user may change, and in no others:
+// another user's private list, and a list he may only read, keep their members as they were.
+TEST_F(ListsDb, AMergeMovesListMembersOnlyWhereTheUserMayChangeTheList)
+{
+    // the places 4 and 5 in four lists of places: the administrator's private one, one of the group
+    // Fotoarkivet that KOLVANE may change, one the group may only read, and one of his own (which
+    // has 3 too)
+    const auto newList = [](int directory, const char* name, const char* owner, int mode, const char* members) {
+        const int id = Id(QStringLiteral("INSERT INTO lister.liste (katalog_id, namn, usr, gruppe_id, modus, tabell_id) "
+                                         "VALUES (%1, '%2', '%3', 2, %4, 103) RETURNING liste_id")
+                              .arg(directory)
+                              .arg(QString::fromUtf8(name), QString::fromLatin1(owner))
+                              .arg(mode));
+        KolvaneTest::AdminExec(QStringLiteral("INSERT INTO lister.listedata (liste_id, tabell_id, objekt_id) "
+                                              "SELECT %1, 103, unnest('{%2}'::integer[])").arg(id).arg(QString::fromLatin1(members)));
+        return id;
+    };
+    const int foto = DirId(QStringLiteral("Fotoarkivet"));
+    const struct {
+        const char* name;
+        int list;
+        const char* before;
+        const char* after;
+    } lists[] = {
+        {"private", newList(Home(QStringLiteral("KOLVANE_ADMIN")), "Stader: privat", "KOLVANE_ADMIN", 0, "4,5"), "4,5", "4,5"},
+        {"the group may change", newList(foto, "Stader: gruppa endrar", "KOLVANE_ADMIN", 2, "4,5"), "4,5", "3"},
+        {"the group may read", newList(foto, "Stader: gruppa les", "KOLVANE_ADMIN", 1, "4,5"), "4,5", "4,5"},
+        {"his own", newList(Home(QStringLiteral("KOLVANE")), "Stader: eigne", "KOLVANE", 0, "3,4,5"), "3,4,5", "3"},
+    };
+    const auto members = [](int list) {
+        return KolvaneTest::AdminSelect(
+            QStringLiteral("SELECT string_agg(objekt_id::text, ',' ORDER BY objekt_id) FROM lister.listedata WHERE liste_id = %1").arg(list));
+    };
+    const QString move = QStringLiteral("select metoder.flytt_objektreferanser('%1', 103, string_to_array('4,5', ','), '3') from dual");
+    const struct {
+        const char* name;
+        TOracleSession* session;
+        QString sql;
+        int error;
+        bool moved;
+    } calls[] = {
+        // the ids of places, said to be of the photo cards KOLVANE may delete
+        {"another table's ids", kari, move.arg(QStringLiteral("foto_solgran.fotoark")), 20001, false},
+        {"without the right to delete", gjest, move.arg(QStringLiteral("foto_solgran.sted")), 1031, false},
+        {"the merge", kari, QStringLiteral("begin metoder.merge_entities('FOTO_SOLGRAN', 103, '4#5#', '3'); end;"), 0, true},
+    };
+    for (const auto& c : calls) {
+        EXPECT_EQ(ErrorOf([&] {
+                      TOracleQuery q;
+                      q.SetSession(c.session);
+                      q.SetSQL(c.sql);
+                      q.Execute();
+                  }),
+                  c.error)
+            << c.name;
+        c.session->Commit();
+        for (const auto& l : lists)
+            EXPECT_EQ(members(l.list), QString::fromLatin1(c.moved ? l.after : l.before)) << c.name << ": " << l.name;
+    }
+    KolvaneTest::AdminExec(QStringLiteral("DELETE FROM lister.liste WHERE namn LIKE 'Stader: %'"));
 }
 
 // --- Forms of the calls --------------------------------------------------------------------------

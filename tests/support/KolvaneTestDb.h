@@ -40,6 +40,10 @@ private:
     PGconn* fConn;
 };
 
+// How many times slower than a quiet machine this run may be (KOLVANE_TIME_FACTOR, default 1): a
+// loaded machine, or a build with sanitizers, stretches the time limits of the tests with it.
+double TimeFactor();
+
 // Scales the demo photo cards of this process's database to a million with
 // db/generate_photocards.sql, unless they are there already (about a minute).
 void EnsureMillionPhotoCards();

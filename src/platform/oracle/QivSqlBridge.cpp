@@ -896,6 +896,21 @@ QString TranslateBlock(std::vector<Tok>& v)
     }
     const int n = int(v.size());
     const QSet<QString> locals = DeclaredNames(v);
+    // Where a statement's search for its INTO ends: the next ";" or INTO outside parentheses. Found
+    // in one pass from the end, so that many SELECTs without INTO (and without ";" between them)
+    // cost no more than one.
+    std::vector<int> nextStop(n + 1, n);
+    {
+        std::vector<int> depthBefore(n);
+        int d = 0;
+        for (int j = 0; j < n; ++j) {
+            depthBefore[j] = d;
+            if (v[j].t == T::LP) ++d;
+            else if (v[j].t == T::RP) --d;
+        }
+        for (int j = n - 1; j >= 0; --j)
+            nextStop[j] = depthBefore[j] == 0 && (v[j].t == T::Semi || IsWord(v[j], "into")) ? j : nextStop[j + 1];
+    }
     bool atStart = false;
     bool inDecl = false;
     int depth = 0;
@@ -954,17 +969,13 @@ QString TranslateBlock(std::vector<Tok>& v)
         }
         if (atStart && single && (w == QLatin1String("select") || w == QLatin1String("with"))) {
             // SELECT ... INTO in PL/SQL wants exactly one row: no row is NO_DATA_FOUND, several
-            // TOO_MANY_ROWS. PL/pgSQL asks the same only with STRICT.
-            int d = 0;
-            for (int j = i + 1; j < n; ++j) {
-                if (v[j].t == T::LP) ++d;
-                else if (v[j].t == T::RP) --d;
-                else if (d == 0 && v[j].t == T::Semi) break;
-                else if (d == 0 && IsWord(v[j], "into")) {
-                    const int nx = NextSig(v, j + 1);
-                    if (!(nx < n && IsWord(v[nx], "strict"))) v[j].text += QStringLiteral(" STRICT");
-                    break;
-                }
+            // TOO_MANY_ROWS. PL/pgSQL asks the same only with STRICT. (A SELECT without INTO of its
+            // own may reach the INTO of the next: that one gets STRICT once.)
+            const int j = nextStop[i + 1];
+            if (j < n && v[j].t != T::Semi) {
+                const int nx = NextSig(v, j + 1);
+                if (!(nx < n && IsWord(v[nx], "strict")) && !v[j].text.endsWith(QLatin1String(" STRICT")))
+                    v[j].text += QStringLiteral(" STRICT");
             }
             atStart = false;
             continue;
