@@ -298,6 +298,10 @@ INSERT INTO qiv_metadata.skjema__felt_oppsett (felt_oppsett_id, navn, tabell_id,
    '   </Fields>' || E'\n' || '</Layout>',
    '1', '.PK.');
 
+-- The demo's layouts are the administrator's, as layouts a museum shares would be.
+UPDATE qiv_metadata.skjema__felt_oppsett SET eier = 'KOLVANE_ADMIN' WHERE eier = current_user;
+UPDATE qiv_metadata.skjema__soeke_oppsett SET eier = 'KOLVANE_ADMIN' WHERE eier = current_user;
+
 UPDATE qiv_metadata.skjema__tabell SET default_felt_oppsett_id = 1, default_soeke_oppsett_id = 1 WHERE tabell_id = 101;
 UPDATE qiv_metadata.skjema__tabell SET default_soeke_oppsett_id = 3 WHERE tabell_id = 201;
 

@@ -384,7 +384,7 @@ TEST(LayoutRights, TheFieldLayoutManagerGivesTheServersReason)
     auto info = manager->LoadFieldLayoutInfo(1);
     ASSERT_EQ(info->GetName(), QStringLiteral("Standard"));
     info->SetName(QStringLiteral("Mitt standard"));
-    const QString refused = QStringLiteral("ORA-20030: Oppsettet «Standard» tilhører postgres; bare eieren kan endre eller slette det");
+    const QString refused = QStringLiteral("ORA-20030: Oppsettet «Standard» tilhører KOLVANE_ADMIN; bare eieren kan endre eller slette det");
     EXPECT_EQ(ErrorOf([&] { manager->SaveFieldLayoutInfo(info); }), refused);
     EXPECT_EQ(ErrorOf([&] { manager->DeleteFieldLayout(1); }), refused);
     EXPECT_EQ(manager->LoadFieldLayoutInfo(1)->GetName(), QStringLiteral("Standard"));
