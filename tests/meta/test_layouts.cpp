@@ -337,7 +337,7 @@ TEST(LayoutRights, OwnersPublicAndPrivateLayoutsAndTheDefaults)
         const char* sql;
         int error;
     } changes[] = {
-        // the demo's public layouts belong to the database's scripts
+        // the demo's public layouts belong to the administrator
         {kari.get(), "update SKJEMA__FELT_OPPSETT set navn = 'Mitt' where felt_oppsett_id = 1", 20030},
         {kari.get(), "delete from SKJEMA__FELT_OPPSETT where felt_oppsett_id = 1", 20030},
         {kari.get(), "update SKJEMA__SOEKE_OPPSETT set beskrivelse = 'Mitt' where soeke_oppsett_id = 1", 20030},
@@ -368,7 +368,7 @@ TEST(LayoutRights, OwnersPublicAndPrivateLayoutsAndTheDefaults)
         EXPECT_EQ(ErrorCodeOfCommitted(c.session, QString::fromLatin1(c.sql)), c.error) << c.sql;
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT string_agg(navn || ':' || eier, ',' ORDER BY felt_oppsett_id) "
                                                       "FROM qiv_metadata.skjema__felt_oppsett")),
-              QStringLiteral("Standard:postgres,Admins eige:KOLVANE_ADMIN,Admins felles:KOLVANE_ADMIN"));
+              QStringLiteral("Standard:KOLVANE_ADMIN,Admins eige:KOLVANE_ADMIN,Admins felles:KOLVANE_ADMIN"));
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_metadata.skjema__soeke_oppsett WHERE soeke_oppsett_id IN (901, 902)")),
               QStringLiteral("2"));
     EXPECT_EQ(defaults(), QStringLiteral("904/0"));

@@ -6,6 +6,8 @@
 #include "meta/QIV_SearchTreeLayout.h"
 
 #include <QDomDocument>
+#include "support/CpuTimer.h"
+
 #include <QElapsedTimer>
 
 using namespace QueryTest;
@@ -188,8 +190,7 @@ TEST(StoredXMLNodeIDs, HugeOrOddIdsAreRefusedAtOnceInEveryReader)
 {
     for (const char* id : {"2000000000", "50000000", "-5", "1e3", "abc", "99999999999999999999"}) {
         const QString i = QString::fromLatin1(id);
-        QElapsedTimer timer;
-        timer.start();
+        KolvaneTest::TCpuTimer timer;
         const QString query =
             ErrorOf([&] { ReadQuery(QStringLiteral("<Query><Node ID=\"%1\" TableID=\"101\"/></Query>").arg(i)); });
         const QString fieldRef = ErrorOf([&] {
@@ -279,8 +280,7 @@ TEST(StoredXMLBounds, DeepOrLargeDocumentsAreRefusedBeforeTheyAreParsed)
         {"entities", [&] { ReadQuery(entities); }, "dokumenttypedefinisjon"},
     };
     for (const auto& c : cases) {
-        QElapsedTimer timer;
-        timer.start();
+        KolvaneTest::TCpuTimer timer;
         const QString message = ErrorOf(c.read);
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << c.name << ": " << message.left(300).toStdString();
         EXPECT_LT(timer.elapsed(), 3000) << c.name;

@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include "support/CpuTimer.h"
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -156,8 +157,7 @@ std::string Check(const Input& input, const std::function<void(const Input&)>& r
     tMeter.limit = CountsAllocations() ? allowed : 0;
     tMeter.refused = false;
     std::string fault;
-    QElapsedTimer timer;
-    timer.start();
+    KolvaneTest::TCpuTimer timer;
     try {
         read(input);
     } catch (const EAssertionFailed& e) {

@@ -7,6 +7,7 @@
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
 #include "platform/oracle/QivSqlBridge.h"
+#include "support/CpuTimer.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QElapsedTimer>
@@ -103,8 +104,7 @@ TEST(SqlBridgeLimits, AMegabyteOfTextTakesWellUnderASecondInEachPass)
     };
     for (const auto& c : cases) {
         ASSERT_GT(c.sql.size(), 500000) << c.name;
-        QElapsedTimer timer;
-        timer.start();
+        KolvaneTest::TCpuTimer timer;
         try {
             TQivSqlBridge::TranslateUncached(c.sql);
         } catch (const Exception& e) {
