@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMutex>
+#include <memory>
 
 namespace {
 
@@ -51,8 +52,6 @@ TQIVDataSetThread::~TQIVDataSetThread()
 
 void TQIVDataSetThread::Completed(const TQivTaskOutcome& AOutcome)
 {
-    // The session stays busy until the caller's handler has returned.
-    std::unique_ptr<TQIVDataSetThread> self(this);
     if (fEnded)
         return;
     if (AOutcome.State != TQivTaskOutcome::tsDone) {
@@ -76,6 +75,10 @@ void QivEndDataSetThread(TOracleDataSet* ADataSet)
         if (TOracleSession* session = ADataSet->Session())
             session->BreakExecution();
         search->fTask.Wait();
+        // What is left of the search is its completion, which only frees it. The search lets
+        // the task go, so that both go with the completion even when it is never delivered (the
+        // program ends first).
+        search->fTask = TQivTask();
         return;
     }
 }
@@ -89,10 +92,14 @@ void QivStartDataSetThread(TOracleDataSet* ADataSet, const QString& ASQL, TQIVDa
     if (!ASQL.isEmpty())
         ADataSet->SetSQL(ASQL);
     TL1DebugSection section(QStringLiteral("TQIVDataSetThread.Create"));
-    auto* search = new TQIVDataSetThread(ADataSet, std::move(AOnTerminate));
+    std::shared_ptr<TQIVDataSetThread> owner(new TQIVDataSetThread(ADataSet, std::move(AOnTerminate)));
+    TQIVDataSetThread* search = owner.get();
     // The completion comes on the GUI thread whatever becomes of the caller's windows: it ends
-    // the session's busy state.
-    search->fTask = TQivTask::Start(
-        nullptr, [ADataSet](TQivTaskContext&) { ADataSet->SetActive(true); },
-        {.OnProgress = nullptr, .OnFinished = [search](const TQivTaskOutcome& o) { search->Completed(o); }});
+    // the session's busy state. The search belongs to it, and goes when the caller's handler has
+    // returned (or with the task, when the completion is dropped).
+    search->fTask = TQivTask::Start(nullptr, [ADataSet](TQivTaskContext&) { ADataSet->SetActive(true); },
+                                    {.OnProgress = nullptr, .OnFinished = [owner](const TQivTaskOutcome& o) mutable {
+                                         const std::shared_ptr<TQIVDataSetThread> self = std::move(owner);
+                                         self->Completed(o);
+                                     }});
 }

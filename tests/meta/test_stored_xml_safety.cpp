@@ -4,6 +4,7 @@
 #include "QueryTestSupport.h"
 #include "basis/QIV_XDom.h"
 #include "meta/QIV_SearchTreeLayout.h"
+#include "support/TimeFactor.h"
 
 #include <QDomDocument>
 #include <QElapsedTimer>
@@ -221,7 +222,7 @@ TEST(StoredXMLNodeIDs, HugeOrOddIdsAreRefusedAtOnceInEveryReader)
         });
         for (const QString& message : {query, fieldRef, search, searchField, fields, fieldNode})
             EXPECT_TRUE(message.startsWith(QStringLiteral("Ugyldig node-ID"))) << id << ": " << message.toStdString();
-        EXPECT_LT(timer.elapsed(), 2000) << id;
+        EXPECT_LT(timer.elapsed(), 2000 * KolvaneTest::TimeFactor()) << id;
     }
 }
 
@@ -283,7 +284,7 @@ TEST(StoredXMLBounds, DeepOrLargeDocumentsAreRefusedBeforeTheyAreParsed)
         timer.start();
         const QString message = ErrorOf(c.read);
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << c.name << ": " << message.left(300).toStdString();
-        EXPECT_LT(timer.elapsed(), 3000) << c.name;
+        EXPECT_LT(timer.elapsed(), 3000 * KolvaneTest::TimeFactor()) << c.name;
     }
     // as deep as a layout may be still reads
     const QString deepestGroups = QStringLiteral("<SearchTreeLayout><DataModel><Node ID=\"1\" TableID=\"101\"/></DataModel>"

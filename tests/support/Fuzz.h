@@ -13,6 +13,7 @@
 // KOLVANE_FUZZ_SEED the seed (default: from the clock; a failure names it, so the run can be
 // repeated), KOLVANE_TIME_FACTOR stretches the time limits on slow builds.
 #include "platform/common/QivException.h"
+#include "support/TimeFactor.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -120,11 +121,7 @@ namespace KolvaneFuzz {
 
 inline bool CountsAllocations() { return KOLVANE_COUNTS_ALLOCATIONS != 0; }
 
-inline double TimeFactor()
-{
-    const double f = qEnvironmentVariable("KOLVANE_TIME_FACTOR").toDouble();
-    return f > 0 ? f : 1.0;
-}
+using KolvaneTest::TimeFactor;
 
 inline double Seconds()
 {

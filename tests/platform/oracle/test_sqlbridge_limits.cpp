@@ -8,6 +8,7 @@
 #include "platform/oracle/OracleSession.h"
 #include "platform/oracle/QivSqlBridge.h"
 #include "support/KolvaneTestDb.h"
+#include "support/TimeFactor.h"
 
 #include <QElapsedTimer>
 
@@ -29,13 +30,6 @@ QString ErrorOf(const QString& sql)
         return e.Message();
     }
     return QString();
-}
-
-// A machine under load, or a build with sanitizers, may be some times slower than a quiet one.
-double TimeFactor()
-{
-    const double f = qEnvironmentVariable("KOLVANE_TIME_FACTOR").toDouble();
-    return f > 0 ? f : 1.0;
 }
 
 } // namespace
@@ -111,7 +105,7 @@ TEST(SqlBridgeLimits, AMegabyteOfTextTakesWellUnderASecondInEachPass)
             // a refusal is as good as a translation here, as long as it comes quickly
             EXPECT_TRUE(e.Message().startsWith(QStringLiteral("SQL-oversetting feilet: "))) << c.name;
         }
-        EXPECT_LT(timer.elapsed(), 2500 * TimeFactor()) << c.name;
+        EXPECT_LT(timer.elapsed(), 2500 * KolvaneTest::TimeFactor()) << c.name;
     }
 }
 
