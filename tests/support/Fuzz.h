@@ -1,7 +1,7 @@
 #pragma once
 // Fuzzing of the program's readers: mutations of valid inputs for a bounded time, each input
 // checked for what a reader must never do with bad input: end the program (the test crashes),
-// hang (each input has a time limit), take memory out of proportion to the input (counted below,
+// hang (each input has a limit of the processor time it may take), take memory out of proportion to the input (counted below,
 // and a single request past the limit is refused), or fail with anything but the program's own
 // exception (an assertion counts as a failure: it is a programming error).
 //
@@ -13,7 +13,7 @@
 // KOLVANE_FUZZ_SEED the seed (default: from the clock; a failure names it, so the run can be
 // repeated), KOLVANE_TIME_FACTOR stretches the time limits on slow builds.
 #include "platform/common/QivException.h"
-#include "support/TimeFactor.h"
+#include "support/TimeLimits.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -153,8 +153,7 @@ std::string Check(const Input& input, const std::function<void(const Input&)>& r
     tMeter.limit = CountsAllocations() ? allowed : 0;
     tMeter.refused = false;
     std::string fault;
-    QElapsedTimer timer;
-    timer.start();
+    const KolvaneTest::CpuStopwatch timer;
     try {
         read(input);
     } catch (const EAssertionFailed& e) {
@@ -169,7 +168,7 @@ std::string Check(const Input& input, const std::function<void(const Input&)>& r
         fault = "an exception of unknown type";
     }
     tMeter.limit = 0;
-    const qint64 ms = timer.elapsed();
+    const qint64 ms = timer.ElapsedMs();
     if (fault.empty() && tMeter.refused)
         fault = "an allocation past the limit (swallowed)";
     if (fault.empty() && CountsAllocations() && tMeter.peak - start > allowed)

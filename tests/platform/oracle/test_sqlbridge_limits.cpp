@@ -8,9 +8,8 @@
 #include "platform/oracle/OracleSession.h"
 #include "platform/oracle/QivSqlBridge.h"
 #include "support/KolvaneTestDb.h"
-#include "support/TimeFactor.h"
+#include "support/TimeLimits.h"
 
-#include <QElapsedTimer>
 
 namespace {
 
@@ -97,15 +96,14 @@ TEST(SqlBridgeLimits, AMegabyteOfTextTakesWellUnderASecondInEachPass)
     };
     for (const auto& c : cases) {
         ASSERT_GT(c.sql.size(), 500000) << c.name;
-        QElapsedTimer timer;
-        timer.start();
+        const KolvaneTest::CpuStopwatch timer;
         try {
             TQivSqlBridge::TranslateUncached(c.sql);
         } catch (const Exception& e) {
             // a refusal is as good as a translation here, as long as it comes quickly
             EXPECT_TRUE(e.Message().startsWith(QStringLiteral("SQL-oversetting feilet: "))) << c.name;
         }
-        EXPECT_LT(timer.elapsed(), 2500 * KolvaneTest::TimeFactor()) << c.name;
+        EXPECT_LT(timer.ElapsedMs(), 2500 * KolvaneTest::TimeFactor()) << c.name;
     }
 }
 
