@@ -1,9 +1,10 @@
 #pragma once
 // Fuzzing of the program's readers: mutations of valid inputs for a bounded time, each input
 // checked for what a reader must never do with bad input: end the program (the test crashes),
-// hang (each input has a limit of the processor time it may take), take memory out of proportion to the input (counted below,
-// and a single request past the limit is refused), or fail with anything but the program's own
-// exception (an assertion counts as a failure: it is a programming error).
+// hang (each input has a limit of the processor time it may take), take memory out of
+// proportion to the input (counted below, and a single request past the limit is refused), or
+// fail with anything but the program's own exception (an assertion counts as a failure: it is a
+// programming error).
 //
 // Include this header in exactly one source file of a test program: it stands in for the C
 // library's allocation routines to count what the running thread takes. Under AddressSanitizer,
