@@ -932,7 +932,7 @@ bool TfrmObjektRedigering::eventFilter(QObject* AWatched, QEvent* AEvent)
         Run([&] { drag = CreateQueryDragObject(); });
         if (!drag)
             return true;
-        auto* qdrag = new QDrag(static_cast<QWidget*>(AWatched));
+        auto* qdrag = new QDrag(AWatched);
         qdrag->setMimeData(new TQivDragMimeData(drag));
         qdrag->exec(Qt::CopyAction);
         return true;
