@@ -6,13 +6,24 @@
 
 #include <QList>
 #include <QMutex>
+#include <algorithm>
+#include <memory>
 
 namespace {
 
 QMutex gBusyLock;
 QList<TOracleSession*> gBusySessions;
-// The searches running, to be found by their dataset (GUI thread only).
-QList<TQIVDataSetThread*> gSearches;
+// The searches running, to be found by their dataset. A search is held here from its start until
+// its completion comes or its dataset's owner ends it, and no longer (GUI thread only).
+QList<std::shared_ptr<TQIVDataSetThread>> gSearches;
+
+std::shared_ptr<TQIVDataSetThread> takeSearch(const TQIVDataSetThread* ASearch)
+{
+    for (qsizetype i = 0; i < gSearches.size(); ++i)
+        if (gSearches[i].get() == ASearch)
+            return gSearches.takeAt(i);
+    return nullptr;
+}
 
 void addBusy(TOracleSession* ASession)
 {
@@ -40,19 +51,15 @@ TQIVDataSetThread::TQIVDataSetThread(TOracleDataSet* ADataSet, TQIVDatasetThread
     : fOracleDataSet(ADataSet), fOnTerminate(std::move(AOnTerminate)), fSession(ADataSet->Session())
 {
     addBusy(fSession);
-    gSearches << this;
 }
 
 TQIVDataSetThread::~TQIVDataSetThread()
 {
-    gSearches.removeAll(this);
     removeBusy(fSession);
 }
 
 void TQIVDataSetThread::Completed(const TQivTaskOutcome& AOutcome)
 {
-    // The session stays busy until the caller's handler has returned.
-    std::unique_ptr<TQIVDataSetThread> self(this);
     if (fEnded)
         return;
     if (AOutcome.State != TQivTaskOutcome::tsDone) {
@@ -68,16 +75,20 @@ void TQIVDataSetThread::Completed(const TQivTaskOutcome& AOutcome)
 
 void QivEndDataSetThread(TOracleDataSet* ADataSet)
 {
-    for (TQIVDataSetThread* search : gSearches) {
-        if (search->fOracleDataSet != ADataSet || search->fEnded)
-            continue;
-        search->fEnded = true;
-        search->fOnTerminate = nullptr;
-        if (TOracleSession* session = ADataSet->Session())
-            session->BreakExecution();
-        search->fTask.Wait();
+    const auto found = std::find_if(gSearches.cbegin(), gSearches.cend(), [ADataSet](const auto& s) {
+        return s->fOracleDataSet == ADataSet && !s->fEnded;
+    });
+    if (found == gSearches.cend())
         return;
-    }
+    const std::shared_ptr<TQIVDataSetThread> search = *found;
+    search->fEnded = true;
+    search->fOnTerminate = nullptr;
+    if (TOracleSession* session = ADataSet->Session())
+        session->BreakExecution();
+    search->fTask.Wait();
+    // Nothing is left to be told: the search goes now, and its completion, delivered or dropped
+    // as the program ends, finds nothing.
+    takeSearch(search.get());
 }
 
 void QivStartDataSetThread(TOracleDataSet* ADataSet, const QString& ASQL, TQIVDatasetThreadTerminate AOnTerminate)
@@ -89,10 +100,15 @@ void QivStartDataSetThread(TOracleDataSet* ADataSet, const QString& ASQL, TQIVDa
     if (!ASQL.isEmpty())
         ADataSet->SetSQL(ASQL);
     TL1DebugSection section(QStringLiteral("TQIVDataSetThread.Create"));
-    auto* search = new TQIVDataSetThread(ADataSet, std::move(AOnTerminate));
+    std::shared_ptr<TQIVDataSetThread> search(new TQIVDataSetThread(ADataSet, std::move(AOnTerminate)));
     // The completion comes on the GUI thread whatever becomes of the caller's windows: it ends
-    // the session's busy state.
+    // the session's busy state, which lasts until the caller's handler has returned. It holds
+    // the search only weakly: the task, and the completion with it, may go on another thread.
     search->fTask = TQivTask::Start(
         nullptr, [ADataSet](TQivTaskContext&) { ADataSet->SetActive(true); },
-        {.OnProgress = nullptr, .OnFinished = [search](const TQivTaskOutcome& o) { search->Completed(o); }});
+        {.OnProgress = nullptr, .OnFinished = [weak = std::weak_ptr<TQIVDataSetThread>(search)](const TQivTaskOutcome& o) {
+             if (const std::shared_ptr<TQIVDataSetThread> running = takeSearch(weak.lock().get()))
+                 running->Completed(o);
+         }});
+    gSearches << search;
 }

@@ -12,7 +12,8 @@
 class TQIVDataSetThread;
 using TQIVDatasetThreadTerminate = std::function<void(TQIVDataSetThread* i_datasetThread)>;
 
-// One search: lives from its start until its completion handler has returned.
+// One search: lives from its start until its completion handler has returned, or until its
+// dataset's owner ends it.
 class TQIVDataSetThread {
 public:
     TQIVDataSetThread(const TQIVDataSetThread&) = delete;

@@ -326,7 +326,10 @@ TfrmObjektRedigering::~TfrmObjektRedigering()
     if (OracleDataSet1)
         QivEndDataSetThread(OracleDataSet1);
     // The grid goes before its dataset. It is not told to let the dataset go: that would build
-    // parts of it again while the window around it is being taken down.
+    // parts of it again while the window around it is being taken down. Its rows are no longer
+    // watched once it starts to go.
+    if (Grid1)
+        Grid1->View()->viewport()->removeEventFilter(this);
     delete Grid1;
     Grid1 = nullptr;
     delete OracleDataSet1;
@@ -821,7 +824,7 @@ bool TfrmObjektRedigering::eventFilter(QObject* AWatched, QEvent* AEvent)
         Run([&] { drag = CreateQueryDragObject(); });
         if (!drag)
             return true;
-        auto* qdrag = new QDrag(static_cast<QWidget*>(AWatched));
+        auto* qdrag = new QDrag(AWatched);
         qdrag->setMimeData(new TQivDragMimeData(drag));
         qdrag->exec(Qt::CopyAction);
         return true;

@@ -323,8 +323,8 @@ TllTaskBar::~TllTaskBar()
 {
     for (TllTaskButton* button : std::as_const(FButtons))
         button->SetForm(nullptr);
-    if (FForm)
-        FForm->viewport()->removeEventFilter(this);
+    if (FViewport)
+        FViewport->removeEventFilter(this);
 }
 
 QSize TllTaskBar::sizeHint() const
@@ -355,14 +355,15 @@ void TllTaskBar::SetForm(QMdiArea* AForm)
 {
     if (FForm == AForm)
         return;
-    if (FForm) {
-        FForm->viewport()->removeEventFilter(this);
+    if (FViewport)
+        FViewport->removeEventFilter(this);
+    if (FForm)
         disconnect(FForm, nullptr, this, nullptr);
-    }
     FForm = AForm;
+    FViewport = AForm ? AForm->viewport() : nullptr;
     if (AForm) {
         // Sub-windows are children of the area's viewport: their coming and going is heard there.
-        AForm->viewport()->installEventFilter(this);
+        FViewport->installEventFilter(this);
         connect(AForm, &QMdiArea::subWindowActivated, this, [this] {
             UpdateActiveButton();
             ScheduleSynchronize();
@@ -571,7 +572,9 @@ void TllTaskBar::HideMinimized(QMdiSubWindow* AWindow)
 
 bool TllTaskBar::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    if (FForm && AWatched == FForm->viewport()) {
+    // Nothing of the area is asked here: its viewport and sub-windows also report while the area,
+    // or the window itself, is being destroyed and no longer is what it was.
+    if (FViewport && AWatched == FViewport) {
         if ((AEvent->type() == QEvent::ChildAdded || AEvent->type() == QEvent::ChildRemoved) &&
             qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(AEvent)->child()))
             ScheduleSynchronize();

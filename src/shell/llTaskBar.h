@@ -222,6 +222,9 @@ private:
     QList<QMdiSubWindow*> Children() const;
 
     QPointer<QMdiArea> FForm;
+    // The area's viewport, watched for sub-windows coming and going. Its events are told apart by
+    // this pointer alone: they also come while the area around it is being destroyed.
+    QPointer<QWidget> FViewport;
     QList<TllTaskButton*> FButtons;
     int FMinButtonWidth = 22;
     int FMaxButtonWidth = 150;

@@ -215,4 +215,33 @@ TEST_F(DataSetThreadTest, EveryFailureIsShownOnceAndReportedAsOne)
     EXPECT_EQ(ds.RecordCount(), 1);
 }
 
+TEST_F(DataSetThreadTest, AnEndedSearchIsFreedWithItsCompletionDeliveredOrDropped)
+{
+    // A window that goes ends its search: the session is free again and the window's handler is
+    // not called, whether the completion still comes or never does.
+    for (const bool delivered : {true, false}) {
+        TOracleDataSet ds;
+        ds.SetSession(&session);
+        bool told = false;
+        QivStartDataSetThread(&ds, QStringLiteral("select 1 as n from dual, (select pg_sleep(30)) p"),
+                              [&](TQIVDataSetThread*) { told = true; });
+        QElapsedTimer t;
+        t.start();
+        while (!session.Executing() && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        ASSERT_TRUE(session.Executing());
+        QivEndDataSetThread(&ds);
+        EXPECT_FALSE(ds.Active()) << delivered;
+        // The completion is on its way once the worker has let the dataset go: it is delivered, or
+        // dropped as the application goes.
+        if (delivered)
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        else
+            QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        EXPECT_FALSE(QivSessionHasDataSetThread(&session)) << delivered;
+        EXPECT_FALSE(told) << delivered;
+    }
+    EXPECT_TRUE(shown().isEmpty());
+}
+
 } // namespace

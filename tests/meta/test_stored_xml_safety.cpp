@@ -4,11 +4,9 @@
 #include "QueryTestSupport.h"
 #include "basis/QIV_XDom.h"
 #include "meta/QIV_SearchTreeLayout.h"
+#include "support/TimeLimits.h"
 
 #include <QDomDocument>
-#include "support/CpuTimer.h"
-
-#include <QElapsedTimer>
 
 using namespace QueryTest;
 
@@ -190,7 +188,7 @@ TEST(StoredXMLNodeIDs, HugeOrOddIdsAreRefusedAtOnceInEveryReader)
 {
     for (const char* id : {"2000000000", "50000000", "-5", "1e3", "abc", "99999999999999999999"}) {
         const QString i = QString::fromLatin1(id);
-        KolvaneTest::TCpuTimer timer;
+        const KolvaneTest::CpuStopwatch timer;
         const QString query =
             ErrorOf([&] { ReadQuery(QStringLiteral("<Query><Node ID=\"%1\" TableID=\"101\"/></Query>").arg(i)); });
         const QString fieldRef = ErrorOf([&] {
@@ -222,7 +220,7 @@ TEST(StoredXMLNodeIDs, HugeOrOddIdsAreRefusedAtOnceInEveryReader)
         });
         for (const QString& message : {query, fieldRef, search, searchField, fields, fieldNode})
             EXPECT_TRUE(message.startsWith(QStringLiteral("Ugyldig node-ID"))) << id << ": " << message.toStdString();
-        EXPECT_LT(timer.elapsed(), 2000) << id;
+        EXPECT_LT(timer.ElapsedMs(), 2000 * KolvaneTest::TimeFactor()) << id;
     }
 }
 
@@ -280,10 +278,10 @@ TEST(StoredXMLBounds, DeepOrLargeDocumentsAreRefusedBeforeTheyAreParsed)
         {"entities", [&] { ReadQuery(entities); }, "dokumenttypedefinisjon"},
     };
     for (const auto& c : cases) {
-        KolvaneTest::TCpuTimer timer;
+        const KolvaneTest::CpuStopwatch timer;
         const QString message = ErrorOf(c.read);
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << c.name << ": " << message.left(300).toStdString();
-        EXPECT_LT(timer.elapsed(), 3000) << c.name;
+        EXPECT_LT(timer.ElapsedMs(), 3000 * KolvaneTest::TimeFactor()) << c.name;
     }
     // as deep as a layout may be still reads
     const QString deepestGroups = QStringLiteral("<SearchTreeLayout><DataModel><Node ID=\"1\" TableID=\"101\"/></DataModel>"

@@ -1,9 +1,10 @@
 #pragma once
 // Fuzzing of the program's readers: mutations of valid inputs for a bounded time, each input
 // checked for what a reader must never do with bad input: end the program (the test crashes),
-// hang (each input has a time limit), take memory out of proportion to the input (counted below,
-// and a single request past the limit is refused), or fail with anything but the program's own
-// exception (an assertion counts as a failure: it is a programming error).
+// hang (each input has a limit of the processor time it may take), take memory out of
+// proportion to the input (counted below, and a single request past the limit is refused), or
+// fail with anything but the program's own exception (an assertion counts as a failure: it is a
+// programming error).
 //
 // Include this header in exactly one source file of a test program: it stands in for the C
 // library's allocation routines to count what the running thread takes. Under AddressSanitizer,
@@ -13,11 +14,11 @@
 // KOLVANE_FUZZ_SEED the seed (default: from the clock; a failure names it, so the run can be
 // repeated), KOLVANE_TIME_FACTOR stretches the time limits on slow builds.
 #include "platform/common/QivException.h"
+#include "support/TimeLimits.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include "support/CpuTimer.h"
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -121,11 +122,7 @@ namespace KolvaneFuzz {
 
 inline bool CountsAllocations() { return KOLVANE_COUNTS_ALLOCATIONS != 0; }
 
-inline double TimeFactor()
-{
-    const double f = qEnvironmentVariable("KOLVANE_TIME_FACTOR").toDouble();
-    return f > 0 ? f : 1.0;
-}
+using KolvaneTest::TimeFactor;
 
 inline double Seconds()
 {
@@ -157,7 +154,7 @@ std::string Check(const Input& input, const std::function<void(const Input&)>& r
     tMeter.limit = CountsAllocations() ? allowed : 0;
     tMeter.refused = false;
     std::string fault;
-    KolvaneTest::TCpuTimer timer;
+    const KolvaneTest::CpuStopwatch timer;
     try {
         read(input);
     } catch (const EAssertionFailed& e) {
@@ -172,7 +169,7 @@ std::string Check(const Input& input, const std::function<void(const Input&)>& r
         fault = "an exception of unknown type";
     }
     tMeter.limit = 0;
-    const qint64 ms = timer.elapsed();
+    const qint64 ms = timer.ElapsedMs();
     if (fault.empty() && tMeter.refused)
         fault = "an allocation past the limit (swallowed)";
     if (fault.empty() && CountsAllocations() && tMeter.peak - start > allowed)

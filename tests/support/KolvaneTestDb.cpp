@@ -104,12 +104,6 @@ QString Database()
     return QStringLiteral("127.0.0.1:%1/%2").arg(env("KOLVANE_TEST_PGPORT"), DatabaseName());
 }
 
-double TimeFactor()
-{
-    const double f = qEnvironmentVariable("KOLVANE_TIME_FACTOR").toDouble();
-    return f > 0 ? f : 1.0;
-}
-
 Logon User(const QString& name, const QString& password)
 {
     return Logon{name, password, Database()};

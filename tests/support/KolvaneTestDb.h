@@ -1,6 +1,8 @@
 #pragma once
 // The database of one test process: cloned from the template database that ./test loads,
 // dropped again when the process ends.
+#include "support/TimeLimits.h"
+
 #include <QString>
 #include <libpq-fe.h>
 
@@ -40,9 +42,6 @@ private:
     PGconn* fConn;
 };
 
-// How many times slower than a quiet machine this run may be (KOLVANE_TIME_FACTOR, default 1): a
-// loaded machine, or a build with sanitizers, stretches the time limits of the tests with it.
-double TimeFactor();
 
 // Scales the demo photo cards of this process's database to a million with
 // db/generate_photocards.sql, unless they are there already (about a minute).

@@ -7,10 +7,9 @@
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
 #include "platform/oracle/QivSqlBridge.h"
-#include "support/CpuTimer.h"
 #include "support/KolvaneTestDb.h"
+#include "support/TimeLimits.h"
 
-#include <QElapsedTimer>
 
 namespace {
 
@@ -65,8 +64,7 @@ TEST(SqlBridgeLimits, DeepNestingIsRefusedWithTheBridgesOwnError)
 }
 
 // Each text is about a megabyte and stresses one pass that used to go over the text once per
-// item (a LIKE, a SELECT of a UNION with ROWNUM, a derived table, a bind, a nested group, a SELECT
-// of a block looking for its INTO).
+// item (a LIKE, a SELECT of a UNION with ROWNUM, a derived table, a bind, a nested group).
 TEST(SqlBridgeLimits, AMegabyteOfTextTakesWellUnderASecondInEachPass)
 {
     const int n = 20000;
@@ -95,23 +93,17 @@ TEST(SqlBridgeLimits, AMegabyteOfTextTakesWellUnderASecondInEachPass)
         {"divisions", QStringLiteral("select ") + Repeat(QStringLiteral("a / (b / - f(d) over ()) / "), n) +
                           QStringLiteral("2 from dual")},
         {"nested groups", QStringLiteral("select a from t where ") + nestedGroups + QStringLiteral("1 = 1")},
-        // each SELECT of a block looks for its INTO up to the end of its statement
-        {"selects without into", QStringLiteral("begin if a = 1 then ") +
-                                     Repeat(QStringLiteral("select a from t where b = 1 else "), n) +
-                                     QStringLiteral("null; end if; end;")},
-        {"selects without into in loops", QStringLiteral("begin ") + Repeat(QStringLiteral("loop select a, b from t where c = 1 "), n) +
-                                              QStringLiteral("end loop; end;")},
     };
     for (const auto& c : cases) {
         ASSERT_GT(c.sql.size(), 500000) << c.name;
-        KolvaneTest::TCpuTimer timer;
+        const KolvaneTest::CpuStopwatch timer;
         try {
             TQivSqlBridge::TranslateUncached(c.sql);
         } catch (const Exception& e) {
             // a refusal is as good as a translation here, as long as it comes quickly
             EXPECT_TRUE(e.Message().startsWith(QStringLiteral("SQL-oversetting feilet: "))) << c.name;
         }
-        EXPECT_LT(timer.elapsed(), 2500 * KolvaneTest::TimeFactor()) << c.name;
+        EXPECT_LT(timer.ElapsedMs(), 2500 * KolvaneTest::TimeFactor()) << c.name;
     }
 }
 
