@@ -318,6 +318,9 @@ TQivSearchDialog::TQivSearchDialog(QObject* i_owner) : QObject(i_owner)
 
 TQivSearchDialog::~TQivSearchDialog()
 {
+    // The window's controls give up the focus as they go: the dialog no longer follows it, or it
+    // would look at a window that is no longer what it was.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     FCustomButtons.fOnUpdate = nullptr;
     FCustomButtons.fOnClick = nullptr;
     FCustomButtons.fItems.clear();

@@ -14,6 +14,7 @@
 #include "shell/QIV_DBList.h"
 #include "shell/QIV_ExplorerDBObjects.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -350,11 +351,18 @@ TEST_F(SearchFormLists, IdsCopiedFromOneListFormArePastedIntoAnother)
     ASSERT_TRUE(plain);
     Search(plain);
     TQivActionPaste paste;
-    plain->Grid1->View()->setFocus();
-    plain->GridActionHandler->UpdateAction(&paste, plain->Grid1->View());
-    EXPECT_FALSE(paste.isEnabled());
-    target->GridActionHandler->UpdateAction(&paste, target->Grid1->View());
-    EXPECT_TRUE(paste.isEnabled());
+    // The action also follows the focus between the updates asked for here: the grid asked about
+    // has it.
+    const auto pasteEnabledIn = [&](TfrmObjektRedigering* AForm) {
+        QTreeView* view = AForm->Grid1->View();
+        view->activateWindow();
+        view->setFocus();
+        EXPECT_TRUE(WaitUntil([view] { return QApplication::focusWidget() == view; }));
+        AForm->GridActionHandler->UpdateAction(&paste, view);
+        return paste.isEnabled();
+    };
+    EXPECT_FALSE(pasteEnabledIn(plain));
+    EXPECT_TRUE(pasteEnabledIn(target));
 
     // Cut: after the confirmation the marked rows leave the list (and are on the clipboard).
     Mark(source, {QStringLiteral("30")});
