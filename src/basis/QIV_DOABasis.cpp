@@ -24,6 +24,25 @@ QString quoteLiteral(const QString& s)
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
+// A statement on the GUI thread that has run past its session's time limit: the user decides
+// whether to wait on or to stop it. Nobody to ask (no interaction installed): it waits on.
+bool AskAboutLongStatement(TOracleSession*, int AWaitedMs)
+{
+    if (!QivInstalledInteraction())
+        return false;
+    TQivMessageRequest question;
+    question.Form = mfButtons;
+    question.Type = mtWarning;
+    question.Caption = QivLongStatementCaption;
+    question.Text = QivLongStatementText.arg(qMax(1, AWaitedMs / 1000));
+    question.Buttons = {QivLongStatementWaitButton, QivLongStatementStopButton};
+    question.DefaultIndex = 0;
+    question.CancelIndex = 0;
+    return QivInteraction().ShowMessage(question).Index == 1;
+}
+
+const bool gLongStatementQuestionInstalled = (TOracleSession::SetLongStatementQuestion(AskAboutLongStatement), true);
+
 } // namespace
 
 // --- TQivOracleQueryHolder --------------------------------------------------------------------
@@ -434,6 +453,7 @@ void QivCloneSession(TOracleSession* ASessionToClone, TOracleSession* ANewSessio
     ANewSession->SetCursor(ASessionToClone->Cursor());
     ANewSession->SetThreadSafe(ASessionToClone->ThreadSafe());
     ANewSession->SetBytesPerCharacter(ASessionToClone->BytesPerCharacter());
+    ANewSession->SetStatementTimeLimit(ASessionToClone->StatementTimeLimit());
     ANewSession->SetConnected(ASessionToClone->Connected());
 
     while (ASessionToClone->Connected() && !ANewSession->Connected()) {

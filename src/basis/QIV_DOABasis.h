@@ -16,6 +16,14 @@
 
 class QWidget;
 
+// The question about a statement on the GUI thread that has run past its session's time limit
+// (TOracleSession::StatementTimeLimit); the text takes the seconds waited.
+inline const QString QivLongStatementCaption = QStringLiteral("Databasen svarer ikke");
+inline const QString QivLongStatementText =
+    QStringLiteral("Databasen har ikke svart på %1 sekunder. Vil du vente videre, eller stoppe operasjonen?");
+inline const QString QivLongStatementWaitButton = QStringLiteral("&Vent");
+inline const QString QivLongStatementStopButton = QStringLiteral("&Stopp");
+
 class IQivOracleDOADBServices : public virtual IQivOracleDBServices {
 public:
     QIV_INTERFACE("{1D55C872-2BC9-11D6-88E8-00500440EA8A}")

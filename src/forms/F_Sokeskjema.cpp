@@ -691,6 +691,7 @@ void TfrmObjektRedigering::RunSearch(const std::function<QString()>& ABuildSQL, 
         SetGridKeyField();
         const QString sql = ABuildSQL();
         fLastSQL = sql;
+        OracleDataSet1->ReadOnlySQL = fQuery->ReadsListSQL();
         DebugWindow()->Print(QStringLiteral("SQL:"));
         DebugWindow()->Print(sql);
         fControlDisabler = std::make_shared<TQIVControlDisabler>(this, btnStopp);
@@ -862,8 +863,16 @@ QString TfrmObjektRedigering::ResultIDsSQL()
 int TfrmObjektRedigering::CountDistinctObjects()
 {
     RefuseWhileSearching();
-    const QString sql = QivCountDistinctSQL(ResultIDsSQL());
-    const int count = fDBServices->SelectInteger(sql, -1);
+    // The ids of a list form are the list's SQL, which runs read-only.
+    TOracleQuery query;
+    fDBServices->AssignConnectionTo(&query);
+    query.ReadOnlySQL = true;
+    query.SetSQL(QivCountDistinctSQL(ResultIDsSQL()));
+    {
+        IQivWait wait = QivWaitManager()->Wait();
+        query.Execute();
+    }
+    const int count = query.Eof() || query.FieldIsNull(0) ? -1 : int(query.FieldAsInteger(0));
     QivTell(QivCountDistinctText + QString::number(count));
     return count;
 }

@@ -30,6 +30,7 @@ class QLabel;
 class QMenu;
 class QTabWidget;
 class QTimer;
+class TQivTaskWindow;
 class TQivSizeMoveWatcher;
 class QToolButton;
 class QTreeWidget;
@@ -190,7 +191,9 @@ public:
     // let through) as new rows, without a new search.
     void AddToListAndShow(const QStringList& AIDs);
     // Saves into a saved list: a query list gets the form's query, a pick list the marked rows.
-    void SaveInList(const QivRef<IQivDBList>& AList);
+    // The save waits for the server off the GUI thread, in the progress-and-stop window answered
+    // (none for a list its SQL defines, which is left alone).
+    TQivTaskWindow* SaveInList(const QivRef<IQivDBList>& AList);
 
     // Dragging marked rows out of the grid, and objects dropped on it. A drop answers at the
     // given screen point when operations are to be chosen from a menu.

@@ -13,6 +13,7 @@
 #include "forms/QIV_ExpressGrid.h"
 #include "forms/QIV_MetaData_ExpressGrid.h"
 #include "forms/U_SokeskjemaLister.h"
+#include "meta/QIV_DBListSave.h"
 #include "meta/QIV_MetaController.h"
 #include "meta/QIV_MetaData_FieldLayout.h"
 #include "platform/common/QivException.h"
@@ -481,6 +482,7 @@ void TfrmObjektRedigering::AddToListAndShow(const QStringList& AIDs)
     DebugWindow()->Print(sql);
     TOracleQuery query;
     fDBServices->AssignConnectionTo(&query);
+    query.ReadOnlySQL = fQuery->ReadsListSQL();
     query.SetSQL(sql);
     query.Execute();
 
@@ -535,7 +537,7 @@ void TfrmObjektRedigering::AddToListAndShow(const QStringList& AIDs)
     }
 }
 
-void TfrmObjektRedigering::SaveInList(const QivRef<IQivDBList>& AList)
+TQivTaskWindow* TfrmObjektRedigering::SaveInList(const QivRef<IQivDBList>& AList)
 {
     QIV_ASSERT(AList != nullptr);
     switch (AList->GetListType()) {
@@ -544,16 +546,11 @@ void TfrmObjektRedigering::SaveInList(const QivRef<IQivDBList>& AList)
         // The query as the form shows it now: its result layout and its search values.
         TransferLayoutInGUITreeToInternalLayout();
         fQuery->StandardSQL(SearchOptions());
-        AList->SetQuery(fQuery->Builder()->GetXML());
-        break;
+        return QivStartListSave(AList->GetName(), AList->SaveQuery(fQuery->Builder()->GetXML()));
     }
-    case ltPickList: {
-        const QStringList ids = MarkedIDs();
-        QStringList added;
-        AList->Add(AList->GetTableId(), ids, added);
-        break;
-    }
-    default: break; // a list its SQL defines is left alone
+    case ltPickList:
+        return QivStartListSave(AList->GetName(), AList->SaveObjects(AList->GetTableId(), MarkedIDs()));
+    default: return nullptr; // a list its SQL defines is left alone
     }
 }
 

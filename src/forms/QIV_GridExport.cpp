@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStorageInfo>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 #include <xlsxwriter.h>
@@ -19,9 +21,21 @@ namespace {
 constexpr int kImageHeight = 60;
 // The most characters a spreadsheet cell holds.
 constexpr int kMaxCellText = 32767;
+// A disk with less than this left for the user counts as full once a write to it has failed.
+constexpr qint64 kFullDiskMargin = 64 * 1024;
+
+// A write that failed for want of space: the system said so right after it, or the disk has next
+// to nothing left (the error itself may be lost on the way through a library).
+bool diskFull(const QString& AFile, int AError)
+{
+    if (AError == ENOSPC || AError == EDQUOT)
+        return true;
+    const QStorageInfo disk(QFileInfo(AFile).absolutePath());
+    return disk.isValid() && disk.bytesAvailable() < kFullDiskMargin;
+}
 
 // A file under a temporary name beside the chosen one; it takes the chosen name at Commit and
-// is removed otherwise.
+// is removed otherwise. Its failures name the chosen file, which is the one the user knows.
 class TPendingFile {
 public:
     explicit TPendingFile(const QString& AFileName) : fTarget(AFileName)
@@ -30,9 +44,24 @@ public:
         QTemporaryFile t(info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
         t.setAutoRemove(false);
         if (!t.open())
-            throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(AFileName, t.errorString()));
+            Failed(errno, t.errorString());
         fTemp = t.fileName();
         t.close();
+    }
+    QString Target() const { return fTarget; }
+    // Raises the failure of a write: the disk is full, or the reason given (AError: errno as it
+    // stood right after the failing call).
+    [[noreturn]] void Failed(int AError, const QString& AReason) const
+    {
+        ThrowIfDiskFull(AError);
+        throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(fTarget, AReason));
+    }
+    void ThrowIfDiskFull(int AError) const
+    {
+        if (diskFull(fTemp.isEmpty() ? fTarget : fTemp, AError))
+            throw Exception(QStringLiteral("Disken er full, så filen %1 kunne ikke skrives. Gjør plass på disken, "
+                                           "eller lagre filen et annet sted.")
+                                .arg(fTarget));
     }
     ~TPendingFile()
     {
@@ -113,18 +142,20 @@ QByteArray exportPicture(const QByteArray& ABytes, QSize* ASize)
 
 // --- HTML ---------------------------------------------------------------------------------------
 
-void writeHtml(TQivExportSource& ASource, const QString& AFile, TRowCounter& ACounter)
+void writeHtml(TQivExportSource& ASource, const TPendingFile& AFile, TRowCounter& ACounter)
 {
-    QFile f(AFile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(AFile, f.errorString()));
+    // Written straight through, so that a failure shows at the write that failed.
+    QFile f(AFile.TempName());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        AFile.Failed(errno, f.errorString());
     QByteArray buf;
     buf.reserve(1 << 16);
     auto flush = [&](bool always) {
         if (!always && buf.size() < (1 << 16))
             return;
+        errno = 0;
         if (f.write(buf) != buf.size())
-            throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(AFile, f.errorString()));
+            AFile.Failed(errno, f.errorString());
         buf.clear();
     };
     const QVector<TQivExportColumn> columns = ASource.Columns();
@@ -176,8 +207,9 @@ void writeHtml(TQivExportSource& ASource, const QString& AFile, TRowCounter& ACo
     }
     buf += "</tbody>\n</table>\n</body>\n</html>\n";
     flush(true);
+    errno = 0;
     if (!f.flush())
-        throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(AFile, f.errorString()));
+        AFile.Failed(errno, f.errorString());
     f.close();
 }
 
@@ -185,15 +217,20 @@ void writeHtml(TQivExportSource& ASource, const QString& AFile, TRowCounter& ACo
 
 class TWorkbook {
 public:
-    explicit TWorkbook(const QString& AFile)
+    explicit TWorkbook(const TPendingFile& AFile) : fFile(AFile)
     {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         options.use_zip64 = LXW_TRUE;
-        fName = QFile::encodeName(AFile);
+        // The rows wait in files of the library's own beside the chosen file, not in the
+        // system's temporary folder: the export then needs room on one disk only, the user's.
+        fTempDir = QFile::encodeName(QFileInfo(AFile.TempName()).absolutePath());
+        options.tmpdir = fTempDir.data();
+        fName = QFile::encodeName(AFile.TempName());
+        errno = 0;
         fBook = workbook_new_opt(fName.constData(), &options);
         if (!fBook)
-            throw Exception(QStringLiteral("Kan ikke lage regnearket %1").arg(AFile));
+            AFile.Failed(errno, QStringLiteral("regnearket kan ikke lages"));
     }
     ~TWorkbook()
     {
@@ -201,28 +238,35 @@ public:
             workbook_close(fBook); // an export that failed: the temporary file goes anyway
     }
     lxw_workbook* get() const { return fBook; }
-    void Close(const QString& AFile)
+    // Raises a failure of the library (a full disk shows first where the library keeps its files).
+    void Check(lxw_error AError) const
     {
+        if (AError == LXW_NO_ERROR || AError == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
+            return;
+        fFile.ThrowIfDiskFull(errno);
+        throw Exception(QStringLiteral("Feil under skriving av regnearket %1: %2")
+                            .arg(fFile.Target(), QString::fromUtf8(lxw_strerror(AError))));
+    }
+    void Close()
+    {
+        errno = 0;
         lxw_error err = workbook_close(fBook);
+        const int error = errno;
         fBook = nullptr;
         if (err != LXW_NO_ERROR)
-            throw Exception(QStringLiteral("Kan ikke skrive regnearket %1: %2").arg(AFile, QString::fromUtf8(lxw_strerror(err))));
+            fFile.Failed(error, QString::fromUtf8(lxw_strerror(err)));
     }
 
 private:
-    QByteArray fName;
+    const TPendingFile& fFile;
+    QByteArray fName, fTempDir;
     lxw_workbook* fBook = nullptr;
 };
 
-void check(lxw_error AError)
-{
-    if (AError != LXW_NO_ERROR && AError != LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
-        throw Exception(QStringLiteral("Feil under skriving av regnearket: %1").arg(QString::fromUtf8(lxw_strerror(AError))));
-}
-
-void writeXlsx(TQivExportSource& ASource, const QString& AFile, TRowCounter& ACounter)
+void writeXlsx(TQivExportSource& ASource, const TPendingFile& AFile, TRowCounter& ACounter)
 {
     TWorkbook book(AFile);
+    const auto check = [&book](lxw_error AError) { book.Check(AError); };
     lxw_worksheet* sheet = workbook_add_worksheet(book.get(), "Eksport");
     lxw_format* header = workbook_add_format(book.get());
     format_set_bold(header);
@@ -316,7 +360,7 @@ void writeXlsx(TQivExportSource& ASource, const QString& AFile, TRowCounter& ACo
         ++r;
         ACounter.Row();
     }
-    book.Close(AFile);
+    book.Close();
 }
 
 // --- Sources ------------------------------------------------------------------------------------
@@ -506,9 +550,9 @@ void QivExportRows(TQivExportSource& ASource, TQivExportFormat AFormat, const QS
     counter.Start();
     TPendingFile file(AFileName);
     if (AFormat == efHTML)
-        writeHtml(ASource, file.TempName(), counter);
+        writeHtml(ASource, file, counter);
     else
-        writeXlsx(ASource, file.TempName(), counter);
+        writeXlsx(ASource, file, counter);
     counter.End();
     file.Commit();
 }

@@ -66,6 +66,7 @@ void TQivReferanseTabell::Open()
     TL1DebugSection section(QStringLiteral("TfrmReferanseTabellRedigering.InternVisDegMed"));
     TQivMetaData_Table* table = MustGetTable();
     QivEnableRolesForMetaTable(fDBServices, table);
+    fDataSet->ReadOnlySQL = false;
     ReadRows(QStringLiteral("Select ROWID, ") + TableSQLName() + QStringLiteral(".* FROM ") + TableSQLName());
 
     if (TQivMetaData_Field* key = table->FindSinglePrimaryKeyField()) {
@@ -128,6 +129,7 @@ void TQivReferanseTabell::Search(const QivRef<IQivQueryInspector>& AInspector)
         fQueryBuilder->SetState(qsCustomizingQuery);
     fLastSQL = fQueryBuilder->GetSQL();
     DebugWindow()->Print(QStringLiteral("SQL: ") + fLastSQL);
+    fDataSet->ReadOnlySQL = QivQueryReadsListSQL(fQueryBuilder);
     ReadRows(fLastSQL);
 }
 

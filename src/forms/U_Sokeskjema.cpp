@@ -173,6 +173,11 @@ QString TQivSearchFormQuery::ResultIDsSQL(const QivRef<IQivDBList>& AList, bool 
     return builder->GetSQL();
 }
 
+bool TQivSearchFormQuery::ReadsListSQL() const
+{
+    return QivQueryReadsListSQL(fBuilder);
+}
+
 int TQivSearchFormQuery::PrimaryKeyFieldIndex() const
 {
     TQivMetaData_Field* key = fTable->FindSinglePrimaryKeyField();

@@ -92,6 +92,10 @@ public:
     // current search values match, through a builder of their own.
     QString ResultIDsSQL(const QivRef<IQivDBList>& AList, bool AUseOuterJoins);
 
+    // Whether the SQL the builder makes now holds the SQL of a saved list (a list search, or a
+    // search limited to a list): such SQL is not the program's own, and runs read-only.
+    bool ReadsListSQL() const;
+
     // The dataset field index of the root table's key in the last search's result (the ROWID
     // column is not a dataset field); -1 when the table has no key of one field or the projection
     // lacks it.

@@ -24,6 +24,8 @@ class IL1QueryDataset;
 class IQivDBServices;
 class TOracleDataSet;
 class TOracleField;
+class TOracleSession;
+class TQivTaskContext;
 class QMenu;
 class QWidget;
 
@@ -758,6 +760,18 @@ public:
     virtual QivRef<IQivTableObjectIterator> GetObjectIterator(bool i_allRows) = 0;
 };
 
+// A save into a saved list that may wait for the server (a frozen server, a list another user
+// holds): Work runs off the GUI thread, as a task, on a connection of the save's own with the
+// logon of Session (the list's session, which stays free for the window meanwhile); it commits
+// there, or rolls back what it did when it fails or is stopped. Done, when set, runs on the GUI
+// thread after Work has succeeded: the list takes what was saved. Start it with QivStartListSave
+// (meta/QIV_DBListSave.h).
+struct TQivDBListSave {
+    TOracleSession* Session = nullptr;
+    std::function<void(TOracleSession& ASession, TQivTaskContext& AContext)> Work;
+    std::function<void()> Done;
+};
+
 // A saved list of objects (the saved lists of the shell implement it).
 class IQivDBList : public virtual IInterface {
 public:
@@ -779,6 +793,9 @@ public:
     virtual void RemoveObjects(int i_tableId, const QStringList& i_objectIDs) = 0;
     // Adds the objects and commits; o_addedIDs gets the ids actually added.
     virtual void Add(int i_tableId, const QStringList& i_objectIDs, QStringList& o_addedIDs) = 0;
+    // The save of Add (the ids are checked now), and that of SetQuery, made to run as a task.
+    virtual TQivDBListSave SaveObjects(int i_tableId, const QStringList& i_objectIDs) = 0;
+    virtual TQivDBListSave SaveQuery(const QString& i_query) = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

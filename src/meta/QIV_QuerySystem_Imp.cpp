@@ -960,6 +960,15 @@ QivRef<TQivInSubQueryConstraint> TQivInSubQueryConstraint::ForList(const QivRef<
     return c;
 }
 
+bool TQivInSubQueryConstraint::ReadsListSQL() const
+{
+    if (fListID <= 0)
+        return false;
+    // A pick list's SQL is the program's, in whichever of its spellings.
+    const auto bare = [](const QString& ASQL) { return ASQL.simplified().remove(u' ').toLower(); };
+    return bare(fListSQL) != bare(QivPickListSQL(fListID));
+}
+
 QString QivInvalidObjectIDText(const QString& i_id)
 {
     const QString shown = i_id.size() > 40 ? i_id.left(40) + QStringLiteral("...") : i_id;
@@ -1409,6 +1418,15 @@ QString QivReadableListSQL(const QivRef<IQIVMetaData>& i_metaData, int i_listID)
                                         .arg(i_listID));
     }
     return sql;
+}
+
+bool QivQueryReadsListSQL(const QivRef<IQivQueryBuilder>& i_builder)
+{
+    const QivRef<IQivQueryConstraints> constraints = i_builder ? i_builder->GetQueryConstraints() : nullptr;
+    for (int i = 0; constraints && i < constraints->Count(); ++i)
+        if (auto list = std::dynamic_pointer_cast<TQivInSubQueryConstraint>(constraints->GetItem(i)); list && list->ReadsListSQL())
+            return true;
+    return false;
 }
 
 QivRef<IQivQueryConstraint> TQivInSubQueryConstraintReader::CreateConstraint(const QivRef<IQivTableNode>& i_node,

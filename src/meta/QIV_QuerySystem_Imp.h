@@ -296,6 +296,8 @@ public:
     QString GetSQLConstraint() const override;
     QString GetTypeName() const override { return QStringLiteral("InSubQuery"); }
     int ListID() const { return fListID; }
+    // A list's SQL that is not the program's own: any but a pick list's.
+    bool ReadsListSQL() const;
 
 private:
     int fListID = 0;
@@ -320,6 +322,9 @@ public:
 QString QivReadableListSQL(const QivRef<IQIVMetaData>& i_metaData, int i_listID);
 // The subquery of a pick list's objects, as the program writes it.
 QString QivPickListSQL(int i_listID);
+// Whether the SQL the builder makes holds the SQL of a saved list that is not the program's own
+// (a constraint to any list but a pick list): such SQL runs read-only.
+bool QivQueryReadsListSQL(const QivRef<IQivQueryBuilder>& i_builder);
 
 class TQivQueryConstraints : public TInterfacedObject, public IQivQueryConstraints {
 public:

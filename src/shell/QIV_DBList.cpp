@@ -2,8 +2,10 @@
 
 #include "basis/QIV_Basis.h"
 #include "basis/QIV_ImageList.h"
+#include "meta/QIV_DBListSave.h"
 #include "meta/QIV_MetaController.h"
 #include "meta/QIV_QuerySystem.h"
+#include "platform/common/QivTask.h"
 #include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
@@ -95,6 +97,15 @@ int QivStrictId(const QString& AText)
     return id;
 }
 
+QList<int> QivStrictIds(const QStringList& ATexts)
+{
+    QList<int> ids;
+    ids.reserve(ATexts.size());
+    for (const QString& text : ATexts)
+        ids << QivStrictId(text);
+    return ids;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The package
 
@@ -164,6 +175,66 @@ QVariant TQivListPackage::CallFunction(const QString& AFunction, int AnId, TOrac
 }
 
 // ---------------------------------------------------------------------------------------------
+// Saving into a list
+
+namespace {
+
+// Objects go into a list this many at a time when the save reports its progress.
+constexpr int kInsertPiece = 500;
+
+} // namespace
+
+QStringList QivListInsertObjects(TOracleSession* ASession, int AListId, int ATableId, const QList<int>& AIDs,
+                                 TQivTaskContext* AContext)
+{
+    QIV_ASSERT(ASession != nullptr);
+    QStringList added;
+    QivRollbackOnError(ASession, [&] {
+        TOracleQuery q;
+        q.SetSession(ASession);
+        q.SetSQL(QStringLiteral("begin lister__pakke.liste_sett_inn (:p_listId, :p_tableId, :p_addIDs, :p_addedIDs); end;"));
+        for (const char* v : {"p_listId", "p_tableId", "p_addIDs", "p_addedIDs"})
+            q.DeclareVariable(QLatin1String(v), otInteger);
+        q.SetVariable(QStringLiteral("p_listId"), AListId);
+        q.SetVariable(QStringLiteral("p_tableId"), ATableId);
+        // In one piece unless the progress is told.
+        const qsizetype piece = AContext ? kInsertPiece : qMax<qsizetype>(1, AIDs.size());
+        qsizetype from = 0;
+        do {
+            if (AContext)
+                AContext->ThrowIfCanceled();
+            const qsizetype to = qMin(AIDs.size(), from + piece);
+            QVariantList ids;
+            for (qsizetype i = from; i < to; ++i)
+                ids << QVariant(AIDs[i]);
+            q.DimPLSQLTable(QStringLiteral("p_addIDs"), int(ids.size()));
+            q.DimPLSQLTable(QStringLiteral("p_addedIDs"), int(ids.size()));
+            q.SetVariable(QStringLiteral("p_addIDs"), ids);
+            q.Execute();
+            for (const QVariant& id : q.GetVariable(QStringLiteral("p_addedIDs")).toList())
+                added << QString::number(TOracleQuery::VariantToInteger(id));
+            if (AContext)
+                AContext->Progress(AIDs.isEmpty() ? 100.0 : 100.0 * double(to) / double(AIDs.size()),
+                                   QivListSaveProgress.arg(to).arg(AIDs.size()));
+            from = to;
+        } while (from < AIDs.size());
+        if (AContext)
+            AContext->ThrowIfCanceled();
+        ASession->Commit();
+    });
+    return added;
+}
+
+void QivListStoreQuery(TOracleSession* ASession, int AListId, const QString& AQuery)
+{
+    QIV_ASSERT(ASession != nullptr);
+    QivRollbackOnError(ASession, [&] {
+        TQivListPackage(ASession).Call(QStringLiteral("liste_sporring"), {QivIntArg(AListId), QivTextArg(AQuery)});
+        ASession->Commit();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
 // The iterator
 
 TQivDBListObjectIterator::TQivDBListObjectIterator(const QivRef<IQivDBList>& AList, const QivRef<IQIVMetaData>& AMetaData,
@@ -178,6 +249,8 @@ TQivDBListObjectIterator::TQivDBListObjectIterator(const QivRef<IQivDBList>& ALi
         FQuery->DeclareVariable(QStringLiteral("liste_id"), otInteger);
         FQuery->SetVariable(QStringLiteral("liste_id"), AList->GetListId());
     } else {
+        // The list's own SQL (or its stored query) is not the program's: it runs read-only.
+        FQuery->ReadOnlySQL = true;
         FQuery->SetSQL(AList->GetObjectIDsSQLQuery());
     }
     FQuery->Execute();
@@ -620,33 +693,34 @@ void TQivDBList::Add(int ATableId, const QStringList& AddIDs, QStringList& Added
 
 void TQivDBList::AddObjects(int ATableId, const QStringList& AddIDs, QStringList* AddedIDs)
 {
-    QVariantList ids;
-    for (const QString& text : AddIDs)
-        ids << QVariant((QivStrictId(text)));
-    FQuery->Clear();
-    for (const char* v : {"p_listId", "p_tableId", "p_addIDs", "p_addedIDs"})
-        FQuery->DeclareVariable(QLatin1String(v), otInteger);
-    FQuery->DimPLSQLTable(QStringLiteral("p_addIDs"), int(ids.size()));
-    FQuery->DimPLSQLTable(QStringLiteral("p_addedIDs"), int(ids.size()));
-    FQuery->SetSQL(QStringLiteral("begin lister__pakke.liste_sett_inn (:p_listId, :p_tableId, :p_addIDs, :p_addedIDs); end;"));
-    FQuery->SetVariable(QStringLiteral("p_listId"), FListId);
-    FQuery->SetVariable(QStringLiteral("p_tableId"), ATableId);
-    FQuery->SetVariable(QStringLiteral("p_addIDs"), ids);
-    QVariantList added;
-    try {
-        FQuery->Execute();
-        added = FQuery->GetVariable(QStringLiteral("p_addedIDs")).toList();
-        FSession->Commit();
-    } catch (...) {
-        // Nothing of a failed addition stays in the session to be committed by someone else.
-        FQuery->DeleteVariables();
-        FSession->Rollback();
-        throw;
-    }
-    FQuery->DeleteVariables();
+    const QStringList added = QivListInsertObjects(FSession, FListId, ATableId, QivStrictIds(AddIDs));
     if (AddedIDs)
-        for (const QVariant& id : added)
-            AddedIDs->append(QString::number(TOracleQuery::VariantToInteger(id)));
+        *AddedIDs << added;
+}
+
+TQivDBListSave TQivDBList::SaveObjects(int ATableId, const QStringList& AddIDs)
+{
+    const QList<int> ids = QivStrictIds(AddIDs);
+    const int listId = FListId;
+    return {FSession,
+            [listId, ATableId, ids](TOracleSession& ASession, TQivTaskContext& AContext) {
+                QivListInsertObjects(&ASession, listId, ATableId, ids, &AContext);
+            },
+            {}};
+}
+
+TQivDBListSave TQivDBList::SaveQuery(const QString& AQuery)
+{
+    const int listId = FListId;
+    const std::weak_ptr<TQivDBList> self = SelfRef<TQivDBList>();
+    return {FSession,
+            [listId, AQuery](TOracleSession& ASession, TQivTaskContext&) { QivListStoreQuery(&ASession, listId, AQuery); },
+            [self, AQuery] {
+                if (const auto list = self.lock()) {
+                    list->FQueryText = AQuery;
+                    list->FListType = QivListTypeOfQuery(AQuery);
+                }
+            }};
 }
 
 void TQivDBList::RemoveObjects(int ATableId, const QStringList& AnObjectIDs)

@@ -11,6 +11,7 @@
 #include "meta/QIV_MetaController.h"
 #include "meta/QIV_MetaData.h"
 #include "meta/QIV_Package_MetaData_Pakke.h"
+#include "platform/oracle/OracleSession.h"
 #include "platform/oracle/OracleTypes.h"
 
 #include <QList>
@@ -22,6 +23,7 @@
 #include <memory>
 
 class TOracleSession;
+class TQivTaskContext;
 class TOracleQuery;
 
 class TQivDBList;
@@ -71,6 +73,8 @@ bool QivParseIdList(const QString& AText, QList<int>& AIds);
 // An object id given as text, converted strictly; anything else raises
 // "«text» er ikkje eit gyldig heiltal".
 int QivStrictId(const QString& AText);
+// Each of the ids, as QivStrictId converts it (the first that is no id raises).
+QList<int> QivStrictIds(const QStringList& ATexts);
 
 // ---------------------------------------------------------------------------------------------
 // The package
@@ -109,6 +113,35 @@ public:
 private:
     QString Bind(const QVector<TQivListArg>& AArguments, int AFirst);
 };
+
+// Runs a change on the list session, which is rolled back when the change fails, so that nothing
+// half done is committed by the next one; the change's own error is raised.
+template <class F>
+void QivRollbackOnError(TOracleSession* ASession, F&& AChange)
+{
+    try {
+        AChange();
+    } catch (...) {
+        if (ASession) {
+            try {
+                ASession->Rollback();
+            } catch (const std::exception&) {
+                // the connection is gone, and the transaction with it
+            }
+        }
+        throw;
+    }
+}
+
+// The saves every kind of list object makes, each the user's whole change on the session given:
+// committed, or rolled back when it fails or is stopped, so that the list stays as it was.
+// Adds the objects to the pick list (liste_sett_inn) and answers the ids the list took (those not
+// in it already), in the order given. With a task context the objects go in pieces, reporting
+// progress and stopping between them.
+QStringList QivListInsertObjects(TOracleSession* ASession, int AListId, int ATableId, const QList<int>& AIDs,
+                                 TQivTaskContext* AContext = nullptr);
+// Stores the list's query (liste_sporring).
+void QivListStoreQuery(TOracleSession* ASession, int AListId, const QString& AQuery);
 
 // ---------------------------------------------------------------------------------------------
 // The iterator
@@ -328,6 +361,8 @@ public:
     void RemoveObjects(int ATableId, const QStringList& AnObjectIDs) override;
     // Adds the objects and commits; an error rolls the list session back and is raised.
     void Add(int ATableId, const QStringList& AddIDs, QStringList& AddedIDs) override;
+    TQivDBListSave SaveObjects(int ATableId, const QStringList& AddIDs) override;
+    TQivDBListSave SaveQuery(const QString& AQuery) override;
 
     // IQivDBListInternal
     void SetInitializing(bool AValue) override { FInitializing = AValue; }

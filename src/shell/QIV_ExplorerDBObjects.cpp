@@ -29,20 +29,6 @@ TQivMetaData_Table* TableOf(TQIV_MetaController* AController, int ATableId)
     return AController->MetaData()->FindTableByID(ATableId);
 }
 
-// The list session of a node's tree, rolled back when a change fails, so that nothing half done
-// is committed by the next one.
-template <class F>
-void RollbackOnError(TOracleSession* ASession, F&& AChange)
-{
-    try {
-        AChange();
-    } catch (...) {
-        if (ASession)
-            ASession->Rollback();
-        throw;
-    }
-}
-
 // The columns of a select, looked up once by name and then read by position.
 class TColumns {
 public:
@@ -127,6 +113,32 @@ void TQivDBSelectionObjectImp::RemoveObjects(int ATableId, const QStringList& An
 void TQivDBSelectionObjectImp::Add(int ATableId, const QStringList& AddIDs, QStringList& AddedIDs)
 {
     Node()->Add(ATableId, AddIDs, &AddedIDs);
+}
+
+TQivDBListSave TQivDBSelectionObjectImp::SaveObjects(int ATableId, const QStringList& AddIDs)
+{
+    TQivDBSelectionObject* node = Node();
+    const QList<int> ids = QivStrictIds(AddIDs);
+    const int listId = node->ListId();
+    return {node->OracleSession(),
+            [listId, ATableId, ids](TOracleSession& ASession, TQivTaskContext& AContext) {
+                QivListInsertObjects(&ASession, listId, ATableId, ids, &AContext);
+            },
+            {}};
+}
+
+TQivDBListSave TQivDBSelectionObjectImp::SaveQuery(const QString& AQuery)
+{
+    TQivDBSelectionObject* node = Node();
+    const int listId = node->ListId();
+    // The node takes the query when it is still there.
+    const QivRef<IQivDirectoryContentObject> handle = node->InterfacedContentObject();
+    return {node->OracleSession(),
+            [listId, AQuery](TOracleSession& ASession, TQivTaskContext&) { QivListStoreQuery(&ASession, listId, AQuery); },
+            [handle, AQuery] {
+                if (auto* list = dynamic_cast<TQivDBSelectionObject*>(QivLiveObject(handle)))
+                    list->QueryStored(AQuery);
+            }};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -267,6 +279,12 @@ void TQivDBSelectionObject::SetQuery(const QString& AValue)
     FListType = QivListTypeOfQuery(AValue);
 }
 
+void TQivDBSelectionObject::QueryStored(const QString& AValue)
+{
+    FQueryText = AValue;
+    FListType = QivListTypeOfQuery(AValue);
+}
+
 void TQivDBSelectionObject::SetUserData(const QString& AValue)
 {
     if (!FLoading)
@@ -325,36 +343,9 @@ void TQivDBSelectionObject::Add(int ATableId, const QStringList& AddIDs, QString
 {
     TOracleSession* session = OracleSession();
     QIV_ASSERT_MSG(session != nullptr, "Unable to get Session");
-    QVariantList ids;
-    for (const QString& text : AddIDs)
-        ids << QVariant(QivStrictId(text));
-    if (!FDBQuery)
-        FDBQuery = std::make_unique<TOracleQuery>();
-    TOracleQuery* q = FDBQuery.get();
-    q->SetSession(session);
-    q->Clear();
-    QVariantList added;
-    try {
-        for (const char* v : {"p_listId", "p_tableId", "p_addIDs", "p_addedIDs"})
-            q->DeclareVariable(QLatin1String(v), otInteger);
-        q->DimPLSQLTable(QStringLiteral("p_addIDs"), int(ids.size()));
-        q->DimPLSQLTable(QStringLiteral("p_addedIDs"), int(ids.size()));
-        q->SetSQL(QStringLiteral("begin lister__pakke.liste_sett_inn (:p_listId, :p_tableId, :p_addIDs, :p_addedIDs); end;"));
-        q->SetVariable(QStringLiteral("p_listId"), FListId);
-        q->SetVariable(QStringLiteral("p_tableId"), ATableId);
-        q->SetVariable(QStringLiteral("p_addIDs"), ids);
-        q->Execute();
-        added = q->GetVariable(QStringLiteral("p_addedIDs")).toList();
-        session->Commit();
-    } catch (...) {
-        q->DeleteVariables();
-        session->Rollback();
-        throw;
-    }
-    q->DeleteVariables();
+    const QStringList added = QivListInsertObjects(session, FListId, ATableId, QivStrictIds(AddIDs));
     if (AddedIDs)
-        for (const QVariant& id : added)
-            AddedIDs->append(QString::number(TOracleQuery::VariantToInteger(id)));
+        *AddedIDs << added;
 }
 
 void TQivDBSelectionObject::RemoveObjects(int ATableId, const QStringList& AnObjectIDs)
@@ -362,7 +353,7 @@ void TQivDBSelectionObject::RemoveObjects(int ATableId, const QStringList& AnObj
     if (AnObjectIDs.isEmpty())
         return;
     TQivListPackage* package = Package();
-    RollbackOnError(OracleSession(), [&] {
+    QivRollbackOnError(OracleSession(), [&] {
         for (const QString& id : AnObjectIDs)
             package->Call(QStringLiteral("liste_ta_ut"), {QivIntArg(FListId), QivIntArg(ATableId), QivIntArg(QivStrictId(id))});
     });
@@ -371,7 +362,7 @@ void TQivDBSelectionObject::RemoveObjects(int ATableId, const QStringList& AnObj
 void TQivDBSelectionObject::Touch()
 {
     TOracleSession* session = OracleSession();
-    RollbackOnError(session, [&] {
+    QivRollbackOnError(session, [&] {
         Package()->Call(QStringLiteral("liste_modifisert"), {QivIntArg(FListId)});
         TOracleQuery q;
         q.SetSession(session);
@@ -384,7 +375,6 @@ void TQivDBSelectionObject::Touch()
         // Remembering a list's use is a change of its own.
         session->Commit();
     });
-    FDBQuery.reset();
     FDBPackage.reset();
 }
 
@@ -398,7 +388,7 @@ void TQivDBSelectionObject::Rename(const QString& ANewName)
 {
     // Renaming in place is the user's whole change: it is committed.
     TOracleSession* session = OracleSession();
-    RollbackOnError(session, [&] {
+    QivRollbackOnError(session, [&] {
         SetName(ANewName);
         if (session)
             session->Commit();
@@ -427,7 +417,7 @@ void TQivDBSelectionObject::DoDelete(bool& Allow)
     if (FAskBeforeDelete && !QivAskOkCancel(QStringLiteral("Slett lista '%1'?").arg(FName)))
         return;
     TOracleSession* session = OracleSession();
-    RollbackOnError(session, [&] {
+    QivRollbackOnError(session, [&] {
         Package()->Call(QStringLiteral("liste_slett"), {QivIntArg(FListId)});
         session->Commit();
     });
@@ -543,7 +533,7 @@ bool TQivDBSelectionDirectoryObject::Writeable()
 void TQivDBSelectionDirectoryObject::Stamp(const QString& AProcedure, const TQivListArg& AValue)
 {
     TOracleSession* session = GetOracleSession();
-    RollbackOnError(session, [&] {
+    QivRollbackOnError(session, [&] {
         Package()->Call(AProcedure, {QivIntArg(FDirectoryId), AValue});
         session->Commit();
     });
@@ -811,7 +801,7 @@ int TQivDBSelectionDirectoryObject::AddNewDirectory()
 {
     TOracleSession* session = GetOracleSession();
     int id = 0;
-    RollbackOnError(session, [&] {
+    QivRollbackOnError(session, [&] {
         id = Package()->CallNew(QStringLiteral("katalog_ny"), {QivTextArg(QStringLiteral("Ny katalog")), QivIntArg(FDirectoryId)});
         // The new directory is committed whether or not a node shows it yet.
         session->Commit();
@@ -841,7 +831,7 @@ TQivDBSelectionObject* TQivDBSelectionDirectoryObject::AddNewList(int AListTable
     CountContent();
     TOracleSession* session = GetOracleSession();
     TQivDBSelectionObject* node = nullptr;
-    RollbackOnError(session, [&] {
+    QivRollbackOnError(session, [&] {
         const int id = AListTableId <= 0
                            ? Package()->CallNew(QStringLiteral("liste_ny"), {QivIntArg(FDirectoryId)})
                            : Package()->CallNew(QStringLiteral("liste_ny"), {QivIntArg(FDirectoryId), QivIntArg(AListTableId)});
@@ -862,7 +852,7 @@ TQivDBSelectionObject* TQivDBSelectionDirectoryObject::AddShortcut(const QString
     TOracleSession* session = GetOracleSession();
     TQivDBSelectionObject* node = nullptr;
     try {
-        RollbackOnError(session, [&] {
+        QivRollbackOnError(session, [&] {
             const int id = Package()->CallNew(
                 QStringLiteral("liste_ny"),
                 {QivIntArg(FDirectoryId), QivIdOrNullArg(ATableId), QivTextOrNullArg(AName),
@@ -965,7 +955,7 @@ void TQivDBSelectionDirectoryObject::AppendFromStandardNavigators(bool ALoadAll)
     q.SetSQL(QStringLiteral("select gruppe_id from lister__brukar_gruppe where usr = user order by gruppe_id"));
     for (q.Execute(); !q.Eof(); q.Next())
         groups << q.FieldAsString(0);
-    RollbackOnError(session, [&] {
+    QivRollbackOnError(session, [&] {
         reg.writeAsString(QivNavigatorPrevGroupsKey, groups.join(QLatin1Char(',')));
         session->Commit();
     });
@@ -988,7 +978,7 @@ void TQivDBSelectionDirectoryObject::DoDelete(bool& Allow)
 {
     Allow = false;
     TOracleSession* session = GetOracleSession();
-    RollbackOnError(session, [&] {
+    QivRollbackOnError(session, [&] {
         Package()->Call(QStringLiteral("katalog_slett"), {QivIntArg(FDirectoryId)});
         session->Commit();
     });
@@ -1113,7 +1103,7 @@ void TQivDBSelectionDirectoryObject::DoDropOperation(QObject* Sender, TQivDirect
         CountContent();
         TOracleSession* session = GetOracleSession();
         const QList<TQivDirectoryContentObject*> dropped = nodes->List();
-        RollbackOnError(session, [&] {
+        QivRollbackOnError(session, [&] {
             for (TQivDirectoryContentObject* node : dropped) {
                 if (auto* list = dynamic_cast<TQivDBSelectionObject*>(node))
                     list->SetDirectoryId(FDirectoryId);

@@ -84,6 +84,8 @@ public:
     // Takes the objects out and commits (an error rolls the list session back and is raised).
     void RemoveObjects(int ATableId, const QStringList& AnObjectIDs) override;
     void Add(int ATableId, const QStringList& AddIDs, QStringList& AddedIDs) override;
+    TQivDBListSave SaveObjects(int ATableId, const QStringList& AddIDs) override;
+    TQivDBListSave SaveQuery(const QString& AQuery) override;
 
 private:
     TQivDBSelectionObject* Node();
@@ -106,6 +108,8 @@ public:
     void SetTableId(int AValue);
     QString Query() const { return FQueryText; }
     void SetQuery(const QString& AValue);
+    // Takes a query stored for the list by other means (a save run as a task), without storing it.
+    void QueryStored(const QString& AValue);
     TQivDBListType ListType() const { return FListType; }
     QString Comment() const { return FComment; }
     void SetComment(const QString& AValue);
@@ -186,7 +190,6 @@ private:
     QDateTime FCreated;
     QDateTime FModified;
     std::unique_ptr<TQivListPackage> FDBPackage;
-    std::unique_ptr<TOracleQuery> FDBQuery;
 };
 
 // ---------------------------------------------------------------------------------------------

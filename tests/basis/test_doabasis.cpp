@@ -6,6 +6,7 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -148,6 +149,36 @@ TEST_F(DBServicesTest, SequencesSessionAndSchema)
     EXPECT_EQ(services->GetCurrentSchema(), QStringLiteral("KOLVANE"));
     services->SetCurrentSchema(QStringLiteral("qiv_felles"));
     EXPECT_EQ(services->GetCurrentSchema(), QStringLiteral("QIV_FELLES"));
+}
+
+// A statement on the GUI thread that runs past its session's time limit asks the user, through
+// the interaction service, whether to wait on or stop it: waiting asks again after as long, and
+// stopping breaks the statement as a break does.
+TEST_F(DBServicesTest, ALongStatementOnTheGuiThreadAsksWhetherToWaitOrStop)
+{
+    EXPECT_EQ(session->StatementTimeLimit(), TOracleSession::DefaultStatementTimeLimit);
+    session->SetStatementTimeLimit(300);
+    TScopedFakeInteraction user;
+    user->AnswerButton(QivLongStatementWaitButton);
+    user->AnswerButton(QivLongStatementStopButton);
+    QElapsedTimer t;
+    t.start();
+    try {
+        services->ExecSQL(QStringLiteral("select pg_sleep(60) from dual"), false);
+        ADD_FAILURE() << "the statement was not stopped";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.ErrorCode(), 1013) << e.what();
+    }
+    EXPECT_LT(t.elapsed(), 45000);
+    ASSERT_EQ(user->Messages().size(), 2);
+    for (const TQivMessageRequest& question : user->Messages()) {
+        EXPECT_EQ(question.Caption, QivLongStatementCaption);
+        EXPECT_TRUE(question.Text.startsWith(QStringLiteral("Databasen har ikke svart på "))) << question.Text.toStdString();
+    }
+    // The session goes on; a clone keeps the limit.
+    EXPECT_EQ(services->SelectInteger(QStringLiteral("select 1 from dual"), 0), 1);
+    EXPECT_EQ(Supports<IQivOracleDOADBServices>(services->Clone())->GetSession()->StatementTimeLimit(), 300);
+    EXPECT_EQ(user->Messages().size(), 2);
 }
 
 TEST_F(DBServicesTest, CloneHasSameLogonAndSchemaButOwnTransaction)

@@ -53,6 +53,9 @@ public:
         Calls << QStringLiteral("legg til %1: %2").arg(ATableId).arg(AIDs.join(u','));
         AAdded = AIDs;
     }
+    // Saves made as tasks are the real lists' affair: the tests save into those.
+    TQivDBListSave SaveObjects(int, const QStringList&) override { return {}; }
+    TQivDBListSave SaveQuery(const QString&) override { return {}; }
 
     QStringList Calls;
 

@@ -12,10 +12,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QXmlStreamReader>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 using namespace GridTest;
 
@@ -386,6 +391,33 @@ TEST_F(GridExport, AFailedExportIsShownInTheWindow)
     EXPECT_EQ(user->Messages()[0].Type, mtError);
     EXPECT_TRUE(user->Messages()[0].Text.startsWith(QStringLiteral("Kan ikke skrive filen ") + file));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A disk that fills up during an export: the user hears in Norwegian that the disk is full, of the
+// file they chose (not of the hidden one the export writes first), and nothing is left on it.
+TEST_F(GridExport, AFullDiskIsToldInNorwegianByTheChosenFile)
+{
+    QTemporaryDir disk;
+    ASSERT_TRUE(disk.isValid());
+    // A disk of its own, far too small for the rows.
+    if (::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", 0, "size=32k") != 0)
+        GTEST_SKIP() << "a small disk needs the right to mount one (root): " << std::strerror(errno);
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(disk.path()).constData(), MNT_DETACH); });
+    for (TQivExportFormat format : {efHTML, efXLSX}) {
+        SCOPED_TRACE(int(format));
+        const QString file = QDir(disk.path()).filePath(format == efHTML ? QStringLiteral("eksport.html")
+                                                                          : QStringLiteral("eksport.xlsx"));
+        auto source = QivCreateCursorExportSource(&grid, &session);
+        try {
+            QivExportRows(*source, format, file);
+            ADD_FAILURE() << "the export went through";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Disken er full, så filen %1 kunne ikke skrives. Gjør plass på "
+                                                  "disken, eller lagre filen et annet sted.")
+                                       .arg(file));
+        }
+        EXPECT_TRUE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
 }
 
 // The export reads nothing of the grid once it has started: the search form may close meanwhile,

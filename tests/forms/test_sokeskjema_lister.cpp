@@ -6,6 +6,7 @@
 #include "SearchFormTestSupport.h"
 
 #include "basis/QIV_ExplorerDialogs.h"
+#include "basis/QIV_TaskWindow.h"
 #include "basis/Qiv_Actions.h"
 #include "basis/Qiv_ClipBrd.h"
 #include "forms/F_SearchTreeLayoutEditor.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidgetItemIterator>
 
@@ -461,6 +463,99 @@ TEST_F(SearchFormLists, ARowOperationRunsOnMarkedOrOnAllRows)
     std::sort(ran.begin(), ran.end());
     EXPECT_EQ(ran, (QStringList{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")}));
     EXPECT_EQ(Ids(form).size(), 3);
+}
+
+// A list whose SQL calls a writing function (as a list another user saved may): opening it fails
+// with the Norwegian message and writes nothing, and the form's session has no work pending.
+TEST_F(SearchFormLists, AListWhoseSQLWritesOpensWithAMessageAndChangesNothing)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS kolvane.liste_spor (id integer); GRANT SELECT, INSERT ON kolvane.liste_spor TO PUBLIC;"
+        "DELETE FROM kolvane.liste_spor;"
+        "CREATE OR REPLACE FUNCTION kolvane.liste_skriv(p_id integer) RETURNS integer LANGUAGE plpgsql AS $$"
+        "  BEGIN IF p_id = 150 THEN INSERT INTO kolvane.liste_spor VALUES (p_id); END IF; RETURN p_id; END $$;"
+        "GRANT EXECUTE ON FUNCTION kolvane.liste_skriv(integer) TO PUBLIC;"));
+    const QList<TfrmObjektRedigering*> before = Forms();
+    // The write comes at the 150th object, past the rows a cursor would read first.
+    Controller()->BrowseList(std::make_shared<TTestDBList>(
+        101, ltCustomSQL, QStringLiteral("Skriv"),
+        QStringLiteral("select kolvane.liste_skriv(fotoark_id) from foto_solgran.fotoark where fotoark_id <= 400")));
+    TfrmObjektRedigering* form = nullptr;
+    for (TfrmObjektRedigering* f : Forms())
+        if (!before.contains(f))
+            form = f;
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(WaitForSearch(form));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("SQL-en får bare lese fra databasen, men prøvde å endre data der. "
+                                                      "Ingenting er endret.")))
+        << messages()[0].toStdString();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from kolvane.liste_spor")), QStringLiteral("0"));
+    EXPECT_FALSE(form->OracleDataSet1->Session()->InTransaction());
+
+    // What only reads opens as before, every object of it.
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION kolvane.liste_skriv(p_id integer) RETURNS integer LANGUAGE sql AS $$ SELECT p_id $$;"));
+    form->acExecuteSearch->trigger();
+    ASSERT_TRUE(WaitForSearch(form));
+    EXPECT_EQ(Rows(form), 400);
+    EXPECT_EQ(messages().size(), 1);
+}
+
+// A save into a list that another session holds waits off the GUI thread, in its window, and the
+// user can stop it, which leaves the list as it was; once free, the save goes through. A query
+// list takes the form's query, in the database and in the list object.
+TEST_F(SearchFormLists, AListSaveWaitsInItsWindowAndCanBeStopped)
+{
+    auto list = NewPhotoList({});
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    Search(form);
+    Mark(form, {QStringLiteral("10"), QStringLiteral("20")});
+    const auto saveWaitsForTheLock = [] {
+        return KolvaneTest::AdminSelect(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                                       "current_database() and wait_event_type = 'Lock'")) ==
+               QStringLiteral("1");
+    };
+    {
+        KolvaneTest::TableLock lock(QStringLiteral("lister.listedata"));
+        QPointer<TQivTaskWindow> w = form->SaveInList(list);
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->Running());
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Aktiv - Lagre i liste"));
+        // The GUI thread goes on while the save waits for the list.
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(10);
+        ASSERT_TRUE(WaitUntil([&] { return saveWaitsForTheLock() && ticks >= 5; }));
+        user->AnswerButton(QStringLiteral("&Stopp"));
+        w->StopButtonClick();
+        ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 30000));
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Avbrutt - Lagre i liste"));
+        delete w.data();
+    }
+    EXPECT_TRUE(Members(list->GetListId()).isEmpty());
+
+    QPointer<TQivTaskWindow> w = form->SaveInList(list);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Lagre i liste"));
+    EXPECT_EQ(w->StatusText(), QStringLiteral("2 av 2 objekter lagret"));
+    EXPECT_EQ(Members(list->GetListId()), (QStringList{QStringLiteral("10"), QStringLiteral("20")}));
+    delete w.data();
+
+    auto queryList = NewPhotoList({});
+    queryList->SetQueryText(QStringLiteral("<QUERY>"));
+    w = form->SaveInList(queryList);
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Lagre i liste"));
+    const QString xml = form->Query()->Builder()->GetXML();
+    EXPECT_EQ(KolvaneTest::AdminSelect(
+                  QStringLiteral("select sporring from lister.liste where liste_id = %1").arg(queryList->GetListId())),
+              xml);
+    EXPECT_EQ(queryList->GetQuery(), xml);
+    delete w.data();
+    EXPECT_EQ(user->MessageTexts(), QStringList{QStringLiteral("Dette vil stoppe operasjonen")});
 }
 
 TEST_F(SearchFormLists, MarkedRowsAreExported)

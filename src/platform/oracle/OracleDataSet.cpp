@@ -188,6 +188,7 @@ int TOracleDataSet::VariableIndex(const QString& name) const
 void TOracleDataSet::AssignQuery(const TOracleDataSet& source)
 {
     SetSQL(source.fSQL);
+    ReadOnlySQL = source.ReadOnlySQL;
     fVars.DeleteVariables();
     for (int i = 0; i < source.fVars.VariableCount(); ++i) {
         const QString name = source.fVars.VariableName(i);
@@ -444,6 +445,14 @@ QString TOracleDataSet::WithRowId(const QString& pgText) const
     return text;
 }
 
+TOracleSession::TExecResult TOracleDataSet::Select(const QString& pgText, const QVector<TOracleParam>& params,
+                                                   bool mayWrite)
+{
+    if (ReadOnlySQL)
+        return fSession->ExecuteReadOnly(pgText.toUtf8(), params);
+    return fSession->ExecuteNative(pgText.toUtf8(), params, mayWrite);
+}
+
 QVector<TOracleParam> TOracleDataSet::Params(QStringList& binds, QString& pgText, bool* readOnly)
 {
     TQivBridgeStatement st = TQivSqlBridge::Translate(fSQL);
@@ -479,12 +488,14 @@ void TOracleDataSet::Open()
     fRows.clear();
     fDeleted.clear();
     fNextId = 1;
-    fWindowed = RowWindow > 0 && ReadOnly && !QueryAllRecords && !CachedUpdates;
+    fWindowed = RowWindow > 0 && ReadOnly && !QueryAllRecords && !CachedUpdates && !ReadOnlySQL;
     fWindowStart = 0;
     fFetched = 0;
     fCursorPos = 0;
-    if (QueryAllRecords) {
-        TOracleSession::TExecResult r = fSession->ExecuteNative(pgText.toUtf8(), params, !readOnly);
+    // SQL that may not write is read whole inside its read-only transaction: a cursor left open
+    // would call its functions again at every later fetch, and at the commit that keeps it.
+    if (QueryAllRecords || ReadOnlySQL) {
+        TOracleSession::TExecResult r = Select(pgText, params, !readOnly);
         DescribeFields(r.result.get());
         AppendRows(r.result.get());
         fAllFetched = true;
@@ -944,7 +955,7 @@ void TOracleDataSet::ReadRowByRowId(Row& row)
                       .arg(pgText, names.join(QLatin1Char(',')))
                       .arg(fRowIdColumn)
                       .arg(params.size());
-    TOracleSession::TExecResult r = fSession->ExecuteNative(sql.toUtf8(), params, false);
+    TOracleSession::TExecResult r = Select(sql, params, false);
     pg_result* res = r.result.get();
     if (PQntuples(res) != 1)
         return;

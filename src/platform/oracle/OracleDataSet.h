@@ -81,7 +81,7 @@ public:
     QVariant GetVariable(const QString& name) const;
     int VariableIndex(const QString& name) const;
     // Takes the statement and the variables (declarations and values) of another dataset, so
-    // that this one runs the same query on a cursor of its own.
+    // that this one runs the same query on a cursor of its own (read-only when that one's is).
     void AssignQuery(const TOracleDataSet& source);
 
     // False: rows come in batches as they are asked for; True: all rows at open.
@@ -95,6 +95,10 @@ public:
     int RowWindow = 0;
     bool CachedUpdates = false;
     bool ReadOnly = false;
+    // The query is not the program's own (a saved list's SQL is in it): it runs read-only on the
+    // server, so that nothing it calls may change anything (a write fails with ORA-01456 and
+    // changes nothing). Its rows are then read whole at Open, with no cursor left to read later.
+    bool ReadOnlySQL = false;
     // The table edits are written to, and whether rows are refreshed after they are written.
     QString UpdatingTable;
     bool RefreshAfterPost = true;
@@ -219,6 +223,8 @@ private:
     void OpenDetails();
     QString ResolveUpdatingTable() const;
     QVector<TOracleParam> Params(QStringList& binds, QString& pgText, bool* readOnly = nullptr);
+    // Runs a query over the dataset's query whole (read-only when the SQL is not the program's own).
+    TOracleSession::TExecResult Select(const QString& pgText, const QVector<TOracleParam>& params, bool mayWrite);
     QString WithRowId(const QString& pgText) const;
 
     QPointer<TOracleSession> fSession;

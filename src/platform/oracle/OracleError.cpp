@@ -44,6 +44,7 @@ int EOracleError::CodeFor(const QString& state, const QString& message)
         {"28000", 1017},  // invalid authorisation
         {"3D000", 12514}, // unknown database
         {"25P02", 1013},  // aborted transaction after a cancel
+        {"25006", 1456},  // a write in a read-only transaction
     };
     if (state == QLatin1String("23503")) // foreign key: parent missing, or children still there
         return message.startsWith(QLatin1String("update or delete")) ? 2292 : 2291;

@@ -44,6 +44,8 @@ constexpr int UserNotFound = 1435;
 constexpr int CallInProgress = 24909;
 constexpr int TransactionRolledBack = 2091;
 constexpr int TransactionMustRollBack = 25402;
+// A write where only reading is allowed (a statement run read-only).
+constexpr int ReadOnlyViolation = 1456;
 constexpr int CannotResolveIdentifier = 12154;
 constexpr int NoListener = 12541;
 } // namespace OraCode

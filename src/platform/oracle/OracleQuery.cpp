@@ -572,6 +572,9 @@ void TOracleQuery::Execute()
         }
         params[i] = ObjectOrParam(*v);
     }
+    if (ReadOnlySQL && st.kind != TQivBridgeStatement::Kind::Query)
+        throw EOracleError(OraCode::ReadOnlyViolation,
+                           QStringLiteral("SQL-en får bare lese fra databasen, men er ingen spørring. Ingenting er endret."));
     if (fSession->StatementLog())
         LogStatement(fSQL, st.binds);
     if (block) {
@@ -620,9 +623,12 @@ void TOracleQuery::Execute()
         }
         return;
     }
+    const auto run = [&] {
+        return ReadOnlySQL ? fSession->ExecuteReadOnly(st.text.toUtf8(), params) : fSession->Execute(st, params);
+    };
     TOracleSession::TExecResult r;
     try {
-        r = fSession->Execute(st, params);
+        r = run();
     } catch (const EOracleError& e) {
         // Where the server cannot tell a parameter's type from its use ("select :x from dual",
         // "nvl2(:x, ...)"), say it: the declared type of each variable.
@@ -631,7 +637,7 @@ void TOracleQuery::Execute()
         for (int i = 0; i < params.size(); ++i)
             if (!params[i].typeOid)
                 params[i].typeOid = PgTypeOidFor(FindVariable(st.binds[i])->type);
-        r = fSession->Execute(st, params);
+        r = run();
     }
     fRowsProcessed = r.rowsProcessed;
     if (r.result && PQresultStatus(r.result.get()) == PGRES_TUPLES_OK) {

@@ -47,6 +47,11 @@ public:
     TOracleType VariableType(int index) const;
     int VariableIndex(const QString& name) const;
 
+    // The statement is not the program's own (a saved list's SQL is in it): it must be a query,
+    // and it runs read-only on the server, so that nothing it calls may change anything (a write
+    // fails with ORA-01456 and changes nothing).
+    bool ReadOnlySQL = false;
+
     void Execute();
     void Close();
     // The parameters for the named bind variables (ORA-01008 when one is not declared).

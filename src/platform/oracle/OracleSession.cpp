@@ -11,6 +11,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +22,25 @@
 namespace {
 
 const QByteArray kXidCheck = QByteArrayLiteral("SELECT pg_current_xact_id_if_assigned() IS NOT NULL");
+// Whether a read wrote something (a function it called): the transaction has an id, and a lock
+// that writing takes, on anything but a sequence, explains it. A sequence's draw takes an id now
+// and then without writing anything the transaction could keep or undo; an id that no lock
+// explains at all (taken on purpose, to count as pending work) counts. The locks are read only
+// when there is an id.
+#define QIV_READ_WROTE_LOCKS                                                                                          \
+    "(SELECT coalesce(bool_or(c.relkind IS DISTINCT FROM 'S'), true) FROM pg_locks l LEFT JOIN pg_class c ON "       \
+    "c.oid = l.relation WHERE l.pid = pg_backend_pid() AND l.locktype = 'relation' AND l.mode = 'RowExclusiveLock')"
+const QByteArray kReadWroteCheck = QByteArrayLiteral(
+    "SELECT CASE WHEN pg_current_xact_id_if_assigned() IS NULL THEN false ELSE " QIV_READ_WROTE_LOCKS " END");
+// The same after a read that runs in the implicit transaction of its round trip: it fails that
+// transaction when the read wrote, so that the write is undone with it (a text that is no
+// boolean; computed in the server, so that it fails only then).
+const QByteArray kReadWroteGuard = QByteArrayLiteral(
+    "SELECT CASE WHEN pg_current_xact_id_if_assigned() IS NULL THEN true WHEN " QIV_READ_WROTE_LOCKS
+    " THEN (pg_backend_pid()::text || ' skrev')::boolean ELSE true END");
+#undef QIV_READ_WROTE_LOCKS
+const QByteArray kReadOnlyBegin = QByteArrayLiteral("BEGIN TRANSACTION READ ONLY");
+const QByteArray kReadOnlyPart = QByteArrayLiteral("SET LOCAL transaction_read_only = on");
 const QByteArray kStmtSavepoint = QByteArrayLiteral("SAVEPOINT qiv_stmt");
 const QByteArray kStmtRelease = QByteArrayLiteral("RELEASE SAVEPOINT qiv_stmt");
 const QByteArray kStmtRollback = QByteArrayLiteral("ROLLBACK TO SAVEPOINT qiv_stmt");
@@ -65,6 +85,21 @@ qint64 monotonicMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
                .count() + 1;
+}
+
+// Whether a read may run code and so write through it: it calls a function (a parenthesis is the
+// sign; the views and policies it reads through are the database's own), or it reads a cursor,
+// whose query runs as it is read. A statement that only sets or shows the session's state runs
+// none, whatever it holds. Reads that run no code are asked nothing after them.
+bool mayRunCode(const QByteArray& sql)
+{
+    static const QRegularExpression head(QStringLiteral("^\\s*(listen|unlisten|set|reset|show|close|deallocate|fetch|move)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(QString::fromUtf8(sql.left(32)));
+    if (m.hasMatch())
+        return m.captured(1).compare(QLatin1String("fetch"), Qt::CaseInsensitive) == 0 ||
+               m.captured(1).compare(QLatin1String("move"), Qt::CaseInsensitive) == 0;
+    return sql.contains('(');
 }
 
 // Texts run once are remembered (by hash) this long, so that the second run prepares them.
@@ -170,6 +205,8 @@ namespace {
 std::atomic<quint64> gSessionSerial{0};
 QMutex gNewSessionLogLock;
 std::shared_ptr<TOracleStatementLog> gNewSessionLog;
+QMutex gQuestionLock;
+TOracleSession::TLongStatementQuestion gLongStatementQuestion;
 
 } // namespace
 
@@ -177,6 +214,12 @@ void TOracleSession::SetStatementLogOfNewSessions(std::shared_ptr<TOracleStateme
 {
     QMutexLocker lock(&gNewSessionLogLock);
     gNewSessionLog = std::move(log);
+}
+
+void TOracleSession::SetLongStatementQuestion(TLongStatementQuestion question)
+{
+    QMutexLocker lock(&gQuestionLock);
+    gLongStatementQuestion = std::move(question);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -357,6 +400,7 @@ void TOracleSession::ResetSessionState()
     fBlockFunctions.clear();
     fPrepared.clear();
     fPreparedLru.clear();
+    fOwnPrepared.clear();
     fRanOnce.clear();
     fRanOnceLru.clear();
     fEvicted.clear();
@@ -553,11 +597,40 @@ void TOracleSession::WaitReadable()
             SendCancel();
             sinceCancel.restart();
         }
-        if (gui)
+        if (gui) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            if (fNextQuestionAt != 0 && monotonicMs() >= fNextQuestionAt && fConn)
+                AskAboutLongStatement();
+        }
         if (!fConn)
             return;
     }
+}
+
+void TOracleSession::AskAboutLongStatement()
+{
+    // Not asked again while the question stands (its window runs events meanwhile), nor once a
+    // break is on its way.
+    fNextQuestionAt = 0;
+    if (fBreakPending.load())
+        return;
+    TLongStatementQuestion question;
+    {
+        QMutexLocker lock(&gQuestionLock);
+        question = gLongStatementQuestion;
+    }
+    if (!question)
+        return;
+    bool stop = false;
+    try {
+        stop = question(this, int(monotonicMs() - fCallStarted));
+    } catch (...) {
+        stop = false; // a question that cannot be asked leaves the statement waiting, as before
+    }
+    if (stop)
+        BreakExecution();
+    else if (fStatementTimeLimit > 0)
+        fNextQuestionAt = monotonicMs() + fStatementTimeLimit;
 }
 
 TPgResult TOracleSession::NextResult()
@@ -587,12 +660,20 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
     fAbandoned = false;
     ExecutingGuard guard(fExecuting, fBreakPending, fBreakSince, fAbandonAsked);
     *failedStep = -1;
+    fCallStarted = monotonicMs();
+    fNextQuestionAt = 0;
+    if (fStatementTimeLimit > 0 && onGuiThread()) {
+        QMutexLocker lock(&gQuestionLock);
+        if (gLongStatementQuestion)
+            fNextQuestionAt = fCallStarted + fStatementTimeLimit;
+    }
 
     // What was sent, in order: each step, preceded by its Parse when it is prepared the first time.
     struct Sent {
         int step;
         bool parse;
         QByteArray key, name;
+        bool own = false;
     };
     QVarLengthArray<Sent, 8> sent;
     sent.reserve(steps.size() + 1);
@@ -618,6 +699,24 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
             types[i] = ps[i].typeOid;
         }
         int ok = 0;
+        if (s.own) {
+            QByteArray name = fOwnPrepared.value(s.sql);
+            if (name.isEmpty()) {
+                name = "qivown_" + QByteArray::number(++fPreparedCounter);
+                if (!PQsendPrepare(fConn, name.constData(), s.sql.constData(), 0, nullptr)) {
+                    TPgResult none;
+                    throw ErrorFrom(none);
+                }
+                sent << Sent{si, true, s.sql, name, true};
+            }
+            flushBeforeMain(s);
+            if (!PQsendQueryPrepared(fConn, name.constData(), 0, nullptr, nullptr, nullptr, 0)) {
+                TPgResult none;
+                throw ErrorFrom(none);
+            }
+            sent << Sent{si, false, {}, {}};
+            continue;
+        }
         if (s.prepare) {
             const QByteArray key = PreparedKey(s.sql, ps);
             QByteArray name = PreparedName(key);
@@ -699,12 +798,15 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
             }
         } else if (st == PGRES_PIPELINE_ABORTED) {
             // skipped after an earlier error
+        } else if (c.parse && c.own) {
+            fOwnPrepared.insert(c.key, c.name);
         } else if (c.parse) {
             KeepPrepared(c.key, c.name);
         } else if (steps[i].main) {
             out.rowsProcessed = std::strtoll(PQcmdTuples(r.get()), nullptr, 10);
             out.result = std::move(r);
-        } else if (st == PGRES_TUPLES_OK && steps[i].sql == kXidCheck && PQntuples(r.get()) == 1) {
+        } else if (st == PGRES_TUPLES_OK && (steps[i].sql == kXidCheck || steps[i].sql == kReadWroteCheck) &&
+                   PQntuples(r.get()) == 1) {
             if (PQgetvalue(r.get(), 0, 0)[0] == 't')
                 fInTransaction = true;
         }
@@ -834,17 +936,57 @@ void TOracleSession::ApplySessionSettings(QVector<Step>& steps)
     }
 }
 
+void TOracleSession::ForgetAllPrepared()
+{
+    fPrepared.clear();
+    fPreparedLru.clear();
+    fOwnPrepared.clear();
+}
+
 void TOracleSession::RunInTransaction(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock)
 {
-    static const QVector<TOracleParam> none;
     QMutexLocker lock(&fLock);
+    try {
+        RunInTransactionOnce(mainSteps, mayWrite, out, openBlock);
+    } catch (const EOracleError& e) {
+        // Statements kept prepared that the server no longer has (the user let them go): the call
+        // was undone, and runs once more with them made anew.
+        if (e.SqlState() != QLatin1String("26000") || e.ErrorCode() == OraCode::TransactionRolledBack || !Connected())
+            throw;
+        ForgetAllPrepared();
+        RunInTransactionOnce(mainSteps, mayWrite, out, openBlock);
+    }
+}
+
+void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock)
+{
+    static const QVector<TOracleParam> none;
     EnsureConnected();
     DeallocateEvicted();
     RunPendingWrites(true);
     int failed = -1;
+    const bool runsCode = std::any_of(mainSteps.begin(), mainSteps.end(), [](const Step& s) { return mayRunCode(s.sql); });
     if (!mayWrite && !fTxOpen && !openBlock) {
-        out = RunPipeline(mainSteps, &failed);
-        return;
+        // A read outside a transaction runs in the implicit transaction of its round trip; the
+        // guard after it fails that transaction, undoing the write, when something the read
+        // called wrote. The read then runs again below, in a transaction that stays open with the
+        // write as pending work.
+        if (!runsCode) {
+            out = RunPipeline(mainSteps, &failed);
+            return;
+        }
+        QVector<Step> guarded = mainSteps;
+        Step guard{kReadWroteGuard, &none, false};
+        guard.own = true;
+        guarded << guard;
+        try {
+            out = RunPipeline(guarded, &failed);
+            return;
+        } catch (const EOracleError& e) {
+            if (failed != guarded.size() - 1 || e.SqlState() == QLatin1String("26000") || !Connected())
+                throw;
+        }
+        mayWrite = true;
     }
     QVector<Step> steps;
     bool fresh = !fTxOpen;
@@ -853,10 +995,15 @@ void TOracleSession::RunInTransaction(const QVector<Step>& mainSteps, bool mayWr
     else
         steps << Step{kStmtSavepoint, &none, false};
     steps += mainSteps;
+    // Asked inside the statement's savepoint, so that a failure of the question undoes the
+    // statement alone.
+    if (!fInTransaction && (mayWrite || runsCode)) {
+        Step check{mayWrite ? kXidCheck : kReadWroteCheck, &none, false};
+        check.own = true;
+        steps << check;
+    }
     if (!fresh)
         steps << Step{kStmtRelease, &none, false};
-    if (mayWrite && !fInTransaction)
-        steps << Step{kXidCheck, &none, false};
     if (fAutoCommit && mayWrite)
         steps << Step{QByteArrayLiteral("COMMIT"), &none, false};
     try {
@@ -909,6 +1056,62 @@ void TOracleSession::RunInTransaction(const QVector<Step>& mainSteps, bool mayWr
     }
 }
 
+TOracleSession::TExecResult TOracleSession::ExecuteReadOnly(const QByteArray& sql, const QVector<TOracleParam>& params)
+{
+    static const QVector<TOracleParam> none;
+    QMutexLocker lock(&fLock);
+    EnsureConnected();
+    DeallocateEvicted();
+    RunPendingWrites(true);
+    // Undone at the end whatever it did: a transaction of its own is rolled back, a part of the
+    // open one rolled back to its savepoint.
+    const bool fresh = !fTxOpen;
+    QVector<Step> steps;
+    if (fresh)
+        steps << Step{kReadOnlyBegin, &none, false};
+    else
+        steps << Step{kStmtSavepoint, &none, false} << Step{kReadOnlyPart, &none, false};
+    Step main{sql, &params, true};
+    main.breakable = true;
+    steps << main;
+    if (fresh)
+        steps << Step{QByteArrayLiteral("ROLLBACK"), &none, false};
+    else
+        steps << Step{kStmtRollback, &none, false} << Step{kStmtRelease, &none, false};
+    int failed = -1;
+    try {
+        return RunPipeline(steps, &failed);
+    } catch (const EOracleError& e) {
+        if (Connected()) {
+            const QVector<Step> undo = fresh ? QVector<Step>{{QByteArrayLiteral("ROLLBACK"), &none, false}}
+                                             : QVector<Step>{{kStmtRollback, &none, false}, {kStmtRelease, &none, false}};
+            try {
+                int f2 = -1;
+                RunPipeline(undo, &f2);
+            } catch (const EOracleError&) {
+                // Only the whole transaction is left to undo: the caller must hear that its
+                // earlier work is gone too.
+                const bool lost = fInTransaction;
+                try {
+                    Simple(QByteArrayLiteral("ROLLBACK"));
+                    RolledBack();
+                } catch (const EOracleError&) {
+                }
+                if (lost)
+                    throw EOracleError(OraCode::TransactionRolledBack,
+                                       QStringLiteral("transaction rolled back (%1)").arg(e.Message()), e.SqlState());
+            }
+        }
+        if (e.ErrorCode() == OraCode::ReadOnlyViolation)
+            throw EOracleError(OraCode::ReadOnlyViolation,
+                               QStringLiteral("SQL-en får bare lese fra databasen, men prøvde å endre data der. "
+                                              "Ingenting er endret. (%1)")
+                                   .arg(e.Message().mid(11)),
+                               e.SqlState());
+        throw;
+    }
+}
+
 TOracleSession::TExecResult TOracleSession::Execute(const TQivBridgeStatement& statement,
                                                      const QVector<TOracleParam>& params)
 {
@@ -955,19 +1158,10 @@ TOracleSession::TExecResult TOracleSession::Execute(const TQivBridgeStatement& s
     try {
         RunInTransaction({Step{sql, &params, true, prepare}}, mayWrite, out);
     } catch (const EOracleError& e) {
-        if (!prepare || !Connected())
+        if (!prepare || !Connected() || e.SqlState() != QLatin1String("0A000"))
             throw;
-        if (e.SqlState() == QLatin1String("26000")) {
-            // The server no longer has the prepared statements (the user deallocated them).
-            fPrepared.clear();
-            fPreparedLru.clear();
-        } else if (e.SqlState() == QLatin1String("0A000")) {
-            // A kept statement whose tables changed under it: let it go.
-            ForgetPrepared(PreparedKey(sql, params));
-        } else {
-            throw;
-        }
-        // and run it afresh, unnamed
+        // A kept statement whose tables changed under it: let it go, and run it afresh, unnamed.
+        ForgetPrepared(PreparedKey(sql, params));
         RunInTransaction({Step{sql, &params, true, false}}, mayWrite, out);
     }
     return out;
@@ -1282,7 +1476,8 @@ void TOracleSession::ChangePassword(const QString& newPassword)
     p[0].value = QByteArray(hashed);
     p[0].isNull = false;
     PQfreemem(hashed);
-    own.ExecuteNative(QByteArrayLiteral("SELECT qiv_support.change_password($1)"), p, false);
+    own.ExecuteNative(QByteArrayLiteral("SELECT qiv_support.change_password($1)"), p, true);
+    own.Commit();
     own.LogOff();
     fPassword = newPassword;
 }

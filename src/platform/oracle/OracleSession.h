@@ -5,12 +5,18 @@
 // Transactions behave as Oracle's: one starts implicitly with the first statement that may write,
 // InTransaction is true only once something was written, and a failing statement undoes only
 // itself. Statements on the GUI thread wait in a local event loop that excludes user input, so
-// timers and the session monitor stay alive; on other threads they simply block. A running
+// timers and the session monitor stay alive; on other threads they simply block. A statement on
+// the GUI thread that runs longer than the session's time limit asks the user (through the
+// question the program installs) whether to wait on or stop it. A running
 // statement can be broken from any thread without that thread waiting for the server; a statement
 // whose server does not answer the break is given up with its connection.
 //
 // A transaction lost with its connection is remembered: Commit refuses (ORA-25402) until a
 // Rollback has acknowledged it, so that the loss is never taken for a commit.
+//
+// A read counts as pending work too once something it called wrote: the session asks the server
+// in the same round trip. Text that is not the program's own (a saved list's SQL) runs through
+// ExecuteReadOnly, where nothing may write.
 #include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleTypes.h"
 
@@ -109,6 +115,11 @@ public:
     void SetBytesPerCharacter(int v) { fBytesPerCharacter = v; }
     int Cursor() const { return fCursor; } // a Qt::CursorShape, shown while statements run
     void SetCursor(int v) { fCursor = v; }
+    // How long (milliseconds) a statement on the GUI thread runs before the user is asked whether
+    // to wait on or stop it, and again after as long each time the user waits on; 0: never asked.
+    int StatementTimeLimit() const { return fStatementTimeLimit; }
+    void SetStatementTimeLimit(int ms) { fStatementTimeLimit = qMax(0, ms); }
+    static constexpr int DefaultStatementTimeLimit = 30000;
     TSessionEvent AfterLogOn, BeforeLogOn, OnChange;
 
     bool Connected() const;
@@ -140,6 +151,12 @@ public:
     static constexpr int BreakTimeoutMs = 10000;
     // True while a statement runs.
     bool Executing() const { return fExecuting.load(); }
+    // The question put to the user when a statement on the GUI thread has run past its session's
+    // time limit (the program installs one that asks through its interaction service): answers
+    // true to stop the statement (it then fails with ORA-01013, as a break does). It is asked on
+    // the GUI thread, while the statement goes on in the server. None installed: no question.
+    using TLongStatementQuestion = std::function<bool(TOracleSession* session, int waitedMs)>;
+    static void SetLongStatementQuestion(TLongStatementQuestion question);
 
     // Changes the password of the logged-on user at once, on a connection of its own (the open
     // transaction neither holds nor undoes it), and logs on with it from now on. The password is
@@ -196,6 +213,11 @@ public:
         const QVector<TOracleParam>* params = nullptr;
     };
     TExecResult ExecuteNativeSteps(const QVector<TNativeStep>& steps, int mainIndex, bool mayWrite, bool openBlock);
+    // Runs a query so that nothing it calls may change anything: in a read-only transaction of its
+    // own, or, while a transaction is open, in a read-only part of it, undone afterwards either way
+    // (also what it did to the session's settings). A write fails with ORA-01456 and changes
+    // nothing. For SQL that is not the program's own, such as a saved list's.
+    TExecResult ExecuteReadOnly(const QByteArray& sql, const QVector<TOracleParam>& params);
     // Type ids of the server types the layer maps specially (looked up once per connection).
     unsigned int BFileTypeOid() const { return fBFileOid; }
     unsigned int Varchar2TypeOid() const { return fVarchar2Oid; }
@@ -226,6 +248,9 @@ private:
         // A break may end it: the caller's own statements (a cursor waiting on a lock as it is
         // declared as much as the fetch), not what the layer wraps around them.
         bool breakable = false;
+        // One of the layer's own questions after a statement: kept prepared from its first run, under
+        // a name of its own, apart from the callers' statements and their limit.
+        bool own = false;
     };
     QByteArray ConnInfo() const;
     void EnsureConnected() const;
@@ -233,6 +258,8 @@ private:
     // (the error of the first failing step), having first run `onError` steps.
     TExecResult RunPipeline(const QVector<Step>& steps, int* failedStep);
     void WaitReadable();
+    // On the GUI thread, once the call has run past the time limit: asks whether to stop it.
+    void AskAboutLongStatement();
     // Sends the cancel request from a thread of its own; never waits for it.
     void SendCancel();
     // A break reaches the server only while the main statement of a call runs, never while the
@@ -254,6 +281,9 @@ private:
     TPgResult NextResult();
     void Simple(const QByteArray& sql);
     void RunInTransaction(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock = false);
+    void RunInTransactionOnce(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock);
+    // The server no longer has the statements kept prepared (the user let them go): forget them.
+    void ForgetAllPrepared();
     EOracleError ErrorFrom(const TPgResult& r);
     void ConnectionLost();
     void ResetSessionState();
@@ -271,6 +301,9 @@ private:
     bool fThreadSafe = false;
     int fBytesPerCharacter = 1;
     int fCursor = 0;
+    int fStatementTimeLimit = DefaultStatementTimeLimit;
+    qint64 fCallStarted = 0;    // when the running call began (monotonic ms)
+    qint64 fNextQuestionAt = 0; // when the user is asked about it (next), 0: not on the GUI thread
     QString fApplicationName;
     QString fCurrentSchema; // lower case, as PostgreSQL names it
 
@@ -310,6 +343,7 @@ private:
     std::list<size_t> fRanOnceLru; // hashes of texts run once, most recent first
     QHash<size_t, std::list<size_t>::iterator> fRanOnce;
     QVector<QByteArray> fEvicted; // prepared statements to deallocate once no transaction is open
+    QHash<QByteArray, QByteArray> fOwnPrepared; // the layer's own statements kept prepared: text -> name
     int fPreparedCounter = 0;
     int fBlockCounter = 0;
 };

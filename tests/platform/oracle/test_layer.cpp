@@ -114,14 +114,17 @@ protected:
             60000);
     }
 
-    // Prepared statements the session keeps on the server.
+    // Prepared statements the session keeps on the server for its callers (not its own questions
+    // after them).
     int preparedOnServer(const QString& like = QStringLiteral("%"))
     {
         QVector<TOracleParam> p(1);
         p[0].value = like.toUtf8();
         p[0].isNull = false;
         TOracleSession::TExecResult r = session.ExecuteNative(
-            QByteArrayLiteral("SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE $1"), p, false);
+            QByteArrayLiteral("SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE $1 AND name NOT LIKE "
+                              "'qivown%'"),
+            p, false);
         return QByteArray(PQgetvalue(r.result.get(), 0, 0)).toInt();
     }
 
@@ -278,6 +281,129 @@ TEST_F(LayerTest, WritingPackageCallCountsAsTransaction)
     q.Execute();
     session.Commit();
     EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
+}
+
+// A read whose function writes is pending work: the write waits for the commit and goes with a
+// rollback, outside a transaction as inside one and through a dataset's cursor; a sequence's
+// draw, which the server may give a transaction id for, is none.
+TEST_F(LayerTest, AReadThatWritesIsPendingWork)
+{
+    const QString writes = QStringLiteral("select lagpakke.legg_til(5, 'Lest') from dual");
+    const struct {
+        const char* how;
+        std::function<void()> read;
+    } reads[] = {
+        {"a query outside a transaction", [&] { exec(writes); }},
+        {"a query while a cursor holds a transaction open",
+         [&] {
+             TOracleDataSet open;
+             open.SetSession(&session);
+             open.ReadOnly = true;
+             open.QueryAllRecords = false;
+             open.SetSQL(QStringLiteral("select * from kolvane.lag_barn"));
+             open.Open();
+             EXPECT_FALSE(session.InTransaction());
+             exec(writes);
+         }},
+        {"a dataset's cursor",
+         [&] {
+             TOracleDataSet ds;
+             ds.SetSession(&session);
+             ds.ReadOnly = true;
+             ds.QueryAllRecords = false;
+             ds.SetSQL(QStringLiteral("select lagpakke.legg_til(5, 'Lest') id from dual"));
+             ds.Open();
+             EXPECT_EQ(ds.Fields(0)->AsInteger(), 5);
+         }},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.how);
+        for (bool commit : {false, true}) {
+            r.read();
+            EXPECT_TRUE(session.InTransaction());
+            EXPECT_EQ(count(QStringLiteral("lag_forelder")), 0) << "the write waits for the commit";
+            commit ? session.Commit() : session.Rollback();
+            EXPECT_FALSE(session.InTransaction());
+            EXPECT_EQ(count(QStringLiteral("lag_forelder")), commit ? 1 : 0);
+            KolvaneTest::AdminExec(QStringLiteral("DELETE FROM kolvane.lag_forelder"));
+        }
+    }
+    // A checkpoint makes the next draw write its record, which takes a transaction id.
+    KolvaneTest::AdminExec(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS kolvane.lag_sekvens;"
+                                          "GRANT USAGE, SELECT ON SEQUENCE kolvane.lag_sekvens TO \"KOLVANE\"; CHECKPOINT"));
+    exec(QStringLiteral("select kolvane.lag_sekvens.nextval from dual"));
+    EXPECT_FALSE(session.InTransaction());
+}
+
+// SQL that is not the program's own (a saved list's) runs read-only: a write anywhere in it fails
+// with the Norwegian message and changes nothing, however the rows would be read and whether or
+// not the session has work of its own pending; and what it does to the session's settings goes too.
+TEST_F(LayerTest, ReadOnlySQLChangesNothing)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION lagpakke.skriv_ved(p_nr integer, p_ved integer) RETURNS integer LANGUAGE plpgsql"
+        "  AS $$ BEGIN IF p_nr = p_ved THEN INSERT INTO kolvane.lag_forelder VALUES (p_nr, 'Skrevet'); END IF;"
+        "  RETURN p_nr; END $$;"));
+    // The write comes at the 150th row, after the first batch a cursor would read.
+    const QString writes = QStringLiteral("select lagpakke.skriv_ved(n, 150) n from generate_series(1, 300) n");
+    const auto expectRefused = [](const std::function<void()>& run) {
+        try {
+            run();
+            ADD_FAILURE() << "the write went through";
+        } catch (const EOracleError& e) {
+            EXPECT_EQ(e.ErrorCode(), 1456);
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("får bare lese fra databasen"))) << e.what();
+        }
+    };
+    for (bool pending : {false, true}) {
+        SCOPED_TRACE(pending ? "with work pending" : "without work pending");
+        if (pending)
+            exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'Ola')"));
+        expectRefused([&] {
+            TOracleQuery q;
+            q.SetSession(&session);
+            q.ReadOnlySQL = true;
+            q.SetSQL(writes);
+            q.Execute();
+        });
+        expectRefused([&] {
+            TOracleDataSet ds;
+            ds.SetSession(&session);
+            ds.ReadOnlySQL = true;
+            ds.QueryAllRecords = false;
+            ds.FetchBatch = 100;
+            ds.SetSQL(writes);
+            ds.Open();
+        });
+        EXPECT_EQ(session.InTransaction(), pending);
+        session.Commit();
+        EXPECT_EQ(count(QStringLiteral("lag_forelder")), pending ? 1 : 0) << "the session's own work stays, the SQL's goes";
+        KolvaneTest::AdminExec(QStringLiteral("DELETE FROM kolvane.lag_forelder"));
+    }
+    // What only reads reads, every row of it.
+    TOracleDataSet ds;
+    ds.SetSession(&session);
+    ds.ReadOnlySQL = true;
+    ds.QueryAllRecords = false;
+    ds.FetchBatch = 100;
+    ds.SetSQL(QStringLiteral("select lagpakke.skriv_ved(n, 0) n from generate_series(1, 300) n"));
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 300);
+    EXPECT_TRUE(ds.AllFetched());
+    // A statement that is no query is refused before it runs.
+    TOracleQuery q;
+    q.SetSession(&session);
+    q.ReadOnlySQL = true;
+    q.SetSQL(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (2, 'Kari')"));
+    expectRefused([&] { q.Execute(); });
+    // The session's search path stays the program's.
+    q.SetSQL(QStringLiteral("select set_config('search_path', 'lagpakke', false) from dual"));
+    q.Execute();
+    q.ReadOnlySQL = false;
+    q.SetSQL(QStringLiteral("select current_setting('search_path') from dual"));
+    q.Execute();
+    EXPECT_TRUE(q.FieldAsString(0).startsWith(QStringLiteral("kolvane"))) << q.FieldAsString(0).toStdString();
+    EXPECT_FALSE(session.InTransaction());
 }
 
 TEST_F(LayerTest, FailingStatementUndoesOnlyItself)
