@@ -65,7 +65,7 @@ TEST(SqlBridgeLimits, DeepNestingIsRefusedWithTheBridgesOwnError)
 
 // Each text is about a megabyte and stresses one pass that used to go over the text once per
 // item (a LIKE, a SELECT of a UNION with ROWNUM, a derived table, a bind, a nested group).
-TEST(SqlBridgeLimits, AMegabyteOfTextTakesWellUnderASecondInEachPass)
+TEST(SqlBridgeLimits, AMegabyteOfTextTakesSecondsNotMinutesInEachPass)
 {
     const int n = 20000;
     QString nestedGroups;
@@ -103,7 +103,9 @@ TEST(SqlBridgeLimits, AMegabyteOfTextTakesWellUnderASecondInEachPass)
             // a refusal is as good as a translation here, as long as it comes quickly
             EXPECT_TRUE(e.Message().startsWith(QStringLiteral("SQL-oversetting feilet: "))) << c.name;
         }
-        EXPECT_LT(timer.ElapsedMs(), 2500 * KolvaneTest::TimeFactor()) << c.name;
+        // a pass that goes over the text once per item took most of a minute here; a linear one
+        // takes about a second of the thread's time, more on a machine whose cores are shared
+        EXPECT_LT(timer.ElapsedMs(), 8000 * KolvaneTest::TimeFactor()) << c.name;
     }
 }
 
