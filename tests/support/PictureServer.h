@@ -56,6 +56,13 @@ public:
             }
         });
     }
+    ~TPictureServer() override
+    {
+        // The connections go with the server after the list of held ones: they must not tell a
+        // list that is gone.
+        for (QTcpSocket* socket : fServer.findChildren<QTcpSocket*>())
+            disconnect(socket, nullptr, this, nullptr);
+    }
     QString Url(const QString& APath) const
     {
         return QStringLiteral("http://127.0.0.1:%1/%2").arg(fServer.serverPort()).arg(APath);
