@@ -48,9 +48,10 @@ void TfrmQivChangePassword::OKClicked()
         QivWarn(problem, windowTitle());
 }
 
-bool TQivChangePasswordRequest::ShowForm()
-{
-    TfrmQivChangePassword form(*this);
+namespace {
+const bool gFormRegistered = QivRegisterForm<TQivChangePasswordRequest>([](TQivChangePasswordRequest& ARequest) {
+    TfrmQivChangePassword form(ARequest);
     QivStandAboveWindowsOnTop(&form);
     return form.exec() == QDialog::Accepted;
-}
+});
+} // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // The bottom of the framework: enumerations and interfaces that the whole program passes
 // between its parts, and the small services everybody calls (internal error, silent abort,
-// confirmations, hideable messages, command-line switches, the hourglass, the control
-// disabler, the drag object, the viewer navigation actions and temporary files).
+// confirmations, hideable messages, command-line switches, the hourglass and temporary files).
+// What stands on widgets (the control disabler, the viewer navigation actions) is in
+// QIV_BasisWidgets.h.
 //
 // Interface GUIDs are kept as the IID constants: separately built viewer packages and the
 // host must agree on them.
@@ -11,7 +12,6 @@
 #include "platform/common/QivInterface.h"
 #include "platform/common/QivTask.h"
 
-#include <QAction>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,8 +23,8 @@
 #include <functional>
 #include <memory>
 
-#include <QWidget>
 class QSettings;
+class QWidget;
 
 // Declared below, implemented by the database services (QIV_DOABasis); the dataset is the
 // database layer's.
@@ -362,7 +362,6 @@ bool QivIsCtrlDown();
 // Small routines
 
 bool QivVarHasValue(const QVariant& V);
-QString QivObjectViewerClassName(const QivRef<IQIVObjectViewer>& AViewer);
 // The user's temporary folder with a trailing separator.
 QString QivGetTempPath();
 // A temporary file name in the folder with the prefix; with ACreateUnique a unique empty file
@@ -442,20 +441,6 @@ private:
 TQivWaitManager* QivWaitManager();
 
 // ---------------------------------------------------------------------------------------------
-// Control disabler
-
-// Disables every control around the kept one, from it up to its top-level window, until
-// ReEnableControls. Controls that were disabled already are left as they are.
-class TQIVControlDisabler : public TInterfacedObject, public IQIVControlDisabler {
-public:
-    TQIVControlDisabler(QWidget* i_controlContainer, QWidget* i_disableAllExcept);
-    void ReEnableControls() override;
-    void DisableAllExcept(QWidget* i_controlContainer, QWidget* i_disableAllExcept) override;
-private:
-    QList<QPointer<QWidget>> fControlsDisabled;
-};
-
-// ---------------------------------------------------------------------------------------------
 // Drag object
 
 // Base of the program's drag objects: remembers the modifier keys of a drag and picks the drag
@@ -463,7 +448,7 @@ private:
 class TQivDragControlObject : public QObject {
     Q_OBJECT
 public:
-    explicit TQivDragControlObject(QWidget* AControl);
+    explicit TQivDragControlObject(QObject* AControl);
     ~TQivDragControlObject() override;
 
     // The current drag object (owned by the framework), or null.
@@ -472,7 +457,7 @@ public:
     static void SetCurrent(TQivDragControlObject* ADragObject);
     static void FreeCurrent();
 
-    QWidget* Control() const { return FControl; }
+    QObject* Control() const { return FControl; }
     // A drop target calls it while handling the drag-over to declare that it honours modifiers.
     void AcceptModifier(QObject* AControl) { FAcceptModifier = AControl; }
     virtual TQivDragModifier GetModifier() const;
@@ -496,7 +481,7 @@ public:
     TQivDragChangeModifierEvent OnChangeModifier;
 
 private:
-    QPointer<QWidget> FControl;
+    QPointer<QObject> FControl;
     TQivDragModifier FModifier = dmUnknown;
     TCursor FControlCursor = crDrag;
     TCursor FShiftCursor = crDrag;
@@ -504,36 +489,4 @@ private:
     QPointer<QObject> FAcceptModifier;
     bool FActivateModifier = false;
     bool FDropFailed = false;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Object-viewer actions (Alt+Down, Alt+Up)
-
-// The viewer of a target: the control and then each parent in turn; null when none answers.
-IQIVObjectViewer* QivFindObjectViewer(QObject* ATarget);
-
-class TQivObjectViewerAction : public QAction {
-    Q_OBJECT
-public:
-    explicit TQivObjectViewerAction(QObject* AParent = nullptr);
-    // True when the target lies in a viewer that has a browser.
-    virtual bool HandlesTarget(QObject* Target);
-    virtual void UpdateTarget(QObject* Target);
-    virtual void ExecuteTarget(QObject* Target) {}
-    // Runs on the focused control when it is handled there.
-    bool Execute();
-};
-
-class TQivObjectViewerActionNextObject : public TQivObjectViewerAction {
-    Q_OBJECT
-public:
-    explicit TQivObjectViewerActionNextObject(QObject* AParent = nullptr);
-    void ExecuteTarget(QObject* Target) override;
-};
-
-class TQivObjectViewerActionPreviousObject : public TQivObjectViewerAction {
-    Q_OBJECT
-public:
-    explicit TQivObjectViewerActionPreviousObject(QObject* AParent = nullptr);
-    void ExecuteTarget(QObject* Target) override;
 };

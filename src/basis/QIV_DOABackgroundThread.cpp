@@ -115,7 +115,10 @@ QString TQivDOADBBackgroundThreadWindow::PipeName() const
 
 // The services run a long operation in this window; the window belongs to the background
 // operations, so the services need not know it.
-QWidget* TQIVDOADBServices::ExecuteInBackground(const QivRef<IQivDBBackgroundThread>& ABackgroundThread)
-{
-    return new TQivDOADBBackgroundThreadWindow(ABackgroundThread, SelfRef<IQivDBServices>());
-}
+namespace {
+const bool gBackgroundWindowSet = (QivSetBackgroundWindowFactory([](const QivRef<IQivDBBackgroundThread>& ABackgroundThread,
+                                                                    const QivRef<IQivDBServices>& AServices) -> QWidget* {
+                                       return new TQivDOADBBackgroundThreadWindow(ABackgroundThread, AServices);
+                                   }),
+                                   true);
+} // namespace

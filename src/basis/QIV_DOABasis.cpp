@@ -5,7 +5,7 @@
 #include "basis/QIV_DoaSessionMonitor.h"
 #include "platform/oracle/OracleEvent.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QThread>
 #include <optional>
 
@@ -285,6 +285,30 @@ bool TQIVDOADBServices::ChangePassword()
     // to undo it, so clones made later log on with the new password.
     fSession->ChangePassword(newPassword);
     return true;
+}
+
+bool TQivChangePasswordRequest::ShowForm()
+{
+    return QivShowRegisteredForm(*this);
+}
+
+namespace {
+TQivBackgroundWindowFactory& BackgroundWindowFactory()
+{
+    static TQivBackgroundWindowFactory factory;
+    return factory;
+}
+} // namespace
+
+void QivSetBackgroundWindowFactory(TQivBackgroundWindowFactory AFactory)
+{
+    BackgroundWindowFactory() = std::move(AFactory);
+}
+
+QWidget* TQIVDOADBServices::ExecuteInBackground(const QivRef<IQivDBBackgroundThread>& ABackgroundThread)
+{
+    QIV_ASSERT(BackgroundWindowFactory());
+    return BackgroundWindowFactory()(ABackgroundThread, SelfRef<IQivDBServices>());
 }
 
 QString TQivChangePasswordRequest::Problem() const

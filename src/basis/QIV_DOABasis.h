@@ -108,6 +108,12 @@ private:
     bool PendingIn(QObject* AComponent, bool& AStop);
 };
 
+// The window in which the services run a long operation (ExecuteInBackground); the background
+// operations' own unit (QIV_DOABackgroundThread) sets it when its library is loaded.
+using TQivBackgroundWindowFactory =
+    std::function<QWidget*(const QivRef<IQivDBBackgroundThread>& ABackgroundThread, const QivRef<IQivDBServices>& AServices)>;
+void QivSetBackgroundWindowFactory(TQivBackgroundWindowFactory AFactory);
+
 // The password change that ChangePassword asks for in its own form (F_QIV_ChangePassword).
 inline const QString QivChangePasswordCaption = QStringLiteral("Endre passord");
 class TQivChangePasswordRequest : public TQivFormRequest {

@@ -1022,7 +1022,7 @@ QString QivPathEntryText(const QString& ACaption, int AIndex)
 // ---------------------------------------------------------------------------------------------
 // Dragging and dropping
 
-TQivDirectoryObjectDragObject::TQivDirectoryObjectDragObject(QWidget* AControl, TQivShiftState AShiftState)
+TQivDirectoryObjectDragObject::TQivDirectoryObjectDragObject(QObject* AControl, TQivShiftState AShiftState)
     : TQivDragControlObject(AControl), FShiftState(AShiftState)
 {
 }

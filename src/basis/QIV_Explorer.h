@@ -684,7 +684,7 @@ QString QivPathEntryText(const QString& ACaption, int AIndex);
 class TQivDirectoryObjectDragObject : public TQivDragControlObject {
     Q_OBJECT
 public:
-    explicit TQivDirectoryObjectDragObject(QWidget* AControl, TQivShiftState AShiftState = QivCurrentShiftState());
+    explicit TQivDirectoryObjectDragObject(QObject* AControl, TQivShiftState AShiftState = QivCurrentShiftState());
     TQivDirectoryContentInterfaceList& Objects() { return FObjectList; }
     TQivShiftState ShiftState() const { return FShiftState; }
     void SetShiftState(TQivShiftState AValue) { FShiftState = AValue; }

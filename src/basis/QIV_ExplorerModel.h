@@ -11,6 +11,7 @@
 #include "basis/QIV_Explorer.h"
 
 #include <QAbstractProxyModel>
+#include <QIcon>
 #include <QPointer>
 #include <QVector>
 

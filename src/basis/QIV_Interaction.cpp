@@ -1,7 +1,10 @@
 #include "basis/QIV_Interaction.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QSettings>
+
+#include <typeindex>
 
 namespace {
 
@@ -73,6 +76,34 @@ IQivInteraction& QivInteraction()
 {
     static TQivInteractionRouter router;
     return router;
+}
+
+namespace {
+QHash<std::type_index, TQivShowForm>& RegisteredForms()
+{
+    static QHash<std::type_index, TQivShowForm> forms;
+    return forms;
+}
+QMutex gRegisteredFormsLock;
+} // namespace
+
+void QivRegisterForm(const std::type_info& AKind, TQivShowForm AShow)
+{
+    QMutexLocker locker(&gRegisteredFormsLock);
+    RegisteredForms().insert(std::type_index(AKind), std::move(AShow));
+}
+
+bool QivShowRegisteredForm(TQivFormRequest& ARequest)
+{
+    TQivShowForm show;
+    {
+        QMutexLocker locker(&gRegisteredFormsLock);
+        show = RegisteredForms().value(std::type_index(typeid(ARequest)));
+    }
+    if (!show)
+        QivRaiseInternalError(QStringLiteral("Ingen skjema for %1").arg(QString::fromLatin1(typeid(ARequest).name())),
+                              QStringLiteral("QivShowRegisteredForm"));
+    return show(ARequest);
 }
 
 QivRef<IQivInteraction> QivSetInteraction(const QivRef<IQivInteraction>& AImplementation)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <typeinfo>
 
 // The shape of the window that shows a message: a plain message box, the dialog with free
 // button captions laid out by QivAskWithButtons, or the hideable message with its check box.
@@ -48,6 +49,22 @@ public:
     // Shows the form modally on the GUI thread and fills in the answer; true when the user accepted.
     virtual bool ShowForm() = 0;
 };
+
+// The form of a request kind whose window lives in a widgets library, while the request and the
+// logic that asks are in a core: the request's ShowForm answers QivShowRegisteredForm(*this), and
+// the form's own unit registers how to show it, once, when its library is loaded:
+//
+//   const bool registered = QivRegisterForm<TQivMyRequest>([](TQivMyRequest& ARequest) { ... });
+using TQivShowForm = std::function<bool(TQivFormRequest& ARequest)>;
+void QivRegisterForm(const std::type_info& AKind, TQivShowForm AShow);
+template <class TRequest>
+bool QivRegisterForm(std::function<bool(TRequest& ARequest)> AShow)
+{
+    QivRegisterForm(typeid(TRequest), [AShow](TQivFormRequest& ARequest) { return AShow(static_cast<TRequest&>(ARequest)); });
+    return true;
+}
+// Shows the form registered for the request's kind; an internal error when none is.
+bool QivShowRegisteredForm(TQivFormRequest& ARequest);
 
 class QDialog;
 

@@ -1,6 +1,7 @@
 #include "forms/F_Sokeskjema.h"
 
 #include "basis/L1DebugWindow.h"
+#include "basis/QIV_BasisWidgets.h"
 #include "basis/L1misc.h"
 #include "basis/QIV_DatasetThread.h"
 #include "basis/QIV_ExplorerViewer.h"
@@ -18,6 +19,7 @@
 #include "meta/QIV_GraphicSymbols.h"
 #include "meta/QIV_MetaController.h"
 #include "meta/QIV_MetaData.h"
+#include "meta/QIV_MetaDataMenus.h"
 #include "meta/QIV_Reports_Imp.h"
 #include "meta/QIV_SearchTreeLayout.h"
 #include "platform/common/QivException.h"

@@ -15,6 +15,7 @@
 #include "forms/U_SokeskjemaLister.h"
 #include "meta/QIV_DBListSave.h"
 #include "meta/QIV_MetaController.h"
+#include "meta/QIV_MetaDataMenus.h"
 #include "meta/QIV_MetaData_FieldLayout.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleDataSet.h"
@@ -154,7 +155,7 @@ void TfrmObjektRedigering::BuildOperationsOnRows()
     system->GetAllOperations()->ListOperationsFor(nullptr, nullptr, list, otRows, GetCurrentTable());
     if (!list || list->Count() == 0)
         return;
-    list->BuildMenu(popmOperationsOnRows, true, true, [this](QObject* ASender) {
+    QivBuildOperationsMenu(list, popmOperationsOnRows, true, true, [this](QObject* ASender) {
         Run([this, ASender] { RunOperationOnRows(qobject_cast<QAction*>(ASender)); });
     });
     QTreeView* view = Grid1->View();
@@ -625,7 +626,7 @@ void TfrmObjektRedigering::DropRows(QObject* ASource, const QPoint& AGlobalPos)
         operations->GetItem(0)->ConfirmAndExecute(fSourceIterator, fTargetIterator, otRowsToRows);
         break;
     case rdChooseOperation:
-        operations->BuildMenu(popmOperations, true, false,
+        QivBuildOperationsMenu(operations, popmOperations, true, false,
                               [this](QObject* ASender) { Run([this, ASender] { HandleOperationPopupMenuClick(ASender); }); });
         popmOperations->popup(AGlobalPos);
         break;

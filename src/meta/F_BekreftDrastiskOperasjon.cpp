@@ -42,7 +42,6 @@ bool TfrmBekreftDrastiskOperasjon::Execute(TQivConfirmDrasticOperationRequest& i
     return form.exec() == QDialog::Accepted;
 }
 
-bool TQivConfirmDrasticOperationRequest::ShowForm()
-{
-    return TfrmBekreftDrastiskOperasjon::Execute(*this);
-}
+namespace {
+const bool gFormRegistered = QivRegisterForm<TQivConfirmDrasticOperationRequest>([](TQivConfirmDrasticOperationRequest& ARequest) { return TfrmBekreftDrastiskOperasjon::Execute(ARequest); });
+} // namespace

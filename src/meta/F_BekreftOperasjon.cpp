@@ -49,7 +49,6 @@ bool TfrmBekreftOperasjon::Execute(TQivConfirmOperationRequest& i_request)
     return form.exec() == QDialog::Accepted;
 }
 
-bool TQivConfirmOperationRequest::ShowForm()
-{
-    return TfrmBekreftOperasjon::Execute(*this);
-}
+namespace {
+const bool gFormRegistered = QivRegisterForm<TQivConfirmOperationRequest>([](TQivConfirmOperationRequest& ARequest) { return TfrmBekreftOperasjon::Execute(ARequest); });
+} // namespace

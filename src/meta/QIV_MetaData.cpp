@@ -1379,7 +1379,7 @@ void QivEnableRolesForMetaTable(const QivRef<IQivDBServices>& i_dbServices, TQiv
 // ---------------------------------------------------------------------------------------------
 // Drag objects and iterators
 
-TQivTableObjectsDragObject::TQivTableObjectsDragObject(QWidget* AControl, TQivMetaData_Table* i_sourceTable)
+TQivTableObjectsDragObject::TQivTableObjectsDragObject(QObject* AControl, TQivMetaData_Table* i_sourceTable)
     : TQivDragControlObject(AControl), fSourceTable(i_sourceTable)
 {
     QIV_ASSERT(i_sourceTable != nullptr);

@@ -26,7 +26,6 @@ class TOracleDataSet;
 class TOracleField;
 class TOracleSession;
 class TQivTaskContext;
-class QMenu;
 class QWidget;
 
 class TQIVMetaData;
@@ -697,7 +696,7 @@ void QivEnableRolesForMetaTable(const QivRef<IQivDBServices>& i_dbServices, TQiv
 class TQivTableObjectsDragObject : public TQivDragControlObject {
     Q_OBJECT
 public:
-    TQivTableObjectsDragObject(QWidget* AControl, TQivMetaData_Table* i_sourceTable);
+    TQivTableObjectsDragObject(QObject* AControl, TQivMetaData_Table* i_sourceTable);
     virtual QStringList& GetObjectIDs() { return fObjectIDs; }
     QStringList& ObjectIDs() { return GetObjectIDs(); }
     virtual TQivMetaData_Table* GetSourceTable() { return fSourceTable; }
@@ -717,7 +716,7 @@ private:
 class TQivQueryDragObject : public TQivDragControlObject {
     Q_OBJECT
 public:
-    explicit TQivQueryDragObject(QWidget* AControl) : TQivDragControlObject(AControl) {}
+    explicit TQivQueryDragObject(QObject* AControl) : TQivDragControlObject(AControl) {}
     virtual int GetTableID() = 0;
     virtual QString GetQueryText() = 0;
     int TableID() { return GetTableID(); }
@@ -727,7 +726,7 @@ public:
 class TQivStandardQueryDragObject : public TQivQueryDragObject {
     Q_OBJECT
 public:
-    TQivStandardQueryDragObject(QWidget* AControl, int i_tableID, const QString& i_queryText)
+    TQivStandardQueryDragObject(QObject* AControl, int i_tableID, const QString& i_queryText)
         : TQivQueryDragObject(AControl), fTableID(i_tableID), fQueryText(i_queryText) {}
     int GetTableID() override { return fTableID; }
     QString GetQueryText() override { return fQueryText; }
@@ -859,8 +858,6 @@ public:
                                                      const QivRef<IQivTableObjectIterator>& i_targetObjects,
                                                      QivRef<IQivOperations>& e_list, TQivOperationType i_operationType,
                                                      TQivMetaData_Table* i_table) = 0;
-    virtual void BuildMenu(QMenu* i_menu, bool i_clearFirst, bool i_splitAllRows,
-                           const TQivOperationMenuClick& i_onClick) = 0;
 };
 
 class IQivOperationSystem : public virtual IInterface {

@@ -7,9 +7,7 @@
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleQuery.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QMenu>
+#include <QCoreApplication>
 
 #include <memory>
 
@@ -245,29 +243,6 @@ QivRef<IQivOperations> TQivOperations::ListOperationsFor(const QivRef<IQivTableO
     return list;
 }
 
-void TQivOperations::BuildMenu(QMenu* i_menu, bool i_clearFirst, bool i_splitAllRows,
-                               const TQivOperationMenuClick& i_onClick)
-{
-    QIV_ASSERT(i_menu != nullptr);
-    if (i_clearFirst)
-        i_menu->clear();
-    auto addItem = [&](const QString& i_caption, int i_tag) {
-        auto* item = new QAction(i_caption, i_menu);
-        item->setData(i_tag);
-        if (i_onClick)
-            QObject::connect(item, &QAction::triggered, item, [item, i_onClick]() { i_onClick(item); });
-        i_menu->addAction(item);
-    };
-    for (const auto& op : std::as_const(fList)) {
-        if (i_splitAllRows && op->GetSupportsAllRowsInResultSet()) {
-            addItem(op->GetCaption() + QStringLiteral("  (Markerte rader)"), op->GetInternalID());
-            addItem(op->GetCaption() + QStringLiteral("  (Alle rader)"), op->GetInternalID());
-        } else {
-            addItem(op->GetCaption(), op->GetInternalID());
-        }
-    }
-}
-
 // --- System -----------------------------------------------------------------------------------
 
 TQivOperationSystem::TQivOperationSystem() : fAllOperations(std::make_shared<TQivOperations>()) {}
@@ -379,7 +354,7 @@ void TQivOperationHandler_OracleSingleObject::Execute(const QivRef<IQivOperation
             }
         }
         wait.UnexpectedTurnOff();
-        QApplication::processEvents();
+        QCoreApplication::processEvents();
         const int n = executed.size();
         if (n == 0)
             return;
@@ -408,6 +383,16 @@ QStringList& Exemptions()
     return list;
 }
 } // namespace
+
+bool TQivConfirmOperationRequest::ShowForm()
+{
+    return QivShowRegisteredForm(*this);
+}
+
+bool TQivConfirmDrasticOperationRequest::ShowForm()
+{
+    return QivShowRegisteredForm(*this);
+}
 
 bool QivConfirmOperation(const QivRef<IQivOperation>& i_operation)
 {

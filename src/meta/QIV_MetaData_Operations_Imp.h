@@ -99,8 +99,6 @@ public:
                                              const QivRef<IQivTableObjectIterator>& i_targetObjects,
                                              QivRef<IQivOperations>& e_list, TQivOperationType i_operationType,
                                              TQivMetaData_Table* i_table) override;
-    void BuildMenu(QMenu* i_menu, bool i_clearFirst, bool i_splitAllRows,
-                   const TQivOperationMenuClick& i_onClick) override;
 
 private:
     // Walks the list as ListOperationsFor does; stops at the first match when i_firstOnly.

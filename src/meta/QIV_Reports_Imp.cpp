@@ -1,6 +1,5 @@
 #include "meta/QIV_Reports_Imp.h"
 
-#include "basis/F_QIV_HTMLPrint.h"
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
@@ -9,7 +8,6 @@
 #include "platform/oracle/OracleObject.h"
 #include "platform/oracle/OracleQuery.h"
 
-#include <QMenu>
 
 namespace {
 
@@ -24,19 +22,6 @@ QString Quoted(const QString& i_text)
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
-QString ReplacePlaceholder(const QString& i_text, const QString& i_name, const QString& i_value)
-{
-    QString t = i_text;
-    t.replace(QStringLiteral("[%") + i_name + QStringLiteral("%]"), i_value, Qt::CaseInsensitive);
-    return t;
-}
-
-QivRef<IQivReports> CurrentCatalogue()
-{
-    QivRef<IQIVMetaData> model = QivCurrentMetaData();
-    return model ? model->GetReports() : nullptr;
-}
-
 class TReportsExtension : public TInterfacedObject, public IQivMetaDataExtension {
 public:
     void Create(TQIVMetaData* i_metaData) override { i_metaData->SetReports(std::make_shared<TQivReports>()); }
@@ -48,6 +33,19 @@ public:
 };
 
 } // namespace
+
+QString QivReplaceReportPlaceholder(const QString& i_text, const QString& i_name, const QString& i_value)
+{
+    QString t = i_text;
+    t.replace(QStringLiteral("[%") + i_name + QStringLiteral("%]"), i_value, Qt::CaseInsensitive);
+    return t;
+}
+
+QivRef<IQivReports> QivCurrentReportCatalogue()
+{
+    QivRef<IQIVMetaData> model = QivCurrentMetaData();
+    return model ? model->GetReports() : nullptr;
+}
 
 // --- Stylesheets ------------------------------------------------------------------------------
 
@@ -183,7 +181,7 @@ QString QivTransformWithStylesheet(TLOBLocator* i_lob, const QString& i_styleshe
     if (i_stylesheetName.compare(QStringLiteral("Identitet"), Qt::CaseInsensitive) == 0)
         return i_lob->AsString();
     TL1DebugSection section(QStringLiteral("QivTransformWithStylesheet: ") + i_stylesheetName);
-    QivRef<IQivReports> catalogue = CurrentCatalogue();
+    QivRef<IQivReports> catalogue = QivCurrentReportCatalogue();
     QivRef<IQivReportStylesheet> stylesheet =
         catalogue && catalogue->GetStylesheets() ? catalogue->GetStylesheets()->FindStylesheet(i_stylesheetName) : nullptr;
     if (!stylesheet)
@@ -194,148 +192,6 @@ QString QivTransformWithStylesheet(TLOBLocator* i_lob, const QString& i_styleshe
     std::unique_ptr<TLOBLocator> result = TLOBLocator::CreateTemporary(internal->GetSession(), otCLOB);
     internal->GetReportPackage()->ApplyStylesheet1(i_lob, stylesheet->GetURL(), result.get());
     return result->AsString();
-}
-
-// --- Menu entries -----------------------------------------------------------------------------
-
-TQivReportAction::TQivReportAction(QObject* AOwner, const QivRef<IQivReport>& i_report,
-                                   const QivRef<IQivReportFormat>& i_format, bool i_includeAll,
-                                   const QivRef<IQivDBServices>& i_dbServicesMaster,
-                                   const QivRef<IQivTableObjectIteratorProvider>& i_iteratorProvider)
-    : QAction(AOwner), fReport(i_report), fFormat(i_format), fDBServicesMaster(i_dbServicesMaster),
-      fIteratorProvider(i_iteratorProvider), fIncludeAll(i_includeAll)
-{
-    QIV_ASSERT(fReport != nullptr);
-    QIV_ASSERT(fDBServicesMaster != nullptr);
-    QIV_ASSERT(fIteratorProvider != nullptr);
-    QIV_ASSERT(fFormat != nullptr);
-    setEnabled(true);
-    MakeCaption();
-}
-
-void TQivReportAction::MakeCaption()
-{
-    QivRef<IQivReports> catalogue = CurrentCatalogue();
-    if (catalogue && catalogue->GetStylesheets())
-        fStylesheet = catalogue->GetStylesheets()->FindStylesheet(fFormat->GetStylesheetName());
-    QString shown = fStylesheet ? fStylesheet->GetDisplayName() : QString();
-    if (shown.isEmpty())
-        shown = fFormat->GetStylesheetName();
-    setText(fReport->GetTitle() + QStringLiteral("  [") + shown + QStringLiteral(", ") + fFormat->GetFormatName() +
-            QStringLiteral("]  ") + (fIncludeAll ? QStringLiteral("(alle)") : QStringLiteral("(markerte)")));
-}
-
-void TQivReportAction::Execute()
-{
-    TL1DebugSection section(QStringLiteral("Execute report"));
-    TQivMetaData_Table* table = fReport->GetObjectType();
-    QIV_ASSERT(table != nullptr);
-    // The format is checked before anything runs in the database.
-    if (fFormat->GetFormatName().compare(QStringLiteral("XHTML"), Qt::CaseInsensitive) != 0)
-        throw Exception(QStringLiteral("Rapportsystemet er ikke ferdig i denne versjonen av applikasjonen, formatet: ") +
-                        fFormat->GetFormatName() +
-                        QStringLiteral(" er ennå ikke støttet. Muligens hjelper det å oppgradere til nyere versjon av "
-                                       "applikasjonen."));
-
-    QivRef<IQivDBServices> clone = fDBServicesMaster->Clone();
-    auto doa = std::dynamic_pointer_cast<IQivOracleDOADBServices>(clone);
-    QIV_ASSERT(doa != nullptr && doa->GetSession() != nullptr);
-    TOracleSession* session = doa->GetSession();
-
-    QString sql = fReport->GetSQLImplementation();
-    sql = ReplacePlaceholder(sql, QStringLiteral("ObjektIDListe"), QStringLiteral(":ObjektIDListe"));
-    sql = ReplacePlaceholder(sql, QStringLiteral("Resultatobjekt"), QStringLiteral(":ResultatObjekt"));
-    sql = ReplacePlaceholder(sql, QStringLiteral("ObjektTypeID"), QString::number(table->ID()));
-
-    QString resultText;
-    try {
-        TOracleQuery query;
-        query.SetSession(session);
-        DebugWindow()->Print(QStringLiteral("create writer"));
-        TOracleObject writer(session, QStringLiteral("QIV_Metadata.qiv_writer_t"));
-        DebugWindow()->Print(QStringLiteral("create liste"));
-        TOracleObject list(session, QStringLiteral("QIV_Metadata.objekt_id_liste_t"));
-        writer.SetAttr(QStringLiteral("ResultatBuffer"), QStringLiteral(""));
-        QIV_ASSERT(!writer.IsNull());
-
-        QivRef<IQivTableObjectIterator> iterator = fIteratorProvider->GetObjectIterator(fIncludeAll);
-        QIV_ASSERT(iterator != nullptr);
-        list.ElementClear();
-        QIV_ASSERT(list.ElementCount() == 0);
-        int i = 0;
-        for (iterator->First(); !iterator->GetEOF(); iterator->Next())
-            list.SetElement(i++, iterator->GetID());
-
-        query.SetSQL(sql);
-        query.DeclareVariable(QStringLiteral("ResultatObjekt"), otObject);
-        query.DeclareVariable(QStringLiteral("ObjektIDListe"), otObject);
-        query.SetComplexVariable(QStringLiteral("ResultatObjekt"), &writer);
-        query.SetComplexVariable(QStringLiteral("ObjektIDListe"), &list);
-        {
-            TL1DebugSection executing(QStringLiteral("executing report query"));
-            query.Execute();
-        }
-        resultText = writer.GetAttr(QStringLiteral("RESULTATBUFFER")).toString();
-        // Whatever the implementation changed is not kept.
-        clone->Rollback();
-    } catch (...) {
-        try {
-            clone->Rollback();
-        } catch (const std::exception&) {
-        }
-        throw;
-    }
-
-    auto internal = std::dynamic_pointer_cast<IQivReports_Internal>(CurrentCatalogue());
-    QIV_ASSERT(internal != nullptr);
-    std::unique_ptr<TLOBLocator> copy = TLOBLocator::CreateTemporary(internal->GetSession(), otCLOB);
-    copy->SetString(resultText);
-
-    const QString stylesheetName = fFormat->GetStylesheetName();
-    const QString html = stylesheetName.isEmpty() ? resultText : QivTransformWithStylesheet(copy.get(), stylesheetName);
-
-    QivRef<IQivHTMLPrintArgs> args;
-    QivHTMLPrint_CreateArgs(args);
-    args->SetHTML(html);
-    args->SetPrintMarginTop(0.5);
-    if (fStylesheet)
-        args->SetOrientation(fStylesheet->GetLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
-    fLastHTML = html;
-    QivHTMLPrint_PrintPreview(args);
-}
-
-void QivBuildReportMenu(const QivRef<IQivReportsForObjectType>& i_reports, QMenu* i_menuItem,
-                        const QivRef<IQivTableObjectIteratorProvider>& i_iteratorProvider)
-{
-    QIV_ASSERT(i_reports != nullptr);
-    QIV_ASSERT(i_menuItem != nullptr);
-    if (i_reports->Count() == 0)
-        return;
-    i_menuItem->menuAction()->setVisible(true);
-    QObject* owner = i_menuItem->parent() ? i_menuItem->parent() : i_menuItem;
-    QivRef<IQivDBServices> db = i_reports->GetObjectType()->DBServices();
-    auto addEntries = [&](bool i_includeAll) {
-        for (int r = 0; r < i_reports->Count(); ++r) {
-            QivRef<IQivReport> report = i_reports->GetItem(r);
-            QivRef<IQivReportFormats> formats = report->GetFormats();
-            for (int f = 0; f < formats->Count(); ++f) {
-                auto* action = new TQivReportAction(owner, report, formats->GetItem(f), i_includeAll, db,
-                                                    i_iteratorProvider);
-                QObject::connect(action, &QAction::triggered, action, [action]() {
-                    // A failed run is shown to the user here: nothing may escape into the event loop.
-                    try {
-                        action->Execute();
-                    } catch (const std::exception& e) {
-                        QivError(QString::fromUtf8(e.what()));
-                    }
-                });
-                i_menuItem->addAction(action);
-            }
-        }
-    };
-    addEntries(false);
-    i_menuItem->addSeparator();
-    addEntries(true);
 }
 
 void QivRegisterReportsWithMetaData()

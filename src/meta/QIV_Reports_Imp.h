@@ -6,7 +6,6 @@
 // preview.
 #include "meta/QIV_MetaData.h"
 
-#include <QAction>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -14,7 +13,6 @@
 
 #include <memory>
 
-class QMenu;
 class TLOBLocator;
 class TOracleSession;
 class TQivRapport;
@@ -182,36 +180,10 @@ private:
     TQivRapport* fReportPackage = nullptr;
 };
 
-// A "Rapporter" menu entry: one report in one format over the marked rows or all rows.
-class TQivReportAction : public QAction {
-    Q_OBJECT
-public:
-    TQivReportAction(QObject* AOwner, const QivRef<IQivReport>& i_report, const QivRef<IQivReportFormat>& i_format,
-                     bool i_includeAll, const QivRef<IQivDBServices>& i_dbServicesMaster,
-                     const QivRef<IQivTableObjectIteratorProvider>& i_iteratorProvider);
-    // Runs the report and shows the outcome in the print preview.
-    void Execute();
-    QivRef<IQivReportStylesheet> Stylesheet() const { return fStylesheet; }
-    bool IncludeAll() const { return fIncludeAll; }
-    // The HTML of the last run (what the preview showed).
-    QString LastHTML() const { return fLastHTML; }
-
-private:
-    void MakeCaption();
-    QivRef<IQivReport> fReport;
-    QivRef<IQivReportFormat> fFormat;
-    QivRef<IQivDBServices> fDBServicesMaster;
-    QivRef<IQivTableObjectIteratorProvider> fIteratorProvider;
-    bool fIncludeAll;
-    QivRef<IQivReportStylesheet> fStylesheet;
-    QString fLastHTML;
-};
-
-// Fills the "Rapporter" menu of a view over the table's objects: every report in every format,
-// for the marked rows, a separator, and again for all rows. A table without reports leaves the
-// menu as it is.
-void QivBuildReportMenu(const QivRef<IQivReportsForObjectType>& i_reports, QMenu* i_menuItem,
-                        const QivRef<IQivTableObjectIteratorProvider>& i_iteratorProvider);
+// The current metadata's report catalogue, or null.
+QivRef<IQivReports> QivCurrentReportCatalogue();
+// The text with the placeholder "[%name%]" (in any case) replaced by the value.
+QString QivReplaceReportPlaceholder(const QString& i_text, const QString& i_name, const QString& i_value);
 // The text of the LOB transformed in the database with the named stylesheet ("Identitet": as
 // it is).
 QString QivTransformWithStylesheet(TLOBLocator* i_lob, const QString& i_stylesheetName);

@@ -1,6 +1,7 @@
 #include "shell/QIVF_FMain.h"
 
 #include "basis/L1DebugWindow.h"
+#include "basis/QIV_BasisWidgets.h"
 #include "basis/L1StopWatch.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_ExplorerDialogs.h"

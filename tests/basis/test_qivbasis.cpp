@@ -1,7 +1,9 @@
 // The shared services: hideable messages and their memory, dialogs with free buttons, the
 // hourglass, command-line switches, the control disabler, the drag cursor and the small texts.
 #include "basis/QIV_Basis.h"
+#include "basis/QIV_BasisWidgets.h"
 #include "basis/L1basis.h"
+#include "basis/QIV_Interaction.h"
 #include "support/FakeInteraction.h"
 
 #include <gtest/gtest.h>
@@ -539,6 +541,33 @@ TEST(QivBasis, ViewerActionsWorkOnTheViewerAroundTheTarget)
     EXPECT_EQ(browser->fNextCalls, 1);
     EXPECT_EQ(QivObjectViewerClassName(std::shared_ptr<IQIVObjectViewer>(&viewer, [](IQIVObjectViewer*) {})),
               QStringLiteral("QWidget"));
+}
+
+// A request whose form a widgets library registers is shown by that form, found by the request's
+// own kind; a kind without a form is an internal error, not a silent refusal.
+TEST(QivBasis, RegisteredFormsAreFoundByTheRequestsKind)
+{
+    struct TRegisteredRequest : TQivFormRequest {
+        bool ShowForm() override { return QivShowRegisteredForm(*this); }
+        QString Answer;
+    };
+    struct TUnregisteredRequest : TQivFormRequest {
+        bool ShowForm() override { return QivShowRegisteredForm(*this); }
+    };
+    QivRegisterForm<TRegisteredRequest>([](TRegisteredRequest& ARequest) {
+        ARequest.Answer = QStringLiteral("vist");
+        return true;
+    });
+    TRegisteredRequest registered;
+    EXPECT_TRUE(registered.ShowForm());
+    EXPECT_EQ(registered.Answer, QStringLiteral("vist"));
+    TUnregisteredRequest unregistered;
+    try {
+        unregistered.ShowForm();
+        ADD_FAILURE() << "no internal error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Ingen skjema for"))) << e.what();
+    }
 }
 
 TEST(L1Basis, TwinsAndTextsOfTheBasicLibrary)

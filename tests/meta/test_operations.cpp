@@ -4,6 +4,7 @@
 #include "meta/F_BekreftDrastiskOperasjon.h"
 #include "meta/F_BekreftOperasjon.h"
 #include "meta/QIV_MetaData.h"
+#include "meta/QIV_MetaDataMenus.h"
 #include "meta/QIV_MetaData_Operations_Imp.h"
 #include "platform/oracle/OracleSession.h"
 #include "support/FakeInteraction.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -204,7 +206,7 @@ TEST_F(OperationsTest, WhichOperationsApplyAndTheirMenus)
     QMenu menu;
     menu.addAction(QStringLiteral("gammel"));
     QObject* clicked = nullptr;
-    list->BuildMenu(&menu, true, true, [&](QObject* sender) { clicked = sender; });
+    QivBuildOperationsMenu(list, &menu, true, true, [&](QObject* sender) { clicked = sender; });
     QStringList captions;
     for (QAction* a : menu.actions())
         captions << a->text();
@@ -215,7 +217,7 @@ TEST_F(OperationsTest, WhichOperationsApplyAndTheirMenus)
     menu.actions().at(1)->trigger();
     ASSERT_EQ(clicked, menu.actions().at(1));
     EXPECT_EQ(all->FindByInternalID(menu.actions().at(1)->data().toInt()), list->GetItem(0));
-    list->BuildMenu(&menu, true, false, nullptr);
+    QivBuildOperationsMenu(list, &menu, true, false, nullptr);
     EXPECT_EQ(menu.actions().size(), 2);
     EXPECT_EQ(menu.actions().at(0)->text(), QStringLiteral("Merk for webpublisering"));
 
@@ -373,6 +375,30 @@ TEST(OperationConfirmationForms, ShowTheCaptionAndHandBackTheTick)
     EXPECT_EQ(drasticForm.windowTitle(), QStringLiteral("Bekreft *DRASTISK* operasjon"));
     EXPECT_EQ(drasticForm.size(), QSize(333, 204));
     EXPECT_EQ(drasticForm.memOperationCaption->toPlainText(), drastic.Caption);
+}
+
+// The requests live in the core and their forms in the widgets library, which registers them:
+// a request shown for real opens its own form.
+TEST(OperationConfirmationForms, RequestsOpenTheFormsTheWidgetsRegistered)
+{
+    TQivConfirmOperationRequest plain;
+    TQivConfirmDrasticOperationRequest drastic;
+    const struct {
+        TQivFormRequest* request;
+        QString title;
+    } cases[] = {{&plain, QStringLiteral("Bekreft operasjon")}, {&drastic, QStringLiteral("Bekreft *DRASTISK* operasjon")}};
+    for (const auto& c : cases) {
+        QString shown;
+        // Runs inside the form's own modal loop, once the form is the modal window.
+        QTimer::singleShot(0, [&shown] {
+            QWidget* form = QApplication::activeModalWidget();
+            ASSERT_NE(form, nullptr);
+            shown = form->windowTitle();
+            QTest::keyClick(form, Qt::Key_Escape);
+        });
+        EXPECT_FALSE(c.request->ShowForm()) << c.title.toStdString();
+        EXPECT_EQ(shown, c.title);
+    }
 }
 
 } // namespace

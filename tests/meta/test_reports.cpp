@@ -3,6 +3,7 @@
 #include "basis/F_QIV_HTMLPrint.h"
 #include "basis/L1DOA.h"
 #include "meta/QIV_MetaData.h"
+#include "meta/QIV_MetaDataMenus.h"
 #include "meta/QIV_Reports_Imp.h"
 #include "platform/oracle/OracleSession.h"
 #include "support/FakeInteraction.h"

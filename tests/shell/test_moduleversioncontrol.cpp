@@ -275,8 +275,11 @@ TEST(ModuleVersions, AProgramsOwnLibraries)
         EXPECT_EQ(QFileInfo(library).path(), build) << library.toStdString();
         EXPECT_EQ(GetFileVersionNumber(library), QivBuildFileVersion()) << library.toStdString();
     }
+    // Each layer is its core library, its widgets library or both.
     for (const char* layer : {"common", "oracle", "basis", "meta", "contract", "forms", "shell"})
-        EXPECT_TRUE(names.contains(QStringLiteral("libkolvane_%1.so").arg(QLatin1String(layer)))) << layer;
+        EXPECT_TRUE(names.contains(QStringLiteral("libkolvane_%1.so").arg(QLatin1String(layer)))
+                    || names.contains(QStringLiteral("libkolvane_%1_widgets.so").arg(QLatin1String(layer))))
+            << layer;
 }
 
 // A program that is up to date but has an older library gets only the library.

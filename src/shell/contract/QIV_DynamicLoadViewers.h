@@ -3,14 +3,15 @@
 // library exporting RegisterPackage and UnRegisterPackage) or the same code linked into the
 // program and registered under its package file name.
 //
-// A plug-in describes itself before any of its code runs, with one QObject class of its own:
+// A plug-in describes itself before any of its code runs, with one QObject class:
 //
-//   class TQivMyPackagePlugin : public QObject {
+//   class TQivViewerPackagePlugin : public QObject {
 //       Q_OBJECT
 //       Q_PLUGIN_METADATA(IID QIV_DYNAMIC_LOAD_PACKAGE_IID FILE "QivPackage.json")
 //   };
 //
-// kolvane_add_package (cmake/KolvaneLayers.cmake) writes QivPackage.json with the version of the
+// The package template of the viewers (viewers/QIV_ViewerPackage.h) writes it and the two entry
+// points once for every package. kolvane_add_package (cmake/KolvaneLayers.cmake) writes QivPackage.json with the version of the
 // program the package is built for. The host loads a file only when it names this interface and
 // the host's own version (QivPackageVersion): a package shares the host's libraries and class
 // layouts, so one built for another version is refused.

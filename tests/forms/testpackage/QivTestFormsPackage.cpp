@@ -1,18 +1,11 @@
 // A viewer package for the tests of the viewer bases: a shared library with the two entry points
-// of every viewer package, holding two viewers built on the bases, "TQivTestKortViewer" (a plain
+// of every viewer package (from the package template), holding two viewers built on the bases, "TQivTestKortViewer" (a plain
 // viewer frame) and "TQivTestRedigerViewer" (an editable one). What they were asked is left in
 // properties of their frames.
 #include "forms/Fra_CommonBasicObjectViewer.h"
 #include "forms/Fra_ObjectViewer.h"
 #include "forms/Qiv_ViewerFrameClass.h"
-#include "shell/contract/QIV_Application.h"
-#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
-
-// What the host reads of the package before loading it.
-class TQivTestFormsPackagePlugin : public QObject {
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID QIV_DYNAMIC_LOAD_PACKAGE_IID FILE "QivPackage.json")
-};
+#include "viewers/QIV_ViewerPackage.h"
 
 namespace {
 
@@ -41,29 +34,15 @@ public:
 const TQivViewerFrameClass KortViewer = QivViewerFrameClass<TQivTestKortViewer>();
 const TQivViewerFrameClass RedigerViewer = QivViewerFrameClass<TQivTestRedigerViewer>();
 
-TQivPackageUnit& Unit()
+} // namespace
+
+TQivPackageUnit& QivPackageUnit()
 {
     static TQivPackageUnit unit([](IQivDynamicLoadPackageEx& APackage) {
         APackage.AddViewer(&KortViewer);
         APackage.AddViewer(&RedigerViewer);
     });
     return unit;
-}
-
-} // namespace
-
-extern "C" {
-
-__attribute__((visibility("default"))) void RegisterPackage(const QivRef<IQIVApplication>& AnApplication,
-                                                            QivRef<IQIVDynamicLoadPackage>& Result)
-{
-    Result = Unit().RegisterPackage(AnApplication);
-}
-
-__attribute__((visibility("default"))) bool UnRegisterPackage()
-{
-    return Unit().UnRegisterPackage();
-}
 }
 
 #include "QivTestFormsPackage.moc"

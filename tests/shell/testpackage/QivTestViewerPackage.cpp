@@ -1,16 +1,8 @@
 // A small viewer package for the tests: a shared library with the two entry points of every
-// viewer package, holding one viewer class, "TQivTestViewer".
-#include "shell/contract/QIV_Application.h"
-#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+// viewer package (from the package template), holding one viewer class, "TQivTestViewer".
+#include "viewers/QIV_ViewerPackage.h"
 
 #include <QLabel>
-
-// What the host reads of the package before loading it: the package interface and the version
-// of the program it is built for.
-class TQivTestViewerPackagePlugin : public QObject {
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID QIV_DYNAMIC_LOAD_PACKAGE_IID FILE "QivPackage.json")
-};
 
 namespace {
 
@@ -47,12 +39,6 @@ const TQivViewerFrameClass TestViewerClass{
         return std::make_shared<TQivTestViewer>(AOwner, ATableId);
     }};
 
-TQivPackageUnit& Unit()
-{
-    static TQivPackageUnit unit([](IQivDynamicLoadPackageEx& APackage) { APackage.AddViewer(&TestViewerClass); });
-    return unit;
-}
-
 // A reference held by the test, which makes the package refuse to be unregistered.
 QivRef<IQIVDynamicLoadPackage>& Held()
 {
@@ -62,27 +48,20 @@ QivRef<IQIVDynamicLoadPackage>& Held()
 
 } // namespace
 
+TQivPackageUnit& QivPackageUnit()
+{
+    static TQivPackageUnit unit([](IQivDynamicLoadPackageEx& APackage) { APackage.AddViewer(&TestViewerClass); });
+    return unit;
+}
+
 extern "C" {
-
-__attribute__((visibility("default"))) void RegisterPackage(const QivRef<IQIVApplication>& AnApplication,
-                                                            QivRef<IQIVDynamicLoadPackage>& Result)
-{
-    Result = Unit().RegisterPackage(AnApplication);
-}
-
-__attribute__((visibility("default"))) bool UnRegisterPackage()
-{
-    return Unit().UnRegisterPackage();
-}
 
 // For the tests: holds (or lets go of) a reference to the package object.
 __attribute__((visibility("default"))) void QivTestPackageHoldReference(bool AHold)
 {
     if (AHold)
-        Held() = Unit().RegisterPackage(Unit().Application());
+        Held() = QivPackageUnit().RegisterPackage(QivPackageUnit().Application());
     else
         Held().reset();
 }
 }
-
-#include "QivTestViewerPackage.moc"

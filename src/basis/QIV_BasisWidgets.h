@@ -1,0 +1,58 @@
+#pragma once
+// The parts of the framework's bottom that stand on widgets: the control disabler and the viewer
+// navigation actions.
+
+#include "basis/QIV_Basis.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QWidget>
+
+// The class name of the viewer's control.
+QString QivObjectViewerClassName(const QivRef<IQIVObjectViewer>& AViewer);
+
+// ---------------------------------------------------------------------------------------------
+// Control disabler
+
+// Disables every control around the kept one, from it up to its top-level window, until
+// ReEnableControls. Controls that were disabled already are left as they are.
+class TQIVControlDisabler : public TInterfacedObject, public IQIVControlDisabler {
+public:
+    TQIVControlDisabler(QWidget* i_controlContainer, QWidget* i_disableAllExcept);
+    void ReEnableControls() override;
+    void DisableAllExcept(QWidget* i_controlContainer, QWidget* i_disableAllExcept) override;
+private:
+    QList<QPointer<QWidget>> fControlsDisabled;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Object-viewer actions (Alt+Down, Alt+Up)
+
+// The viewer of a target: the control and then each parent in turn; null when none answers.
+IQIVObjectViewer* QivFindObjectViewer(QObject* ATarget);
+
+class TQivObjectViewerAction : public QAction {
+    Q_OBJECT
+public:
+    explicit TQivObjectViewerAction(QObject* AParent = nullptr);
+    // True when the target lies in a viewer that has a browser.
+    virtual bool HandlesTarget(QObject* Target);
+    virtual void UpdateTarget(QObject* Target);
+    virtual void ExecuteTarget(QObject* Target) {}
+    // Runs on the focused control when it is handled there.
+    bool Execute();
+};
+
+class TQivObjectViewerActionNextObject : public TQivObjectViewerAction {
+    Q_OBJECT
+public:
+    explicit TQivObjectViewerActionNextObject(QObject* AParent = nullptr);
+    void ExecuteTarget(QObject* Target) override;
+};
+
+class TQivObjectViewerActionPreviousObject : public TQivObjectViewerAction {
+    Q_OBJECT
+public:
+    explicit TQivObjectViewerActionPreviousObject(QObject* AParent = nullptr);
+    void ExecuteTarget(QObject* Target) override;
+};
