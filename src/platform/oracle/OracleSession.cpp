@@ -1306,7 +1306,15 @@ void TOracleSession::Commit()
         return;
     try {
         Simple(QByteArrayLiteral("COMMIT"));
-    } catch (const EOracleError&) {
+    } catch (const EOracleError& e) {
+        // The connection went while the commit was on its way: the server may have committed or
+        // not, and nobody here can tell. The transaction is over either way, so it is not taken
+        // for one that is still to be rolled back; the user is told to look at the data.
+        if (!Connected() && !fAbandoned) {
+            fTransactionLost = false;
+            throw EOracleError(OraCode::ConnectionLost, QivCommitOutcomeUnknownText + QStringLiteral(" (") +
+                                                            e.Message() + QLatin1Char(')'));
+        }
         // A commit that fails (a deferred check) ends the transaction with a rollback on the server.
         if (Connected()) {
             try {

@@ -1069,13 +1069,21 @@ TEST_F(LayerTest, ATransactionLostWithItsConnectionIsReportedAtCommitUntilRolled
     session.Commit();
     EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
 
-    // Lost under the commit itself: the commit fails, and so does the next one.
+    // Lost under the commit itself: nobody can tell whether the server committed, and the error
+    // says so instead of "not saved"; the transaction is over either way.
     exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (5, 'Fem')"));
     terminate();
-    EXPECT_EQ(commitCode(), 3113);
+    try {
+        session.Commit();
+        FAIL() << "the commit passed";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.ErrorCode(), 3113);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Det er ukjent om de ble lagret: kontroller dataene")))
+            << e.what();
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("ikke lagret"))) << e.what();
+    }
+    EXPECT_FALSE(session.InTransaction());
     EXPECT_EQ(session.CheckConnection(true), TOracleSession::ccReconnected);
-    EXPECT_EQ(commitCode(), 25402);
-    exec(QStringLiteral("rollback")); // acknowledged as a statement
     EXPECT_EQ(commitCode(), 0);
 
     // A transaction that only read loses nothing.
