@@ -674,8 +674,16 @@ TQivMainWindowSettings TFormMain::CurrentSettings() const
 
 void TFormMain::ApplySettings(const TQivMainWindowSettings& ASettings)
 {
-    // The place the user left the window in, when it is still on one of the screens.
-    if (ASettings.Geometry.isValid()) {
+    // The place the user left the window in, when it is still on one of the screens; the first
+    // time the middle of the screen, large (what it is left as when the window system does not
+    // maximise it).
+    if (!ASettings.Geometry.isValid()) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            const QSize size = (area.size() * 0.85).expandedTo(QSize(1000, 700)).boundedTo(area.size());
+            setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
+        }
+    } else {
         for (QScreen* screen : QGuiApplication::screens())
             if (screen->availableGeometry().intersects(ASettings.Geometry)) {
                 setGeometry(ASettings.Geometry);

@@ -571,7 +571,7 @@ EOracleError TOracleSession::ErrorFrom(const TPgResult& r)
         ConnectionLost();
         if (e.ErrorCode() != OraCode::ConnectionLost)
             return EOracleError(OraCode::ConnectionLost,
-                                QStringLiteral("end-of-file on communication channel (%1)").arg(e.Message()));
+                                QStringLiteral("end-of-file on communication channel (%1)").arg(e.Message()), e.SqlState());
     }
     return e;
 }
@@ -1307,10 +1307,12 @@ void TOracleSession::Commit()
     try {
         Simple(QByteArrayLiteral("COMMIT"));
     } catch (const EOracleError& e) {
-        // The connection went while the commit was on its way: the server may have committed or
-        // not, and nobody here can tell. The transaction is over either way, so it is not taken
-        // for one that is still to be rolled back; the user is told to look at the data.
-        if (!Connected() && !fAbandoned) {
+        // The connection went while the commit was on its way without a word from the server: it
+        // may have committed or not, and nobody here can tell. The transaction is over either
+        // way, so it is not taken for one that is still to be rolled back; the user is told to
+        // look at the data. A server that ended the session (SQLSTATE class 57) said so instead
+        // of committing: that transaction is lost, as before.
+        if (!Connected() && !fAbandoned && !e.SqlState().startsWith(QLatin1String("57"))) {
             fTransactionLost = false;
             throw EOracleError(OraCode::ConnectionLost, QivCommitOutcomeUnknownText + QStringLiteral(" (") +
                                                             e.Message() + QLatin1Char(')'));

@@ -1069,10 +1069,33 @@ TEST_F(LayerTest, ATransactionLostWithItsConnectionIsReportedAtCommitUntilRolled
     session.Commit();
     EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
 
-    // Lost under the commit itself: nobody can tell whether the server committed, and the error
-    // says so instead of "not saved"; the transaction is over either way.
+    // Ended by the server under the commit itself: the server said so, the commit fails, and so
+    // does the next one.
     exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (5, 'Fem')"));
     terminate();
+    EXPECT_EQ(commitCode(), 3113);
+    EXPECT_EQ(session.CheckConnection(true), TOracleSession::ccReconnected);
+    EXPECT_EQ(commitCode(), 25402);
+    exec(QStringLiteral("rollback")); // acknowledged as a statement
+    EXPECT_EQ(commitCode(), 0);
+
+    // A transaction that only read loses nothing.
+    session.Savepoint(QStringLiteral("LESING"));
+    exec(QStringLiteral("select navn from kolvane.lag_forelder"));
+    terminate();
+    EXPECT_EQ(session.CheckConnection(true), TOracleSession::ccReconnected);
+    EXPECT_FALSE(session.TransactionLost());
+    EXPECT_EQ(commitCode(), 0);
+}
+
+// A connection that goes silently while the commit is on its way: the server may well have
+// committed (here it has), so the error says the outcome is unknown and that the data must be
+// checked, never that nothing was saved; the transaction is over either way.
+TEST_F(LayerTest, ACommitWhoseConnectionGoesSilentlyHasAnUnknownOutcome)
+{
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (6, 'Seks')"));
+    // The answer never reaches us; the commit itself does reach the server.
+    ASSERT_EQ(::shutdown(PQsocket(session.Handle()), SHUT_RD), 0);
     try {
         session.Commit();
         FAIL() << "the commit passed";
@@ -1083,16 +1106,14 @@ TEST_F(LayerTest, ATransactionLostWithItsConnectionIsReportedAtCommitUntilRolled
         EXPECT_FALSE(e.Message().contains(QStringLiteral("ikke lagret"))) << e.what();
     }
     EXPECT_FALSE(session.InTransaction());
-    EXPECT_EQ(session.CheckConnection(true), TOracleSession::ccReconnected);
-    EXPECT_EQ(commitCode(), 0);
-
-    // A transaction that only read loses nothing.
-    session.Savepoint(QStringLiteral("LESING"));
-    exec(QStringLiteral("select navn from kolvane.lag_forelder"));
-    terminate();
-    EXPECT_EQ(session.CheckConnection(true), TOracleSession::ccReconnected);
     EXPECT_FALSE(session.TransactionLost());
-    EXPECT_EQ(commitCode(), 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (count(QStringLiteral("lag_forelder")) != 1 && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1) << "the server committed what the client could not hear of";
+    EXPECT_EQ(session.CheckConnection(true), TOracleSession::ccReconnected);
+    session.Commit();
 }
 
 TEST_F(LayerTest, EveryConnectionNoticesAVanishedServerWithinAMinute)
