@@ -62,8 +62,38 @@ LANGUAGE sql STABLE AS $$
    ORDER BY tabell_id LIMIT 1
 $$;
 
+-- What a reference shows instead of the id it holds: the referenced row's primary search field
+-- (a photographer's name for FOTOGRAF_ID), through the foreign key of the metadata that starts at
+-- the field; the id itself when there is no such key or row.
+CREATE OR REPLACE FUNCTION qiv_objectpresentation.referansetekst(i_tabell_id integer, i_felt text, i_verdi text)
+  RETURNS text
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  k record;
+  v_tekst text;
+BEGIN
+  SELECT t.navn AS til_navn, t.primaer_soeke_felt, split_part(n.felt_par, '#', 2) AS til_felt INTO k
+    FROM qiv_metadata.skjema__fremmed_nokkel n JOIN qiv_metadata.skjema__tabell t ON t.tabell_id = n.til_tabell_id
+   WHERE n.fra_tabell_id = i_tabell_id AND coalesce(n.bruk_invers, '0') <> '1' AND coalesce(n.ignorer, '0') <> '1'
+     AND upper(split_part(n.felt_par, '#', 1)) = upper(i_felt) AND split_part(n.felt_par, '#', 3) = ''
+     AND t.primaer_soeke_felt IS NOT NULL AND position('.' IN t.navn) > 0
+   ORDER BY n.nokkel_id LIMIT 1;
+  IF NOT FOUND THEN
+    RETURN i_verdi;
+  END IF;
+  BEGIN
+    EXECUTE format('SELECT %I::text FROM %I.%I WHERE %I::text = $1', lower(k.primaer_soeke_felt),
+                   lower(split_part(k.til_navn, '.', 1)), lower(split_part(k.til_navn, '.', 2)), lower(k.til_felt))
+      INTO v_tekst USING i_verdi;
+  EXCEPTION WHEN OTHERS THEN
+    v_tekst := NULL;
+  END;
+  RETURN coalesce(nullif(v_tekst, ''), i_verdi);
+END $$;
+
 -- The values of one row as a table: every field of the metadata that holds a value and is
--- neither ignored nor a picture or a file, under its display name, in field order.
+-- neither ignored nor a picture or a file, under its display name, in field order. A reference
+-- shows what it refers to, and a one-character flag of 1 or 0 reads "Ja" or "Nei".
 CREATE OR REPLACE FUNCTION qiv_objectpresentation.felttabell(i_skjema text, i_tabell text, i_id text) RETURNS text
 LANGUAGE plpgsql STABLE AS $$
 DECLARE
@@ -83,7 +113,7 @@ BEGIN
   IF v_rad IS NULL THEN
     RETURN '<p>Fant ikke objektet ' || qiv_objectpresentation.h(i_id) || '.</p>';
   END IF;
-  FOR f IN SELECT navn, coalesce(display_navn, navn) AS tittel, data_type
+  FOR f IN SELECT navn, coalesce(display_navn, navn) AS tittel, data_type, data_lengde
              FROM qiv_metadata.skjema__felt
             WHERE tabell_id = m.o_tabell_id AND coalesce(ignorer, '0') <> '1'
               AND coalesce(data_type, '') NOT IN ('BLOB', 'ORDIMAGE', 'BFILE', 'LONG RAW', 'RAW')
@@ -92,6 +122,10 @@ BEGIN
     CONTINUE WHEN v_verdi IS NULL OR v_verdi = '';
     IF f.data_type = 'DATE' AND v_verdi ~ '^\d{4}-\d\d-\d\dT' THEN
       v_verdi := to_char(v_verdi::timestamp, CASE WHEN v_verdi LIKE '%T00:00:00' THEN 'DD.MM.YYYY' ELSE 'DD.MM.YYYY HH24:MI' END);
+    ELSIF f.data_lengde = 1 AND v_verdi IN ('0', '1') THEN
+      v_verdi := CASE v_verdi WHEN '1' THEN 'Ja' ELSE 'Nei' END;
+    ELSE
+      v_verdi := qiv_objectpresentation.referansetekst(m.o_tabell_id, f.navn, v_verdi);
     END IF;
     v_nr := v_nr + 1;
     v_html := v_html || '<tr style="background: ' || CASE WHEN v_nr % 2 = 0 THEN '#f2f4f8' ELSE '#ffffff' END ||

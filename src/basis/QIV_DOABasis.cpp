@@ -333,6 +333,22 @@ bool TQIVDOADBServices::CheckConnection()
 
 void TQIVDOADBServices::SetConnected(bool AValue)
 {
+    // Logging off with written changes not saved asks first, as closing a window does: a log-off
+    // would discard them without a word. Cancel keeps the session as it is.
+    if (!AValue && fSession->Connected() && fSession->InTransaction()) {
+        TQivMessageRequest question;
+        question.Type = mtConfirmation;
+        question.Caption = QivLogOffQuestionCaption;
+        question.Text = QivLogOffQuestionText;
+        question.Buttons = {QStringLiteral("&Lagre"), QStringLiteral("&Forkast"), QStringLiteral("&Avbryt")};
+        question.DefaultIndex = 0;
+        question.CancelIndex = 2;
+        switch (QivInteraction().ShowMessage(question).Index) {
+        case 0: Commit(); break;
+        case 1: Rollback(); break;
+        default: throw EAbort();
+        }
+    }
     fSession->SetConnected(AValue);
     QivDoaSessionMonitorRefresh(fSession);
 }

@@ -49,6 +49,11 @@ private:
     TOracleQuery* fQuery;
 };
 
+// The question a log-off asks when the session has written changes that are not saved.
+inline const QString QivLogOffQuestionCaption = QStringLiteral("Logg av");
+inline const QString QivLogOffQuestionText =
+    QStringLiteral("Du har endringer som ikke er lagret. Vil du lagre dem før du logger av?");
+
 class TQIVDOADBServices : public TInterfacedObject, public IQivOracleDOADBServices {
 public:
     TQIVDOADBServices(TOracleSession* i_session, bool i_ownsSession);

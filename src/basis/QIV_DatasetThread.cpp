@@ -3,6 +3,7 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_Interaction.h"
 #include "platform/common/QivException.h"
+#include "platform/oracle/OracleError.h"
 
 #include <QList>
 #include <QMutex>
@@ -65,8 +66,18 @@ void TQIVDataSetThread::Completed(const TQivTaskOutcome& AOutcome)
     if (AOutcome.State != TQivTaskOutcome::tsDone) {
         fOracleError = true;
         fErrorMessage = AOutcome.Error;
-        // Every failure, not only a database error, is shown, as a plain message.
-        if (AOutcome.State == TQivTaskOutcome::tsFailed)
+        // A statement broken on the user's request is a stop, not a failure.
+        fStopped = AOutcome.State == TQivTaskOutcome::tsStopped;
+        if (AOutcome.State == TQivTaskOutcome::tsFailed && AOutcome.Exception) {
+            try {
+                std::rethrow_exception(AOutcome.Exception);
+            } catch (const EOracleError& e) {
+                fStopped = e.ErrorCode() == OraCode::Cancelled;
+            } catch (...) {
+            }
+        }
+        // Every other failure, not only a database error, is shown, as a plain message.
+        if (AOutcome.State == TQivTaskOutcome::tsFailed && !fStopped)
             QivTell(fErrorMessage, mtCustom);
     }
     if (fOnTerminate)

@@ -21,6 +21,9 @@ public:
     ~TQIVDataSetThread();
     // True when opening the dataset failed (an Oracle error, or any other failure on the worker).
     bool OracleError() const { return fOracleError; }
+    // The search ended because the user stopped it (its statement was broken): a failure of no
+    // search, which is not shown as an error.
+    bool Stopped() const { return fStopped; }
     QString ErrorMessage() const { return fErrorMessage; }
     int ReturnValue() const { return fOracleError ? 1 : 0; }
     TOracleDataSet* DataSet() const { return fOracleDataSet; }
@@ -36,6 +39,7 @@ private:
     QString fErrorMessage;
     TOracleDataSet* fOracleDataSet;
     bool fOracleError = false;
+    bool fStopped = false;
     // Ended by its dataset's owner: nothing is shown or told when it completes.
     bool fEnded = false;
     TQIVDatasetThreadTerminate fOnTerminate;

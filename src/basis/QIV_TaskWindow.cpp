@@ -1,5 +1,6 @@
 #include "basis/QIV_TaskWindow.h"
 
+#include "basis/L1misc.h"
 #include "basis/QIV_Interaction.h"
 #include "platform/common/QivException.h"
 
@@ -249,6 +250,18 @@ void TQivTaskWindow::Finished(const TQivTaskOutcome& AOutcome)
         fBreakTimer->stop();
     fStopButton->setEnabled(false);
     Q_EMIT Ended();
+    if (fCloseWhenDone && state == QStringLiteral("Ferdig")) {
+        const QString status = StatusText();
+        L1ProgressBarStatusReporter()->SetStatusText(fOperationCaption + QStringLiteral(" ferdig") +
+                                                     (status.isEmpty() ? QString() : QStringLiteral(": ") + status));
+        // Closed once the task that reported this has let go of the window.
+        QTimer::singleShot(0, this, [this] {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+                sub->close();
+            else
+                close();
+        });
+    }
 }
 
 void TQivTaskWindow::closeEvent(QCloseEvent* event)

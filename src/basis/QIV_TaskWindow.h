@@ -50,6 +50,9 @@ public:
 
     // The stop button: asks, then stops the work.
     void StopButtonClick();
+    // A window whose work ends well goes by itself, and the program's status bar says that the
+    // job is done ("Eksport ferdig: 120 rader skrevet"); a stop or a failure keeps it standing.
+    void SetCloseWhenDone(bool AValue) { fCloseWhenDone = AValue; }
     // True until the work has ended and the window shows how.
     bool Running() const { return fStarted && !fEnded; }
     QString OperationCaption() const { return fOperationCaption; }
@@ -84,6 +87,7 @@ private:
     bool fStarted = false;
     bool fEnded = false;
     bool fGoingAway = false;
+    bool fCloseWhenDone = false;
     QFrame* fStatusBar = nullptr;
     QToolButton* fStopButton = nullptr;
     QProgressBar* fProgressBar = nullptr;

@@ -97,6 +97,7 @@ public:
                          QStringLiteral("Eksporterer til %1").arg(QFileInfo(AFileName).fileName())),
           fSession(std::move(ASession)), fSource(std::move(ASource))
     {
+        SetCloseWhenDone(true);
         Start([source = fSource.get(), AFormat, AFileName](TQivTaskContext& ctx) {
             TQivExportMonitor monitor;
             monitor.StopRequested = [&ctx] { return ctx.Canceled(); };

@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QLocale>
 #include <QComboBox>
 #include <QDrag>
 #include <QHBoxLayout>
@@ -718,6 +719,14 @@ void TfrmObjektRedigering::RunSearch(const std::function<QString()>& ABuildSQL, 
     UpdateActions();
 }
 
+QString QivSearchCountText(int ARows, bool AAll)
+{
+    const QString rows = QLocale().toString(ARows);
+    if (!AAll)
+        return QStringLiteral("Minst %1 treff").arg(rows);
+    return ARows == 0 ? QStringLiteral("Ingen treff") : QStringLiteral("%1 treff").arg(rows);
+}
+
 void TfrmObjektRedigering::BackToRest()
 {
     if (fControlDisabler) {
@@ -746,6 +755,15 @@ void TfrmObjektRedigering::SearchCompleted(TQIVDataSetThread* AThread)
         }
         BackToRest();
     }
+    // The outcome in the status bar: a stop the user asked for is no error, and a search that
+    // found nothing says so.
+    if (AThread->Stopped())
+        fSearchStatus = QivSearchStoppedText;
+    else if (!failed)
+        fSearchStatus = QivSearchCountText(OracleDataSet1->RecordCount(), OracleDataSet1->AllFetched());
+    else
+        fSearchStatus.clear();
+    L1ProgressBarStatusReporter()->SetStatusText(fSearchStatus);
     if (fCloseWhenSearchEnds) {
         QTimer::singleShot(0, this, &QWidget::close);
     } else if (!failed) {

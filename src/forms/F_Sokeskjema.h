@@ -20,6 +20,12 @@
 #include <QWidget>
 #include <memory>
 
+// What a search the user stopped shows in the status bar.
+inline const QString QivSearchStoppedText = QStringLiteral("Søket ble stoppet");
+// The rows a search found, for the status bar: "Ingen treff", "1 234 treff", or "Minst 100 treff"
+// while more rows are still to be read.
+QString QivSearchCountText(int ARows, bool AAll);
+
 class IQivBrowseTableArguments;
 class IQivDBList;
 class IQivImageList;
@@ -153,6 +159,9 @@ public:
     QString ResultIDsSQL();
     // True while a search runs on the form's session.
     bool Searching() const;
+    // What the last search came to, as the status bar shows it: the rows found ("Minst" while
+    // more are to be read), "Ingen treff", or "Søket ble stoppet".
+    QString SearchStatus() const { return fSearchStatus; }
     QString LastSQL() const { return fLastSQL; }
 
     // The key text of the current row; empty only when there is no current row. The internal
@@ -347,6 +356,7 @@ private:
     int fShownPage = 0;
     bool fChangingPage = false;
     bool fCloseWhenSearchEnds = false;
+    QString fSearchStatus;
     QString fLastSQL;
     QPoint fDragStart;
     QivRef<IQivTableObjectIterator> fSourceIterator;

@@ -34,6 +34,11 @@ private:
 
 QString QivCannotSaveText(const QString& AError)
 {
+    // A save whose connection went under its commit may have been stored: it is not said to fail.
+    if (AError.contains(QivCommitOutcomeUnknownText))
+        return QStringLiteral("Det er ukjent om dataene ble lagret. Kontroller dem før du går videre.\r\n"
+                              "Feilmelding fra basen: \r\n[") +
+               AError + QLatin1Char(']');
     return QStringLiteral("Kan ikke lagre data. \r\nFeilmelding fra basen: \r\n[") + AError + QLatin1Char(']');
 }
 

@@ -9,9 +9,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QStorageInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <xlsxwriter.h>
 
@@ -40,13 +44,26 @@ class TPendingFile {
 public:
     explicit TPendingFile(const QString& AFileName) : fTarget(AFileName)
     {
+        // Made as any program makes a new file (the user's umask decides who may read it); a file
+        // that is replaced keeps the permissions it had.
         const QFileInfo info(AFileName);
-        QTemporaryFile t(info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
-        t.setAutoRemove(false);
-        if (!t.open())
-            Failed(errno, t.errorString());
-        fTemp = t.fileName();
-        t.close();
+        struct stat existing {};
+        const bool replaces = ::stat(QFile::encodeName(AFileName).constData(), &existing) == 0;
+        for (int attempt = 0; fTemp.isEmpty(); ++attempt) {
+            const QString name = info.absoluteDir().filePath(
+                QStringLiteral(".%1.%2").arg(info.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+            const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                const int error = errno;
+                if (error == EEXIST && attempt < 100)
+                    continue;
+                Failed(error, QString::fromLocal8Bit(std::strerror(error)));
+            }
+            if (replaces)
+                (void)::fchmod(fd, existing.st_mode & 07777);
+            ::close(fd);
+            fTemp = name;
+        }
     }
     QString Target() const { return fTarget; }
     // Raises the failure of a write: the disk is full, or the reason given (AError: errno as it

@@ -361,6 +361,14 @@ TQivVerticalGrid::TQivVerticalGrid(QWidget* parent)
     setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
                     QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
+    // The caption column follows the rows shown.
+    auto fit = [this] { QTimer::singleShot(0, this, &TQivVerticalGrid::FitCaptionColumn); };
+    connect(fModel, &QAbstractItemModel::rowsInserted, this, fit);
+    connect(fModel, &QAbstractItemModel::rowsRemoved, this, fit);
+    connect(fModel, &QAbstractItemModel::modelReset, this, fit);
+    connect(fModel, &QAbstractItemModel::dataChanged, this, fit);
+    connect(this, &QTreeView::expanded, this, fit);
+    connect(this, &QTreeView::collapsed, this, fit);
     // A click on a caption edits the row's value.
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (current.column() != 0 || !dynamic_cast<TQivVerticalGridEditorRow*>(fModel->RowOf(current)))
@@ -628,7 +636,14 @@ void TQivVerticalGrid::SetRowsDraggable(bool i_on)
 void TQivVerticalGrid::resizeEvent(QResizeEvent* event)
 {
     QTreeView::resizeEvent(event);
-    setColumnWidth(0, qMax(80, viewport()->width() * 45 / 100));
+    FitCaptionColumn();
+}
+
+void TQivVerticalGrid::FitCaptionColumn()
+{
+    // The captions shown whole, as far as two thirds of the width allow; the values take the rest.
+    const int captions = sizeHintForColumn(0) + 6;
+    setColumnWidth(0, qBound(80, captions, qMax(80, viewport()->width() * 2 / 3)));
 }
 
 void QivSetLineEditCharCase(QLineEdit* i_edit, int i_charCase)

@@ -257,6 +257,9 @@ public:
 
     TInitEditHandler OnInitEdit;
 
+    // Makes the caption column as wide as its widest caption shown (at most two thirds of the grid).
+    void FitCaptionColumn();
+
 Q_SIGNALS:
     // A typed text was refused by its row.
     void ValueRefused(const QString& i_message);

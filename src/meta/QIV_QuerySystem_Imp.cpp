@@ -1802,7 +1802,9 @@ QString TQivQueryBuilder::GetSQLClause_OrderBy()
     case orPrimaryKey: {
         QIV_ASSERT(fRootNode && GetRootTable());
         TQivMetaData_Key* key = GetRootTable()->PrimaryKey();
-        QIV_ASSERT(key && key->FieldCount() >= 1);
+        if (!key || key->FieldCount() < 1)
+            throw Exception(QStringLiteral("Kan ikke sortere etter primærnøkkelen: tabellen %1 har ingen.")
+                                .arg(GetRootTable()->DisplayName()));
         QStringList items;
         for (int i = 0; i < key->FieldCount(); ++i)
             items << AliasOf(fRootNode) + u'.' + key->GetFieldName(i);
@@ -1836,13 +1838,9 @@ QString TQivQueryBuilder::DoGetSQL()
     add("SELECT", GetSQLClause_Projection());
     add("FROM", GetSQLClause_From());
     add("WHERE", GetSQLClause_Where());
-    QString orderBy;
-    try {
-        orderBy = GetSQLClause_OrderBy();
-    } catch (...) {
-        orderBy.clear();
-    }
-    add("ORDER BY", orderBy);
+    // An ordering that cannot be made fails the statement: rows in another order than the one
+    // asked for would pass for the right ones.
+    add("ORDER BY", GetSQLClause_OrderBy());
     return text;
 }
 

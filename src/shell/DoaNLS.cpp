@@ -1,5 +1,11 @@
 #include "shell/DoaNLS.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <memory>
+#include <optional>
+
 namespace {
 
 TDoaNLSTexts& current()
@@ -121,4 +127,40 @@ const TDoaNLSTexts& DoaNLSTexts()
 void DoaNLSInitialize(const QLocale& ALocale)
 {
     current() = DoaNLSTextsFor(ALocale);
+}
+
+namespace {
+std::unique_ptr<QTranslator> gQtTranslator;
+std::optional<QLocale> gLocaleBefore;
+} // namespace
+
+bool QivUseNorwegianLocale()
+{
+    const QLocale norwegian(QLocale::NorwegianBokmal, QLocale::Norway);
+    if (!gLocaleBefore)
+        gLocaleBefore = QLocale();
+    QLocale::setDefault(norwegian);
+    if (gQtTranslator)
+        return true;
+    auto translator = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(norwegian, QStringLiteral("qtbase"), QStringLiteral("_"), folder) &&
+        !translator->load(QLocale(QLocale::NorwegianNynorsk, QLocale::Norway), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), folder))
+        return false;
+    QCoreApplication::installTranslator(translator.get());
+    gQtTranslator = std::move(translator);
+    return true;
+}
+
+void QivForgetNorwegianLocale()
+{
+    if (gQtTranslator) {
+        QCoreApplication::removeTranslator(gQtTranslator.get());
+        gQtTranslator.reset();
+    }
+    if (gLocaleBefore) {
+        QLocale::setDefault(*gLocaleBefore);
+        gLocaleBefore.reset();
+    }
 }

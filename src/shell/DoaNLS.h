@@ -40,3 +40,9 @@ TDoaNLSTexts DoaNLSTextsFor(const QLocale& ALocale);
 const TDoaNLSTexts& DoaNLSTexts();
 // Sets the texts after the system locale; start-up calls it once.
 void DoaNLSInitialize(const QLocale& ALocale = QLocale::system());
+
+// The program speaks Norwegian whatever the machine's locale: numbers and dates as bokmål writes
+// them, and Qt's own texts (file dialogs, standard buttons) in Norwegian (bokmål when Qt has it,
+// else nynorsk). Answers whether Qt's texts were found. Undone by QivForgetNorwegianLocale.
+bool QivUseNorwegianLocale();
+void QivForgetNorwegianLocale();

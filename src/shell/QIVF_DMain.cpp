@@ -98,6 +98,16 @@ QString QivUnknownApplicationMessage(int AApplicationId, const QStringList& AApp
     return text;
 }
 
+QString QivNoApplicationMessage(const QStringList& AApplications)
+{
+    QString text = QStringLiteral("Programmet ble startet uten applikasjon, så det har ingen datakilder å vise.");
+    if (AApplications.isEmpty())
+        return text + QStringLiteral(" Databasen har ingen applikasjoner du kan åpne.");
+    return text + QStringLiteral("\n\nApplikasjonene du kan åpne: ") + AApplications.join(QStringLiteral(", ")) +
+           QStringLiteral(".\n\nStart programmet med bryteren -a og nummeret til applikasjonen, for eksempel «-a %1».")
+               .arg(AApplications.first().section(QLatin1Char(' '), 0, 0));
+}
+
 int QivApplicationIdFromSwitch(const QString& AValue, int AApplicationId)
 {
     if (AValue.isEmpty())
@@ -431,7 +441,8 @@ int TQIVFdmMain::PrimaryLanguage() const
 {
     if (fPrimaryLanguage >= 0)
         return fPrimaryLanguage;
-    switch (QLocale::system().language()) {
+    // The program's locale, Norwegian whatever the machine's once start-up has set it.
+    switch (QLocale().language()) {
     case QLocale::NorwegianBokmal:
     case QLocale::NorwegianNynorsk: return 20;
     case QLocale::Swedish: return 29;
@@ -677,17 +688,21 @@ TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)
             QivGetCmdLineSwitchValue(arguments, QStringLiteral("a"), QStringLiteral("-/"), true);
         fApplicationID = QivApplicationIdFromSwitch(applicationSwitch, ApplicationId);
         QivStartupLog()->Print(QStringLiteral("Applikasjons-id %1").arg(fApplicationID));
-        // An application the database does not have would give an empty program without a word.
-        if (!applicationSwitch.isEmpty()) {
+        // An application the database does not have would give an empty program without a word:
+        // one asked for is refused; without one the main window tells which there are.
+        {
             QStringList applications;
             FDBServices->FillStrings(QStringLiteral("select applikasjon_id || ' ' || navn from "
                                                    "qiv_metadata.skjema__applikasjon order by applikasjon_id"),
                                      applications, false, 0);
             const QString id = QString::number(fApplicationID);
-            if (std::none_of(applications.begin(), applications.end(), [&id](const QString& AApplication) {
-                    return AApplication.section(QLatin1Char(' '), 0, 0) == id;
-                }))
+            const bool known = std::any_of(applications.begin(), applications.end(), [&id](const QString& AApplication) {
+                return AApplication.section(QLatin1Char(' '), 0, 0) == id;
+            });
+            if (!known && !applicationSwitch.isEmpty())
                 throw Exception(QivUnknownApplicationMessage(fApplicationID, applications));
+            if (!known)
+                fApplicationsToOffer = applications;
         }
 
         TheMetaController->ApplicationID = fApplicationID;

@@ -159,6 +159,9 @@ public:
     int ApplicationID() const { return fApplicationID; }
     // The message of the start-up step that failed; empty when none did.
     QString StartupError() const { return fStartupError; }
+    // The applications the user may open ("1 Fotoarkiv"), when start-up was given none (switch
+    // -a) and the default is none the database has; empty otherwise.
+    QStringList ApplicationsToOffer() const { return fApplicationsToOffer; }
 
 private:
     template <class T>
@@ -178,6 +181,7 @@ private:
     QStringList fArguments;
     bool fLoggedOnFromSwitch = false;
     int fApplicationID = -1;
+    QStringList fApplicationsToOffer;
     QString fStartupError;
 };
 
@@ -213,6 +217,9 @@ inline const QString QivLogonSwitchNotUnderstoodText =
 // The message shown when switch a names an application the database does not have, with the
 // applications it has ("id name").
 QString QivUnknownApplicationMessage(int AApplicationId, const QStringList& AApplications);
+// What the main window says when the program was started without an application: which the user
+// may open, and how.
+QString QivNoApplicationMessage(const QStringList& AApplications);
 // The application id from the value of switch a (AApplicationId when empty); raises the
 // conversion error for a value that is not an integer.
 int QivApplicationIdFromSwitch(const QString& AValue, int AApplicationId);

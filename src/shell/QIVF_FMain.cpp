@@ -3,6 +3,7 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_BasisWidgets.h"
 #include "basis/L1StopWatch.h"
+#include "basis/L1misc.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_ExplorerDialogs.h"
 #include "basis/QIV_Interaction.h"
@@ -10,6 +11,7 @@
 #include "basis/QIV_SizeMove.h"
 #include "basis/Qiv_Actions.h"
 #include "basis/Qiv_DBregister.h"
+#include "forms/QIV_ObjectHTML.h"
 #include "platform/oracle/OracleQuery.h"
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_FBroacastMessage.h"
@@ -33,6 +35,7 @@
 #include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QTextStream>
@@ -83,8 +86,21 @@ TFormMain* FormMain = nullptr;
 TQivMainWindowSettings QivReadMainWindowSettings(IQiv_DBregister& ARegister)
 {
     TQivMainWindowSettings settings;
-    settings.Maximized =
-        ARegister.egenskapExist(QivKeyApplicationMaximized) && ARegister.readAsBoolean(QivKeyApplicationMaximized);
+    if (ARegister.egenskapExist(QivKeyApplicationMaximized))
+        settings.Maximized = ARegister.readAsBoolean(QivKeyApplicationMaximized);
+    if (ARegister.egenskapExist(QivKeyApplicationGeometry)) {
+        const QStringList parts = ARegister.readAsString(QivKeyApplicationGeometry).split(QLatin1Char(','));
+        QList<int> numbers;
+        for (const QString& part : parts) {
+            bool ok = false;
+            const int n = part.trimmed().toInt(&ok);
+            if (ok)
+                numbers << n;
+        }
+        // A value that is not four whole numbers, or of no size, is passed over.
+        if (parts.size() == 4 && numbers.size() == 4 && numbers[2] > 0 && numbers[3] > 0)
+            settings.Geometry = QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+    }
     if (ARegister.egenskapExist(QivKeyApplicationViewStatusBar))
         settings.StatusBarVisible = ARegister.readAsBoolean(QivKeyApplicationViewStatusBar);
     if (ARegister.egenskapExist(QivKeyApplicationViewToolButtons))
@@ -97,6 +113,12 @@ TQivMainWindowSettings QivReadMainWindowSettings(IQiv_DBregister& ARegister)
 void QivWriteMainWindowSettings(IQiv_DBregister& ARegister, const TQivMainWindowSettings& ASettings)
 {
     ARegister.writeAsBoolean(QivKeyApplicationMaximized, ASettings.Maximized);
+    if (ASettings.Geometry.isValid())
+        ARegister.writeAsString(QivKeyApplicationGeometry, QStringLiteral("%1,%2,%3,%4")
+                                                               .arg(ASettings.Geometry.x())
+                                                               .arg(ASettings.Geometry.y())
+                                                               .arg(ASettings.Geometry.width())
+                                                               .arg(ASettings.Geometry.height()));
     ARegister.writeAsBoolean(QivKeyApplicationViewStatusBar, ASettings.StatusBarVisible);
     ARegister.writeAsBoolean(QivKeyApplicationViewToolButtons, ASettings.ControlBarVisible);
     ARegister.writeAsBoolean(QivKeyApplicationViewNavigator, ASettings.NavigatorWidth > 0);
@@ -178,7 +200,10 @@ TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
     // The pictures live in the shell's library.
     Q_INIT_RESOURCE(QIVF_FMain);
     setObjectName(QStringLiteral("FormMain"));
-    setWindowTitle(QApplication::applicationDisplayName());
+    // No title of its own: the window system names the program after it (its display name), and
+    // a maximised child's title comes before that; a title of the program's name here would
+    // stand twice then.
+    setWindowTitle(QString());
     setDockOptions(QMainWindow::AnimatedDocks);
     // The task bar spans the window under the control bar; the navigator stands under it.
     setCorner(Qt::TopLeftCorner, Qt::TopDockWidgetArea);
@@ -200,6 +225,13 @@ TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
         fPanels[i]->setMinimumWidth(20);
         StatusBar->addPermanentWidget(fPanels[i], i == 2 ? 1 : 0);
     }
+    // What the program reports in the status bar (a search's outcome, a job that ended) shows in
+    // the first panel.
+    L1ProgressBarStatusReporter()->SetStatusBar(StatusBar);
+    connect(StatusBar, &QStatusBar::messageChanged, this, [this](const QString& AMessage) {
+        if (!AMessage.isEmpty())
+            SetPanelText(0, AMessage);
+    });
 
     CreateActions();
     CreateMenus();
@@ -429,8 +461,10 @@ void TFormMain::CreateActions()
     ActionHelpContents = make(QStringLiteral("ActionHelpContents"), QStringLiteral("&Innhold"));
     ActionHelpTopicSearch = make(QStringLiteral("ActionHelpTopicSearch"), QStringLiteral("&Søk etter emne"));
     ActionHelpOnHelp = make(QStringLiteral("ActionHelpOnHelp"), QStringLiteral("Hjelp &for hjelp"));
-    for (QAction* action : {ActionHelpContents, ActionHelpTopicSearch, ActionHelpOnHelp})
-        connect(action, &QAction::triggered, this, &TFormMain::ActionHelpExecute);
+    // The contents from the start, the list of topics, and the part on using the help.
+    connect(ActionHelpContents, &QAction::triggered, this, [this] { ShowHelp(QStringLiteral("innhold")); });
+    connect(ActionHelpTopicSearch, &QAction::triggered, this, [this] { ShowHelp(QStringLiteral("emner")); });
+    connect(ActionHelpOnHelp, &QAction::triggered, this, [this] { ShowHelp(QStringLiteral("hjelp")); });
     ActionAbout = make(QStringLiteral("ActionAbout"), QStringLiteral("&Om..."));
     connect(ActionAbout, &QAction::triggered, this, &TFormMain::ActionAboutExecute);
 
@@ -631,6 +665,8 @@ TQivMainWindowSettings TFormMain::CurrentSettings() const
 {
     TQivMainWindowSettings settings;
     settings.Maximized = isMaximized();
+    // The place and size the window has when it is not maximised.
+    settings.Geometry = isMaximized() ? normalGeometry() : geometry();
     settings.StatusBarVisible = StatusBarVisible();
     settings.ControlBarVisible = ControlBarVisible();
     settings.NavigatorWidth = NavigatorWidth();
@@ -639,8 +675,26 @@ TQivMainWindowSettings TFormMain::CurrentSettings() const
 
 void TFormMain::ApplySettings(const TQivMainWindowSettings& ASettings)
 {
+    // The place the user left the window in, when it is still on one of the screens; the first
+    // time the middle of the screen, large (what it is left as when the window system does not
+    // maximise it).
+    if (!ASettings.Geometry.isValid()) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            const QSize size = (area.size() * 0.85).expandedTo(QSize(1000, 700)).boundedTo(area.size());
+            setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
+        }
+    } else {
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen->availableGeometry().intersects(ASettings.Geometry)) {
+                setGeometry(ASettings.Geometry);
+                break;
+            }
+    }
     if (ASettings.Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
+    else
+        setWindowState(windowState() & ~Qt::WindowMaximized);
     SetStatusBarVisible(ASettings.StatusBarVisible);
     SetControlBarVisible(ASettings.ControlBarVisible);
     SetNavigatorWidth(ASettings.NavigatorWidth);
@@ -774,7 +828,9 @@ void TFormMain::SendBroadcastMessage()
 
 void TFormMain::ReloadViewersQuestion(const std::function<void()>& AThen)
 {
-    if (QivShowHideableMessage(QStringLiteral("Initialiser fremviserer"), mtConfirmation,
+    // Only open windows are closed, so only they are worth a question.
+    if (!MDIChildren().isEmpty() &&
+        QivShowHideableMessage(QStringLiteral("Initialiser fremviserer"), mtConfirmation,
                                QStringLiteral("Denne operasjonen vil lukke alle vindu."), {},
                                {QStringLiteral("&Avbryt"), QStringLiteral("&Lukk vindu")}, 0, 0, QString()) != 1)
         return;
@@ -823,13 +879,48 @@ void TFormMain::ActionResetMessagesExecute()
     }
 }
 
-void TFormMain::ActionHelpExecute()
+TQivObjectViewHTML* TFormMain::ShowHelp(const QString& AAnchor)
 {
-    // The help file that start-up named, in the program's folder.
+    // The help file that start-up named: one in the program's folder stands before the one the
+    // program carries.
     const QString file = qApp->property("helpFile").toString();
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(file);
-    if (file.isEmpty() || !QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    QString path = QDir(QCoreApplication::applicationDirPath()).filePath(file);
+    if (!file.isEmpty() && !QFileInfo::exists(path))
+        path = QStringLiteral(":/qiv/help/") + file;
+    QFile help(path);
+    if (file.isEmpty() || !help.open(QIODevice::ReadOnly)) {
         QivWarn(QStringLiteral("Fant ikke hjelpefila «%1».").arg(file));
+        return nullptr;
+    }
+    const QString html = QString::fromUtf8(help.readAll());
+
+    // One help window, brought forward when it is open already.
+    TQivObjectViewHTML* view = nullptr;
+    QMdiSubWindow* sub = nullptr;
+    for (QMdiSubWindow* child : MDIChildren())
+        if (auto* shown = qobject_cast<TQivObjectViewHTML*>(child->widget());
+            shown && shown->property("helpFile").toString() == path) {
+            view = shown;
+            sub = child;
+        }
+    if (!view) {
+        view = new TQivObjectViewHTML;
+        view->setProperty("helpFile", path);
+        view->SetViewPopupMenu(false);
+        view->FrameBrowser()->setOpenLinks(true);
+        view->FrameBrowser()->setHtml(html);
+        sub = MDIClient->addSubWindow(view);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowTitle(QStringLiteral("Hjelp"));
+        sub->resize(640, 520);
+    }
+    if (sub->isMinimized())
+        sub->showNormal();
+    else
+        sub->show();
+    MDIClient->setActiveSubWindow(sub);
+    view->FrameBrowser()->scrollToAnchor(AAnchor);
+    return view;
 }
 
 void TFormMain::FillWindowMenu()

@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPointer>
+#include <QRect>
 #include <QStatusBar>
 
 #include <functional>
@@ -53,12 +54,15 @@ class TQivDirectoryOpenDialog;
 class TQivDirectoryOperation;
 class TQivDirectorySaveDialog;
 class TQivMetaData_Table;
+class TQivObjectViewHTML;
 
 // The keys of the main window in the settings register.
 inline const QString QivKeyApplicationMaximized = QStringLiteral("qivapplicationmaximized");
 inline const QString QivKeyApplicationViewStatusBar = QStringLiteral("qivapplicationviewstatusbar");
 inline const QString QivKeyApplicationViewToolButtons = QStringLiteral("qivapplicationviewtoolbuttons");
 inline const QString QivKeyApplicationViewNavigator = QStringLiteral("qivapplicationviewnavigator");
+// Where the window stood and how large it was when it was last closed unmaximised: "x,y,width,height".
+inline const QString QivKeyApplicationGeometry = QStringLiteral("qivapplicationgeometry");
 // The directories shown as extra navigator groups: their ids, each after "#" (#12#40).
 inline const QString QivKeyApplicationNavigatorDirectories = QStringLiteral("qivapplicationnavigatordirectories");
 
@@ -67,13 +71,15 @@ constexpr int QivNavigatorWidth = 130;
 constexpr int QivNavigatorMinimumWidth = 30;
 
 struct TQivMainWindowSettings {
-    bool Maximized = false;
+    bool Maximized = true;
     bool StatusBarVisible = true;
     bool ControlBarVisible = true;
     int NavigatorWidth = QivNavigatorWidth;
+    // The unmaximised window's place and size; empty when the user never left it so.
+    QRect Geometry;
 };
 // The settings as the register holds them: a missing key keeps the default above (a missing
-// "qivapplicationmaximized" gives a normal window).
+// "qivapplicationmaximized" gives a maximised window: the first start fills the screen).
 TQivMainWindowSettings QivReadMainWindowSettings(IQiv_DBregister& ARegister);
 // The settings as the window leaves them: the navigator counts as shown when wider than 0.
 void QivWriteMainWindowSettings(IQiv_DBregister& ARegister, const TQivMainWindowSettings& ASettings);
@@ -166,6 +172,9 @@ public:
     void UnloadViewers();
     // A new SQL window; null when its logon was cancelled.
     TQIVFormSQL* OpenSQLWindow();
+    // Opens the help window (one for the program), or brings it forward, at the part named by
+    // the anchor ("innhold", "emner", "hjelp"); says so when the help file is not there.
+    TQivObjectViewHTML* ShowHelp(const QString& AAnchor);
     // Changes the password of the main session and tells the user the outcome.
     void ChangePassword();
     // Asks for a broadcast message and sends it.
@@ -306,7 +315,6 @@ private:
     void ActionModulesExecute();
     void ActionReloadViewersExecute();
     void ActionResetMessagesExecute();
-    void ActionHelpExecute();
     void CloseChildren();
 
     void CreateDialogs();

@@ -168,7 +168,6 @@ TQIVFormSQL::TQIVFormSQL(QWidget* AOwner) : QWidget(nullptr)
         StatusBar->addPermanentWidget(fPanels[i], i == 2 ? 1 : 0);
     }
     fPanels[0]->setFixedWidth(widths[0]);
-    fPanels[1]->setFixedWidth(widths[1]);
 
     auto* lower = new QWidget(this);
     auto* lowerLayout = new QVBoxLayout(lower);
@@ -222,7 +221,18 @@ TQIVFormSQL::TQIVFormSQL(QWidget* AOwner) : QWidget(nullptr)
         show();
     }
 
+    // The dialog offers the program's own user and database (the logon history is every run's of
+    // this system user, and may name another user on another server); the password is typed.
+    if (QIVFdmMain && QIVFdmMain->mainSession) {
+        OracleSession->SetLogonUsername(QIVFdmMain->mainSession->LogonUsername());
+        OracleSession->SetLogonDatabase(QIVFdmMain->mainSession->LogonDatabase());
+    }
     OracleLogon.Execute();
+    // The caption and the status bar say which user on which database the window is on.
+    if (Connected()) {
+        setWindowTitle(QivSQLWindowCaption + QStringLiteral(" - ") + ConnectionText());
+        SetPanel(1, ConnectionText());
+    }
     MemoSQL->clear();
     UpdateActions();
     MemoSQL->setFocus();
@@ -257,6 +267,11 @@ void TQIVFormSQL::CloseWindow()
         sub->close();
     else
         close();
+}
+
+QString TQIVFormSQL::ConnectionText() const
+{
+    return Connected() ? OracleSession->LogonUsername() + QLatin1Char('@') + OracleSession->LogonDatabase() : QString();
 }
 
 QString TQIVFormSQL::PanelText(int AIndex) const
@@ -326,7 +341,7 @@ void TQIVFormSQL::ActionStopExecute()
 void TQIVFormSQL::SetRunning(bool ARunning)
 {
     fRunning = ARunning;
-    SetPanel(1, ARunning ? QStringLiteral("Utfører ...") : QString());
+    SetPanel(1, ARunning ? QStringLiteral("Utfører ...") : ConnectionText());
     ActionStop->setVisible(ARunning);
     ActionStop->setEnabled(ARunning);
     ActionRun->setEnabled(!ARunning);

@@ -78,6 +78,8 @@ public:
     // Closes the window (and its frame in the MDI area).
     void CloseWindow();
     QString PanelText(int AIndex) const;
+    // The user and database the window's session is on ("KOLVANE@kolvane"); empty when logged off.
+    QString ConnectionText() const;
 
     TOracleSession* OracleSession = nullptr;
     TOracleLogon OracleLogon;

@@ -4,6 +4,7 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/L1StopWatch.h"
 #include "basis/L1basis.h"
+#include "basis/QIV_Interaction.h"
 #include "basis/L1misc.h"
 #include "basis/L1dbmisc.h"
 #include "basis/QIV_DoaSessionMonitor.h"
@@ -135,10 +136,17 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
     });
     ASequence.Add(
         QStringLiteral("F_BekreftOperasjon"), [] { return true; }, [] { QivClearOperationExemptions(); });
-    ASequence.Add(QStringLiteral("DoaNLS"), [] {
-        DoaNLSInitialize(QLocale::system());
-        return true;
-    });
+    ASequence.Add(
+        QStringLiteral("DoaNLS"),
+        [] {
+            // Norwegian whatever the machine's locale; a machine without Qt's translations keeps
+            // Qt's own English texts.
+            if (!QivUseNorwegianLocale())
+                QivStartupLog()->Warning(QStringLiteral("Fant ikke Qt sine norske oversettelser"));
+            DoaNLSInitialize(QLocale());
+            return true;
+        },
+        [] { QivForgetNorwegianLocale(); });
     // The list of running dataset threads is the unit's own, there from the start.
     ASequence.Add(QStringLiteral("QIV_DatasetThread"), [] { return true; });
     ASequence.Add(QStringLiteral("QIV_DoaSessionMonitor"), [] {
@@ -237,7 +245,8 @@ TFormMain* QivCreateMainWindow(const QString& ACaption)
     FormMain->SetPanelText(2, QIVFdmMain->OracleDBServices()->GetLogonUsername() + QLatin1Char('@') +
                                   QIVFdmMain->OracleDBServices()->GetLogonDatabase());
     FormMain->SetPanelText(1, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    FormMain->setWindowTitle(ACaption.isEmpty() ? QivApplicationTitle : ACaption);
+    // The window system adds the program's name to every title (the display name set above).
+    FormMain->setWindowTitle(ACaption == QivApplicationTitle ? QString() : ACaption);
 
     // The server shows each session under the program's name.
     try {
@@ -249,6 +258,9 @@ TFormMain* QivCreateMainWindow(const QString& ACaption)
 
     QivFreeSplashScreen();
     FormMain->show();
+    // Started without an application, the window would stand empty without a word.
+    if (!QIVFdmMain->ApplicationsToOffer().isEmpty())
+        QivTell(QivNoApplicationMessage(QIVFdmMain->ApplicationsToOffer()), mtInformation);
     return FormMain;
 }
 

@@ -130,7 +130,8 @@ TEST_F(DataSetThreadTest, SearchRunsBesideTheGuiAndRefusesASecondOnTheSession)
 TEST_F(DataSetThreadTest, BreakEndsTheSearchWithOra01013)
 {
     // Broken at once, as soon as the worker's statement has begun, after it has run a while, and
-    // while it waits for a table another session holds (as its cursor is declared).
+    // while it waits for a table another session holds (as its cursor is declared). A break is
+    // the user's stop: the search ends as stopped, and no error is shown.
     const struct {
         int delay;
         bool locked;
@@ -140,16 +141,17 @@ TEST_F(DataSetThreadTest, BreakEndsTheSearchWithOra01013)
         if (locked)
             lock.emplace(QStringLiteral("kolvane.dt_stor"));
         user->Clear();
-        expectMessage();
-        shownOnGui = false;
         TOracleDataSet ds;
         ds.SetSession(&session);
-        bool done = false, error = false;
+        bool done = false, error = false, stopped = false;
+        QString message;
         QivStartDataSetThread(&ds,
                               locked ? QStringLiteral("select s.id from kolvane.dt_stor s")
                                      : QStringLiteral("select 1 as n from dual, (select pg_sleep(30)) p"),
                               [&](TQIVDataSetThread* t) {
                                   error = t->OracleError();
+                                  stopped = t->Stopped();
+                                  message = t->ErrorMessage();
                                   done = true;
                               });
         SearchGuard guard{this, &session, done};
@@ -167,11 +169,10 @@ TEST_F(DataSetThreadTest, BreakEndsTheSearchWithOra01013)
         session.BreakExecution();
         ASSERT_TRUE(waitFor(done)) << "delay " << delay;
         EXPECT_LT(t.elapsed(), 25000) << "delay " << delay; // the statement alone would take 30 s
-        EXPECT_TRUE(error);
-        ASSERT_EQ(shown().size(), 1);
-        EXPECT_TRUE(shown()[0].startsWith(QStringLiteral("ORA-01013"))) << shown()[0].toStdString();
-        EXPECT_TRUE(shownOnGui);
-        EXPECT_TRUE(plain);
+        EXPECT_TRUE(error) << "the search has no rows";
+        EXPECT_TRUE(stopped);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("ORA-01013"))) << message.toStdString();
+        EXPECT_TRUE(shown().isEmpty()) << shown().join(QStringLiteral(" | ")).toStdString();
         EXPECT_FALSE(ds.Active());
         EXPECT_FALSE(QivSessionHasDataSetThread(&session));
     }

@@ -313,6 +313,52 @@ TEST_F(DBServicesTest, PendingChanges)
     services->Rollback();
 }
 
+// Logging off with written changes asks, as closing does: save, discard, or stay logged on.
+TEST_F(DBServicesTest, LoggingOffWithWrittenChangesAsksFirst)
+{
+    auto stored = [] {
+        return KolvaneTest::AdminSelect(QStringLiteral("SELECT coalesce(navn, '-') FROM kolvane.tjeneste_rad WHERE id = 2"));
+    };
+    auto write = [this](const QString& AName) {
+        services->ExecSQL(QStringLiteral("update kolvane.tjeneste_rad set navn = '%1' where id = 2").arg(AName), false);
+    };
+    TScopedFakeInteraction user;
+    QStringList asked;
+    auto answer = [&](const QString& AButton) {
+        user->Answer([&asked, AButton](const TQivMessageRequest& r) {
+            asked << r.Caption + QStringLiteral(": ") + r.Text;
+            EXPECT_EQ(r.Buttons, (QStringList{QStringLiteral("&Lagre"), QStringLiteral("&Forkast"), QStringLiteral("&Avbryt")}));
+            EXPECT_EQ(r.CancelIndex, 2);
+            return TQivMessageAnswer{int(r.Buttons.indexOf(AButton)), false};
+        });
+    };
+    const QString question = QivLogOffQuestionCaption + QStringLiteral(": ") + QivLogOffQuestionText;
+
+    // Cancel: still logged on, the change still pending.
+    write(QStringLiteral("Bjørk"));
+    answer(QStringLiteral("&Avbryt"));
+    EXPECT_THROW(services->SetConnected(false), EAbort);
+    EXPECT_TRUE(session->Connected());
+    EXPECT_TRUE(session->InTransaction());
+    // Discard.
+    answer(QStringLiteral("&Forkast"));
+    services->SetConnected(false);
+    EXPECT_FALSE(session->Connected());
+    EXPECT_EQ(stored(), QStringLiteral("-"));
+    // Save.
+    services->SetConnected(true);
+    write(QStringLiteral("Selje"));
+    answer(QStringLiteral("&Lagre"));
+    services->SetConnected(false);
+    EXPECT_EQ(stored(), QStringLiteral("Selje"));
+    EXPECT_EQ(asked, QStringList(3, question));
+    // Nothing written: no question.
+    services->SetConnected(true);
+    services->SelectString(QStringLiteral("select navn from kolvane.tjeneste_rad where id = 1"), QString());
+    services->SetConnected(false);
+    EXPECT_EQ(asked.size(), 3);
+}
+
 TEST_F(DBServicesTest, PendingChangesOfCachedAndForeignDatasets)
 {
     QObject owner;

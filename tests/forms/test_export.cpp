@@ -2,6 +2,7 @@
 // the refusal of marked rows in grid mode, and a stopped or failed export leaving no file, also
 // when the user stops it in its window.
 #include "GridTestSupport.h"
+#include "basis/L1misc.h"
 #include "basis/QIV_DoaSessionMonitor.h"
 #include "basis/QIV_TaskWindow.h"
 #include "forms/D_L1ExpressGridExport.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -21,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 using namespace GridTest;
 
@@ -154,26 +157,20 @@ protected:
         for (TQivTaskWindow* w : ExportWindows())
             delete w;
     }
-    // The window of the one export started, once the export has ended.
-    TQivTaskWindow* EndedExport()
-    {
-        const QList<TQivTaskWindow*> windows = ExportWindows();
-        if (windows.size() != 1) {
-            ADD_FAILURE() << windows.size() << " export windows";
-            return nullptr;
-        }
-        TQivTaskWindow* w = windows.first();
-        EXPECT_TRUE(WaitUntil([w] { return !w->Running(); }));
-        return w;
-    }
-    // The export started has ended well: its status, or an empty one when it has none.
+    // The export started has ended well: its window went, and the status bar said so. Answers the
+    // status the export ended with, or an empty one when it had none.
     QString ExpectDone()
     {
-        TQivTaskWindow* w = EndedExport();
-        if (!w)
-            return QString();
-        EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Eksport"));
-        return w->StatusText();
+        EXPECT_TRUE(WaitUntil([] { return ExportWindows().isEmpty(); })) << "the finished export's window went";
+        const QString done = fStatusBar.currentMessage();
+        EXPECT_TRUE(done.startsWith(QStringLiteral("Eksport ferdig"))) << done.toStdString();
+        return done.startsWith(QStringLiteral("Eksport ferdig: ")) ? done.mid(16) : QString();
+    }
+    void SetUp() override
+    {
+        GridFixture::SetUp();
+        L1ProgressBarStatusReporter()->SetStatusBar(&fStatusBar);
+        fStatusBar.clearMessage();
     }
     QString Path(const QString& name) const { return dir.filePath(name); }
     // Answers the save dialog with the file name.
@@ -185,6 +182,7 @@ protected:
         });
     }
     QTemporaryDir dir;
+    QStatusBar fStatusBar;
 };
 
 TEST_F(GridExport, XlsxOfEveryRowInGridModeReadsBackCellByCell)
@@ -195,7 +193,6 @@ TEST_F(GridExport, XlsxOfEveryRowInGridModeReadsBackCellByCell)
     ASSERT_TRUE(GetExpressGridExport()->MaybeSaveToXLS(&grid, true));
     // The rows to come were not known: no percent, but the rows written.
     EXPECT_EQ(ExpectDone(), QStringLiteral("%1 rader skrevet").arg(kRows));
-    EXPECT_EQ(ExportWindows().value(0)->Progress(), 0);
     // Exactly the file named, and nothing else beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Søkeresultat.xlsx")});
     // The grid's own dataset did not have to fetch the rows.
@@ -378,6 +375,45 @@ TEST_F(GridExport, AStopInTheWindowEndsTheExportAndLeavesNoFile)
     }
 }
 
+// An export is made as any program of the user makes a file: a new one by the user's umask, one
+// written over keeps the permissions it had.
+TEST_F(GridExport, TheFileGetsThePermissionsOfTheUsersOtherFiles)
+{
+    struct Case {
+        mode_t umask;
+        int existing; // -1: a new file
+        QFileDevice::Permissions others;
+    };
+    const Case cases[] = {
+        {022, -1, QFileDevice::ReadGroup | QFileDevice::ReadOther},
+        {002, -1, QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther},
+        {077, -1, {}},
+        {022, 0640, QFileDevice::ReadGroup},
+    };
+    const mode_t before = ::umask(022);
+    for (const Case& c : cases) {
+        ::umask(c.umask);
+        SCOPED_TRACE(QStringLiteral("umask %1, existing %2").arg(c.umask, 0, 8).arg(c.existing, 0, 8).toStdString());
+        const QString file = Path(QStringLiteral("deling.htm"));
+        QFile::remove(file);
+        if (c.existing >= 0) {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode_t(c.existing)), 0);
+        }
+        TScopedFakeInteraction user;
+        GetExpressGridExport()->Export(&grid, true, efHTML, file);
+        ExpectDone();
+        const QFileDevice::Permissions all = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        EXPECT_EQ(QFile::permissions(file) & all, c.others);
+        EXPECT_TRUE(QFile::permissions(file) & QFileDevice::WriteOwner);
+        for (TQivTaskWindow* w : ExportWindows())
+            delete w;
+    }
+    ::umask(before);
+}
+
 // A failing export tells the user in its window and leaves nothing.
 TEST_F(GridExport, AFailedExportIsShownInTheWindow)
 {
@@ -433,19 +469,15 @@ TEST_F(GridExport, TheExportGoesOnWhenTheGridGoes)
         TScopedFakeInteraction user;
         QPointer<TQivTaskWindow> w = GetExpressGridExport()->Export(&slow->grid, true, efXLSX, file);
         slow.reset();
-        ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }));
-        EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Eksport"));
-        EXPECT_EQ(w->Progress(), 100);
-        if (gridMode)
-            Screenshot(*w, QStringLiteral("export-done"));
-        EXPECT_EQ(w->StatusText(), QStringLiteral("%1 rader skrevet").arg(kRows));
+        // Finished, the window goes and the status bar tells it.
+        ASSERT_TRUE(WaitUntil([&] { return w.isNull(); }));
+        EXPECT_EQ(fStatusBar.currentMessage(), QStringLiteral("Eksport ferdig: %1 rader skrevet").arg(kRows));
         const TXlsxSheet sheet = XlsxReadFirstSheet(file);
         ASSERT_TRUE(sheet.Ok) << sheet.Error.toStdString();
         ASSERT_EQ(sheet.Rows, kRows + 1);
         for (int i = 1; i <= kRows; i += 49)
             CheckXlsxRow(sheet, i, i);
         EXPECT_EQ(sheet.Media.size(), kRows / 4);
-        delete w.data();
     }
 }
 

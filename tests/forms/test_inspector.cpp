@@ -486,3 +486,26 @@ TEST_F(InspectorFixture, EditorsWriteInTheFieldsLetterCase)
     QApplication::processEvents();
     Screenshot(grid, QStringLiteral("inspector"));
 }
+
+// The caption column is as wide as the captions shown, so that none is cut ("Motivbeskrivelse"),
+// and leaves the values a third of a narrow grid.
+TEST(VerticalGridCaptions, TheFirstColumnFitsItsCaptions)
+{
+    TQivVerticalGrid grid;
+    auto* group = grid.AddRow<TQivVerticalGridCategoryRow>();
+    group->SetCaption(QStringLiteral("Fotokort"));
+    grid.AddRow<TQivVerticalGridEditorRow>(group)->SetCaption(QStringLiteral("Id"));
+    grid.resize(420, 300);
+    grid.show();
+    grid.expandAll();
+    auto* longRow = grid.AddRow<TQivVerticalGridEditorRow>(group);
+    longRow->SetCaption(QStringLiteral("Motivbeskrivelse og tilleggsopplysninger"));
+    const int needed = grid.fontMetrics().horizontalAdvance(longRow->Caption()) + grid.indentation();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.columnWidth(0) >= needed; }))
+        << grid.columnWidth(0) << " < " << needed;
+    EXPECT_LE(grid.columnWidth(0), grid.viewport()->width() * 2 / 3);
+
+    // Narrow, the values keep a third.
+    grid.resize(200, 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.columnWidth(0) <= grid.viewport()->width() * 2 / 3; }));
+}

@@ -117,6 +117,32 @@ TEST_F(ObjectHTMLTest, QuotesInValuesAndIdsReachTheDatabaseAsValues)
     EXPECT_TRUE(component->FrameBrowser()->toPlainText().contains(QStringLiteral("Skinnfell")));
 }
 
+// A card's page names its photographer and registrar, not their ids, and its flags read Ja or Nei.
+TEST_F(ObjectHTMLTest, ReferencesShowWhatTheyReferToAndFlagsReadJaOrNei)
+{
+    const QString card = KolvaneTest::AdminSelect(QStringLiteral(
+        "SELECT fotoark_id FROM foto_solgran.fotoark WHERE fotograf_id IS NOT NULL AND registrert_av IS NOT NULL "
+        "ORDER BY fotoark_id LIMIT 1"));
+    ASSERT_FALSE(card.isEmpty());
+    const QString where = QStringLiteral(" WHERE f.fotoark_id = ") + card;
+    const QString photographer = KolvaneTest::AdminSelect(QStringLiteral(
+        "SELECT p.navn FROM foto_solgran.fotoark f JOIN qiv_felles.person p ON p.person_id = f.fotograf_id") + where);
+    const QString photographerId = KolvaneTest::AdminSelect(QStringLiteral("SELECT fotograf_id FROM foto_solgran.fotoark f") + where);
+    const QString registrar = KolvaneTest::AdminSelect(QStringLiteral(
+        "SELECT b.navn FROM foto_solgran.fotoark f JOIN foto_solgran.bruker b ON b.bruker_id = f.registrert_av") + where);
+    const QString flag = KolvaneTest::AdminSelect(QStringLiteral("SELECT kan_webpubliseres FROM foto_solgran.fotoark f") + where);
+    const QString page = QivGetObjectPresentationHTML(Services, Table(101), card);
+    auto row = [](const QString& ACaption, const QString& AValue) {
+        return QStringLiteral(">%1</td><td>%2</td>").arg(ACaption, AValue);
+    };
+    EXPECT_TRUE(page.contains(row(QStringLiteral("Fotograf"), photographer))) << page.toStdString();
+    EXPECT_FALSE(page.contains(row(QStringLiteral("Fotograf"), photographerId)));
+    EXPECT_TRUE(page.contains(QStringLiteral("</td><td>") + registrar + QStringLiteral("</td>"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(row(QStringLiteral("Webpubliseres"), flag == QStringLiteral("1") ? QStringLiteral("Ja")
+                                                                                                : QStringLiteral("Nei"))))
+        << page.toStdString();
+}
+
 TEST_F(ObjectHTMLTest, DatabasePictureIsReadInPiecesAndShown)
 {
     auto component = Component(102);

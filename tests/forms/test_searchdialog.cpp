@@ -288,7 +288,6 @@ TEST_F(SearchDialogFixture, CancelStopsASlowSearchAndKeepsTheWindowOpen)
 {
     TScopedFakeInteraction user;
     user->ShowForms<TQivDialogRequest<TQivSearchDialogForm>>();
-    user->AcceptEverything(); // the message of the broken statement
     dialog->OnQueryRequest = [](QString&, TQivSearchDialogQuery& query) {
         query.SQL = QStringLiteral("select navn, person_id from qiv_felles.person "
                                    "where (select count(*) from (select pg_sleep(60)) s) > 0");
@@ -315,9 +314,8 @@ TEST_F(SearchDialogFixture, CancelStopsASlowSearchAndKeepsTheWindowOpen)
     EXPECT_GE(elapsed, 0);
     EXPECT_LT(elapsed, 30000);
     EXPECT_FALSE(dialog->DataSet()->Active());
-    // The dataset search tells every failure, the stopped statement too.
-    ASSERT_EQ(user->Messages().size(), 1);
-    EXPECT_TRUE(user->MessageTexts().value(0).startsWith(QStringLiteral("ORA-01013")));
+    // A search the user stopped is no error: nothing is shown.
+    EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(SearchDialogFixture, TheWindowIsLaidOutAsItsButtonsAsk)

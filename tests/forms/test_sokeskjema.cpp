@@ -5,6 +5,7 @@
 // dragged to another form, and a form that stays usable whatever becomes of a search.
 #include "SearchFormTestSupport.h"
 
+#include "basis/L1misc.h"
 #include "basis/QIV_DatasetThread.h"
 #include "forms/QIV_ExpressGrid.h"
 #include "forms/QIV_MetaData_ExpressGrid.h"
@@ -13,6 +14,7 @@
 #include "platform/oracle/OracleDataSet.h"
 
 #include <QDropEvent>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -150,6 +152,8 @@ TEST_F(SearchFormTest, MillionCardsShowTheirFirstRowsWithTheRestNotFetched)
 // and afterwards the form is usable.
 TEST_F(ViewerHostTest, StoppEndsASlowSearchAndNothingRacesTheSearch)
 {
+    QStatusBar statusBar;
+    L1ProgressBarStatusReporter()->SetStatusBar(&statusBar);
     TfrmObjektRedigering* form = Open(101);
     ASSERT_TRUE(form);
     ChooseSearchLayout(form, 0);
@@ -193,12 +197,14 @@ TEST_F(ViewerHostTest, StoppEndsASlowSearchAndNothingRacesTheSearch)
                   QStringLiteral("Du må vente til forrige søk har gjort seg ferdig før du kan starte et nytt søk."));
         EXPECT_TRUE(form->Searching());
 
-        // "Stopp" breaks it: the server's cancel message, and the form is at rest again.
+        // "Stopp" breaks it: no error, the status bar says the search was stopped, and the form
+        // is at rest again.
         form->btnStopp->click();
         ASSERT_TRUE(WaitForSearch(form));
     }
-    ASSERT_EQ(messages().size(), 2);
-    EXPECT_TRUE(messages().last().startsWith(QStringLiteral("ORA-01013"))) << messages().last().toStdString();
+    EXPECT_EQ(messages().size(), 1) << messages().last().toStdString();
+    EXPECT_EQ(form->SearchStatus(), QStringLiteral("Søket ble stoppet"));
+    EXPECT_EQ(L1ProgressBarStatusReporter()->GetStatusText(), QStringLiteral("Søket ble stoppet"));
     EXPECT_FALSE(form->acTerminateQuery->isEnabled());
     EXPECT_TRUE(form->Grid1->isEnabled());
     EXPECT_TRUE(form->cxInspector->isEnabled());
@@ -206,11 +212,28 @@ TEST_F(ViewerHostTest, StoppEndsASlowSearchAndNothingRacesTheSearch)
     EXPECT_FALSE(form->HasPrimaryKeyField());
     EXPECT_EQ(gLog.ViewedWhileSearching, 0);
 
-    // The form searches again.
+    // The form searches again; the status bar tells what it found.
     form->acClearSearchValues->trigger();
     Search(form);
+    // The rows read so far, "Minst" while more are to come.
+    EXPECT_EQ(form->SearchStatus(), QivSearchCountText(form->OracleDataSet1->RecordCount(),
+                                                       form->OracleDataSet1->AllFetched()));
     EXPECT_EQ(Rows(form), 3000);
-    EXPECT_EQ(messages().size(), 2);
+    EXPECT_EQ(messages().size(), 1);
+    // A search that finds nothing says so.
+    ChooseSearchLayout(form, 0);
+    SetValue(form, QStringLiteral("NAVN"), QStringLiteral("Finnes ikke%"), {107, 104});
+    Search(form);
+    EXPECT_EQ(Rows(form), 0);
+    EXPECT_EQ(form->SearchStatus(), QStringLiteral("Ingen treff"));
+    EXPECT_EQ(L1ProgressBarStatusReporter()->GetStatusText(), QStringLiteral("Ingen treff"));
+}
+
+TEST(SearchFormStatus, CountTexts)
+{
+    EXPECT_EQ(QivSearchCountText(0, true), QStringLiteral("Ingen treff"));
+    EXPECT_EQ(QivSearchCountText(1, true), QStringLiteral("1 treff"));
+    EXPECT_EQ(QivSearchCountText(100, false), QStringLiteral("Minst 100 treff"));
 }
 
 TEST_F(SearchFormTest, ASearchThatDoesNotStartLeavesTheFormUsable)

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -123,7 +124,7 @@ TEST(GraphicSymbolProvider, BitmapMaskTakesTheLowerLeftColour)
 }
 
 // The demo database, with a few changes made before the model is built: a table with only a
-// large icon and an empty small one, and a named image without a picture.
+// large icon and an empty small one, one without icons, and a named image without a picture.
 class GraphicSymbolsDbTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -135,6 +136,7 @@ protected:
             QStringLiteral("UPDATE qiv_metadata.skjema__tabell SET ikon_lite = ''::bytea, ikon_stort = decode('") +
             QString::fromLatin1(Encoded(large, "PNG").toBase64()) +
             QStringLiteral("', 'base64') WHERE tabell_id = 109;"
+                           "UPDATE qiv_metadata.skjema__tabell SET ikon_lite = NULL, ikon_stort = NULL WHERE tabell_id = 105;"
                            "INSERT INTO qiv_metadata.qiv__image (name, format, image) VALUES ('Tom', '16x16', NULL);"));
         // The problems the loading reports are collected, not answered one by one.
         user = std::make_unique<TScopedFakeInteraction>();
@@ -253,8 +255,13 @@ TEST_F(GraphicSymbolsDbTest, TableImageListsHoldTheRightIconsAtTheRightIndices)
                                   DbImage(QStringLiteral("SELECT ikon_stort FROM qiv_metadata.skjema__tabell WHERE tabell_id = ") + id)));
         }
     }
-    // Seven demo tables of the photo archive have icons, plus the table with only a large one.
-    EXPECT_EQ(withIcons, 8);
+    // Every demo table of the photo archive has a picture of its own, but the one whose icons were
+    // taken away above; the table with only a large one among them.
+    EXPECT_EQ(withIcons, model->GetTableCount() - 1);
+    QSet<int> indices;
+    for (int i = 0; i < model->GetTableCount(); ++i)
+        indices.insert(model->GetTable(i)->ImageIndex());
+    EXPECT_EQ(indices.size(), model->GetTableCount()) << "no two tables share a picture";
     EXPECT_EQ(small->Count(), QivStockTableImageCount + withIcons);
     TQivMetaData_Table* verditype = model->FindTableByID(109);
     EXPECT_TRUE(SameImage(large->GetBitmap(verditype->ImageIndex()), largeOnly));

@@ -136,13 +136,6 @@ const std::vector<TextCase>& TextCases()
         {"ordering by an empty field name", 1, 101, [](auto& b) { b->SetOrdering(orFieldName); },
          QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK"),
          QStringLiteral("SELECT fotoark_id FROM foto_solgran.fotoark")},
-        {"ordering by something that is not a name", 1, 101,
-         [](auto& b) {
-             b->SetOrdering(orFieldName);
-             b->SetOrderByFieldname(QStringLiteral("TITTEL; drop table x"));
-         },
-         QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK FOTOARK"),
-         QStringLiteral("SELECT fotoark_id FROM foto_solgran.fotoark")},
         {"table reached twice", 3, 301,
          [](auto& b) {
              Customize(b);
@@ -413,6 +406,21 @@ TEST(QueryBuilder, EmptyProjectionGivesAClearError)
     linkLayout->SetRootNode(linkBuilder->GetRootNode());
     linkBuilder->SetFieldLayout(linkLayout);
     EXPECT_TRUE(ErrorOf([&] { linkBuilder->GetSQL(); }).startsWith(QStringLiteral("Resultatoppsettet har ingen felt")));
+}
+
+// An ordering that cannot be made fails the statement instead of leaving its ORDER BY out.
+TEST(QueryBuilder, AnOrderingThatCannotBeMadeIsReported)
+{
+    auto b = Builder(1, 101);
+    b->SetOrdering(orFieldName);
+    b->SetOrderByFieldname(QStringLiteral("TITTEL; drop table x"));
+    EXPECT_EQ(ErrorOf([&] { b->GetSQL(); }), QStringLiteral("Ugyldig sorteringsfelt: TITTEL; drop table x"));
+
+    auto keyless = Builder(1, 106);
+    keyless->SetFieldLayout(Layout(keyless->GetRootNode(), {{keyless->GetRootNode(), "STED_ID"}}));
+    keyless->SetOrdering(orPrimaryKey);
+    EXPECT_TRUE(ErrorOf([&] { keyless->GetSQL(); }).startsWith(QStringLiteral("Kan ikke sortere etter primærnøkkelen")))
+        << ErrorOf([&] { keyless->GetSQL(); }).toStdString();
 }
 
 TEST(QueryBuilder, AliasOfATableNamedLikeANumberedOne)

@@ -12,18 +12,24 @@
 #include "shell/QIVF_FBroacastMessage.h"
 #include "shell/QIVF_FMain.h"
 #include "shell/QIVF_FSQL.h"
+#include "shell/QIVF_Startup.h"
+#include "forms/QIV_ObjectHTML.h"
 #include "shell/llTaskBar.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QToolBar>
 
 namespace {
 
-const QStringList kKeys{QivKeyApplicationMaximized, QivKeyApplicationViewStatusBar, QivKeyApplicationViewToolButtons,
+const QStringList kKeys{QivKeyApplicationMaximized, QivKeyApplicationGeometry, QivKeyApplicationViewStatusBar, QivKeyApplicationViewToolButtons,
                         QivKeyApplicationViewNavigator};
 
 class MainWindowTest : public MainDataModuleTest {
@@ -87,9 +93,10 @@ TEST(MainWindowSettings, NavigatorRule)
 TEST_F(MainWindowTest, SettingsMapping)
 {
     IQiv_DBregister& reg = *QIVFdmMain->DBRegister();
-    // First run: nothing in the register.
+    // First run: nothing in the register; the window fills the screen.
     TQivMainWindowSettings first = QivReadMainWindowSettings(reg);
-    EXPECT_FALSE(first.Maximized);
+    EXPECT_TRUE(first.Maximized);
+    EXPECT_FALSE(first.Geometry.isValid());
     EXPECT_TRUE(first.StatusBarVisible);
     EXPECT_TRUE(first.ControlBarVisible);
     EXPECT_EQ(first.NavigatorWidth, 130);
@@ -100,9 +107,9 @@ TEST_F(MainWindowTest, SettingsMapping)
         TQivMainWindowSettings read;
     };
     const Case cases[] = {
-        {{true, false, false, 0}, {true, false, false, 0}},
-        {{false, true, true, 20}, {false, true, true, 130}},
-        {{false, true, false, 200}, {false, true, false, 130}},
+        {{true, false, false, 0, {}}, {true, false, false, 0, {}}},
+        {{false, true, true, 20, QRect(40, 30, 900, 600)}, {false, true, true, 130, QRect(40, 30, 900, 600)}},
+        {{false, true, false, 200, QRect(40, 30, 900, 600)}, {false, true, false, 130, QRect(40, 30, 900, 600)}},
     };
     for (const Case& c : cases) {
         QivWriteMainWindowSettings(reg, c.written);
@@ -111,6 +118,12 @@ TEST_F(MainWindowTest, SettingsMapping)
         EXPECT_EQ(read.StatusBarVisible, c.read.StatusBarVisible);
         EXPECT_EQ(read.ControlBarVisible, c.read.ControlBarVisible);
         EXPECT_EQ(read.NavigatorWidth, c.read.NavigatorWidth);
+        EXPECT_EQ(read.Geometry, c.read.Geometry);
+    }
+    // A place that is not four numbers is passed over.
+    for (const QString& bad : {QStringLiteral("1,2,3"), QStringLiteral("a,b,c,d"), QStringLiteral("1,2,0,5")}) {
+        reg.writeAsString(QivKeyApplicationGeometry, bad);
+        EXPECT_FALSE(QivReadMainWindowSettings(reg).Geometry.isValid()) << bad.toStdString();
     }
     QIVFdmMain->OracleDBServices()->Rollback();
 }
@@ -203,8 +216,8 @@ TEST_F(MainWindowTest, AnAdministratorSeesTheAdministrationMenu)
 TEST_F(MainWindowTest, ViewSwitchesAreKeptInTheRegister)
 {
     NewMain();
-    // First run: everything shown, the navigator 130 wide.
-    EXPECT_FALSE(main->isMaximized());
+    // First run: maximised, everything shown, the navigator 130 wide.
+    EXPECT_TRUE(main->isMaximized());
     EXPECT_TRUE(main->StatusBarVisible());
     EXPECT_TRUE(main->ControlBarVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return (main->NavigatorWidth()) == (130); })) << "main->NavigatorWidth() == 130";
@@ -221,6 +234,10 @@ TEST_F(MainWindowTest, ViewSwitchesAreKeptInTheRegister)
     EXPECT_TRUE(main->ControlBarVisible());
     EXPECT_EQ(main->toolBarArea(main->ToolBarLists), Qt::TopToolBarArea);
     EXPECT_TRUE(main->ActionViewToolButtons->isChecked());
+    // The user leaves the window smaller, in a place of his own.
+    main->showNormal();
+    main->setGeometry(60, 50, 820, 610);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->isMaximized() && main->geometry().size() == QSize(820, 610); }));
 
     // Closing writes the settings, committed; the next start reads them.
     EXPECT_TRUE(main->close());
@@ -228,6 +245,8 @@ TEST_F(MainWindowTest, ViewSwitchesAreKeptInTheRegister)
                                                       "'KOLVANE' AND egenskap = 'qivapplicationviewnavigator'")),
               QStringLiteral("0"));
     NewMain();
+    EXPECT_FALSE(main->isMaximized());
+    EXPECT_EQ(main->geometry(), QRect(60, 50, 820, 610));
     EXPECT_EQ(main->NavigatorWidth(), 0);
     EXPECT_FALSE(main->StatusBarVisible());
     EXPECT_TRUE(main->ControlBarVisible());
@@ -235,6 +254,48 @@ TEST_F(MainWindowTest, ViewSwitchesAreKeptInTheRegister)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (main->NavigatorWidth()) == (130); })) << "main->NavigatorWidth() == 130";
     EXPECT_TRUE(main->ActionViewNavigator->isChecked());
     ClearSettings();
+}
+
+// The three help items open the guide the program carries in one window, each at its own part.
+TEST_F(MainWindowTest, HelpOpensTheGuideAtEachItemsPart)
+{
+    qApp->setProperty("helpFile", QivHelpFile);
+    NewMain();
+    main->ActionHelpContents->trigger();
+    ASSERT_EQ(main->MDIChildren().size(), 1);
+    QMdiSubWindow* sub = main->MDIChildren().first();
+    EXPECT_EQ(sub->windowTitle(), QStringLiteral("Hjelp"));
+    auto* view = qobject_cast<TQivObjectViewHTML*>(sub->widget());
+    ASSERT_NE(view, nullptr);
+    QTextBrowser* browser = view->FrameBrowser();
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Slik bruker du hjelpen")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->isVisible(); }));
+    // Whether the heading (the last text of its words: the contents list names it before) stands
+    // whole in the part of the page shown.
+    auto shown = [browser](const QString& AHeading) {
+        QTextCursor end(browser->document());
+        end.movePosition(QTextCursor::End);
+        const QTextCursor found = browser->document()->find(AHeading, end, QTextDocument::FindBackward);
+        const QRectF block = browser->document()->documentLayout()->blockBoundingRect(found.block());
+        const int top = browser->verticalScrollBar()->value();
+        return !found.isNull() && block.top() >= top - 1 && block.bottom() <= top + browser->viewport()->height() + 1;
+    };
+    EXPECT_LE(browser->verticalScrollBar()->value(), browser->fontMetrics().height()) << "the contents from the start";
+    EXPECT_FALSE(shown(QStringLiteral("Slik bruker du hjelpen"))) << "the page is longer than the window";
+
+    main->ActionHelpOnHelp->trigger();
+    EXPECT_EQ(main->MDIChildren().size(), 1) << "the window open already comes forward";
+    EXPECT_TRUE(shown(QStringLiteral("Slik bruker du hjelpen")));
+    main->ActionHelpTopicSearch->trigger();
+    EXPECT_TRUE(shown(QStringLiteral("Emner fra A til Å")));
+    main->ActionHelpContents->trigger();
+    EXPECT_LE(browser->verticalScrollBar()->value(), browser->fontMetrics().height());
+
+    // Without a help file the user is told which one is missing.
+    qApp->setProperty("helpFile", QStringLiteral("finnes-ikke.hlp"));
+    EXPECT_EQ(main->ShowHelp(QStringLiteral("innhold")), nullptr);
+    EXPECT_EQ(messages(), QStringList(QStringLiteral("Fant ikke hjelpefila «finnes-ikke.hlp».")));
+    qApp->setProperty("helpFile", QivHelpFile);
 }
 
 // A child that will not close.
@@ -303,6 +364,10 @@ TEST_F(MainWindowTest, ReloadViewersAsksFirst)
     ASSERT_EQ(asked->Messages().size(), 2);
     EXPECT_EQ(asked->Messages()[0].Caption, QStringLiteral("Initialiser fremviserer"));
     EXPECT_EQ(asked->Messages()[0].Text, QStringLiteral("Denne operasjonen vil lukke alle vindu."));
+
+    // With no window open there is nothing to close and nothing to ask.
+    main->ActionReloadViewers->trigger();
+    EXPECT_EQ(asked->Messages().size(), 2);
 
     // Showing hidden messages again asks too.
     asked->AnswerButton(QStringLiteral("&Vis meldinger"));

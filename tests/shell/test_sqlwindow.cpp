@@ -6,6 +6,7 @@
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/QIVF_FMain.h"
+#include "shell/OracleLogon.h"
 #include "shell/QIVF_FSQL.h"
 
 #include <QAction>
@@ -252,7 +253,9 @@ TEST_F(SQLWindowFormTest, RunsCommitsAndRollsBackInItsOwnSession)
     TQIVFormSQL* form = main->OpenSQLWindow();
     ASSERT_TRUE(form);
     ASSERT_EQ(main->MDIChildren().size(), 1);
-    EXPECT_EQ(main->MDIChildren()[0]->windowTitle(), QStringLiteral("SQL"));
+    const KolvaneTest::Logon admin = KolvaneTest::User(QStringLiteral("kolvane_admin"));
+    EXPECT_EQ(main->MDIChildren()[0]->windowTitle(), QStringLiteral("SQL - ") + admin.user + QLatin1Char('@') + admin.database);
+    EXPECT_EQ(form->PanelText(1), admin.user + QLatin1Char('@') + admin.database);
     EXPECT_TRUE(form->MemoSQL->toPlainText().isEmpty());
     // Its own session, not the program's.
     EXPECT_NE(form->OracleSession, QIVFdmMain->mainSession);
@@ -299,6 +302,32 @@ TEST_F(SQLWindowFormTest, RunsCommitsAndRollsBackInItsOwnSession)
     form->CloseWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(main->MDIChildren().isEmpty()); })) << "main->MDIChildren().isEmpty()";
     EXPECT_EQ(Name(8), QStringLiteral("Gjenstand 8"));
+}
+
+// The logon dialog offers the program's own user and database, not the latest of the history that
+// every run of this system user shares; the window then says where it is.
+TEST_F(SQLWindowFormTest, OffersTheProgramsOwnLogonAndShowsWhereItIs)
+{
+    TOracleLogon(nullptr).AddToHistory(QStringLiteral("ola"), QStringLiteral("annen-server/museum"));
+    const KolvaneTest::Logon own = KolvaneTest::MainUser();
+    QString offeredUser, offeredDatabase, offeredPassword;
+    user->AnswerForm<TQivLogonRequest>([&](TQivLogonRequest& r) {
+        offeredUser = r.Username;
+        offeredDatabase = r.Database;
+        offeredPassword = r.Password;
+        r.Password = own.password;
+        return true;
+    });
+    TQIVFormSQL* form = main->OpenSQLWindow();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(offeredUser, QIVFdmMain->mainSession->LogonUsername());
+    EXPECT_EQ(offeredDatabase, QIVFdmMain->mainSession->LogonDatabase());
+    EXPECT_TRUE(offeredPassword.isEmpty()) << "the password is typed";
+    const QString where = QIVFdmMain->mainSession->LogonUsername() + QLatin1Char('@') + QIVFdmMain->mainSession->LogonDatabase();
+    EXPECT_EQ(form->ConnectionText(), where);
+    EXPECT_EQ(main->MDIChildren()[0]->windowTitle(), QStringLiteral("SQL - ") + where);
+    Run(form, QStringLiteral("select 1 from dual"));
+    EXPECT_EQ(form->PanelText(1), where) << "the status bar keeps saying it after a statement";
 }
 
 TEST_F(SQLWindowFormTest, RefusesDataChangesToAUserWithoutTheRight)

@@ -14,6 +14,7 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -248,9 +249,16 @@ TEST_F(StartupTest, SwitchLogonBuildsSessionsAndMainWindow)
     TQivUnitSequence units;
     QivAddProgramUnits(units, {QStringLiteral("kolvane"), QStringLiteral("-u"), LogonText(logon), QStringLiteral("/A"),
                                QStringLiteral("12")});
+    const QLocale machine;
     ASSERT_TRUE(units.Initialize());
     ASSERT_TRUE(QIVFdmMain);
     EXPECT_TRUE(SplashScreen) << "the splash stands until the main window is ready";
+    // Norwegian whatever the machine's locale: numbers, the logon dialog and Qt's own buttons.
+    EXPECT_EQ(QLocale().language(), QLocale::NorwegianBokmal);
+    EXPECT_EQ(QLocale().toString(2.5, 'f', 1), QStringLiteral("2,5"));
+    EXPECT_EQ(DoaNLSTexts().Username, QStringLiteral("Brukernavn"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Avbryt"));
+    EXPECT_EQ(QIVFdmMain->PrimaryLanguage(), 20);
     EXPECT_EQ(dialogs(), 0);
     EXPECT_TRUE(messages().isEmpty()) << messages().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(QIVFdmMain->mainSession->Connected());
@@ -273,7 +281,22 @@ TEST_F(StartupTest, SwitchLogonBuildsSessionsAndMainWindow)
     TFormMain* main = QivCreateMainWindow();
     ASSERT_TRUE(main);
     EXPECT_FALSE(SplashScreen);
-    EXPECT_EQ(main->windowTitle(), QivApplicationTitle);
+    // The program's name once in the title the window system shows (it adds the display name to a
+    // title that does not end with it), with a maximised child too.
+    auto shownTitle = [main] {
+        const QString title = main->windowTitle();
+        return title.endsWith(QApplication::applicationDisplayName())
+                   ? title
+                   : (title.isEmpty() ? QString() : title + QStringLiteral(" \u2014 ")) + QApplication::applicationDisplayName();
+    };
+    EXPECT_EQ(QApplication::applicationDisplayName(), QivApplicationTitle);
+    EXPECT_EQ(shownTitle(), QivApplicationTitle);
+    QMdiSubWindow* child = main->MDIClient->addSubWindow(new QWidget);
+    child->setWindowTitle(QStringLiteral("Fotokort"));
+    child->showMaximized();
+    EXPECT_EQ(shownTitle(), QStringLiteral("Fotokort \u2014 ") + QivApplicationTitle);
+    EXPECT_EQ(shownTitle().count(QivApplicationTitle), 1);
+    delete child;
     EXPECT_EQ(main->PanelText(2), logon.user + QLatin1Char('@') + logon.database);
     EXPECT_EQ(main->PanelText(1), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     EXPECT_TRUE(main->MDIClient);
@@ -288,6 +311,7 @@ TEST_F(StartupTest, SwitchLogonBuildsSessionsAndMainWindow)
     EXPECT_FALSE(QIVFdmMain);
     EXPECT_FALSE(FormMain);
     EXPECT_TRUE(units.InitializedUnits().isEmpty());
+    EXPECT_EQ(QLocale(), machine);
 }
 
 TEST_F(StartupTest, WrongPasswordShowsTheErrorThenTheDialogAndCancelHalts)
@@ -437,6 +461,24 @@ TEST_F(StartupTest, FailingRoleStatementIsShownAndLeavesNoListSession)
 } // namespace
 
 namespace {
+
+// Started without an application, the main window tells which the user may open and how.
+TEST_F(StartupTest, WithoutAnApplicationTheWindowTellsWhichThereAre)
+{
+    TQivUnitSequence units;
+    QivAddProgramUnits(units, {QStringLiteral("kolvane"), QStringLiteral("-u"), LogonText(KolvaneTest::MainUser())});
+    ASSERT_TRUE(units.Initialize());
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QStringLiteral(" | ")).toStdString();
+    const QStringList applications{QStringLiteral("1 Fotoarkiv"), QStringLiteral("2 Naturhistorie"),
+                                   QStringLiteral("3 Topark")};
+    EXPECT_EQ(QIVFdmMain->ApplicationsToOffer(), applications);
+    ASSERT_TRUE(QivCreateMainWindow());
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0], QivNoApplicationMessage(applications));
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("1 Fotoarkiv, 2 Naturhistorie, 3 Topark")));
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("«-a 1»")));
+    units.Finalize();
+}
 
 // A step after the logon fails: its message is shown once, and the main window still opens and
 // shows the logon, without the list session that was never made.

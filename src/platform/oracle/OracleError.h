@@ -26,6 +26,11 @@ private:
     QString fSqlState;
 };
 
+// What a commit whose connection went under it says: whether it was saved is not known.
+inline const QString QivCommitOutcomeUnknownText =
+    QStringLiteral("forbindelsen til databasen ble brutt mens endringene ble lagret. Det er ukjent om de ble "
+                   "lagret: kontroller dataene");
+
 // Error codes the layer itself raises.
 namespace OraCode {
 constexpr int UniqueConstraint = 1;

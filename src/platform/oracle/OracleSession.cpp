@@ -571,7 +571,7 @@ EOracleError TOracleSession::ErrorFrom(const TPgResult& r)
         ConnectionLost();
         if (e.ErrorCode() != OraCode::ConnectionLost)
             return EOracleError(OraCode::ConnectionLost,
-                                QStringLiteral("end-of-file on communication channel (%1)").arg(e.Message()));
+                                QStringLiteral("end-of-file on communication channel (%1)").arg(e.Message()), e.SqlState());
     }
     return e;
 }
@@ -1306,7 +1306,17 @@ void TOracleSession::Commit()
         return;
     try {
         Simple(QByteArrayLiteral("COMMIT"));
-    } catch (const EOracleError&) {
+    } catch (const EOracleError& e) {
+        // The connection went while the commit was on its way without a word from the server: it
+        // may have committed or not, and nobody here can tell. The transaction is over either
+        // way, so it is not taken for one that is still to be rolled back; the user is told to
+        // look at the data. A server that ended the session (SQLSTATE class 57) said so instead
+        // of committing: that transaction is lost, as before.
+        if (!Connected() && !fAbandoned && !e.SqlState().startsWith(QLatin1String("57"))) {
+            fTransactionLost = false;
+            throw EOracleError(OraCode::ConnectionLost, QivCommitOutcomeUnknownText + QStringLiteral(" (") +
+                                                            e.Message() + QLatin1Char(')'));
+        }
         // A commit that fails (a deferred check) ends the transaction with a rollback on the server.
         if (Connected()) {
             try {

@@ -1069,7 +1069,8 @@ TEST_F(LayerTest, ATransactionLostWithItsConnectionIsReportedAtCommitUntilRolled
     session.Commit();
     EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
 
-    // Lost under the commit itself: the commit fails, and so does the next one.
+    // Ended by the server under the commit itself: the server said so, the commit fails, and so
+    // does the next one.
     exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (5, 'Fem')"));
     terminate();
     EXPECT_EQ(commitCode(), 3113);
@@ -1085,6 +1086,34 @@ TEST_F(LayerTest, ATransactionLostWithItsConnectionIsReportedAtCommitUntilRolled
     EXPECT_EQ(session.CheckConnection(true), TOracleSession::ccReconnected);
     EXPECT_FALSE(session.TransactionLost());
     EXPECT_EQ(commitCode(), 0);
+}
+
+// A connection that goes silently while the commit is on its way: the server may well have
+// committed (here it has), so the error says the outcome is unknown and that the data must be
+// checked, never that nothing was saved; the transaction is over either way.
+TEST_F(LayerTest, ACommitWhoseConnectionGoesSilentlyHasAnUnknownOutcome)
+{
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (6, 'Seks')"));
+    // The answer never reaches us; the commit itself does reach the server.
+    ASSERT_EQ(::shutdown(PQsocket(session.Handle()), SHUT_RD), 0);
+    try {
+        session.Commit();
+        FAIL() << "the commit passed";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.ErrorCode(), 3113);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Det er ukjent om de ble lagret: kontroller dataene")))
+            << e.what();
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("ikke lagret"))) << e.what();
+    }
+    EXPECT_FALSE(session.InTransaction());
+    EXPECT_FALSE(session.TransactionLost());
+    QElapsedTimer waited;
+    waited.start();
+    while (count(QStringLiteral("lag_forelder")) != 1 && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1) << "the server committed what the client could not hear of";
+    EXPECT_EQ(session.CheckConnection(true), TOracleSession::ccReconnected);
+    session.Commit();
 }
 
 TEST_F(LayerTest, EveryConnectionNoticesAVanishedServerWithinAMinute)
