@@ -6,6 +6,7 @@
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleRoutine.h"
 
 #include <QPainter>
 
@@ -122,32 +123,25 @@ QString QivGetObjectPresentationHTML(const QivRef<IQivDBServices>& services, TQi
     const QString schema = table->SchemaName();
     if (!schema.isEmpty() && !IsIdentifier(schema))
         throw Exception(QStringLiteral("Ugyldig skjemanavn [%1] for tabellen %2").arg(schema, table->TableName()));
-    const QString package = schema.isEmpty() ? kPresentationPackage : schema + QLatin1Char('.') + kPresentationPackage;
+    const auto routine = [&](const char* AName) {
+        return TOracleRoutine(schema, kPresentationPackage, QString::fromLatin1(AName), TOracleCallLayout::Positional);
+    };
     TOracleQuery query;
     services->AssignConnectionTo(&query);
     // The table and the object go to the database as values, never as part of the text.
-    query.SetSQL(QStringLiteral("begin select ") + package + QStringLiteral(".") +
-                 QStringLiteral("AsHtml(:TableName, :ObjectId, 'Pendra')") +
-                 QStringLiteral(" into :BufferSize from dual; end;"));
-    query.DeclareVariable(QStringLiteral("TableName"), otString);
-    query.DeclareVariable(QStringLiteral("ObjectId"), otString);
-    query.DeclareVariable(QStringLiteral("BufferSize"), otInteger);
-    query.SetVariable(QStringLiteral("TableName"), table->TableName());
-    query.SetVariable(QStringLiteral("ObjectId"), objectId);
-    query.Execute();
-
-    query.DeleteVariables();
-    query.SetSQL(QStringLiteral("begin ") + package + QStringLiteral(".FirstBuffer(:Buffer); end;"));
-    query.DeclareVariable(QStringLiteral("Buffer"), otString);
-    query.Execute();
+    routine("AsHtml")
+        .In(QStringLiteral("TableName"), otString)
+        .In(QStringLiteral("ObjectId"), otString)
+        .In(QStringLiteral("Style"), otString)
+        .Returns(otInteger)
+        .Call(query, {table->TableName(), objectId, QStringLiteral("Pendra")});
+    const TOracleRoutine first = routine("FirstBuffer").Out(QStringLiteral("Buffer"), otString);
+    const TOracleRoutine next = routine("NextBuffer").Out(QStringLiteral("Buffer"), otString);
     QString page;
-    QString piece = query.GetVariable(QStringLiteral("Buffer")).toString();
+    QString piece = first.Call(query, {}).Params.value(0).toString();
     while (!piece.isEmpty()) {
         page += piece;
-        query.SetSQL(QStringLiteral("begin ") + package + QStringLiteral(".NextBuffer(:Buffer); end;"));
-        query.SetVariable(QStringLiteral("Buffer"), QVariant());
-        query.Execute();
-        piece = query.GetVariable(QStringLiteral("Buffer")).toString();
+        piece = next.Call(query, {}).Params.value(0).toString();
     }
     return page;
 }
