@@ -100,7 +100,7 @@ KOLVANE_BENCH(lists_tree)
     // The user's two sessions, as the program has them, and the metadata of the photo archive.
     std::unique_ptr<TOracleSession> mainSession(Logon(QStringLiteral("kolvane_yting")));
     std::unique_ptr<TOracleSession> listSession(Logon(QStringLiteral("kolvane_yting")));
-    TOraclePackage package;
+    TOracleQuery package;
     package.SetSession(mainSession.get());
     TQIV_DOAMetaController controller;
     controller.SetSession(mainSession.get());

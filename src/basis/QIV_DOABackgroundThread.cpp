@@ -1,5 +1,7 @@
 #include "basis/QIV_DOABackgroundThread.h"
 
+#include "basis/QIV_DBRoutine.h"
+
 #include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleEvent.h"
 #include "platform/oracle/OracleSession.h"
@@ -28,7 +30,12 @@ TQivDOADBBackgroundThreadArgument::TQivDOADBBackgroundThreadArgument(const QivRe
         session->SetThreadSafe(true);
         session->SetConnected(true);
     }
-    FPipeName = FDBServices->SelectString(QStringLiteral("select qiv_background.get_pipename from dual"), QString());
+    FPipeName = QivCallRoutine(FDBServices,
+                               TOracleRoutine(QString(), QStringLiteral("qiv_background"), QStringLiteral("get_pipename"),
+                                              TOracleCallLayout::Positional)
+                                   .Returns(otString),
+                               {})
+                    .Result.toString();
 }
 
 // --- Window -----------------------------------------------------------------------------------

@@ -2,9 +2,11 @@
 
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_Basis.h"
+#include "basis/QIV_DBRoutine.h"
 
 #include "platform/oracle/OracleEvent.h"
 #include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleRoutine.h"
 #include "platform/oracle/OracleSession.h"
 #include "platform/oracle/QivSqlBridge.h"
 
@@ -15,15 +17,16 @@
 
 namespace {
 
-
-QString selectSignal(TOracleSession* session, const QString& sql, const QString& variable)
+// A routine of the session package qiv.qiv_session_info, called by position.
+TOracleRoutine sessionInfoRoutine(const QString& AName)
 {
-    TOracleQuery q;
-    q.SetSession(session);
-    q.SetSQL(sql);
-    q.DeclareVariable(variable, otString);
-    q.Execute();
-    return q.GetVariable(variable).toString();
+    return TOracleRoutine(QStringLiteral("qiv"), QStringLiteral("qiv_session_info"), AName, TOracleCallLayout::Positional);
+}
+
+// The name of one of the session package's signals.
+QString selectSignal(TOracleSession* session, const QString& function)
+{
+    return sessionInfoRoutine(function).Returns(otString).Call(session, {}).Result.toString();
 }
 
 // Runs a statement on the alert listener's own session. That session may have been ended on the
@@ -44,13 +47,13 @@ auto onInternalSession(TOracleSession* AInternal, F AStatement)
 QString blockingUser(TOracleSession* AInternal, const QString& AAudSid)
 {
     return onInternalSession(AInternal, [&] {
-        TOracleQuery q;
-        q.SetSession(AInternal);
-        q.SetSQL(QStringLiteral("begin select qiv.qiv_session_info.username_of_blocking_session(") + AAudSid +
-                 QStringLiteral(") into :blocking_user from dual; end;"));
-        q.DeclareVariable(QStringLiteral("blocking_user"), otString);
-        q.Execute();
-        return q.GetVariable(QStringLiteral("blocking_user")).toString();
+        static const TOracleRoutine routine =
+            sessionInfoRoutine(QStringLiteral("username_of_blocking_session")).In(otFloat).Returns(otString);
+        const QString user = routine.Call(AInternal, {AAudSid}).Result.toString();
+        // The server's view of its sessions holds still within a transaction: the listener's own
+        // session ends its transaction, so that the next question sees the sessions of that moment.
+        AInternal->Commit();
+        return user;
     });
 }
 
@@ -261,13 +264,8 @@ void TQivDoaSessionMonitor::AddOracleEventIfNecessary(TOracleSession* ASession)
             return;
     TListener listener;
     listener.logonDatabase = ASession->LogonDatabase();
-    listener.blockingSignalName = selectSignal(
-        ASession, QStringLiteral("begin select qiv.qiv_session_info.get_blocking_signal_name into :signal_name from dual; end;"),
-        QStringLiteral("signal_name"));
-    listener.broadcastSignalName = selectSignal(
-        ASession,
-        QStringLiteral("begin select qiv.qiv_session_info.get_broadcast_msg_signal_name into :signal_name from dual; end;"),
-        QStringLiteral("signal_name"));
+    listener.blockingSignalName = selectSignal(ASession, QStringLiteral("get_blocking_signal_name"));
+    listener.broadcastSignalName = selectSignal(ASession, QStringLiteral("get_broadcast_msg_signal_name"));
     FBlockingSignalName = listener.blockingSignalName;
     FBroadcastSignalName = listener.broadcastSignalName;
     // Broadcasts from before the program started are not shown.
@@ -347,4 +345,23 @@ void TQivDoaSessionMonitor::ShowNewBroadcasts(TListener& AListener, TOracleSessi
     ALock.unlock();
     for (const auto& m : messages)
         QivTell(m.second, mtInformation, QStringLiteral("Driftsmelding fra TARNO"));
+}
+
+QString QivBroadcastMessageText(const QString& AMessage)
+{
+    return AMessage.trimmed();
+}
+
+bool QivSendBroadcastMessage(IQivDBServices& AServices, const QString& AMessage)
+{
+    static const TOracleRoutine send = sessionInfoRoutine(QStringLiteral("send_broadcast_message"))
+                                           .In(QStringLiteral("message"), otString);
+    const QString text = QivBroadcastMessageText(AMessage);
+    if (text.isEmpty())
+        return false;
+    QivRef<IQivDBServices> own = AServices.Clone();
+    QIV_ASSERT(own != nullptr);
+    QivCallRoutine(own, send, {text});
+    own->Commit();
+    return true;
 }

@@ -11,6 +11,14 @@
 
 class TOracleSession;
 class TOracleEvent;
+class IQivDBServices;
+
+// The text of a broadcast message as it is sent: trimmed; empty means nothing is sent.
+QString QivBroadcastMessageText(const QString& AMessage);
+// Sends a broadcast message to everybody who has the program open, on a session of its own cloned
+// from AServices (committed there, so that nothing else of the caller's work goes with it). The
+// text is bound, never written into the statement. False when the trimmed text is empty.
+bool QivSendBroadcastMessage(IQivDBServices& AServices, const QString& AMessage);
 
 class TQivDoaSessionHolder {
 public:

@@ -5,6 +5,7 @@
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleLob.h"
 #include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleRoutine.h"
 #include "platform/oracle/OracleSession.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,12 @@
 #include <QUrl>
 
 namespace {
+
+// A routine of the picture conversion package, called by position.
+TOracleRoutine LobConvertRoutine(const QString& AName)
+{
+    return TOracleRoutine(QStringLiteral("qiv"), QStringLiteral("qiv_lobconvert"), AName, TOracleCallLayout::Positional);
+}
 
 // The most a web picture may bring.
 constexpr qint64 kMaxWebPicture = 256 * 1024 * 1024;
@@ -351,46 +358,35 @@ QByteArray TQivPictureSource::ReadConverted(const TQivPictureAddress& AAddress, 
     const int height = WholeNumber(heightText.isEmpty() ? QStringLiteral("0") : heightText, QStringLiteral("høyde"), url);
 
     return OnSession(AContext, [&](TOracleSession* ASession) {
+        static const TOracleRoutine retrieve = LobConvertRoutine(QStringLiteral("retrievelob"))
+                                                   .In(QStringLiteral("Sql"), otString)
+                                                   .In(QStringLiteral("DataType"), otString)
+                                                   .In(QStringLiteral("MimeIn"), otString)
+                                                   .In(QStringLiteral("MimeOut"), otString)
+                                                   .Out(QStringLiteral("BufferSize"), otInteger)
+                                                   .In(QStringLiteral("W"), otInteger)
+                                                   .In(QStringLiteral("H"), otInteger);
+        static const TOracleRoutine read = LobConvertRoutine(QStringLiteral("readlob"))
+                                               .InOut(QStringLiteral("Buffer"), otLongRaw)
+                                               .Out(QStringLiteral("Size"), otInteger);
         TOracleQuery query;
         query.SetSession(ASession);
         // Every value of the address goes to the database bound, never as part of the text.
-        query.SetSQL(QStringLiteral("begin qiv.qiv_lobconvert.retrievelob(:Sql, :DataType, :MimeIn, :MimeOut, "
-                                    ":BufferSize, :W, :H);end;"));
-        query.DeclareVariable(QStringLiteral("Sql"), otString);
-        query.DeclareVariable(QStringLiteral("DataType"), otString);
-        query.DeclareVariable(QStringLiteral("MimeIn"), otString);
-        query.DeclareVariable(QStringLiteral("MimeOut"), otString);
-        query.DeclareVariable(QStringLiteral("BufferSize"), otInteger);
-        query.DeclareVariable(QStringLiteral("W"), otInteger);
-        query.DeclareVariable(QStringLiteral("H"), otInteger);
-        query.SetVariable(QStringLiteral("Sql"), sql);
-        query.SetVariable(QStringLiteral("DataType"), dataType);
-        query.SetVariable(QStringLiteral("MimeIn"), mimeIn);
-        query.SetVariable(QStringLiteral("MimeOut"), mimeOut);
-        query.SetVariable(QStringLiteral("W"), width);
-        query.SetVariable(QStringLiteral("H"), height);
-        query.Execute();
-        const qint64 size = TOracleQuery::VariantToInteger(query.GetVariable(QStringLiteral("BufferSize")));
+        const TOracleCallResult retrieved = retrieve.Call(query, {sql, dataType, mimeIn, mimeOut, QVariant(), width, height});
+        const qint64 size = TOracleQuery::VariantToInteger(retrieved.Params.value(4));
         QByteArray picture;
         if (size <= 0)
             return picture;
-        query.DeleteVariables();
-        query.SetSQL(QStringLiteral("begin qiv.qiv_lobconvert.readlob(:Buffer, :Size); end;"));
-        query.DeclareVariable(QStringLiteral("Buffer"), otLongRaw);
-        query.DeclareVariable(QStringLiteral("Size"), otInteger);
         picture.reserve(int(qMin<qint64>(size, 64 * 1024 * 1024)));
         for (;;) {
             AContext.ThrowIfCanceled();
-            query.SetVariable(QStringLiteral("Buffer"), QByteArray(QivPictureBufferSize, '\0'));
-            query.SetVariable(QStringLiteral("Size"), QVariant());
-            query.Execute();
+            const TOracleCallResult piece = read.Call(query, {QByteArray(QivPictureBufferSize, '\0')});
             ++fPieceReads;
-            const QByteArray buffer = query.GetVariable(QStringLiteral("Buffer")).toByteArray();
-            const qint64 read =
-                qBound<qint64>(0, TOracleQuery::VariantToInteger(query.GetVariable(QStringLiteral("Size"))), buffer.size());
-            picture.append(buffer.constData(), int(read));
+            const QByteArray buffer = piece.Params.value(0).toByteArray();
+            const qint64 length = qBound<qint64>(0, TOracleQuery::VariantToInteger(piece.Params.value(1)), buffer.size());
+            picture.append(buffer.constData(), int(length));
             // A short piece ends the picture; so does a server that gives more than it announced.
-            if (read < QivPictureBufferSize || picture.size() > size)
+            if (length < QivPictureBufferSize || picture.size() > size)
                 break;
         }
         return picture;

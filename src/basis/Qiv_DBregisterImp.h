@@ -1,11 +1,10 @@
 #pragma once
 // The settings register over the package Pk_register on a session. Nothing is committed here.
 #include "basis/Qiv_DBregister.h"
-#include "platform/oracle/OracleTypes.h"
+#include "platform/oracle/OracleRoutine.h"
 
 #include <QPointer>
 #include <QVariant>
-#include <QVector>
 
 class TQiv_DBregister : public TInterfacedObject, public IQiv_DBregister {
 public:
@@ -22,15 +21,10 @@ public:
     void deleteFromRegister(const QString& v_egenskap) override;
 
 private:
-    struct Arg {
-        QVariant value;
-        TOracleType type;
-    };
-    // One call of the package: a function (with its result type) or a procedure.
-    QVariant Call(const QString& AName, const QVector<Arg>& AArgs, bool AIsFunction, TOracleType AResultType);
+    // One call of a routine of the package on the register's session.
+    QVariant Call(const TOracleRoutine& ARoutine, const QVector<TOracleArg>& AArgs);
 
     TOracleSession* fSession = nullptr;
-    const QString fPackageName = QStringLiteral("Pk_register");
 };
 
 QivRef<IQiv_DBregister> QivCreateDBregister();

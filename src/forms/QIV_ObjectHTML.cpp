@@ -23,21 +23,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kPresentationPackage = QStringLiteral("Qiv_ObjectPresentation");
-
-// A schema name put into the statement text: a plain identifier, nothing else.
-bool IsIdentifier(const QString& AText)
-{
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
-    return identifier.match(AText).hasMatch();
-}
 
 QString PictureKey(const QUrl& AURL)
 {
@@ -112,45 +102,6 @@ bool ReadInteger(QSettings& ARegistry, const QString& AName, int& AValue)
 
 // ---------------------------------------------------------------------------------------------
 // The page
-
-QString QivGetObjectPresentationHTML(const QivRef<IQivDBServices>& services, TQivMetaData_Table* table,
-                                     const QString& objectId)
-{
-    QIV_ASSERT(services != nullptr);
-    QIV_ASSERT(table != nullptr);
-    TL1DebugSection section(QStringLiteral("QivGetObjectPresentationHTML"));
-    const QString schema = table->SchemaName();
-    if (!schema.isEmpty() && !IsIdentifier(schema))
-        throw Exception(QStringLiteral("Ugyldig skjemanavn [%1] for tabellen %2").arg(schema, table->TableName()));
-    const QString package = schema.isEmpty() ? kPresentationPackage : schema + QLatin1Char('.') + kPresentationPackage;
-    TOracleQuery query;
-    services->AssignConnectionTo(&query);
-    // The table and the object go to the database as values, never as part of the text.
-    query.SetSQL(QStringLiteral("begin select ") + package + QStringLiteral(".") +
-                 QStringLiteral("AsHtml(:TableName, :ObjectId, 'Pendra')") +
-                 QStringLiteral(" into :BufferSize from dual; end;"));
-    query.DeclareVariable(QStringLiteral("TableName"), otString);
-    query.DeclareVariable(QStringLiteral("ObjectId"), otString);
-    query.DeclareVariable(QStringLiteral("BufferSize"), otInteger);
-    query.SetVariable(QStringLiteral("TableName"), table->TableName());
-    query.SetVariable(QStringLiteral("ObjectId"), objectId);
-    query.Execute();
-
-    query.DeleteVariables();
-    query.SetSQL(QStringLiteral("begin ") + package + QStringLiteral(".FirstBuffer(:Buffer); end;"));
-    query.DeclareVariable(QStringLiteral("Buffer"), otString);
-    query.Execute();
-    QString page;
-    QString piece = query.GetVariable(QStringLiteral("Buffer")).toString();
-    while (!piece.isEmpty()) {
-        page += piece;
-        query.SetSQL(QStringLiteral("begin ") + package + QStringLiteral(".NextBuffer(:Buffer); end;"));
-        query.SetVariable(QStringLiteral("Buffer"), QVariant());
-        query.Execute();
-        piece = query.GetVariable(QStringLiteral("Buffer")).toString();
-    }
-    return page;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The source window

@@ -11,6 +11,7 @@
 #include "basis/QIV_Interaction.h"
 #include "basis/QIV_PictureSource.h"
 #include "basis/Qiv_Actions.h"
+#include "forms/U_ObjectHTML.h"
 
 #include <QColor>
 #include <QFont>
@@ -36,10 +37,6 @@ class TQivObjectViewHTML;
 // The registry key of the view's font settings.
 inline const QString QivViewHTMLRegistryKey = QStringLiteral("\\Software\\QIV\\Viewers\\QivViewHTML");
 inline const QString QivCannotPrintSelectionText = QStringLiteral("Kan ikke skrive deler av dokumentet");
-
-// The page of the object, as the presentation package of the table's schema builds it.
-QString QivGetObjectPresentationHTML(const QivRef<IQivDBServices>& services, TQivMetaData_Table* table,
-                                     const QString& objectId);
 
 // The window that shows page sources: stays on top, closing only hides it.
 class TQivObjectViewHTMLSource : public QWidget {

@@ -1,49 +1,32 @@
 #include "forms/Qiv_OraclePackage_ApplicationInfo.h"
 
-void TQivApplicationInfo::PrepareCall(const QString& AFunction, const QVariant& IObjectType,
-                                      const QVariant& IApplicationId, const QVariant& IPlatformId)
+#include "platform/oracle/OracleRoutine.h"
+
+namespace {
+
+TOracleRoutine ApplicationInfoFunction(const QString& AName, TOracleType AResultType)
 {
-    DeclareVariable(QStringLiteral("I_OBJECT_TYPE"), otFloat);
-    SetVariable(QStringLiteral("I_OBJECT_TYPE"), IObjectType);
-    DeclareVariable(QStringLiteral("I_APPLICATION_ID"), otFloat);
-    SetVariable(QStringLiteral("I_APPLICATION_ID"), IApplicationId);
-    DeclareVariable(QStringLiteral("I_PLATFORM_ID"), otFloat);
-    SetVariable(QStringLiteral("I_PLATFORM_ID"), IPlatformId);
-    AddSQL(QStringLiteral("begin"));
-    AddSQL(QStringLiteral("  :function_result := \"QIV_METADATA\".\"QIV_APPLICATION_INFO\".\"") + AFunction +
-           QStringLiteral("\"("));
-    AddSQL(QStringLiteral("    I_OBJECT_TYPE => :I_OBJECT_TYPE,"));
-    AddSQL(QStringLiteral("    I_APPLICATION_ID => :I_APPLICATION_ID,"));
-    AddSQL(QStringLiteral("    I_PLATFORM_ID => :I_PLATFORM_ID);"));
-    AddSQL(QStringLiteral("end;"));
+    return TOracleRoutine(QStringLiteral("QIV_METADATA"), QStringLiteral("QIV_APPLICATION_INFO"), AName)
+        .In(QStringLiteral("I_OBJECT_TYPE"), otFloat)
+        .In(QStringLiteral("I_APPLICATION_ID"), otFloat)
+        .In(QStringLiteral("I_PLATFORM_ID"), otFloat)
+        .Returns(AResultType);
 }
+
+} // namespace
 
 std::unique_ptr<TLOBLocator> TQivApplicationInfo::GetInfo(const QVariant& IObjectType, const QVariant& IApplicationId,
                                                           const QVariant& IPlatformId)
 {
-    Clear();
+    static const TOracleRoutine routine = ApplicationInfoFunction(QStringLiteral("GET_INFO"), otCLOB);
     auto result = std::make_unique<TLOBLocator>(Session(), otCLOB);
-    DeclareVariable(QStringLiteral("function_result"), otCLOB);
-    SetComplexVariable(QStringLiteral("function_result"), result.get());
-    PrepareCall(QStringLiteral("GET_INFO"), IObjectType, IApplicationId, IPlatformId);
-    try {
-        Execute();
-    } catch (...) {
-        // The query must not keep the locator that goes here.
-        Clear();
-        throw;
-    }
-    // The locator stays with the caller only.
-    Clear();
+    routine.Call(*this, {IObjectType, IApplicationId, IPlatformId}, result.get());
     return result;
 }
 
 QVariant TQivApplicationInfo::HasInfo(const QVariant& IObjectType, const QVariant& IApplicationId,
                                       const QVariant& IPlatformId)
 {
-    Clear();
-    DeclareVariable(QStringLiteral("function_result"), otFloat);
-    PrepareCall(QStringLiteral("HAS_INFO"), IObjectType, IApplicationId, IPlatformId);
-    Execute();
-    return GetVariable(QStringLiteral("function_result"));
+    static const TOracleRoutine routine = ApplicationInfoFunction(QStringLiteral("HAS_INFO"), otFloat);
+    return routine.Call(*this, {IObjectType, IApplicationId, IPlatformId}).Result;
 }

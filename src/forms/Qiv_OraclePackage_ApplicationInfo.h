@@ -17,8 +17,4 @@ public:
                                          const QVariant& IPlatformId);
     // Non-zero when a page exists.
     QVariant HasInfo(const QVariant& IObjectType, const QVariant& IApplicationId, const QVariant& IPlatformId);
-
-private:
-    void PrepareCall(const QString& AFunction, const QVariant& IObjectType, const QVariant& IApplicationId,
-                     const QVariant& IPlatformId);
 };

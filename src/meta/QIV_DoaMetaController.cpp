@@ -62,9 +62,8 @@ void TQIV_DOAMetaController::InternalPackageSetup()
         QivRaiseInternalError(QStringLiteral("Mangler GenericOperationsPackage."),
                               ClassName() + QStringLiteral(".InternalPackageSetup"));
     Package_PAKKA()->SetOraclePackage(fGenericOperationsPackage);
-    if (fGenericOperationsPackage->PackageName().isEmpty())
-        fGenericOperationsPackage->SetPackageName(QStringLiteral("QIV_METADATA.METODER"));
-    fGenericOperationsPackage->SetParameterModePositional(true);
+    if (Package_PAKKA()->PackageName().isEmpty())
+        Package_PAKKA()->SetPackageName(QStringLiteral("QIV_METADATA.METODER"));
 }
 
 void TQIV_DOAMetaController::ExecuteSessionInitializationStatements(TOracleSession* i_session)
@@ -103,10 +102,10 @@ void TQIV_DOAMetaController::ExecuteMergeEntities(const QivRef<IQivDBServices>& 
                               ClassName() + QStringLiteral("ExecuteMergeEntities"));
     if (!wrapper->OraclePackage())
         wrapper->SetOraclePackage(fGenericOperationsPackage);
-    TOraclePackage* package = wrapper->OraclePackage();
+    TOracleQuery* package = wrapper->OraclePackage();
     QIV_ASSERT(package != nullptr);
-    if (package->PackageName().isEmpty())
-        package->SetPackageName(QStringLiteral("METODER"));
+    if (wrapper->PackageName().isEmpty())
+        wrapper->SetPackageName(QStringLiteral("METODER"));
 
     QString joined;
     for (const QString& id : i_idsOfEntitiesToMerge)
@@ -114,7 +113,7 @@ void TQIV_DOAMetaController::ExecuteMergeEntities(const QivRef<IQivDBServices>& 
 
     TOracleSession* rememberedSession = package->Session();
     struct TRestore {
-        TOraclePackage* package;
+        TOracleQuery* package;
         TOracleSession* session;
         ~TRestore() { package->SetSession(session); }
     } restore{package, rememberedSession};

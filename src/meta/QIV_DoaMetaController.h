@@ -15,9 +15,9 @@ public:
     // The main session (not owned).
     TOracleSession* Session() const { return fSession; }
     void SetSession(TOracleSession* i_session) { fSession = i_session; }
-    // The generic-operations package component of the owning data module (not owned).
-    TOraclePackage* GenericOperationsPackage() const { return fGenericOperationsPackage; }
-    void SetGenericOperationsPackage(TOraclePackage* i_package) { fGenericOperationsPackage = i_package; }
+    // The query of the generic-operations package, of the owning data module (not owned).
+    TOracleQuery* GenericOperationsPackage() const { return fGenericOperationsPackage; }
+    void SetGenericOperationsPackage(TOracleQuery* i_package) { fGenericOperationsPackage = i_package; }
 
     QivRef<IQivMetaData_FieldLayoutManager> CreateFieldLayoutManager() override;
     void BuildImageLists(TdmQivMetadata* i_dataModule) override;
@@ -33,5 +33,5 @@ private:
     void InternalPackageSetup();
 
     QPointer<TOracleSession> fSession;
-    QPointer<TOraclePackage> fGenericOperationsPackage;
+    QPointer<TOracleQuery> fGenericOperationsPackage;
 };

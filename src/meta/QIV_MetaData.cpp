@@ -3,6 +3,7 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/L1String.h"
 #include "basis/L1basis.h"
+#include "basis/QIV_DBRoutine.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
 #include "platform/oracle/OracleDataSet.h"
@@ -1369,11 +1370,16 @@ void QivEnableRolesForMetaTable(const QivRef<IQivDBServices>& i_dbServices, TQiv
 {
     QIV_ASSERT(i_dbServices != nullptr);
     QIV_ASSERT(i_table != nullptr);
-    i_dbServices->ExecSQL(QStringLiteral("begin qiv_metadata.qiv_role_admin.enable_roles_for_meta_table(")
-                              + QString::number(i_table->ID()) + QStringLiteral("); end;"),
-                          true);
-    DebugWindow()->Print(i_dbServices->SelectString(
-        QStringLiteral("select qiv_metadata.qiv_role_admin.get_enabled_roles from dual"), QString()));
+    static const TOracleRoutine routine =
+        TOracleRoutine(QStringLiteral("qiv_metadata"), QStringLiteral("qiv_role_admin"),
+                       QStringLiteral("enable_roles_for_meta_table"), TOracleCallLayout::Positional)
+            .In(QStringLiteral("i_tabell_id"), otFloat);
+    QivCallRoutine(i_dbServices, routine, {i_table->ID()});
+    static const TOracleRoutine enabled =
+        TOracleRoutine(QStringLiteral("qiv_metadata"), QStringLiteral("qiv_role_admin"), QStringLiteral("get_enabled_roles"),
+                       TOracleCallLayout::Positional)
+            .Returns(otString);
+    DebugWindow()->Print(QivCallRoutine(i_dbServices, enabled, {}).Result.toString());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "basis/QIV_DOABasis.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleRoutine.h"
 
 #include <QCoreApplication>
 
@@ -331,8 +332,8 @@ void TQivOperationHandler_OracleSingleObject::Execute(const QivRef<IQivOperation
     QIV_ASSERT(doa != nullptr);
     TOracleQuery query;
     query.SetSession(doa->GetSession());
-    query.SetSQL(QStringLiteral("Begin ") + fProcedureName + QStringLiteral("(:object_id); End;"));
-    query.DeclareVariable(QStringLiteral("object_id"), otString);
+    const TOracleRoutine procedure =
+        TOracleRoutine(QString(), QString(), fProcedureName, TOracleCallLayout::Positional).In(QStringLiteral("object_id"), otString);
 
     IQivWait wait = QivWaitManager()->Wait();
     QStringList executed; // sorted
@@ -346,8 +347,7 @@ void TQivOperationHandler_OracleSingleObject::Execute(const QivRef<IQivOperation
                 if (!id.isEmpty()) {
                     auto pos = std::lower_bound(executed.begin(), executed.end(), id);
                     if (pos == executed.end() || *pos != id) {
-                        query.SetVariable(QStringLiteral("object_id"), id);
-                        query.Execute();
+                        procedure.Call(query, {id});
                         executed.insert(pos, id);
                     }
                 }

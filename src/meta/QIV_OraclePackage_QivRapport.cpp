@@ -1,23 +1,16 @@
 #include "meta/QIV_OraclePackage_QivRapport.h"
 
 #include "platform/common/QivException.h"
+#include "platform/oracle/OracleRoutine.h"
 
 void TQivRapport::ApplyStylesheet1(TLOBLocator* IXml, const QVariant& IStylesheeturl, TLOBLocator* OResult)
 {
+    static const TOracleRoutine routine =
+        TOracleRoutine(QStringLiteral("QIV_METADATA"), QStringLiteral("QIV_RAPPORT"), QStringLiteral("APPLY_STYLESHEET1"))
+            .In(QStringLiteral("I_XML"), otCLOB)
+            .In(QStringLiteral("I_STYLESHEETURL"), otString)
+            .InOut(QStringLiteral("O_RESULT"), otCLOB);
     QIV_ASSERT(IXml != nullptr);
     QIV_ASSERT(OResult != nullptr);
-    Clear();
-    DeclareVariable(QStringLiteral("I_XML"), otCLOB);
-    SetComplexVariable(QStringLiteral("I_XML"), IXml);
-    DeclareVariable(QStringLiteral("I_STYLESHEETURL"), otString);
-    SetVariable(QStringLiteral("I_STYLESHEETURL"), IStylesheeturl);
-    DeclareVariable(QStringLiteral("O_RESULT"), otCLOB);
-    SetComplexVariable(QStringLiteral("O_RESULT"), OResult);
-    AddSQL(QStringLiteral("begin"));
-    AddSQL(QStringLiteral("  \"QIV_METADATA\".\"QIV_RAPPORT\".\"APPLY_STYLESHEET1\"("));
-    AddSQL(QStringLiteral("    I_XML => :I_XML,"));
-    AddSQL(QStringLiteral("    I_STYLESHEETURL => :I_STYLESHEETURL,"));
-    AddSQL(QStringLiteral("    O_RESULT => :O_RESULT);"));
-    AddSQL(QStringLiteral("end;"));
-    Execute();
+    routine.Call(*this, {IXml, IStylesheeturl, OResult});
 }

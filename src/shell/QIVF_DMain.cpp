@@ -1,6 +1,7 @@
 #include "shell/QIVF_DMain.h"
 
 #include "basis/L1DebugWindow.h"
+#include "basis/QIV_DBRoutine.h"
 #include "basis/QIV_DoaSessionMonitor.h"
 #include "basis/QIV_Logging.h"
 #include "basis/QIV_PostofficeImp.h"
@@ -185,7 +186,7 @@ TQIVFdmMain::TQIVFdmMain(QObject* AOwner) : QObject(AOwner)
 
     mainSession->AfterLogOn = [this](TOracleSession* ASession) { mainSessionAfterLogOn(ASession); };
 
-    PackageMetaData = new TOraclePackage(this);
+    PackageMetaData = new TOracleQuery(this);
     PackageMetaData->setObjectName(QStringLiteral("PackageMetaData"));
     PackageMetaData->SetSession(mainSession);
     TheMetaController = new TQIV_DOAMetaController(this);
@@ -677,7 +678,10 @@ TQIVFdmMain::TInitializeResult TQIVFdmMain::Initialize(int ApplicationId)
         QivUpgradeAtStartup(QivModuleVersionControl, mainSession);
 
         // Roles of the metadata application.
-        FDBServices->ExecSQL(QivEnableRolesForMetaApplSQL, true);
+        static const TOracleRoutine enableRoles =
+            TOracleRoutine(QStringLiteral("qiv_metadata"), QStringLiteral("qiv_role_admin"),
+                           QStringLiteral("enable_roles_for_meta_appl"), TOracleCallLayout::Positional);
+        QivCallRoutine(FDBServices, enableRoles, {});
         QivStartupLog()->Print(QStringLiteral("Roller slått på for metadata-applikasjonen"));
 
         // The list session: a second connection with the main session's logon.

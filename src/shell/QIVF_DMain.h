@@ -18,7 +18,7 @@
 
 class TOracleSession;
 class TOracleEvent;
-class TOraclePackage;
+class TOracleQuery;
 class TQIV_DOAMetaController;
 class TQIVStandardGUIController;
 class TQivMetaData_Table;
@@ -47,9 +47,6 @@ bool QivParsePostOfficeAlert(const QString& AText, TQivPostOfficeAlert& AAlert);
 // 20 Norwegian, 29 Swedish; others: empty, nothing is run).
 QString QivSessionLanguageStatement(int APrimaryLanguage);
 
-// The statement that enables the roles of the metadata application on the main session.
-inline const QString QivEnableRolesForMetaApplSQL =
-    QStringLiteral("begin qiv_metadata.qiv_role_admin.enable_roles_for_meta_appl;end;");
 // The one character set the client must speak.
 inline const QString QivRequiredNLSLang = QStringLiteral("NORWEGIAN_NORWAY.AL32UTF8");
 
@@ -82,7 +79,8 @@ public:
 
     TQIV_DOAMetaController* TheMetaController = nullptr;
     TQIVStandardGUIController* GUIController = nullptr;
-    TOraclePackage* PackageMetaData = nullptr;
+    // The query of the generic-operations package.
+    TOracleQuery* PackageMetaData = nullptr;
     TOracleEvent* OracleEvent = nullptr;
     // The explorer's tree of data sources, saved lists and tools; its root is made during
     // Initialize, over the meta controller and the list session.

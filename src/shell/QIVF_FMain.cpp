@@ -129,29 +129,6 @@ int QivToggledNavigatorWidth(int AWidth)
     return AWidth < QivNavigatorMinimumWidth ? QivNavigatorWidth : 0;
 }
 
-QString QivBroadcastMessageText(const QString& AMessage)
-{
-    return AMessage.trimmed();
-}
-
-bool QivSendBroadcastMessage(IQivDBServices& AServices, const QString& AMessage)
-{
-    const QString text = QivBroadcastMessageText(AMessage);
-    if (text.isEmpty())
-        return false;
-    IQivWait wait = QivWaitManager()->Wait();
-    QivRef<IQivOracleDOADBServices> own = Supports<IQivOracleDOADBServices>(AServices.Clone());
-    QIV_ASSERT(own);
-    TOracleQuery query;
-    query.SetSession(own->GetSession());
-    query.SetSQL(QivSendBroadcastMessageSQL);
-    query.DeclareVariable(QStringLiteral("message"), otString);
-    query.SetVariable(QStringLiteral("message"), text);
-    query.Execute();
-    own->Commit();
-    return true;
-}
-
 bool QivReadProcessorMegaHertz(int& AMegaHertz)
 {
 #ifdef Q_OS_WIN

@@ -12,6 +12,7 @@
 // lists, directories and search forms (bringing forward a window that shows the list or the table
 // already, where it may) and records every list and search form opened among the recently used
 // entries, which keep at most ten. The edit commands are the action family's.
+#include "basis/QIV_DoaSessionMonitor.h"
 #include "platform/common/QivInterface.h"
 
 #include <QDateTime>
@@ -125,15 +126,6 @@ inline const QString QivShortcutTableGoneText = QStringLiteral("Kan ikke finne t
 // The navigator menu's item that takes a group away.
 inline const QString QivRemoveFromNavigatorText = QStringLiteral("&Fjern «%1» fra navigator");
 
-// The text of a broadcast message as it is sent: trimmed; empty means nothing is sent.
-QString QivBroadcastMessageText(const QString& AMessage);
-// Sends a broadcast message to everybody who has the program open, on a session of its own cloned
-// from AServices (committed there, so that nothing else of the caller's work goes with it). The
-// text is bound, never written into the statement. False when the trimmed text is empty.
-bool QivSendBroadcastMessage(IQivDBServices& AServices, const QString& AMessage);
-// The statement that sends it.
-inline const QString QivSendBroadcastMessageSQL =
-    QStringLiteral("begin qiv.qiv_session_info.send_broadcast_message(:message);end;");
 
 // The machine's processor speed in MHz; False when it cannot be read.
 bool QivReadProcessorMegaHertz(int& AMegaHertz);

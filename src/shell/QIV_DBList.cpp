@@ -8,6 +8,7 @@
 #include "platform/common/QivTask.h"
 #include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleRoutine.h"
 #include "platform/oracle/OracleSession.h"
 
 #include <QTreeWidget>
@@ -109,69 +110,59 @@ QList<int> QivStrictIds(const QStringList& ATexts)
 // ---------------------------------------------------------------------------------------------
 // The package
 
-TQivListPackage::TQivListPackage(TOracleSession* ASession, QObject* AOwner) : TOraclePackage(AOwner)
+namespace {
+
+TOracleRoutine ListRoutine(const QString& AName)
 {
-    SetPackageName(QivListPackageName);
-    SetParameterModePositional(true);
-    SetSession(ASession);
+    return TOracleRoutine(QString(), QivListPackageName, AName, TOracleCallLayout::Positional);
 }
 
-QString TQivListPackage::Bind(const QVector<TQivListArg>& AArguments, int AFirst)
+} // namespace
+
+void QivListCall(TOracleSession* ASession, const QString& AProcedure, const QVector<TQivListArg>& AArguments)
 {
-    QStringList params;
-    for (int i = 0; i < AArguments.size(); ++i) {
-        const QString name = QStringLiteral("p%1").arg(AFirst + i);
-        DeclareVariable(name, AArguments.at(i).Type);
-        SetVariable(name, AArguments.at(i).Value);
-        params << QLatin1Char(':') + name;
+    QIV_ASSERT(ASession != nullptr);
+    TOracleRoutine routine = ListRoutine(AProcedure);
+    QVector<TOracleArg> args;
+    for (const TQivListArg& a : AArguments) {
+        routine.In(a.Type);
+        args << a.Value;
     }
-    return params.join(QStringLiteral(", "));
+    routine.Call(ASession, args);
 }
 
-void TQivListPackage::Call(const QString& AProcedure, const QVector<TQivListArg>& AArguments)
+int QivListCallNew(TOracleSession* ASession, const QString& AProcedure, const QVector<TQivListArg>& AArguments)
 {
-    QIV_ASSERT(Session() != nullptr);
-    Clear();
-    const QString params = Bind(AArguments, 1);
-    SetSQL(QStringLiteral("begin %1.%2(%3); end;").arg(PackageName(), AProcedure, params));
-    Execute();
+    QIV_ASSERT(ASession != nullptr);
+    TOracleRoutine routine = ListRoutine(AProcedure).Out(otInteger);
+    QVector<TOracleArg> args{QVariant()};
+    for (const TQivListArg& a : AArguments) {
+        routine.In(a.Type);
+        args << a.Value;
+    }
+    return int(TOracleQuery::VariantToInteger(routine.Call(ASession, args).Params.value(0)));
 }
 
-int TQivListPackage::CallNew(const QString& AProcedure, const QVector<TQivListArg>& AArguments)
+bool QivListCallBoolean(TOracleSession* ASession, const QString& AFunction, int AnId)
 {
-    QIV_ASSERT(Session() != nullptr);
-    Clear();
-    DeclareVariable(QStringLiteral("p1"), otInteger);
-    QString params = QStringLiteral(":p1");
-    if (!AArguments.isEmpty())
-        params += QStringLiteral(", ") + Bind(AArguments, 2);
-    SetSQL(QStringLiteral("begin %1.%2(%3); end;").arg(PackageName(), AProcedure, params));
-    Execute();
-    return int(VariantToInteger(GetVariable(QStringLiteral("p1"))));
+    QIV_ASSERT(ASession != nullptr);
+    return ListRoutine(AFunction).In(otInteger).Returns(otPLSQLBoolean).Call(ASession, {AnId}).Result.toBool();
 }
 
-bool TQivListPackage::CallBoolean(const QString& AFunction, int AnId)
+QVariant QivListCallFunction(TOracleSession* ASession, const QString& AFunction, int AnId, TOracleType AResultType)
 {
-    QIV_ASSERT(Session() != nullptr);
-    Clear();
-    DeclareVariable(QStringLiteral("function_result"), otInteger);
-    DeclareVariable(QStringLiteral("p1"), otInteger);
-    SetVariable(QStringLiteral("p1"), AnId);
-    SetSQL(QStringLiteral("begin :function_result := sys.diutil.bool_to_int(%1.%2(:p1)); end;").arg(PackageName(), AFunction));
-    Execute();
-    return VariantToInteger(GetVariable(QStringLiteral("function_result"))) == 1;
+    QIV_ASSERT(ASession != nullptr);
+    return ListRoutine(AFunction).In(otInteger).Returns(AResultType).Call(ASession, {AnId}).Result;
 }
 
-QVariant TQivListPackage::CallFunction(const QString& AFunction, int AnId, TOracleType AResultType)
+void QivListRemoveObject(TOracleSession* ASession, int AListId, int ATableId, int AnObjectId)
 {
-    QIV_ASSERT(Session() != nullptr);
-    Clear();
-    DeclareVariable(QStringLiteral("function_result"), AResultType);
-    DeclareVariable(QStringLiteral("p1"), otInteger);
-    SetVariable(QStringLiteral("p1"), AnId);
-    SetSQL(QStringLiteral("begin :function_result := %1.%2(:p1); end;").arg(PackageName(), AFunction));
-    Execute();
-    return GetVariable(QStringLiteral("function_result"));
+    static const TOracleRoutine routine = ListRoutine(QStringLiteral("liste_ta_ut"))
+                                              .In(QStringLiteral("p_listId"), otInteger)
+                                              .In(QStringLiteral("p_tableId"), otInteger)
+                                              .In(QStringLiteral("p_objectId"), otInteger);
+    QIV_ASSERT(ASession != nullptr);
+    routine.Call(ASession, {AListId, ATableId, AnObjectId});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -190,13 +181,13 @@ QStringList QivListInsertObjects(TOracleSession* ASession, int AListId, int ATab
     QIV_ASSERT(ASession != nullptr);
     QStringList added;
     QivRollbackOnError(ASession, [&] {
+        static const TOracleRoutine insert = ListRoutine(QStringLiteral("liste_sett_inn"))
+                                                 .In(QStringLiteral("p_listId"), otInteger)
+                                                 .In(QStringLiteral("p_tableId"), otInteger)
+                                                 .Table(QStringLiteral("p_addIDs"), otInteger, TOracleParamDirection::In)
+                                                 .Table(QStringLiteral("p_addedIDs"), otInteger, TOracleParamDirection::Out);
         TOracleQuery q;
         q.SetSession(ASession);
-        q.SetSQL(QStringLiteral("begin lister__pakke.liste_sett_inn (:p_listId, :p_tableId, :p_addIDs, :p_addedIDs); end;"));
-        for (const char* v : {"p_listId", "p_tableId", "p_addIDs", "p_addedIDs"})
-            q.DeclareVariable(QLatin1String(v), otInteger);
-        q.SetVariable(QStringLiteral("p_listId"), AListId);
-        q.SetVariable(QStringLiteral("p_tableId"), ATableId);
         // In one piece unless the progress is told.
         const qsizetype piece = AContext ? kInsertPiece : qMax<qsizetype>(1, AIDs.size());
         qsizetype from = 0;
@@ -207,11 +198,8 @@ QStringList QivListInsertObjects(TOracleSession* ASession, int AListId, int ATab
             QVariantList ids;
             for (qsizetype i = from; i < to; ++i)
                 ids << QVariant(AIDs[i]);
-            q.DimPLSQLTable(QStringLiteral("p_addIDs"), int(ids.size()));
-            q.DimPLSQLTable(QStringLiteral("p_addedIDs"), int(ids.size()));
-            q.SetVariable(QStringLiteral("p_addIDs"), ids);
-            q.Execute();
-            for (const QVariant& id : q.GetVariable(QStringLiteral("p_addedIDs")).toList())
+            const TOracleCallResult r = insert.Call(q, {AListId, ATableId, ids, QVariantList()});
+            for (const QVariant& id : r.Params.value(3).toList())
                 added << QString::number(TOracleQuery::VariantToInteger(id));
             if (AContext)
                 AContext->Progress(AIDs.isEmpty() ? 100.0 : 100.0 * double(to) / double(AIDs.size()),
@@ -229,7 +217,7 @@ void QivListStoreQuery(TOracleSession* ASession, int AListId, const QString& AQu
 {
     QIV_ASSERT(ASession != nullptr);
     QivRollbackOnError(ASession, [&] {
-        TQivListPackage(ASession).Call(QStringLiteral("liste_sporring"), {QivIntArg(AListId), QivTextArg(AQuery)});
+        QivListCall(ASession, QStringLiteral("liste_sporring"), {QivIntArg(AListId), QivTextArg(AQuery)});
         ASession->Commit();
     });
 }
@@ -480,26 +468,17 @@ TQIV_MetaController* TQivDBList::MetaController() const
     return FMetaController;
 }
 
-TQivListPackage* TQivDBList::Package()
-{
-    if (!FPackage)
-        FPackage = std::make_unique<TQivListPackage>(FSession);
-    return FPackage.get();
-}
-
 void TQivDBList::SetSession(TOracleSession* AValue)
 {
     FSession = AValue;
     FQuery->SetSession(AValue);
-    if (FPackage)
-        FPackage->SetSession(AValue);
 }
 
 void TQivDBList::Change(const QString& AProcedure, const TQivListArg& AValue)
 {
     if (FInitializing)
         return;
-    Package()->Call(AProcedure, {QivIntArg(FListId), AValue});
+    QivListCall(FSession, AProcedure, {QivIntArg(FListId), AValue});
     FSession->Commit();
 }
 
@@ -571,7 +550,7 @@ void TQivDBList::SetTreeNode(TQivDBViewItem* AValue)
         return;
     TQivDBDirectory* dir = AValue->Directory();
     QIV_ASSERT_MSG(dir != nullptr, "Manglar data i node");
-    Package()->Call(QStringLiteral("liste_katalog"), {QivIntArg(FListId), QivIntArg(dir->DirId())});
+    QivListCall(FSession, QStringLiteral("liste_katalog"), {QivIntArg(FListId), QivIntArg(dir->DirId())});
     FSession->Commit();
 }
 
@@ -639,13 +618,13 @@ void TQivDBList::ReadFromDB(int AListId)
     FQueryText = text("sporring");
     FListType = QivListTypeOfQuery(FQueryText);
     FComment = text("kommentar");
-    FWriteable = Package()->CallBoolean(QStringLiteral("liste_skrivbar"), AListId);
+    FWriteable = QivListCallBoolean(FSession, QStringLiteral("liste_skrivbar"), AListId);
 }
 
 void TQivDBList::Insert(int ADirId, int ATableId)
 {
-    const int id = ATableId < 1 ? Package()->CallNew(QStringLiteral("liste_ny"), {QivIntArg(ADirId)})
-                                : Package()->CallNew(QStringLiteral("liste_ny"), {QivIntArg(ADirId), QivIntArg(ATableId)});
+    const int id = ATableId < 1 ? QivListCallNew(FSession, QStringLiteral("liste_ny"), {QivIntArg(ADirId)})
+                                : QivListCallNew(FSession, QStringLiteral("liste_ny"), {QivIntArg(ADirId), QivIntArg(ATableId)});
     FListId = id;
     FSession->Commit();
     ReadFromDB(id);
@@ -662,7 +641,7 @@ void TQivDBList::Delete()
     const auto self = SelfRef<TQivDBList>();
     if (!QivAskOkCancel(QStringLiteral("Slett lista '%1'?").arg(FName)))
         return;
-    Package()->Call(QStringLiteral("liste_slett"), {QivIntArg(FListId)});
+    QivListCall(FSession, QStringLiteral("liste_slett"), {QivIntArg(FListId)});
     FSession->Commit();
     if (TQivDBViewItem* item = FListItem) {
         FListItem = nullptr;
@@ -730,17 +709,9 @@ void TQivDBList::RemoveObjects(int ATableId, const QStringList& AnObjectIDs)
 
 void TQivDBList::RemoveObjectsInternal(int ATableId, const QStringList& AnObjectIDs)
 {
-    FQuery->Clear();
-    for (const char* v : {"p_listId", "p_tableId", "p_objectId"})
-        FQuery->DeclareVariable(QLatin1String(v), otInteger);
-    FQuery->SetSQL(QStringLiteral("begin lister__pakke.liste_ta_ut (:p_listId, :p_tableId, :p_objectId); end;"));
-    FQuery->SetVariable(QStringLiteral("p_listId"), FListId);
-    FQuery->SetVariable(QStringLiteral("p_tableId"), ATableId);
     try {
-        for (const QString& id : AnObjectIDs) {
-            FQuery->SetVariable(QStringLiteral("p_objectId"), (QivStrictId(id)));
-            FQuery->Execute();
-        }
+        for (const QString& id : AnObjectIDs)
+            QivListRemoveObject(FSession, FListId, ATableId, QivStrictId(id));
         FSession->Commit();
     } catch (...) {
         // An error part-way leaves none of the removals behind.
@@ -776,19 +747,18 @@ void TQivDBList::EditProperties()
     const int group = chosen.GroupId;
     const int mode = chosen.Mode;
     try {
-        TQivListPackage* p = Package();
         if (r.Name != FName)
-            p->Call(QStringLiteral("liste_namn"), {QivIntArg(FListId), QivTextArg(r.Name)});
+            QivListCall(FSession, QStringLiteral("liste_namn"), {QivIntArg(FListId), QivTextArg(r.Name)});
         if (r.Query != FQueryText)
-            p->Call(QStringLiteral("liste_sporring"), {QivIntArg(FListId), QivTextArg(r.Query)});
+            QivListCall(FSession, QStringLiteral("liste_sporring"), {QivIntArg(FListId), QivTextArg(r.Query)});
         if (r.Comment != FComment)
-            p->Call(QStringLiteral("liste_kommentar"), {QivIntArg(FListId), QivTextArg(r.Comment)});
+            QivListCall(FSession, QStringLiteral("liste_kommentar"), {QivIntArg(FListId), QivTextArg(r.Comment)});
         if (owner != FOwner)
-            p->Call(QStringLiteral("liste_eigar"), {QivIntArg(FListId), QivTextArg(owner)});
+            QivListCall(FSession, QStringLiteral("liste_eigar"), {QivIntArg(FListId), QivTextArg(owner)});
         if (group != FGroupId)
-            p->Call(QStringLiteral("liste_gruppe"), {QivIntArg(FListId), QivIdOrNullArg(group)});
+            QivListCall(FSession, QStringLiteral("liste_gruppe"), {QivIntArg(FListId), QivIdOrNullArg(group)});
         if (mode != FProtMode)
-            p->Call(QStringLiteral("liste_modus"), {QivIntArg(FListId), QivIntArg(mode)});
+            QivListCall(FSession, QStringLiteral("liste_modus"), {QivIntArg(FListId), QivIntArg(mode)});
         FSession->Commit();
     } catch (...) {
         FSession->Rollback();
@@ -823,8 +793,7 @@ QivRef<IQivDBList> TQivDBListInterfaceKeeper::ListInterface() const
 // TQivDBDirectory
 
 TQivDBDirectory::TQivDBDirectory(TOracleSession* ASession, TQivDBViewItem* AParentNode, int ADirId)
-    : FDirId(ADirId), FQuery(std::make_unique<TOracleQuery>()), FPackage(std::make_unique<TQivListPackage>(ASession)),
-      FSession(ASession)
+    : FDirId(ADirId), FQuery(std::make_unique<TOracleQuery>()), FSession(ASession)
 {
     FQuery->SetSession(ASession);
     Read();
@@ -853,7 +822,7 @@ void TQivDBDirectory::Read()
     FGroupId = integer("gruppe_id");
     FProtMode = integer("modus");
     FExpanded = FQuery->GetVariable(QStringLiteral("ekspandert")).toString() == QLatin1String("Y");
-    FWriteable = FPackage->CallBoolean(QStringLiteral("katalog_skrivbar"), FDirId);
+    FWriteable = QivListCallBoolean(FSession, QStringLiteral("katalog_skrivbar"), FDirId);
 }
 
 void TQivDBDirectory::AddNode(TQivDBViewItem* AParentNode)
@@ -872,9 +841,8 @@ TQivDBDirectory* TQivDBDirectory::CreateNew(TOracleSession* ASession, TQivDBView
 {
     QIV_ASSERT_MSG(AParentNode != nullptr, "Tom node");
     QIV_ASSERT_MSG(AParentNode->Directory() != nullptr, "Manglar data i node");
-    TQivListPackage package(ASession);
-    const int id = package.CallNew(QStringLiteral("katalog_ny"),
-                                   {QivTextArg(QStringLiteral("Ny katalog")), QivIntArg(AParentNode->Directory()->DirId())});
+    const int id = QivListCallNew(ASession, QStringLiteral("katalog_ny"),
+                                  {QivTextArg(QStringLiteral("Ny katalog")), QivIntArg(AParentNode->Directory()->DirId())});
     auto* dir = new TQivDBDirectory(ASession, AParentNode, id);
     ASession->Commit();
     return dir;
@@ -887,7 +855,7 @@ TQivDBViewItem* TQivDBDirectory::ParentNode() const
 
 void TQivDBDirectory::SetName(const QString& AValue)
 {
-    FPackage->Call(QStringLiteral("katalog_namn"), {QivIntArg(FDirId), QivTextArg(AValue)});
+    QivListCall(FSession, QStringLiteral("katalog_namn"), {QivIntArg(FDirId), QivTextArg(AValue)});
     FName = AValue;
     FSession->Commit();
     if (FNode)
@@ -898,7 +866,7 @@ void TQivDBDirectory::Delete()
 {
     if (!QivAskOkCancel(QStringLiteral("Slett katalogen med underkatalogar og lister?")))
         return;
-    FPackage->Call(QStringLiteral("katalog_slett"), {QivIntArg(FDirId)});
+    QivListCall(FSession, QStringLiteral("katalog_slett"), {QivIntArg(FDirId)});
     FSession->Commit();
     if (TQivDBViewItem* node = FNode) {
         FNode = nullptr;
@@ -922,13 +890,13 @@ void TQivDBDirectory::EditProperties()
     const int mode = chosen.Mode;
     try {
         if (r.Name != FName)
-            FPackage->Call(QStringLiteral("katalog_namn"), {QivIntArg(FDirId), QivTextArg(r.Name)});
+            QivListCall(FSession, QStringLiteral("katalog_namn"), {QivIntArg(FDirId), QivTextArg(r.Name)});
         if (owner != FOwner)
-            FPackage->Call(QStringLiteral("katalog_eigar"), {QivIntArg(FDirId), QivTextArg(owner)});
+            QivListCall(FSession, QStringLiteral("katalog_eigar"), {QivIntArg(FDirId), QivTextArg(owner)});
         if (group != FGroupId)
-            FPackage->Call(QStringLiteral("katalog_gruppe"), {QivIntArg(FDirId), QivIdOrNullArg(group)});
+            QivListCall(FSession, QStringLiteral("katalog_gruppe"), {QivIntArg(FDirId), QivIdOrNullArg(group)});
         if (mode != FProtMode)
-            FPackage->Call(QStringLiteral("katalog_modus"), {QivIntArg(FDirId), QivIntArg(mode)});
+            QivListCall(FSession, QStringLiteral("katalog_modus"), {QivIntArg(FDirId), QivIntArg(mode)});
         FSession->Commit();
     } catch (...) {
         FSession->Rollback();

@@ -96,23 +96,17 @@ inline TQivListArg QivTextOrNullArg(const QString& AValue)
     return {AValue.isEmpty() ? QVariant() : QVariant(AValue), otString};
 }
 
-// The package lister__pakke on one session, its arguments bound by position as typed
-// variables :p1, :p2 ... Every call runs in the session's transaction (nothing is committed).
-class TQivListPackage : public TOraclePackage {
-    Q_OBJECT
-public:
-    explicit TQivListPackage(TOracleSession* ASession, QObject* AOwner = nullptr);
-    void Call(const QString& AProcedure, const QVector<TQivListArg>& AArguments);
-    // A procedure whose first argument is the id it makes (an integer out variable).
-    int CallNew(const QString& AProcedure, const QVector<TQivListArg>& AArguments);
-    // A boolean function of one id, read through sys.diutil.bool_to_int.
-    bool CallBoolean(const QString& AFunction, int AnId);
-    // A function of one id.
-    QVariant CallFunction(const QString& AFunction, int AnId, TOracleType AResultType);
-
-private:
-    QString Bind(const QVector<TQivListArg>& AArguments, int AFirst);
-};
+// The routines of lister__pakke, called by position on the session given, the arguments bound as
+// typed variables :p1, :p2 ... Every call runs in the session's transaction (nothing is committed).
+void QivListCall(TOracleSession* ASession, const QString& AProcedure, const QVector<TQivListArg>& AArguments);
+// A procedure whose first argument is the id it makes (an integer out variable).
+int QivListCallNew(TOracleSession* ASession, const QString& AProcedure, const QVector<TQivListArg>& AArguments);
+// A boolean function of one id.
+bool QivListCallBoolean(TOracleSession* ASession, const QString& AFunction, int AnId);
+// A function of one id.
+QVariant QivListCallFunction(TOracleSession* ASession, const QString& AFunction, int AnId, TOracleType AResultType);
+// Takes one object out of a pick list (liste_ta_ut).
+void QivListRemoveObject(TOracleSession* ASession, int AListId, int ATableId, int AnObjectId);
 
 // Runs a change on the list session, which is rolled back when the change fails, so that nothing
 // half done is committed by the next one; the change's own error is raised.
@@ -409,7 +403,6 @@ public:
     void ForgetListItem(TQivDBViewItem* AItem);
 
 private:
-    TQivListPackage* Package();
     // Runs a change and commits it unless initializing.
     void Change(const QString& AProcedure, const TQivListArg& AValue);
 
@@ -423,7 +416,6 @@ private:
     int FGroupId = 0;
     int FProtMode = 0;
     std::unique_ptr<TOracleQuery> FQuery;
-    std::unique_ptr<TQivListPackage> FPackage;
     TOracleSession* FSession = nullptr;
     TQivDBViewItem* FListItem = nullptr;
     TQivDBViewItem* FTreeNode = nullptr;
@@ -490,7 +482,6 @@ private:
     int FProtMode = 0;
     bool FExpanded = false;
     std::unique_ptr<TOracleQuery> FQuery;
-    std::unique_ptr<TQivListPackage> FPackage;
     TOracleSession* FSession = nullptr;
     TQivDBViewItem* FNode = nullptr;
     bool FWriteable = false;

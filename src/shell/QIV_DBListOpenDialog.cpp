@@ -165,7 +165,7 @@ bool TQivDBListOpenRequest::ShowForm()
 // The dialog
 
 TQivDBListOpenDialog::TQivDBListOpenDialog(QObject* AOwner)
-    : QObject(AOwner), FQuery(std::make_unique<TOracleQuery>()), FPackage(std::make_unique<TQivListPackage>(nullptr))
+    : QObject(AOwner), FQuery(std::make_unique<TOracleQuery>())
 {
     FForm = new TQivDBListOpenForm(this);
 }
@@ -215,7 +215,6 @@ void TQivDBListOpenDialog::SetActive(bool AValue)
 {
     FForm->Path->clear();
     FForm->Content->clear();
-    FPackage->SetSession(FSession);
     FQuery->SetSession(FSession);
     FActive = false;
     if (AValue && FSession && FMetaController && FSession->Connected() && FMetaController->Active()) {
@@ -380,7 +379,7 @@ void TQivDBListOpenDialog::LoadContent()
                 internal->SetTableId(integer("TABELL_ID"));
                 internal->SetQueryText(text("SPORRING"));
                 internal->SetComment(text("KOMMENTAR"));
-                internal->SetWriteable(FPackage->CallBoolean(QStringLiteral("liste_skrivbar"), integer("LISTE_ID")));
+                internal->SetWriteable(QivListCallBoolean(FSession, QStringLiteral("liste_skrivbar"), integer("LISTE_ID")));
                 auto* item = new TQivDBViewItem;
                 view->addTopLevelItem(item);
                 internal->SetListItem(item);

@@ -124,7 +124,6 @@ private:
     int FDirId = 0;
     QivRef<IQivDBList> FList;
     std::unique_ptr<TOracleQuery> FQuery;
-    std::unique_ptr<TQivListPackage> FPackage;
     QString FKnownListTypes;
     QList<int> FKnownIds;
     bool FLoading = false;

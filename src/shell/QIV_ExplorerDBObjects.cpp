@@ -191,19 +191,16 @@ TOracleSession* TQivDBSelectionObject::OracleSession() const
     return parent ? parent->OracleSession() : nullptr;
 }
 
-TQivListPackage* TQivDBSelectionObject::Package()
+TOracleSession* TQivDBSelectionObject::ListSession()
 {
     TOracleSession* session = OracleSession();
     QIV_ASSERT_MSG(session != nullptr, "Unable to get Session");
-    if (!FDBPackage)
-        FDBPackage = std::make_unique<TQivListPackage>(session);
-    FDBPackage->SetSession(session);
-    return FDBPackage.get();
+    return session;
 }
 
 void TQivDBSelectionObject::Change(const QString& AProcedure, const TQivListArg& AValue)
 {
-    Package()->Call(AProcedure, {QivIntArg(FListId), AValue});
+    QivListCall(ListSession(), AProcedure, {QivIntArg(FListId), AValue});
 }
 
 void TQivDBSelectionObject::SetListId(int AValue)
@@ -333,8 +330,7 @@ bool TQivDBSelectionObject::Writeable()
         TOracleSession* session = OracleSession();
         if (!session)
             return false;
-        TQivListPackage package(session);
-        FWriteable = package.CallBoolean(QStringLiteral("liste_skrivbar"), FListId) ? 1 : 0;
+        FWriteable = QivListCallBoolean(session, QStringLiteral("liste_skrivbar"), FListId) ? 1 : 0;
     }
     return FWriteable == 1;
 }
@@ -352,10 +348,10 @@ void TQivDBSelectionObject::RemoveObjects(int ATableId, const QStringList& AnObj
 {
     if (AnObjectIDs.isEmpty())
         return;
-    TQivListPackage* package = Package();
-    QivRollbackOnError(OracleSession(), [&] {
+    TOracleSession* session = ListSession();
+    QivRollbackOnError(session, [&] {
         for (const QString& id : AnObjectIDs)
-            package->Call(QStringLiteral("liste_ta_ut"), {QivIntArg(FListId), QivIntArg(ATableId), QivIntArg(QivStrictId(id))});
+            QivListRemoveObject(session, FListId, ATableId, QivStrictId(id));
     });
 }
 
@@ -363,7 +359,7 @@ void TQivDBSelectionObject::Touch()
 {
     TOracleSession* session = OracleSession();
     QivRollbackOnError(session, [&] {
-        Package()->Call(QStringLiteral("liste_modifisert"), {QivIntArg(FListId)});
+        QivListCall(ListSession(), QStringLiteral("liste_modifisert"), {QivIntArg(FListId)});
         TOracleQuery q;
         q.SetSession(session);
         q.SetSQL(QStringLiteral("begin select endra into :endra from lister__liste where liste_id = :id; end;"));
@@ -375,7 +371,6 @@ void TQivDBSelectionObject::Touch()
         // Remembering a list's use is a change of its own.
         session->Commit();
     });
-    FDBPackage.reset();
 }
 
 QString TQivDBSelectionObject::GetSubquery()
@@ -418,7 +413,7 @@ void TQivDBSelectionObject::DoDelete(bool& Allow)
         return;
     TOracleSession* session = OracleSession();
     QivRollbackOnError(session, [&] {
-        Package()->Call(QStringLiteral("liste_slett"), {QivIntArg(FListId)});
+        QivListCall(ListSession(), QStringLiteral("liste_slett"), {QivIntArg(FListId)});
         session->Commit();
     });
     Allow = true;
@@ -499,14 +494,6 @@ TOracleSession* TQivDBSelectionDirectoryObject::GetOracleSession() const
     return parent->GetOracleSession();
 }
 
-TQivListPackage* TQivDBSelectionDirectoryObject::Package()
-{
-    if (!FDBPackage)
-        FDBPackage = std::make_unique<TQivListPackage>(GetOracleSession());
-    FDBPackage->SetSession(GetOracleSession());
-    return FDBPackage.get();
-}
-
 TOracleQuery* TQivDBSelectionDirectoryObject::Query()
 {
     if (!FQuery)
@@ -515,17 +502,15 @@ TOracleQuery* TQivDBSelectionDirectoryObject::Query()
     return FQuery.get();
 }
 
-void TQivDBSelectionDirectoryObject::FreePackageAndQuery()
+void TQivDBSelectionDirectoryObject::FreeQuery()
 {
-    FDBPackage.reset();
     FQuery.reset();
 }
 
 bool TQivDBSelectionDirectoryObject::Writeable()
 {
     if (FWriteable < 0) {
-        TQivListPackage package(GetOracleSession());
-        FWriteable = package.CallBoolean(QStringLiteral("katalog_skrivbar"), FDirectoryId) ? 1 : 0;
+        FWriteable = QivListCallBoolean(GetOracleSession(), QStringLiteral("katalog_skrivbar"), FDirectoryId) ? 1 : 0;
     }
     return FWriteable == 1;
 }
@@ -534,7 +519,7 @@ void TQivDBSelectionDirectoryObject::Stamp(const QString& AProcedure, const TQiv
 {
     TOracleSession* session = GetOracleSession();
     QivRollbackOnError(session, [&] {
-        Package()->Call(AProcedure, {QivIntArg(FDirectoryId), AValue});
+        QivListCall(GetOracleSession(), AProcedure, {QivIntArg(FDirectoryId), AValue});
         session->Commit();
     });
 }
@@ -611,7 +596,7 @@ void TQivDBSelectionDirectoryObject::SetModified(const QDateTime& AValue)
 
 void TQivDBSelectionDirectoryObject::Touch()
 {
-    Package()->Call(QStringLiteral("katalog_modifisert"), {QivIntArg(FDirectoryId)});
+    QivListCall(GetOracleSession(), QStringLiteral("katalog_modifisert"), {QivIntArg(FDirectoryId)});
     TOracleQuery q;
     q.SetSession(GetOracleSession());
     q.SetSQL(QStringLiteral("begin select endra into :endra from lister__katalog where katalog_id = :id; end;"));
@@ -620,7 +605,7 @@ void TQivDBSelectionDirectoryObject::Touch()
     q.SetVariable(QStringLiteral("ID"), FDirectoryId);
     q.Execute();
     FModified = q.GetVariable(QStringLiteral("ENDRA")).toDateTime();
-    FreePackageAndQuery();
+    FreeQuery();
 }
 
 void TQivDBSelectionDirectoryObject::Rename(const QString& ANewName)
@@ -802,7 +787,7 @@ int TQivDBSelectionDirectoryObject::AddNewDirectory()
     TOracleSession* session = GetOracleSession();
     int id = 0;
     QivRollbackOnError(session, [&] {
-        id = Package()->CallNew(QStringLiteral("katalog_ny"), {QivTextArg(QStringLiteral("Ny katalog")), QivIntArg(FDirectoryId)});
+        id = QivListCallNew(GetOracleSession(), QStringLiteral("katalog_ny"), {QivTextArg(QStringLiteral("Ny katalog")), QivIntArg(FDirectoryId)});
         // The new directory is committed whether or not a node shows it yet.
         session->Commit();
     });
@@ -822,7 +807,7 @@ int TQivDBSelectionDirectoryObject::AddNewDirectory()
         dir->SetLoading(false);
         dir->SetParent(this);
     }
-    FreePackageAndQuery();
+    FreeQuery();
     return id;
 }
 
@@ -833,15 +818,14 @@ TQivDBSelectionObject* TQivDBSelectionDirectoryObject::AddNewList(int AListTable
     TQivDBSelectionObject* node = nullptr;
     QivRollbackOnError(session, [&] {
         const int id = AListTableId <= 0
-                           ? Package()->CallNew(QStringLiteral("liste_ny"), {QivIntArg(FDirectoryId)})
-                           : Package()->CallNew(QStringLiteral("liste_ny"), {QivIntArg(FDirectoryId), QivIntArg(AListTableId)});
+                           ? QivListCallNew(GetOracleSession(), QStringLiteral("liste_ny"), {QivIntArg(FDirectoryId)})
+                           : QivListCallNew(GetOracleSession(), QStringLiteral("liste_ny"), {QivIntArg(FDirectoryId), QivIntArg(AListTableId)});
         node = LoadLists(kListSelect + QStringLiteral("where liste_id = :id order by liste_id desc"), id);
         QIV_ASSERT(node != nullptr);
         session->Commit();
         if (AddIds && !AddIds->isEmpty())
             node->Add(node->TableId(), *AddIds, nullptr);
     });
-    FDBPackage.reset();
     return node;
 }
 
@@ -851,21 +835,15 @@ TQivDBSelectionObject* TQivDBSelectionDirectoryObject::AddShortcut(const QString
     CountContent();
     TOracleSession* session = GetOracleSession();
     TQivDBSelectionObject* node = nullptr;
-    try {
-        QivRollbackOnError(session, [&] {
-            const int id = Package()->CallNew(
-                QStringLiteral("liste_ny"),
-                {QivIntArg(FDirectoryId), QivIdOrNullArg(ATableId), QivTextOrNullArg(AName),
-                 QivTextArg(QivSessionUser(session)), QivNullIntArg(), QivNullIntArg(), QivTextOrNullArg(QString()),
-                 QivTextOrNullArg(QString()), QivTextArg(AType), QivIdOrNullArg(AListId), QivIdOrNullArg(ADirectoryId)});
-            node = LoadLists(kListSelect + QStringLiteral("where liste_id = :id order by liste_id desc"), id);
-            session->Commit();
-        });
-    } catch (...) {
-        FDBPackage.reset();
-        throw;
-    }
-    FDBPackage.reset();
+    QivRollbackOnError(session, [&] {
+        const int id = QivListCallNew(
+            session, QStringLiteral("liste_ny"),
+            {QivIntArg(FDirectoryId), QivIdOrNullArg(ATableId), QivTextOrNullArg(AName), QivTextArg(QivSessionUser(session)),
+             QivNullIntArg(), QivNullIntArg(), QivTextOrNullArg(QString()), QivTextOrNullArg(QString()), QivTextArg(AType),
+             QivIdOrNullArg(AListId), QivIdOrNullArg(ADirectoryId)});
+        node = LoadLists(kListSelect + QStringLiteral("where liste_id = :id order by liste_id desc"), id);
+        session->Commit();
+    });
     return node;
 }
 
@@ -979,7 +957,7 @@ void TQivDBSelectionDirectoryObject::DoDelete(bool& Allow)
     Allow = false;
     TOracleSession* session = GetOracleSession();
     QivRollbackOnError(session, [&] {
-        Package()->Call(QStringLiteral("katalog_slett"), {QivIntArg(FDirectoryId)});
+        QivListCall(GetOracleSession(), QStringLiteral("katalog_slett"), {QivIntArg(FDirectoryId)});
         session->Commit();
     });
     Allow = true;
@@ -1186,7 +1164,7 @@ void TQivDBDirectoryContentController::DoOperation(QObject* Sender, TQivDirector
 // TQivDBSelectionRootDirectoryObject
 
 TQivDBSelectionRootDirectoryObject::TQivDBSelectionRootDirectoryObject()
-    : FOraclePackage(std::make_unique<TQivListPackage>(nullptr)), FOracleQuery(std::make_unique<TOracleQuery>())
+    : FOracleQuery(std::make_unique<TOracleQuery>())
 {
     SetCaption(QStringLiteral("Utvalg"));
     FName = QStringLiteral("Utvalg");
@@ -1202,7 +1180,6 @@ TQivDBSelectionRootDirectoryObject::~TQivDBSelectionRootDirectoryObject() = defa
 void TQivDBSelectionRootDirectoryObject::SetOracleSession(TOracleSession* AValue)
 {
     FOracleSession = AValue;
-    FOraclePackage->SetSession(AValue);
     FOracleQuery->SetSession(AValue);
 }
 
@@ -1221,7 +1198,7 @@ void TQivDBSelectionRootDirectoryObject::DoLoadContent(bool& Success)
 
 TQivDBSelectionDirectoryObject* TQivDBSelectionRootDirectoryObject::GetDirectoryFromId(int ADirectoryId)
 {
-    const QString path = FOraclePackage->CallFunction(QStringLiteral("katalog_sti"), ADirectoryId, otString).toString();
+    const QString path = QivListCallFunction(FOracleSession, QStringLiteral("katalog_sti"), ADirectoryId, otString).toString();
     const QStringList items = path.split(QLatin1Char('#'), Qt::SkipEmptyParts);
     if (items.isEmpty())
         return nullptr;
@@ -1252,7 +1229,7 @@ TQivDBSelectionDirectoryObject* TQivDBSelectionRootDirectoryObject::GetDirectory
 
 TQivDBSelectionObject* TQivDBSelectionRootDirectoryObject::GetSelectionObjectFromId(int AListId)
 {
-    const int dirId = int(TOracleQuery::VariantToInteger(FOraclePackage->CallFunction(QStringLiteral("liste_katalog"), AListId, otString)));
+    const int dirId = int(TOracleQuery::VariantToInteger(QivListCallFunction(FOracleSession, QStringLiteral("liste_katalog"), AListId, otString)));
     if (dirId <= 0)
         return nullptr;
     TQivDBSelectionDirectoryObject* dir = GetDirectoryFromId(dirId);

@@ -165,8 +165,9 @@ public:
 
 private:
     void AddOperations(TQivDirectoryOperations* AOperations);
-    TQivListPackage* Package();
     TQivDBSelectionDirectoryObject* ParentListDirectory() const;
+    // The list session of the parent directory (asserted).
+    TOracleSession* ListSession();
     void Change(const QString& AProcedure, const TQivListArg& AValue);
     void ShowTable();
 
@@ -189,7 +190,6 @@ private:
     QString FUserData;
     QDateTime FCreated;
     QDateTime FModified;
-    std::unique_ptr<TQivListPackage> FDBPackage;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -269,9 +269,8 @@ public:
     class TQivDBReportObject* LoadReports();
 
 protected:
-    TQivListPackage* Package();
     TOracleQuery* Query();
-    void FreePackageAndQuery();
+    void FreeQuery();
     // A new shortcut here: the full form of liste_ny.
     TQivDBSelectionObject* AddShortcut(const QString& AType, int ATableId, int AListId, int ADirectoryId, const QString& AName);
     // The sub-directories of a select of the directory columns (bound to :id when AnId >= 0).
@@ -287,7 +286,6 @@ protected:
     bool FExpanded = false;
     bool FLoading = false;
     int FWriteable = -1;
-    std::unique_ptr<TQivListPackage> FDBPackage;
     std::unique_ptr<TOracleQuery> FQuery;
     QDateTime FCreated;
     QDateTime FModified;
@@ -322,7 +320,6 @@ public:
     TOracleSession* GetOracleSession() const override { return FOracleSession; }
     void SetMetaController(TQIV_MetaController* AValue) { FMetaController = AValue; }
     void SetOracleSession(TOracleSession* AValue);
-    TQivListPackage* OraclePackage() { return FOraclePackage.get(); }
     TOracleQuery* OracleQuery() { return FOracleQuery.get(); }
     // Nothing may be put at the top level.
     bool Writeable() override { return false; }
@@ -347,7 +344,6 @@ private:
 
     QPointer<TQIV_MetaController> FMetaController;
     TOracleSession* FOracleSession = nullptr;
-    std::unique_ptr<TQivListPackage> FOraclePackage;
     std::unique_ptr<TOracleQuery> FOracleQuery;
 };
 

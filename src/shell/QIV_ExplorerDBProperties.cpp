@@ -159,19 +159,18 @@ void QivEditDirectoryProperties(TQivDBSelectionDirectoryObject* ADirectory)
     const QString category = r.Category.Enabled && r.Category.Selected >= 0 ? r.Category.Items.at(r.Category.Selected)
                                                                            : ADirectory->DirectoryCategory();
     // One transaction for the whole change (the directory's own setters commit each value).
-    TQivListPackage package(session);
     const int id = ADirectory->DirectoryId();
     try {
         if (name != ADirectory->Name())
-            package.Call(QStringLiteral("katalog_namn"), {QivIntArg(id), QivTextArg(name)});
+            QivListCall(session, QStringLiteral("katalog_namn"), {QivIntArg(id), QivTextArg(name)});
         if (owner != ADirectory->Owner())
-            package.Call(QStringLiteral("katalog_eigar"), {QivIntArg(id), QivTextArg(owner)});
+            QivListCall(session, QStringLiteral("katalog_eigar"), {QivIntArg(id), QivTextArg(owner)});
         if (group != ADirectory->GroupId())
-            package.Call(QStringLiteral("katalog_gruppe"), {QivIntArg(id), QivIdOrNullArg(group)});
+            QivListCall(session, QStringLiteral("katalog_gruppe"), {QivIntArg(id), QivIdOrNullArg(group)});
         if (mode != ADirectory->ProtectionMode())
-            package.Call(QStringLiteral("katalog_modus"), {QivIntArg(id), QivIntArg(mode)});
+            QivListCall(session, QStringLiteral("katalog_modus"), {QivIntArg(id), QivIntArg(mode)});
         if (category != ADirectory->DirectoryCategory())
-            package.Call(QStringLiteral("katalog_type"), {QivIntArg(id), QivTextOrNullArg(category)});
+            QivListCall(session, QStringLiteral("katalog_type"), {QivIntArg(id), QivTextOrNullArg(category)});
         session->Commit();
     } catch (...) {
         session->Rollback();

@@ -148,7 +148,7 @@ protected:
         session->SetLogonPassword(logon.password);
         session->SetLogonDatabase(logon.database);
         session->LogOn();
-        package = new TOraclePackage;
+        package = new TOracleQuery;
         controller = new TQIV_DOAMetaController;
         controller->SetSession(session);
         controller->SetGenericOperationsPackage(package);
@@ -175,7 +175,7 @@ protected:
     }
 
     static inline TOracleSession* session = nullptr;
-    static inline TOraclePackage* package = nullptr;
+    static inline TOracleQuery* package = nullptr;
     static inline TQIV_DOAMetaController* controller = nullptr;
     static inline std::unique_ptr<TScopedFakeInteraction> user;
     static inline QImage largeOnly;

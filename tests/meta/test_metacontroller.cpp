@@ -99,7 +99,7 @@ protected:
     void SetUp() override
     {
         session.reset(NewSession());
-        package = std::make_unique<TOraclePackage>();
+        package = std::make_unique<TOracleQuery>();
         package->SetSession(session.get());
         controller = std::make_unique<TQIV_DOAMetaController>();
         controller->SetSession(session.get());
@@ -123,7 +123,7 @@ protected:
     }
 
     std::unique_ptr<TOracleSession> session;
-    std::unique_ptr<TOraclePackage> package;
+    std::unique_ptr<TOracleQuery> package;
     std::unique_ptr<TQIVStandardGUIController> gui;
     std::unique_ptr<TQIV_DOAMetaController> controller;
     QivRef<TStandInBrowseImplementation> standIn;
@@ -140,8 +140,7 @@ TEST_F(MetaControllerTest, ActivationLoadsTheDemoApplicationOnce)
     ASSERT_NE(model->FindTableByID(101), nullptr);
     EXPECT_EQ(model->FindTableByID(101)->TableName(), QStringLiteral("FOTO_SOLGRAN.FOTOARK"));
     EXPECT_EQ(model->FindTableByID(201), nullptr); // another application's table
-    EXPECT_EQ(package->PackageName(), QStringLiteral("QIV_METADATA.METODER"));
-    EXPECT_TRUE(package->ParameterMode_Positional());
+    EXPECT_EQ(Package_PAKKA()->PackageName(), QStringLiteral("QIV_METADATA.METODER"));
     EXPECT_EQ(Package_PAKKA()->OraclePackage(), package.get());
     // The services are the main session's.
     EXPECT_EQ(SessionIdOf(controller->GetDBServices()),
