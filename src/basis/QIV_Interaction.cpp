@@ -1,5 +1,6 @@
 #include "basis/QIV_Interaction.h"
 
+#include <QEventLoop>
 #include <QMutex>
 #include <QSettings>
 
@@ -289,4 +290,11 @@ void QivResetHiddenMessages(const QString& ARegistryKey)
     reg->endGroup();
     reg->remove(group);
     reg->sync();
+}
+
+void TQivWaitRequest::Finish()
+{
+    fFinished = true;
+    if (fLoop)
+        fLoop->quit();
 }

@@ -47,6 +47,28 @@ public:
     virtual ~TQivFormRequest() = default;
     // Shows the form modally on the GUI thread and fills in the answer; true when the user accepted.
     virtual bool ShowForm() = 0;
+    // True for a form that puts no question (a wait): a scripted user lets it run as it is.
+    virtual bool AsksNothing() const { return false; }
+};
+
+class QEventLoop;
+
+// The GUI thread waits, alive, for work the user waits on (work in the task window, the search of
+// a dialog): the windows are painted and what the work sends the GUI thread arrives, and the user's
+// input reaches the windows when UserInput is set. It ends with Finish, which may come before the
+// wait has begun. The Qt implementation (QIV_InteractionDialogs) defines ShowForm.
+class TQivWaitRequest : public TQivFormRequest {
+public:
+    bool ShowForm() override;
+    bool AsksNothing() const override { return true; }
+    // On the GUI thread.
+    void Finish();
+    bool Finished() const { return fFinished; }
+    bool UserInput = true;
+
+private:
+    bool fFinished = false;
+    QEventLoop* fLoop = nullptr;
 };
 
 class QDialog;

@@ -133,6 +133,21 @@ void TQivTaskWindow::Start(TQivTaskWork AWork)
     SetCaption(QStringLiteral("Aktiv"));
 }
 
+TQivTaskOutcome TQivTaskWindow::WaitForEnd()
+{
+    // The window may go while we wait: only the task is used after the wait.
+    const TQivTask task = fTask;
+    if (Running()) {
+        TQivWaitRequest wait;
+        QObject guard;
+        connect(this, &TQivTaskWindow::Ended, &guard, [&wait] { wait.Finish(); });
+        connect(this, &QObject::destroyed, &guard, [&wait] { wait.Finish(); });
+        QivInteraction().ExecuteForm(wait);
+    }
+    task.Wait();
+    return task.Outcome();
+}
+
 void TQivTaskWindow::StopAndWait()
 {
     // Only reached with the work still running when the program ends (or the window is freed
@@ -197,17 +212,22 @@ void TQivTaskWindow::AddLogLine(const QString& ALine)
     fLogMessages->appendPlainText(ALine);
 }
 
-void TQivTaskWindow::StopButtonClick()
+bool QivAskToStop(const QString& AQuestion)
 {
     TQivMessageRequest question;
     question.Form = mfHideable;
     question.Type = mtWarning;
     question.Caption = QStringLiteral("Avslutt operasjon");
-    question.Text = fStopQuestion;
+    question.Text = AQuestion;
     question.Buttons = {QStringLiteral("&Stopp"), QStringLiteral("&Fortsett")};
     question.DefaultIndex = 0;
     question.CancelIndex = 1;
-    if (QivInteraction().ShowMessage(question).Index != 0 || !Running())
+    return QivInteraction().ShowMessage(question).Index == 0;
+}
+
+void TQivTaskWindow::StopButtonClick()
+{
+    if (!QivAskToStop(fStopQuestion) || !Running())
         return;
     fTask.Cancel();
     BreakWork();

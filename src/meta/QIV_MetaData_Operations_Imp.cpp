@@ -4,12 +4,16 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/L1String.h"
 #include "basis/QIV_DOABasis.h"
+#include "basis/QIV_TaskWindow.h"
+#include "platform/common/QivBatch.h"
+#include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleQuery.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
+#include <QPointer>
+#include <QSet>
 
 #include <memory>
 
@@ -347,6 +351,26 @@ QString TQivOperationHandler_OracleSingleObject::SaveQuestion(const QString& i_t
            QStringLiteral("\r\n\r\n") + QStringLiteral("Er du sikker på at du ønsker å lagre dette?");
 }
 
+namespace {
+
+// The window of an operation over many objects: a stop also breaks the statement that runs.
+class TOperationWindow : public TQivTaskWindow {
+public:
+    TOperationWindow(const QString& ATitle, TOracleSession* ASession)
+        : TQivTaskWindow(ATitle, QStringLiteral("Utfører operasjonen \"%1\"").arg(ATitle)), fSession(ASession)
+    {
+    }
+    ~TOperationWindow() override { StopAndWait(); }
+
+protected:
+    void BreakWork() override { fSession->BreakExecution(); }
+
+private:
+    TOracleSession* fSession;
+};
+
+} // namespace
+
 void TQivOperationHandler_OracleSingleObject::Execute(const QivRef<IQivOperationArguments>& i_arguments)
 {
     QIV_ASSERT(i_arguments != nullptr);
@@ -354,49 +378,86 @@ void TQivOperationHandler_OracleSingleObject::Execute(const QivRef<IQivOperation
         fDBServicesClone = fDBServicesOrig->Clone();
     auto doa = std::dynamic_pointer_cast<IQivOracleDOADBServices>(fDBServicesClone);
     QIV_ASSERT(doa != nullptr);
-    TOracleQuery query;
-    query.SetSession(doa->GetSession());
-    query.SetSQL(QStringLiteral("Begin ") + fProcedureName + QStringLiteral("(:object_id); End;"));
-    query.DeclareVariable(QStringLiteral("object_id"), otString);
+    TOracleSession* session = doa->GetSession();
 
-    IQivWait wait = QivWaitManager()->Wait();
-    QStringList executed; // sorted
+    // Each object once, in the order of the rows.
+    QStringList ids;
     int rows = 0;
-    try {
-        QivRef<IQivTableObjectIterator> targets = i_arguments->GetTargetObjects();
-        if (targets) {
-            for (targets->First(); !targets->GetEOF(); targets->Next()) {
-                ++rows;
-                const QString id = targets->GetID();
-                if (!id.isEmpty()) {
-                    auto pos = std::lower_bound(executed.begin(), executed.end(), id);
-                    if (pos == executed.end() || *pos != id) {
-                        query.SetVariable(QStringLiteral("object_id"), id);
-                        query.Execute();
-                        executed.insert(pos, id);
-                    }
-                }
+    if (QivRef<IQivTableObjectIterator> targets = i_arguments->GetTargetObjects()) {
+        QSet<QString> seen;
+        for (targets->First(); !targets->GetEOF(); targets->Next()) {
+            ++rows;
+            const QString id = targets->GetID();
+            if (!id.isEmpty() && !seen.contains(id)) {
+                seen.insert(id);
+                ids << id;
             }
         }
-        wait.UnexpectedTurnOff();
-        QApplication::processEvents();
-        const int n = executed.size();
-        if (n == 0)
-            return;
-        const bool keep = QivAskOkCancel(SaveQuestion(fOperationTitle, n, rows));
-        IQivWait wait2 = QivWaitManager()->Wait();
+    }
+    if (ids.isEmpty())
+        return;
+
+    // The procedure runs object by object in the window for long work, on the operation's own
+    // session, which nothing else uses meanwhile; the first failure ends it.
+    const QString sql = QStringLiteral("Begin ") + fProcedureName + QStringLiteral("(:object_id); End;");
+    auto result = std::make_shared<TQivBatchResult>();
+    QPointer<TOperationWindow> window = new TOperationWindow(fOperationTitle, session);
+    window->Start([session, sql, ids, result](TQivTaskContext& ctx) {
+        TOracleQuery query;
+        query.SetSession(session);
+        query.SetSQL(sql);
+        query.DeclareVariable(QStringLiteral("object_id"), otString);
+        *result = QivRunBatch(
+            ctx, ids,
+            [&](TQivBatchItem& item) {
+                query.SetVariable(QStringLiteral("object_id"), item.Name);
+                try {
+                    query.Execute();
+                } catch (const EOracleError& e) {
+                    if (e.ErrorCode() == OraCode::Cancelled && ctx.Canceled())
+                        throw EAbort(); // the stop broke the statement
+                    throw;
+                }
+            },
+            true);
+    });
+    const TQivTaskOutcome outcome = window->WaitForEnd();
+    if (window)
+        window->close();
+
+    auto rollback = [&] {
+        try {
+            fDBServicesClone->Rollback();
+        } catch (const std::exception&) {
+        }
+    };
+    auto failure = [&](const QString& AReason) {
+        rollback();
+        return Exception(QStringLiteral("Klarte ikke utføre operasjonen som kaller Oarcle prosedyren: ") +
+                         fProcedureName + QStringLiteral(" fordi: ") + QStringLiteral("\r\n\r\n") + AReason);
+    };
+    for (const TQivBatchOutcome& item : std::as_const(result->Items))
+        if (item.State == TQivBatchOutcome::bsFailed)
+            throw failure(item.Message);
+    if (outcome.State == TQivTaskOutcome::tsFailed)
+        throw failure(outcome.Error);
+    // After a stop the user decides about the objects that were done.
+    const int done = result->CountOf(TQivBatchOutcome::bsDone);
+    if (done == 0) {
+        rollback();
+        if (outcome.State != TQivTaskOutcome::tsDone)
+            throw EAbort();
+        return;
+    }
+    const bool keep = QivAskOkCancel(SaveQuestion(fOperationTitle, done, result->Stopped ? done : rows));
+    IQivWait wait = QivWaitManager()->Wait();
+    try {
         if (keep)
             fDBServicesClone->Commit();
         else
             fDBServicesClone->Rollback();
     } catch (const std::exception& e) {
-        try {
-            fDBServicesClone->Rollback();
-        } catch (const std::exception&) {
-        }
-        throw Exception(QStringLiteral("Klarte ikke utføre operasjonen som kaller Oarcle prosedyren: ") +
-                        fProcedureName + QStringLiteral(" fordi: ") + QStringLiteral("\r\n\r\n") +
-                        QString::fromUtf8(e.what()));
+        throw failure(QString::fromUtf8(e.what()));
     }
 }
 

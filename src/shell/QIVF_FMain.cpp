@@ -3,6 +3,7 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/L1StopWatch.h"
 #include "basis/QIV_DOABasis.h"
+#include "basis/QIV_RunningJobsView.h"
 #include "basis/QIV_ExplorerDialogs.h"
 #include "basis/QIV_Interaction.h"
 #include "basis/QIV_MenuMerge.h"
@@ -199,6 +200,8 @@ TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
         fPanels[i]->setMinimumWidth(20);
         StatusBar->addPermanentWidget(fPanels[i], i == 2 ? 1 : 0);
     }
+    // The jobs that run beside the user's work, with their stop buttons.
+    StatusBar->addPermanentWidget(new TQivRunningJobsView(StatusBar));
 
     CreateActions();
     CreateMenus();
