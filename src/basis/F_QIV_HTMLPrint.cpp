@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -127,8 +126,6 @@ void TfrmHTMLPrint::HTMLViewerImageRequest(const QStringList& sources)
     auto results = std::make_shared<QList<TQivPictureResult>>();
     QPointer<TQivTaskWindow> window =
         new TQivTaskWindow(QStringLiteral("Utskrift"), QStringLiteral("Henter bildene til utskriften"));
-    QEventLoop loop;
-    connect(window, &TQivTaskWindow::Ended, &loop, &QEventLoop::quit);
     window->Start([source = fPictures, wanted, results](TQivTaskContext& ctx) {
         for (int i = 0; i < wanted.size(); ++i) {
             ctx.Progress(100.0 * i / wanted.size(), QStringLiteral("Bilde %1 av %2").arg(i + 1).arg(wanted.size()));
@@ -142,12 +139,10 @@ void TfrmHTMLPrint::HTMLViewerImageRequest(const QStringList& sources)
         ctx.Progress(100);
     });
     fFetching = true;
-    if (window->Running())
-        loop.exec();
+    const TQivTaskOutcome outcome = window->WaitForEnd();
     fFetching = false;
     // Still running only when the program is ending: stopped without a word.
-    const bool stopped = !window || window->Running() || window->Task().Outcome().State != TQivTaskOutcome::tsDone ||
-                         window->Task().Outcome().StopRequested;
+    const bool stopped = !window || window->Running() || outcome.State != TQivTaskOutcome::tsDone || outcome.StopRequested;
     if (window && window->Running())
         delete window;
     else if (window)

@@ -548,3 +548,13 @@ QString QivGetLogonString(TOracleSession* ASession)
     return ASession->LogonUsername() + QLatin1Char('/') + ASession->LogonPassword() + QLatin1Char('@') +
            ASession->LogonDatabase();
 }
+
+void QivCopyLogon(const TOracleSession* ASource, TOracleSession* ASession)
+{
+    QIV_ASSERT(ASource && ASession);
+    ASession->SetLogonUsername(ASource->LogonUsername());
+    ASession->SetLogonPassword(ASource->LogonPassword());
+    ASession->SetLogonDatabase(ASource->LogonDatabase());
+    ASession->SetConnectAs(ASource->ConnectAs());
+    ASession->SetApplicationName(ASource->ApplicationName());
+}

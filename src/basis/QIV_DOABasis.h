@@ -134,6 +134,9 @@ public:
     bool ShowForm() override;
 };
 
+// Gives ASession the logon of ASource (user, password, database, role, application name), to be
+// connected later by whoever uses it: a connection of its own for work on a task.
+void QivCopyLogon(const TOracleSession* ASource, TOracleSession* ASession);
 // Makes ANewSession a second connection with the same logon, schema and settings as the source.
 void QivCloneSession(TOracleSession* ASessionToClone, TOracleSession* ANewSession);
 // Reads "-u user/password@database" (or the given switch) into the session's logon; True when

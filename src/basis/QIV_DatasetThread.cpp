@@ -114,12 +114,14 @@ void QivStartDataSetThread(TOracleDataSet* ADataSet, const QString& ASQL, TQIVDa
     std::shared_ptr<TQIVDataSetThread> search(new TQIVDataSetThread(ADataSet, std::move(AOnTerminate)));
     // The completion comes on the GUI thread whatever becomes of the caller's windows: it ends
     // the session's busy state, which lasts until the caller's handler has returned. It holds
-    // the search only weakly: the task, and the completion with it, may go on another thread.
+    // the search only weakly: the task, and the completion with it, may go on another thread. A
+    // search waits for the server: it takes no place of the computing work.
     search->fTask = TQivTask::Start(
         nullptr, [ADataSet](TQivTaskContext&) { ADataSet->SetActive(true); },
         {.OnProgress = nullptr, .OnFinished = [weak = std::weak_ptr<TQIVDataSetThread>(search)](const TQivTaskOutcome& o) {
              if (const std::shared_ptr<TQIVDataSetThread> running = takeSearch(weak.lock().get()))
                  running->Completed(o);
-         }});
+         }},
+        {.Kind = tkWaiting, .Caption = {}});
     gSearches << search;
 }

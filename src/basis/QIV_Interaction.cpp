@@ -1,5 +1,6 @@
 #include "basis/QIV_Interaction.h"
 
+#include <QEventLoop>
 #include <QHash>
 #include <QMutex>
 #include <QSettings>
@@ -320,4 +321,11 @@ void QivResetHiddenMessages(const QString& ARegistryKey)
     reg->endGroup();
     reg->remove(group);
     reg->sync();
+}
+
+void TQivWaitRequest::Finish()
+{
+    fFinished = true;
+    if (fLoop)
+        fLoop->quit();
 }

@@ -7,6 +7,7 @@
 // to the GUI thread, and the asking thread waits there for the answer.
 
 #include "basis/QIV_Basis.h"
+#include "platform/common/QivTask.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,28 @@ public:
     virtual ~TQivFormRequest() = default;
     // Shows the form modally on the GUI thread and fills in the answer; true when the user accepted.
     virtual bool ShowForm() = 0;
+    // True for a form that puts no question (a wait): a scripted user lets it run as it is.
+    virtual bool AsksNothing() const { return false; }
+};
+
+class QEventLoop;
+
+// The GUI thread waits, alive, for work the user waits on (work in the task window, the search of
+// a dialog): the windows are painted and what the work sends the GUI thread arrives, and the user's
+// input reaches the windows when UserInput is set. It ends with Finish, which may come before the
+// wait has begun. The Qt implementation (QIV_InteractionDialogs) defines ShowForm.
+class TQivWaitRequest : public TQivFormRequest {
+public:
+    bool ShowForm() override;
+    bool AsksNothing() const override { return true; }
+    // On the GUI thread.
+    void Finish();
+    bool Finished() const { return fFinished; }
+    bool UserInput = true;
+
+private:
+    bool fFinished = false;
+    QEventLoop* fLoop = nullptr;
 };
 
 // The form of a request kind whose window lives in a widgets library, while the request and the
@@ -65,6 +88,21 @@ bool QivRegisterForm(std::function<bool(TRequest& ARequest)> AShow)
 }
 // Shows the form registered for the request's kind; an internal error when none is.
 bool QivShowRegisteredForm(TQivFormRequest& ARequest);
+
+// Work the user waits on, in the window for long work (QIV_TaskWindow shows it): Work runs as a
+// task in a window named Caption with Message; when the user stops, BreakWork (when given) also
+// reaches what the task's stop does not by itself (a running statement), and again until the work
+// has ended. The window goes when the work has ended; Outcome tells how.
+class TQivTaskWindowRequest : public TQivFormRequest {
+public:
+    bool ShowForm() override { return QivShowRegisteredForm(*this); }
+    bool AsksNothing() const override { return true; }
+    QString Caption;
+    QString Message;
+    TQivTaskWork Work;
+    std::function<void()> BreakWork;
+    TQivTaskOutcome Outcome;
+};
 
 class QDialog;
 

@@ -368,6 +368,17 @@ void QivShowModalWindow(QWidget* AWindow)
         window->setWindowModality(modality);
 }
 
+bool TQivWaitRequest::ShowForm()
+{
+    if (fFinished)
+        return true;
+    QEventLoop loop;
+    fLoop = &loop;
+    loop.exec(UserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    fLoop = nullptr;
+    return fFinished;
+}
+
 void QivInstallDialogInteraction()
 {
     QivSetInteraction(std::make_shared<TQivDialogInteraction>());

@@ -297,8 +297,12 @@ QByteArray TQivPictureSource::ReadWeb(const QString& AURL, TQivTaskContext& ACon
         // The stop comes from another thread: the reply is aborted on its own.
         auto guard = AContext.OnCancel(
             [&loop, aborted] { QMetaObject::invokeMethod(&loop, [aborted] { aborted->abort(); }, Qt::QueuedConnection); });
-        if (!reply->isFinished())
+        // The reply lives on this task's thread and needs that thread's own event loop to
+        // come; the task waits for the network meanwhile, and gives its place in the pool up.
+        if (!reply->isFinished()) {
+            TQivTaskWaiting waiting;
             loop.exec();
+        }
         guard.Release();
         QCoreApplication::removePostedEvents(&loop);
     }

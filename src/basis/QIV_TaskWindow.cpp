@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
@@ -134,6 +135,21 @@ void TQivTaskWindow::Start(TQivTaskWork AWork)
     SetCaption(QStringLiteral("Aktiv"));
 }
 
+TQivTaskOutcome TQivTaskWindow::WaitForEnd()
+{
+    // The window may go while we wait: only the task is used after the wait.
+    const TQivTask task = fTask;
+    if (Running()) {
+        TQivWaitRequest wait;
+        QObject guard;
+        connect(this, &TQivTaskWindow::Ended, &guard, [&wait] { wait.Finish(); });
+        connect(this, &QObject::destroyed, &guard, [&wait] { wait.Finish(); });
+        QivInteraction().ExecuteForm(wait);
+    }
+    task.Wait();
+    return task.Outcome();
+}
+
 void TQivTaskWindow::StopAndWait()
 {
     // Only reached with the work still running when the program ends (or the window is freed
@@ -198,17 +214,22 @@ void TQivTaskWindow::AddLogLine(const QString& ALine)
     fLogMessages->appendPlainText(ALine);
 }
 
-void TQivTaskWindow::StopButtonClick()
+bool QivAskToStop(const QString& AQuestion)
 {
     TQivMessageRequest question;
     question.Form = mfHideable;
     question.Type = mtWarning;
     question.Caption = QStringLiteral("Avslutt operasjon");
-    question.Text = fStopQuestion;
+    question.Text = AQuestion;
     question.Buttons = {QStringLiteral("&Stopp"), QStringLiteral("&Fortsett")};
     question.DefaultIndex = 0;
     question.CancelIndex = 1;
-    if (QivInteraction().ShowMessage(question).Index != 0 || !Running())
+    return QivInteraction().ShowMessage(question).Index == 0;
+}
+
+void TQivTaskWindow::StopButtonClick()
+{
+    if (!QivAskToStop(fStopQuestion) || !Running())
         return;
     fTask.Cancel();
     BreakWork();
@@ -293,3 +314,36 @@ QStringList TQivTaskWindow::LogLines() const
 {
     return fLogMessages ? fLogMessages->toPlainText().split(QLatin1Char('\n')) : QStringList();
 }
+
+namespace {
+
+// The window of work asked for by a core through TQivTaskWindowRequest.
+class TRequestedTaskWindow : public TQivTaskWindow {
+public:
+    TRequestedTaskWindow(const TQivTaskWindowRequest& ARequest)
+        : TQivTaskWindow(ARequest.Caption, ARequest.Message), fBreakWork(ARequest.BreakWork)
+    {
+    }
+    ~TRequestedTaskWindow() override { StopAndWait(); }
+
+protected:
+    void BreakWork() override
+    {
+        if (fBreakWork)
+            fBreakWork();
+    }
+
+private:
+    std::function<void()> fBreakWork;
+};
+
+const bool gTaskWindowRequestShown = QivRegisterForm<TQivTaskWindowRequest>([](TQivTaskWindowRequest& ARequest) {
+    QPointer<TRequestedTaskWindow> window = new TRequestedTaskWindow(ARequest);
+    window->Start(ARequest.Work);
+    ARequest.Outcome = window->WaitForEnd();
+    if (window)
+        window->close();
+    return ARequest.Outcome.State == TQivTaskOutcome::tsDone;
+});
+
+} // namespace

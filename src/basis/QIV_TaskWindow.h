@@ -34,6 +34,9 @@ class QToolButton;
 class QTimer;
 class QFrame;
 
+// The question before long work stops ("&Stopp" or "&Fortsett"); true for stop.
+bool QivAskToStop(const QString& AQuestion);
+
 class TQivTaskWindow : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +50,11 @@ public:
     void ShowProgress(double APercent);
     void ShowStatus(const QString& AStatus);
     void AddLogLine(const QString& ALine);
+
+    // Waits until the work has ended, the program alive and the stop button answering meanwhile
+    // (through the interaction service), and answers the outcome; also when the window goes
+    // meanwhile (the program ending stops the work).
+    TQivTaskOutcome WaitForEnd();
 
     // The stop button: asks, then stops the work.
     void StopButtonClick();

@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -448,9 +447,8 @@ void TQivSearchDialog::Search()
     // open window only Cancel (and Escape) still answers: it stops the search. Before the window
     // shows, nothing takes input meanwhile. The grid lets go of the dataset while it is opened.
     struct TState {
-        bool Done = false;
         bool Failed = false;
-        QPointer<QEventLoop> Loop;
+        TQivWaitRequest Wait;
     };
     auto state = std::make_shared<TState>();
     const bool visible = FDialogForm->isVisible();
@@ -477,15 +475,10 @@ void TQivSearchDialog::Search()
     try {
         QivStartDataSetThread(FDataSet, QString(), [state](TQIVDataSetThread* thread) {
             state->Failed = thread->OracleError();
-            state->Done = true;
-            if (state->Loop)
-                state->Loop->quit();
+            state->Wait.Finish();
         });
-        if (!state->Done) {
-            QEventLoop loop;
-            state->Loop = &loop;
-            loop.exec(visible ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-        }
+        state->Wait.UserInput = visible;
+        QivInteraction().ExecuteForm(state->Wait);
     } catch (...) {
         restore();
         throw;

@@ -1,5 +1,6 @@
 #include "meta/QIV_DBListSave.h"
 
+#include "basis/QIV_DOABasis.h"
 #include "basis/QIV_TaskWindow.h"
 #include "platform/common/QivTask.h"
 #include "platform/oracle/OracleError.h"
@@ -18,11 +19,7 @@ public:
           fSession(std::make_unique<TOracleSession>())
     {
         QIV_ASSERT(ASave.Session && ASave.Work);
-        fSession->SetLogonUsername(ASave.Session->LogonUsername());
-        fSession->SetLogonPassword(ASave.Session->LogonPassword());
-        fSession->SetLogonDatabase(ASave.Session->LogonDatabase());
-        fSession->SetConnectAs(ASave.Session->ConnectAs());
-        fSession->SetApplicationName(ASave.Session->ApplicationName());
+        QivCopyLogon(ASave.Session, fSession.get());
         Start([session = fSession.get(), save = std::move(ASave)](TQivTaskContext& ctx) {
             try {
                 ctx.ThrowIfCanceled();

@@ -4,11 +4,14 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/L1String.h"
 #include "basis/QIV_DOABasis.h"
+#include "basis/QIV_Interaction.h"
+#include "platform/common/QivBatch.h"
+#include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleRoutine.h"
 
-#include <QCoreApplication>
+#include <QSet>
 
 #include <memory>
 
@@ -330,48 +333,86 @@ void TQivOperationHandler_OracleSingleObject::Execute(const QivRef<IQivOperation
         fDBServicesClone = fDBServicesOrig->Clone();
     auto doa = std::dynamic_pointer_cast<IQivOracleDOADBServices>(fDBServicesClone);
     QIV_ASSERT(doa != nullptr);
-    TOracleQuery query;
-    query.SetSession(doa->GetSession());
-    const TOracleRoutine procedure =
-        TOracleRoutine(QString(), QString(), fProcedureName, TOracleCallLayout::Positional).In(QStringLiteral("object_id"), otString);
+    TOracleSession* session = doa->GetSession();
 
-    IQivWait wait = QivWaitManager()->Wait();
-    QStringList executed; // sorted
+    // Each object once, in the order of the rows.
+    QStringList ids;
     int rows = 0;
-    try {
-        QivRef<IQivTableObjectIterator> targets = i_arguments->GetTargetObjects();
-        if (targets) {
-            for (targets->First(); !targets->GetEOF(); targets->Next()) {
-                ++rows;
-                const QString id = targets->GetID();
-                if (!id.isEmpty()) {
-                    auto pos = std::lower_bound(executed.begin(), executed.end(), id);
-                    if (pos == executed.end() || *pos != id) {
-                        procedure.Call(query, {id});
-                        executed.insert(pos, id);
-                    }
-                }
+    if (QivRef<IQivTableObjectIterator> targets = i_arguments->GetTargetObjects()) {
+        QSet<QString> seen;
+        for (targets->First(); !targets->GetEOF(); targets->Next()) {
+            ++rows;
+            const QString id = targets->GetID();
+            if (!id.isEmpty() && !seen.contains(id)) {
+                seen.insert(id);
+                ids << id;
             }
         }
-        wait.UnexpectedTurnOff();
-        QCoreApplication::processEvents();
-        const int n = executed.size();
-        if (n == 0)
-            return;
-        const bool keep = QivAskOkCancel(SaveQuestion(fOperationTitle, n, rows));
-        IQivWait wait2 = QivWaitManager()->Wait();
+    }
+    if (ids.isEmpty())
+        return;
+
+    // The procedure runs object by object in the window for long work, on the operation's own
+    // session, which nothing else uses meanwhile; the first failure ends it.
+    const TOracleRoutine procedure =
+        TOracleRoutine(QString(), QString(), fProcedureName, TOracleCallLayout::Positional).In(QStringLiteral("object_id"), otString);
+    auto result = std::make_shared<TQivBatchResult>();
+    TQivTaskWindowRequest request;
+    request.Caption = fOperationTitle;
+    request.Message = QStringLiteral("Utfører operasjonen \"%1\"").arg(fOperationTitle);
+    request.BreakWork = [session] { session->BreakExecution(); };
+    request.Work = [session, procedure, ids, result](TQivTaskContext& ctx) {
+        TOracleQuery query;
+        query.SetSession(session);
+        *result = QivRunBatch(
+            ctx, ids,
+            [&](TQivBatchItem& item) {
+                try {
+                    procedure.Call(query, {item.Name});
+                } catch (const EOracleError& e) {
+                    if (e.ErrorCode() == OraCode::Cancelled && ctx.Canceled())
+                        throw EAbort(); // the stop broke the statement
+                    throw;
+                }
+            },
+            true);
+    };
+    QivInteraction().ExecuteForm(request);
+    const TQivTaskOutcome outcome = request.Outcome;
+
+    auto rollback = [&] {
+        try {
+            fDBServicesClone->Rollback();
+        } catch (const std::exception&) {
+        }
+    };
+    auto failure = [&](const QString& AReason) {
+        rollback();
+        return Exception(QStringLiteral("Klarte ikke utføre operasjonen som kaller Oarcle prosedyren: ") +
+                         fProcedureName + QStringLiteral(" fordi: ") + QStringLiteral("\r\n\r\n") + AReason);
+    };
+    for (const TQivBatchOutcome& item : std::as_const(result->Items))
+        if (item.State == TQivBatchOutcome::bsFailed)
+            throw failure(item.Message);
+    if (outcome.State == TQivTaskOutcome::tsFailed)
+        throw failure(outcome.Error);
+    // After a stop the user decides about the objects that were done.
+    const int done = result->CountOf(TQivBatchOutcome::bsDone);
+    if (done == 0) {
+        rollback();
+        if (outcome.State != TQivTaskOutcome::tsDone)
+            throw EAbort();
+        return;
+    }
+    const bool keep = QivAskOkCancel(SaveQuestion(fOperationTitle, done, result->Stopped ? done : rows));
+    IQivWait wait = QivWaitManager()->Wait();
+    try {
         if (keep)
             fDBServicesClone->Commit();
         else
             fDBServicesClone->Rollback();
     } catch (const std::exception& e) {
-        try {
-            fDBServicesClone->Rollback();
-        } catch (const std::exception&) {
-        }
-        throw Exception(QStringLiteral("Klarte ikke utføre operasjonen som kaller Oarcle prosedyren: ") +
-                        fProcedureName + QStringLiteral(" fordi: ") + QStringLiteral("\r\n\r\n") +
-                        QString::fromUtf8(e.what()));
+        throw failure(QString::fromUtf8(e.what()));
     }
 }
 

@@ -316,20 +316,7 @@ bool TVersionControlDlg::Execute()
 
 void TVersionControlDlg::RegisterApplicationClick()
 {
-    TOracleSession* session = fController->Session();
-    {
-        IQivWait wait = QivWaitManager()->Wait();
-        try {
-            fController->RegisterApplication();
-            session->Commit();
-        } catch (...) {
-            try {
-                session->Rollback();
-            } catch (const std::exception&) {
-            }
-            throw;
-        }
-    }
+    fController->StoreApplicationVersion();
     Refresh();
     QivShowMessage(QStringLiteral("Registrering av moduler er utført"), mtInformation);
 }

@@ -5,6 +5,7 @@
 #include "basis/L1StopWatch.h"
 #include "basis/L1misc.h"
 #include "basis/QIV_DOABasis.h"
+#include "basis/QIV_RunningJobsView.h"
 #include "basis/QIV_ExplorerDialogs.h"
 #include "basis/QIV_Interaction.h"
 #include "basis/QIV_MenuMerge.h"
@@ -209,6 +210,8 @@ TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
         if (!AMessage.isEmpty())
             SetPanelText(0, AMessage);
     });
+    // The jobs that run beside the user's work, with their stop buttons.
+    StatusBar->addPermanentWidget(new TQivRunningJobsView(StatusBar));
 
     CreateActions();
     CreateMenus();

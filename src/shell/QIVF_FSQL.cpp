@@ -307,7 +307,8 @@ void TQIVFormSQL::ActionRunExecute()
             *result = runner->Run(text);
         },
         {.OnProgress = nullptr,
-         .OnFinished = [this, result](const TQivTaskOutcome& AOutcome) { RunFinished(*result, AOutcome); }});
+         .OnFinished = [this, result](const TQivTaskOutcome& AOutcome) { RunFinished(*result, AOutcome); }},
+        {.Kind = tkWaiting, .Caption = {}});
 }
 
 void TQIVFormSQL::RunFinished(const TQivSQLRunner::TResult& AResult, const TQivTaskOutcome& AOutcome)

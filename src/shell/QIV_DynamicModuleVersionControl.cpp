@@ -4,7 +4,8 @@
 #include "basis/QIV_Utilities.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
-#include "shell/QIV_ProgressDialog.h"
+#include "basis/QIV_TaskWindow.h"
+#include "platform/common/QivTask.h"
 #include "shell/QIV_ShowMessage.h"
 
 #include <QCoreApplication>
@@ -505,21 +506,18 @@ void TQivLoadableModule::Upgrade()
     FOwner->UpgradeModules(modules);
 }
 
-QString TQivLoadableModule::Download(qint64 ADone, qint64 ATotal)
+QString TQivLoadableModule::Download(TOracleSession* ASession, qint64 ADone, qint64 ATotal)
 {
     // A version the user may not read is no file for him.
     if (FSize < 0)
         throw Exception(QivFormat(QStringLiteral("Det er ikkje lagra noka fil for versjon %s av [%s]."),
                                   {FileVersionToText(FDBVersion), FModuleName}) + NothingReplaced());
-    TQivProgressDialog* progress = FOwner->ProgressDialog();
-    // The bar counts bytes, or kilobytes for files too large for it.
-    const qint64 unit = FSize > INT_MAX ? 1024 : 1;
-    progress->SetMax(int(qMax<qint64>(FSize / unit, 1)));
-    progress->SetPosition(0);
-    progress->SetCaption(QivFormat(QStringLiteral("Oppgraderer [%s]"), {FModuleName}));
-    progress->SetMessage(QivFormat(QStringLiteral("Oppgraderer programfil (%d kb av %d kb er lagret)"),
-                                   {0, FSize / 1000}));
-    progress->SetVisible(true);
+    auto step = [&](qint64 AWritten) {
+        FOwner->Step(ATotal > 0 ? 100.0 * double(ADone + AWritten) / double(ATotal) : 0,
+                     QivFormat(QStringLiteral("Oppgraderer [%s] (%d kb av %d kb er lagret)"),
+                               {FModuleName, AWritten / 1000, FSize / 1000}));
+    };
+    step(0);
 
     // The new file is written beside the old one, so that it can take its place in one step.
     const QString folder = QFileInfo(FFullPath).absolutePath();
@@ -531,17 +529,17 @@ QString TQivLoadableModule::Download(qint64 ADone, qint64 ATotal)
     }
 
     // The file is taken only as it was registered: with the size and the checksum of its row.
-    TBlock check(FOwner->Session(), FModuleType == lmtApplication ? SelectApplicationChecksum : SelectPackageChecksum);
+    TBlock check(ASession, FModuleType == lmtApplication ? SelectApplicationChecksum : SelectPackageChecksum);
     check.Var(QStringLiteral("id"), FModuleId.toUpper()).Var(QStringLiteral("versjon"), QString::number(FDBVersion));
     check.q.Execute();
     const QByteArray storedChecksum =
         check.q.Eof() ? QByteArray() : check.q.FieldAsString(QStringLiteral("SJEKKSUM")).trimmed().toLower().toLatin1();
-    TBlock fetch(FOwner->Session(), FModuleType == lmtApplication ? FetchApplication : FetchPackage);
+    TBlock fetch(ASession, FModuleType == lmtApplication ? FetchApplication : FetchPackage);
     fetch.Var(QStringLiteral("id"), FModuleId.toUpper());
     // Versions are numbers in the database, handed over as decimal text.
     fetch.Var(QStringLiteral("versjon"), QString::number(FDBVersion), otFloat);
     fetch.q.DeclareVariable(QStringLiteral("bincode"), otBLOB);
-    TLOBLocator lob(FOwner->Session(), otBLOB);
+    TLOBLocator lob(ASession, otBLOB);
     fetch.q.SetComplexVariable(QStringLiteral("bincode"), &lob);
     fetch.q.Execute();
     if (lob.IsNull())
@@ -602,13 +600,10 @@ QString TQivLoadableModule::Download(qint64 ADone, qint64 ATotal)
         written += chunk;
         if (written > FSize)
             throw damaged(QivFormat(QStringLiteral("mer enn %d byte"), {FSize}));
-        progress->StepBy(int(chunk / unit));
-        progress->SetMessage(QivFormat(QStringLiteral("Oppgraderer programfil (%d kb av %d kb er lagret)"),
-                                       {written / 1000, FSize / 1000}));
+        step(written);
         if (FOwner->OnProgress)
             FOwner->OnProgress(ADone + written, ATotal);
     }
-    progress->SetPosition(progress->Max());
     if (!streamEnd)
         throw damaged(QStringLiteral("slutten mangler"));
     if (written != FSize)
@@ -717,7 +712,12 @@ void TQivLoadableModule::RegisterInDatabase(const QString& AFileName)
         TLOBLocator lob(session, otBLOB);
         b.q.SetComplexVariable(QStringLiteral("binkode"), &lob);
         b.q.Execute();
-        QivDeflateFileTo(program, [&](const QByteArray& APiece) { lob.Write(APiece); });
+        qint64 stored = 0;
+        QivDeflateFileTo(program, [&](const QByteArray& APiece) {
+            FOwner->Step(-1, QivFormat(QStringLiteral("Lagrar [%s] (%d kb komprimert)"), {name, stored / 1000}));
+            lob.Write(APiece);
+            stored += APiece.size();
+        });
         lob.Flush();
     } catch (const EOracleError& e) {
         // Only a second row of the same version means that it is registered already.
@@ -798,7 +798,12 @@ void TQivLoadableModule::RegisterPackageFile(const QString& AFileName, const QSt
         TLOBLocator lob(session, otBLOB);
         b.q.SetComplexVariable(QStringLiteral("bpl"), &lob);
         b.q.Execute();
-        QivDeflateFileTo(AFileName, [&](const QByteArray& APiece) { lob.Write(APiece); });
+        qint64 stored = 0;
+        QivDeflateFileTo(AFileName, [&](const QByteArray& APiece) {
+            FOwner->Step(-1, QivFormat(QStringLiteral("Lagrar [%s] (%d kb komprimert)"), {name, stored / 1000}));
+            lob.Write(APiece);
+            stored += APiece.size();
+        });
         lob.Flush();
     }
     if (!ABaseName.isEmpty()) {
@@ -840,13 +845,6 @@ void TQivLoadableModule::RegisterPackageFile(const QString& AFileName, const QSt
 
 TQivModuleVersionControl::TQivModuleVersionControl(QObject* AOwner) : QObject(AOwner)
 {
-    FProgressDialog = std::make_unique<TQivProgressDialog>(nullptr);
-    FProgressDialog->SetCancelEnabled(false);
-    FProgressDialog->SetCaption(QStringLiteral("Oppgraderer [%s]"));
-    FProgressDialog->SetMax(100);
-    FProgressDialog->SetVisible(false);
-    FProgressDialog->SetPosition(0);
-    FProgressDialog->SetSmooth(false);
     FDefaultBplDirectory = QivExpandFolderMacros(QStringLiteral("{win}"));
     auto registry = QivUserRegistry();
     registry->beginGroup(QivRegistryGroup(QivVersionControlRegistryKey));
@@ -942,20 +940,20 @@ void TQivModuleVersionControl::UpgradeModules(const std::vector<TQivLoadableModu
             modules.push_back(module);
             total += qMax<qint64>(module->Size(), 0);
         }
-    struct THide {
-        TQivProgressDialog* p;
-        ~THide() { p->SetVisible(false); }
-    } hide{FProgressDialog.get()};
 
-    // Every file is downloaded and checked before the first one is replaced.
+    // Every file is downloaded and checked before the first one is replaced: in the window for
+    // long work, on a connection of its own.
     std::vector<TTempFileGuard> downloaded(modules.size());
     QList<QPair<QString, QString>> files;
-    qint64 done = 0;
-    for (size_t i = 0; i < modules.size(); ++i) {
-        downloaded[i].Name = modules[i]->Download(done, total);
-        done += modules[i]->Size();
+    RunInWindow(QStringLiteral("Laster ned den nye versjonen"), [&](TOracleSession& ASession, TQivTaskContext&) {
+        qint64 done = 0;
+        for (size_t i = 0; i < modules.size(); ++i) {
+            downloaded[i].Name = modules[i]->Download(&ASession, done, total);
+            done += modules[i]->Size();
+        }
+    });
+    for (size_t i = 0; i < modules.size(); ++i)
         files << qMakePair(downloaded[i].Name, modules[i]->FullPath());
-    }
     if (!SwapFiles(files)) {
         // What cannot be replaced now is replaced, all together, when the program restarts.
         QSettings ini(RestartIniFileName(), QSettings::IniFormat);
@@ -1014,6 +1012,95 @@ TQivLoadableModule* TQivModuleVersionControl::RegisterApplication()
         throw Exception(QStringLiteral("Sesjonen er udefinert"));
     FModuleList.push_back(TQivLoadableModule::CreateFromFile(this, QString()));
     return FModuleList.back().get();
+}
+
+void TQivModuleVersionControl::StoreApplicationVersion()
+{
+    if (!FSession)
+        throw Exception(QStringLiteral("Sesjonen er udefinert"));
+    RunInWindow(QStringLiteral("Lagrer programversjonen"), [this](TOracleSession& ASession, TQivTaskContext& ACtx) {
+        // A version control of the work's own over its connection; nothing of this one is used
+        // from the work but what it was given.
+        TQivModuleVersionControl own;
+        own.FSession = &ASession;
+        own.FProgramFile = FProgramFile;
+        own.FDefaultBplDirectory = FDefaultBplDirectory;
+        own.FTask = &ACtx;
+        try {
+            own.RegisterApplication();
+            ACtx.ThrowIfCanceled();
+            ASession.Commit();
+        } catch (...) {
+            try {
+                ASession.Rollback();
+            } catch (const std::exception&) {
+            }
+            throw;
+        }
+    });
+}
+
+namespace {
+
+// The window of the version control's work: a stop also breaks the statement that runs.
+class TVersionControlWindow : public TQivTaskWindow {
+public:
+    TVersionControlWindow(const QString& AMessage, std::shared_ptr<TOracleSession> ASession)
+        : TQivTaskWindow(QStringLiteral("Modulversjonar"), AMessage), fSession(std::move(ASession))
+    {
+    }
+    ~TVersionControlWindow() override { StopAndWait(); }
+
+protected:
+    void BreakWork() override { fSession->BreakExecution(); }
+
+private:
+    std::shared_ptr<TOracleSession> fSession;
+};
+
+} // namespace
+
+void TQivModuleVersionControl::RunInWindow(const QString& AMessage,
+                                           const std::function<void(TOracleSession&, TQivTaskContext&)>& AWork)
+{
+    auto session = std::make_shared<TOracleSession>();
+    QivCopyLogon(FSession, session.get());
+    // The work's failure is raised here, not shown by the window as well.
+    auto failure = std::make_shared<std::exception_ptr>();
+    QPointer<TVersionControlWindow> window = new TVersionControlWindow(AMessage, session);
+    window->Start([this, session, failure, &AWork](TQivTaskContext& ctx) {
+        try {
+            ctx.ThrowIfCanceled();
+            session->LogOn();
+            FTask = &ctx;
+            AWork(*session, ctx);
+            FTask = nullptr;
+            session->LogOff();
+        } catch (...) {
+            FTask = nullptr;
+            if (ctx.Canceled())
+                throw EAbort(); // what the stop broke
+            *failure = std::current_exception();
+        }
+    });
+    const TQivTaskOutcome outcome = window->WaitForEnd();
+    if (window)
+        window->close();
+    if (*failure)
+        std::rethrow_exception(*failure);
+    if (outcome.State != TQivTaskOutcome::tsDone || outcome.StopRequested)
+        throw EAbort();
+}
+
+void TQivModuleVersionControl::Step(double APercent, const QString& AStatus)
+{
+    if (!FTask)
+        return;
+    FTask->ThrowIfCanceled();
+    if (APercent >= 0)
+        FTask->Progress(APercent, AStatus);
+    else
+        FTask->Status(AStatus);
 }
 
 TQivLoadableModule* TQivModuleVersionControl::RegisterModule(const QString& FileName)

@@ -24,7 +24,7 @@
 
 class TOracleSession;
 class TQivModuleVersionControl;
-class TQivProgressDialog;
+class TQivTaskContext;
 
 // lmtDll: a shared library that a program version uses, found where the program loads it from.
 enum TQivLoadableModuleType { lmtBpl, lmtDll, lmtApplication };
@@ -80,12 +80,12 @@ protected:
     void ReadLibrariesFromDatabase();
     // The file itself is missing or older than the stored version.
     bool FileNeedsUpgrade() const;
-    // Fetches the stored file into a new file beside the old one and checks it: its stream
-    // ended, its size and its version are as stored, and the stored stream has the checksum the
-    // server computed when it was registered. Answers the new file's name; nothing is
-    // replaced, and when anything fails the new file is removed. ADone and ATotal count the
-    // bytes of the whole upgrade for OnProgress.
-    QString Download(qint64 ADone, qint64 ATotal);
+    // Fetches the stored file over ASession into a new file beside the old one and checks it:
+    // its stream ended, its size and its version are as stored, and the stored stream has the
+    // checksum the server computed when it was registered. Answers the new file's name; nothing
+    // is replaced, and when anything fails (or the work is stopped) the new file is removed.
+    // ADone and ATotal count the bytes of the whole upgrade for the progress.
+    QString Download(TOracleSession* ASession, qint64 ADone, qint64 ATotal);
 
     TQivModuleVersionControl* FOwner = nullptr;
     QString FModuleName;
@@ -108,7 +108,6 @@ public:
     TOracleSession* Session() const { return FSession; }
     void SetSession(TOracleSession* ASession);
     QivRef<IQivDBServices> DBServices() const { return FDBServices; }
-    TQivProgressDialog* ProgressDialog() const { return FProgressDialog.get(); }
     QString DefaultBplDirectory() const { return FDefaultBplDirectory; }
     // Also kept in the registry (value "BplDirectory").
     void SetDefaultBplDirectory(const QString& AValue);
@@ -127,6 +126,11 @@ public:
     void RestartApplication(bool UseOldCmdLine, const QStringList& AppendParameters, const QString& ALogon = QString());
     TQivLoadableModule* GetModule(const QString& ModuleId);
     TQivLoadableModule* RegisterApplication();
+    // Stores the version of the program file with its libraries and packages, as
+    // RegisterApplication does, in the window for long work on a connection of its own (the
+    // session's logon), and commits it there; a stop or a failure stores nothing. A failure is
+    // raised here, a stop as the silent abort.
+    void StoreApplicationVersion();
     TQivLoadableModule* RegisterModule(const QString& FileName);
     // Every listed module is downloaded again, once per module id.
     void Synchronize();
@@ -146,17 +150,23 @@ public:
     // Tests put something else here.
     std::function<void(const QString& AProgram, const QStringList& AArguments)> Exec;
 
-    // Called after each piece of a download with the bytes written so far and the whole size.
+    // Called after each piece of a download with the bytes written so far and the whole size, on
+    // the thread of the download; an exception ends the upgrade with nothing replaced.
     std::function<void(qint64 ADone, qint64 ATotal)> OnProgress;
 
 private:
     friend class TQivLoadableModule;
     // Downloads and checks every file of AModules, then swaps them all in.
     void UpgradeModules(const std::vector<TQivLoadableModule*>& AModules);
+    // Runs AWork in the window for long work on a connection of its own with the session's
+    // logon; a failure is raised here, after the window, and a stop as the silent abort.
+    void RunInWindow(const QString& AMessage, const std::function<void(TOracleSession&, TQivTaskContext&)>& AWork);
+    // Within that work: ends it when it was asked to stop, and shows how far it is.
+    void Step(double APercent, const QString& AStatus);
+    TQivTaskContext* FTask = nullptr;
     QPointer<TOracleSession> FSession;
     std::vector<std::unique_ptr<TQivLoadableModule>> FModuleList;
     QString FRestartIniFileName;
-    std::unique_ptr<TQivProgressDialog> FProgressDialog;
     QString FDefaultBplDirectory;
     QivRef<IQivDBServices> FDBServices;
     bool FDisableUpgrade = false;

@@ -6,6 +6,8 @@
 #include "meta/QIV_MetaData.h"
 #include "meta/QIV_MetaDataMenus.h"
 #include "meta/QIV_MetaData_Operations_Imp.h"
+#include "basis/QIV_TaskWindow.h"
+#include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
@@ -312,6 +314,54 @@ TEST_F(OperationsTest, FailingProcedureUndoesTheEarlierObjects)
     ASSERT_TRUE(handler && handler->ClonedServices());
     handler->ClonedServices()->Commit();
     EXPECT_EQ(Korrektur(3), QStringLiteral("0"));
+}
+
+// Over many objects the procedure runs in the window for long work, object by object with its
+// progress; a stop breaks the object that waits, and the user decides about those done.
+TEST_F(OperationsTest, ManyObjectsShowProgressAndCanBeStopped)
+{
+    auto marker = Op(QStringLiteral("MARKER_KORREKTURLEST"));
+    ASSERT_TRUE(marker);
+    // Another session holds the second object.
+    TOracleSession other;
+    const auto logon = KolvaneTest::MainUser();
+    other.SetLogonUsername(logon.user);
+    other.SetLogonPassword(logon.password);
+    other.SetLogonDatabase(logon.database);
+    other.LogOn();
+    {
+        TOracleQuery hold;
+        hold.SetSession(&other);
+        hold.SetSQL(QStringLiteral("UPDATE foto_solgran.fotoark SET korr1_av = korr1_av WHERE fotoark_id = 2"));
+        hold.Execute();
+    }
+
+    TScopedFakeInteraction user;
+    QString status;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<TQivTaskWindow*>(w);
+            if (!window || !window->Running() || !window->StatusText().startsWith(QStringLiteral("2 av 3")))
+                continue;
+            status = window->StatusText();
+            timer.stop();
+            user->AnswerButton(QStringLiteral("&Stopp"));
+            user->AnswerButton(QivButton::OK);
+            window->StopButtonClick();
+        }
+    });
+    timer.start(20);
+    marker->Execute(nullptr, Objects(fotoark, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}), otRows);
+    other.Rollback();
+    EXPECT_EQ(status, QStringLiteral("2 av 3: 2"));
+    ASSERT_EQ(user->Messages().size(), 2);
+    EXPECT_EQ(user->Messages()[1].Text,
+              QStringLiteral("Operasjonen \"Marker som korrekturlest\" ble utført på 1 objekt (1 rad).") +
+                  QStringLiteral("\r\n\r\nEr du sikker på at du ønsker å lagre dette?"));
+    EXPECT_EQ(Korrektur(1), QStringLiteral("1")) << "the object done is kept on the user's word";
+    EXPECT_EQ(Korrektur(2), QStringLiteral("0"));
+    EXPECT_EQ(Korrektur(3), QStringLiteral("0")) << "not reached";
 }
 
 TEST_F(OperationsTest, ConfirmationExemptionAndDrasticDialog)

@@ -3,18 +3,24 @@
 // it with its libraries in a folder of the test's own, refusing a stored file that is damaged,
 // and the restart's logon hand-over.
 #include "basis/QIV_Utilities.h"
+#include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
-#include "shell/QIV_ProgressDialog.h"
+#include "basis/QIV_TaskWindow.h"
+#include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <vector>
 #include <sys/resource.h>
@@ -33,6 +39,16 @@ const QString LibraryName = QStringLiteral("libkolvane_selvtestlib.so");
 qint64 Version(int a, int b, int c, int d)
 {
     return (qint64(a) << 48) | (qint64(b) << 32) | (qint64(c) << 16) | qint64(d);
+}
+
+// The windows for long work still shown.
+QList<TQivTaskWindow*> OpenTaskWindows()
+{
+    QList<TQivTaskWindow*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<TQivTaskWindow*>(w); t && t->isVisible())
+            open << t;
+    return open;
 }
 
 QByteArray Contents(const QString& AFile)
@@ -111,7 +127,7 @@ protected:
             EXPECT_TRUE(e.Message().contains(QStringLiteral("Ingenting er bytta ut"))) << e.Message().toStdString();
         }
         EXPECT_FALSE(control->RestartNeeded());
-        EXPECT_FALSE(control->ProgressDialog()->Visible());
+        EXPECT_TRUE(OpenTaskWindows().isEmpty());
         ExpectOldProgramInPlace();
     }
 
@@ -212,7 +228,8 @@ TEST_F(ModuleVersionControlTest, RegisterDetectDownloadAndSwap)
     std::vector<qint64> steps;
     control->OnProgress = [&](qint64 ADone, qint64 ATotal) {
         EXPECT_EQ(ATotal, total);
-        EXPECT_TRUE(control->ProgressDialog()->Visible());
+        // The download is off the GUI thread, which shows it in the window for long work.
+        EXPECT_FALSE(QivOnGuiThread());
         // Until every file is there and checked, the old program and library are untouched.
         EXPECT_EQ(GetFileVersionNumber(installed), Version(1, 0, 0, 1));
         EXPECT_EQ(GetFileVersionNumber(installedLibrary), Version(1, 0, 1, 0));
@@ -222,9 +239,7 @@ TEST_F(ModuleVersionControlTest, RegisterDetectDownloadAndSwap)
     ASSERT_GT(steps.size(), 2u);
     EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
     EXPECT_EQ(steps.back(), total);
-    EXPECT_FALSE(control->ProgressDialog()->Visible());
-    // The bar shows one file at a time; the library came last.
-    EXPECT_EQ(control->ProgressDialog()->Max(), QFileInfo(NewLibrary).size());
+    EXPECT_TRUE(OpenTaskWindows().isEmpty());
 
     EXPECT_EQ(Contents(installed), Contents(NewProgram));
     EXPECT_TRUE(QFileInfo(installed).isExecutable());
@@ -456,6 +471,70 @@ TEST_F(ModuleVersionControlTest, AlreadyRegisteredOnlyForAUniqueViolation)
     user.Rollback();
     EXPECT_EQ(AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_metadata.app__app_versjonar "
                                          "WHERE app_id = 'KOLVANE_SELVTEST'")), "1");
+}
+
+// Storing a program version and downloading it run in the window for long work, on connections
+// of their own, and a stop from the window leaves nothing stored and nothing replaced.
+TEST_F(ModuleVersionControlTest, StoringAndDownloadingRunInTheWindowAndCanBeStopped)
+{
+    TScopedFakeInteraction scripted;
+    // Presses the stop button of the window once its work runs and AReady says so.
+    auto stopWhen = [&](std::function<bool()> AReady, std::atomic<bool>& AStopped) {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [&, timer, AReady] {
+            const QList<TQivTaskWindow*> windows = OpenTaskWindows();
+            if (windows.size() != 1 || !windows[0]->Running() || !AReady())
+                return;
+            scripted->AnswerButton(QStringLiteral("&Stopp"));
+            windows[0]->StopButtonClick();
+            AStopped = true;
+            timer->deleteLater();
+        });
+        timer->start(20);
+    };
+
+    // Another administrator's new row of the program holds the storing at its first statement.
+    TOracleSession other;
+    Logon(other, KolvaneTest::User(QStringLiteral("KOLVANE_ADMIN")));
+    TQivModuleVersionControl control;
+    control.SetSession(&admin);
+    control.SetProgramFile(NewProgram);
+    {
+        TOracleQuery hold;
+        hold.SetSession(&other);
+        hold.SetSQL(QStringLiteral("INSERT INTO qiv_metadata.app__applikasjon (app_id, app_namn) "
+                                   "VALUES ('KOLVANE_SELVTEST', 'kolvane_selvtest')"));
+        hold.Execute();
+    }
+    std::atomic<bool> stopped{false};
+    stopWhen([] { return true; }, stopped);
+    EXPECT_THROW(control.StoreApplicationVersion(), EAbort);
+    EXPECT_TRUE(stopped.load());
+    other.Rollback();
+    EXPECT_EQ(AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_metadata.app__app_versjonar "
+                                         "WHERE app_id = 'KOLVANE_SELVTEST'")), "0");
+
+    // Unhindered, it is stored and committed on its own connection.
+    control.StoreApplicationVersion();
+    EXPECT_FALSE(admin.InTransaction());
+    EXPECT_EQ(AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_metadata.app__app_versjonar "
+                                         "WHERE app_id = 'KOLVANE_SELVTEST'")), "1");
+    EXPECT_EQ(scripted->Messages().size(), 1);
+
+    // The download stopped half way: nothing is replaced and nothing left beside the program.
+    auto user = UserControl();
+    ASSERT_TRUE(user->UpgradeNeeded());
+    std::atomic<bool> downloading{false}, stoppedDownload{false};
+    user->OnProgress = [&](qint64, qint64) {
+        downloading = true;
+        for (int i = 0; i < 6000 && !stoppedDownload.load(); ++i)
+            QThread::msleep(10);
+    };
+    stopWhen([&] { return downloading.load(); }, stoppedDownload);
+    EXPECT_THROW(user->Upgrade(), EAbort);
+    EXPECT_TRUE(stoppedDownload.load());
+    EXPECT_FALSE(user->RestartNeeded());
+    ExpectOldProgramInPlace();
 }
 
 // A stored file that is cut short, damaged, of another size than stored or changed after it was

@@ -172,6 +172,11 @@ public:
         {
             QMutexLocker l(&fLock);
             const std::type_index kind(typeid(ARequest));
+            // A wait asks nothing: it runs as it is unless a test takes it over.
+            if (ARequest.AsksNothing() && fKindScripts.find(kind) == fKindScripts.end()) {
+                l.unlock();
+                return ARequest.ShowForm();
+            }
             fForms << kind;
             if (auto k = fKindScripts.find(kind); k != fKindScripts.end()) {
                 script = k->second;

@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <vector>
 #include <poll.h>
@@ -89,6 +90,7 @@ void QivRunOnGuiThread(const std::function<void()>& f)
         gGuiWake.wakeAll();
     }
     QMetaObject::invokeMethod(app, [call] { serveGuiCall(call); }, Qt::QueuedConnection);
+    TQivTaskWaiting waiting;
     QMutexLocker l(&call->lock);
     while (!call->done)
         call->doneCondition.wait(&call->lock);
@@ -96,10 +98,14 @@ void QivRunOnGuiThread(const std::function<void()>& f)
         std::rethrow_exception(call->failure);
 }
 
+// Whether the computing task on this thread holds a place in the pool.
+static thread_local bool tHoldsSlot = false;
+
 class TQivTaskState {
 public:
-    TQivTaskState(QObject* AReceiver, TQivTaskCallbacks ACallbacks)
-        : fReceiver(AReceiver), fHasReceiver(AReceiver != nullptr), fCallbacks(std::move(ACallbacks))
+    TQivTaskState(QObject* AReceiver, TQivTaskCallbacks ACallbacks, QString ACaption)
+        : fReceiver(AReceiver), fHasReceiver(AReceiver != nullptr), fCallbacks(std::move(ACallbacks)),
+          fCaption(std::move(ACaption))
     {
     }
     ~TQivTaskState()
@@ -188,9 +194,9 @@ public:
         {
             QMutexLocker l(&fLock);
             if (APercent >= 0)
-                fPending.Percent = APercent;
+                fPending.Percent = fLatest.Percent = APercent;
             if (AStatus)
-                fPending.Status = AStatus->isNull() ? QStringLiteral("") : *AStatus;
+                fPending.Status = fLatest.Status = AStatus->isNull() ? QStringLiteral("") : *AStatus;
             if (ALogLine)
                 fPending.LogLines << *ALogLine;
             fProgressPending = true;
@@ -219,6 +225,15 @@ public:
         }
         if (fCallbacks.OnProgress)
             fCallbacks.OnProgress(progress);
+        if (!fCaption.isEmpty())
+            Q_EMIT QivRunningJobs()->Progressed();
+    }
+
+    QString Caption() const { return fCaption; }
+    TQivTaskProgress Latest() const
+    {
+        QMutexLocker l(&fLock);
+        return fLatest;
     }
 
     // --- The work -------------------------------------------------------------------------------
@@ -255,6 +270,11 @@ public:
             if (fCallbacks.OnFinished)
                 fCallbacks.OnFinished(outcome);
         });
+        // A job leaves the list of running jobs whether its receiver lives or not.
+        if (!fCaption.isEmpty())
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app, [self = Self()] { QivRunningJobs()->Remove(TQivTask(self)); }, Qt::QueuedConnection);
         {
             QMutexLocker l(&fLock);
             fFinished = true;
@@ -275,6 +295,7 @@ public:
     bool Wait(QDeadlineTimer ADeadline)
     {
         if (!QivOnGuiThread()) {
+            TQivTaskWaiting waiting;
             QMutexLocker l(&fLock);
             while (!fFinished)
                 if (!fFinishedCondition.wait(&fLock, ADeadline))
@@ -320,6 +341,7 @@ private:
     QPointer<QObject> fReceiver;
     const bool fHasReceiver;
     const TQivTaskCallbacks fCallbacks;
+    const QString fCaption;
 
     std::atomic<bool> fCanceled{false};
     QMutex fCancelLock;
@@ -329,6 +351,7 @@ private:
     mutable QMutex fLock;
     int fWakeFd = -1;
     TQivTaskProgress fPending;
+    TQivTaskProgress fLatest;
     bool fProgressPending = false;
     bool fDeliveryScheduled = false;
     QElapsedTimer fLastDelivery;
@@ -339,41 +362,96 @@ private:
 
 namespace {
 
-// The program's task pool. Tasks wait for statements and sockets more than they compute, and
-// listeners run for the whole program: every task gets a thread at once. The threads are kept
-// until the process ends: a thread that ends runs the clean-up of the libraries it used (libpq's
-// encryption among them), which must not meet the process's own clean-up at its end. Tasks still
-// running when the application object goes are asked to stop, and waited for.
+// The program's task pool. Computing tasks run on at most as many threads as the machine has
+// cores; the rest wait in order for a place, and a task that waits gives its place up meanwhile
+// (taking one again before tasks not yet started). Waiting tasks (listeners) get a thread at once.
+// The threads are kept until the process ends: a thread that ends runs the clean-up of the
+// libraries it used (libpq's encryption among them), which must not meet the process's own
+// clean-up at its end. Tasks still running or queued when the application object goes are asked
+// to stop, and waited for.
 class TQivTaskPool {
 public:
-    TQivTaskPool()
+    TQivTaskPool() : fSlots(qMax(1, QThread::idealThreadCount()))
     {
         fPool.setMaxThreadCount(1024);
         fPool.setExpiryTimeout(-1);
     }
 
-    void Start(const std::shared_ptr<TQivTaskState>& AState, TQivTaskWork AWork)
+    int Slots() const { return fSlots; }
+
+    void Start(const std::shared_ptr<TQivTaskState>& AState, TQivTaskWork AWork, TQivTaskKind AKind)
     {
-        {
-            QMutexLocker l(&fLock);
-            fRunning.insert(AState.get());
-            if (!fStopAtEnd && QCoreApplication::instance()) {
-                fStopAtEnd = true;
-                qAddPostRoutine(StopAll);
-            }
+        QMutexLocker l(&fLock);
+        fRunning.insert(AState.get());
+        if (!fStopAtEnd && QCoreApplication::instance()) {
+            fStopAtEnd = true;
+            qAddPostRoutine(StopAll);
         }
-        fPool.start([this, AState, work = std::move(AWork)] {
-            AState->Run(work);
-            QMutexLocker l(&fLock);
-            fRunning.remove(AState.get());
-        });
+        if (AKind == tkWaiting) {
+            Launch(AState, std::move(AWork), false);
+            return;
+        }
+        fQueue.emplace_back(AState, std::move(AWork));
+        Dispatch();
+    }
+
+    // Under fLock: starts queued tasks while there are places no returning task waits for.
+    void Dispatch()
+    {
+        while (fResumers == 0 && fBusy < fSlots && !fQueue.empty()) {
+            ++fBusy;
+            auto [state, work] = std::move(fQueue.front());
+            fQueue.pop_front();
+            Launch(state, std::move(work), true);
+        }
+    }
+
+    void Release()
+    {
+        QMutexLocker l(&fLock);
+        --fBusy;
+        if (fResumers > 0)
+            fSlotFree.wakeAll();
+        else
+            Dispatch();
+    }
+
+    void Acquire()
+    {
+        QMutexLocker l(&fLock);
+        ++fResumers;
+        while (fBusy >= fSlots)
+            fSlotFree.wait(&fLock);
+        --fResumers;
+        ++fBusy;
+        Dispatch();
     }
 
     static void StopAll();
 
 private:
+    // Under fLock.
+    void Launch(const std::shared_ptr<TQivTaskState>& AState, TQivTaskWork AWork, bool AHoldsSlot)
+    {
+        fPool.start([this, AState, work = std::move(AWork), AHoldsSlot] {
+            tHoldsSlot = AHoldsSlot;
+            AState->Run(work);
+            const bool holds = tHoldsSlot;
+            tHoldsSlot = false;
+            if (holds)
+                Release();
+            QMutexLocker l(&fLock);
+            fRunning.remove(AState.get());
+        });
+    }
+
+    const int fSlots;
     QThreadPool fPool;
     QMutex fLock;
+    QWaitCondition fSlotFree;
+    int fBusy = 0;
+    int fResumers = 0;
+    std::deque<std::pair<std::shared_ptr<TQivTaskState>, TQivTaskWork>> fQueue;
     QSet<TQivTaskState*> fRunning;
     bool fStopAtEnd = false;
 };
@@ -456,7 +534,11 @@ TQivTaskContext::TWaitResult TQivTaskContext::WaitReadable(int ASocket, int ATim
             left = int(qMax<qint64>(0, ATimeoutMsecs - t.elapsed()));
         }
         pollfd p[2] = {{wake, POLLIN, 0}, {ASocket, POLLIN, 0}};
-        const int n = ::poll(p, ASocket >= 0 ? 2 : 1, left);
+        int n;
+        {
+            TQivTaskWaiting waiting;
+            n = ::poll(p, ASocket >= 0 ? 2 : 1, left);
+        }
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -497,12 +579,75 @@ void TQivTaskContext::Post(std::function<void()> AFunction)
 
 // --- Handle ---------------------------------------------------------------------------------------
 
-TQivTask TQivTask::Start(QObject* AReceiver, TQivTaskWork AWork, TQivTaskCallbacks ACallbacks)
+TQivTask TQivTask::Start(QObject* AReceiver, TQivTaskWork AWork, TQivTaskCallbacks ACallbacks, TQivTaskOptions AOptions)
 {
-    auto state = std::make_shared<TQivTaskState>(AReceiver, std::move(ACallbacks));
+    auto state = std::make_shared<TQivTaskState>(AReceiver, std::move(ACallbacks), AOptions.Caption);
     state->SetSelf(state);
-    Pool().Start(state, std::move(AWork));
-    return TQivTask(state);
+    TQivTask task(state);
+    // Listed before it can end, so that its end always finds it.
+    if (!AOptions.Caption.isEmpty())
+        QivRunOnGuiThread([&] { QivRunningJobs()->Add(task); });
+    Pool().Start(state, std::move(AWork), AOptions.Kind);
+    return task;
+}
+
+QString TQivTask::Caption() const
+{
+    return fState ? fState->Caption() : QString();
+}
+
+TQivTaskProgress TQivTask::LatestProgress() const
+{
+    return fState ? fState->Latest() : TQivTaskProgress();
+}
+
+// --- Waiting ------------------------------------------------------------------------------------
+
+TQivTaskWaiting::TQivTaskWaiting()
+{
+    if (tHoldsSlot) {
+        tHoldsSlot = false;
+        fReleased = true;
+        Pool().Release();
+    }
+}
+
+TQivTaskWaiting::~TQivTaskWaiting()
+{
+    if (fReleased) {
+        Pool().Acquire();
+        tHoldsSlot = true;
+    }
+}
+
+int QivTaskComputeSlots()
+{
+    return Pool().Slots();
+}
+
+// --- Running jobs -------------------------------------------------------------------------------
+
+TQivRunningJobs* QivRunningJobs()
+{
+    static TQivRunningJobs* jobs = new TQivRunningJobs;
+    return jobs;
+}
+
+QList<TQivTask> TQivRunningJobs::Jobs() const
+{
+    return fJobs;
+}
+
+void TQivRunningJobs::Add(const TQivTask& ATask)
+{
+    fJobs << ATask;
+    Q_EMIT Changed();
+}
+
+void TQivRunningJobs::Remove(const TQivTask& ATask)
+{
+    if (fJobs.removeAll(ATask) > 0)
+        Q_EMIT Changed();
 }
 
 bool TQivTask::Running() const

@@ -26,7 +26,14 @@
 //   task.Cancel(); // the stop button
 //
 // The callbacks run only while the receiver (`window` above) lives; a task whose receiver is
-// gone runs on, unheard, until it ends. A task the user waits for is shown in the one window
+// gone runs on, unheard, until it ends.
+//
+// The pool is bounded: work that computes (the default) runs on at most as many threads as the
+// machine has cores, and what is started beyond that waits its turn in order. Work that mostly
+// waits (a listener, a search waiting for the server) is started as tkWaiting and runs at once,
+// outside that bound. A computing task that waits (WaitReadable, Pause, waiting for another task,
+// a call to the GUI thread, or inside a TQivTaskWaiting) gives its place to the next one
+// meanwhile, so tasks that wait for each other never hold the pool up. A task the user waits for is shown in the one window
 // with progress and a stop button, TQivTaskWindow (basis/QIV_TaskWindow.h).
 //
 // The work may throw: EAbort (or ThrowIfCanceled) ends it as stopped, anything else as failed
@@ -66,6 +73,19 @@ struct TQivTaskOutcome {
     // The failure's text (tsFailed), and the failure itself to rethrow or inspect.
     QString Error;
     std::exception_ptr Exception;
+};
+
+enum TQivTaskKind {
+    tkCompute, // counts against the machine's cores
+    tkWaiting, // spends its life waiting: started at once, outside that bound
+};
+
+struct TQivTaskOptions {
+    TQivTaskKind Kind = tkCompute;
+    // A task with a caption is a job of the user's that runs without a window of its own: it is
+    // listed among the running jobs (QivRunningJobs) until it ends, with its latest progress, and
+    // can be stopped from there.
+    QString Caption;
 };
 
 struct TQivTaskCallbacks {
@@ -135,7 +155,8 @@ public:
 
     // Starts AWork on the task pool. AReceiver (may be null: the application) must live on the
     // GUI thread; the callbacks and posted functions are dropped once it is gone.
-    static TQivTask Start(QObject* AReceiver, TQivTaskWork AWork, TQivTaskCallbacks ACallbacks = {});
+    static TQivTask Start(QObject* AReceiver, TQivTaskWork AWork, TQivTaskCallbacks ACallbacks = {},
+                          TQivTaskOptions AOptions = {});
 
     bool IsValid() const { return fState != nullptr; }
     // True from Start until the work has ended (the outcome may still be on its way to the GUI
@@ -153,11 +174,58 @@ public:
     bool WaitFor(int AMsecs) const;
     // The outcome once the work has ended.
     TQivTaskOutcome Outcome() const;
+    // The caption it was started with, and its latest progress (what was last delivered or is on
+    // its way: percent and status).
+    QString Caption() const;
+    TQivTaskProgress LatestProgress() const;
+
+    bool operator==(const TQivTask& o) const { return fState == o.fState; }
 
 private:
+    friend class TQivRunningJobs;
+    friend class TQivTaskState;
     explicit TQivTask(std::shared_ptr<TQivTaskState> AState) : fState(std::move(AState)) {}
     std::shared_ptr<TQivTaskState> fState;
 };
+
+// While it lives, the computing task on this thread (if any) counts as waiting: its place in the
+// pool goes to the next task, and it takes a place again (waiting for one, before tasks not yet
+// started) when the guard ends. For a blocking call the task cannot wait for through its context.
+class TQivTaskWaiting {
+public:
+    TQivTaskWaiting();
+    ~TQivTaskWaiting();
+    TQivTaskWaiting(const TQivTaskWaiting&) = delete;
+    TQivTaskWaiting& operator=(const TQivTaskWaiting&) = delete;
+
+private:
+    bool fReleased = false;
+};
+
+// The number of computing tasks that run at once (the machine's cores).
+int QivTaskComputeSlots();
+
+// The jobs running with a caption (TQivTaskOptions::Caption), oldest first; Changed is emitted
+// on the GUI thread when one starts or ends, and Progressed when one reports.
+class TQivRunningJobs : public QObject {
+    Q_OBJECT
+public:
+    QList<TQivTask> Jobs() const;
+
+Q_SIGNALS:
+    void Changed();
+    void Progressed();
+
+private:
+    friend class TQivTaskState;
+    friend class TQivTask;
+    friend TQivRunningJobs* QivRunningJobs();
+    TQivRunningJobs() = default;
+    void Add(const TQivTask& ATask);
+    void Remove(const TQivTask& ATask);
+    QList<TQivTask> fJobs;
+};
+TQivRunningJobs* QivRunningJobs();
 
 // True on the thread of the application object (the GUI thread).
 bool QivOnGuiThread();

@@ -180,7 +180,7 @@ void TOracleEvent::Start()
         QMutexLocker l(&fLock);
         fFailed = false;
     }
-    fTask = TQivTask::Start(this, [this](TQivTaskContext& ctx) { Run(ctx); });
+    fTask = TQivTask::Start(this, [this](TQivTaskContext& ctx) { Run(ctx); }, {}, {.Kind = tkWaiting, .Caption = {}});
 }
 
 void TOracleEvent::Stop()
@@ -414,7 +414,7 @@ void TOracleEvent::Run(TQivTaskContext& ctx)
             if (!callPending || awaitCancelledCall(listener->Handle()))
                 removePipe(*listener, pipe);
             listener->LogOff();
-        });
+        }, {}, {.Kind = tkWaiting, .Caption = {}});
     } else {
         listener->LogOff();
     }
