@@ -2,6 +2,7 @@
 
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_Basis.h"
+#include "basis/QIV_DOABasis.h"
 
 #include "platform/oracle/OracleEvent.h"
 #include "platform/oracle/OracleQuery.h"
@@ -316,15 +317,20 @@ void TQivDoaSessionMonitor::OnOracleEvent(TOracleEvent* Sender, const QString& O
             question.DefaultIndex = 0;
             question.CancelIndex = 1;
             QPointer<TOracleSession> blocked = h->FSession;
+            const TOracleSession* blockedKey = h->FSessionKey;
             // The question is put on the GUI thread, which may itself want to register a session
             // meanwhile: do not hold the lock while the user decides. The break is sent from
             // there too: the sessions live on the GUI thread, so only there can it be known that
             // the session still exists (it may go as soon as its statement ends).
             lock.unlock();
-            QivRunOnGuiThread([&] {
+            auto ask = [question, blocked] {
                 if (QivInteraction().ShowMessage(question).Index != 0 && blocked)
                     blocked->BreakExecution();
-            });
+            };
+            // A statement that holds the GUI thread runs no handler of the program while it waits:
+            // it puts the question itself, from its wait. Otherwise the GUI thread is free to.
+            if (!TOracleSession::AskWhileWaiting(blockedKey, [ask] { QivAskAboutWaitingStatement(ask); }))
+                QivRunOnGuiThread(ask);
             return;
         }
     } else if (ObjectName == broadcastName && listener && internal) {

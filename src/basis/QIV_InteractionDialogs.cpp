@@ -357,6 +357,8 @@ void QivShowModalWindow(QWidget* AWindow)
     if (!window->isVisible())
         window->setWindowModality(Qt::ApplicationModal);
     QivStandAboveWindowsOnTop(window);
+    // The interaction service's own modal wait: the caller goes on only once the window is
+    // closed, as after a dialog's exec().
     QEventLoop loop;
     TModalWindowWatch watch(window, loop);
     window->show();
