@@ -6,8 +6,6 @@
 #include "platform/oracle/OracleEvent.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QWidget>
 #include <QThread>
 #include <optional>
 
@@ -25,30 +23,6 @@ QString quoteLiteral(const QString& s)
     q.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
-
-// While the question about a long statement stands, its window runs events, but the statement
-// under it still holds the session. The program's timers wait meanwhile: a timer event for
-// anything outside the question's window is held back, and the timer, still running, fires at
-// its next interval after the answer (a single-shot one too: it stops only as it fires). A
-// queued call cannot be held back without losing it: if it reaches the busy session, its
-// statement ends with the silent abort (see TOracleSession::SetLongStatementQuestion).
-class TTimersWaitForTheQuestion : public QObject {
-public:
-    TTimersWaitForTheQuestion() { qApp->installEventFilter(this); }
-    ~TTimersWaitForTheQuestion() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
-    {
-        if (AEvent->type() != QEvent::Timer)
-            return false;
-        const QWidget* question = QApplication::activeModalWidget();
-        for (const QObject* o = AWatched; o; o = o->parent())
-            if (o == question)
-                return false;
-        return true;
-    }
-};
 
 // A statement on the GUI thread that has run past its session's time limit: the user decides
 // whether to wait on or to stop it. Nobody to ask (no interaction installed): it waits on.
@@ -72,12 +46,6 @@ bool AskAboutLongStatement(TOracleSession*, int AWaitedMs)
 const bool gLongStatementQuestionInstalled = (TOracleSession::SetLongStatementQuestion(AskAboutLongStatement), true);
 
 } // namespace
-
-void QivAskAboutWaitingStatement(const std::function<void()>& AQuestion)
-{
-    TTimersWaitForTheQuestion timersWait;
-    AQuestion();
-}
 
 // --- TQivOracleQueryHolder --------------------------------------------------------------------
 

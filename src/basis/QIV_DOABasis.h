@@ -13,7 +13,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
-#include <functional>
 
 class QWidget;
 
@@ -24,12 +23,6 @@ inline const QString QivLongStatementText =
     QStringLiteral("Databasen har ikke svart på %1 sekunder. Vil du vente videre, eller stoppe operasjonen?");
 inline const QString QivLongStatementWaitButton = QStringLiteral("&Vent");
 inline const QString QivLongStatementStopButton = QStringLiteral("&Stopp");
-
-// Asks AQuestion (through the interaction service) about the statement that holds the GUI
-// thread, from inside its wait: the question's window runs events, but the program's timers wait
-// until it is answered, so that no timer's handler meets the busy session. The long statement's
-// question and the session monitor's question about a lock are asked so.
-void QivAskAboutWaitingStatement(const std::function<void()>& AQuestion);
 
 class IQivOracleDOADBServices : public virtual IQivOracleDBServices {
 public:

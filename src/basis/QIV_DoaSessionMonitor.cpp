@@ -2,7 +2,6 @@
 
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_Basis.h"
-#include "basis/QIV_DOABasis.h"
 
 #include "platform/oracle/OracleEvent.h"
 #include "platform/oracle/OracleQuery.h"
@@ -11,11 +10,47 @@
 
 #include "basis/QIV_Interaction.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
 #include <QDeadlineTimer>
 
 namespace {
 
+// While a question about the statement that holds the GUI thread stands, its window runs events,
+// but the statement under it still holds its session. The program's timers wait meanwhile: a timer event for
+// anything outside the question's window is held back, and the timer, still running, fires at
+// its next interval after the answer (a single-shot one too: it stops only as it fires). A
+// queued call cannot be held back without losing it: if it reaches the busy session, its
+// statement ends with the silent abort (see TOracleSession::SetLongStatementQuestion).
+class TTimersWaitForTheQuestion : public QObject {
+public:
+    TTimersWaitForTheQuestion() { qApp->installEventFilter(this); }
+    ~TTimersWaitForTheQuestion() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() != QEvent::Timer)
+            return false;
+        const QWidget* question = QApplication::activeModalWidget();
+        for (const QObject* o = AWatched; o; o = o->parent())
+            if (o == question)
+                return false;
+        return true;
+    }
+};
+
+} // namespace
+
+void QivAskAboutWaitingStatement(const std::function<void()>& AQuestion)
+{
+    TTimersWaitForTheQuestion timersWait;
+    AQuestion();
+}
+
+namespace {
 
 QString selectSignal(TOracleSession* session, const QString& sql, const QString& variable)
 {

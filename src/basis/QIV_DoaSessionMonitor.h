@@ -6,11 +6,18 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class TOracleSession;
 class TOracleEvent;
+
+// Asks AQuestion (through the interaction service) about the statement that holds the GUI
+// thread, from inside its wait: the question's window runs events, but the program's timers wait
+// until it is answered, so that no timer's handler meets the busy session. The long statement's
+// question and the monitor's question about a lock are asked so.
+void QivAskAboutWaitingStatement(const std::function<void()>& AQuestion);
 
 class TQivDoaSessionHolder {
 public:
