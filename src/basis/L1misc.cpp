@@ -153,7 +153,6 @@ void TL1ProgressBarStatusReporter::SetStatusText(const QString& Value)
     if (!fStatusBar)
         return;
     fStatusBar->showMessage(Value);
-    QApplication::processEvents();
 }
 
 TL1ProgressBarStatusReporter* L1ProgressBarStatusReporter()

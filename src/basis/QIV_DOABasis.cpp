@@ -38,7 +38,9 @@ bool AskAboutLongStatement(TOracleSession*, int AWaitedMs)
     question.Buttons = {QivLongStatementWaitButton, QivLongStatementStopButton};
     question.DefaultIndex = 0;
     question.CancelIndex = 0;
-    return QivInteraction().ShowMessage(question).Index == 1;
+    bool stop = false;
+    QivAskAboutWaitingStatement([&] { stop = QivInteraction().ShowMessage(question).Index == 1; });
+    return stop;
 }
 
 const bool gLongStatementQuestionInstalled = (TOracleSession::SetLongStatementQuestion(AskAboutLongStatement), true);

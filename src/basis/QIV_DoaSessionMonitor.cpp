@@ -13,7 +13,33 @@
 #include "basis/QIV_Interaction.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDeadlineTimer>
+
+namespace {
+
+// While a question about the statement that holds the GUI thread stands, the widgets library
+// keeps the program's timers waiting (QivSetWaitingStatementQuestionGuard).
+std::function<void(const std::function<void()>&)>& waitingStatementQuestionGuard()
+{
+    static std::function<void(const std::function<void()>&)> guard;
+    return guard;
+}
+
+} // namespace
+
+void QivSetWaitingStatementQuestionGuard(std::function<void(const std::function<void()>&)> AGuard)
+{
+    waitingStatementQuestionGuard() = std::move(AGuard);
+}
+
+void QivAskAboutWaitingStatement(const std::function<void()>& AQuestion)
+{
+    if (waitingStatementQuestionGuard())
+        waitingStatementQuestionGuard()(AQuestion);
+    else
+        AQuestion();
+}
 
 namespace {
 
@@ -314,15 +340,20 @@ void TQivDoaSessionMonitor::OnOracleEvent(TOracleEvent* Sender, const QString& O
             question.DefaultIndex = 0;
             question.CancelIndex = 1;
             QPointer<TOracleSession> blocked = h->FSession;
+            const TOracleSession* blockedKey = h->FSessionKey;
             // The question is put on the GUI thread, which may itself want to register a session
             // meanwhile: do not hold the lock while the user decides. The break is sent from
             // there too: the sessions live on the GUI thread, so only there can it be known that
             // the session still exists (it may go as soon as its statement ends).
             lock.unlock();
-            QivRunOnGuiThread([&] {
+            auto ask = [question, blocked] {
                 if (QivInteraction().ShowMessage(question).Index != 0 && blocked)
                     blocked->BreakExecution();
-            });
+            };
+            // A statement that holds the GUI thread runs no handler of the program while it waits:
+            // it puts the question itself, from its wait. Otherwise the GUI thread is free to.
+            if (!TOracleSession::AskWhileWaiting(blockedKey, [ask] { QivAskAboutWaitingStatement(ask); }))
+                QivRunOnGuiThread(ask);
             return;
         }
     } else if (ObjectName == broadcastName && listener && internal) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,15 @@ QString QivBroadcastMessageText(const QString& AMessage);
 // from AServices (committed there, so that nothing else of the caller's work goes with it). The
 // text is bound, never written into the statement. False when the trimmed text is empty.
 bool QivSendBroadcastMessage(IQivDBServices& AServices, const QString& AMessage);
+
+// Asks AQuestion (through the interaction service) about the statement that holds the GUI
+// thread, from inside its wait: the question's window runs events, but the program's timers wait
+// until it is answered, so that no timer's handler meets the busy session. The long statement's
+// question and the monitor's question about a lock are asked so.
+void QivAskAboutWaitingStatement(const std::function<void()>& AQuestion);
+// How the windows keep the timers waiting while such a question stands (the Qt implementation of
+// the interaction service sets it); without it the question is simply asked.
+void QivSetWaitingStatementQuestionGuard(std::function<void(const std::function<void()>&)> AGuard);
 
 class TQivDoaSessionHolder {
 public:

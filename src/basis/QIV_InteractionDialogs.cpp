@@ -1,5 +1,7 @@
 #include "basis/QIV_InteractionDialogs.h"
 
+#include "basis/QIV_DoaSessionMonitor.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -357,6 +359,8 @@ void QivShowModalWindow(QWidget* AWindow)
     if (!window->isVisible())
         window->setWindowModality(Qt::ApplicationModal);
     QivStandAboveWindowsOnTop(window);
+    // The interaction service's own modal wait: the caller goes on only once the window is
+    // closed, as after a dialog's exec().
     QEventLoop loop;
     TModalWindowWatch watch(window, loop);
     window->show();
@@ -383,3 +387,37 @@ void QivInstallDialogInteraction()
 {
     QivSetInteraction(std::make_shared<TQivDialogInteraction>());
 }
+
+namespace {
+
+// While a question about the statement that holds the GUI thread stands, its window runs events,
+// but the statement under it still holds its session. The program's timers wait meanwhile: a timer event for
+// anything outside the question's window is held back, and the timer, still running, fires at
+// its next interval after the answer (a single-shot one too: it stops only as it fires). A
+// queued call cannot be held back without losing it: if it reaches the busy session, its
+// statement ends with the silent abort (see TOracleSession::SetLongStatementQuestion).
+class TTimersWaitForTheQuestion : public QObject {
+public:
+    TTimersWaitForTheQuestion() { qApp->installEventFilter(this); }
+    ~TTimersWaitForTheQuestion() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() != QEvent::Timer)
+            return false;
+        const QWidget* question = QApplication::activeModalWidget();
+        for (const QObject* o = AWatched; o; o = o->parent())
+            if (o == question)
+                return false;
+        return true;
+    }
+};
+
+
+const bool gWaitingStatementQuestionGuarded = (QivSetWaitingStatementQuestionGuard([](const std::function<void()>& AQuestion) {
+    TTimersWaitForTheQuestion timersWait;
+    AQuestion();
+}), true);
+
+} // namespace

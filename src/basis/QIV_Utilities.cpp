@@ -163,6 +163,9 @@ bool DragDetectPlus(QWidget* AWindow, const QPoint& APoint)
     const int d = QApplication::startDragDistance();
     const QRect rect(center.x() - d, center.y() - d, 2 * d, 2 * d);
 
+    // A loop of its own: whether the mouse leaves the rectangle before its button comes up is
+    // known only from the mouse events that follow, and the caller wants the answer now (as
+    // Qt's own drag does, with its loop).
     QEventLoop loop;
     TDragDetector detector(rect, loop);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);

@@ -24,8 +24,10 @@ QList<QPointer<TQivActionHandler>>& HandlerRegistry()
     return registry;
 }
 
-// Keeps the routed actions up to date: when the focus moves and on an idle timer; and lets a
-// control that has a handler give its shortcut keys to the actions.
+// Keeps the routed actions up to date: when the focus moves and on a timer of the event loop,
+// which fires only between events (never inside a statement); an update runs the handlers' update
+// code and nothing else. It also lets a control that has a handler give its shortcut keys to the
+// actions.
 class TActionUpdater : public QObject {
 public:
     static TActionUpdater* Instance()
@@ -445,9 +447,6 @@ void TQivActionHandler::UpdateAction(QAction* Action, QObject* Target)
         OnUpdate(Action, Target);
     else
         Action->setEnabled(false);
-    // Pending work runs once (never user input, which could run an action in the middle of
-    // this update).
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TQivActionHandler::ExecuteAction(QAction* Action, QObject* Target)

@@ -703,10 +703,6 @@ void TfrmObjektRedigering::RunSearch(const std::function<QString()>& ABuildSQL, 
         for (TOracleDataSet* detail : OracleDataSet1->DetailList())
             detail->Close();
         OracleDataSet1->Close();
-        // Pending window messages run (the window shows its new state) before the search starts.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!self)
-            return;
         QivStartDataSetThread(OracleDataSet1, sql, [self](TQIVDataSetThread* AThread) {
             if (self)
                 self->SearchCompleted(AThread);

@@ -727,7 +727,6 @@ void TFormMain::CloseChildren()
     for (int i = int(children.size()) - 1; i >= 0; --i)
         children[i]->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 void TFormMain::UnloadViewers()

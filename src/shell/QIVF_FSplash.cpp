@@ -143,7 +143,6 @@ TSplashScreen* QivShowSplashScreen()
     auto* splash = new TSplashScreen();
     splash->show();
     splash->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return splash;
 }
 

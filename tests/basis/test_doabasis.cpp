@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,6 +180,52 @@ TEST_F(DBServicesTest, ALongStatementOnTheGuiThreadAsksWhetherToWaitOrStop)
     EXPECT_EQ(services->SelectInteger(QStringLiteral("select 1 from dual"), 0), 1);
     EXPECT_EQ(Supports<IQivOracleDOADBServices>(services->Clone())->GetSession()->StatementTimeLimit(), 300);
     EXPECT_EQ(user->Messages().size(), 2);
+}
+
+// While the question stands its window runs events, and the statement under it still holds the
+// session: a timer of the program waits until after the answer, and a queued call that reaches the
+// session ends silently; neither gets ORA-24909.
+TEST_F(DBServicesTest, NothingOfTheProgramMeetsTheBusySessionWhileTheLongStatementQuestionStands)
+{
+    session->SetStatementTimeLimit(300);
+    TScopedFakeInteraction user;
+    bool questionStands = false;
+    int timerValue = 0;
+    bool timerRanInQuestion = false;
+    QTimer::singleShot(50, [&] {
+        timerRanInQuestion = questionStands;
+        timerValue = services->SelectInteger(QStringLiteral("select 7 from dual"), 0);
+    });
+    bool queuedRan = false, queuedAborted = false;
+    user->Answer([&](const TQivMessageRequest& ARequest) {
+        // What the question's window does while it stands: it runs events.
+        questionStands = true;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                queuedRan = true;
+                try {
+                    services->SelectInteger(QStringLiteral("select 8 from dual"), 0);
+                } catch (const EAbort&) {
+                    queuedAborted = true;
+                }
+            },
+            Qt::QueuedConnection);
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 400)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        questionStands = false;
+        return TQivMessageAnswer{int(ARequest.Buttons.indexOf(QivLongStatementWaitButton)), false};
+    });
+    user->AcceptEverything();
+    services->ExecSQL(QStringLiteral("select pg_sleep(1) from dual"), false);
+    ASSERT_GE(user->Messages().size(), 1);
+    EXPECT_TRUE(queuedRan);
+    EXPECT_TRUE(queuedAborted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timerValue != 0; }, 10000));
+    EXPECT_EQ(timerValue, 7);
+    EXPECT_FALSE(timerRanInQuestion);
 }
 
 TEST_F(DBServicesTest, CloneHasSameLogonAndSchemaButOwnTransaction)

@@ -242,8 +242,14 @@ TEST(ExplorerActions, HandlersStandardEditActionsAndTheirSecondInstance)
     EXPECT_EQ(QivFindActionHandler(edit), handler.get());
     EXPECT_FALSE(copy.HandlesTarget(edit));
     copy.setEnabled(true);
+    // An update runs the update code and nothing else: work queued before it waits for the
+    // event loop.
+    bool queuedRan = false;
+    QMetaObject::invokeMethod(&window, [&] { queuedRan = true; }, Qt::QueuedConnection);
     copy.UpdateTarget(edit);
     EXPECT_FALSE(copy.isEnabled());
+    EXPECT_FALSE(queuedRan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queuedRan; }));
     int executed = 0;
     handler->OnExecute = [&](QAction*, QObject*) { ++executed; };
     EXPECT_TRUE(copy.HandlesTarget(edit));

@@ -260,19 +260,18 @@ TEST_F(SearchFormTest, ASearchThatDoesNotStartLeavesTheFormUsable)
     ASSERT_EQ(messages().size(), 1);
     atRest();
 
-    // The search cannot start: another search took the session while the window caught up.
+    // The search cannot start: another search holds the session.
     SetValue(form, QStringLiteral("FOTOARK_ID"), QString());
     TOracleDataSet other;
     other.SetSession(form->OracleDataSet1->Session());
     other.ReadOnly = true;
     bool otherDone = false;
-    QTimer::singleShot(0, form, [&] {
-        QivStartDataSetThread(&other, QStringLiteral("select 1 from dual, (select pg_sleep(0.3)) p"),
-                              [&](TQIVDataSetThread*) { otherDone = true; });
-    });
+    QivStartDataSetThread(&other, QStringLiteral("select 1 from dual, (select pg_sleep(0.3)) p"),
+                          [&](TQIVDataSetThread*) { otherDone = true; });
     form->acExecuteSearch->trigger();
     ASSERT_EQ(messages().size(), 2);
-    EXPECT_EQ(messages().last(), QStringLiteral("Kan ikkje starte søk før det forrige er avslutta eller avbrutt"));
+    EXPECT_EQ(messages().last(),
+              QStringLiteral("Du må vente til forrige søk har gjort seg ferdig før du kan starte et nytt søk."));
     ASSERT_TRUE(WaitUntil([&] { return otherDone && !form->Searching(); }));
     atRest();
     Search(form);

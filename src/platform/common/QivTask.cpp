@@ -174,8 +174,10 @@ public:
         QMetaObject::invokeMethod(
             app,
             [this, self = Self(), f = std::move(f), ADelayMsecs]() mutable {
-                if (fHasReceiver && !fReceiver)
+                if (fHasReceiver && !fReceiver) {
+                    fCallbacks = {};
                     return;
+                }
                 if (ADelayMsecs <= 0) {
                     f();
                     return;
@@ -183,6 +185,8 @@ public:
                 QTimer::singleShot(ADelayMsecs, QCoreApplication::instance(), [this, self, f = std::move(f)] {
                     if (!fHasReceiver || fReceiver)
                         f();
+                    else
+                        fCallbacks = {};
                 });
             },
             Qt::QueuedConnection);
@@ -267,8 +271,10 @@ public:
         // The outcome after the last progress, on the GUI thread.
         Post([this, outcome] {
             DeliverProgress();
-            if (fCallbacks.OnFinished)
-                fCallbacks.OnFinished(outcome);
+            const TQivTaskCallbacks callbacks = std::move(fCallbacks);
+            fCallbacks = {};
+            if (callbacks.OnFinished)
+                callbacks.OnFinished(outcome);
         });
         // A job leaves the list of running jobs whether its receiver lives or not.
         if (!fCaption.isEmpty())
@@ -340,7 +346,9 @@ private:
     std::weak_ptr<TQivTaskState> fSelf;
     QPointer<QObject> fReceiver;
     const bool fHasReceiver;
-    const TQivTaskCallbacks fCallbacks;
+    // Let go once the outcome is delivered, or once the receiver is gone: what they hold (often a
+    // handle of this very task) must not keep the task alive.
+    TQivTaskCallbacks fCallbacks;
     const QString fCaption;
 
     std::atomic<bool> fCanceled{false};

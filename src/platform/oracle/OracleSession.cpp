@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QRegularExpression>
 #include <QThread>
 #include <QVarLengthArray>
@@ -207,6 +206,39 @@ QMutex gNewSessionLogLock;
 std::shared_ptr<TOracleStatementLog> gNewSessionLog;
 QMutex gQuestionLock;
 TOracleSession::TLongStatementQuestion gLongStatementQuestion;
+// The session whose statement holds the GUI thread, and a question put to its wait from another
+// thread.
+QMutex gGuiWaitLock;
+const TOracleSession* gGuiWaiting = nullptr;
+std::function<void()> gGuiWaitQuestion;
+
+// Marks the session whose statement holds the GUI thread for the length of its call.
+class TGuiWaitScope {
+public:
+    explicit TGuiWaitScope(const TOracleSession* ASession) : fActive(onGuiThread())
+    {
+        if (!fActive)
+            return;
+        QMutexLocker lock(&gGuiWaitLock);
+        fPrevious = gGuiWaiting;
+        gGuiWaiting = ASession;
+        gGuiWaitQuestion = nullptr;
+    }
+    ~TGuiWaitScope()
+    {
+        if (!fActive)
+            return;
+        QMutexLocker lock(&gGuiWaitLock);
+        gGuiWaiting = fPrevious;
+        gGuiWaitQuestion = nullptr;
+    }
+    TGuiWaitScope(const TGuiWaitScope&) = delete;
+    TGuiWaitScope& operator=(const TGuiWaitScope&) = delete;
+
+private:
+    bool fActive;
+    const TOracleSession* fPrevious = nullptr;
+};
 
 } // namespace
 
@@ -220,6 +252,15 @@ void TOracleSession::SetLongStatementQuestion(TLongStatementQuestion question)
 {
     QMutexLocker lock(&gQuestionLock);
     gLongStatementQuestion = std::move(question);
+}
+
+bool TOracleSession::AskWhileWaiting(const TOracleSession* session, std::function<void()> question)
+{
+    QMutexLocker lock(&gGuiWaitLock);
+    if (!session || gGuiWaiting != session)
+        return false;
+    gGuiWaitQuestion = std::move(question);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -509,18 +550,12 @@ bool TOracleSession::CloseBreakWindow()
     std::shared_ptr<TCanceller> canceller = fCanceller;
     if (!canceller)
         return true;
-    const bool gui = onGuiThread();
     std::unique_lock<std::mutex> g(canceller->m);
     canceller->windowOpen = false;
     while (canceller->inFlight) {
         if (MustAbandon())
             return false;
-        canceller->done.wait_for(g, std::chrono::milliseconds(gui ? 10 : 50));
-        if (gui && canceller->inFlight) {
-            g.unlock();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-            g.lock();
-        }
+        canceller->done.wait_for(g, std::chrono::milliseconds(50));
     }
     return true;
 }
@@ -578,15 +613,18 @@ EOracleError TOracleSession::ErrorFrom(const TPgResult& r)
 
 void TOracleSession::WaitReadable()
 {
-    // On the GUI thread: keep timers and posted events (not user input) running while we wait.
-    // On any thread: a pending break is sent again now and then until the call ends.
+    // Blocks, on the GUI thread as on any other: no handler of the program runs in the middle of
+    // a statement. A pending break is sent again now and then until the call ends. On the GUI
+    // thread the wait puts the questions about the statement itself: one past its time limit asks
+    // the user whether to wait on or stop it, and one another thread put to it (AskWhileWaiting)
+    // is asked.
     const bool gui = onGuiThread();
     int sock = PQsocket(fConn);
     pollfd p{sock, POLLIN, 0};
     QElapsedTimer sinceCancel;
     sinceCancel.start();
     for (;;) {
-        int n = ::poll(&p, 1, gui ? 10 : 50);
+        int n = ::poll(&p, 1, 50);
         if (n != 0)
             return;
         if (MustAbandon()) {
@@ -597,20 +635,37 @@ void TOracleSession::WaitReadable()
             SendCancel();
             sinceCancel.restart();
         }
-        if (gui) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-            if (fNextQuestionAt != 0 && monotonicMs() >= fNextQuestionAt && fConn)
-                AskAboutLongStatement();
-        }
+        if (gui && fConn)
+            AskWaitingQuestion();
+        if (fNextQuestionAt != 0 && monotonicMs() >= fNextQuestionAt && fConn)
+            AskAboutLongStatement();
         if (!fConn)
             return;
     }
 }
 
+void TOracleSession::AskWaitingQuestion()
+{
+    std::function<void()> question;
+    {
+        QMutexLocker lock(&gGuiWaitLock);
+        if (gGuiWaiting != this || !gGuiWaitQuestion)
+            return;
+        question = std::move(gGuiWaitQuestion);
+        gGuiWaitQuestion = nullptr;
+    }
+    try {
+        question();
+    } catch (...) {
+        // what the question could not show leaves the statement waiting
+    }
+}
+
 void TOracleSession::AskAboutLongStatement()
 {
-    // Not asked again while the question stands (its window runs events meanwhile), nor once a
-    // break is on its way.
+    // Not asked again while the question stands, nor once a break is on its way. The question's
+    // window runs events meanwhile: a handler that reaches this session then finds it busy on its
+    // own thread and ends silently (see RunPipeline).
     fNextQuestionAt = 0;
     if (fBreakPending.load())
         return;
@@ -651,14 +706,25 @@ TPgResult TOracleSession::NextResult()
 TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& steps, int* failedStep)
 {
     EnsureConnected();
-    if (fExecuting.load())
+    if (fExecuting.load()) {
+        // Busy on this very thread: the call comes from a handler that runs while the question
+        // about a long statement stands (its window runs events; nothing else does in the middle
+        // of a statement). The statement under it cannot go on until the question is answered,
+        // so this call cannot wait for it: it ends silently, as when the user cancels, having
+        // touched nothing. The transaction of the running statement is left as it was, and
+        // nothing is shown for it. Another thread's call is a fault of the caller.
+        if (fExecutingThread.load() == QThread::currentThreadId())
+            throw EAbort();
         throw EOracleError(OraCode::CallInProgress, QStringLiteral("call in progress. Current operation cancelled"));
+    }
     // A break or a giving up that came as the last call ended is not this call's.
     fBreakPending = false;
     fBreakSince = 0;
     fAbandonAsked = false;
     fAbandoned = false;
     ExecutingGuard guard(fExecuting, fBreakPending, fBreakSince, fAbandonAsked);
+    fExecutingThread = QThread::currentThreadId();
+    TGuiWaitScope guiWait(this);
     *failedStep = -1;
     fCallStarted = monotonicMs();
     fNextQuestionAt = 0;

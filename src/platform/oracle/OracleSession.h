@@ -4,10 +4,10 @@
 //
 // Transactions behave as Oracle's: one starts implicitly with the first statement that may write,
 // InTransaction is true only once something was written, and a failing statement undoes only
-// itself. Statements on the GUI thread wait in a local event loop that excludes user input, so
-// timers and the session monitor stay alive; on other threads they simply block. A statement on
-// the GUI thread that runs longer than the session's time limit asks the user (through the
-// question the program installs) whether to wait on or stop it. A running
+// itself. Statements block the thread that runs them, the GUI thread too: no handler of the
+// program runs in the middle of a statement (work that must keep a window painted or stoppable
+// runs on a task). A statement on the GUI thread that runs longer than the session's time limit
+// asks the user (through the question the program installs) whether to wait on or stop it. A running
 // statement can be broken from any thread without that thread waiting for the server; a statement
 // whose server does not answer the break is given up with its connection.
 //
@@ -155,8 +155,16 @@ public:
     // time limit (the program installs one that asks through its interaction service): answers
     // true to stop the statement (it then fails with ORA-01013, as a break does). It is asked on
     // the GUI thread, while the statement goes on in the server. None installed: no question.
+    // A call that reaches the session from a handler running while the question stands (the
+    // statement under it is still running) ends with the silent EAbort, never ORA-24909.
     using TLongStatementQuestion = std::function<bool(TOracleSession* session, int waitedMs)>;
     static void SetLongStatementQuestion(TLongStatementQuestion question);
+    // Has `question` put to the user from inside the wait of the statement that `session` runs on
+    // the GUI thread, as the question about a long statement is: what another thread learns about
+    // that statement (a lock blocks it) reaches the user while it waits. From any thread; the
+    // session is only compared, never used. False (nothing is put) when no statement of that
+    // session holds the GUI thread; a question put is dropped if the statement ends first.
+    static bool AskWhileWaiting(const TOracleSession* session, std::function<void()> question);
 
     // Changes the password of the logged-on user at once, on a connection of its own (the open
     // transaction neither holds nor undoes it), and logs on with it from now on. The password is
@@ -260,6 +268,8 @@ private:
     void WaitReadable();
     // On the GUI thread, once the call has run past the time limit: asks whether to stop it.
     void AskAboutLongStatement();
+    // On the GUI thread: asks the question another thread put to this statement's wait.
+    void AskWaitingQuestion();
     // Sends the cancel request from a thread of its own; never waits for it.
     void SendCancel();
     // A break reaches the server only while the main statement of a call runs, never while the
@@ -315,6 +325,7 @@ private:
     QMutex fCancellerLock; // guards the pointer only
     QRecursiveMutex fLock;
     std::atomic<bool> fExecuting{false};
+    std::atomic<Qt::HANDLE> fExecutingThread{nullptr}; // the thread of the running call
     // A break asked for while the current call runs; the cancel is sent again until the call ends,
     // since the server ignores one that reaches it before it has read the statement.
     std::atomic<bool> fBreakPending{false};

@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
@@ -793,29 +795,64 @@ TEST_F(LayerTest, BreaksNeverUndoMoreThanTheStatementTheyEnd)
               expected.join(QLatin1Char(',')).toStdString());
 }
 
-TEST_F(LayerTest, GuiThreadKeepsRunningWhileAStatementWaits)
+// A statement on the GUI thread blocks it: a timer due in the middle of it fires after it, and its
+// own statement on the same session then runs as any other.
+TEST_F(LayerTest, AHandlerDueDuringAGuiThreadStatementRunsAfterIt)
 {
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(20);
-    exec(QStringLiteral("select pg_sleep(1.5) from dual"));
-    EXPECT_GE(ticks, 5) << "timers fire while the GUI thread waits for the server";
-
-    // A statement started from inside that wait is refused, not interleaved.
-    int nestedCode = 0;
-    QTimer::singleShot(50, [&] {
-        nestedCode = errorCodeOf(QStringLiteral("select 1 from dual"));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firstEnded = -1, timerRan = -1;
+    int timerCode = -1;
+    QTimer::singleShot(100, [&] {
+        timerRan = clock.elapsed();
+        timerCode = errorCodeOf(QStringLiteral("select 1 from dual"));
     });
-    exec(QStringLiteral("select pg_sleep(2) from dual"));
-    EXPECT_EQ(nestedCode, 24909);
+    exec(QStringLiteral("select pg_sleep(1) from dual"));
+    firstEnded = clock.elapsed();
+    EXPECT_EQ(timerRan, -1) << "the timer's handler ran inside the statement";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timerCode != -1; }, 10000));
+    EXPECT_EQ(timerCode, 0) << "ORA-" << timerCode;
+    EXPECT_GE(timerRan, firstEnded);
+}
 
-    // What a dialog shown during the wait does: break the statement from the GUI thread itself.
-    QElapsedTimer t;
-    t.start();
-    QTimer::singleShot(200, [&] { session.BreakExecution(); });
-    EXPECT_EQ(errorCodeOf(QStringLiteral("select pg_sleep(20) from dual")), 1013);
-    EXPECT_LT(t.elapsed(), 10000);
+// The question about a long statement runs events while the statement goes on: a handler that
+// reaches the busy session then ends silently (EAbort) instead of failing with ORA-24909, and
+// neither the statement under it nor its transaction suffers.
+TEST_F(LayerTest, AStatementFromInsideTheLongStatementQuestionEndsSilently)
+{
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'En')"));
+    struct TNestedCall {
+        bool aborted = false;
+        int oracleCode = 0;
+    };
+    QVector<TNestedCall> calls;
+    TOracleSession::SetLongStatementQuestion([&](TOracleSession* busy, int) {
+        TNestedCall call;
+        try {
+            TOracleQuery q;
+            q.SetSession(busy);
+            q.SetSQL(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (2, 'To')"));
+            q.Execute();
+        } catch (const EAbort&) {
+            call.aborted = true;
+        } catch (const EOracleError& e) {
+            call.oracleCode = e.ErrorCode();
+        }
+        calls << call;
+        return false; // wait on
+    });
+    const auto forget = qScopeGuard([] { TOracleSession::SetLongStatementQuestion({}); });
+    session.SetStatementTimeLimit(200);
+    exec(QStringLiteral("select pg_sleep(1) from dual"));
+    ASSERT_FALSE(calls.isEmpty()) << "the question was not asked";
+    for (const TNestedCall& call : calls) {
+        EXPECT_TRUE(call.aborted);
+        EXPECT_EQ(call.oracleCode, 0);
+    }
+    EXPECT_TRUE(session.InTransaction());
+    session.Commit();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM kolvane.lag_forelder")),
+              QStringLiteral("1"));
 }
 
 TEST_F(LayerTest, LostConnectionIsAnErrorNotACrash)
