@@ -1130,7 +1130,15 @@ TEST_F(LayerTest, ATransactionLostWithItsConnectionIsReportedAtCommitUntilRolled
 // checked, never that nothing was saved; the transaction is over either way.
 TEST_F(LayerTest, ACommitWhoseConnectionGoesSilentlyHasAnUnknownOutcome)
 {
-    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (6, 'Seks')"));
+    // The server answers this commit only after a while, when the client has long stopped
+    // listening: what came before the reading side was shut would still be read.
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION kolvane.lag_sover() RETURNS trigger LANGUAGE plpgsql"
+        "  AS $$ BEGIN PERFORM pg_sleep(2); RETURN NULL; END $$;"
+        "DROP TRIGGER IF EXISTS lag_sover ON kolvane.lag_forelder;"
+        "CREATE CONSTRAINT TRIGGER lag_sover AFTER INSERT ON kolvane.lag_forelder DEFERRABLE INITIALLY DEFERRED"
+        "  FOR EACH ROW WHEN (NEW.navn = 'Sover') EXECUTE FUNCTION kolvane.lag_sover();"));
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (6, 'Sover')"));
     // The answer never reaches us; the commit itself does reach the server.
     ASSERT_EQ(::shutdown(PQsocket(session.Handle()), SHUT_RD), 0);
     try {
