@@ -1,6 +1,5 @@
 #include "basis/QIV_Interaction.h"
 
-#include <QEventLoop>
 #include <QHash>
 #include <QMutex>
 #include <QSettings>
@@ -321,11 +320,4 @@ void QivResetHiddenMessages(const QString& ARegistryKey)
     reg->endGroup();
     reg->remove(group);
     reg->sync();
-}
-
-void TQivWaitRequest::Finish()
-{
-    fFinished = true;
-    if (fLoop)
-        fLoop->quit();
 }

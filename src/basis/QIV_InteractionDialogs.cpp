@@ -372,6 +372,13 @@ void QivShowModalWindow(QWidget* AWindow)
         window->setWindowModality(modality);
 }
 
+void TQivWaitRequest::Finish()
+{
+    fFinished = true;
+    if (fLoop)
+        fLoop->quit();
+}
+
 bool TQivWaitRequest::ShowForm()
 {
     if (fFinished)
