@@ -277,7 +277,8 @@ QByteArray TQivPictureSource::ReadAddress(const TQivPictureRequest& ARequest, TQ
 QByteArray TQivPictureSource::ReadWeb(const QString& AURL, TQivTaskContext& AContext)
 {
     ++fWebRequests;
-    // All of it lives on this thread, in this call.
+    // All of it lives on this thread, in this call: the network access needs an event loop, and
+    // this one runs on the task's own thread, never on the GUI thread.
     QNetworkAccessManager http;
     QNetworkRequest request{QUrl(AURL)};
     request.setTransferTimeout(QivPictureTransferTimeoutMs);
