@@ -8,19 +8,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
+#include "support/TimeLimits.h"
 #include <gtest/gtest.h>
 
 namespace {
 
-template <class Pred>
-bool waitUntil(Pred pred, int msecs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < msecs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return pred();
-}
+using KolvaneTest::WaitUntil;
 
 TQivTask startJob(const QString& ACaption, double APercent)
 {
@@ -44,7 +37,7 @@ TEST(RunningJobs, TheStatusBarShowsTheJobsAndAStopFromTheListStopsThatJob)
 
     TQivTask report = startJob(QStringLiteral("Rapport"), 40);
     TQivTask pictures = startJob(QStringLiteral("Bilder"), 10);
-    ASSERT_TRUE(waitUntil([&] { return view->text() == QStringLiteral("2 jobber"); }));
+    ASSERT_TRUE(WaitUntil([&] { return view->text() == QStringLiteral("2 jobber"); }));
     EXPECT_FALSE(view->isHidden());
 
     view->click();
@@ -52,7 +45,7 @@ TEST(RunningJobs, TheStatusBarShowsTheJobsAndAStopFromTheListStopsThatJob)
     ASSERT_TRUE(list);
     const QList<QToolButton*> stops = list->findChildren<QToolButton*>(QStringLiteral("StopButton"));
     ASSERT_EQ(stops.size(), 2);
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         const auto bars = list->findChildren<QProgressBar*>(QStringLiteral("Progress"));
         return bars.size() == 2 && bars[0]->value() == 40 && bars[1]->value() == 10;
     }));
@@ -70,14 +63,14 @@ TEST(RunningJobs, TheStatusBarShowsTheJobsAndAStopFromTheListStopsThatJob)
     report.Wait();
     EXPECT_EQ(report.Outcome().State, TQivTaskOutcome::tsStopped);
     EXPECT_TRUE(pictures.Running());
-    ASSERT_TRUE(waitUntil([&] { return view->text() == QStringLiteral("1 jobb"); }));
+    ASSERT_TRUE(WaitUntil([&] { return view->text() == QStringLiteral("1 jobb"); }));
     ASSERT_TRUE(view->List());
     EXPECT_EQ(view->List()->findChildren<QToolButton*>(QStringLiteral("StopButton")).size(), 1);
 
     // The last job gone, the button and its list go.
     pictures.Cancel();
-    ASSERT_TRUE(waitUntil([&] { return view->isHidden(); }));
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] { return view->isHidden(); }));
+    ASSERT_TRUE(WaitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return view->List() == nullptr;
     }));

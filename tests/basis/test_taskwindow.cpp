@@ -7,19 +7,12 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QToolButton>
+#include "support/TimeLimits.h"
 #include <gtest/gtest.h>
 
 namespace {
 
-template <class Pred>
-bool waitUntil(Pred pred, int msecs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < msecs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return pred();
-}
+using KolvaneTest::WaitUntil;
 
 TEST(TaskWindow, ShowsWhatTheWorkReportsAndStopsItWhenTheUserConfirms)
 {
@@ -32,7 +25,7 @@ TEST(TaskWindow, ShowsWhatTheWorkReportsAndStopsItWhenTheUserConfirms)
         ctx.Pause(600000); // until stopped
     });
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Aktiv - Eksport"));
-    ASSERT_TRUE(waitUntil([&] { return w->Progress() == 25 && !w->LogLines().isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return w->Progress() == 25 && !w->LogLines().isEmpty(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("25% - Eksport"));
     EXPECT_EQ(w->StatusText(), QStringLiteral("Rad 1 av 4"));
     EXPECT_EQ(w->LogLines(), QStringList{QStringLiteral("Første rad skrevet")});
@@ -46,7 +39,7 @@ TEST(TaskWindow, ShowsWhatTheWorkReportsAndStopsItWhenTheUserConfirms)
     EXPECT_TRUE(w->Running());
     user->AnswerButton(QStringLiteral("&Stopp"));
     w->StopButtonClick();
-    ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Avbrutt - Eksport"));
     EXPECT_FALSE(w->findChild<QToolButton*>()->isEnabled());
     const QStringList texts = user->MessageTexts();
@@ -78,7 +71,7 @@ TEST(TaskWindow, TellsHowTheWorkEnded)
             user->AnswerButton(QivButton::OK);
         QPointer<TQivTaskWindow> w = new TQivTaskWindow(QStringLiteral("Jobb"));
         w->Start(c.work);
-        ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }));
         EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.caption));
         if (c.error) {
             ASSERT_EQ(user->Messages().size(), 1);
@@ -102,7 +95,7 @@ TEST(TaskWindow, FreedWhileTheWorkRunsStopsItQuietly)
         ctx.Pause(600000);
         throw Exception(QStringLiteral("ikke vist"));
     });
-    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
     TQivTask task = w->Task();
     delete w;
     EXPECT_FALSE(task.Running());

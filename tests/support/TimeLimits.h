@@ -7,6 +7,9 @@
 // What a piece of computing may cost is measured in the processor time of the thread that does
 // it (CpuStopwatch), not on the clock: other processes on a loaded machine take the clock's time,
 // not the thread's.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QString>
 #include <QtGlobal>
 #include <ctime>
@@ -35,5 +38,18 @@ private:
     }
     qint64 fStart;
 };
+
+// Waits for a state (never for a time): runs the events until APred holds or the limit, stretched
+// by the time factor, has passed; answers whether it holds.
+template <class Pred>
+bool WaitUntil(Pred APred, int AMsecs = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    const qint64 limit = qint64(AMsecs * TimeFactor());
+    while (!APred() && t.elapsed() < limit)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return APred();
+}
 
 } // namespace KolvaneTest

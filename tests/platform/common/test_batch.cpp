@@ -4,20 +4,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include "support/TimeLimits.h"
 #include <gtest/gtest.h>
 #include <atomic>
 
 namespace {
 
-template <class Pred>
-bool waitUntil(Pred pred, int msecs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < msecs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return pred();
-}
+using KolvaneTest::WaitUntil;
 
 using S = TQivBatchOutcome::TState;
 
@@ -92,11 +85,11 @@ TEST(Batch, EachItemHasItsOutcomeAndAStopLeavesTheRestNotReached)
                  },
              .OnFinished = nullptr});
         if (c.stopped && !c.stopAtFailure) {
-            ASSERT_TRUE(waitUntil([&] { return waiting.load() == 1 || !task.Running(); }));
+            ASSERT_TRUE(WaitUntil([&] { return waiting.load() == 1 || !task.Running(); }));
             task.Cancel();
         }
         task.Wait();
-        ASSERT_TRUE(waitUntil([&] { return percent >= 0 || c.items.isEmpty(); }));
+        ASSERT_TRUE(WaitUntil([&] { return percent >= 0 || c.items.isEmpty(); }));
         QCoreApplication::processEvents();
         ASSERT_EQ(result.Items.size(), c.outcomes.size());
         for (qsizetype i = 0; i < c.outcomes.size(); ++i) {
@@ -117,7 +110,7 @@ TEST(Batch, ProgressGoesPerItemAndWithinALongItem)
                     [&](TQivBatchItem& i) { doItem(i, waiting); });
     });
     // Half of the second of four items.
-    ASSERT_TRUE(waitUntil([&] { return waiting.load() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return waiting.load() == 1; }));
     EXPECT_EQ(task.LatestProgress().Percent, 37.5);
     EXPECT_EQ(task.LatestProgress().Status, QStringLiteral("2 av 4: l2 - halvveis"));
     task.Cancel();

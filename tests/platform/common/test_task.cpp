@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include "support/TimeLimits.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <sys/socket.h>
@@ -14,15 +15,7 @@
 
 namespace {
 
-template <class Pred>
-bool waitUntil(Pred pred, int msecs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < msecs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return pred();
-}
+using KolvaneTest::WaitUntil;
 
 bool onGui()
 {
@@ -73,7 +66,7 @@ TEST(Task, ProgressComesThrottledOnTheGuiThreadWithTheLatestValuesAndEveryLogLin
                  events << QStringLiteral("finished");
                  finished = true;
              }});
-    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
     EXPECT_TRUE(allOnGui);
     EXPECT_LT(deliveries, 200) << "2000 reports, delivered at most every 50 ms";
     EXPECT_EQ(percent, 100.0);
@@ -111,7 +104,7 @@ TEST(Task, AStopReachesWorkThatWaitsAtOnce)
         auto late = ctx.OnCancel([&] { lateCallback = true; });
         ctx.ThrowIfCanceled();
     });
-    ASSERT_TRUE(waitUntil([&] { return waiting.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return waiting.load(); }));
     EXPECT_TRUE(task.Running());
     QElapsedTimer t;
     t.start();
@@ -137,7 +130,7 @@ TEST(Task, WaitReadableSeesDataAndTimesOut)
         stage = 1;
         results << ctx.WaitReadable(pair.fds[0]);
     });
-    ASSERT_TRUE(waitUntil([&] { return stage.load() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return stage.load() == 1; }));
     ASSERT_EQ(::write(pair.fds[1], "x", 1), 1);
     task.Wait();
     EXPECT_EQ(results, (QList<TQivTaskContext::TWaitResult>{TQivTaskContext::wrTimedOut, TQivTaskContext::wrReadable}));
@@ -173,7 +166,7 @@ TEST(Task, EveryEndHasItsOutcome)
         TQivTask task = TQivTask::Start(nullptr, c.work, {.OnProgress = nullptr, .OnFinished = [&](const TQivTaskOutcome& o) { heard = o; }});
         if (c.stop)
             task.Cancel();
-        ASSERT_TRUE(waitUntil([&] { return heard.has_value(); }));
+        ASSERT_TRUE(WaitUntil([&] { return heard.has_value(); }));
         EXPECT_EQ(heard->State, c.state);
         EXPECT_EQ(heard->Error, c.error);
         EXPECT_EQ(heard->StopRequested, c.stop);
