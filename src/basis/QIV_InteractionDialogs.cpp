@@ -383,6 +383,9 @@ bool TQivWaitRequest::ShowForm()
 {
     if (fFinished)
         return true;
+    // The interaction service's wait for work on the task runner: the work itself runs on its
+    // task; this loop only keeps the windows painted and delivers what the task sends the GUI
+    // thread (its progress, its questions, its end) until Finish.
     QEventLoop loop;
     fLoop = &loop;
     loop.exec(UserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
