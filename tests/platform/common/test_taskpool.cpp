@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include "support/TimeLimits.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <sys/socket.h>
@@ -15,15 +16,7 @@
 
 namespace {
 
-template <class Pred>
-bool waitUntil(Pred pred, int msecs = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < msecs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return pred();
-}
+using KolvaneTest::WaitUntil;
 
 // Counts the tasks that run at once, and the most there ever were.
 struct TConcurrency {
@@ -88,7 +81,7 @@ TEST(TaskPool, WaitingWorkRunsWhileEveryPlaceIsTakenAndComputingWorkQueues)
             gate.Hold(ctx);
             busy.Leave();
         });
-    ASSERT_TRUE(waitUntil([&] { return busy.now.load() == places; }));
+    ASSERT_TRUE(WaitUntil([&] { return busy.now.load() == places; }));
 
     std::atomic<bool> queuedRan{false}, listenerRan{false};
     TQivTask queued = TQivTask::Start(nullptr, [&](TQivTaskContext&) { queuedRan = true; });
@@ -117,7 +110,7 @@ TEST(TaskPool, AComputingTaskThatWaitsGivesItsPlaceUp)
         outer << TQivTask::Start(nullptr, [&](TQivTaskContext&) {
             TQivTask::Start(nullptr, [&](TQivTaskContext&) { ++inner; }).Wait();
         });
-    ASSERT_TRUE(waitUntil([&] { return std::none_of(outer.cbegin(), outer.cend(), [](const TQivTask& t) { return t.Running(); }); }));
+    ASSERT_TRUE(WaitUntil([&] { return std::none_of(outer.cbegin(), outer.cend(), [](const TQivTask& t) { return t.Running(); }); }));
     EXPECT_EQ(inner.load(), places);
 
     // The same for tasks that wait on a socket, and for a blocking call in TQivTaskWaiting.
@@ -161,14 +154,14 @@ TEST(TaskPool, ATaskWithACaptionIsARunningJobUntilItEnds)
     ASSERT_EQ(QivRunningJobs()->Jobs().size(), 1);
     EXPECT_EQ(QivRunningJobs()->Jobs().first(), job);
     EXPECT_EQ(job.Caption(), QStringLiteral("Rapport"));
-    ASSERT_TRUE(waitUntil([&] { return job.LatestProgress().Percent == 40; }));
+    ASSERT_TRUE(WaitUntil([&] { return job.LatestProgress().Percent == 40; }));
     EXPECT_EQ(job.LatestProgress().Status, QStringLiteral("Halvveis"));
     // A task without a caption is no job.
     TQivTask plain = TQivTask::Start(nullptr, [](TQivTaskContext&) {});
     EXPECT_EQ(QivRunningJobs()->Jobs().size(), 1);
 
     job.Cancel();
-    ASSERT_TRUE(waitUntil([&] { return QivRunningJobs()->Jobs().isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return QivRunningJobs()->Jobs().isEmpty(); }));
     EXPECT_EQ(job.Outcome().State, TQivTaskOutcome::tsStopped);
     EXPECT_EQ(changes, 2);
     plain.Wait();
