@@ -212,6 +212,7 @@ DECLARE
   v_rot text;
   felt record;
   v_type text;
+  v_verdi text;
 BEGIN
   IF t.sekvens IS NULL THEN
     PERFORM qiv_support.raise_application_error(-20607, 'Tabellen ' || t.navn || ' har ingen sekvens for nye kort.');
@@ -234,25 +235,39 @@ BEGIN
         JOIN qiv_metadata.skjema__felt f ON f.felt_id::text = x.felt_id AND f.tabell_id = t.tabell_id
        WHERE x.verdi IS NOT NULL AND lower(f.navn) <> lower(t.primaer_nokkel_felt)
     LOOP
-      v_type := pg_catalog.format_type((SELECT atttypid FROM pg_catalog.pg_attribute
-                                         WHERE attrelid = lower(t.navn)::regclass AND attname = lower(felt.navn)), NULL);
+      SELECT pg_catalog.format_type(a.atttypid, NULL) INTO v_type FROM pg_catalog.pg_attribute a
+       WHERE a.attrelid = lower(t.navn)::regclass AND a.attname = lower(felt.navn) AND NOT a.attisdropped;
+      CONTINUE WHEN v_type IS NULL;
       v_kolonner := v_kolonner || lower(felt.navn);
-      -- a Norwegian date is read as one
       felt.verdi := media_server.xml_tekst(felt.verdi);
+      -- a Norwegian date is read as one
       IF v_type LIKE 'timestamp%' AND felt.verdi ~ '^\s*\d{1,2}\.\d{1,2}\.\d{4}\s*$' THEN
-        v_verdier := v_verdier || pg_catalog.format('to_timestamp(%L, ''DD.MM.YYYY'')', pg_catalog.btrim(felt.verdi));
+        v_verdi := pg_catalog.format('to_timestamp(%L, ''DD.MM.YYYY'')', pg_catalog.btrim(felt.verdi));
       ELSE
-        v_verdier := v_verdier || pg_catalog.format('%L::%s', felt.verdi, v_type);
+        v_verdi := pg_catalog.format('%L::%s', felt.verdi, v_type);
       END IF;
+      BEGIN
+        EXECUTE 'SELECT ' || v_verdi;
+      EXCEPTION WHEN data_exception THEN
+        PERFORM qiv_support.raise_application_error(-20619, 'Startverdien "' || felt.verdi || '" passer ikke i feltet '
+                                                    || felt.navn || ' (' || v_type || ').');
+      END;
+      v_verdier := v_verdier || v_verdi;
     END LOOP;
   END IF;
   IF v_orig_filename IS NOT NULL AND media_server.har_kolonne(t.navn, 'filnavn') AND NOT 'filnavn' = ANY (v_kolonner) THEN
     v_kolonner := v_kolonner || 'filnavn'::text;
     v_verdier := v_verdier || pg_catalog.quote_literal(media_server.bart_filnavn(v_orig_filename));
   END IF;
-  EXECUTE pg_catalog.format('INSERT INTO %s (%s) VALUES (%s)', lower(t.navn)::regclass,
-                            (SELECT string_agg(pg_catalog.quote_ident(k), ', ') FROM unnest(v_kolonner) k),
-                            array_to_string(v_verdier, ', '));
+  BEGIN
+    EXECUTE pg_catalog.format('INSERT INTO %s (%s) VALUES (%s)', lower(t.navn)::regclass,
+                              (SELECT string_agg(pg_catalog.quote_ident(k), ', ') FROM unnest(v_kolonner) k),
+                              array_to_string(v_verdier, ', '));
+  EXCEPTION WHEN integrity_constraint_violation OR data_exception THEN
+    -- a value too long for its field, a missing obligatory one, a reference to nothing
+    PERFORM qiv_support.raise_application_error(-20619, 'Nytt kort i ' || t.navn || ' kunne ikke lagres med disse startverdiene: '
+                                                || SQLERRM);
+  END;
   RETURN v_id;
 END $$;
 

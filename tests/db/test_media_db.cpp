@@ -314,6 +314,75 @@ TEST(MediaServerDb, ReadOnlyTwinRefusesWrites)
               QStringLiteral("0"));
 }
 
+// What the client sends the package (the IMAGE process string, the initial values of a new card)
+// is read as written, escaped characters included, and bad input is refused with a Norwegian
+// message of the package's own, never half stored.
+TEST(MediaServerDb, ProcessStringsAndInitialValuesAreReadSafely)
+{
+    UserConn c("KOLVANE");
+    c.Value(QStringLiteral("BEGIN"));
+    const QByteArray path = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+    c.Value(QStringLiteral("CALL media_server.write_to_file($1::bytea, $2)"), {QByteArray("\xff\xd8\xff\xe0", 4), path});
+    const QString load = QStringLiteral("CALL media_server.load_image_til_mediakort($1, 101, 61, NULL, $2, 'a.jpg', NULL, NULL)");
+    const struct {
+        const char* process;
+        const char* error;
+    } processStrings[] = {
+        {"<IMAGE", "ORA-20611: Prosess-strengen er ikke gyldig XML"},
+        {"<FOTO type=\"Digital_Foto\"/>", "ORA-20611: Prosess-strengen har ikke noe IMAGE-element."},
+        {"<IMAGE type=\"Analog\"/>", "ORA-20612: Ukjent type i prosess-strengen: \"Analog\""},
+        {"<IMAGE type=\"Digital_Foto\" dato=\"31.02.2003\"/>", "ORA-20613: Ugyldig dato i prosess-strengen: \"31.02.2003\""},
+        {"<IMAGE type=\"Digital_Foto\" person_id=\"1; drop table x\"/>", "ORA-20614: Ukjent person"},
+        {"<IMAGE type=\"Digital_Foto\" person_id=\"999999\"/>", "ORA-20614: Ukjent person"},
+        {"<IMAGE type=\"Digital_Foto\" person_id=\"1001\" rolle_id=\"77\"/>", "ORA-20614: Ukjent personrolle"},
+    };
+    for (const auto& p : processStrings) {
+        SCOPED_TRACE(p.process);
+        const QString error = c.Error(load, {path, QByteArray(p.process)});
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(p.error))) << error.toStdString();
+    }
+    const QString files = Admin(QStringLiteral("SELECT count(*) FROM qiv_felles.media_fil"));
+
+    const QString tittel = Admin(QStringLiteral("SELECT felt_id FROM qiv_metadata.skjema__felt WHERE tabell_id = 101 AND navn = 'TITTEL'"));
+    const QString fotograf = Admin(QStringLiteral("SELECT felt_id FROM qiv_metadata.skjema__felt WHERE tabell_id = 101 AND navn = 'FOTOGRAF_ID'"));
+    const auto init = [&](const QString& field, const QString& value) {
+        return QStringLiteral("<SearchTreeLayout><DataModel><Node ID=\"1\" TableID=\"101\"></Node></DataModel><CustomSearchLayout>"
+                              "<Group><Field ID=\"%1\" NodeID=\"1\">%2</Field></Group></CustomSearchLayout></SearchTreeLayout>")
+            .arg(field, value).toUtf8();
+    };
+    const QString newCard = QStringLiteral("SELECT media_server.opprett_nytt_kort($1::text::numeric, $2, NULL)");
+    const struct {
+        const char* what;
+        QByteArray table, xml;
+        const char* error;
+    } initial[] = {
+        {"not XML", "101", "<SearchTreeLayout>", "ORA-20608: Startverdiene for nytt kort er ikke gyldig XML"},
+        {"a number that is none", "101", init(fotograf, QStringLiteral("abc")), "ORA-20619: Startverdien \"abc\" passer ikke i feltet FOTOGRAF_ID"},
+        {"a person that is not there", "101", init(fotograf, QStringLiteral("99999")), "ORA-20619: Nytt kort i FOTO_SOLGRAN.FOTOARK kunne ikke lagres"},
+        {"a title too long", "101", init(tittel, QString(401, QLatin1Char('x'))), "ORA-20619: Nytt kort i FOTO_SOLGRAN.FOTOARK kunne ikke lagres"},
+        {"a table that is not there", "999", QByteArray(), "ORA-20606: Ukjent tabell-id: 999"},
+    };
+    for (const auto& i : initial) {
+        SCOPED_TRACE(i.what);
+        const QString error = c.Error(newCard, {i.table, i.xml});
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(i.error))) << error.toStdString();
+    }
+
+    // Escaped characters come back as the user typed them.
+    c.Value(load, {path, QByteArray("<IMAGE type=\"Digital_Foto\" samling=\"Berg &amp; S\xc3\xb8nn &lt;1&gt;\" "
+                                    "person_id=\"1001\" rolle_id=\"1\" dato=\"1.2.2003\" default=\"1\"></IMAGE>")});
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT o.samlings_id || '|' || p.opptaksdato::date FROM qiv_felles.media_fil f "
+                                     "JOIN qiv_felles.media_objekt o USING (media_objekt_id) JOIN qiv_felles.opptak p USING (opptaks_id) "
+                                     "WHERE 'QIV_MEDIA/' || (f.bilde_bfile).filename = $1"),
+                      {path}),
+              QStringLiteral("Berg & Sønn <1>|2003-02-01").toUtf8());
+    const QByteArray card = c.Value(newCard, {"101", init(tittel, QStringLiteral("Berg &amp; Sønn &lt;"))});
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT tittel FROM foto_solgran.fotoark WHERE fotoark_id = $1::text::integer"), {card}),
+              QStringLiteral("Berg & Sønn <").toUtf8());
+    EXPECT_EQ(Admin(QStringLiteral("SELECT count(*) FROM qiv_felles.media_fil")), files) << "nothing of the refused calls stayed";
+    c.Value(QStringLiteral("ROLLBACK"));
+}
+
 // Nobody writes a stored file but the package: not the table, not the large object, not the
 // package's inner routines; a user without the media role may not even ask for a name, nor read.
 TEST(MediaServerDb, OnlyThePackageWritesStoredFiles)
