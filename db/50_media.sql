@@ -539,9 +539,8 @@ CREATE OR REPLACE PROCEDURE media_server.load_image_til_nytt_mediakort(v_tmp_loc
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   v_mediakort_id := media_server.opprett_nytt_kort(v_mediakort_tabell_id, v_init_mediakort, v_orig_filename);
-  v_mediafil_id := media_server.last_til_kort(v_tmp_location, v_mediakort_tabell_id, v_mediakort_id, v_relasjon_id,
-                                              v_prosess_string, v_orig_filename, false);
-  function_result := v_mediafil_id;
+  CALL media_server.load_image_til_mediakort(v_tmp_location, v_mediakort_tabell_id, v_mediakort_id, v_relasjon_id,
+                                           v_prosess_string, v_orig_filename, v_mediafil_id, function_result);
 END $$;
 
 CREATE OR REPLACE PROCEDURE media_server.load_dok_til_nytt_mediakort(v_tmp_location varchar, v_mediakort_tabell_id numeric,
@@ -550,9 +549,8 @@ CREATE OR REPLACE PROCEDURE media_server.load_dok_til_nytt_mediakort(v_tmp_locat
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   v_mediakort_id := media_server.opprett_nytt_kort(v_mediakort_tabell_id, v_init_mediakort, v_orig_filename);
-  v_mediafil_id := media_server.last_til_kort(v_tmp_location, v_mediakort_tabell_id, v_mediakort_id, v_relasjon_id,
-                                              v_prosess_string, v_orig_filename, true);
-  function_result := v_mediafil_id;
+  CALL media_server.load_dok_til_mediakort(v_tmp_location, v_mediakort_tabell_id, v_mediakort_id, v_relasjon_id,
+                                           v_prosess_string, v_orig_filename, v_mediafil_id, function_result);
 END $$;
 
 -- A new media card with the file, related to the collection object; the card's media group
