@@ -8,8 +8,13 @@
 #include "platform/oracle/OracleSession.h"
 #include "support/KolvaneTestDb.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImageReader>
+#include <QMap>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
@@ -381,6 +386,52 @@ TEST(MediaServerDb, ProcessStringsAndInitialValuesAreReadSafely)
               QStringLiteral("Berg & Sønn <").toUtf8());
     EXPECT_EQ(Admin(QStringLiteral("SELECT count(*) FROM qiv_felles.media_fil")), files) << "nothing of the refused calls stayed";
     c.Value(QStringLiteral("ROLLBACK"));
+}
+
+// The demo's media are files that viewers open: every picture of the photo cards decodes at the
+// size its media file states (the multi-page TIFF with all its pages), the raw files are TIFF-based
+// DNG files, and the letters of the document cards are whole PDF files.
+TEST(MediaServerDb, DemoMediaAreFilesViewersOpen)
+{
+    UserConn c("KOLVANE");
+    const QString files = QStringLiteral(
+        "SELECT string_agg(mediafil_id || ':' || filformat || ':' || coalesce(bredde, 0) || ':' || coalesce(hoyde, 0), ',' "
+        "ORDER BY mediafil_id) FROM qiv_felles.media_fil WHERE registrert_av = 'KOLVANE_ADMIN'");
+    const QStringList list = QString::fromUtf8(c.Value(files)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QMap<QString, int> kinds;
+    int pages = 0;
+    for (const QString& entry : list) {
+        const QStringList f = entry.split(QLatin1Char(':'));
+        SCOPED_TRACE(entry.toStdString());
+        ++kinds[f[1]];
+        const QByteArray bytes = c.Value(QStringLiteral("SELECT qiv_support.bfile_read(coalesce(bilde_bfile, annen_type, dokument)) "
+                                                        "FROM qiv_felles.media_fil WHERE mediafil_id = $1::text::integer"),
+                                         {f[0].toUtf8()}, true);
+        if (f[1] == QLatin1String("JPEG") || f[1] == QLatin1String("TIFF")) {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            QImageReader reader(&buffer, f[1].toLower().toUtf8());
+            pages = qMax(pages, reader.imageCount());
+            EXPECT_EQ(reader.size(), QSize(f[2].toInt(), f[3].toInt()));
+            EXPECT_FALSE(reader.read().isNull()) << reader.errorString().toStdString();
+        } else if (f[1] == QLatin1String("RAW")) {
+            EXPECT_TRUE(bytes.startsWith(QByteArray("II*\0", 4)));
+            EXPECT_TRUE(bytes.contains(QByteArray("Kolvane Demokamera")));
+        } else {
+            ASSERT_EQ(f[1], QStringLiteral("PDF"));
+            EXPECT_TRUE(bytes.startsWith("%PDF-1."));
+            EXPECT_TRUE(bytes.endsWith("%%EOF\n"));
+            const int startxref = bytes.lastIndexOf("startxref\n");
+            ASSERT_GT(startxref, 0);
+            const int xref = bytes.mid(startxref + 10).split('\n').first().toInt();
+            EXPECT_TRUE(bytes.mid(xref).startsWith("xref\n"));
+        }
+    }
+    EXPECT_GT(kinds.value(QStringLiteral("JPEG")), 0);
+    EXPECT_GT(kinds.value(QStringLiteral("TIFF")), 0);
+    EXPECT_GT(kinds.value(QStringLiteral("RAW")), 0);
+    EXPECT_GT(kinds.value(QStringLiteral("PDF")), 0);
+    EXPECT_EQ(pages, 3) << "the multi-page TIFF";
 }
 
 // Nobody writes a stored file but the package: not the table, not the large object, not the
