@@ -149,6 +149,8 @@ SVC
 # demo_media COUNT: the demo's media files of COUNT photo cards (scripts/demo_media.py), made once
 # and kept in var/; prints the manifest that db/51_media_demo.sql reads.
 demo_media() {
+  [ -f "$(pg_base)/demo-media/manifest-$1.tsv" ] \
+    || say "lager bildene og dokumentene til demodatabasen ($1 fotokort; første gang tar det litt tid)" >&2
   python3 "$ROOT/scripts/demo_media.py" "$(pg_base)/demo-media" "$1" || die "demomediene ble ikke laget"
 }
 
