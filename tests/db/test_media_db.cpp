@@ -436,6 +436,7 @@ TEST(MediaServerDb, DemoMediaAreFilesViewersOpen)
 
 // Nobody writes a stored file but the package: not the table, not the large object, not the
 // package's inner routines; a user without the media role may not even ask for a name, nor read.
+// The auto-upload settings, too, are each user's own, reached through the package alone.
 TEST(MediaServerDb, OnlyThePackageWritesStoredFiles)
 {
     UserConn c("KOLVANE");
@@ -460,6 +461,10 @@ TEST(MediaServerDb, OnlyThePackageWritesStoredFiles)
         {"reading it past the package", QStringLiteral("SELECT lo_get(%1)").arg(lo), "permission denied"},
         {"an inner routine", QStringLiteral("SELECT media_server.reservert_fil('%1')").arg(QString::fromUtf8(path)),
          "permission denied"},
+        {"the auto-upload settings past the package", QStringLiteral("SELECT * FROM qiv_metadata.mb__autoopplasting_oppsett"),
+         "permission denied"},
+        {"another user's auto-upload settings",
+         QStringLiteral("SELECT media_base.get_autoopplasting_oppsett('KOLVANE_ADMIN', 101, 'TQIVVFotoark1')"), "ORA-20617"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.what);
