@@ -12,7 +12,6 @@
 #include "meta/QIV_QuerySystem_Imp.h"
 #include "basis/QIV_ExplorerViewer.h"
 #include "platform/oracle/OracleDataSet.h"
-#include "platform/oracle/OracleSession.h"
 
 #include <QDropEvent>
 #include <QStatusBar>
@@ -465,8 +464,9 @@ TEST_F(SearchFormTest, CountOfDistinctObjectsFollowsTheSearchValues)
 }
 
 // All rows of a result are handed on as the result's query, which the taker reads through a
-// session of its own (a report on its task), leaving the form's rows and cursor as they are; once
-// rows were taken out of the result or put into it, the rows as shown are walked instead.
+// cursor of its own (a report on its task, on its own session), leaving the form's rows and
+// cursor as they are; once rows were taken out of the result or put into it, the rows as shown
+// are walked instead.
 TEST_F(SearchFormTest, AllRowsAreHandedOnAsTheResultsQuery)
 {
     TfrmObjektRedigering* form = Open(101);
@@ -487,13 +487,7 @@ TEST_F(SearchFormTest, AllRowsAreHandedOnAsTheResultsQuery)
     QivRef<IQivTableObjectIterator> all = provider->GetObjectIterator(true);
     auto query = Supports<IQivQueryTableObjectIterator>(all);
     ASSERT_TRUE(query);
-    TOracleSession own;
-    const auto logon = KolvaneTest::MainUser();
-    own.SetLogonUsername(logon.user);
-    own.SetLogonPassword(logon.password);
-    own.SetLogonDatabase(logon.database);
-    own.LogOn();
-    query->SetSession(&own);
+    // Read here through a cursor of its own beside the form's.
     QStringList ids;
     for (all->First(); !all->GetEOF(); all->Next())
         ids << all->GetID();
