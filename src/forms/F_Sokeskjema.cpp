@@ -1329,6 +1329,10 @@ QivRef<IQivTableObjectIterator> TQivObjectViewerBrowser::GetObjectIterator(bool 
     TfrmObjektRedigering* form = MustForm();
     if (!form->HasPrimaryKeyField() || form->Searching())
         throw Exception(QivSearchFirstText);
+    // All rows: the result's query, read again where the iterator is walked, as long as the rows
+    // are the query's own; rows put into the result or taken out of it here are walked as shown.
+    if (i_allRows && form->OracleDataSet1->RowsAsQueried())
+        return std::make_shared<TQivQueryTableObjectIterator>(form->OracleDataSet1, form->GetCurrentTable());
     if (i_allRows)
         return std::make_shared<TQivDatasetTableObjectIterator>(form->OracleDataSet1, form->GetCurrentTable());
     QivRef<IQivTableObjectIterator> iterator;

@@ -1496,6 +1496,76 @@ void TQivSimpleTableObjectIterator::Add(TQivMetaData_Table* i_table, const QStri
     fItems.append(qMakePair(i_id, i_table));
 }
 
+TQivQueryTableObjectIterator::TQivQueryTableObjectIterator(TOracleDataSet* i_dataset, TQivMetaData_Table* i_table)
+    : fRows(std::make_unique<TOracleDataSet>()), fSession(i_dataset ? i_dataset->Session() : nullptr), fTable(i_table)
+{
+    QIV_ASSERT(i_dataset != nullptr);
+    QIV_ASSERT(i_table != nullptr);
+    fKeyFieldName = i_table->PrimaryKeyFieldName();
+    QIV_ASSERT(i_dataset->FindField(fKeyFieldName) != nullptr);
+    fRows->AssignQuery(*i_dataset);
+    // Read once, front to back, in pieces, holding few rows at a time however many there are.
+    fRows->ReadOnly = true;
+    fRows->QueryAllRecords = false;
+    fRows->FetchBatch = 1000;
+    fRows->RowWindow = 1000;
+    if (i_dataset->AllFetched())
+        fCountHint = i_dataset->RecordCount();
+}
+
+TQivQueryTableObjectIterator::~TQivQueryTableObjectIterator()
+{
+    try {
+        Close();
+    } catch (const std::exception&) {
+        // the cursor went with its transaction
+    }
+}
+
+TQivMetaData_Table* TQivQueryTableObjectIterator::GetTable()
+{
+    QIV_ASSERT(!GetEOF());
+    return fTable;
+}
+
+QString TQivQueryTableObjectIterator::GetID()
+{
+    QIV_ASSERT(!GetEOF());
+    return fKeyField->AsString();
+}
+
+bool TQivQueryTableObjectIterator::First()
+{
+    if (fRows->Active()) {
+        fRows->First();
+    } else {
+        QIV_ASSERT(fSession != nullptr);
+        fRows->SetSession(fSession);
+        fRows->Open();
+        fKeyField = fRows->FindField(fKeyFieldName);
+        QIV_ASSERT(fKeyField != nullptr);
+    }
+    return !GetEOF();
+}
+
+bool TQivQueryTableObjectIterator::Next()
+{
+    if (!GetEOF())
+        fRows->Next();
+    return !GetEOF();
+}
+
+bool TQivQueryTableObjectIterator::GetEOF()
+{
+    return !fRows->Active() || fRows->Eof();
+}
+
+void TQivQueryTableObjectIterator::Close()
+{
+    fKeyField = nullptr;
+    fRows->Close();
+}
+
 TQivDatasetTableObjectIterator::TQivDatasetTableObjectIterator(TOracleDataSet* i_dataset, TQivMetaData_Table* i_table)
     : fDataset(i_dataset), fTable(i_table), fKeyField(nullptr)
 {

@@ -18,6 +18,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class IQIVDatabaseConnection;
 class IL1QueryDataset;
@@ -753,6 +754,19 @@ public:
     virtual void Add(TQivMetaData_Table* i_table, const QString& i_id) = 0;
 };
 
+// An iterator over the rows of a query that it reads itself, through a cursor of its own, where
+// it is walked, so that the thread that hands it on (to work on a task) copies no id. It reads
+// through the session given it before its first First(), one nothing else uses meanwhile.
+class IQivQueryTableObjectIterator : public virtual IInterface {
+public:
+    QIV_INTERFACE("{0646E96B-2552-4D02-986C-D75975F8CDF4}")
+    virtual void SetSession(TOracleSession* i_session) = 0;
+    // The number of rows when known beforehand, else -1.
+    virtual int RowCountHint() = 0;
+    // Lets the cursor go, on the thread that walked it; a First() opens it again.
+    virtual void Close() = 0;
+};
+
 class IQivTableObjectIteratorProvider : public virtual IInterface {
 public:
     QIV_INTERFACE("{EF0717C3-56BE-481E-A9F1-96D4CEE8B027}")
@@ -910,6 +924,35 @@ private:
     QList<QPair<QString, TQivMetaData_Table*>> fItems;
     int fIndex = 0;
     TQivMetaData_Table* fSingleType = nullptr;
+};
+
+// The objects of a dataset's rows, read again through a query iterator (above): made from the
+// dataset on its own thread, it takes the dataset's query and variables and the rows' count when
+// all are fetched, nothing of the rows. Unless given another session it reads through the
+// dataset's.
+class TQivQueryTableObjectIterator : public TInterfacedObject,
+                                     public IQivTableObjectIterator,
+                                     public IQivQueryTableObjectIterator {
+public:
+    TQivQueryTableObjectIterator(TOracleDataSet* i_dataset, TQivMetaData_Table* i_table);
+    ~TQivQueryTableObjectIterator() override;
+    TQivMetaData_Table* GetTable() override;
+    TQivMetaData_Table* GetSingleType() override { return fTable; }
+    QString GetID() override;
+    bool First() override;
+    bool Next() override;
+    bool GetEOF() override;
+    void SetSession(TOracleSession* i_session) override { fSession = i_session; }
+    int RowCountHint() override { return fCountHint; }
+    void Close() override;
+
+private:
+    std::unique_ptr<TOracleDataSet> fRows;
+    TOracleSession* fSession;
+    TQivMetaData_Table* fTable;
+    QString fKeyFieldName;
+    TOracleField* fKeyField = nullptr;
+    int fCountHint = -1;
 };
 
 class TQivDatasetTableObjectIterator : public TInterfacedObject, public IQivTableObjectIterator {

@@ -3,6 +3,7 @@
 // table over the marked rows or all rows.
 #include "meta/QIV_MetaData.h"
 #include "meta/QIV_Reports_Imp.h"
+#include "platform/common/QivTask.h"
 
 #include <QAction>
 
@@ -21,12 +22,23 @@ public:
     TQivReportAction(QObject* AOwner, const QivRef<IQivReport>& i_report, const QivRef<IQivReportFormat>& i_format,
                      bool i_includeAll, const QivRef<IQivDBServices>& i_dbServicesMaster,
                      const QivRef<IQivTableObjectIteratorProvider>& i_iteratorProvider);
-    // Runs the report and shows the outcome in the print preview.
-    void Execute();
+    // Starts a run of the report as a job of the user's ("Rapport: " and the title among the
+    // running jobs, with its progress and a stop): on a task, in a session of the run's own, the
+    // objects' ids are read into the list (those of an iterator that reads its query itself, the
+    // whole result's, where the task runs), the implementation runs and its text is transformed;
+    // nothing it did is kept. The print preview opens when it is done, a failure is shown then,
+    // and a stopped run shows nothing. A format other than XHTML, or a stylesheet the catalogue
+    // lacks, raises here, before anything runs.
+    TQivTask Execute();
     QivRef<IQivReportStylesheet> Stylesheet() const { return fStylesheet; }
     bool IncludeAll() const { return fIncludeAll; }
     // The HTML of the last run (what the preview showed).
     QString LastHTML() const { return fLastHTML; }
+
+Q_SIGNALS:
+    // A run has ended and its outcome has been shown: the preview closed, the failure told, or,
+    // when it was stopped, nothing.
+    void Ended();
 
 private:
     void MakeCaption();

@@ -175,23 +175,40 @@ TOracleSession* TQivReports::GetSession()
 
 // --- Transform --------------------------------------------------------------------------------
 
-QString QivTransformWithStylesheet(TLOBLocator* i_lob, const QString& i_stylesheetName)
+QivRef<IQivReportStylesheet> QivFindTransformStylesheet(const QString& i_stylesheetName)
 {
-    QIV_ASSERT(i_lob != nullptr);
     if (i_stylesheetName.compare(QStringLiteral("Identitet"), Qt::CaseInsensitive) == 0)
-        return i_lob->AsString();
-    TL1DebugSection section(QStringLiteral("QivTransformWithStylesheet: ") + i_stylesheetName);
+        return nullptr;
     QivRef<IQivReports> catalogue = QivCurrentReportCatalogue();
     QivRef<IQivReportStylesheet> stylesheet =
         catalogue && catalogue->GetStylesheets() ? catalogue->GetStylesheets()->FindStylesheet(i_stylesheetName) : nullptr;
     if (!stylesheet)
         throw Exception(QStringLiteral("Intern feil, fant ikke stylesheet for denne rapporten: ") + i_stylesheetName);
-    auto internal = std::dynamic_pointer_cast<IQivReports_Internal>(catalogue);
-    QIV_ASSERT(internal != nullptr && internal->GetReportPackage() != nullptr);
+    return stylesheet;
+}
+
+QString QivApplyStylesheet(TLOBLocator* i_lob, const QivRef<IQivReportStylesheet>& i_stylesheet, TQivRapport* i_package)
+{
+    QIV_ASSERT(i_lob != nullptr);
+    if (!i_stylesheet)
+        return i_lob->AsString();
+    QIV_ASSERT(i_package != nullptr && i_package->Session() != nullptr);
+    TL1DebugSection section(QStringLiteral("QivTransformWithStylesheet: ") + i_stylesheet->GetName());
     i_lob->Seek(0);
-    std::unique_ptr<TLOBLocator> result = TLOBLocator::CreateTemporary(internal->GetSession(), otCLOB);
-    internal->GetReportPackage()->ApplyStylesheet1(i_lob, stylesheet->GetURL(), result.get());
+    std::unique_ptr<TLOBLocator> result = TLOBLocator::CreateTemporary(i_package->Session(), otCLOB);
+    i_package->ApplyStylesheet1(i_lob, i_stylesheet->GetURL(), result.get());
     return result->AsString();
+}
+
+QString QivTransformWithStylesheet(TLOBLocator* i_lob, const QString& i_stylesheetName)
+{
+    QIV_ASSERT(i_lob != nullptr);
+    QivRef<IQivReportStylesheet> stylesheet = QivFindTransformStylesheet(i_stylesheetName);
+    if (!stylesheet)
+        return i_lob->AsString();
+    auto internal = std::dynamic_pointer_cast<IQivReports_Internal>(QivCurrentReportCatalogue());
+    QIV_ASSERT(internal != nullptr && internal->GetReportPackage() != nullptr);
+    return QivApplyStylesheet(i_lob, stylesheet, internal->GetReportPackage());
 }
 
 void QivRegisterReportsWithMetaData()

@@ -185,8 +185,15 @@ QivRef<IQivReports> QivCurrentReportCatalogue();
 // The text with the placeholder "[%name%]" (in any case) replaced by the value.
 QString QivReplaceReportPlaceholder(const QString& i_text, const QString& i_name, const QString& i_value);
 // The text of the LOB transformed in the database with the named stylesheet ("Identitet": as
-// it is).
+// it is), in the session of the catalogue's package.
 QString QivTransformWithStylesheet(TLOBLocator* i_lob, const QString& i_stylesheetName);
+// The stylesheet a transform by that name uses, from the current catalogue: null for
+// "Identitet" (any case), which transforms nothing; a name the catalogue lacks raises "Intern feil,
+// fant ikke stylesheet for denne rapporten: " and the name.
+QivRef<IQivReportStylesheet> QivFindTransformStylesheet(const QString& i_stylesheetName);
+// The text of the LOB transformed with the stylesheet (null: as it is) through the package, in
+// the package's session: on any thread, with a package of that thread's session.
+QString QivApplyStylesheet(TLOBLocator* i_lob, const QivRef<IQivReportStylesheet>& i_stylesheet, TQivRapport* i_package);
 // Makes the metadata model create its report catalogue, the tables their report lists, and
 // initialise the catalogue at the end of loading. Does nothing while a report extension is registered.
 void QivRegisterReportsWithMetaData();

@@ -463,6 +463,51 @@ TEST_F(SearchFormTest, CountOfDistinctObjectsFollowsTheSearchValues)
     EXPECT_TRUE(form->ResultIDsSQL().startsWith(QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM ")));
 }
 
+// All rows of a result are handed on as the result's query, which the taker reads through a
+// cursor of its own (a report on its task, on its own session), leaving the form's rows and
+// cursor as they are; once rows were taken out of the result or put into it, the rows as shown
+// are walked instead.
+TEST_F(SearchFormTest, AllRowsAreHandedOnAsTheResultsQuery)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    form->acClearSearchValues->trigger();
+    Search(form);
+    TOracleDataSet* ds = form->OracleDataSet1;
+    ASSERT_FALSE(ds->AllFetched());
+    const int fetched = ds->RecordCount();
+    const QString current = form->GetCurrentID();
+    const int key = ds->FieldByName(QStringLiteral("FOTOARK_ID"))->Index();
+    QStringList shown;
+    for (int row = 0; row < fetched; ++row)
+        shown << ds->FieldValue(row, key).toString();
+
+    auto provider = Supports<IQivTableObjectIteratorProvider>(form->Browser());
+    ASSERT_TRUE(provider);
+    QivRef<IQivTableObjectIterator> all = provider->GetObjectIterator(true);
+    auto query = Supports<IQivQueryTableObjectIterator>(all);
+    ASSERT_TRUE(query);
+    // Read here through a cursor of its own beside the form's.
+    QStringList ids;
+    for (all->First(); !all->GetEOF(); all->Next())
+        ids << all->GetID();
+    query->Close();
+    EXPECT_EQ(ids.size(), 3000);
+    EXPECT_EQ(ids.mid(0, fetched), shown) << "in the result's order";
+    EXPECT_EQ(ds->RecordCount(), fetched) << "the form's rows are as they were";
+    EXPECT_EQ(form->GetCurrentID(), current);
+
+    // A row taken out of the grid: the iterator walks the rows shown.
+    form->Grid1->View()->setCurrentIndex(form->Grid1->Model()->index(0, 0));
+    Supports<IQIVBrowserSupportingRemove>(form->Browser())->RemoveCurrentObject();
+    all = provider->GetObjectIterator(true);
+    EXPECT_FALSE(Supports<IQivQueryTableObjectIterator>(all));
+    int count = 0;
+    for (all->First(); !all->GetEOF(); all->Next())
+        ++count;
+    EXPECT_EQ(count, 2999);
+}
+
 TEST_F(SearchFormTest, InsertsThroughTheBrowser)
 {
     TfrmObjektRedigering* form = Open(101);

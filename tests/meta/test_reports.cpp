@@ -1,20 +1,27 @@
 // Reports of the demo museum: catalogue, "Rapporter" menu entries, runs in the database over
-// chosen photo cards, the stylesheet transform and the print preview and PDF.
+// chosen photo cards, the stylesheet transform and the print preview and PDF, and runs over a
+// large result as jobs that leave the GUI thread free and can be stopped.
 #include "basis/F_QIV_HTMLPrint.h"
 #include "basis/L1DOA.h"
+#include "basis/QIV_DOABasis.h"
 #include "meta/QIV_MetaData.h"
 #include "meta/QIV_MetaDataMenus.h"
 #include "meta/QIV_Reports_Imp.h"
+#include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleSession.h"
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
+#include "support/TimeLimits.h"
 
 #include <QAction>
 #include <QFile>
 #include <QMenu>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -43,6 +50,28 @@ private:
     TQivMetaData_Table* fTable;
     QStringList fMarked, fAll;
 };
+
+// A view whose result is a dataset with its first rows fetched: all rows come as the iterator
+// that reads the dataset's query itself.
+class TResultProvider : public TInterfacedObject, public IQivTableObjectIteratorProvider {
+public:
+    TResultProvider(TOracleDataSet* i_result, TQivMetaData_Table* i_table) : fResult(i_result), fTable(i_table) {}
+    QivRef<IQivTableObjectIterator> GetObjectIterator(bool) override
+    {
+        return std::make_shared<TQivQueryTableObjectIterator>(fResult, fTable);
+    }
+
+private:
+    TOracleDataSet* fResult;
+    TQivMetaData_Table* fTable;
+};
+
+// Whether a session of the database waits for a lock.
+bool SomeoneWaitsForALock()
+{
+    return KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                                   "AND datname = current_database()")) != QStringLiteral("0");
+}
 
 class ReportsTest : public ::testing::Test {
 protected:
@@ -98,6 +127,16 @@ protected:
     {
         for (int i = 0; i < saved.size(); ++i)
             QivRegisterMetaDataExtension(kinds[i], saved.at(i));
+    }
+
+    // Runs the entry as its menu item does and waits until the outcome has been shown.
+    void Run(TQivReportAction* i_entry)
+    {
+        bool ended = false;
+        QMetaObject::Connection c = QObject::connect(i_entry, &TQivReportAction::Ended, [&] { ended = true; });
+        i_entry->Execute();
+        EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return ended; })) << i_entry->text().toStdString();
+        QObject::disconnect(c);
     }
 
     // The menu entries of the table, marked rows first.
@@ -180,7 +219,7 @@ TEST_F(ReportsTest, PhotoCardsOverThreeIdsArePreviewedAndPrinted)
         if (e->text() == QLatin1String("Fotokort  [Fotokort, XHTML]  (markerte)"))
             kort = e;
     ASSERT_TRUE(kort);
-    kort->Execute();
+    Run(kort);
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(orientation, QPageLayout::Portrait);
     EXPECT_DOUBLE_EQ(margin, 0.5);
@@ -210,7 +249,7 @@ TEST_F(ReportsTest, PhotoCardsOverThreeIdsArePreviewedAndPrinted)
     QMenu all;
     for (auto* e : Entries(fotoark, all, {}, {QStringLiteral("5"), QStringLiteral("6")}))
         if (e->text() == QLatin1String("Fotoliste  [Fotoliste (liggende), XHTML]  (alle)"))
-            e->Execute();
+            Run(e);
     EXPECT_EQ(previews, 2);
     EXPECT_EQ(orientation, QPageLayout::Landscape);
     EXPECT_EQ(form->Printer()->pageLayout().orientation(), QPageLayout::Portrait) << "restored after the preview";
@@ -229,7 +268,7 @@ TEST_F(ReportsTest, RunIsRolledBackAndFormatsChecked)
     // Lower- and upper-case placeholders; the update is seen by the report and then undone.
     TQivReportAction* endrer = find(QStringLiteral("Endrer  [Fotokort, XHTML]  (markerte)"));
     ASSERT_TRUE(endrer);
-    endrer->Execute();
+    Run(endrer);
     EXPECT_TRUE(endrer->LastHTML().contains(QStringLiteral("Endret")));
     EXPECT_NE(KolvaneTest::AdminSelect(QStringLiteral("SELECT tittel FROM foto_solgran.fotoark WHERE fotoark_id = 1")),
               QStringLiteral("Endret"));
@@ -237,7 +276,7 @@ TEST_F(ReportsTest, RunIsRolledBackAndFormatsChecked)
     // "Identitet" shows the implementation's text as it is.
     TQivReportAction* raa = find(QStringLiteral("Rå  [identitet, XHTML]  (markerte)"));
     ASSERT_TRUE(raa);
-    raa->Execute();
+    Run(raa);
     EXPECT_TRUE(raa->LastHTML().startsWith(QStringLiteral("<fotokortrapport antall=\"1\"><kort id=\"1\">")))
         << raa->LastHTML().toStdString();
 
@@ -263,6 +302,88 @@ TEST_F(ReportsTest, RunIsRolledBackAndFormatsChecked)
         EXPECT_EQ(e.Message(), QStringLiteral("Intern feil, fant ikke stylesheet for denne rapporten: MANGLER"));
     }
     EXPECT_EQ(QivTransformWithStylesheet(&lob, QStringLiteral("IDENTITET")), QStringLiteral("<a/>"));
+}
+
+// A report over every row of a large result runs as a job of the user's: the ids are read where
+// the report runs, not from the view's rows on the GUI thread, the GUI thread goes on while the
+// report's statement waits, and the preview opens when the report is done.
+TEST_F(ReportsTest, AReportOverAWholeResultRunsAsAJobWithTheGuiThreadFree)
+{
+    auto services = std::dynamic_pointer_cast<IQivOracleDOADBServices>(fotoark->DBServices());
+    ASSERT_TRUE(services);
+    TOracleDataSet result;
+    result.SetSession(services->GetSession());
+    result.QueryAllRecords = false;
+    result.SetSQL(QStringLiteral("SELECT fotoark_id, tittel FROM foto_solgran.fotoark ORDER BY fotoark_id DESC"));
+    result.Open();
+    const int fetched = result.RecordCount();
+    ASSERT_LT(fetched, 3000);
+
+    QMenu menu;
+    QivBuildReportMenu(fotoark->Reports(), &menu, std::make_shared<TResultProvider>(&result, fotoark));
+    TQivReportAction* liste = nullptr;
+    for (QAction* a : menu.actions())
+        if (a->text() == QLatin1String("Fotoliste  [Fotoliste (liggende), XHTML]  (alle)"))
+            liste = qobject_cast<TQivReportAction*>(a);
+    ASSERT_TRUE(liste);
+    bool ended = false;
+    QObject::connect(liste, &TQivReportAction::Ended, [&] { ended = true; });
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(5);
+
+    // The report reads the cards' places, which another session holds.
+    std::optional<KolvaneTest::TableLock> lock(std::in_place, QStringLiteral("foto_solgran.fotoark_sted"));
+    TQivTask job = liste->Execute();
+    ASSERT_TRUE(KolvaneTest::WaitUntil(SomeoneWaitsForALock));
+    const int before = ticks;
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return ticks >= before + 5; }));
+    EXPECT_TRUE(job.Running()) << "the timer fired while the report's statement waited";
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(job.Caption(), QStringLiteral("Rapport: Fotoliste"));
+    EXPECT_TRUE(QivRunningJobs()->Jobs().contains(job));
+    EXPECT_EQ(result.RecordCount(), fetched) << "the view's rows were not walked";
+    EXPECT_EQ(result.RecNo(), 0);
+
+    // The server writes and transforms three thousand cards, and the preview lays them out.
+    lock.reset();
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return ended; }, 120000));
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(orientation, QPageLayout::Landscape);
+    const QString html = liste->LastHTML();
+    EXPECT_TRUE(html.contains(QStringLiteral("Fotokort: 3000 objekter"))) << html.left(300).toStdString();
+    const int first = html.indexOf(QStringLiteral("<td>3000</td>")), last = html.indexOf(QStringLiteral("<td>1</td>"));
+    EXPECT_TRUE(first >= 0 && first < last) << "in the result's order";
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !QivRunningJobs()->Jobs().contains(job); }));
+}
+
+// A run stopped while its statement waits ends silently: no preview, no message, nothing kept.
+TEST_F(ReportsTest, AStoppedReportShowsNothing)
+{
+    QMenu menu;
+    TQivReportAction* endrer = nullptr;
+    for (auto* e : Entries(gjenstand, menu, {QStringLiteral("1")}))
+        if (e->text() == QLatin1String("Endrer  [Fotokort, XHTML]  (markerte)"))
+            endrer = e;
+    ASSERT_TRUE(endrer);
+    bool ended = false;
+    QObject::connect(endrer, &TQivReportAction::Ended, [&] { ended = true; });
+    TQivTask job;
+    {
+        // Its update waits for the card that another session holds.
+        KolvaneTest::TableLock lock(QStringLiteral("foto_solgran.fotoark"));
+        job = endrer->Execute();
+        ASSERT_TRUE(KolvaneTest::WaitUntil(SomeoneWaitsForALock));
+        job.Cancel();
+        ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return ended; }));
+    }
+    EXPECT_EQ(job.Outcome().State, TQivTaskOutcome::tsStopped);
+    EXPECT_EQ(previews, 0);
+    EXPECT_TRUE(user->Messages().isEmpty());
+    EXPECT_TRUE(endrer->LastHTML().isEmpty());
+    EXPECT_NE(KolvaneTest::AdminSelect(QStringLiteral("SELECT tittel FROM foto_solgran.fotoark WHERE fotoark_id = 1")),
+              QStringLiteral("Endret"));
 }
 
 } // namespace

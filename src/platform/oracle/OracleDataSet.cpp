@@ -487,6 +487,7 @@ void TOracleDataSet::Open()
         fVars.LogStatement(fSQL, binds);
     fRows.clear();
     fDeleted.clear();
+    fRowsChanged = false;
     fNextId = 1;
     fWindowed = RowWindow > 0 && ReadOnly && !QueryAllRecords && !CachedUpdates && !ReadOnlySQL;
     fWindowStart = 0;
@@ -999,6 +1000,7 @@ void TOracleDataSet::Post()
     if (inserting) {
         int at = fInsertAppend ? fRows.size() : qBound(0, fEditRow, int(fRows.size()));
         fRows.insert(at, row);
+        fRowsChanged = true;
         fCurrent = at;
         Q_EMIT RowInserted(at);
     } else {
@@ -1041,6 +1043,7 @@ void TOracleDataSet::Delete()
         WriteRow(row, ukDelete);
     }
     fRows.removeAt(fCurrent);
+    fRowsChanged = true;
     Q_EMIT RowRemoved(fCurrent);
     if (fCurrent >= fRows.size())
         fCurrent = fRows.size() - 1;

@@ -145,6 +145,10 @@ public:
         return row >= fWindowStart && row < fWindowStart + fRows.size();
     }
     bool AllFetched() const { return fAllFetched; }
+    // True while the rows are the query's own: open, and no row inserted into it or deleted from
+    // it since it was opened (an edit of a row's values leaves it true). Another cursor over the
+    // same query (AssignQuery) then gives the same rows.
+    bool RowsAsQueried() const { return fState != dsInactive && !fRowsChanged; }
     // Fetches the next batch; answers the number of rows it brought.
     int FetchMore(int count = -1);
     TBookmark GetBookmark() const;
@@ -236,6 +240,7 @@ private:
     QVector<Row> fDeleted; // cached deletes
     int fCurrent = -1;
     bool fEof = true, fBof = true, fAllFetched = true, fModified = false;
+    bool fRowsChanged = false;
     Row fEditBuffer;
     int fEditRow = -1;
     bool fInsertAppend = false;
