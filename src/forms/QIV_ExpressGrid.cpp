@@ -1245,13 +1245,16 @@ TQivGrid::TQivGrid(QWidget* AParent) : QWidget(AParent)
 
     fModel = new TQivGridModel(this);
     fView->setModel(fModel);
-    connect(fView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { CurrentChanged(current); });
     // The indicator follows the rows: the focus, scrolling, rows coming and going, edits.
     const auto indicate = [this] {
         if (!fIndicator->isHidden())
             fIndicator->update();
     };
+    connect(fView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, indicate](const QModelIndex& current) {
+                indicate();
+                CurrentChanged(current);
+            });
     connect(fView->verticalScrollBar(), &QScrollBar::valueChanged, fIndicator, indicate);
     connect(fView, &QTreeView::expanded, fIndicator, indicate);
     connect(fView, &QTreeView::collapsed, fIndicator, indicate);
@@ -1698,18 +1701,46 @@ void TQivGrid::SetColumnFilter(int AColumn, const TQivGridFilter& AFilter)
     QMap<int, TQivGridFilter> filters = fModel->Filters();
     filters.insert(AColumn, AFilter);
     fModel->SetFilters(filters);
+    FocusKeptRow();
 }
 
 void TQivGrid::ClearColumnFilter(int AColumn)
 {
     QMap<int, TQivGridFilter> filters = fModel->Filters();
-    if (filters.remove(AColumn) > 0)
-        fModel->SetFilters(filters);
+    if (filters.remove(AColumn) == 0)
+        return;
+    fModel->SetFilters(filters);
+    FocusKeptRow();
 }
 
 void TQivGrid::ClearFilters()
 {
+    if (fModel->Filters().isEmpty())
+        return;
     fModel->SetFilters({});
+    FocusKeptRow();
+}
+
+void TQivGrid::FocusKeptRow()
+{
+    // The row the dataset stands on when the filter keeps it, else the first row kept.
+    const QVector<int> order = fModel->RecordsInViewOrder();
+    if (order.isEmpty() || !fDataSet || !fDataSet->Active())
+        return;
+    const TBookmark current = fDataSet->GetBookmark();
+    int at = 0;
+    for (int p = 0; p < order.size(); ++p)
+        if (fModel->RecordBookmark(order[p]) == current) {
+            at = p;
+            break;
+        }
+    const QModelIndex row = fModel->IndexAtViewPosition(at, qMax(0, fView->header()->logicalIndex(0)));
+    if (!row.isValid())
+        return;
+    for (QModelIndex parent = row.parent(); parent.isValid(); parent = parent.parent())
+        fView->expand(parent);
+    fView->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    fView->scrollTo(row);
 }
 
 QString TQivGrid::FilterText() const

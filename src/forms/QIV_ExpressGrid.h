@@ -311,6 +311,8 @@ private:
     void UpdateFilterBar();
     // A filter list's entry chosen: -1 all rows, 1 blanks, 2 non-blanks, 3 the value of the text.
     void ChooseFilter(int AColumn, int AEntry, const QString& AText);
+    // After a filter changed: the focus on a row kept, the dataset with it.
+    void FocusKeptRow();
 
     QPointer<TOracleDataSet> fDataSet;
     QVector<TQivGridColumn> fColumns;

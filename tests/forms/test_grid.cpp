@@ -3,9 +3,12 @@
 // the search form's grid filters a column from its header, shows group footers, an indicator
 // column and searches as the user types.
 #include "GridTestSupport.h"
+#include "support/TimeLimits.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -280,12 +283,16 @@ TEST_F(GridFunctions, AColumnFilteredFromItsHeaderShowsOnlyItsRowsAndClearingSho
                                           QStringLiteral("(Ikke tomme)"), QStringLiteral("Alfa"),
                                           QStringLiteral("Beta"), QStringLiteral("Øst")}));
     Screenshot(grid, QStringLiteral("grid-filter-list"));
+    grid.View()->setCurrentIndex(m->index(3, 0));
     Choose(list, QStringLiteral("Beta"));
     EXPECT_EQ(grid.FilterDropDown(), nullptr);
     // The filter keeps the rows of the whole result.
     EXPECT_TRUE(QivExpressGrid_IsSortGroupMode(&grid));
     EXPECT_EQ(Column(2), QStringList(84, QStringLiteral("Beta")));
     EXPECT_EQ(m->data(m->index(0, 0)).toInt(), 1); // the button does not sort
+    // The focus stays on the row focused when it is kept, and the dataset with it.
+    EXPECT_EQ(m->data(grid.View()->currentIndex().siblingAtColumn(0)).toInt(), 4);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 4);
     EXPECT_TRUE(grid.FilterBar()->isVisible());
     EXPECT_EQ(grid.FilterText(), QStringLiteral("Gruppe = Beta"));
 
@@ -296,6 +303,9 @@ TEST_F(GridFunctions, AColumnFilteredFromItsHeaderShowsOnlyItsRowsAndClearingSho
     ASSERT_EQ(m->rowCount(), 12);
     for (int r = 0; r < m->rowCount(); ++r)
         EXPECT_EQ(m->data(m->index(r, 0)).toInt() % 21, 7);
+    // A row the filter does not keep leaves the focus on the first row kept.
+    EXPECT_EQ(grid.View()->currentIndex().row(), 0);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 7);
     EXPECT_EQ(grid.FilterText(), QStringLiteral("Gruppe = Beta og Dato er tom"));
     // A column's list offers the values of the rows the other filters keep, its own filter chosen.
     list = OpenFilter(2);
@@ -417,20 +427,23 @@ TEST_F(GridFunctions, TheIndicatorColumnMarksTheFocusedRowAndTheRowBeingEdited)
     view->setCurrentIndex(m->index(3, 1));
     EXPECT_EQ(grid.RowIndicator(m->index(3, 0)), riFocused);
     EXPECT_EQ(grid.RowIndicator(m->index(4, 0)), riNone);
-    // Painted beside its row, and beside no other.
+    // Painted beside its row, and beside no other, on the screen.
     const QColor background = indicator->palette().button().color();
     auto marked = [&](int row) {
-        const QImage image = indicator->grab().toImage();
+        const QImage image = QGuiApplication::primaryScreen()->grabWindow(grid.winId()).toImage();
         const QRect cell = view->visualRect(m->index(row, 0));
-        const int top = view->y() - indicator->y() + view->viewport()->y() + cell.top();
+        const QPoint origin = indicator->mapTo(&grid, QPoint(0, view->y() - indicator->y() + view->viewport()->y()));
         int differing = 0;
-        for (int y = top; y < top + cell.height(); ++y)
-            for (int x = 0; x < indicator->width() - 1; ++x)
+        for (int y = origin.y() + cell.top(); y < origin.y() + cell.bottom(); ++y)
+            for (int x = origin.x(); x < origin.x() + indicator->width() - 1; ++x)
                 differing += image.pixelColor(x, y) != background;
         return differing > 4;
     };
-    EXPECT_TRUE(marked(3));
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return marked(3); }, 5000));
     EXPECT_FALSE(marked(5));
+    view->setCurrentIndex(m->index(5, 1));
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return marked(5); }, 5000));
+    EXPECT_FALSE(marked(3));
     Screenshot(grid, QStringLiteral("grid-indicator"));
 
     // Editing and inserting.
@@ -443,7 +456,7 @@ TEST_F(GridFunctions, TheIndicatorColumnMarksTheFocusedRowAndTheRowBeingEdited)
     view->setCurrentIndex(m->index(2, 1));
     ds.Edit();
     EXPECT_EQ(grid.RowIndicator(m->index(2, 0)), riEditing);
-    EXPECT_TRUE(marked(2));
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return marked(2); }, 5000));
     ds.Cancel();
     EXPECT_EQ(grid.RowIndicator(m->index(2, 0)), riFocused);
     ds.Insert();
