@@ -1490,6 +1490,11 @@ void TQivGrid::ValueRefused(const QModelIndex& ACell, const QString& AText, cons
 
 bool TQivGrid::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+    if (fFilterPopup && AWatched->parent() == fFilterPopup && AEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Escape) {
+        fFilterPopup->close();
+        return true;
+    }
     // An incremental search going on: Escape ends it, Backspace takes a letter off, and a blank
     // is one more letter.
     if (AWatched == fView && AEvent->type() == QEvent::KeyPress && !fSearchText.isEmpty() &&
@@ -1622,7 +1627,7 @@ bool TQivGrid::ColumnFilterable(int AColumn) const
 
 QListWidget* TQivGrid::FilterDropDown() const
 {
-    return fFilterPopup && fFilterPopup->isVisible() ? fFilterPopup.data() : nullptr;
+    return fFilterPopup && fFilterPopup->isVisible() ? fFilterPopup->findChild<QListWidget*>() : nullptr;
 }
 
 void TQivGrid::ShowFilterDropDown(int AColumn)
@@ -1632,11 +1637,16 @@ void TQivGrid::ShowFilterDropDown(int AColumn)
         return;
     if (fFilterPopup)
         fFilterPopup->close();
-    auto* list = new QListWidget(this);
+    // The list in a frame of its own: a click outside the frame closes it.
+    auto* popup = new QFrame(this, Qt::Popup);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* list = new QListWidget(popup);
     list->setObjectName(QStringLiteral("FilterDropDown"));
-    list->setWindowFlags(Qt::Popup);
-    list->setAttribute(Qt::WA_DeleteOnClose);
+    layout->addWidget(list);
     list->setUniformItemSizes(true);
+    list->setMinimumSize(1, 1); // a short list is as high as its entries
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->addItems({kFilterAll, kFilterBlanks, kFilterNonBlanks});
     list->addItems(fModel->ColumnValueTexts(AColumn, kFilterMaxValues));
@@ -1662,17 +1672,18 @@ void TQivGrid::ShowFilterDropDown(int AColumn)
     const int width = qBound(qMax(header->sectionSize(AColumn), 140),
                              list->sizeHintForColumn(0) + frame + list->verticalScrollBar()->sizeHint().width(), 420);
     const QPoint at = header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(AColumn), header->height()));
-    list->setGeometry(at.x(), at.y(), width, rows * list->sizeHintForRow(0) + frame);
-    const auto choose = [this, AColumn, list](QListWidgetItem* AItem) {
+    popup->setGeometry(at.x(), at.y(), width, rows * list->sizeHintForRow(0) + frame);
+    const auto choose = [this, AColumn, list, popup](QListWidgetItem* AItem) {
         const int entry = list->row(AItem);
         const QString text = AItem->text();
-        list->close();
+        popup->close();
         ChooseFilter(AColumn, entry == 0 ? -1 : qMin(entry, kFilterFixedEntries), text);
     };
     connect(list, &QListWidget::itemClicked, this, choose);
     connect(list, &QListWidget::itemActivated, this, choose);
-    fFilterPopup = list;
-    list->show();
+    list->installEventFilter(this); // Escape closes it
+    fFilterPopup = popup;
+    popup->show();
     list->scrollToItem(list->currentItem());
     list->setFocus();
 }

@@ -330,7 +330,7 @@ private:
     bool fFilterDropDowns = false;
     QFrame* fFilterBar = nullptr;
     QLabel* fFilterLabel = nullptr;
-    QPointer<QListWidget> fFilterPopup;
+    QPointer<QFrame> fFilterPopup; // holds the list dropped down
     QWidget* fIndicator = nullptr;
     bool fIncrementalSearch = false;
     bool fSearching = false; // the search moves the focus

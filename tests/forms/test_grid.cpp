@@ -312,7 +312,16 @@ TEST_F(GridFunctions, AColumnFilteredFromItsHeaderShowsOnlyItsRowsAndClearingSho
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(Entries(list).mid(3), (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta"), QStringLiteral("Øst")}));
     EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Beta"));
-    list->close();
+    // Escape closes the list and leaves the filter, as a click beside the list does.
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(grid.FilterDropDown(), nullptr);
+    EXPECT_EQ(m->rowCount(), 12);
+    list = OpenFilter(2);
+    ASSERT_TRUE(list);
+    // (The press outside goes to the list's window, as the windowing system hands it over.)
+    QTest::mousePress(list->window(), Qt::LeftButton, {}, QPoint(-5, -5));
+    EXPECT_EQ(grid.FilterDropDown(), nullptr);
+    EXPECT_EQ(m->rowCount(), 12);
     // Groups count the rows kept.
     grid.GroupByColumn(2, true);
     ASSERT_EQ(m->rowCount(), 1);
@@ -365,14 +374,14 @@ TEST_F(GridFunctions, AFilterListOffersAtMostAThousandValuesTwelveAtATime)
     // Twelve rows high.
     EXPECT_EQ(list->height(), 12 * list->sizeHintForRow(0) + 2 * list->frameWidth());
     EXPECT_TRUE(list->verticalScrollBar()->isVisible());
-    list->close();
+    QTest::keyClick(list, Qt::Key_Escape);
     // A short list is as high as its entries.
     Choose(OpenFilter(1), QStringLiteral("v7"));
     list = OpenFilter(0);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(Entries(list).mid(3), QStringList(QStringLiteral("7")));
     EXPECT_EQ(list->height(), 4 * list->sizeHintForRow(0) + 2 * list->frameWidth());
-    list->close();
+    QTest::keyClick(list, Qt::Key_Escape);
 }
 
 TEST_F(GridFunctions, GroupFootersShowTheGroupCountWhenTheGroupIsExpanded)
