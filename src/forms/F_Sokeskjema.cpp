@@ -204,6 +204,10 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
     Grid1->SetGroupByBoxVisible(false);
     QivExpressGrid_SetMultiSelect(Grid1, true);
     QivExpressGrid_SetRowSelect(Grid1, true);
+    Grid1->SetIndicatorVisible(true);
+    Grid1->SetIncrementalSearch(true);
+    Grid1->SetGroupFooters(true);
+    Grid1->SetFilterDropDowns(true);
     ui.Splitter1->setSizes({209, 700});
 
     // Moving and sizing the window is told to the program's event handlers, with the window.
@@ -309,7 +313,8 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
     });
     connect(Grid1, &TQivGrid::FocusedRowChanged, this, &TfrmObjektRedigering::FocusedRowChanged);
     connect(Grid1->View(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& AIndex) {
-        if (AIndex.isValid() && !AIndex.data(QivGridRole::IsGroup).toBool())
+        if (AIndex.isValid() && !AIndex.data(QivGridRole::IsGroup).toBool() &&
+            !AIndex.data(QivGridRole::IsFooter).toBool())
             Run([this] { ShowViewerPage(); });
     });
     connect(ChangeNodeTimer, &QTimer::timeout, this, &TfrmObjektRedigering::ChangeNodeTimerFired);
@@ -1053,7 +1058,8 @@ bool TfrmObjektRedigering::MoveFocus(bool AForward)
                 step = view->indexBelow(next);
             }
             next = step;
-        } while (next.isValid() && next.data(QivGridRole::IsGroup).toBool());
+        } while (next.isValid() &&
+                 (next.data(QivGridRole::IsGroup).toBool() || next.data(QivGridRole::IsFooter).toBool()));
     }
     if (!next.isValid())
         return false;

@@ -14,18 +14,23 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <set>
 
 namespace {
 
 constexpr quintptr kGroupFlag = quintptr(1) << (sizeof(quintptr) * 8 - 2);
+constexpr quintptr kFooterFlag = quintptr(1) << (sizeof(quintptr) * 8 - 3);
 constexpr int kImageRowHeight = 36;
 
 // Compares two values for sorting and grouping: null first, numbers as numbers, dates as
@@ -91,11 +96,16 @@ public:
 // goes to the dataset. Enter takes the value and moves on to the next cell, as Tab does.
 class TQivGridEditDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TQivGridEditDelegate(const TQivGrid* AGrid, QObject* AParent) : QStyledItemDelegate(AParent), fGrid(AGrid) {}
     // While the grid is edited, the focused cell stands out of its marked row: typing goes there.
+    // The letters an incremental search has found stand out in the focused cell.
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (fGrid->IncrementalSearching() && view && index == view->currentIndex()) {
+            PaintSearched(painter, option, index);
+            return;
+        }
         if (!view || view->editTriggers() == QAbstractItemView::NoEditTriggers || index != view->currentIndex() ||
             !(index.flags() & Qt::ItemIsEditable)) {
             QStyledItemDelegate::paint(painter, option, index);
@@ -126,6 +136,31 @@ public:
         model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
     }
 
+private:
+    void PaintSearched(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString found = opt.text.left(fGrid->IncrementalSearchText().size());
+        if (found.isEmpty())
+            return;
+        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).adjusted(3, 0, -3, 0);
+        const QFontMetrics metrics(opt.font);
+        int left = text.left();
+        if (opt.displayAlignment & Qt::AlignRight)
+            left = text.right() + 1 - metrics.horizontalAdvance(opt.text);
+        const QRect mark(left, text.top(), metrics.horizontalAdvance(found), text.height());
+        painter->save();
+        painter->fillRect(mark.intersected(text), opt.palette.color(QPalette::HighlightedText));
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(QPalette::Highlight));
+        painter->drawText(mark, Qt::AlignLeft | Qt::AlignVCenter, found);
+        painter->restore();
+    }
+    const TQivGrid* fGrid;
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
@@ -146,7 +181,15 @@ protected:
 // the next row at its end), as the arrows to the sides do.
 class TQivGridView : public QTreeView {
 public:
-    using QTreeView::QTreeView;
+    TQivGridView(TQivGrid* AGrid, QWidget* AParent) : QTreeView(AParent), fGrid(AGrid) {}
+    // Letters typed go to the grid's incremental search when it has one.
+    void keyboardSearch(const QString& search) override
+    {
+        if (fGrid->IncrementalSearch())
+            fGrid->IncrementalSearchKey(search);
+        else
+            QTreeView::keyboardSearch(search);
+    }
     // A cell is being typed into.
     bool CellEditing() const { return state() == EditingState; }
     // The value being typed goes to the model, and the cell's editor closes.
@@ -201,6 +244,148 @@ protected:
                 return row.siblingAtColumn(h->logicalIndex(v));
         return row;
     }
+
+private:
+    TQivGrid* fGrid;
+};
+
+// The header: a filter button at the right of each column that can be filtered; it drops the
+// column's values down. The button of a filtered column is marked.
+class TQivGridHeader : public QHeaderView {
+public:
+    static constexpr int kButtonWidth = 16;
+    TQivGridHeader(TQivGrid* AGrid, QWidget* AParent) : QHeaderView(Qt::Horizontal, AParent), fGrid(AGrid) {}
+    // The filter button of a section in its rectangle; empty when the column has none.
+    QRect ButtonRect(const QRect& ASection, int ALogical) const
+    {
+        if (!fGrid->FilterDropDowns() || !fGrid->ColumnFilterable(ALogical))
+            return QRect();
+        const int width = qMin(kButtonWidth, ASection.width() / 2);
+        return QRect(ASection.right() - width, ASection.top() + 1, width, ASection.height() - 2);
+    }
+    QRect ButtonRect(int ALogical) const
+    {
+        if (ALogical < 0 || isSectionHidden(ALogical))
+            return QRect();
+        return ButtonRect(QRect(sectionViewportPosition(ALogical), 0, sectionSize(ALogical), viewport()->height()),
+                          ALogical);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        if (fGrid->FilterDropDowns() && fGrid->ColumnFilterable(logicalIndex))
+            size.rwidth() += kButtonWidth; // the caption beside the button
+        return size;
+    }
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        // The section leaves the painter clipped to nothing.
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        const QRect button = ButtonRect(rect, logicalIndex);
+        if (button.isEmpty())
+            return;
+        const bool filtered = fGrid->Model()->Filters().contains(logicalIndex);
+        painter->save();
+        QColor arrow = palette().color(QPalette::ButtonText);
+        if (filtered) {
+            painter->fillRect(button, palette().color(QPalette::Highlight));
+            arrow = palette().color(QPalette::HighlightedText);
+        }
+        // A small arrow pointing down.
+        const QPointF c = QRectF(button).center();
+        const QPointF points[] = {c + QPointF(-3.5, -2), c + QPointF(3.5, -2), c + QPointF(0, 2)};
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(arrow);
+        painter->drawPolygon(points, 3);
+        painter->restore();
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        const QPoint at = e->position().toPoint();
+        const int logical = logicalIndexAt(at);
+        if (e->button() == Qt::LeftButton && ButtonRect(logical).contains(at)) {
+            e->accept();
+            fGrid->ShowFilterDropDown(logical);
+            return;
+        }
+        QHeaderView::mousePressEvent(e);
+    }
+
+private:
+    TQivGrid* fGrid;
+};
+
+// The indicator column left of the rows: the focused row gets an arrow, the row being edited an
+// I-beam and the new row a star. It paints those rows only.
+class TQivGridIndicator : public QWidget {
+public:
+    static constexpr int kWidth = 14;
+    TQivGridIndicator(TQivGrid* AGrid, QWidget* AParent) : QWidget(AParent), fGrid(AGrid)
+    {
+        setObjectName(QStringLiteral("IndicatorColumn"));
+        setFixedWidth(kWidth);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QTreeView* view = fGrid->View();
+        // The rows begin where the view's rows do: below its header.
+        const int top = view->y() - y() + view->viewport()->y();
+        QStyleOptionHeader corner;
+        corner.initFrom(this);
+        corner.rect = QRect(0, 0, width(), top);
+        style()->drawControl(QStyle::CE_HeaderSection, &corner, &p, this);
+        p.fillRect(QRect(0, top, width(), height() - top), palette().button());
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(width() - 1, top, width() - 1, height());
+        p.setClipRect(QRect(0, top, width() - 1, view->viewport()->height()));
+        const QModelIndex current = view->currentIndex();
+        Paint(p, top, current);
+        const int edited = fGrid->Model()->EditedRow();
+        if (edited >= 0 && (edited != current.row() || current.parent().isValid()))
+            Paint(p, top, fGrid->Model()->index(edited, qMax(0, current.column())));
+    }
+
+private:
+    void Paint(QPainter& p, int ATop, const QModelIndex& AIndex)
+    {
+        const TQivRowIndicator kind = fGrid->RowIndicator(AIndex);
+        const QRect row = kind == riNone ? QRect() : fGrid->View()->visualRect(AIndex);
+        if (row.isEmpty())
+            return;
+        const QRect cell(0, ATop + row.top(), width() - 1, row.height());
+        const QPointF c = QRectF(cell).center();
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette().color(QPalette::ButtonText), 1.5));
+        p.setBrush(palette().color(QPalette::ButtonText));
+        switch (kind) {
+        case riFocused: {
+            const QPointF arrow[] = {c + QPointF(-3, -4), c + QPointF(3, 0), c + QPointF(-3, 4)};
+            p.drawPolygon(arrow, 3);
+            break;
+        }
+        case riEditing:
+            p.drawLine(c + QPointF(0, -4.5), c + QPointF(0, 4.5));
+            p.drawLine(c + QPointF(-2.5, -4.5), c + QPointF(2.5, -4.5));
+            p.drawLine(c + QPointF(-2.5, 4.5), c + QPointF(2.5, 4.5));
+            break;
+        case riInserting:
+            for (const QPointF d : {QPointF(0, 4), QPointF(3.5, 2), QPointF(3.5, -2)})
+                p.drawLine(c - d, c + d);
+            break;
+        case riNone: break;
+        }
+        p.restore();
+    }
+    TQivGrid* fGrid;
 };
 
 // The value typed into a cell as its field holds it: numbers and dates read as the grid shows
@@ -331,6 +516,7 @@ void TQivGridModel::UseDataSet()
     fTopGroups.clear();
     fGroupColumns.clear();
     fSortColumns.clear();
+    fFilters.clear();
     fImages.clear();
     fShown = fDataSet && fDataSet->Active() ? qMin(fDataSet->RecordCount(), qMax(1, fDataSet->FetchBatch)) : 0;
     TakeNewRow();
@@ -448,6 +634,7 @@ void TQivGridModel::ColumnsChanged()
     fImages.clear();
     fGroupColumns.clear();
     fSortColumns.clear();
+    fFilters.clear();
     if (fLoaded)
         Rebuild();
     endResetModel();
@@ -489,6 +676,127 @@ void TQivGridModel::SetGroupColumns(const QVector<int>& AColumns)
     endResetModel();
 }
 
+void TQivGridModel::SetFilters(const QMap<int, TQivGridFilter>& AFilters)
+{
+    if (AFilters == fFilters)
+        return;
+    beginResetModel();
+    fFilters = AFilters;
+    if (fLoaded)
+        Rebuild();
+    endResetModel();
+}
+
+void TQivGridModel::SetGroupFooters(bool AOn)
+{
+    if (AOn == fFooters)
+        return;
+    beginResetModel();
+    fFooters = AOn;
+    endResetModel();
+}
+
+QString TQivGridModel::CellText(int ARecord, int AColumn) const
+{
+    if (AColumn < 0 || AColumn >= columnCount())
+        return QString();
+    const TQivGridColumn& col = fGrid->Column(AColumn);
+    if (col.FieldIndex < 0 || col.Kind == gckImage)
+        return QString();
+    const QString text = QivGridValueText(RecordValue(ARecord, col.FieldIndex));
+    return col.Kind == gckMemo ? text.simplified() : text;
+}
+
+bool TQivGridModel::Passes(int ARecord, int ASkipColumn) const
+{
+    for (auto it = fFilters.cbegin(); it != fFilters.cend(); ++it) {
+        if (it.key() == ASkipColumn)
+            continue;
+        const QString text = CellText(ARecord, it.key());
+        switch (it->Kind) {
+        case TQivGridFilter::fkValue:
+            if (text != it->Text)
+                return false;
+            break;
+        case TQivGridFilter::fkBlanks:
+            if (!text.isEmpty())
+                return false;
+            break;
+        case TQivGridFilter::fkNonBlanks:
+            if (text.isEmpty())
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+QStringList TQivGridModel::ColumnValueTexts(int AColumn, int AMaxCount) const
+{
+    QStringList out;
+    if (AColumn < 0 || AColumn >= columnCount() || AMaxCount <= 0)
+        return out;
+    const int field = fGrid->Column(AColumn).FieldIndex;
+    if (field < 0)
+        return out;
+    // The first values in the column's order, each once: a bounded set, whatever the number of rows.
+    struct Entry {
+        QVariant value;
+        QString text;
+    };
+    auto less = [](const Entry& a, const Entry& b) {
+        const int c = compareValues(a.value, b.value);
+        return c != 0 ? c < 0 : a.text < b.text;
+    };
+    std::set<Entry, decltype(less)> kept(less);
+    auto take = [&](int ARecord) {
+        Entry e{RecordValue(ARecord, field), CellText(ARecord, AColumn)};
+        if (e.text.isEmpty())
+            return;
+        if (int(kept.size()) >= AMaxCount && !less(e, *kept.rbegin()))
+            return;
+        kept.insert(std::move(e));
+        if (int(kept.size()) > AMaxCount)
+            kept.erase(std::prev(kept.end()));
+    };
+    if (fLoaded) {
+        for (int r = 0; r < fRecords.size(); ++r)
+            if (Passes(r, AColumn))
+                take(r);
+    } else if (fDataSet && fDataSet->Active()) {
+        // The rows fetched so far that the dataset holds: none is read again from the server.
+        for (int r = 0; r < fDataSet->RecordCount(); ++r)
+            if (fDataSet->RowInMemory(r))
+                take(r);
+    }
+    for (const Entry& e : kept)
+        out << e.text;
+    return out;
+}
+
+QModelIndex TQivGridModel::IndexAtViewPosition(int APosition, int AColumn) const
+{
+    if (!fLoaded)
+        return APosition >= 0 && APosition < fShown ? index(ModelRowOf(APosition), AColumn) : QModelIndex();
+    if (APosition < 0 || APosition >= fOrder.size())
+        return QModelIndex();
+    if (fGroupColumns.isEmpty())
+        return index(APosition, AColumn);
+    // Down through the groups whose runs hold the position.
+    auto holding = [&](const QVector<int>& AGroups) {
+        for (int g : AGroups)
+            if (APosition >= fGroups[g].first && APosition < fGroups[g].first + fGroups[g].count)
+                return g;
+        return -1;
+    };
+    int g = holding(fTopGroups);
+    while (g >= 0 && !fGroups[g].children.isEmpty())
+        g = holding(fGroups[g].children);
+    if (g < 0)
+        return QModelIndex();
+    return createIndex(APosition - fGroups[g].first, AColumn, quintptr(g + 1));
+}
+
 void TQivGridModel::sort(int column, Qt::SortOrder order)
 {
     if (!fLoaded)
@@ -511,6 +819,9 @@ void TQivGridModel::Rebuild()
     fOrder.resize(fRecords.size());
     for (int i = 0; i < fOrder.size(); ++i)
         fOrder[i] = i;
+    if (!fFilters.isEmpty())
+        fOrder.erase(std::remove_if(fOrder.begin(), fOrder.end(), [this](int r) { return !Passes(r, -1); }),
+                     fOrder.end());
     // Grouping columns sort first (in their own direction when the column is sorted too).
     QVector<QPair<int, Qt::SortOrder>> keys;
     for (int c : std::as_const(fGroupColumns)) {
@@ -592,6 +903,8 @@ QModelIndex TQivGridModel::index(int row, int column, const QModelIndex& parent)
         return QModelIndex();
     const int g = int(id & ~kGroupFlag) - 1;
     const Group& grp = fGroups[g];
+    if (fFooters && row == (grp.children.isEmpty() ? grp.count : grp.children.size()))
+        return createIndex(row, column, kFooterFlag | quintptr(g + 1));
     if (!grp.children.isEmpty())
         return row < grp.children.size() ? GroupIndex(grp.children[row], column) : QModelIndex();
     return row < grp.count ? createIndex(row, column, quintptr(g + 1)) : QModelIndex();
@@ -604,6 +917,8 @@ QModelIndex TQivGridModel::parent(const QModelIndex& child) const
     const quintptr id = child.internalId();
     if (id == 0)
         return QModelIndex();
+    if (id & kFooterFlag)
+        return GroupIndex(int(id & ~kFooterFlag) - 1, 0);
     if (id & kGroupFlag) {
         const int p = fGroups[int(id & ~kGroupFlag) - 1].parent;
         return p < 0 ? QModelIndex() : GroupIndex(p, 0);
@@ -623,7 +938,7 @@ int TQivGridModel::rowCount(const QModelIndex& parent) const
     if (!(id & kGroupFlag))
         return 0;
     const Group& g = fGroups[int(id & ~kGroupFlag) - 1];
-    return g.children.isEmpty() ? g.count : g.children.size();
+    return (g.children.isEmpty() ? g.count : g.children.size()) + (fFooters ? 1 : 0);
 }
 
 int TQivGridModel::columnCount(const QModelIndex& parent) const
@@ -642,7 +957,7 @@ int TQivGridModel::RecordOf(const QModelIndex& AIndex) const
         return row == fNewRow ? kNewRecord : row - 1;
     }
     const quintptr id = AIndex.internalId();
-    if (id & kGroupFlag)
+    if (id & (kGroupFlag | kFooterFlag))
         return -1;
     if (id == 0)
         return fOrder.value(AIndex.row(), -1);
@@ -700,8 +1015,24 @@ QVariant TQivGridModel::GroupData(int AGroup, int AColumn, int ARole) const
         return QVariant();
     const int column = fGroupColumns[g.level];
     const QString caption = column < fGrid->ColumnCount() ? fGrid->Column(column).Caption : QString();
-    return caption + QStringLiteral(" : ") + QivGridValueText(g.value) + QStringLiteral(" Antall: ") +
-           QString::number(g.count);
+    return caption + QStringLiteral(" : ") + QivGridValueText(g.value) +
+           QString::fromUtf16(kQivGroupSummaryFormat).replace(QLatin1Char('#'), QString::number(g.count));
+}
+
+QVariant TQivGridModel::FooterData(int AGroup, int AColumn, int ARole) const
+{
+    switch (ARole) {
+    case QivGridRole::IsFooter: return true;
+    case QivGridRole::IsGroup: return false;
+    case Qt::BackgroundRole: return QApplication::palette().button();
+    case Qt::DisplayRole:
+        if (AColumn != 0)
+            return QVariant();
+        return QString::fromUtf16(kQivGroupSummaryFormat)
+            .replace(QLatin1Char('#'), QString::number(fGroups[AGroup].count))
+            .trimmed();
+    default: return QVariant();
+    }
 }
 
 QVariant TQivGridModel::CellData(int ARecord, int AColumn, int ARole) const
@@ -750,6 +1081,8 @@ QVariant TQivGridModel::data(const QModelIndex& index, int role) const
         return QVariant();
     if (fLoaded && (index.internalId() & kGroupFlag))
         return GroupData(int(index.internalId() & ~kGroupFlag) - 1, index.column(), role);
+    if (fLoaded && (index.internalId() & kFooterFlag))
+        return FooterData(int(index.internalId() & ~kFooterFlag) - 1, index.column(), role);
     const int record = RecordOf(index);
     if (record < 0 && record != kNewRecord)
         return QVariant();
@@ -801,6 +1134,8 @@ Qt::ItemFlags TQivGridModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    if (fLoaded && (index.internalId() & kFooterFlag))
+        return Qt::ItemIsEnabled;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (fEditing && !fLoaded && fDataSet && !fDataSet->ReadOnly && index.column() < columnCount() &&
         fGrid->Column(index.column()).FieldIndex >= 0 && fGrid->Column(index.column()).Kind != gckImage)
@@ -861,9 +1196,17 @@ TQivGrid::TQivGrid(QWidget* AParent) : QWidget(AParent)
     layout->addWidget(fGroupByBox);
     fGroupByBox->hide();
 
-    fView = new TQivGridView(this);
+    // The rows, with the indicator column left of them.
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    fIndicator = new TQivGridIndicator(this, this);
+    fIndicator->hide();
+    body->addWidget(fIndicator);
+    fView = new TQivGridView(this, this);
     fView->setObjectName(QStringLiteral("GridView"));
-    fView->setItemDelegate(new TQivGridEditDelegate(fView));
+    fView->setHeader(new TQivGridHeader(this, fView));
+    fView->setItemDelegate(new TQivGridEditDelegate(this, fView));
     fView->installEventFilter(this);
     fView->setUniformRowHeights(true);
     fView->setRootIsDecorated(false);
@@ -878,13 +1221,47 @@ TQivGrid::TQivGrid(QWidget* AParent) : QWidget(AParent)
     fView->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     fView->header()->setSortIndicatorShown(false);
     fView->header()->setSectionsClickable(true);
-    layout->addWidget(fView, 1);
+    body->addWidget(fView, 1);
+    layout->addLayout(body, 1);
     setFocusProxy(fView);
+
+    // The filter bar: what is filtered, and the button that takes the filter off.
+    fFilterBar = new QFrame(this);
+    fFilterBar->setObjectName(QStringLiteral("FilterBar"));
+    fFilterBar->setFrameShape(QFrame::StyledPanel);
+    auto* filterLayout = new QHBoxLayout(fFilterBar);
+    filterLayout->setContentsMargins(6, 2, 6, 2);
+    auto* clear = new QToolButton(fFilterBar);
+    clear->setObjectName(QStringLiteral("FilterBarClear"));
+    clear->setText(QStringLiteral("×"));
+    clear->setAutoRaise(true);
+    clear->setToolTip(QStringLiteral("Fjern filteret"));
+    connect(clear, &QToolButton::clicked, this, &TQivGrid::ClearFilters);
+    filterLayout->addWidget(clear);
+    fFilterLabel = new QLabel(fFilterBar);
+    filterLayout->addWidget(fFilterLabel, 1);
+    layout->addWidget(fFilterBar);
+    fFilterBar->hide();
 
     fModel = new TQivGridModel(this);
     fView->setModel(fModel);
+    // The indicator follows the rows: the focus, scrolling, rows coming and going, edits.
+    const auto indicate = [this] {
+        if (!fIndicator->isHidden())
+            fIndicator->update();
+    };
     connect(fView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { CurrentChanged(current); });
+            [this, indicate](const QModelIndex& current) {
+                indicate();
+                CurrentChanged(current);
+            });
+    connect(fView->verticalScrollBar(), &QScrollBar::valueChanged, fIndicator, indicate);
+    connect(fView, &QTreeView::expanded, fIndicator, indicate);
+    connect(fView, &QTreeView::collapsed, fIndicator, indicate);
+    connect(fModel, &QAbstractItemModel::dataChanged, fIndicator, indicate);
+    connect(fModel, &QAbstractItemModel::rowsInserted, fIndicator, indicate);
+    connect(fModel, &QAbstractItemModel::rowsRemoved, fIndicator, indicate);
+    connect(fModel, &QAbstractItemModel::layoutChanged, fIndicator, indicate);
     // A row the dataset removed takes the focus along while the rows below it still stand where
     // they stood; once they have moved up, the dataset stands on the row the focus stands on.
     connect(fModel, &QAbstractItemModel::rowsRemoved, this, [this] {
@@ -905,11 +1282,18 @@ TQivGrid::TQivGrid(QWidget* AParent) : QWidget(AParent)
         UpdateGroupByBox();
     });
     connect(fModel, &QAbstractItemModel::modelReset, this, [this] {
-        // Group rows span the grid.
+        fSearchText.clear();
+        UpdateFilterBar();
+        if (!fIndicator->isHidden())
+            fIndicator->update();
+        // Group rows and their footers span the grid.
         if (fModel->GroupLevels() == 0)
             return;
         std::function<void(const QModelIndex&)> span = [&](const QModelIndex& parent) {
-            for (int r = 0; r < fModel->rowCount(parent); ++r) {
+            const int rows = fModel->rowCount(parent);
+            if (parent.isValid() && fModel->GroupFooters() && rows > 0)
+                fView->setFirstColumnSpanned(rows - 1, parent, true);
+            for (int r = 0; r < rows; ++r) {
                 const QModelIndex i = fModel->index(r, 0, parent);
                 if (!fModel->data(i, QivGridRole::IsGroup).toBool())
                     return;
@@ -1003,6 +1387,9 @@ void TQivGrid::ApplyWidths()
 
 void TQivGrid::CurrentChanged(const QModelIndex& ACurrent)
 {
+    // A search goes on from the row it found; another move ends it.
+    if (!fSearching)
+        fSearchText.clear();
     if (!fDataSet || !fDataSet->Active() || !ACurrent.isValid())
         return;
     // Moving off the row being edited or inserted posts it; a refused post keeps the row.
@@ -1103,6 +1490,31 @@ void TQivGrid::ValueRefused(const QModelIndex& ACell, const QString& AText, cons
 
 bool TQivGrid::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+    if (fFilterPopup && AWatched->parent() == fFilterPopup && AEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Escape) {
+        fFilterPopup->close();
+        return true;
+    }
+    // An incremental search going on: Escape ends it, Backspace takes a letter off, and a blank
+    // is one more letter.
+    if (AWatched == fView && AEvent->type() == QEvent::KeyPress && !fSearchText.isEmpty() &&
+        !static_cast<TQivGridView*>(fView)->CellEditing()) {
+        const auto* key = static_cast<QKeyEvent*>(AEvent);
+        const bool plain = !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+        if (key->key() == Qt::Key_Escape) {
+            fSearchText.clear();
+            fView->viewport()->update();
+            return true;
+        }
+        if (plain && key->key() == Qt::Key_Backspace) {
+            IncrementalSearchKey(QStringLiteral("\b"));
+            return true;
+        }
+        if (plain && key->key() == Qt::Key_Space) {
+            IncrementalSearchKey(QStringLiteral(" "));
+            return true;
+        }
+    }
     // Escape (with no cell being typed into) cancels the row: a new row goes, an edited row has
     // its values again.
     if (AWatched == fView && AEvent->type() == QEvent::KeyPress &&
@@ -1189,6 +1601,259 @@ void TQivGrid::FitColumnWidths()
 {
     for (int i = 0; i < fColumns.size(); ++i)
         fView->resizeColumnToContents(i);
+}
+
+// --- Filters, footers, the indicator column and the incremental search ---------------------------
+
+namespace {
+// The first entries of a filter list, before the column's values.
+const QString kFilterAll = QStringLiteral("(Alle)");
+const QString kFilterBlanks = QStringLiteral("(Tomme)");
+const QString kFilterNonBlanks = QStringLiteral("(Ikke tomme)");
+constexpr int kFilterFixedEntries = 3;
+} // namespace
+
+void TQivGrid::SetFilterDropDowns(bool AOn)
+{
+    fFilterDropDowns = AOn;
+    fView->header()->viewport()->update();
+}
+
+bool TQivGrid::ColumnFilterable(int AColumn) const
+{
+    return AColumn >= 0 && AColumn < fColumns.size() && !fColumns[AColumn].FieldName.isEmpty() &&
+           fColumns[AColumn].Kind != gckImage;
+}
+
+QListWidget* TQivGrid::FilterDropDown() const
+{
+    return fFilterPopup && fFilterPopup->isVisible() ? fFilterPopup->findChild<QListWidget*>() : nullptr;
+}
+
+void TQivGrid::ShowFilterDropDown(int AColumn)
+{
+    // Not while the session runs a search: a filter loads every row.
+    if (!ColumnFilterable(AColumn) || (fDataSet && fDataSet->Session() && fDataSet->Session()->Executing()))
+        return;
+    if (fFilterPopup)
+        fFilterPopup->close();
+    // The list in a frame of its own: a click outside the frame closes it.
+    auto* popup = new QFrame(this, Qt::Popup);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* list = new QListWidget(popup);
+    list->setObjectName(QStringLiteral("FilterDropDown"));
+    layout->addWidget(list);
+    list->setUniformItemSizes(true);
+    list->setMinimumSize(1, 1); // a short list is as high as its entries
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->addItems({kFilterAll, kFilterBlanks, kFilterNonBlanks});
+    list->addItems(fModel->ColumnValueTexts(AColumn, kFilterMaxValues));
+    // The entry of the column's filter now is the current one.
+    const QMap<int, TQivGridFilter> filters = fModel->Filters();
+    int chosen = 0;
+    if (filters.contains(AColumn)) {
+        const TQivGridFilter current = filters.value(AColumn);
+        if (current.Kind == TQivGridFilter::fkBlanks)
+            chosen = 1;
+        else if (current.Kind == TQivGridFilter::fkNonBlanks)
+            chosen = 2;
+        else
+            for (int i = kFilterFixedEntries; i < list->count() && chosen == 0; ++i)
+                if (list->item(i)->text() == current.Text)
+                    chosen = i;
+    }
+    list->setCurrentRow(chosen);
+    // Below the column's header, as wide as the column or its values, kFilterVisibleRows rows high.
+    const QHeaderView* header = fView->header();
+    const int rows = qMin(int(list->count()), kFilterVisibleRows);
+    const int frame = 2 * list->frameWidth();
+    const int width = qBound(qMax(header->sectionSize(AColumn), 140),
+                             list->sizeHintForColumn(0) + frame + list->verticalScrollBar()->sizeHint().width(), 420);
+    const QPoint at = header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(AColumn), header->height()));
+    popup->setGeometry(at.x(), at.y(), width, rows * list->sizeHintForRow(0) + frame);
+    const auto choose = [this, AColumn, list, popup](QListWidgetItem* AItem) {
+        const int entry = list->row(AItem);
+        const QString text = AItem->text();
+        popup->close();
+        ChooseFilter(AColumn, entry == 0 ? -1 : qMin(entry, kFilterFixedEntries), text);
+    };
+    connect(list, &QListWidget::itemClicked, this, choose);
+    connect(list, &QListWidget::itemActivated, this, choose);
+    list->installEventFilter(this); // Escape closes it
+    fFilterPopup = popup;
+    popup->show();
+    list->scrollToItem(list->currentItem());
+    list->setFocus();
+}
+
+void TQivGrid::ChooseFilter(int AColumn, int AEntry, const QString& AText)
+{
+    if (AEntry < 0) {
+        ClearColumnFilter(AColumn);
+        return;
+    }
+    TQivGridFilter filter;
+    filter.Kind = AEntry == 1 ? TQivGridFilter::fkBlanks
+                              : AEntry == 2 ? TQivGridFilter::fkNonBlanks : TQivGridFilter::fkValue;
+    if (filter.Kind == TQivGridFilter::fkValue)
+        filter.Text = AText;
+    SetColumnFilter(AColumn, filter);
+}
+
+void TQivGrid::SetColumnFilter(int AColumn, const TQivGridFilter& AFilter)
+{
+    if (!ColumnFilterable(AColumn))
+        return;
+    // The filter keeps rows of the whole result: the rows are loaded.
+    if (IsGridMode())
+        SetSortGroupMode(true);
+    QMap<int, TQivGridFilter> filters = fModel->Filters();
+    filters.insert(AColumn, AFilter);
+    fModel->SetFilters(filters);
+    FocusKeptRow();
+}
+
+void TQivGrid::ClearColumnFilter(int AColumn)
+{
+    QMap<int, TQivGridFilter> filters = fModel->Filters();
+    if (filters.remove(AColumn) == 0)
+        return;
+    fModel->SetFilters(filters);
+    FocusKeptRow();
+}
+
+void TQivGrid::ClearFilters()
+{
+    if (fModel->Filters().isEmpty())
+        return;
+    fModel->SetFilters({});
+    FocusKeptRow();
+}
+
+void TQivGrid::FocusKeptRow()
+{
+    // The row the dataset stands on when the filter keeps it, else the first row kept.
+    const QVector<int> order = fModel->RecordsInViewOrder();
+    if (order.isEmpty() || !fDataSet || !fDataSet->Active())
+        return;
+    const TBookmark current = fDataSet->GetBookmark();
+    int at = 0;
+    for (int p = 0; p < order.size(); ++p)
+        if (fModel->RecordBookmark(order[p]) == current) {
+            at = p;
+            break;
+        }
+    const QModelIndex row = fModel->IndexAtViewPosition(at, qMax(0, fView->header()->logicalIndex(0)));
+    if (!row.isValid())
+        return;
+    for (QModelIndex parent = row.parent(); parent.isValid(); parent = parent.parent())
+        fView->expand(parent);
+    fView->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    fView->scrollTo(row);
+}
+
+QString TQivGrid::FilterText() const
+{
+    QStringList parts;
+    const QMap<int, TQivGridFilter> filters = fModel->Filters();
+    for (auto it = filters.cbegin(); it != filters.cend(); ++it) {
+        const QString caption = fColumns.value(it.key()).Caption;
+        switch (it->Kind) {
+        case TQivGridFilter::fkValue: parts << caption + QStringLiteral(" = ") + it->Text; break;
+        case TQivGridFilter::fkBlanks: parts << caption + QStringLiteral(" er tom"); break;
+        case TQivGridFilter::fkNonBlanks: parts << caption + QStringLiteral(" er ikke tom"); break;
+        }
+    }
+    return parts.join(QStringLiteral(" og "));
+}
+
+void TQivGrid::UpdateFilterBar()
+{
+    const QString text = FilterText();
+    if (text.isEmpty() && fFilterBar->isHidden())
+        return;
+    fFilterLabel->setText(QStringLiteral("Filter: ") + text);
+    fFilterBar->setVisible(!text.isEmpty());
+    fView->header()->viewport()->update();
+}
+
+void TQivGrid::SetGroupFooters(bool AOn)
+{
+    fModel->SetGroupFooters(AOn);
+}
+
+void TQivGrid::SetIndicatorVisible(bool AOn)
+{
+    fIndicator->setVisible(AOn);
+}
+
+bool TQivGrid::IndicatorVisible() const
+{
+    return !fIndicator->isHidden();
+}
+
+TQivRowIndicator TQivGrid::RowIndicator(const QModelIndex& AIndex) const
+{
+    if (!AIndex.isValid() || AIndex.model() != fModel)
+        return riNone;
+    const int edited = fModel->EditedRow();
+    if (edited >= 0 && !AIndex.parent().isValid() && AIndex.row() == edited)
+        return fDataSet && fDataSet->State() == dsInsert ? riInserting : riEditing;
+    const QModelIndex current = fView->currentIndex();
+    if (current.isValid() && current.row() == AIndex.row() && current.parent() == AIndex.parent() &&
+        !AIndex.data(QivGridRole::IsFooter).toBool())
+        return riFocused;
+    return riNone;
+}
+
+bool TQivGrid::IncrementalSearchKey(const QString& AText)
+{
+    if (AText == QStringLiteral("\b")) {
+        fSearchText.chop(1);
+        fView->viewport()->update();
+        return true;
+    }
+    if (AText.isEmpty())
+        return false;
+    for (const QChar c : AText)
+        if (!c.isPrint())
+            return false;
+    const QString wanted = fSearchText + AText;
+    const QModelIndex current = fView->currentIndex();
+    const QHeaderView* header = fView->header();
+    int column = current.isValid() ? current.column() : -1;
+    for (int v = 0; v < header->count() && (column < 0 || header->isSectionHidden(column)); ++v)
+        column = header->logicalIndex(v);
+    if (column < 0 || column >= fColumns.size() || fColumns[column].Kind == gckImage)
+        return false;
+    // The rows fetched so far, in the order shown, from the focused one on and then from the top.
+    const QVector<int> order = fModel->RecordsInViewOrder();
+    const int focused = fModel->RecordOf(current);
+    const int start = focused < 0 ? 0 : IsGridMode() ? focused : qMax(0, int(order.indexOf(focused)));
+    // A row the dataset no longer holds is read again, unless the session is busy with the server.
+    const bool busy = IsGridMode() && fDataSet && fDataSet->Session() && fDataSet->Session()->Executing();
+    for (int k = 0; k < order.size(); ++k) {
+        const int at = (start + k) % order.size();
+        if (busy && !fDataSet->RowInMemory(order[at]))
+            continue;
+        if (!fModel->CellText(order[at], column).startsWith(wanted, Qt::CaseInsensitive))
+            continue;
+        const QModelIndex found = fModel->IndexAtViewPosition(at, column);
+        if (!found.isValid())
+            continue;
+        fSearching = true;
+        const auto done = qScopeGuard([this] { fSearching = false; });
+        for (QModelIndex parent = found.parent(); parent.isValid(); parent = parent.parent())
+            fView->expand(parent);
+        fSearchText = wanted;
+        fView->selectionModel()->setCurrentIndex(found, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        fView->scrollTo(found);
+        fView->viewport()->update();
+        return true;
+    }
+    return false;
 }
 
 void TQivGrid::UpdateGroupByBox()

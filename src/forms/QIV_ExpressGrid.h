@@ -12,11 +12,22 @@
 // cell by cell like the others; moving off the row posts it (a refused post keeps the row and
 // says why), Escape cancels it. A new row begun in the sorting-and-grouping mode brings the
 // grid back to grid mode.
+// A grid may show, as its form asks:
+//   - a filter button in each column's header, dropping down the column's values (at most
+//     kFilterMaxValues, kFilterVisibleRows at a time); a value chosen keeps only its rows, in the
+//     sorting-and-grouping mode, and the filter bar below the grid says what is filtered and
+//     takes the filter off;
+//   - a footer under each expanded group with its summary (" Antall: #");
+//   - an indicator column left of the rows marking the focused row, and the row being edited or
+//     inserted;
+//   - an incremental search: what the user types with the grid focused finds the first row, from
+//     the focused one on, whose value in the focused column begins with it.
 // Forms reach the grid's view, model and key fields only through the QivExpressGrid_ routines.
 #include "basis/QIV_Basis.h"
 #include "platform/oracle/OracleDataSet.h"
 
 #include <QAbstractItemModel>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QTreeView>
@@ -28,6 +39,8 @@
 class QLabel;
 class QHBoxLayout;
 class QFrame;
+class QListWidget;
+class QToolButton;
 class TQivGrid;
 
 // How a column shows its value.
@@ -51,7 +64,23 @@ constexpr int Value = Qt::UserRole + 1;
 constexpr int IsGroup = Qt::UserRole + 2;
 // The decoded picture of an image column (a QImage), read once and kept while the row is near.
 constexpr int Image = Qt::UserRole + 3;
+// True on a group's footer row.
+constexpr int IsFooter = Qt::UserRole + 4;
 } // namespace QivGridRole
+
+// The summary of a group, on its group row and in its footer: # is the number of rows.
+inline constexpr char16_t kQivGroupSummaryFormat[] = u" Antall: #";
+
+// What a column's filter keeps.
+struct TQivGridFilter {
+    enum TKind { fkValue, fkBlanks, fkNonBlanks };
+    TKind Kind = fkValue;
+    QString Text; // fkValue: the value as the grid shows it
+    bool operator==(const TQivGridFilter& AOther) const { return Kind == AOther.Kind && Text == AOther.Text; }
+};
+
+// What the indicator column shows for a row.
+enum TQivRowIndicator { riNone, riFocused, riEditing, riInserting };
 
 // The text of a value as the collection database shows it: dates "dd.MM.yyyy" (with the time
 // when it is not midnight), numbers without trailing zeros, null as empty.
@@ -95,8 +124,23 @@ public:
     int GroupLevels() const { return fGroupColumns.size(); }
     bool IsLoaded() const { return fLoaded; }
     int LoadedCount() const { return fRecords.size(); }
-    // The data rows in the order the grid shows them (groups expanded).
+    // The data rows in the order the grid shows them (groups expanded; filtered out rows left out).
     QVector<int> RecordsInViewOrder() const;
+    // The model index of the data row at a position of RecordsInViewOrder, in a column.
+    QModelIndex IndexAtViewPosition(int APosition, int AColumn) const;
+    // The texts a column's values show, each once, in the column's sort order, at most
+    // AMaxCount, blanks left out: of the loaded rows that the other columns' filters keep, or
+    // in grid mode of the rows fetched so far that the dataset holds.
+    QStringList ColumnValueTexts(int AColumn, int AMaxCount) const;
+    // The filters by column (sorting-and-grouping mode); setting them shows only the rows that
+    // every filter keeps.
+    QMap<int, TQivGridFilter> Filters() const { return fFilters; }
+    void SetFilters(const QMap<int, TQivGridFilter>& AFilters);
+    // The text a record shows in a column (as the filters and the search read it).
+    QString CellText(int ARecord, int AColumn) const;
+    // A footer row under each group (shown when the group is expanded).
+    void SetGroupFooters(bool AOn);
+    bool GroupFooters() const { return fFooters; }
 
     // Grid mode again: drops the loaded rows.
     void UseDataSet();
@@ -128,6 +172,9 @@ private:
     void Rebuild();
     QModelIndex GroupIndex(int AGroup, int AColumn) const;
     QVariant GroupData(int AGroup, int AColumn, int ARole) const;
+    QVariant FooterData(int AGroup, int AColumn, int ARole) const;
+    // Whether the record passes every filter but the one on ASkipColumn.
+    bool Passes(int ARecord, int ASkipColumn) const;
     QVariant CellData(int ARecord, int AColumn, int ARole) const;
     void DataSetReset();
     // The dataset's state changed: the new row is shown or goes, an edited row shows its values.
@@ -151,6 +198,8 @@ private:
     QVector<int> fTopGroups;
     QVector<int> fGroupColumns;
     QVector<QPair<int, Qt::SortOrder>> fSortColumns;
+    QMap<int, TQivGridFilter> fFilters;
+    bool fFooters = false;
     mutable QHash<quint64, QVariant> fImages; // (record, column) -> picture
     mutable bool fRefreshPending = false;
 };
@@ -198,6 +247,44 @@ public:
     // the row, focused at the cell to fill in, and says why: False.
     bool PostEditedRow();
 
+    // The filter drop-downs of the column headers.
+    static constexpr int kFilterMaxValues = 1000;
+    static constexpr int kFilterVisibleRows = 12;
+    void SetFilterDropDowns(bool AOn);
+    bool FilterDropDowns() const { return fFilterDropDowns; }
+    // Whether a column offers a filter (not a picture column).
+    bool ColumnFilterable(int AColumn) const;
+    // Drops the column's filter list down below its header; a choice filters the column.
+    void ShowFilterDropDown(int AColumn);
+    // The list dropped down (nullptr when none is shown).
+    QListWidget* FilterDropDown() const;
+    // Filters the column (in the sorting-and-grouping mode, which it switches to); clearing the
+    // last filter shows every row again.
+    void SetColumnFilter(int AColumn, const TQivGridFilter& AFilter);
+    void ClearColumnFilter(int AColumn);
+    void ClearFilters();
+    // The filter bar's text ("Gruppe = Beta"); empty when nothing is filtered.
+    QString FilterText() const;
+    QWidget* FilterBar() const { return fFilterBar; }
+
+    void SetGroupFooters(bool AOn);
+
+    void SetIndicatorVisible(bool AOn);
+    bool IndicatorVisible() const;
+    QWidget* IndicatorColumn() const { return fIndicator; }
+    // What the indicator column shows for the row of the index.
+    TQivRowIndicator RowIndicator(const QModelIndex& AIndex) const;
+
+    void SetIncrementalSearch(bool AOn) { fIncrementalSearch = AOn; fSearchText.clear(); }
+    bool IncrementalSearch() const { return fIncrementalSearch; }
+    // The text typed so far; empty when no search is going on.
+    QString IncrementalSearchText() const { return fSearchText; }
+    bool IncrementalSearching() const { return !fSearchText.isEmpty(); }
+    // Adds the text to the search (a backspace takes the last letter off): the focus goes to the
+    // first row, from the focused one on and then from the top, whose text in the focused column
+    // begins with the whole; none does: the text is not taken. Answers whether a row matched.
+    bool IncrementalSearchKey(const QString& AText);
+
 Q_SIGNALS:
     // The focused data row changed (the dataset stands on it).
     void FocusedRowChanged();
@@ -221,6 +308,11 @@ private:
     void HeaderMenu(const QPoint& APos);
     void UpdateGroupByBox();
     void ApplyWidths();
+    void UpdateFilterBar();
+    // A filter list's entry chosen: -1 all rows, 1 blanks, 2 non-blanks, 3 the value of the text.
+    void ChooseFilter(int AColumn, int AEntry, const QString& AText);
+    // After a filter changed: the focus on a row kept, the dataset with it.
+    void FocusKeptRow();
 
     QPointer<TOracleDataSet> fDataSet;
     QVector<TQivGridColumn> fColumns;
@@ -235,6 +327,14 @@ private:
     int fUpdating = 0;
     bool fColumnsDirty = false;
     bool fRefusing = false; // a refused post is being shown
+    bool fFilterDropDowns = false;
+    QFrame* fFilterBar = nullptr;
+    QLabel* fFilterLabel = nullptr;
+    QPointer<QFrame> fFilterPopup; // holds the list dropped down
+    QWidget* fIndicator = nullptr;
+    bool fIncrementalSearch = false;
+    bool fSearching = false; // the search moves the focus
+    QString fSearchText;
 };
 
 // --- The grid operations ------------------------------------------------------------------------

@@ -1,9 +1,17 @@
 // The result grid on the real server: grid mode fetches only what is shown, the
-// sorting-and-grouping mode loads all, sorts and groups with counts, marked rows give their keys.
+// sorting-and-grouping mode loads all, sorts and groups with counts, marked rows give their keys;
+// the search form's grid filters a column from its header, shows group footers, an indicator
+// column and searches as the user types.
 #include "GridTestSupport.h"
+#include "support/TimeLimits.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QListWidget>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace GridTest;
 
@@ -217,6 +225,308 @@ TEST_F(GridModes, AStatementWithTheFieldsInAnotherOrderKeepsEveryColumnOverItsFi
         EXPECT_EQ(ids, QStringList(QStringLiteral("10"))) << sortGroup;
         grid.View()->selectionModel()->clearSelection();
     }
+}
+
+// The grid as the search form sets it up.
+class GridFunctions : public GridFixture {
+protected:
+    void SetUp() override
+    {
+        GridFixture::SetUp();
+        grid.SetFilterDropDowns(true);
+        grid.SetGroupFooters(true);
+        grid.SetIndicatorVisible(true);
+        grid.SetIncrementalSearch(true);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    }
+    // Clicks the filter button in the column's header: the list it drops down, nullptr when none.
+    QListWidget* OpenFilter(int column)
+    {
+        QHeaderView* header = grid.View()->header();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) - 6, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        return grid.FilterDropDown();
+    }
+    static QStringList Entries(QListWidget* list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+    static void Choose(QListWidget* list, const QString& text)
+    {
+        const auto found = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        list->scrollToItem(found[0]);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
+    }
+    QStringList Column(int column)
+    {
+        QStringList out;
+        for (int r = 0; r < grid.Model()->rowCount(); ++r)
+            out << grid.Model()->data(grid.Model()->index(r, column)).toString();
+        return out;
+    }
+};
+
+TEST_F(GridFunctions, AColumnFilteredFromItsHeaderShowsOnlyItsRowsAndClearingShowsAllAgain)
+{
+    TQivGridModel* m = grid.Model();
+    // A picture column has no filter.
+    EXPECT_EQ(OpenFilter(5), nullptr);
+    // In grid mode the list offers the values of the rows fetched so far.
+    QListWidget* list = OpenFilter(2);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Entries(list), (QStringList{QStringLiteral("(Alle)"), QStringLiteral("(Tomme)"),
+                                          QStringLiteral("(Ikke tomme)"), QStringLiteral("Alfa"),
+                                          QStringLiteral("Beta"), QStringLiteral("Øst")}));
+    Screenshot(grid, QStringLiteral("grid-filter-list"));
+    grid.View()->setCurrentIndex(m->index(3, 0));
+    Choose(list, QStringLiteral("Beta"));
+    EXPECT_EQ(grid.FilterDropDown(), nullptr);
+    // The filter keeps the rows of the whole result.
+    EXPECT_TRUE(QivExpressGrid_IsSortGroupMode(&grid));
+    EXPECT_EQ(Column(2), QStringList(84, QStringLiteral("Beta")));
+    EXPECT_EQ(m->data(m->index(0, 0)).toInt(), 1); // the button does not sort
+    // The focus stays on the row focused when it is kept, and the dataset with it.
+    EXPECT_EQ(m->data(grid.View()->currentIndex().siblingAtColumn(0)).toInt(), 4);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 4);
+    EXPECT_TRUE(grid.FilterBar()->isVisible());
+    EXPECT_EQ(grid.FilterText(), QStringLiteral("Gruppe = Beta"));
+
+    // A second column's filter keeps the rows both keep: blank dates of the group Beta.
+    list = OpenFilter(3);
+    ASSERT_NE(list, nullptr);
+    Choose(list, QStringLiteral("(Tomme)"));
+    ASSERT_EQ(m->rowCount(), 12);
+    for (int r = 0; r < m->rowCount(); ++r)
+        EXPECT_EQ(m->data(m->index(r, 0)).toInt() % 21, 7);
+    // A row the filter does not keep leaves the focus on the first row kept.
+    EXPECT_EQ(grid.View()->currentIndex().row(), 0);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 7);
+    EXPECT_EQ(grid.FilterText(), QStringLiteral("Gruppe = Beta og Dato er tom"));
+    // A column's list offers the values of the rows the other filters keep, its own filter chosen.
+    list = OpenFilter(2);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Entries(list).mid(3), (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta"), QStringLiteral("Øst")}));
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Beta"));
+    // Escape closes the list and leaves the filter, as a click beside the list does.
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(grid.FilterDropDown(), nullptr);
+    EXPECT_EQ(m->rowCount(), 12);
+    list = OpenFilter(2);
+    ASSERT_TRUE(list);
+    // (The press outside goes to the list's window, as the windowing system hands it over.)
+    QTest::mousePress(list->window(), Qt::LeftButton, {}, QPoint(-5, -5));
+    EXPECT_EQ(grid.FilterDropDown(), nullptr);
+    EXPECT_EQ(m->rowCount(), 12);
+    // Groups count the rows kept.
+    grid.GroupByColumn(2, true);
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->data(m->index(0, 0)).toString(), QStringLiteral("Gruppe : Beta Antall: 12"));
+    grid.UngroupAll();
+    Screenshot(grid, QStringLiteral("grid-filtered"));
+
+    // The filter bar's button takes every filter off.
+    QTest::mouseClick(grid.FilterBar()->findChild<QToolButton*>(QStringLiteral("FilterBarClear")), Qt::LeftButton);
+    EXPECT_EQ(m->rowCount(), kRows);
+    EXPECT_FALSE(grid.FilterBar()->isVisible());
+    EXPECT_EQ(grid.FilterText(), QString());
+    // "(Alle)" takes the column's filter off.
+    Choose(OpenFilter(2), QStringLiteral("Øst"));
+    EXPECT_EQ(m->rowCount(), 83);
+    Choose(OpenFilter(2), QStringLiteral("(Alle)"));
+    EXPECT_EQ(m->rowCount(), kRows);
+    // Back to grid mode, and a new result, the filter goes.
+    Choose(OpenFilter(2), QStringLiteral("Alfa"));
+    QivExpressGrid_SetGroupingMode(&grid, false);
+    EXPECT_EQ(grid.FilterText(), QString());
+    EXPECT_FALSE(grid.FilterBar()->isVisible());
+    Choose(OpenFilter(2), QStringLiteral("Alfa"));
+    ds.Close();
+    ds.Open();
+    EXPECT_TRUE(QivExpressGrid_IsGridMode(&grid));
+    EXPECT_EQ(grid.FilterText(), QString());
+    EXPECT_EQ(m->data(m->index(1, 2)).toString(), QStringLiteral("Øst"));
+}
+
+TEST_F(GridFunctions, AFilterListOffersAtMostAThousandValuesTwelveAtATime)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS kolvane.rutenett_mange (n integer, t varchar(20));"
+        "GRANT SELECT ON kolvane.rutenett_mange TO \"KOLVANE\";"
+        "DELETE FROM kolvane.rutenett_mange;"
+        "INSERT INTO kolvane.rutenett_mange SELECT g, 'v' || g FROM generate_series(1, 1500) g;"));
+    ds.Close();
+    ds.SetSQL(QStringLiteral("select n, t from kolvane.rutenett_mange order by n desc"));
+    ds.Open();
+    QivExpressGrid_CreateAllColumns(&grid, false);
+    QivExpressGrid_EnableSortGroupMode(&grid);
+    QListWidget* list = OpenFilter(0);
+    ASSERT_NE(list, nullptr);
+    // The first thousand values in the column's order (numbers as numbers).
+    ASSERT_EQ(list->count(), 3 + TQivGrid::kFilterMaxValues);
+    EXPECT_EQ(list->item(3)->text(), QStringLiteral("1"));
+    EXPECT_EQ(list->item(12)->text(), QStringLiteral("10"));
+    EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("1000"));
+    // Twelve rows high.
+    EXPECT_EQ(list->height(), 12 * list->sizeHintForRow(0) + 2 * list->frameWidth());
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    QTest::keyClick(list, Qt::Key_Escape);
+    // A short list is as high as its entries.
+    Choose(OpenFilter(1), QStringLiteral("v7"));
+    list = OpenFilter(0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Entries(list).mid(3), QStringList(QStringLiteral("7")));
+    EXPECT_EQ(list->height(), 4 * list->sizeHintForRow(0) + 2 * list->frameWidth());
+    QTest::keyClick(list, Qt::Key_Escape);
+}
+
+TEST_F(GridFunctions, GroupFootersShowTheGroupCountWhenTheGroupIsExpanded)
+{
+    QivExpressGrid_SetGroupingMode(&grid, true);
+    grid.GroupByColumn(2, true);
+    TQivGridModel* m = grid.Model();
+    QTreeView* view = grid.View();
+    const QModelIndex alfa = m->index(0, 0);
+    ASSERT_EQ(m->rowCount(alfa), 83 + 1);
+    const QModelIndex footer = m->index(83, 0, alfa);
+    EXPECT_TRUE(m->data(footer, QivGridRole::IsFooter).toBool());
+    EXPECT_FALSE(m->data(footer, QivGridRole::IsGroup).toBool());
+    EXPECT_EQ(m->data(footer).toString(), QStringLiteral("Antall: 83"));
+    EXPECT_EQ(m->RecordOf(footer), -1);
+    EXPECT_FALSE(m->flags(footer) & Qt::ItemIsSelectable);
+    EXPECT_TRUE(view->isFirstColumnSpanned(83, alfa));
+    EXPECT_EQ(m->parent(footer), alfa);
+    // Shown under the expanded group only.
+    QivExpressGrid_FullCollapse(&grid);
+    EXPECT_TRUE(view->visualRect(footer).isEmpty());
+    view->expand(alfa);
+    view->scrollTo(footer);
+    EXPECT_FALSE(view->visualRect(footer).isEmpty());
+    EXPECT_EQ(view->indexBelow(m->index(82, 0, alfa)), footer);
+    Screenshot(grid, QStringLiteral("grid-footer"));
+
+    // Two levels: each group its footer, the outer one's after its groups.
+    grid.GroupByColumn(4, true);
+    const QModelIndex outer = m->index(1, 0);
+    EXPECT_EQ(m->data(m->index(m->rowCount(outer) - 1, 0, outer)).toString(), QStringLiteral("Antall: 84"));
+    const QModelIndex inner = m->index(0, 0, outer);
+    ASSERT_TRUE(m->data(inner, QivGridRole::IsGroup).toBool());
+    EXPECT_EQ(m->data(m->index(m->rowCount(inner) - 1, 0, inner)).toString(),
+              QStringLiteral("Antall: %1").arg(m->rowCount(inner) - 1));
+
+    // Marking every row gives the data rows' keys: footers add none.
+    QivExpressGrid_SetMultiSelect(&grid, true);
+    QivExpressGrid_FullExpand(&grid);
+    view->selectAll();
+    QStringList ids;
+    EXPECT_EQ(QivExpressGrid_AddIDsOfSelectedRecords(&grid, QStringLiteral("ID"), ids), kRows);
+}
+
+TEST_F(GridFunctions, TheIndicatorColumnMarksTheFocusedRowAndTheRowBeingEdited)
+{
+    QWidget* indicator = grid.IndicatorColumn();
+    QTreeView* view = grid.View();
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_LE(indicator->geometry().right(), view->geometry().left());
+    TQivGridModel* m = grid.Model();
+    view->setCurrentIndex(m->index(3, 1));
+    EXPECT_EQ(grid.RowIndicator(m->index(3, 0)), riFocused);
+    EXPECT_EQ(grid.RowIndicator(m->index(4, 0)), riNone);
+    // Painted beside its row, and beside no other, on the screen.
+    const QColor background = indicator->palette().button().color();
+    auto marked = [&](int row) {
+        const QImage image = QGuiApplication::primaryScreen()->grabWindow(grid.winId()).toImage();
+        const QRect cell = view->visualRect(m->index(row, 0));
+        const QPoint origin = indicator->mapTo(&grid, QPoint(0, view->y() - indicator->y() + view->viewport()->y()));
+        int differing = 0;
+        for (int y = origin.y() + cell.top(); y < origin.y() + cell.bottom(); ++y)
+            for (int x = origin.x(); x < origin.x() + indicator->width() - 1; ++x)
+                differing += image.pixelColor(x, y) != background;
+        return differing > 4;
+    };
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return marked(3); }, 5000));
+    EXPECT_FALSE(marked(5));
+    view->setCurrentIndex(m->index(5, 1));
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return marked(5); }, 5000));
+    EXPECT_FALSE(marked(3));
+    Screenshot(grid, QStringLiteral("grid-indicator"));
+
+    // Editing and inserting.
+    ds.Close();
+    ds.ReadOnly = false;
+    ds.RowWindow = 0;
+    ds.OnApplyRecord = [](TOracleDataSet*, TUpdateKind, QString&, bool& AHandled) { AHandled = true; };
+    ds.Open();
+    QivExpressGrid_SetEditing(&grid, true);
+    view->setCurrentIndex(m->index(2, 1));
+    ds.Edit();
+    EXPECT_EQ(grid.RowIndicator(m->index(2, 0)), riEditing);
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return marked(2); }, 5000));
+    ds.Cancel();
+    EXPECT_EQ(grid.RowIndicator(m->index(2, 0)), riFocused);
+    ds.Insert();
+    ASSERT_GE(m->EditedRow(), 0);
+    EXPECT_EQ(grid.RowIndicator(m->index(m->EditedRow(), 0)), riInserting);
+    EXPECT_EQ(view->currentIndex().row(), m->EditedRow());
+    ds.Cancel();
+    EXPECT_EQ(grid.RowIndicator(view->currentIndex()), riFocused);
+}
+
+TEST_F(GridFunctions, IncrementalSearchMovesToTheFirstRowBeginningWithWhatIsTyped)
+{
+    TQivGridModel* m = grid.Model();
+    QTreeView* view = grid.View();
+    auto focusedId = [&] { return m->data(view->currentIndex().siblingAtColumn(0)).toInt(); };
+    view->setFocus();
+    // In the focused column, from the focused row on, whatever the case.
+    view->setCurrentIndex(m->index(0, 1));
+    QTest::keyClicks(view, QStringLiteral("kirke"));
+    EXPECT_EQ(focusedId(), 2);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+    EXPECT_EQ(grid.IncrementalSearchText(), QStringLiteral("kirke"));
+    Screenshot(grid, QStringLiteral("grid-search"));
+    // A letter no row goes on with is not taken.
+    QTest::keyClicks(view, QStringLiteral("x"));
+    EXPECT_EQ(focusedId(), 2);
+    EXPECT_EQ(grid.IncrementalSearchText(), QStringLiteral("kirke"));
+    // Blanks are letters; Backspace takes one off; Escape ends the search.
+    QTest::keyClicks(view, QStringLiteral("bakken"));
+    QTest::keyClick(view, Qt::Key_Space);
+    QTest::keyClicks(view, QStringLiteral("&"));
+    EXPECT_EQ(grid.IncrementalSearchText(), QStringLiteral("kirkebakken &"));
+    EXPECT_EQ(focusedId(), 2);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_EQ(grid.IncrementalSearchText(), QStringLiteral("kirkebakken "));
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(grid.IncrementalSearchText(), QString());
+    // Moving the focus ends it too; the next search starts at the row focused.
+    view->setCurrentIndex(m->index(4, 1));
+    QTest::keyClicks(view, QStringLiteral("kir"));
+    EXPECT_EQ(focusedId(), 6);
+    view->setCurrentIndex(m->index(4, 1));
+    EXPECT_EQ(grid.IncrementalSearchText(), QString());
+    // Past the last row fetched it goes on from the top (the numbers from 30 to the last one
+    // shown, under 200, begin with no 2).
+    view->setCurrentIndex(m->index(m->rowCount() - 1, 0));
+    ASSERT_GE(focusedId(), 30);
+    ASSERT_LT(m->rowCount(), 200);
+    QTest::keyClicks(view, QStringLiteral("2"));
+    EXPECT_EQ(focusedId(), 2);
+    QTest::keyClick(view, Qt::Key_Escape);
+
+    // Grouped and collapsed: the row found is shown, its group expanded.
+    QivExpressGrid_SetGroupingMode(&grid, true);
+    grid.GroupByColumn(2, true);
+    QivExpressGrid_FullCollapse(&grid);
+    view->setCurrentIndex(m->index(0, 0));
+    QTest::keyClicks(view, QStringLiteral("77"));
+    EXPECT_EQ(focusedId(), 77);
+    EXPECT_TRUE(view->isExpanded(view->currentIndex().parent()));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 77);
 }
 
 } // namespace

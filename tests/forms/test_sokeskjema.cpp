@@ -14,6 +14,9 @@
 #include "platform/oracle/OracleDataSet.h"
 
 #include <QDropEvent>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QTest>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -705,4 +708,78 @@ TEST_F(SearchFormTest, SearchRowsArePaintedGreyAndPickListsPaleYellow)
     }
     EXPECT_GT(plain, 0);
     EXPECT_GT(pick, 0);
+}
+
+// The result filtered from a column's header keeps the viewer on a row shown; stepping through a
+// grouped result passes over the groups' footers; what is typed finds a row.
+TEST_F(ViewerHostTest, TheResultFilteredFromAColumnHeaderAndSteppingOverGroupFooters)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(Hosted(form));
+    TQivGrid* grid = form->Grid1;
+    EXPECT_TRUE(grid->FilterDropDowns());
+    EXPECT_TRUE(grid->IndicatorVisible());
+    EXPECT_TRUE(grid->IncrementalSearch());
+    EXPECT_TRUE(grid->Model()->GroupFooters());
+    ChooseSearchLayout(form, 0);
+    SetValue(form, QStringLiteral("FOTOARK_ID"), QStringLiteral("5..13"));
+    ShowField(form, {106, 103}, QStringLiteral("KOMMUNE"));
+    Search(form);
+    const QString caption = Table(103)->MustFindFieldByName(QStringLiteral("KOMMUNE"))->DisplayName();
+    int kommune = -1;
+    for (int c = 0; c < grid->ColumnCount(); ++c)
+        if (grid->Column(c).Caption == caption)
+            kommune = c;
+    ASSERT_GE(kommune, 0);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    TQivGridModel* m = grid->Model();
+    QTreeView* view = grid->View();
+
+    // The user clicks the column's filter button and picks the last value.
+    QHeaderView* header = view->header();
+    view->scrollTo(m->index(0, kommune));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(kommune) + header->sectionSize(kommune) - 6, header->height() / 2));
+    QListWidget* list = grid->FilterDropDown();
+    ASSERT_TRUE(list);
+    ASSERT_GT(list->count(), 4);
+    const QString value = list->item(list->count() - 1)->text();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(list->count() - 1)).center());
+    ASSERT_GT(m->rowCount(), 0);
+    for (int r = 0; r < m->rowCount(); ++r)
+        EXPECT_EQ(m->data(m->index(r, kommune)).toString(), value);
+    EXPECT_TRUE(form->btnGroupMode->isChecked());
+    // The viewer shows the focused row's object, a row the filter kept.
+    const QString focused = m->data(view->currentIndex().siblingAtColumn(kommune)).toString();
+    EXPECT_EQ(focused, value);
+    ASSERT_TRUE(WaitUntil([form] { return !gLog.Viewed.isEmpty() && gLog.Viewed.last() == form->GetCurrentID(); }));
+
+    // Grid mode again: every row, no filter.
+    form->btnGroupMode->setChecked(false);
+    EXPECT_EQ(grid->FilterText(), QString());
+    EXPECT_EQ(Rows(form), 11);
+
+    // Grouped by the column, each group with its footer: the next object after a group's last row
+    // is the next group's first.
+    form->btnGroupMode->setChecked(true);
+    grid->GroupByColumn(kommune, true);
+    QivExpressGrid_FullExpand(grid);
+    ASSERT_GT(m->rowCount(), 1);
+    const QModelIndex first = m->index(0, 0);
+    const QModelIndex lastRow = m->index(m->rowCount(first) - 2, 0, first);
+    ASSERT_TRUE(m->data(m->index(m->rowCount(first) - 1, 0, first), QivGridRole::IsFooter).toBool());
+    view->setCurrentIndex(lastRow);
+    EXPECT_TRUE(form->Browser()->GotoNextObject(false));
+    EXPECT_EQ(view->currentIndex().parent(), m->index(1, 0));
+    EXPECT_EQ(view->currentIndex().row(), 0);
+    EXPECT_EQ(form->GetCurrentID(), m->RecordValue(m->RecordOf(view->currentIndex()),
+                                                    form->OracleDataSet1->FieldByName(QStringLiteral("FOTOARK_ID"))->Index())
+                                         .toString());
+
+    // Typing finds the first row, from the focused one on, whose value in the focused column begins so.
+    view->setCurrentIndex(m->index(0, kommune, m->index(0, 0)));
+    QTest::keyClicks(view, value.left(2));
+    EXPECT_TRUE(m->data(view->currentIndex()).toString().startsWith(value.left(2), Qt::CaseInsensitive));
+    EXPECT_EQ(grid->IncrementalSearchText(), value.left(2));
 }
