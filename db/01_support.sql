@@ -78,11 +78,16 @@ BEGIN
     MESSAGE = 'ORA-' || lpad(abs(code)::text, 5, '0') || ': ' || coalesce(message, '');
 END $$;
 
--- Server directories, as Oracle's DIRECTORY objects, and BFILE values pointing into them.
+-- Server directories, as Oracle's DIRECTORY objects, and BFILE values pointing into them. A
+-- directory with a path is a folder of the server's disk; one without holds its files in the
+-- database itself (qiv_support.lagret_fil): no client can name a disk path that reaches them.
+-- lese_rolle, when given, is the role whose members may read the directory's files.
 CREATE TABLE IF NOT EXISTS qiv_support.directories (
   directory_name varchar(128) PRIMARY KEY,
-  path text NOT NULL
+  path text
 );
+ALTER TABLE qiv_support.directories ALTER COLUMN path DROP NOT NULL;
+ALTER TABLE qiv_support.directories ADD COLUMN IF NOT EXISTS lese_rolle varchar(128);
 GRANT SELECT ON qiv_support.directories TO PUBLIC;
 
 DO $$ BEGIN
@@ -92,44 +97,111 @@ DO $$ BEGIN
   END IF;
 END $$;
 
+-- The files of the directories held in the database: one large object each, written inside the
+-- writer's transaction, so that a rollback takes the file with it. A row without content is a
+-- name handed out for a file still to be written (by the user in eier). Nobody reaches the table
+-- or the large objects but the routines below and the media server package, which run as their
+-- owner; the large objects belong to him, so no user writes or unlinks them himself.
+CREATE TABLE IF NOT EXISTS qiv_support.lagret_fil (
+  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
+  directory_name varchar(128) NOT NULL REFERENCES qiv_support.directories,
+  filename text NOT NULL,
+  innhold oid,
+  bytes bigint,
+  eier name NOT NULL DEFAULT session_user,
+  opprettet timestamp(0) NOT NULL DEFAULT localtimestamp(0),
+  PRIMARY KEY (directory_name, filename)
+);
+REVOKE ALL ON qiv_support.lagret_fil FROM PUBLIC;
+
 CREATE OR REPLACE FUNCTION qiv_support.bfilename(directory_name text, filename text)
 RETURNS qiv_support.bfile LANGUAGE sql IMMUTABLE AS
 $$ SELECT ROW(directory_name, filename)::qiv_support.bfile $$;
 
--- Reads the file a BFILE names. Runs as its owner (allowed to read server files); only files
--- directly inside a registered directory can be read.
-CREATE OR REPLACE FUNCTION qiv_support.bfile_read(f qiv_support.bfile)
-RETURNS bytea LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+-- Where a BFILE's bytes are: the disk path of a file in a folder, or the large object of a file
+-- held in the database. Refuses a name that climbs out of its directory, a directory that does
+-- not exist and a reader outside the directory's read role; null for a null BFILE and, with
+-- must_exist false, for a file that is not there.
+CREATE OR REPLACE FUNCTION qiv_support.bfile_locate(f qiv_support.bfile, must_exist boolean,
+                                                    OUT disk_path text, OUT innhold oid, OUT bytes bigint)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
-  dir text;
+  d qiv_support.directories;
 BEGIN
   IF f IS NULL OR f.filename IS NULL THEN
-    RETURN NULL;
+    RETURN;
   END IF;
   IF f.filename ~ '(^|/)\.\.(/|$)' OR f.filename LIKE '/%' THEN
     RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'ORA-22285: ugyldig filnavn: ' || f.filename;
   END IF;
-  SELECT path INTO dir FROM qiv_support.directories WHERE directory_name = upper(f.directory_name);
-  IF dir IS NULL THEN
+  SELECT * INTO d FROM qiv_support.directories WHERE directory_name = upper(f.directory_name);
+  IF d.directory_name IS NULL THEN
     RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'ORA-22285: katalogen finnes ikke: ' || f.directory_name;
   END IF;
-  BEGIN
-    RETURN pg_read_binary_file(dir || '/' || f.filename);
-  EXCEPTION WHEN undefined_file THEN
+  IF d.lese_rolle IS NOT NULL AND NOT pg_catalog.pg_has_role(session_user, d.lese_rolle, 'MEMBER') THEN
+    RAISE EXCEPTION USING ERRCODE = 'P0001',
+      MESSAGE = 'ORA-22286: du har ikke lesetilgang til katalogen ' || d.directory_name;
+  END IF;
+  IF d.path IS NOT NULL THEN
+    disk_path := d.path || '/' || f.filename;
+    bytes := (pg_catalog.pg_stat_file(disk_path, true)).size;
+  ELSE
+    SELECT l.innhold, l.bytes INTO innhold, bytes
+      FROM qiv_support.lagret_fil l
+     WHERE l.directory_name = d.directory_name AND l.filename = f.filename AND l.innhold IS NOT NULL;
+  END IF;
+  IF bytes IS NULL AND must_exist THEN
     RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'ORA-22288: filen finnes ikke: ' || f.filename;
-  END;
+  END IF;
 END $$;
+REVOKE ALL ON FUNCTION qiv_support.bfile_locate(qiv_support.bfile, boolean) FROM PUBLIC;
+
+-- Reads the file a BFILE names, whole. Runs as its owner (allowed to read server files and the
+-- stored files); only files directly inside a registered directory can be read.
+CREATE OR REPLACE FUNCTION qiv_support.bfile_read(f qiv_support.bfile)
+RETURNS bytea LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  w record;
+BEGIN
+  w := qiv_support.bfile_locate(f, true);
+  IF w.innhold IS NOT NULL THEN
+    RETURN pg_catalog.lo_get(w.innhold);
+  ELSIF w.disk_path IS NOT NULL THEN
+    RETURN pg_catalog.pg_read_binary_file(w.disk_path);
+  END IF;
+  RETURN NULL;
+END $$;
+
+-- A piece of the file: at most amount bytes from offset (0 is the first byte); empty at the end.
+CREATE OR REPLACE FUNCTION qiv_support.bfile_read(f qiv_support.bfile, "offset" bigint, amount integer)
+RETURNS bytea LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  w record;
+BEGIN
+  IF "offset" < 0 OR amount < 0 THEN
+    RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'ORA-21560: ugyldig posisjon eller lengde';
+  END IF;
+  w := qiv_support.bfile_locate(f, true);
+  IF "offset" >= w.bytes THEN
+    RETURN ''::bytea;
+  ELSIF w.innhold IS NOT NULL THEN
+    RETURN pg_catalog.lo_get(w.innhold, "offset", amount);
+  ELSIF w.disk_path IS NOT NULL THEN
+    RETURN pg_catalog.pg_read_binary_file(w.disk_path, "offset", least(amount::bigint, w.bytes - "offset"));
+  END IF;
+  RETURN NULL;
+END $$;
+
+CREATE OR REPLACE FUNCTION qiv_support.bfile_length(f qiv_support.bfile)
+RETURNS bigint LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS
+$$ SELECT (qiv_support.bfile_locate(f, true)).bytes $$;
 
 CREATE OR REPLACE FUNCTION qiv_support.bfile_exists(f qiv_support.bfile)
 RETURNS boolean LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-DECLARE
-  dir text;
 BEGIN
-  SELECT path INTO dir FROM qiv_support.directories WHERE directory_name = upper(f.directory_name);
-  IF dir IS NULL OR f.filename ~ '(^|/)\.\.(/|$)' THEN
-    RETURN false;
-  END IF;
-  RETURN (pg_stat_file(dir || '/' || f.filename, true)).size IS NOT NULL;
+  RETURN (qiv_support.bfile_locate(f, false)).bytes IS NOT NULL;
+EXCEPTION WHEN raise_exception THEN
+  RETURN false;
 END $$;
 
 -- The logged-on user's new password, as the hash the client made of it: the password itself

@@ -458,6 +458,46 @@ END $$;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA qiv_role_admin TO PUBLIC;
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA qiv_role_admin TO PUBLIC;
 
+-- Media metadata: the media card types (with their media object type, whether they hold
+-- documents, and the relation their media groups have to them) and which media card types may
+-- hang under which collection-object table, with which relations.
+CREATE TABLE IF NOT EXISTS qiv_metadata.mb__objekt (
+  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
+  tabell_id integer PRIMARY KEY REFERENCES qiv_metadata.skjema__tabell ON DELETE CASCADE,
+  objekt_type varchar(100) NOT NULL,
+  er_dokumentkort varchar(1) NOT NULL DEFAULT '0',
+  relasjon_id integer
+);
+CREATE TABLE IF NOT EXISTS qiv_metadata.mb__samlingsobjekt_mediaobjekt (
+  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
+  samlingsobjekt_tabell_id integer NOT NULL REFERENCES qiv_metadata.skjema__tabell ON DELETE CASCADE,
+  mediakort_tabell_id integer NOT NULL REFERENCES qiv_metadata.mb__objekt ON DELETE CASCADE,
+  relasjon_id integer NOT NULL,
+  PRIMARY KEY (samlingsobjekt_tabell_id, mediakort_tabell_id, relasjon_id)
+);
+GRANT SELECT ON qiv_metadata.mb__objekt, qiv_metadata.mb__samlingsobjekt_mediaobjekt TO PUBLIC;
+GRANT SELECT, INSERT, UPDATE, DELETE ON qiv_metadata.mb__objekt, qiv_metadata.mb__samlingsobjekt_mediaobjekt TO "QIV_ADMIN";
+
+-- The auto-upload settings of each user, per table and viewer (read and written only through
+-- media_base, which runs as its owner and lets a user reach his own settings only).
+CREATE TABLE IF NOT EXISTS qiv_metadata.mb__autoopplasting_oppsett (
+  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
+  usr varchar(128) NOT NULL,
+  tabell_id integer NOT NULL,
+  viewer_id varchar(200) NOT NULL,
+  fremkallingsprogram varchar(1000),
+  raw_ekstensjon varchar(30),
+  raw_mappe varchar(1000),
+  fremkalte_mappe varchar(1000),
+  overfoerte_mappe varchar(1000),
+  mediakort_tabell_id integer,
+  relasjon_id numeric,
+  process_string text,
+  er_aktivert varchar(1) NOT NULL DEFAULT '0',
+  PRIMARY KEY (usr, tabell_id, viewer_id)
+);
+REVOKE ALL ON qiv_metadata.mb__autoopplasting_oppsett FROM PUBLIC;
+
 -- media_base: the person universe (museum) of a media card table; -1 when none.
 CREATE SCHEMA IF NOT EXISTS media_base;
 GRANT USAGE ON SCHEMA media_base TO PUBLIC;

@@ -54,7 +54,8 @@ CREATE TABLE IF NOT EXISTS qiv_felles.personrolle (
   rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
   personrolle_id integer PRIMARY KEY,
   navn varchar(100) NOT NULL,
-  er_prosess_relatert varchar(1) NOT NULL DEFAULT '0'
+  er_prosess_relatert varchar(1) NOT NULL DEFAULT '0',
+  sortering integer
 );
 CREATE OR REPLACE VIEW qiv_felles.v_personrolle_valgliste AS
   SELECT rowid, personrolle_id, navn FROM qiv_felles.personrolle;
@@ -99,6 +100,58 @@ CREATE TABLE IF NOT EXISTS qiv_felles.mediagruppe_enhet (
   museums_id integer
 );
 CREATE SEQUENCE IF NOT EXISTS qiv_felles.mediagruppe_enhet_seq START 100000;
+-- A recording: how and when a picture was taken, scanned or made.
+CREATE TABLE IF NOT EXISTS qiv_felles.opptak (
+  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
+  opptaks_id integer PRIMARY KEY,
+  opptaksdato timestamp(0),
+  opptaksenhet varchar(200),
+  enhetsinnstillinger varchar(400),
+  programvare varchar(400),
+  rec_process integer
+);
+CREATE SEQUENCE IF NOT EXISTS qiv_felles.opptak_seq START 100000;
+
+-- A media object: one version of a media group unit (an analog photograph, its digital copy, a
+-- digital photograph, a document), made by one recording.
+CREATE TABLE IF NOT EXISTS qiv_felles.media_objekt (
+  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
+  media_objekt_id integer PRIMARY KEY,
+  mediagruppe_enhets_id integer NOT NULL REFERENCES qiv_felles.mediagruppe_enhet ON DELETE CASCADE,
+  opptaks_id integer REFERENCES qiv_felles.opptak,
+  mediatype varchar(30) NOT NULL,
+  kilde_media_objekt_id integer REFERENCES qiv_felles.media_objekt,
+  er_digital_master varchar(1) NOT NULL DEFAULT '0',
+  klausul varchar(400),
+  tilstand varchar(400),
+  id_i_samling varchar(100),
+  samlings_id varchar(200),
+  magasinplass_id varchar(100),
+  format varchar(100),
+  orig_kilde varchar(400),
+  produktnr varchar(100),
+  tittel varchar(400)
+);
+CREATE INDEX IF NOT EXISTS media_objekt_mg_i ON qiv_felles.media_objekt (mediagruppe_enhets_id);
+CREATE SEQUENCE IF NOT EXISTS qiv_felles.media_objekt_seq START 100000;
+
+-- The analog photograph a media object of type Analog_Foto stands for (same id).
+CREATE TABLE IF NOT EXISTS qiv_felles.analog_foto (
+  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
+  analog_foto_id integer PRIMARY KEY REFERENCES qiv_felles.media_objekt ON DELETE CASCADE,
+  filmtype varchar(200),
+  er_farge varchar(1),
+  er_positiv varchar(1),
+  er_reflekskopi varchar(1),
+  basemateriale varchar(100),
+  format varchar(100),
+  bildeform varchar(100),
+  lab_opplysninger varchar(400)
+);
+
+-- The files of a media group unit. format_id_annen_type tells where the bytes are: 0 a picture
+-- in BILDE_BFILE, 1 another type (a raw file) in ANNEN_TYPE, 2 a document in DOKUMENT; each a
+-- BFILE naming a stored file. kilde_mediafil_id: the raw (source) file a developed file was made from.
 CREATE TABLE IF NOT EXISTS qiv_felles.media_fil (
   rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
   mediafil_id integer PRIMARY KEY,
@@ -108,16 +161,31 @@ CREATE TABLE IF NOT EXISTS qiv_felles.media_fil (
   bilde qiv_support.ordimage,
   bilde_bfile qiv_support.bfile,
   icon_representation_bfile qiv_support.bfile,
-  annen_type bytea,
-  dokument bytea,
+  annen_type qiv_support.bfile,
+  dokument qiv_support.bfile,
   fil_storrelse integer,
-  sidenr integer
+  sidenr integer,
+  media_objekt_id integer REFERENCES qiv_felles.media_objekt ON DELETE SET NULL,
+  kilde_mediafil_id integer REFERENCES qiv_felles.media_fil ON DELETE SET NULL,
+  opprinnelig_filnavn varchar(400),
+  innholdstype varchar(100),
+  innholdslengde bigint,
+  filformat varchar(30),
+  bredde integer,
+  hoyde integer,
+  prosess_string text,
+  registrert_av varchar(128) DEFAULT session_user,
+  registrert_dato timestamp(0) DEFAULT localtimestamp(0)
 );
+-- A stored file is registered on one media file only.
+CREATE UNIQUE INDEX IF NOT EXISTS media_fil_lagret_fil_u ON qiv_felles.media_fil
+  ((coalesce(bilde_bfile, annen_type, dokument)));
+CREATE INDEX IF NOT EXISTS media_fil_mg_i ON qiv_felles.media_fil (mediagruppe_enhets_id);
 CREATE SEQUENCE IF NOT EXISTS qiv_felles.media_fil_seq START 100000;
 -- Which object (table id, row id) a media group describes.
 CREATE TABLE IF NOT EXISTS qiv_felles.mediagruppe_eksterntobjekt (
   rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
-  mediagruppe_enhets_id integer NOT NULL REFERENCES qiv_felles.mediagruppe_enhet,
+  mediagruppe_enhets_id integer NOT NULL REFERENCES qiv_felles.mediagruppe_enhet ON DELETE CASCADE,
   tabell_id_beskrivelse integer NOT NULL,
   rad_id_beskrivelse integer NOT NULL,
   relasjon_id integer,
@@ -125,10 +193,69 @@ CREATE TABLE IF NOT EXISTS qiv_felles.mediagruppe_eksterntobjekt (
 );
 CREATE OR REPLACE VIEW qiv_felles.v_mediagruppe_eksterntobjekt AS
   SELECT * FROM qiv_felles.mediagruppe_eksterntobjekt;
+CREATE INDEX IF NOT EXISTS mediagruppe_eksterntobjekt_obj_i
+  ON qiv_felles.mediagruppe_eksterntobjekt (tabell_id_beskrivelse, rad_id_beskrivelse);
+-- Persons of a media group unit in their roles (photographer, scanned by ...).
+CREATE TABLE IF NOT EXISTS qiv_felles.mediagruppe_person (
+  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
+  mediagruppe_enhets_id integer NOT NULL REFERENCES qiv_felles.mediagruppe_enhet ON DELETE CASCADE,
+  person_id integer NOT NULL REFERENCES qiv_felles.person,
+  personrolle_id integer REFERENCES qiv_felles.personrolle,
+  dato timestamp(0),
+  periode varchar(100),
+  kommentar varchar(400),
+  sortering integer
+);
+CREATE INDEX IF NOT EXISTS mediagruppe_person_mg_i ON qiv_felles.mediagruppe_person (mediagruppe_enhets_id);
+
+-- Views the media frames read.
+CREATE OR REPLACE VIEW qiv_felles.v_upd_mediagruppe_eksterntobj AS
+  SELECT e.rowid, e.rowid AS rowid_pk, g.mediagruppe_enhets_id, g.mediagruppe_uuid, g.frimerkebilde_bfile,
+         e.relasjon_id AS relasjons_type, g.filmnr_negativnr, g.tittel,
+         coalesce(g.tittel, g.filmnr_negativnr, 'Mediagruppe ' || g.mediagruppe_enhets_id) AS beregnet_tittel,
+         (SELECT min(f.sidenr) FROM qiv_felles.media_fil f WHERE f.mediagruppe_enhets_id = g.mediagruppe_enhets_id) AS sidenr,
+         e.tabell_id_beskrivelse, e.rad_id_beskrivelse
+    FROM qiv_felles.mediagruppe_eksterntobjekt e
+    JOIN qiv_felles.mediagruppe_enhet g ON g.mediagruppe_enhets_id = e.mediagruppe_enhets_id;
+
+-- The list edits the title, the film number and the relation.
+CREATE OR REPLACE FUNCTION qiv_felles.v_upd_mediagruppe_eksterntobj_skriv() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  IF TG_OP = 'UPDATE' THEN
+    UPDATE qiv_felles.mediagruppe_enhet SET tittel = NEW.tittel, filmnr_negativnr = NEW.filmnr_negativnr
+     WHERE mediagruppe_enhets_id = OLD.mediagruppe_enhets_id;
+    UPDATE qiv_felles.mediagruppe_eksterntobjekt SET relasjon_id = NEW.relasjons_type WHERE rowid = OLD.rowid_pk;
+    RETURN NEW;
+  END IF;
+  PERFORM qiv_support.raise_application_error(-20620,
+    'Mediagrupper legges til og fjernes med knappene for foto, ikke i listen.');
+  RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS v_upd_mediagruppe_eksterntobj_skriv ON qiv_felles.v_upd_mediagruppe_eksterntobj;
+CREATE TRIGGER v_upd_mediagruppe_eksterntobj_skriv INSTEAD OF INSERT OR UPDATE OR DELETE
+  ON qiv_felles.v_upd_mediagruppe_eksterntobj FOR EACH ROW EXECUTE FUNCTION qiv_felles.v_upd_mediagruppe_eksterntobj_skriv();
+
+CREATE OR REPLACE VIEW qiv_felles.v_opptak_media_objekt_fil AS
+  SELECT f.rowid, f.mediafil_id, f.mediagruppe_enhets_id, o.media_objekt_id, o.opptaks_id, p.opptaksdato,
+         p.opptaksenhet, o.mediatype, f.hoyde, f.bredde, f.filformat, f.innholdstype, f.innholdslengde,
+         f.format_id_annen_type, f.opprinnelig_filnavn, f.kilde_mediafil_id
+    FROM qiv_felles.media_fil f
+    LEFT JOIN qiv_felles.media_objekt o ON o.media_objekt_id = f.media_objekt_id
+    LEFT JOIN qiv_felles.opptak p ON p.opptaks_id = o.opptaks_id;
+-- The same in operations mode, with where each file is stored and who registered it.
+CREATE OR REPLACE VIEW qiv_felles.v_opptak_media_fil_drift AS
+  SELECT v.*, coalesce(f.bilde_bfile, f.annen_type, f.dokument) AS lagret_fil, f.registrert_av, f.registrert_dato,
+         f.prosess_string
+    FROM qiv_felles.v_opptak_media_objekt_fil v JOIN qiv_felles.media_fil f ON f.mediafil_id = v.mediafil_id;
+
 
 -- Names used without schema in the photo schemas (synonyms in Oracle).
 CREATE OR REPLACE VIEW qiv_support.felles__person AS SELECT * FROM qiv_felles.person;
 CREATE OR REPLACE VIEW qiv_support.felles__mediagruppe_enhet AS SELECT * FROM qiv_felles.mediagruppe_enhet;
+CREATE OR REPLACE VIEW qiv_support.felles__media_objekt AS SELECT * FROM qiv_felles.media_objekt;
+CREATE OR REPLACE VIEW qiv_support.felles__opptak AS SELECT * FROM qiv_felles.opptak;
+CREATE OR REPLACE VIEW qiv_support.felles__media_fil AS SELECT * FROM qiv_felles.media_fil;
 
 -- The photo schema of Solgran museum ----------------------------------------------------------
 CREATE TABLE IF NOT EXISTS foto_solgran.bruker (
@@ -457,7 +584,9 @@ CREATE TABLE IF NOT EXISTS topark.tema_for_sak_i_dokument (
 -- Grants --------------------------------------------------------------------------------------
 GRANT SELECT ON ALL TABLES IN SCHEMA qiv_felles TO PUBLIC;
 GRANT INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA qiv_felles TO "QIV_BRUKER";
-GRANT SELECT, INSERT, UPDATE, DELETE ON qiv_support.felles__person, qiv_support.felles__mediagruppe_enhet TO "QIV_BRUKER";
+GRANT SELECT, INSERT, UPDATE, DELETE ON qiv_support.felles__person, qiv_support.felles__mediagruppe_enhet,
+  qiv_support.felles__media_objekt, qiv_support.felles__opptak TO "QIV_BRUKER";
+GRANT SELECT ON qiv_support.felles__media_fil TO PUBLIC;
 GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA foto_solgran, nh, topark TO "QIV_BRUKER";
 GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA qiv_felles, foto_solgran, nh, topark TO "QIV_BRUKER";
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA foto_solgran TO "QIV_BRUKER";

@@ -3,6 +3,8 @@
 -- more than one application. Fields are described from the catalogue and then refined.
 
 DELETE FROM qiv_metadata.app__tabell_viewer;
+DELETE FROM qiv_metadata.mb__samlingsobjekt_mediaobjekt;
+DELETE FROM qiv_metadata.mb__objekt;
 DELETE FROM qiv_metadata.rapport__rapport_med_format;
 DELETE FROM qiv_metadata.rapport__rapport_objekttype;
 DELETE FROM qiv_metadata.rapport__rapport;
@@ -248,6 +250,15 @@ INSERT INTO qiv_metadata.skjema__fremmed_nokkel (nokkel_id, navn, display_navn, 
   (41, 'SAK_I_DOKUMENT_LOGISK', 'Saker i dokumentet', 312, 302, '1', 'LOGISK_DOKUMENT_ID#ID', '0'),
   (42, 'SAK_I_DOKUMENT_SAK', 'Sak', 312, 303, '0', 'SAK_ID#ID', '0'),
   (43, 'TEMA_SAK_I_DOKUMENT', 'Temaer', 313, 312, '1', 'SAK_I_DOKUMENT_ID#SAK_I_DOKUMENT_ID', '0');
+
+-- Media: the photo card holds photographs and the document card documents, each a media card
+-- whose media groups stand in its relation to it; a natural-history object takes photographs in
+-- two relations and documents in one.
+INSERT INTO qiv_metadata.mb__objekt (tabell_id, objekt_type, er_dokumentkort, relasjon_id) VALUES
+  (101, 'Fotografi', '0', 1),
+  (112, 'Dokument', '1', 2);
+INSERT INTO qiv_metadata.mb__samlingsobjekt_mediaobjekt (samlingsobjekt_tabell_id, mediakort_tabell_id, relasjon_id) VALUES
+  (201, 101, 1), (201, 101, 2), (201, 112, 2);
 
 -- Search layouts and result layouts of the photo card.
 CREATE OR REPLACE FUNCTION pg_temp.felt(t integer, n text) RETURNS integer LANGUAGE sql STABLE AS

@@ -146,18 +146,28 @@ SVC
   printf '%s' "$file"
 }
 
+# demo_media COUNT: the demo's media files of COUNT photo cards (scripts/demo_media.py), made once
+# and kept in var/; prints the manifest that db/51_media_demo.sql reads.
+demo_media() {
+  [ -f "$(pg_base)/demo-media/manifest-$1.tsv" ] \
+    || say "lager bildene og dokumentene til demodatabasen ($1 fotokort; første gang tar det litt tid)" >&2
+  python3 "$ROOT/scripts/demo_media.py" "$(pg_base)/demo-media" "$1" || die "demomediene ble ikke laget"
+}
+
 # db_create NAME PORT DBNAME [test]: a new database with every script of db/ loaded, in order;
-# with "test" the scripts of db/test/ (the tests' own tables) after them.
+# with "test" the scripts of db/test/ (the tests' own tables) after them, and the media of a
+# dozen photo cards instead of a few hundred.
 db_create() {
-  local name=$1 port=$2 db=$3 f files
+  local name=$1 port=$2 db=$3 f files manifest
   pg_psql "$name" "$port" -d postgres -c "DROP DATABASE IF EXISTS \"$db\" WITH (FORCE)" >/dev/null
   pg_psql "$name" "$port" -d postgres -c "CREATE DATABASE \"$db\"" >/dev/null
   files=("$ROOT"/db/[0-9]*.sql)
   [ "${4:-}" = test ] && files+=("$ROOT"/db/test/[0-9]*.sql)
+  manifest=$(demo_media "$([ "${4:-}" = test ] && echo 12 || echo 300)")
   for f in "${files[@]}"; do
-    pg_psql "$name" "$port" -d "$db" -f "$f" >/dev/null 2>"$(pg_base)/db-load.err" \
+    pg_psql "$name" "$port" -d "$db" -v demo_media_manifest="$manifest" -f "$f" >/dev/null 2>"$(pg_base)/db-load.err" \
       || { cat "$(pg_base)/db-load.err" >&2; die "lasting av $(basename "$f") feilet"; }
   done
 }
 
-db_checksum() { cat "$ROOT"/db/[0-9]*.sql | md5sum | cut -c1-32; }
+db_checksum() { cat "$ROOT"/db/[0-9]*.sql "$ROOT"/scripts/demo_media.py | md5sum | cut -c1-32; }

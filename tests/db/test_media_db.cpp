@@ -1,0 +1,483 @@
+// The media server's database side against the real server: stored files written through the
+// package and read back in pieces, what a rollback leaves, the names get_dest_path hands out, the
+// read-only twin, and who may write a stored file. Plain SQL as the users send it, and the
+// client's own block for write_to_file through the database layer.
+#include "platform/oracle/OracleError.h"
+#include "platform/oracle/OracleLob.h"
+#include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleSession.h"
+#include "support/KolvaneTestDb.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QMap>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// A session of one user, speaking the server's SQL directly.
+class UserConn {
+public:
+    explicit UserConn(const char* user)
+    {
+        const QString info = QStringLiteral("host='%1' port=%2 dbname='%3' user='%4' password=kolvane")
+                                 .arg(qEnvironmentVariable("KOLVANE_TEST_PGSOCKET"), qEnvironmentVariable("KOLVANE_TEST_PGPORT"),
+                                      KolvaneTest::DatabaseName(), QString::fromUtf8(user));
+        fConn = PQconnectdb(info.toUtf8().constData());
+        if (PQstatus(fConn) != CONNECTION_OK)
+            throw std::runtime_error(std::string("logon failed: ") + PQerrorMessage(fConn));
+        PQsetNoticeProcessor(fConn, [](void*, const char*) {}, nullptr);
+    }
+    ~UserConn() { PQfinish(fConn); }
+    UserConn(const UserConn&) = delete;
+    UserConn& operator=(const UserConn&) = delete;
+
+    // The first value of the statement's result (empty when none); throws the server's message.
+    QByteArray Value(const QString& sql, const QVector<QByteArray>& params = {}, bool binaryResult = false)
+    {
+        QVector<const char*> values;
+        QVector<int> lengths, formats;
+        for (const QByteArray& p : params) {
+            values << p.constData();
+            lengths << int(p.size());
+            formats << 1;
+        }
+        PGresult* r = PQexecParams(fConn, sql.toUtf8().constData(), int(params.size()), nullptr, values.constData(),
+                                   lengths.constData(), formats.constData(), binaryResult ? 1 : 0);
+        const ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            const std::string msg = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : "";
+            PQclear(r);
+            throw std::runtime_error(msg);
+        }
+        QByteArray v;
+        if (st == PGRES_TUPLES_OK && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0))
+            v = QByteArray(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0));
+        PQclear(r);
+        return v;
+    }
+    // The server's message for a statement that must fail (empty when it did not fail).
+    QString Error(const QString& sql, const QVector<QByteArray>& params = {})
+    {
+        try {
+            Value(QStringLiteral("SAVEPOINT f"));
+        } catch (const std::runtime_error&) {
+            // outside a transaction: nothing to go back to
+        }
+        try {
+            Value(sql, params);
+        } catch (const std::runtime_error& e) {
+            try {
+                Value(QStringLiteral("ROLLBACK TO SAVEPOINT f"));
+            } catch (const std::runtime_error&) {
+            }
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    }
+
+private:
+    PGconn* fConn = nullptr;
+};
+
+QByteArray Pattern(int size, int seed)
+{
+    QByteArray b(size, '\0');
+    quint32 x = 2463534242u + quint32(seed);
+    for (int i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b[i] = char(x);
+    }
+    return b;
+}
+
+QString Admin(const QString& sql) { return KolvaneTest::AdminSelect(sql); }
+
+int StoredFiles() { return Admin(QStringLiteral("SELECT count(*) FROM qiv_support.lagret_fil")).toInt(); }
+int LargeObjects() { return Admin(QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata")).toInt(); }
+
+const QString kRegister = QStringLiteral(
+    "CALL media_server.load_image_til_mediakort($1, 101, 60, NULL, "
+    "'<IMAGE type=\"Digital_Foto\" rec_process=\"1\" er_digital_master=\"1\" subpath=\"orig\" default=\"1\"></IMAGE>', "
+    "'C:\\foto\\IMG_0060.jpg', NULL, NULL)");
+
+// The client's block for a file: a temporary BLOB, or a BLOB locator of the user's own, sent
+// through the database layer to the name get_dest_path gave, then read back in pieces.
+TEST(MediaServerDb, StoredFileRoundTripsItsBytesInPieces)
+{
+    TOracleSession session;
+    const auto logon = KolvaneTest::MainUser();
+    session.SetLogonUsername(logon.user);
+    session.SetLogonPassword(logon.password);
+    session.SetLogonDatabase(logon.database);
+    session.LogOn();
+
+    const QByteArray bytes = Pattern(3 * 1024 * 1024 + 17, 1);
+    const auto destPath = [&] {
+        TOracleQuery q;
+        q.SetSession(&session);
+        q.SetSQL(QStringLiteral("begin :p := qiv_felles.media_server.get_dest_path(1, 101); end;"));
+        q.DeclareVariable(QStringLiteral("p"), otString);
+        q.Execute();
+        return q.GetVariable(QStringLiteral("p")).toString();
+    };
+    const auto write = [&](const QString& path, TLOBLocator* lob) {
+        TOracleQuery q;
+        q.SetSession(&session);
+        q.SetSQL(QStringLiteral("begin qiv_felles.media_server.write_to_file(:blob, :filename); end;"));
+        q.DeclareVariable(QStringLiteral("blob"), otBLOB);
+        q.DeclareVariable(QStringLiteral("filename"), otString);
+        q.SetVariable(QStringLiteral("filename"), path);
+        q.SetComplexVariable(QStringLiteral("blob"), lob);
+        q.Execute();
+    };
+    const auto readInPieces = [&](const QString& path) {
+        TOracleQuery q;
+        q.SetSession(&session);
+        q.SetSQL(QStringLiteral("select qiv_support.bfile_read(bfilename('QIV_MEDIA', :f), :pos, :len) from dual"));
+        q.DeclareVariable(QStringLiteral("f"), otString);
+        q.DeclareVariable(QStringLiteral("pos"), otInteger);
+        q.DeclareVariable(QStringLiteral("len"), otInteger);
+        q.SetVariable(QStringLiteral("f"), path.mid(path.indexOf(QLatin1Char('/')) + 1));
+        q.SetVariable(QStringLiteral("len"), 1000000);
+        QByteArray back;
+        int pieces = 0;
+        for (;;) {
+            q.SetVariable(QStringLiteral("pos"), int(back.size()));
+            q.Execute();
+            const QByteArray piece = q.LOBField(0)->AsBytes();
+            if (piece.isEmpty())
+                break;
+            back += piece;
+            ++pieces;
+        }
+        EXPECT_EQ(pieces, 4);
+        return back;
+    };
+
+    // a temporary BLOB
+    const QString first = destPath();
+    auto temp = TLOBLocator::CreateTemporary(&session, otBLOB);
+    temp->Write(bytes);
+    write(first, temp.get());
+    EXPECT_EQ(readInPieces(first), bytes);
+
+    // a BLOB locator of the user's own, copied a piece at a time
+    const QString second = destPath();
+    TOracleQuery ins;
+    ins.SetSession(&session);
+    ins.SetSQL(QStringLiteral("begin insert into kolvane.lob_locator_test (id, navn, data) values (1, 'kilde', empty_blob()) "
+                              "returning data into :data; end;"));
+    TLOBLocator locator(&session, otBLOB);
+    ins.DeclareVariable(QStringLiteral("data"), otBLOB);
+    ins.SetComplexVariable(QStringLiteral("data"), &locator);
+    ins.Execute();
+    locator.Write(bytes.left(1000));
+    locator.Write(bytes.mid(1000));
+    write(second, &locator);
+    EXPECT_EQ(readInPieces(second), bytes);
+
+    // registered on a card, the media file's BFILE reads the same bytes whole
+    TOracleQuery reg;
+    reg.SetSession(&session);
+    reg.SetSQL(QStringLiteral("begin qiv_felles.media_server.load_image_til_mediakort(:tmp, 101, 60, null, null, "
+                              "'IMG_0060.jpg', :mediafil_id, :resultat); end;"));
+    reg.DeclareVariable(QStringLiteral("tmp"), otString);
+    reg.DeclareVariable(QStringLiteral("mediafil_id"), otFloat);
+    reg.DeclareVariable(QStringLiteral("resultat"), otFloat);
+    reg.SetVariable(QStringLiteral("tmp"), first);
+    reg.Execute();
+    const int mediafil = reg.GetVariable(QStringLiteral("mediafil_id")).toInt();
+    ASSERT_GT(mediafil, 0);
+    TOracleQuery sel;
+    sel.SetSession(&session);
+    sel.SetSQL(QStringLiteral("select mediafil_id, bilde_bfile content from qiv_felles.media_fil mf where mediafil_id=:mediafil_ID"));
+    sel.DeclareVariable(QStringLiteral("mediafil_ID"), otInteger);
+    sel.SetVariable(QStringLiteral("mediafil_ID"), mediafil);
+    sel.Execute();
+    ASSERT_FALSE(sel.Eof());
+    EXPECT_EQ(sel.LOBField(1)->AsBytes(), bytes);
+    session.Rollback();
+}
+
+// A file whose registration fails after its bytes were written, and a registered file, leave
+// neither a row nor a stored file nor a large object once the caller rolls back.
+TEST(MediaServerDb, RollbackLeavesNoRowAndNoStoredFile)
+{
+    UserConn c("KOLVANE");
+    const int files = StoredFiles(), objects = LargeObjects();
+    const QString mediaFiles = Admin(QStringLiteral("SELECT count(*) FROM qiv_felles.media_fil"));
+    const QString groups = Admin(QStringLiteral("SELECT count(*) FROM qiv_felles.mediagruppe_enhet"));
+    for (const bool registrationFails : {true, false}) {
+        SCOPED_TRACE(registrationFails ? "the registration fails" : "registered");
+        c.Value(QStringLiteral("BEGIN"));
+        const QByteArray path = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+        c.Value(QStringLiteral("CALL media_server.write_to_file($1::bytea, $2)"), {Pattern(200000, 2), path});
+        if (registrationFails) {
+            const QString error = c.Error(QStringLiteral("CALL media_server.load_image_til_mediakort($1, 101, 60, NULL, "
+                                                         "'<IMAGE type=\"Analog\"/>', 'a.jpg', NULL, NULL)"),
+                                          {path});
+            EXPECT_TRUE(error.startsWith(QStringLiteral("ORA-20612: Ukjent type i prosess-strengen"))) << error.toStdString();
+        } else {
+            c.Value(kRegister, {path});
+        }
+        c.Value(QStringLiteral("ROLLBACK"));
+        EXPECT_EQ(StoredFiles(), files);
+        EXPECT_EQ(LargeObjects(), objects);
+        EXPECT_EQ(Admin(QStringLiteral("SELECT count(*) FROM qiv_felles.media_fil")), mediaFiles);
+        EXPECT_EQ(Admin(QStringLiteral("SELECT count(*) FROM qiv_felles.mediagruppe_enhet")), groups);
+    }
+    // Committed, and then the media group deleted: the stored file goes with its media file.
+    c.Value(QStringLiteral("BEGIN"));
+    const QByteArray path = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+    c.Value(QStringLiteral("CALL media_server.write_to_file($1::bytea, $2)"), {QByteArray("\xff\xd8\xff", 3), path});
+    c.Value(kRegister, {path});
+    c.Value(QStringLiteral("COMMIT"));
+    EXPECT_EQ(StoredFiles(), files + 1);
+    const QByteArray group = c.Value(QStringLiteral("SELECT mediagruppe_enhets_id FROM foto_solgran.fotoark WHERE fotoark_id = 60"));
+    c.Value(QStringLiteral("CALL media_server.slett_mediagruppe($1::text::numeric, 101, 60)"), {group});
+    EXPECT_EQ(StoredFiles(), files);
+    EXPECT_EQ(LargeObjects(), objects);
+}
+
+// write_to_file writes exactly where get_dest_path said, and nowhere else: not a name it did
+// not hand out, not one handed to another user, not one written already.
+TEST(MediaServerDb, GetDestPathAndWriteToFileAgree)
+{
+    UserConn c("KOLVANE"), other("KOLVANE_ADMIN");
+    c.Value(QStringLiteral("BEGIN"));
+    const QByteArray path = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+    const QByteArray topark = c.Value(QStringLiteral("SELECT media_server.get_dest_path(NULL, 301)"));
+    EXPECT_TRUE(path.startsWith("QIV_MEDIA/t101/")) << path.constData();
+    EXPECT_TRUE(topark.startsWith("QIV_MEDIA/t301/")) << topark.constData();
+    EXPECT_NE(path, c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)")));
+
+    const QByteArray bytes = Pattern(5000, 3);
+    c.Value(QStringLiteral("CALL media_server.write_to_file($1::bytea, $2)"), {bytes, path});
+    c.Value(kRegister, {path});
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT (bilde_bfile).filename FROM qiv_felles.media_fil "
+                                     "WHERE (bilde_bfile).filename = substr($1, 11)"),
+                      {path}),
+              path.mid(10));
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT qiv_support.bfile_read(bilde_bfile) FROM qiv_felles.media_fil "
+                                     "WHERE 'QIV_MEDIA/' || (bilde_bfile).filename = $1"),
+                      {path}, true),
+              bytes);
+
+    const struct {
+        const char* what;
+        QByteArray name;
+        const char* error;
+    } refused[] = {
+        {"written already", path, "ORA-20603"},
+        {"a name never handed out", "QIV_MEDIA/t101/9999999999", "ORA-20602"},
+        {"a name outside the media store", "QIV_MEDIA/../etc/passwd", "ORA-20601"},
+        {"a disk path", "/var/lib/postgresql/x", "ORA-20601"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        const QString error = c.Error(QStringLiteral("CALL media_server.write_to_file($1::bytea, $2)"), {bytes, r.name});
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(r.error))) << error.toStdString();
+    }
+    // a name handed to another user, and registering a file twice
+    EXPECT_TRUE(c.Error(kRegister, {path}).startsWith(QStringLiteral("ORA-20605")));
+    c.Value(QStringLiteral("COMMIT"));
+    other.Value(QStringLiteral("BEGIN"));
+    const QString stolen = other.Error(QStringLiteral("CALL media_server.write_to_file($1::bytea, $2)"), {bytes, topark});
+    EXPECT_TRUE(stolen.startsWith(QStringLiteral("ORA-20602"))) << stolen.toStdString();
+    other.Value(QStringLiteral("ROLLBACK"));
+}
+
+// The read-only twin reads in a transaction that may not write, where the writing package fails;
+// it has no routine that writes, and none of its functions may.
+TEST(MediaServerDb, ReadOnlyTwinRefusesWrites)
+{
+    UserConn c("KOLVANE");
+    c.Value(QStringLiteral("BEGIN TRANSACTION READ ONLY"));
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT media_server_les.bildeopplast_format_raw()")), QByteArray("cr2,nef,dng,arw,orf,raw"));
+    EXPECT_FALSE(c.Value(QStringLiteral("SELECT media_server_les.bildeopplast_format_fremkalte()")).isEmpty());
+    EXPECT_EQ(c.Error(QStringLiteral("CALL media_server_les.finn_eobjekt_med_filnavn(101, 'SM_F0000007.jpg', NULL, NULL)")), QString());
+    EXPECT_EQ(c.Error(QStringLiteral("CALL media_server_les.mediagruppe_for_eobjekt(101, 7, NULL, NULL)")), QString());
+    EXPECT_EQ(c.Error(QStringLiteral("SELECT media_server_les.get_mediafil_filnavn(1, true)")), QString());
+    EXPECT_TRUE(c.Error(QStringLiteral("SELECT media_server.get_dest_path(1, 101)")).contains(QStringLiteral("read-only")));
+    c.Value(QStringLiteral("ROLLBACK"));
+    EXPECT_TRUE(c.Error(QStringLiteral("CALL media_server_les.write_to_file('x'::bytea, 'QIV_MEDIA/t101/1')"))
+                    .contains(QStringLiteral("does not exist")));
+    EXPECT_EQ(Admin(QStringLiteral("SELECT count(*) FROM pg_proc WHERE pronamespace = 'media_server_les'::regnamespace "
+                                   "AND prokind = 'f' AND provolatile = 'v'")),
+              QStringLiteral("0"));
+}
+
+// What the client sends the package (the IMAGE process string, the initial values of a new card)
+// is read as written, escaped characters included, and bad input is refused with a Norwegian
+// message of the package's own, never half stored.
+TEST(MediaServerDb, ProcessStringsAndInitialValuesAreReadSafely)
+{
+    UserConn c("KOLVANE");
+    c.Value(QStringLiteral("BEGIN"));
+    const QByteArray path = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+    c.Value(QStringLiteral("CALL media_server.write_to_file($1::bytea, $2)"), {QByteArray("\xff\xd8\xff\xe0", 4), path});
+    const QString load = QStringLiteral("CALL media_server.load_image_til_mediakort($1, 101, 61, NULL, $2, 'a.jpg', NULL, NULL)");
+    const struct {
+        const char* process;
+        const char* error;
+    } processStrings[] = {
+        {"<IMAGE", "ORA-20611: Prosess-strengen er ikke gyldig XML"},
+        {"<FOTO type=\"Digital_Foto\"/>", "ORA-20611: Prosess-strengen har ikke noe IMAGE-element."},
+        {"<IMAGE type=\"Analog\"/>", "ORA-20612: Ukjent type i prosess-strengen: \"Analog\""},
+        {"<IMAGE type=\"Digital_Foto\" dato=\"31.02.2003\"/>", "ORA-20613: Ugyldig dato i prosess-strengen: \"31.02.2003\""},
+        {"<IMAGE type=\"Digital_Foto\" person_id=\"1; drop table x\"/>", "ORA-20614: Ukjent person"},
+        {"<IMAGE type=\"Digital_Foto\" person_id=\"999999\"/>", "ORA-20614: Ukjent person"},
+        {"<IMAGE type=\"Digital_Foto\" person_id=\"1001\" rolle_id=\"77\"/>", "ORA-20614: Ukjent personrolle"},
+    };
+    for (const auto& p : processStrings) {
+        SCOPED_TRACE(p.process);
+        const QString error = c.Error(load, {path, QByteArray(p.process)});
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(p.error))) << error.toStdString();
+    }
+    const QString files = Admin(QStringLiteral("SELECT count(*) FROM qiv_felles.media_fil"));
+
+    const QString tittel = Admin(QStringLiteral("SELECT felt_id FROM qiv_metadata.skjema__felt WHERE tabell_id = 101 AND navn = 'TITTEL'"));
+    const QString fotograf = Admin(QStringLiteral("SELECT felt_id FROM qiv_metadata.skjema__felt WHERE tabell_id = 101 AND navn = 'FOTOGRAF_ID'"));
+    const auto init = [&](const QString& field, const QString& value) {
+        return QStringLiteral("<SearchTreeLayout><DataModel><Node ID=\"1\" TableID=\"101\"></Node></DataModel><CustomSearchLayout>"
+                              "<Group><Field ID=\"%1\" NodeID=\"1\">%2</Field></Group></CustomSearchLayout></SearchTreeLayout>")
+            .arg(field, value).toUtf8();
+    };
+    const QString newCard = QStringLiteral("SELECT media_server.opprett_nytt_kort($1::text::numeric, $2, NULL)");
+    const struct {
+        const char* what;
+        QByteArray table, xml;
+        const char* error;
+    } initial[] = {
+        {"not XML", "101", "<SearchTreeLayout>", "ORA-20608: Startverdiene for nytt kort er ikke gyldig XML"},
+        {"a number that is none", "101", init(fotograf, QStringLiteral("abc")), "ORA-20619: Startverdien \"abc\" passer ikke i feltet FOTOGRAF_ID"},
+        {"a person that is not there", "101", init(fotograf, QStringLiteral("99999")), "ORA-20619: Nytt kort i FOTO_SOLGRAN.FOTOARK kunne ikke lagres"},
+        {"a title too long", "101", init(tittel, QString(401, QLatin1Char('x'))), "ORA-20619: Nytt kort i FOTO_SOLGRAN.FOTOARK kunne ikke lagres"},
+        {"a table that is not there", "999", QByteArray(), "ORA-20606: Ukjent tabell-id: 999"},
+    };
+    for (const auto& i : initial) {
+        SCOPED_TRACE(i.what);
+        const QString error = c.Error(newCard, {i.table, i.xml});
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(i.error))) << error.toStdString();
+    }
+
+    // Escaped characters come back as the user typed them.
+    c.Value(load, {path, QByteArray("<IMAGE type=\"Digital_Foto\" samling=\"Berg &amp; S\xc3\xb8nn &lt;1&gt;\" "
+                                    "person_id=\"1001\" rolle_id=\"1\" dato=\"1.2.2003\" default=\"1\"></IMAGE>")});
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT o.samlings_id || '|' || p.opptaksdato::date FROM qiv_felles.media_fil f "
+                                     "JOIN qiv_felles.media_objekt o USING (media_objekt_id) JOIN qiv_felles.opptak p USING (opptaks_id) "
+                                     "WHERE 'QIV_MEDIA/' || (f.bilde_bfile).filename = $1"),
+                      {path}),
+              QStringLiteral("Berg & Sønn <1>|2003-02-01").toUtf8());
+    const QByteArray card = c.Value(newCard, {"101", init(tittel, QStringLiteral("Berg &amp; Sønn &lt;"))});
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT tittel FROM foto_solgran.fotoark WHERE fotoark_id = $1::text::integer"), {card}),
+              QStringLiteral("Berg & Sønn <").toUtf8());
+    EXPECT_EQ(Admin(QStringLiteral("SELECT count(*) FROM qiv_felles.media_fil")), files) << "nothing of the refused calls stayed";
+    c.Value(QStringLiteral("ROLLBACK"));
+}
+
+// The demo's media are files that viewers open: every picture of the photo cards decodes at the
+// size its media file states (the multi-page TIFF with all its pages), the raw files are TIFF-based
+// DNG files, and the letters of the document cards are whole PDF files.
+TEST(MediaServerDb, DemoMediaAreFilesViewersOpen)
+{
+    UserConn c("KOLVANE");
+    const QString files = QStringLiteral(
+        "SELECT string_agg(mediafil_id || ':' || filformat || ':' || coalesce(bredde, 0) || ':' || coalesce(hoyde, 0), ',' "
+        "ORDER BY mediafil_id) FROM qiv_felles.media_fil WHERE registrert_av = 'KOLVANE_ADMIN'");
+    const QStringList list = QString::fromUtf8(c.Value(files)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QMap<QString, int> kinds;
+    int pages = 0;
+    for (const QString& entry : list) {
+        const QStringList f = entry.split(QLatin1Char(':'));
+        SCOPED_TRACE(entry.toStdString());
+        ++kinds[f[1]];
+        const QByteArray bytes = c.Value(QStringLiteral("SELECT qiv_support.bfile_read(coalesce(bilde_bfile, annen_type, dokument)) "
+                                                        "FROM qiv_felles.media_fil WHERE mediafil_id = $1::text::integer"),
+                                         {f[0].toUtf8()}, true);
+        if (f[1] == QLatin1String("JPEG") || f[1] == QLatin1String("TIFF")) {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            QImageReader reader(&buffer, f[1].toLower().toUtf8());
+            pages = qMax(pages, reader.imageCount());
+            EXPECT_EQ(reader.size(), QSize(f[2].toInt(), f[3].toInt()));
+            EXPECT_FALSE(reader.read().isNull()) << reader.errorString().toStdString();
+        } else if (f[1] == QLatin1String("RAW")) {
+            EXPECT_TRUE(bytes.startsWith(QByteArray("II*\0", 4)));
+            EXPECT_TRUE(bytes.contains(QByteArray("Kolvane Demokamera")));
+        } else {
+            ASSERT_EQ(f[1], QStringLiteral("PDF"));
+            EXPECT_TRUE(bytes.startsWith("%PDF-1."));
+            EXPECT_TRUE(bytes.endsWith("%%EOF\n"));
+            const int startxref = bytes.lastIndexOf("startxref\n");
+            ASSERT_GT(startxref, 0);
+            const int xref = bytes.mid(startxref + 10).split('\n').first().toInt();
+            EXPECT_TRUE(bytes.mid(xref).startsWith("xref\n"));
+        }
+    }
+    EXPECT_GT(kinds.value(QStringLiteral("JPEG")), 0);
+    EXPECT_GT(kinds.value(QStringLiteral("TIFF")), 0);
+    EXPECT_GT(kinds.value(QStringLiteral("RAW")), 0);
+    EXPECT_GT(kinds.value(QStringLiteral("PDF")), 0);
+    EXPECT_EQ(pages, 3) << "the multi-page TIFF";
+}
+
+// Nobody writes a stored file but the package: not the table, not the large object, not the
+// package's inner routines; a user without the media role may not even ask for a name, nor read.
+// The auto-upload settings, too, are each user's own, reached through the package alone.
+TEST(MediaServerDb, OnlyThePackageWritesStoredFiles)
+{
+    UserConn c("KOLVANE");
+    c.Value(QStringLiteral("BEGIN"));
+    const QByteArray path = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+    c.Value(QStringLiteral("CALL media_server.write_to_file($1::bytea, $2)"), {QByteArray("ekte"), path});
+    c.Value(QStringLiteral("COMMIT"));
+    const QString lo = Admin(QStringLiteral("SELECT innhold FROM qiv_support.lagret_fil WHERE 'QIV_MEDIA/' || filename = '%1'")
+                                 .arg(QString::fromUtf8(path)));
+    ASSERT_FALSE(lo.isEmpty());
+
+    const struct {
+        const char* what;
+        QString sql;
+        const char* error;
+    } refused[] = {
+        {"the table", QStringLiteral("UPDATE qiv_support.lagret_fil SET bytes = 0"), "permission denied"},
+        {"a new row", QStringLiteral("INSERT INTO qiv_support.lagret_fil (directory_name, filename) VALUES ('QIV_MEDIA', 't1/1')"),
+         "permission denied"},
+        {"the large object", QStringLiteral("SELECT lo_put(%1, 0, 'falsk')").arg(lo), "permission denied"},
+        {"unlinking it", QStringLiteral("SELECT lo_unlink(%1)").arg(lo), "must be owner"},
+        {"reading it past the package", QStringLiteral("SELECT lo_get(%1)").arg(lo), "permission denied"},
+        {"an inner routine", QStringLiteral("SELECT media_server.reservert_fil('%1')").arg(QString::fromUtf8(path)),
+         "permission denied"},
+        {"the auto-upload settings past the package", QStringLiteral("SELECT * FROM qiv_metadata.mb__autoopplasting_oppsett"),
+         "permission denied"},
+        {"another user's auto-upload settings",
+         QStringLiteral("SELECT media_base.get_autoopplasting_oppsett('KOLVANE_ADMIN', 101, 'TQIVVFotoark1')"), "ORA-20617"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        const QString error = c.Error(r.sql);
+        EXPECT_TRUE(error.contains(QString::fromUtf8(r.error))) << error.toStdString();
+    }
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename('QIV_MEDIA', substr($1, 11)))"), {path}, true),
+              QByteArray("ekte"));
+
+    UserConn norole("KOLVANE_NOROLE");
+    EXPECT_TRUE(norole.Error(QStringLiteral("SELECT media_server.get_dest_path(1, 101)")).contains(QStringLiteral("permission denied")));
+    EXPECT_TRUE(norole.Error(QStringLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename('QIV_MEDIA', substr($1, 11)))"), {path})
+                    .startsWith(QStringLiteral("ORA-22286")));
+}
+
+} // namespace
