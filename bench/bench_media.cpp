@@ -34,21 +34,7 @@ KOLVANE_BENCH(media_upload)
     const qint64 size = 100LL * 1024 * 1024;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("IMG_0100.tif"));
-    {
-        QFile f(file);
-        f.open(QIODevice::WriteOnly);
-        QByteArray piece(1024 * 1024, Qt::Uninitialized);
-        quint32 x = 2463534242u;
-        for (qint64 done = 0; done < size; done += piece.size()) {
-            for (char& c : piece) {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                c = char(x);
-            }
-            f.write(piece);
-        }
-    }
+    BenchWritePatternFile(file, size);
     const auto logon = KolvaneTest::MainUser();
     auto* session = new TOracleSession;
     session->SetLogonUsername(logon.user);

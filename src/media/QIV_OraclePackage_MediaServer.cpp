@@ -9,7 +9,7 @@ TOracleRoutine R(const char* AName)
 
 // The parameters of the LOAD_* functions that register a file on a card: an existing one, a new
 // one, or a new one related to a collection object.
-TOracleRoutine TilMediakort(const char* AName)
+TOracleRoutine TilMediakortRutine(const char* AName)
 {
     return R(AName)
         .In(QStringLiteral("V_TMP_LOCATION"), otString)
@@ -22,7 +22,7 @@ TOracleRoutine TilMediakort(const char* AName)
         .Returns(otFloat);
 }
 
-TOracleRoutine TilNyttMediakort(const char* AName)
+TOracleRoutine TilNyttMediakortRutine(const char* AName)
 {
     return R(AName)
         .In(QStringLiteral("V_TMP_LOCATION"), otString)
@@ -36,7 +36,7 @@ TOracleRoutine TilNyttMediakort(const char* AName)
         .Returns(otFloat);
 }
 
-TOracleRoutine TilSamlingsobjekt(const char* AName)
+TOracleRoutine TilSamlingsobjektRutine(const char* AName)
 {
     return R(AName)
         .In(QStringLiteral("V_TMP_LOCATION"), otString)
@@ -72,12 +72,12 @@ const TQivPackageRoutines& TMediaServer::Routines()
                                     .In(QStringLiteral("FORMAT_ID"), otFloat)
                                     .In(QStringLiteral("TABELL_ID"), otFloat)
                                     .Returns(otString))
-            .Add("LoadImageTilMediakort", TilMediakort("LOAD_IMAGE_TIL_MEDIAKORT"))
-            .Add("LoadImageTilNyttMediakort", TilNyttMediakort("LOAD_IMAGE_TIL_NYTT_MEDIAKORT"))
-            .Add("LoadImageTilSamlingsobjekt", TilSamlingsobjekt("LOAD_IMAGE_TIL_SAMLINGSOBJEKT"))
-            .Add("LoadDokTilMediakort", TilMediakort("LOAD_DOK_TIL_MEDIAKORT"))
-            .Add("LoadDokTilNyttMediakort", TilNyttMediakort("LOAD_DOK_TIL_NYTT_MEDIAKORT"))
-            .Add("LoadDokTilSamlingsobjekt", TilSamlingsobjekt("LOAD_DOK_TIL_SAMLINGSOBJEKT"))
+            .Add("LoadImageTilMediakort", TilMediakortRutine("LOAD_IMAGE_TIL_MEDIAKORT"))
+            .Add("LoadImageTilNyttMediakort", TilNyttMediakortRutine("LOAD_IMAGE_TIL_NYTT_MEDIAKORT"))
+            .Add("LoadImageTilSamlingsobjekt", TilSamlingsobjektRutine("LOAD_IMAGE_TIL_SAMLINGSOBJEKT"))
+            .Add("LoadDokTilMediakort", TilMediakortRutine("LOAD_DOK_TIL_MEDIAKORT"))
+            .Add("LoadDokTilNyttMediakort", TilNyttMediakortRutine("LOAD_DOK_TIL_NYTT_MEDIAKORT"))
+            .Add("LoadDokTilSamlingsobjekt", TilSamlingsobjektRutine("LOAD_DOK_TIL_SAMLINGSOBJEKT"))
             .Add("OpprettNyttKort", R("OPPRETT_NYTT_KORT")
                                         .In(QStringLiteral("V_TABELL_ID"), otFloat)
                                         .In(QStringLiteral("V_INIT_KORT"), otString)
@@ -117,14 +117,45 @@ QVariant TMediaServer::GetDestPath(const QVariant& FormatId, const QVariant& Tab
     return QivMediaCall(*this, Routines().Routine(QStringLiteral("GetDestPath")), {FormatId, TabellId});
 }
 
+QVariant TMediaServer::TilMediakort(const char* AMethod, const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
+                                    const QVariant& VMediakortId, const QVariant& VRelasjonId,
+                                    const QVariant& VProsessString, const QVariant& VOrigFilename, QVariant& VMediafilId)
+{
+    return QivMediaCall(*this, Routines().Routine(QString::fromLatin1(AMethod)),
+                        {VTmpLocation, VMediakortTabellId, VMediakortId, VRelasjonId, VProsessString, VOrigFilename},
+                        {&VMediafilId});
+}
+
+QVariant TMediaServer::TilNyttMediakort(const char* AMethod, const QVariant& VTmpLocation,
+                                        const QVariant& VMediakortTabellId, const QVariant& VInitMediakort,
+                                        const QVariant& VRelasjonId, const QVariant& VProsessString,
+                                        const QVariant& VOrigFilename, QVariant& VMediakortId, QVariant& VMediafilId)
+{
+    return QivMediaCall(*this, Routines().Routine(QString::fromLatin1(AMethod)),
+                        {VTmpLocation, VMediakortTabellId, VInitMediakort, VRelasjonId, VProsessString, VOrigFilename},
+                        {&VMediakortId, &VMediafilId});
+}
+
+QVariant TMediaServer::TilSamlingsobjekt(const char* AMethod, const QVariant& VTmpLocation,
+                                         const QVariant& VMediakortTabellId, const QVariant& VSamlingsobjektTabellId,
+                                         const QVariant& VSamlingsobjektId, const QVariant& VInitMediakort,
+                                         const QVariant& VRelasjonMediakortId, const QVariant& VRelasjonSamlingsobjektId,
+                                         const QVariant& VProsessString, const QVariant& VOrigFilename,
+                                         QVariant& VMediakortId, QVariant& VMediafilId)
+{
+    return QivMediaCall(*this, Routines().Routine(QString::fromLatin1(AMethod)),
+                        {VTmpLocation, VMediakortTabellId, VSamlingsobjektTabellId, VSamlingsobjektId, VInitMediakort,
+                         VRelasjonMediakortId, VRelasjonSamlingsobjektId, VProsessString, VOrigFilename},
+                        {&VMediakortId, &VMediafilId});
+}
+
 QVariant TMediaServer::LoadImageTilMediakort(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
                                              const QVariant& VMediakortId, const QVariant& VRelasjonId,
                                              const QVariant& VProsessString, const QVariant& VOrigFilename,
                                              QVariant& VMediafilId)
 {
-    return QivMediaCall(*this, Routines().Routine(QStringLiteral("LoadImageTilMediakort")),
-                        {VTmpLocation, VMediakortTabellId, VMediakortId, VRelasjonId, VProsessString, VOrigFilename},
-                        {&VMediafilId});
+    return TilMediakort("LoadImageTilMediakort", VTmpLocation, VMediakortTabellId, VMediakortId, VRelasjonId,
+                        VProsessString, VOrigFilename, VMediafilId);
 }
 
 QVariant TMediaServer::LoadImageTilNyttMediakort(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
@@ -132,9 +163,8 @@ QVariant TMediaServer::LoadImageTilNyttMediakort(const QVariant& VTmpLocation, c
                                                  const QVariant& VProsessString, const QVariant& VOrigFilename,
                                                  QVariant& VMediakortId, QVariant& VMediafilId)
 {
-    return QivMediaCall(*this, Routines().Routine(QStringLiteral("LoadImageTilNyttMediakort")),
-                        {VTmpLocation, VMediakortTabellId, VInitMediakort, VRelasjonId, VProsessString, VOrigFilename},
-                        {&VMediakortId, &VMediafilId});
+    return TilNyttMediakort("LoadImageTilNyttMediakort", VTmpLocation, VMediakortTabellId, VInitMediakort, VRelasjonId,
+                            VProsessString, VOrigFilename, VMediakortId, VMediafilId);
 }
 
 QVariant TMediaServer::LoadImageTilSamlingsobjekt(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
@@ -145,10 +175,9 @@ QVariant TMediaServer::LoadImageTilSamlingsobjekt(const QVariant& VTmpLocation, 
                                                   const QVariant& VProsessString, const QVariant& VOrigFilename,
                                                   QVariant& VMediakortId, QVariant& VMediafilId)
 {
-    return QivMediaCall(*this, Routines().Routine(QStringLiteral("LoadImageTilSamlingsobjekt")),
-                        {VTmpLocation, VMediakortTabellId, VSamlingsobjektTabellId, VSamlingsobjektId, VInitMediakort,
-                         VRelasjonMediakortId, VRelasjonSamlingsobjektId, VProsessString, VOrigFilename},
-                        {&VMediakortId, &VMediafilId});
+    return TilSamlingsobjekt("LoadImageTilSamlingsobjekt", VTmpLocation, VMediakortTabellId, VSamlingsobjektTabellId,
+                             VSamlingsobjektId, VInitMediakort, VRelasjonMediakortId, VRelasjonSamlingsobjektId,
+                             VProsessString, VOrigFilename, VMediakortId, VMediafilId);
 }
 
 QVariant TMediaServer::LoadDokTilMediakort(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
@@ -156,9 +185,8 @@ QVariant TMediaServer::LoadDokTilMediakort(const QVariant& VTmpLocation, const Q
                                            const QVariant& VProsessString, const QVariant& VOrigFilename,
                                            QVariant& VMediafilId)
 {
-    return QivMediaCall(*this, Routines().Routine(QStringLiteral("LoadDokTilMediakort")),
-                        {VTmpLocation, VMediakortTabellId, VMediakortId, VRelasjonId, VProsessString, VOrigFilename},
-                        {&VMediafilId});
+    return TilMediakort("LoadDokTilMediakort", VTmpLocation, VMediakortTabellId, VMediakortId, VRelasjonId,
+                        VProsessString, VOrigFilename, VMediafilId);
 }
 
 QVariant TMediaServer::LoadDokTilNyttMediakort(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
@@ -166,9 +194,8 @@ QVariant TMediaServer::LoadDokTilNyttMediakort(const QVariant& VTmpLocation, con
                                                const QVariant& VProsessString, const QVariant& VOrigFilename,
                                                QVariant& VMediakortId, QVariant& VMediafilId)
 {
-    return QivMediaCall(*this, Routines().Routine(QStringLiteral("LoadDokTilNyttMediakort")),
-                        {VTmpLocation, VMediakortTabellId, VInitMediakort, VRelasjonId, VProsessString, VOrigFilename},
-                        {&VMediakortId, &VMediafilId});
+    return TilNyttMediakort("LoadDokTilNyttMediakort", VTmpLocation, VMediakortTabellId, VInitMediakort, VRelasjonId,
+                            VProsessString, VOrigFilename, VMediakortId, VMediafilId);
 }
 
 QVariant TMediaServer::LoadDokTilSamlingsobjekt(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
@@ -179,10 +206,9 @@ QVariant TMediaServer::LoadDokTilSamlingsobjekt(const QVariant& VTmpLocation, co
                                                 const QVariant& VProsessString, const QVariant& VOrigFilename,
                                                 QVariant& VMediakortId, QVariant& VMediafilId)
 {
-    return QivMediaCall(*this, Routines().Routine(QStringLiteral("LoadDokTilSamlingsobjekt")),
-                        {VTmpLocation, VMediakortTabellId, VSamlingsobjektTabellId, VSamlingsobjektId, VInitMediakort,
-                         VRelasjonMediakortId, VRelasjonSamlingsobjektId, VProsessString, VOrigFilename},
-                        {&VMediakortId, &VMediafilId});
+    return TilSamlingsobjekt("LoadDokTilSamlingsobjekt", VTmpLocation, VMediakortTabellId, VSamlingsobjektTabellId,
+                             VSamlingsobjektId, VInitMediakort, VRelasjonMediakortId, VRelasjonSamlingsobjektId,
+                             VProsessString, VOrigFilename, VMediakortId, VMediafilId);
 }
 
 QVariant TMediaServer::OpprettNyttKort(const QVariant& VTabellId, const QVariant& VInitKort,

@@ -77,4 +77,19 @@ public:
     // Makes the media group the object's default picture.
     void SetDefMediagruppeEobjekt(const QVariant& VMediagruppeEnhetsId, const QVariant& VTabellId,
                                   const QVariant& RadId);
+
+private:
+    // The calls of the LOAD_* routines for images and documents alike, by the method's name.
+    QVariant TilMediakort(const char* AMethod, const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
+                          const QVariant& VMediakortId, const QVariant& VRelasjonId, const QVariant& VProsessString,
+                          const QVariant& VOrigFilename, QVariant& VMediafilId);
+    QVariant TilNyttMediakort(const char* AMethod, const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
+                              const QVariant& VInitMediakort, const QVariant& VRelasjonId,
+                              const QVariant& VProsessString, const QVariant& VOrigFilename, QVariant& VMediakortId,
+                              QVariant& VMediafilId);
+    QVariant TilSamlingsobjekt(const char* AMethod, const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
+                               const QVariant& VSamlingsobjektTabellId, const QVariant& VSamlingsobjektId,
+                               const QVariant& VInitMediakort, const QVariant& VRelasjonMediakortId,
+                               const QVariant& VRelasjonSamlingsobjektId, const QVariant& VProsessString,
+                               const QVariant& VOrigFilename, QVariant& VMediakortId, QVariant& VMediafilId);
 };

@@ -240,6 +240,27 @@ TEST(ProcessString, NoPersonNoQuery)
                  Exception);
 }
 
+// The person's name is looked up with the id bound, not written into the statement.
+TEST(ProcessString, PersonLookedUpWithABoundId)
+{
+    auto session = MediaTest::LoggedOn();
+    const auto log = std::make_shared<TOracleStatementLog>();
+    session->SetStatementLog(log);
+    const auto services = std::make_shared<TQIVDOADBServices>(session.get(), false);
+    Pair p(services);
+    QivOppsettLoadFormDataFromXML(QStringLiteral("<IMAGE type=\"Digital_Foto\" person_id=\"1001\"/>"), p.digital, p.analog,
+                                  kPlace);
+    EXPECT_FALSE(p.digital.PersonNavn().isEmpty());
+    bool found = false;
+    for (const TOracleLoggedStatement& s : log->Statements())
+        if (s.sql.contains(QStringLiteral("FELLES__PERSON"))) {
+            found = true;
+            EXPECT_FALSE(s.sql.contains(QStringLiteral("1001"))) << s.sql.toStdString();
+            EXPECT_EQ(s.values, QVariantList{1001});
+        }
+    EXPECT_TRUE(found);
+}
+
 // What a form writes reads back to the same values, the date in its normalised form.
 TEST(ProcessString, RoundTrip)
 {
