@@ -1,7 +1,11 @@
-// The relations a media group can have to an object: read once per run, looked up by id and
-// listed for the relation boxes of the registration forms.
+// The shared types of the upload: the relations a media group can have to an object (read once
+// per run, looked up by id and listed for the relation boxes of the registration forms), and the
+// viewer id of a viewer with media.
 #include "MediaTestSupport.h"
 #include "media/QIV_PhotoUploading_Imp.h"
+#include "media/QIV_PhotoUploading_ViewerID.h"
+
+#include <QLabel>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -74,6 +78,33 @@ TEST(Relations, ReadOncePerRun)
     first->FillStrings(names, false, false);
     EXPECT_EQ(names.size(), standard);
     QivPhotoUploading_ForgetMediagruppeRoller();
+}
+
+
+// A viewer with media as the media frames see it: its id is the class name of its control.
+class LabelViewer : public TInterfacedObject, public IQIVObjectViewer, public IQivPhotoUploading_ExternalObjectViewer {
+public:
+    void ViewObject(const QString&, const QivRef<IQIVObjectViewerArgument>&) override {}
+    void ClearObject(bool) override {}
+    void ParentWindowClosing(TCloseAction&) override {}
+    QWidget* GetControl() override { return &label; }
+    QivRef<IQIVObjectViewerBrowser> GetBrowser() override { return nullptr; }
+    void SetBrowser(const QivRef<IQIVObjectViewerBrowser>&) override {}
+    bool GotoNextObject() override { return false; }
+    bool GotoPreviousObject() override { return false; }
+    void RefreshObject() override {}
+    bool HasObject() override { return false; }
+    void GetObjectID(QString& o_id) override { o_id.clear(); }
+    void SaveChanges() override {}
+    QLabel label;
+};
+
+TEST(Relations, ViewerIdIsTheClassOfTheViewersControl)
+{
+    const auto viewer = std::make_shared<LabelViewer>();
+    QString id;
+    QivPhotoUploading_GetViewerID(viewer, id);
+    EXPECT_EQ(id, QStringLiteral("QLabel"));
 }
 
 } // namespace
