@@ -31,6 +31,9 @@ void BenchResetPeakRss();
 // database, unless it is there already.
 void BenchEnsureListUser();
 
+// Writes a file of this many bytes of a fixed pseudo-random pattern (a megabyte at a time).
+void BenchWritePatternFile(const QString& path, qint64 size);
+
 struct pg_conn;
 // A libpq connection of this process as the tests' everyday user, with the session's search path
 // (the comparison of the layer's statements).

@@ -66,6 +66,24 @@ void BenchEnsureListUser()
     KolvaneTest::AdminExec(QString::fromUtf8(f.readAll()));
 }
 
+void BenchWritePatternFile(const QString& path, qint64 size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    QByteArray piece(1024 * 1024, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (qint64 done = 0; done < size; done += piece.size()) {
+        for (char& c : piece) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x);
+        }
+        f.write(piece.constData(), qMin<qint64>(piece.size(), size - done));
+    }
+}
+
 pg_conn* BenchLibpqConnect()
 {
     const auto logon = KolvaneTest::MainUser();

@@ -52,21 +52,7 @@ KOLVANE_BENCH(blob_locators)
         "GRANT SELECT, INSERT, UPDATE, DELETE ON kolvane.bench_blob, kolvane.bench_bytea TO \"KOLVANE\";"));
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("inn.bin"));
-    {
-        QFile f(in);
-        f.open(QIODevice::WriteOnly);
-        QByteArray piece(1024 * 1024, Qt::Uninitialized);
-        quint32 x = 2463534242u;
-        for (qint64 done = 0; done < size; done += piece.size()) {
-            for (char& c : piece) {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                c = char(x);
-            }
-            f.write(piece);
-        }
-    }
+    BenchWritePatternFile(in, size);
     const QByteArray md5 = Md5Of(in);
     const auto logon = KolvaneTest::MainUser();
 

@@ -169,6 +169,33 @@ std::unique_ptr<TLOBLocator> TLOBLocator::CreateTemporary(TOracleSession* sessio
     return lob;
 }
 
+std::unique_ptr<TLOBLocator> TLOBLocator::CreateTemporaryBlob(TOracleSession* session)
+{
+    auto lob = std::make_unique<TLOBLocator>(session, otBLOB);
+    auto r = lob->LiveSession()->ExecuteNative(QByteArrayLiteral("SELECT pg_catalog.lo_create(0)"), {}, true);
+    lob->SetLocatorId(QByteArray(PQgetvalue(r.result.get(), 0, 0)).toUInt());
+    lob->fTemporaryBlob = true;
+    return lob;
+}
+
+void TLOBLocator::FreeTemporary()
+{
+    if (!fTemporaryBlob || IsNull())
+        return;
+    const QByteArray id = fStored->IdText();
+    if (TOracleSession* s = fStored->session)
+        s->ClearPendingWrite(fStored.get());
+    fStored->Drop();
+    SetLocatorId(0);
+    fTemporaryBlob = false;
+    // Gone already when the transaction that made it was rolled back.
+    QVector<TOracleParam> p{textParam(id)};
+    LiveSession()->ExecuteNative(
+        QByteArrayLiteral("SELECT pg_catalog.lo_unlink(m.oid) FROM pg_catalog.pg_largeobject_metadata m "
+                          "WHERE m.oid = $1::oid"),
+        p, true);
+}
+
 TOracleSession* TLOBLocator::LiveSession() const
 {
     if (!fSession)

@@ -4,6 +4,10 @@
 // A TLOBLocator is one of four kinds:
 //  * a value: a CLOB or a bytea BLOB column read whole with its row;
 //  * a temporary LOB, filled on the client and bound as a value (CreateTemporary);
+//  * a temporary BLOB on the server (CreateTemporaryBlob), as Oracle keeps one for a session: a
+//    large object made in the session's transaction, written and read in pieces as a stored
+//    BLOB is and bound as its reference, so that a file of any size passes without being held
+//    on the client; FreeTemporary removes it, and a rollback does too;
 //  * a BFILE, read from the server file it names when first asked;
 //  * a BLOB locator: a reference to a BLOB stored on the server (a column of type
 //    qiv_support.blob, see db/05_blob.sql). A fresh TLOBLocator(session, otBLOB) bound to a
@@ -30,6 +34,12 @@ public:
     TLOBLocator& operator=(const TLOBLocator&) = delete;
     // A temporary LOB to fill on the client and bind with SetComplexVariable.
     static std::unique_ptr<TLOBLocator> CreateTemporary(TOracleSession* session, TOracleType type);
+    // A new, empty temporary BLOB on the server, in the session's transaction (which it opens).
+    static std::unique_ptr<TLOBLocator> CreateTemporaryBlob(TOracleSession* session);
+    // Removes a temporary BLOB from the server, with the writes still held for it; nothing for any
+    // other LOB or for one freed already. The locator refers to nothing afterwards.
+    void FreeTemporary();
+    bool IsTemporaryBlob() const { return fTemporaryBlob; }
 
     TOracleType LOBType() const { return fType; }
     bool IsNull() const;
@@ -87,5 +97,6 @@ private:
     qint64 fPosition = 0;
     QString fDirectory, fFileName;
     std::shared_ptr<Stored> fStored;
+    bool fTemporaryBlob = false;
     static qint64 sPieceSize;
 };

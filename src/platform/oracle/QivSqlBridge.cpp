@@ -883,6 +883,56 @@ QSet<QString> DeclaredNames(const std::vector<Tok>& v)
     return names;
 }
 
+// ":x := pkg.f(A => ..., B => ...);": the value of a package function, called by name, for the
+// client (as the wrappers of the packages read it). An Oracle
+// function with out parameters is a procedure here, whose out parameters are INOUT parameters and
+// whose last INOUT parameter function_result carries the value (db/README.md); PostgreSQL calls it
+// with CALL, and the value comes back in the variable passed for function_result. Which of the two
+// the routine is, the catalogue says when the statement runs:
+//   IF <a procedure pkg.f> THEN CALL pkg.f(A => ..., B => ..., function_result => :x);
+//   ELSE :x := pkg.f(A => ..., B => ...); END IF;
+// Answers the position of the statement's ";" when it rewrote the statement at i, else -1.
+int ValueOfOutParamFunction(std::vector<Tok>& v, int i)
+{
+    const int n = int(v.size());
+    Tok& target = v[i];
+    if (target.t != T::Bind)
+        return -1;
+    const int assign = NextSig(v, i + 1);
+    if (!(assign < n && v[assign].t == T::Op && v[assign].text == QLatin1String(":=")))
+        return -1;
+    const int routine = NextSig(v, assign + 1);
+    if (!(routine < n && v[routine].t == T::Name && NParts(v[routine]) == 2))
+        return -1;
+    const int open = NextSig(v, routine + 1);
+    if (!(open < n && v[open].t == T::LP))
+        return -1;
+    const int close = MatchParen(v, open);
+    const int semi = NextSig(v, close + 1);
+    if (!(semi < n && v[semi].t == T::Semi))
+        return -1;
+    bool named = false;
+    int depth = 0;
+    QString args;
+    for (int k = open + 1; k < close; ++k) {
+        if (v[k].t == T::LP) ++depth;
+        else if (v[k].t == T::RP) --depth;
+        else if (depth == 0 && v[k].t == T::Op && v[k].text == QLatin1String("=>")) named = true;
+        args += v[k].text;
+    }
+    if (!named)
+        return -1;
+    const auto literal = [](QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; };
+    const QString name = v[routine].text;
+    const QString value = target.text.trimmed();
+    target.text = QStringLiteral("IF EXISTS (SELECT FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace s ON s.oid = "
+                                 "p.pronamespace WHERE s.nspname = %1 AND p.proname = %2 AND p.prokind = 'p') THEN CALL %3(%4, "
+                                 "function_result => %5); ELSE %6")
+                      .arg(literal(Part(v[routine], 0)), literal(Part(v[routine], 1)), name, args, value, target.text);
+    v[semi].text = QStringLiteral("; END IF;");
+    return semi;
+}
+
 QString TranslateBlock(std::vector<Tok>& v)
 {
     // balance check
@@ -922,6 +972,13 @@ QString TranslateBlock(std::vector<Tok>& v)
         if (t.t == T::RP) { --depth; atStart = false; continue; }
         if (depth > 0) continue;
         if (t.t == T::Semi) { atStart = true; continue; }
+        if (atStart && !inDecl) {
+            const int semi = ValueOfOutParamFunction(v, i);
+            if (semi > 0) {
+                i = semi;
+                continue;
+            }
+        }
         if (t.t != T::Name) { atStart = false; continue; }
         const bool single = NParts(t) == 1 && !t.quoted;
         const QString w = single ? Part(t, 0) : QString();

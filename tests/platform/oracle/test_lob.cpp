@@ -238,4 +238,50 @@ TEST_F(LobTest, PositionsTrimAndFiles)
     }
 }
 
+// A temporary BLOB lives on the server, in the session's transaction: filled in pieces, read by a
+// block through its reference, and gone without a trace when freed or rolled back.
+TEST_F(LobTest, TemporaryBlobOnTheServer)
+{
+    const int before = LargeObjects();
+    const QByteArray bytes = Pattern(3 * TLOBLocator::PieceSize() + 1234, 11);
+    auto temp = TLOBLocator::CreateTemporaryBlob(&session);
+    EXPECT_TRUE(temp->IsTemporaryBlob());
+    EXPECT_FALSE(temp->IsNull());
+    EXPECT_TRUE(session.InTransaction());
+    temp->Write(bytes.left(1000));
+    temp->Write(bytes.mid(1000));
+    TOracleQuery q;
+    q.SetSession(&session);
+    q.SetSQL(QStringLiteral("begin :n := qiv_support.blob_length(:b); end;"));
+    q.DeclareVariable(QStringLiteral("n"), otInteger);
+    q.DeclareVariable(QStringLiteral("b"), otBLOB);
+    q.SetComplexVariable(QStringLiteral("b"), temp.get());
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("n")).toLongLong(), bytes.size());
+    q.Clear();
+    temp->Seek(0);
+    EXPECT_EQ(temp->AsBytes(), bytes);
+    temp->FreeTemporary();
+    EXPECT_TRUE(temp->IsNull());
+    EXPECT_NO_THROW(temp->FreeTemporary()) << "freed once";
+    session.Commit();
+    EXPECT_EQ(LargeObjects(), before);
+
+    // rolled back before it was freed: gone with the transaction, writes held for it dropped, and
+    // freeing it afterwards is no error
+    auto rolledBack = TLOBLocator::CreateTemporaryBlob(&session);
+    rolledBack->Write(QByteArrayLiteral("abc"));
+    session.Rollback();
+    EXPECT_NO_THROW(rolledBack->FreeTemporary());
+    session.Commit();
+    EXPECT_EQ(LargeObjects(), before);
+
+    // writes still held when it is freed go nowhere
+    auto held = TLOBLocator::CreateTemporaryBlob(&session);
+    held->Write(QByteArrayLiteral("x"));
+    held->FreeTemporary();
+    session.Commit();
+    EXPECT_EQ(LargeObjects(), before);
+}
+
 } // namespace

@@ -188,6 +188,8 @@ protected:
             "  LANGUAGE sql AS $$ SELECT ROW(p_navn, p_alder)::rutinetest.person_t $$;"
             "CREATE OR REPLACE PROCEDURE rutinetest.eldre(INOUT p_person rutinetest.person_t, p_aar integer)"
             "  LANGUAGE plpgsql AS $$ BEGIN p_person.alder := p_person.alder + p_aar; END $$;"
+            "CREATE OR REPLACE PROCEDURE rutinetest.med_ut(p_inn integer, INOUT p_ut integer, INOUT function_result text)"
+            "  LANGUAGE plpgsql AS $$ BEGIN p_ut := p_inn * 10; function_result := 'verdi ' || p_inn; END $$;"
             "CREATE OR REPLACE PROCEDURE rutinetest.tabell(p_inn integer[], INOUT p_ut integer[]) LANGUAGE plpgsql AS"
             "  $$ BEGIN p_ut := array(SELECT x + 1 FROM unnest(p_inn) x); END $$;"
             "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA rutinetest TO PUBLIC;"
@@ -255,6 +257,12 @@ TEST_F(RoutineCall, EachKindOnTheServer)
                      TOracleParamDirection::InOut)
              .In(QStringLiteral("P_AAR"), otInteger),
          {QVariantList{QStringLiteral("Per"), 30}, 5}, QVariant(), {QVariantList{QStringLiteral("Per"), 35LL}, 5}},
+        {"a function with out parameters (a procedure whose last parameter carries the value)",
+         wrapper("MED_UT", TOracleCallLayout::WrapperCompact)
+             .In(QStringLiteral("P_INN"), otInteger)
+             .Out(QStringLiteral("P_UT"), otInteger)
+             .Returns(otString),
+         {4}, QStringLiteral("verdi 4"), {4, 40LL}},
         {"by position", positional("lagre").In(otInteger).In(otString), {2, QStringLiteral("Kari")}, QVariant(),
          {2, QStringLiteral("Kari")}},
         {"a boolean function by position", positional("er_positiv").In(otInteger).Returns(otPLSQLBoolean), {-1}, false, {-1}},

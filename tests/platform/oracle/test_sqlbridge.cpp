@@ -58,8 +58,17 @@ const Case kCases[] = {
     // package routines
     {"three_part_routine",
      "begin :function_result := \"QIV_FELLES\".\"MEDIA_SERVER\".\"GET_DEST_PATH\"(I_ID => :I_ID); end;",
-     "begin qivb_function_result := media_server.get_dest_path(I_ID => qivb_i_id); end;", Kind::Block,
+     "begin IF EXISTS (SELECT FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace s ON s.oid = p.pronamespace "
+     "WHERE s.nspname = 'media_server' AND p.proname = 'get_dest_path' AND p.prokind = 'p') THEN "
+     "CALL media_server.get_dest_path(I_ID => qivb_i_id, function_result => qivb_function_result); "
+     "ELSE qivb_function_result := media_server.get_dest_path(I_ID => qivb_i_id); END IF; end;", Kind::Block,
      {"FUNCTION_RESULT", "I_ID"}},
+    // an Oracle function with out parameters is a procedure whose last INOUT parameter carries the
+    // value; a call by position, or an expression around the call, stays as it is
+    {"function_value_by_position_or_in_an_expression",
+     "begin :a := pkg.f(:x); :b := pkg.f(X => :x) + 1; :c := f(X => :x); end;",
+     "begin qivb_a := pkg.f(qivb_x); qivb_b := pkg.f(X => qivb_x) + 1; qivb_c := f(X => qivb_x); end;", Kind::Block,
+     {"A", "X", "B", "C"}},
     {"two_part_and_three_part_column", "select s.t.c, pkg.f(1) from s.t",
      "select s.t.c, pkg.f(1) from s.t", Kind::Query, {}},
     {"no_arg_routine", "select qiv_role_admin.get_enabled_roles from dual",

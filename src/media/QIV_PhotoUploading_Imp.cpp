@@ -1,0 +1,175 @@
+#include "media/QIV_PhotoUploading_Imp.h"
+
+#include "basis/L1String.h"
+#include "media/QIV_OraclePackage_MediaServer.h"
+#include "platform/common/QivTask.h"
+#include "platform/oracle/OracleDataSet.h"
+#include "platform/oracle/OracleQuery.h"
+
+#include <QFile>
+
+namespace {
+
+// Format 1: the file itself (the format the server gives every upload of the registration).
+constexpr int kFormatId = 1;
+
+QivRef<IQivMediagruppeRelasjoner>& RelationCache()
+{
+    static QivRef<IQivMediagruppeRelasjoner> cache;
+    return cache;
+}
+
+// The id the server answered for a new media file.
+int NewMediafilId(const QVariant& AId)
+{
+    if (AId.isNull() || !AId.isValid())
+        throw Exception(QStringLiteral("Mediaserveren ga ingen id for den nye mediafilen."));
+    return int(TOracleQuery::VariantToInteger(AId));
+}
+
+using TSetAsSource = QVariant (TMediaServer::*)(const QVariant&, const QVariant&, const QVariant&, const QVariant&);
+
+int SetFileAsSource(TMediaServer* i_mediaServer, const QivRef<IQivDBServices>& i_dbServices,
+                    const QString& i_localFileName, int i_tabellId, int i_ownerId, TSetAsSource ASetAsSource)
+{
+    QIV_ASSERT(i_mediaServer != nullptr);
+    QIV_ASSERT(i_dbServices != nullptr);
+    const QString serverFileName = i_mediaServer->GetDestPath(kFormatId, i_tabellId).toString();
+    QivPhotoUploading_SendFileToServer(i_dbServices, i_localFileName, serverFileName);
+    const int id = NewMediafilId((i_mediaServer->*ASetAsSource)(serverFileName, i_ownerId, kFormatId, i_tabellId));
+    i_mediaServer->SettOpprinneligFilnavn(id, L1ExtractFileName(i_localFileName));
+    return id;
+}
+
+} // namespace
+
+void QivPhotoUploading_SendFileToServer(const QivRef<IQivDBServices>& i_dbServices, const QString& i_localFileName,
+                                        const QString& i_serverFileName)
+{
+    const std::unique_ptr<QIODevice> stream = QivPhotoUploading_OpenUploadStream(i_localFileName);
+    QivPhotoUploading_WriteStreamToServer(i_dbServices, *stream, i_serverFileName);
+}
+
+std::unique_ptr<QIODevice> QivPhotoUploading_OpenUploadStream(const QString& i_fileName)
+{
+    auto file = std::make_unique<QFile>(i_fileName);
+    if (!file->open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Kan ikke åpne filen \"%1\": %2").arg(i_fileName, file->errorString()));
+    return file;
+}
+
+void QivPhotoUploading_WriteStreamToServer(const QivRef<IQivDBServices>& i_dbServices, QIODevice& i_stream,
+                                           const QString& i_serverFileName)
+{
+    QIV_ASSERT(i_dbServices != nullptr);
+    QIV_ASSERT(i_stream.isReadable());
+    TOracleQuery query;
+    i_dbServices->AssignConnectionTo(&query);
+    QIV_ASSERT(query.Session() != nullptr);
+    const IQivWait wait = QivOnGuiThread() ? QivWaitManager()->Wait() : IQivWait();
+    const std::unique_ptr<TLOBLocator> blob = TLOBLocator::CreateTemporaryBlob(query.Session());
+    try {
+        if (!i_stream.isSequential())
+            i_stream.seek(0);
+        for (;;) {
+            const QByteArray piece = i_stream.read(TLOBLocator::PieceSize());
+            if (piece.isEmpty())
+                break;
+            blob->Write(piece);
+        }
+        if (!i_stream.isSequential() && !i_stream.atEnd())
+            throw Exception(QStringLiteral("Kan ikke lese filen som skal sendes: %1").arg(i_stream.errorString()));
+        query.SetSQL(QStringLiteral("begin qiv_felles.media_server.write_to_file(:blob, :filename); end;"));
+        query.DeclareVariable(QStringLiteral("blob"), otBLOB);
+        query.DeclareVariable(QStringLiteral("filename"), otString);
+        query.SetVariable(QStringLiteral("filename"), i_serverFileName);
+        query.SetComplexVariable(QStringLiteral("blob"), blob.get());
+        query.Execute();
+    } catch (...) {
+        query.Clear();
+        try {
+            blob->FreeTemporary();
+        } catch (const Exception&) {
+            // the first error is the one to tell; a rollback takes the BLOB along
+        }
+        throw;
+    }
+    query.Clear();
+    blob->FreeTemporary();
+}
+
+int QivPhotoUploading_SetFileAsMediaSource(TMediaServer* i_mediaServer, const QivRef<IQivDBServices>& i_dbServices,
+                                           const QString& i_localFileName, int i_tabellId, int i_mediaobjektId)
+{
+    return SetFileAsSource(i_mediaServer, i_dbServices, i_localFileName, i_tabellId, i_mediaobjektId,
+                           &TMediaServer::SetFileAsMediasrc);
+}
+
+int QivPhotoUploading_SetFileAsMediagroupSource(TMediaServer* i_mediaServer,
+                                                const QivRef<IQivDBServices>& i_dbServices,
+                                                const QString& i_localFileName, int i_tabellId, int i_mediagruppeId)
+{
+    return SetFileAsSource(i_mediaServer, i_dbServices, i_localFileName, i_tabellId, i_mediagruppeId,
+                           &TMediaServer::SetFileAsMediasrcMg);
+}
+
+void QivPhotoUploading_GetMediagruppeRoller(const QivRef<IQivDBServices>& i_dbServices,
+                                            QivRef<IQivMediagruppeRelasjoner>& o_roller)
+{
+    QivRef<IQivMediagruppeRelasjoner>& cache = RelationCache();
+    if (!cache) {
+        // Kept only once read whole: a failed read is tried again by the next caller.
+        auto roller = std::make_shared<TQivMediagruppeRoller>();
+        roller->Load(i_dbServices);
+        cache = roller;
+    }
+    o_roller = cache;
+}
+
+void QivPhotoUploading_ForgetMediagruppeRoller()
+{
+    RelationCache().reset();
+}
+
+void TQivMediagruppeRoller::GetRelasjon(int AIndex, QivRef<IQivMediagruppeRelasjon>& ARelasjon)
+{
+    QIV_ASSERT(AIndex >= 0 && AIndex < fList.size());
+    ARelasjon = fList.at(AIndex);
+}
+
+void TQivMediagruppeRoller::Load(const QivRef<IQivDBServices>& ADBServices)
+{
+    QIV_ASSERT(ADBServices != nullptr);
+    std::unique_ptr<TOracleDataSet> ds(ADBServices->OpenDataSet(
+        QStringLiteral("select id, navn, kort_beskrivelse beskrivelse, standard  from qiv_felles.mediagruppe_relasjon")));
+    for (; !ds->Eof(); ds->Next())
+        fList << std::make_shared<TQivMediagruppeRolle>(
+            int(ds->FieldByName(QStringLiteral("Id"))->AsInteger()), ds->FieldByName(QStringLiteral("Navn"))->AsString(),
+            ds->FieldByName(QStringLiteral("Beskrivelse"))->AsString(),
+            ds->FieldByName(QStringLiteral("Standard"))->AsString() == QLatin1String("1"));
+}
+
+void TQivMediagruppeRoller::FindRelasjon(int AId, bool ARaiseIfMissing, QivRef<IQivMediagruppeRelasjon>& ARelasjon)
+{
+    for (const auto& r : fList)
+        if (r->GetID() == AId) {
+            ARelasjon = r;
+            return;
+        }
+    ARelasjon.reset();
+    if (ARaiseIfMissing)
+        QivRaiseInternalError(QStringLiteral("Forventet å finne MediagruppeRelasjon med id=%1").arg(AId),
+                              QStringLiteral("TQivMediagruppeRoller.FindRelasjon"));
+}
+
+void TQivMediagruppeRoller::FillStrings(QStringList& AStrings, bool AWithIds, bool AIncludeAll, QVector<int>* AIds)
+{
+    QIV_ASSERT(!AWithIds || AIds != nullptr);
+    for (const auto& r : fList) {
+        if (!AIncludeAll && !r->GetStandard())
+            continue;
+        AStrings << r->GetNavn();
+        if (AWithIds)
+            *AIds << r->GetID();
+    }
+}
