@@ -122,12 +122,16 @@ TEST_F(DBList, TheTypeTextsOfAListItem)
     EXPECT_EQ(item->Text(2), QStringLiteral("Kandidatar til plakaten"));
     EXPECT_EQ(item->ImageIndex(), photo.ImageIndex);
     EXPECT_GT(changes, 0);
-    // a rename shows at once
+    // a new name shows at once (here only in the client: nothing is written while initializing)
     changes = 0;
-    item->Keeper()->ListInternalInterface()->SetName(QStringLiteral("Stabbur og bur"));
+    {
+        const QivRef<IQivDBListInternal> internal = item->Keeper()->ListInternalInterface();
+        internal->SetInitializing(true);
+        internal->SetName(QStringLiteral("Stabbur og bur"));
+        internal->SetInitializing(false);
+    }
     EXPECT_EQ(item->Text(0), QStringLiteral("Stabbur og bur"));
     EXPECT_EQ(changes, 1);
-    listSession()->Rollback();
     delete item;
     EXPECT_TRUE(weak.expired());
 }

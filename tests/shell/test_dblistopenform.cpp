@@ -68,7 +68,7 @@ TEST_F(DBListOpenForm, PicksAListByItsName)
 TEST_F(DBListOpenForm, ShowsTheDirectoryAndFollowsTheDialog)
 {
     TQivDBListOpenDialog::SetRememberedDirId(Home(QStringLiteral("KOLVANE")));
-    user->AnswerForm<TQivDBListOpenRequest>([this](TQivDBListOpenRequest& r) {
+    user->AnswerForm<TQivDBListOpenRequest>([](TQivDBListOpenRequest& r) {
         TQivDBListOpenForm form(r.Dialog);
         form.DetailBtn->click();
         form.show();
@@ -92,9 +92,11 @@ TEST_F(DBListOpenForm, ShowsTheDirectoryAndFollowsTheDialog)
         // a rename of a list shows in its row
         for (int i = 0; i < form.Content->topLevelItemCount(); ++i)
             if (TQivDBViewItem* item = form.ItemOf(form.Content->topLevelItem(i)); item->Keeper()) {
-                item->Keeper()->ListInternalInterface()->SetName(QStringLiteral("Nytt namn"));
+                const QivRef<IQivDBListInternal> internal = item->Keeper()->ListInternalInterface();
+                internal->SetInitializing(true);
+                internal->SetName(QStringLiteral("Nytt namn"));
+                internal->SetInitializing(false);
                 EXPECT_EQ(form.Content->topLevelItem(i)->text(0), QStringLiteral("Nytt namn"));
-                listSession()->Rollback();
                 break;
             }
         // a double click on a directory opens it: the path and the rows follow
