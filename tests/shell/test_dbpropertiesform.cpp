@@ -11,15 +11,7 @@
 
 namespace {
 
-class ExplorerDB : public ListsClientTest {
-protected:
-    TQivDBSelectionDirectoryObject* Dir(const QString& AName)
-    {
-        auto* dir = selection()->GetDirectoryFromId(DirId(AName));
-        EXPECT_TRUE(dir) << AName.toStdString();
-        return dir;
-    }
-};
+class ExplorerDB : public ListsClientTest {};
 
 TEST_F(ExplorerDB, ThePropertyFormChangesAndRefuses)
 {

@@ -12,12 +12,6 @@ namespace {
 
 class ExplorerDB : public ListsClientTest {
 protected:
-    TQivDBSelectionDirectoryObject* Dir(const QString& AName)
-    {
-        auto* dir = selection()->GetDirectoryFromId(DirId(AName));
-        EXPECT_TRUE(dir) << AName.toStdString();
-        return dir;
-    }
     TQivDBSelectionDirectoryObject* HomeDir() { return selection()->GetHomeDirectory(); }
     // Dragged nodes, as a drop gives them.
     static std::unique_ptr<TQivDirectoryContentObjectList> Nodes(std::initializer_list<TQivDirectoryContentObject*> ANodes)
