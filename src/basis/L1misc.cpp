@@ -1,9 +1,9 @@
 #include "basis/L1misc.h"
 #include "basis/QIV_Interaction.h"
+#include "basis/Qiv_Misc.h"
 #include "platform/common/QivException.h"
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -12,16 +12,11 @@
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QStatusBar>
-#include <QUrl>
 #include <QWidget>
 
 void L1ShellOpen(const QString& AFileNameOrAddress)
 {
-    if (AFileNameOrAddress.isEmpty())
-        return;
-    const QUrl url = QFileInfo::exists(AFileNameOrAddress) ? QUrl::fromLocalFile(AFileNameOrAddress)
-                                                           : QUrl::fromUserInput(AFileNameOrAddress);
-    QDesktopServices::openUrl(url);
+    QivShellOpen(AFileNameOrAddress);
 }
 
 void L1ShowForm(QWidget* AForm)

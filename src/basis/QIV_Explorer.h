@@ -85,6 +85,35 @@ using TQivDirectoryOperationDropObjectsEvent =
                        TQivDirectoryOperation* Operation, bool& Handled)>;
 // Whether a content node is listed (directories always are).
 using TQivDirectoryFilterEvent = std::function<void(QObject* Sender, TQivDirectoryContentObject* AnObject, bool& Display)>;
+
+// A display filter of the explorer's filter list.
+class TQivDirectoryFilter {
+public:
+    TQivDirectoryFilter() = default;
+    TQivDirectoryFilter(const QString& ACaption, TQivDirectoryFilterEvent AOnFilter)
+        : FCaption(ACaption), FOnFilter(std::move(AOnFilter))
+    {
+    }
+    virtual ~TQivDirectoryFilter() = default;
+    const QString& Caption() const { return FCaption; }
+    void SetCaption(const QString& AValue) { FCaption = AValue; }
+    const TQivDirectoryFilterEvent& OnFilter() const { return FOnFilter; }
+    void SetOnFilter(TQivDirectoryFilterEvent AValue) { FOnFilter = std::move(AValue); }
+
+protected:
+    QString FCaption;
+    TQivDirectoryFilterEvent FOnFilter;
+};
+
+// A filter that shows the saved lists of one table: the window whose objects are to be saved
+// tells it its table.
+class IQivDirectoryFilterOfTable {
+public:
+    virtual ~IQivDirectoryFilterOfTable() = default;
+    virtual int TableId() const = 0;
+    virtual void SetTableId(int AValue) = 0;
+};
+
 using TQivDirectorySelectObjectEvent =
     std::function<void(QObject* Sender, TQivDirectoryContentObject* AnObject, bool Selected)>;
 // The last word on the merged operations of a selection before its menu is built.

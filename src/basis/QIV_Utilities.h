@@ -1,16 +1,11 @@
 #pragma once
-// Drag detection, bitmaps from hexadecimal text, file versions, the search path and
-// replacing a file while keeping a backup.
-#include <QPoint>
+// Bitmaps from hexadecimal text, file versions, the search path and replacing a file while
+// keeping a backup. (Drag detection: QIV_DragDetect.)
 #include <QString>
 #include <QStringList>
 
 class QImage;
-class QWidget;
 
-// True when the mouse leaves the drag rectangle around the point (in the window's
-// coordinates) before the button is released.
-bool DragDetectPlus(QWidget* AWindow, const QPoint& APoint);
 // Loads the bitmap from a whole bitmap file written as hexadecimal text.
 void QivHexToBitmap(const QString& AHex, QImage* ABitmap);
 

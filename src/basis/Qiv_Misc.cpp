@@ -1,15 +1,20 @@
 #include "basis/Qiv_Misc.h"
 #include "basis/L1DebugWindow.h"
-#include "basis/L1misc.h"
 #include "platform/common/QivException.h"
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QUrl>
 #include <filesystem>
 #include <system_error>
 
 void QivShellOpen(const QString& AFileNameOrAddress)
 {
-    L1ShellOpen(AFileNameOrAddress);
+    if (AFileNameOrAddress.isEmpty())
+        return;
+    const QUrl url = QFileInfo::exists(AFileNameOrAddress) ? QUrl::fromLocalFile(AFileNameOrAddress)
+                                                           : QUrl::fromUserInput(AFileNameOrAddress);
+    QDesktopServices::openUrl(url);
 }
 
 void QivShellOpenInFolder(const QString& AFileName)

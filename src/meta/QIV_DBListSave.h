@@ -11,7 +11,6 @@ class TQivTaskWindow;
 // "%1 av %2 objekter lagret".
 inline const QString QivListSaveCaption = QStringLiteral("Lagre i liste");
 inline const QString QivListSaveMessage = QStringLiteral("Lagrer i lista %1");
-inline const QString QivListSaveProgress = QStringLiteral("%1 av %2 objekter lagret");
 
 // Starts the save as a task in its own progress-and-stop window and returns the window at once;
 // the window tells how the save ended and shows its error. Its stop breaks the statement that

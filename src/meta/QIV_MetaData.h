@@ -784,6 +784,8 @@ struct TQivDBListSave {
     std::function<void(TOracleSession& ASession, TQivTaskContext& AContext)> Work;
     std::function<void()> Done;
 };
+// The progress of a save of objects.
+inline const QString QivListSaveProgress = QStringLiteral("%1 av %2 objekter lagret");
 
 // A saved list of objects (the saved lists of the shell implement it).
 class IQivDBList : public virtual IInterface {

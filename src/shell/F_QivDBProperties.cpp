@@ -161,11 +161,10 @@ private:
     QPlainTextEdit* fComment = nullptr;
 };
 
-} // namespace
-
-bool TQivDBPropertiesRequest::ShowForm()
-{
-    TfrmQivDBProperties form(*this);
+const bool gFormRegistered = QivRegisterForm<TQivDBPropertiesRequest>([](TQivDBPropertiesRequest& ARequest) {
+    TfrmQivDBProperties form(ARequest);
     QivStandAboveWindowsOnTop(&form);
     return form.exec() == QDialog::Accepted;
-}
+});
+
+} // namespace

@@ -28,7 +28,7 @@ public:
     QString Username;
     QString Password;
     QString Database;
-    bool ShowForm() override;
+    bool ShowForm() override { return QivShowRegisteredForm(*this); }
 };
 
 class TOracleLogon {

@@ -122,14 +122,17 @@ void TOracleLogonDialog::HistoryActivated(int AIndex)
     SetValues(user, QString(), database);
 }
 
-bool TQivLogonRequest::ShowForm()
-{
+namespace {
+
+const bool gFormRegistered = QivRegisterForm<TQivLogonRequest>([](TQivLogonRequest& ARequest) {
     TOracleLogonDialog dialog;
-    dialog.ShowRequest(*this);
+    dialog.ShowRequest(ARequest);
     // The splash screen stands on top during start-up; the dialog must stand above it.
     QivStandAboveWindowsOnTop(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    dialog.ReadAnswer(*this);
+    dialog.ReadAnswer(ARequest);
     return true;
-}
+});
+
+} // namespace

@@ -2,42 +2,13 @@
 // The dialog "Applikasjonsvedlikahald": the stored versions of the running program with the role
 // that may read each, the package versions each program version uses, and the command that
 // registers the running program's file as a new version.
-#include <QAbstractTableModel>
+#include "shell/QIV_VersionControlData.h"
+
 #include <QDialog>
-#include <QPointer>
-#include <QVector>
 
 class QPushButton;
 class QTabWidget;
 class QTableView;
-class TOracleDataSet;
-class TQivModuleVersionControl;
-
-// A grid's columns over a dataset: text fields, one editable, and versions shown as a.b.c.d.
-class TQivVersionGridModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    struct TColumn {
-        QString Caption;
-        QString Field;
-        bool Version = false;  // the field's number written a.b.c.d
-        int EditLength = 0;    // editable, with at most this many characters (0: read-only)
-    };
-    TQivVersionGridModel(TOracleDataSet* ADataSet, QVector<TColumn> AColumns, QObject* AParent = nullptr);
-    int rowCount(const QModelIndex& AParent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& AParent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& AIndex, int ARole = Qt::DisplayRole) const override;
-    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
-    // Saves the row at once; an error is shown and the row keeps its stored value.
-    bool setData(const QModelIndex& AIndex, const QVariant& AValue, int ARole = Qt::EditRole) override;
-    const TColumn& Column(int AIndex) const { return fColumns.at(AIndex); }
-    void Reset();
-
-private:
-    QPointer<TOracleDataSet> fDataSet;
-    QVector<TColumn> fColumns;
-};
 
 class TVersionControlDlg : public QDialog {
     Q_OBJECT
@@ -56,6 +27,8 @@ public:
     void RegisterApplicationClick();
     // Deletes the current program version and its package links (after asking), and commits.
     void DeleteCurrentVersion();
+    // What the dialog shows.
+    TQivVersionControlData* Data() const { return fData; }
 
     QTabWidget* Pages = nullptr;
     QTableView* Grid = nullptr;
@@ -69,6 +42,5 @@ public:
 private:
     void Build();
     TQivModuleVersionControl* fController = nullptr;
-    TQivVersionGridModel* fVersionsModel = nullptr;
-    TQivVersionGridModel* fPackagesModel = nullptr;
+    TQivVersionControlData* fData = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include "basis/QIV_Basis.h"
 #include "basis/QIV_ImageList.h"
-#include "meta/QIV_DBListSave.h"
 #include "meta/QIV_MetaController.h"
 #include "meta/QIV_QuerySystem.h"
 #include "platform/common/QivTask.h"
@@ -11,7 +10,6 @@
 #include "platform/oracle/OracleRoutine.h"
 #include "platform/oracle/OracleSession.h"
 
-#include <QTreeWidget>
 
 // ---------------------------------------------------------------------------------------------
 // The rules of a list
@@ -379,13 +377,18 @@ TQivDBViewItem::TQivDBViewItem() = default;
 
 TQivDBViewItem::~TQivDBViewItem()
 {
+    if (OnDestroyed)
+        OnDestroyed(this);
     if (FKeeper)
         if (auto list = std::dynamic_pointer_cast<TQivDBList>(FKeeper->ListInternalInterface()))
             list->ForgetListItem(this);
     if (FDirectory)
         FDirectory->ForgetNode();
     // Children first, while the item still stands (their data may point at it).
-    qDeleteAll(takeChildren());
+    while (!FChildren.empty()) {
+        std::unique_ptr<TQivDBViewItem> child = std::move(FChildren.back());
+        FChildren.pop_back();
+    }
 }
 
 void TQivDBViewItem::SetKeeper(std::unique_ptr<TQivDBListInterfaceKeeper> AKeeper)
@@ -396,6 +399,59 @@ void TQivDBViewItem::SetKeeper(std::unique_ptr<TQivDBListInterfaceKeeper> AKeepe
 void TQivDBViewItem::SetDirectory(std::unique_ptr<TQivDBDirectory> ADirectory)
 {
     FDirectory = std::move(ADirectory);
+}
+
+void TQivDBViewItem::SetText(int AColumn, const QString& AText)
+{
+    while (FTexts.size() <= AColumn)
+        FTexts << QString();
+    if (FTexts.at(AColumn) == AText)
+        return;
+    FTexts[AColumn] = AText;
+    Changed();
+}
+
+void TQivDBViewItem::SetImageIndex(int AValue)
+{
+    if (FImageIndex == AValue)
+        return;
+    FImageIndex = AValue;
+    Changed();
+}
+
+void TQivDBViewItem::AddChild(std::unique_ptr<TQivDBViewItem> AChild)
+{
+    AChild->FParent = this;
+    FChildren.push_back(std::move(AChild));
+}
+
+void TQivDBViewItem::Changed()
+{
+    if (OnChanged)
+        OnChanged(this);
+}
+
+std::unique_ptr<TQivDBViewItem> TQivDBViewItem::TakeChild(TQivDBViewItem* AChild)
+{
+    for (auto i = FChildren.begin(); i != FChildren.end(); ++i)
+        if (i->get() == AChild) {
+            std::unique_ptr<TQivDBViewItem> child = std::move(*i);
+            FChildren.erase(i);
+            child->FParent = nullptr;
+            return child;
+        }
+    return nullptr;
+}
+
+void QivDeleteDBViewItem(TQivDBViewItem* AItem)
+{
+    if (!AItem)
+        return;
+    // A child is taken from its parent first, so that the parent no longer lists it as it goes.
+    if (TQivDBViewItem* parent = AItem->Parent())
+        if (std::unique_ptr<TQivDBViewItem> child = parent->TakeChild(AItem))
+            return;
+    delete AItem;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -580,18 +636,12 @@ void TQivDBList::RefreshListItem()
 {
     if (!FListItem)
         return;
-    FListItem->setText(0, FName);
-    const int columns = FListItem->treeWidget() ? FListItem->treeWidget()->columnCount() : 3;
     const QivRef<IQIVMetaData> metaData = FMetaController ? FMetaController->MetaData() : nullptr;
     const TQivListTypeLook look = QivListTypeLook(metaData.get(), FTableId);
-    if (columns > 1)
-        FListItem->setText(1, look.Text);
-    if (columns > 2)
-        FListItem->setText(2, FComment);
-    FListItem->setData(0, Qt::UserRole, look.ImageIndex);
-    if (FMetaController)
-        if (TImageList* images = FMetaController->SmallImages(); images && look.ImageIndex >= 0 && look.ImageIndex < images->Count())
-            FListItem->setIcon(0, images->Icon(look.ImageIndex));
+    FListItem->SetText(0, FName);
+    FListItem->SetText(1, look.Text);
+    FListItem->SetText(2, FComment);
+    FListItem->SetImageIndex(look.ImageIndex);
 }
 
 void TQivDBList::ReadFromDB(int AListId)
@@ -645,7 +695,7 @@ void TQivDBList::Delete()
     FSession->Commit();
     if (TQivDBViewItem* item = FListItem) {
         FListItem = nullptr;
-        delete item;
+        QivDeleteDBViewItem(item);
     }
 }
 
@@ -827,14 +877,12 @@ void TQivDBDirectory::Read()
 
 void TQivDBDirectory::AddNode(TQivDBViewItem* AParentNode)
 {
-    auto* node = new TQivDBViewItem;
-    node->setText(0, FName);
-    node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    node->setData(0, Qt::UserRole, 0);
-    node->setData(0, Qt::UserRole + 1, 1);
-    AParentNode->addChild(node);
-    FNode = node;
+    auto node = std::make_unique<TQivDBViewItem>();
+    node->SetText(0, FName);
+    node->SetShowsChildIndicator(true);
+    FNode = node.get();
     node->SetDirectory(std::unique_ptr<TQivDBDirectory>(this));
+    AParentNode->AddChild(std::move(node));
 }
 
 TQivDBDirectory* TQivDBDirectory::CreateNew(TOracleSession* ASession, TQivDBViewItem* AParentNode)
@@ -850,7 +898,7 @@ TQivDBDirectory* TQivDBDirectory::CreateNew(TOracleSession* ASession, TQivDBView
 
 TQivDBViewItem* TQivDBDirectory::ParentNode() const
 {
-    return FNode ? static_cast<TQivDBViewItem*>(FNode->parent()) : nullptr;
+    return FNode ? FNode->Parent() : nullptr;
 }
 
 void TQivDBDirectory::SetName(const QString& AValue)
@@ -859,7 +907,7 @@ void TQivDBDirectory::SetName(const QString& AValue)
     FName = AValue;
     FSession->Commit();
     if (FNode)
-        FNode->setText(0, AValue);
+        FNode->SetText(0, AValue);
 }
 
 void TQivDBDirectory::Delete()
@@ -871,7 +919,7 @@ void TQivDBDirectory::Delete()
     if (TQivDBViewItem* node = FNode) {
         FNode = nullptr;
         // The node owns this directory: both go.
-        delete node;
+        QivDeleteDBViewItem(node);
     }
 }
 
@@ -907,5 +955,5 @@ void TQivDBDirectory::EditProperties()
     FGroupId = group;
     FProtMode = mode;
     if (FNode)
-        FNode->setText(0, FName);
+        FNode->SetText(0, FName);
 }

@@ -16,11 +16,13 @@
 
 #include <QList>
 #include <QPointer>
-#include <QTreeWidgetItem>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class TOracleSession;
 class TQivTaskContext;
@@ -245,7 +247,7 @@ public:
     // Checks the values before OK closes the form: empty when they may be written.
     std::function<QString(const TQivDBPropertiesRequest&)> Check;
 
-    bool ShowForm() override;
+    bool ShowForm() override { return QivShowRegisteredForm(*this); }
 };
 
 // Fills the owner, group and mode boxes with the lookups (shown, the current values selected;
@@ -268,12 +270,17 @@ QString QivSessionUser(TOracleSession* ASession);
 // ---------------------------------------------------------------------------------------------
 // Items of the list-open dialog's view
 
-// A row of the list view (or a node of a tree view) that shows a list or a directory and owns
-// what it carries: the keeper of a list, or a directory object. Freeing the item frees it.
-class TQivDBViewItem : public QTreeWidgetItem {
+// A row of the list-open dialog's view (or a node of a tree of directories) that shows a list or
+// a directory and owns what it carries: the keeper of a list, or a directory object, and its
+// child nodes. Freeing the item frees them. The window that shows the items draws what they say
+// (the texts of the columns name, type and comment, the picture) and follows their changes.
+class TQivDBViewItem {
 public:
     TQivDBViewItem();
-    ~TQivDBViewItem() override;
+    virtual ~TQivDBViewItem();
+    TQivDBViewItem(const TQivDBViewItem&) = delete;
+    TQivDBViewItem& operator=(const TQivDBViewItem&) = delete;
+
     TQivDBListInterfaceKeeper* Keeper() const { return FKeeper.get(); }
     void SetKeeper(std::unique_ptr<TQivDBListInterfaceKeeper> AKeeper);
     TQivDBDirectory* Directory() const { return FDirectory.get(); }
@@ -281,10 +288,42 @@ public:
     // Gives up the directory without freeing it.
     TQivDBDirectory* TakeDirectory() { return FDirectory.release(); }
 
+    // Column 0 the name, 1 the type, 2 the comment.
+    QString Text(int AColumn) const { return FTexts.value(AColumn); }
+    void SetText(int AColumn, const QString& AText);
+    // The picture: an index of the meta controller's small images; -1 for none.
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int AValue);
+    // A node that may have children (a directory of a tree) shows that it may be opened.
+    bool ShowsChildIndicator() const { return FChildIndicator; }
+    void SetShowsChildIndicator(bool AValue) { FChildIndicator = AValue; }
+
+    TQivDBViewItem* Parent() const { return FParent; }
+    int ChildCount() const { return int(FChildren.size()); }
+    TQivDBViewItem* Child(int AIndex) const { return FChildren.at(size_t(AIndex)).get(); }
+    // Takes the child.
+    void AddChild(std::unique_ptr<TQivDBViewItem> AChild);
+    // Gives up the child (null when it is none of this item's).
+    std::unique_ptr<TQivDBViewItem> TakeChild(TQivDBViewItem* AChild);
+
+    // Called after each change of what the item shows, and as the item goes.
+    std::function<void(TQivDBViewItem*)> OnChanged;
+    std::function<void(TQivDBViewItem*)> OnDestroyed;
+
 private:
+    void Changed();
+
     std::unique_ptr<TQivDBListInterfaceKeeper> FKeeper;
     std::unique_ptr<TQivDBDirectory> FDirectory;
+    QStringList FTexts;
+    int FImageIndex = -1;
+    bool FChildIndicator = false;
+    TQivDBViewItem* FParent = nullptr;
+    std::vector<std::unique_ptr<TQivDBViewItem>> FChildren;
 };
+
+// Frees an item: a child is taken from its parent first.
+void QivDeleteDBViewItem(TQivDBViewItem* AItem);
 
 // ---------------------------------------------------------------------------------------------
 // Lists

@@ -1,33 +1,13 @@
 #include "shell/QIV_DBListOpenDialog.h"
 
 #include "basis/QIV_Basis.h"
-#include "basis/QIV_ImageList.h"
 #include "meta/QIV_MetaController.h"
 #include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
-#include "basis/QIV_InteractionDialogs.h"
 #include "shell/QIV_ShowMessage.h"
 
-#include <QApplication>
-#include <QButtonGroup>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QStyle>
-#include <QToolButton>
-#include <QTreeWidget>
-#include <QVBoxLayout>
-
 #include <QSet>
-
-// ---------------------------------------------------------------------------------------------
-// The window
 
 namespace {
 
@@ -37,143 +17,17 @@ QRect gLastGeometry;
 
 enum TListTypeChoice { ltcAll = -2, ltcSeparator = -3, ltcKnown = -4, ltcMulti = 0 };
 
-QLabel* BuddyLabel(const QString& ACaption, QWidget* ABuddy)
-{
-    auto* label = new QLabel(ACaption);
-    label->setBuddy(ABuddy);
-    label->setFixedWidth(60);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
-
 } // namespace
 
-TQivDBListOpenForm::TQivDBListOpenForm(TQivDBListOpenDialog* ADialog)
-    : QDialog(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), FDialog(ADialog)
-{
-    setObjectName(QStringLiteral("QivDBListOpenForm"));
-    setWindowTitle(QStringLiteral("Opne"));
-    setSizeGripEnabled(true);
-
-    Path = new QComboBox;
-    Path->setObjectName(QStringLiteral("Path"));
-    Path->setMinimumWidth(180);
-    PathLabel = BuddyLabel(QStringLiteral("Sjå &i:"), Path);
-    QStyle* style = QApplication::style();
-    const auto button = [style](const char* name, QStyle::StandardPixmap picture, const QString& tip) {
-        auto* b = new QToolButton;
-        b->setObjectName(QLatin1String(name));
-        b->setIcon(style->standardIcon(picture));
-        b->setToolTip(tip);
-        b->setAutoRaise(true);
-        return b;
-    };
-    UpBtn = button("UpBtn", QStyle::SP_FileDialogToParent, QStringLiteral("Opp eitt nivå"));
-    NewBtn = button("NewBtn", QStyle::SP_FileDialogNewFolder, QStringLiteral("Ny katalog"));
-    ListBtn = button("ListBtn", QStyle::SP_FileDialogListView, QStringLiteral("Liste"));
-    DetailBtn = button("DetailBtn", QStyle::SP_FileDialogDetailedView, QStringLiteral("Detaljar"));
-    for (QToolButton* b : {ListBtn, DetailBtn})
-        b->setCheckable(true);
-    auto* styles = new QButtonGroup(this);
-    styles->setExclusive(true);
-    styles->addButton(ListBtn);
-    styles->addButton(DetailBtn);
-    ListBtn->setChecked(true);
-
-    Content = new QTreeWidget;
-    Content->setObjectName(QStringLiteral("Content"));
-    Content->setColumnCount(3);
-    Content->setHeaderLabels({QStringLiteral("Namn"), QStringLiteral("Type"), QStringLiteral("Kommentar")});
-    Content->setRootIsDecorated(false);
-    Content->setSelectionMode(QAbstractItemView::SingleSelection);
-    Content->setMinimumHeight(120);
-
-    ListName = new QLineEdit;
-    ListName->setObjectName(QStringLiteral("ListName"));
-    ListNameLabel = BuddyLabel(QStringLiteral("Liste&namn:"), ListName);
-    ListType = new QComboBox;
-    ListType->setObjectName(QStringLiteral("ListType"));
-    ListTypeLabel = BuddyLabel(QStringLiteral("Liste&type:"), ListType);
-    OkBtn = new QPushButton(QStringLiteral("&Opne"));
-    OkBtn->setObjectName(QStringLiteral("OkBtn"));
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("&Avbryt"));
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    StatusBar = new QStatusBar;
-    StatusBar->setSizeGripEnabled(false);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(PathLabel);
-    top->addWidget(Path, 1);
-    top->addSpacing(10);
-    top->addWidget(UpBtn);
-    top->addWidget(NewBtn);
-    top->addWidget(ListBtn);
-    top->addWidget(DetailBtn);
-    auto* bottom = new QGridLayout;
-    bottom->addWidget(ListNameLabel, 0, 0);
-    bottom->addWidget(ListName, 0, 1);
-    bottom->addWidget(OkBtn, 0, 2);
-    bottom->addWidget(ListTypeLabel, 1, 0);
-    bottom->addWidget(ListType, 1, 1);
-    bottom->addWidget(CancelBtn, 1, 2);
-    bottom->setColumnStretch(1, 1);
-    bottom->setHorizontalSpacing(10);
-    bottom->setVerticalSpacing(5);
-    auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(10, 10, 10, 0);
-    main->setSpacing(5);
-    main->addLayout(top);
-    main->addWidget(Content, 1);
-    main->addLayout(bottom);
-    main->addWidget(StatusBar);
-    setMinimumSize(minimumSizeHint());
-    resize(400, 350);
-
-    // List style shows the names only; details show the columns.
-    const auto showStyle = [this](bool ADetails) {
-        Content->setHeaderHidden(!ADetails);
-        Content->setColumnHidden(1, !ADetails);
-        Content->setColumnHidden(2, !ADetails);
-    };
-    showStyle(false);
-    connect(ListBtn, &QToolButton::clicked, this, [showStyle] { showStyle(false); });
-    connect(DetailBtn, &QToolButton::clicked, this, [showStyle] { showStyle(true); });
-    connect(Path, &QComboBox::activated, this, [this](int i) { FDialog->PathChanged(i); });
-    connect(UpBtn, &QToolButton::clicked, this, [this] { FDialog->UpClicked(); });
-    connect(Content, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { FDialog->ItemSelected(item); });
-    connect(Content, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { FDialog->ItemDoubleClicked(item); });
-    connect(ListType, &QComboBox::activated, this, [this] { FDialog->ListTypeChanged(); });
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TQivDBListOpenForm::done(int AResult)
-{
-    if (AResult == QDialog::Accepted && !FDialog->CanCloseWithOk())
-        return;
-    QDialog::done(AResult);
-}
-
-bool TQivDBListOpenRequest::ShowForm()
-{
-    QivStandAboveWindowsOnTop(Dialog->Form());
-    return Dialog->Form()->exec() == QDialog::Accepted;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The dialog
-
 TQivDBListOpenDialog::TQivDBListOpenDialog(QObject* AOwner)
-    : QObject(AOwner), FQuery(std::make_unique<TOracleQuery>())
+    : QObject(AOwner), FQuery(std::make_unique<TOracleQuery>()), FContent(std::make_unique<TQivDBViewItem>())
 {
-    FForm = new TQivDBListOpenForm(this);
 }
 
 TQivDBListOpenDialog::~TQivDBListOpenDialog()
 {
     // The items and the lists they keep go before the queries.
-    delete FForm;
+    FContent.reset();
 }
 
 int TQivDBListOpenDialog::RememberedDirId()
@@ -184,6 +38,16 @@ int TQivDBListOpenDialog::RememberedDirId()
 void TQivDBListOpenDialog::SetRememberedDirId(int AValue)
 {
     gLastDirId = AValue;
+}
+
+QRect TQivDBListOpenDialog::RememberedGeometry()
+{
+    return gLastGeometry;
+}
+
+void TQivDBListOpenDialog::SetRememberedGeometry(const QRect& AValue)
+{
+    gLastGeometry = AValue;
 }
 
 void TQivDBListOpenDialog::SetSession(TOracleSession* AValue)
@@ -198,12 +62,6 @@ void TQivDBListOpenDialog::SetMetaController(TQIV_MetaController* AValue)
     SetActive(AValue != nullptr);
 }
 
-void TQivDBListOpenDialog::SetTitle(const QString& AValue)
-{
-    FTitle = AValue;
-    FForm->setWindowTitle(AValue);
-}
-
 void TQivDBListOpenDialog::SetTableId(int ATableId)
 {
     FTableId = ATableId;
@@ -213,8 +71,11 @@ void TQivDBListOpenDialog::SetTableId(int ATableId)
 
 void TQivDBListOpenDialog::SetActive(bool AValue)
 {
-    FForm->Path->clear();
-    FForm->Content->clear();
+    FPath.clear();
+    FPathIndex = -1;
+    Q_EMIT PathShown();
+    ClearContent();
+    Q_EMIT ContentShown();
     FQuery->SetSession(FSession);
     FActive = false;
     if (AValue && FSession && FMetaController && FSession->Connected() && FMetaController->Active()) {
@@ -223,15 +84,22 @@ void TQivDBListOpenDialog::SetActive(bool AValue)
     }
 }
 
+void TQivDBListOpenDialog::ClearContent()
+{
+    FLoading = true;
+    Q_EMIT ContentClearing();
+    FContent = std::make_unique<TQivDBViewItem>();
+    FList = nullptr;
+    FLoading = false;
+}
+
 void TQivDBListOpenDialog::FillListTypes()
 {
-    QComboBox* box = FForm->ListType;
-    box->clear();
-    box->addItem(QStringLiteral("Alle lister"), int(ltcAll));
-    box->addItem(QStringLiteral("Kjende listetypar"), int(ltcKnown));
-    box->addItem(QStringLiteral("-----------"), int(ltcSeparator));
-    box->addItem(QStringLiteral("Multiliste"), int(ltcMulti));
-    box->setCurrentIndex(0);
+    FListTypes = {{QStringLiteral("Alle lister"), int(ltcAll)},
+                  {QStringLiteral("Kjende listetypar"), int(ltcKnown)},
+                  {QStringLiteral("-----------"), int(ltcSeparator)},
+                  {QStringLiteral("Multiliste"), int(ltcMulti)}};
+    FListTypeIndex = 0;
     FKnownIds.clear();
     QStringList known;
     if (const QivRef<IQIVMetaData> metaData = FMetaController->MetaData()) {
@@ -239,12 +107,13 @@ void TQivDBListOpenDialog::FillListTypes()
             TQivMetaData_Table* table = metaData->GetTable(i);
             if (table->TableType() != ttStandard)
                 continue;
-            box->addItem(table->DisplayName(), table->ID());
+            FListTypes.append({table->DisplayName(), table->ID()});
             FKnownIds << table->ID();
             known << QString::number(table->ID());
         }
     }
     FKnownListTypes = known.join(QLatin1Char(','));
+    Q_EMIT ListTypesShown();
 }
 
 void TQivDBListOpenDialog::SetDirId(int AValue)
@@ -252,8 +121,7 @@ void TQivDBListOpenDialog::SetDirId(int AValue)
     if (!FActive)
         return;
     FDirId = AValue;
-    QComboBox* path = FForm->Path;
-    path->clear();
+    FPath.clear();
     TOracleQuery q;
     q.SetSession(FSession);
     q.SetSQL(QStringLiteral("begin select namn, forelder_id into :name, :parent_id from lister__katalog "
@@ -269,31 +137,37 @@ void TQivDBListOpenDialog::SetDirId(int AValue)
             seen.insert(id);
             q.SetVariable(QStringLiteral("DIRECTORY_ID"), id);
             q.Execute();
-            path->insertItem(0, q.GetVariable(QStringLiteral("NAME")).toString(), id);
+            FPath.prepend({q.GetVariable(QStringLiteral("NAME")).toString(), id});
             id = int(TOracleQuery::VariantToInteger(q.GetVariable(QStringLiteral("PARENT_ID"))));
         }
     } catch (const EOracleError& e) {
         if (e.ErrorCode() != 100 && e.ErrorCode() != 1403)
             throw;
     }
-    path->insertItem(0, QStringLiteral("Lister"), 0);
-    path->setCurrentIndex(path->count() - 1);
+    FPath.prepend({QStringLiteral("Lister"), 0});
+    FPathIndex = int(FPath.size()) - 1;
+    Q_EMIT PathShown();
     LoadContent();
 }
 
 QStringList TQivDBListOpenDialog::PathNames() const
 {
     QStringList names;
-    for (int i = 0; i < FForm->Path->count(); ++i)
-        names << FForm->Path->itemText(i);
+    for (const TQivDBListPathEntry& entry : FPath)
+        names << entry.Name;
     return names;
+}
+
+int TQivDBListOpenDialog::ListTypeChoice() const
+{
+    return FListTypeIndex >= 0 && FListTypeIndex < FListTypes.size() ? FListTypes.at(FListTypeIndex).Choice : int(ltcAll);
 }
 
 QString TQivDBListOpenDialog::BuildListQuery() const
 {
     QString sql = QStringLiteral("select liste_id, katalog_id, namn, usr, gruppe_id, modus, tabell_id, sporring, kommentar "
                                  "from lister__liste where katalog_id = :directory_id");
-    const int choice = FForm->ListType->currentIndex() >= 0 ? FForm->ListType->currentData().toInt() : int(ltcAll);
+    const int choice = ListTypeChoice();
     // Lists of several tables have no table, or table 0.
     const QString multi = QStringLiteral("tabell_id is null or tabell_id = 0");
     if (choice == ltcMulti) {
@@ -313,7 +187,7 @@ QString TQivDBListOpenDialog::BuildListQuery() const
 
 void TQivDBListOpenDialog::BindListFilter(TOracleQuery* AQuery) const
 {
-    const int choice = FForm->ListType->currentIndex() >= 0 ? FForm->ListType->currentData().toInt() : int(ltcAll);
+    const int choice = ListTypeChoice();
     if (choice == ltcKnown) {
         for (int i = 0; i < FKnownIds.size(); ++i) {
             const QString name = QStringLiteral("known_%1").arg(i + 1);
@@ -328,15 +202,8 @@ void TQivDBListOpenDialog::BindListFilter(TOracleQuery* AQuery) const
 
 void TQivDBListOpenDialog::LoadContent()
 {
-    QTreeWidget* view = FForm->Content;
-    const int index = FForm->Path->currentIndex();
-    const int dirId = index >= 0 ? FForm->Path->itemData(index).toInt() : FDirId;
-    TImageList* images = FMetaController ? FMetaController->SmallImages() : nullptr;
-    view->setUpdatesEnabled(false);
-    FLoading = true;
-    view->clear();
-    FList = nullptr;
-    FLoading = false;
+    const int dirId = FPathIndex >= 0 && FPathIndex < FPath.size() ? FPath.at(FPathIndex).DirId : FDirId;
+    ClearContent();
     // Directories.
     try {
         FQuery->Clear();
@@ -345,13 +212,11 @@ void TQivDBListOpenDialog::LoadContent()
         FQuery->DeclareVariable(QStringLiteral("directory_id"), otInteger);
         FQuery->SetVariable(QStringLiteral("directory_id"), dirId);
         for (FQuery->Execute(); !FQuery->Eof(); FQuery->Next()) {
-            auto* item = new TQivDBViewItem;
+            auto item = std::make_unique<TQivDBViewItem>();
             item->SetDirectory(std::make_unique<TQivDBDirectory>(FSession, nullptr, int(FQuery->FieldAsInteger(0))));
-            item->setText(0, item->Directory()->Name());
-            item->setData(0, Qt::UserRole, 0);
-            if (images && images->Count() > 1)
-                item->setIcon(0, images->Icon(1));
-            view->addTopLevelItem(item);
+            item->SetText(0, item->Directory()->Name());
+            item->SetImageIndex(1);
+            FContent->AddChild(std::move(item));
         }
     } catch (const EOracleError& e) {
         QivShowMessage(e.Message(), mtError);
@@ -380,9 +245,10 @@ void TQivDBListOpenDialog::LoadContent()
                 internal->SetQueryText(text("SPORRING"));
                 internal->SetComment(text("KOMMENTAR"));
                 internal->SetWriteable(QivListCallBoolean(FSession, QStringLiteral("liste_skrivbar"), integer("LISTE_ID")));
-                auto* item = new TQivDBViewItem;
-                view->addTopLevelItem(item);
-                internal->SetListItem(item);
+                auto item = std::make_unique<TQivDBViewItem>();
+                TQivDBViewItem* shown = item.get();
+                FContent->AddChild(std::move(item));
+                internal->SetListItem(shown);
                 internal->SetTreeNode(nullptr);
             } catch (...) {
                 internal->SetInitializing(false);
@@ -393,79 +259,75 @@ void TQivDBListOpenDialog::LoadContent()
     } catch (const EOracleError& e) {
         QivShowMessage(e.Message(), mtError);
     }
-    view->setUpdatesEnabled(true);
+    Q_EMIT ContentShown();
 }
 
 void TQivDBListOpenDialog::PathChanged(int AIndex)
 {
-    QComboBox* path = FForm->Path;
-    if (AIndex < 0)
+    if (AIndex < 0 || AIndex >= FPath.size())
         return;
-    const int id = path->itemData(AIndex).toInt();
-    while (path->count() > AIndex + 1)
-        path->removeItem(path->count() - 1);
+    const int id = FPath.at(AIndex).DirId;
+    FPath = FPath.mid(0, AIndex + 1);
     SetDirId(id);
 }
 
 void TQivDBListOpenDialog::UpClicked()
 {
-    QComboBox* path = FForm->Path;
-    const int index = qMax(0, path->currentIndex() - 1);
-    if (path->count() == 0)
+    if (FPath.isEmpty())
         return;
-    PathChanged(index);
+    PathChanged(qMax(0, FPathIndex - 1));
 }
 
-void TQivDBListOpenDialog::ItemSelected(QTreeWidgetItem* AItem)
+void TQivDBListOpenDialog::ShowList(const QivRef<IQivDBList>& AList)
+{
+    FList = AList;
+    FListName = FList->GetName();
+    Q_EMIT ListNameShown();
+}
+
+void TQivDBListOpenDialog::ItemSelected(TQivDBViewItem* AItem)
 {
     if (FLoading)
         return;
-    auto* item = dynamic_cast<TQivDBViewItem*>(AItem);
-    if (item && item->Keeper()) {
-        FList = item->Keeper()->ListInterface();
-        FForm->ListName->setText(FList->GetName());
-    }
+    if (AItem && AItem->Keeper())
+        ShowList(AItem->Keeper()->ListInterface());
 }
 
-void TQivDBListOpenDialog::ItemDoubleClicked(QTreeWidgetItem* AItem)
+void TQivDBListOpenDialog::ItemDoubleClicked(TQivDBViewItem* AItem)
 {
-    auto* item = dynamic_cast<TQivDBViewItem*>(AItem);
-    if (!item || FForm->Content->selectedItems().size() != 1)
+    if (!AItem)
         return;
-    if (TQivDBDirectory* dir = item->Directory()) {
+    if (TQivDBDirectory* dir = AItem->Directory()) {
         const int id = dir->DirId();
         // The item (and the directory) go with the reload.
         SetDirId(id);
-    } else if (item->Keeper()) {
-        FList = item->Keeper()->ListInterface();
-        FForm->ListName->setText(FList->GetName());
-        FForm->accept();
+    } else if (AItem->Keeper()) {
+        ShowList(AItem->Keeper()->ListInterface());
+        Q_EMIT ListChosen();
     }
 }
 
-void TQivDBListOpenDialog::ListTypeChanged()
+void TQivDBListOpenDialog::ListTypeChanged(int AIndex)
 {
+    FListTypeIndex = AIndex;
     LoadContent();
 }
 
 void TQivDBListOpenDialog::Remember()
 {
     gLastDirId = FDirId;
-    gLastGeometry = FForm->geometry();
 }
 
 bool TQivDBListOpenDialog::CanCloseWithOk()
 {
     bool allow = false;
     if (FList) {
-        const QString typed = FForm->ListName->text();
-        if (typed == FList->GetName()) {
+        if (FListName == FList->GetName()) {
             allow = true;
         } else {
-            QTreeWidget* view = FForm->Content;
-            for (int i = 0; i < view->topLevelItemCount() && !allow; ++i) {
-                auto* item = dynamic_cast<TQivDBViewItem*>(view->topLevelItem(i));
-                if (item && item->Keeper() && item->Keeper()->ListInterface()->GetName() == typed) {
+            for (int i = 0; i < FContent->ChildCount() && !allow; ++i) {
+                TQivDBViewItem* item = FContent->Child(i);
+                if (item->Keeper() && item->Keeper()->ListInterface()->GetName() == FListName) {
                     FList = item->Keeper()->ListInterface();
                     if (auto internal = std::dynamic_pointer_cast<IQivDBListInternal>(FList))
                         FDirId = internal->GetDirId();
@@ -487,10 +349,9 @@ bool TQivDBListOpenDialog::Execute()
     if (!FActive)
         throw Exception(QivDialogNotActiveText);
     SetDirId(gLastDirId);
-    if (gLastGeometry.width() > 0 && gLastGeometry.height() > 0)
-        FForm->setGeometry(gLastGeometry);
     FList = nullptr;
-    FForm->ListName->clear();
+    FListName.clear();
+    Q_EMIT ListNameShown();
     TQivDBListOpenRequest request(this);
     const bool ok = QivInteraction().ExecuteForm(request);
     if (!ok)

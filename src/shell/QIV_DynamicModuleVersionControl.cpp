@@ -1,11 +1,11 @@
 #include "shell/QIV_DynamicModuleVersionControl.h"
 
 #include "basis/L1DebugWindow.h"
+#include "basis/QIV_Interaction.h"
 #include "basis/QIV_Utilities.h"
+#include "platform/common/QivTask.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
-#include "basis/QIV_TaskWindow.h"
-#include "platform/common/QivTask.h"
 #include "shell/QIV_ShowMessage.h"
 
 #include <QCoreApplication>
@@ -1040,26 +1040,6 @@ void TQivModuleVersionControl::StoreApplicationVersion()
     });
 }
 
-namespace {
-
-// The window of the version control's work: a stop also breaks the statement that runs.
-class TVersionControlWindow : public TQivTaskWindow {
-public:
-    TVersionControlWindow(const QString& AMessage, std::shared_ptr<TOracleSession> ASession)
-        : TQivTaskWindow(QStringLiteral("Modulversjonar"), AMessage), fSession(std::move(ASession))
-    {
-    }
-    ~TVersionControlWindow() override { StopAndWait(); }
-
-protected:
-    void BreakWork() override { fSession->BreakExecution(); }
-
-private:
-    std::shared_ptr<TOracleSession> fSession;
-};
-
-} // namespace
-
 void TQivModuleVersionControl::RunInWindow(const QString& AMessage,
                                            const std::function<void(TOracleSession&, TQivTaskContext&)>& AWork)
 {
@@ -1067,8 +1047,12 @@ void TQivModuleVersionControl::RunInWindow(const QString& AMessage,
     QivCopyLogon(FSession, session.get());
     // The work's failure is raised here, not shown by the window as well.
     auto failure = std::make_shared<std::exception_ptr>();
-    QPointer<TVersionControlWindow> window = new TVersionControlWindow(AMessage, session);
-    window->Start([this, session, failure, &AWork](TQivTaskContext& ctx) {
+    TQivTaskWindowRequest request;
+    request.Caption = QStringLiteral("Modulversjonar");
+    request.Message = AMessage;
+    // A stop also breaks the statement that runs.
+    request.BreakWork = [session] { session->BreakExecution(); };
+    request.Work = [this, session, failure, &AWork](TQivTaskContext& ctx) {
         try {
             ctx.ThrowIfCanceled();
             session->LogOn();
@@ -1082,10 +1066,9 @@ void TQivModuleVersionControl::RunInWindow(const QString& AMessage,
                 throw EAbort(); // what the stop broke
             *failure = std::current_exception();
         }
-    });
-    const TQivTaskOutcome outcome = window->WaitForEnd();
-    if (window)
-        window->close();
+    };
+    QivInteraction().ExecuteForm(request);
+    const TQivTaskOutcome& outcome = request.Outcome;
     if (*failure)
         std::rethrow_exception(*failure);
     if (outcome.State != TQivTaskOutcome::tsDone || outcome.StopRequested)

@@ -9,10 +9,10 @@
 #include "shell/QIV_DBListOpenDialog.h"
 #include "shell/QIV_ShowMessage.h"
 
-#include <QApplication>
+#include <QBitmap>
+#include <QGuiApplication>
 #include <QScopeGuard>
 #include <QSet>
-#include <QStyle>
 
 namespace {
 
@@ -1307,10 +1307,27 @@ TQivDBSelectionDirectoryObject* TQivDBSelectionRootDirectoryObject::GetLastAcces
 
 namespace {
 
-void DrawRootImages(TImageList* AList);
+TQivExplorerRootPictures& RootPictures()
+{
+    static TQivExplorerRootPictures pictures;
+    return pictures;
+}
 
-// The pictures of the root list: standard pictures of the platform's style, drawn once per size
-// and run.
+void DrawRootImages(TImageList* AList)
+{
+    const int size = AList->Width();
+    const QList<QPixmap> drawn = RootPictures() ? RootPictures()(size) : QList<QPixmap>();
+    for (int i = 0; i < QivExplorerRootImageCount; ++i) {
+        QPixmap pixmap = drawn.value(i);
+        if (pixmap.isNull()) {
+            pixmap = QPixmap(size, size);
+            pixmap.fill(Qt::transparent);
+        }
+        AList->Add(pixmap, QBitmap());
+    }
+}
+
+// The pictures of the root list, drawn once per size and run.
 void FillRootImages(TImageList* AList)
 {
     static TImageList small(16, 16), large(32, 32);
@@ -1321,27 +1338,13 @@ void FillRootImages(TImageList* AList)
         AList->Add(made.GetBitmap(i), made.GetMask(i));
 }
 
-void DrawRootImages(TImageList* AList)
-{
-    QStyle* style = QApplication::style();
-    const int size = AList->Width();
-    const QStyle::StandardPixmap pictures[] = {
-        QStyle::SP_DirClosedIcon,   QStyle::SP_DirOpenIcon,     QStyle::SP_ComputerIcon,   QStyle::SP_DirIcon,
-        QStyle::SP_DriveHDIcon,     QStyle::SP_DirLinkIcon,     QStyle::SP_DirLinkOpenIcon, QStyle::SP_DirLinkIcon,
-        QStyle::SP_FileDialogContentsView, QStyle::SP_DialogApplyButton, QStyle::SP_FileDialogDetailedView,
-    };
-    for (QStyle::StandardPixmap picture : pictures) {
-        QPixmap pixmap = style->standardIcon(picture).pixmap(size, size);
-        if (pixmap.isNull()) {
-            // A style without the picture: an empty place keeps the indexes.
-            pixmap = QPixmap(size, size);
-            pixmap.fill(Qt::transparent);
-        }
-        AList->Add(pixmap, QBitmap());
-    }
-}
-
 } // namespace
+
+bool QivSetExplorerRootPictures(TQivExplorerRootPictures APictures)
+{
+    RootPictures() = std::move(APictures);
+    return true;
+}
 
 TQivDBRootDirectoryObject::TQivDBRootDirectoryObject(TQIV_MetaController* AMetaController, TOracleSession* AOracleSession)
     : FMetaController(AMetaController), FOracleSession(AOracleSession)
@@ -1352,7 +1355,7 @@ TQivDBRootDirectoryObject::TQivDBRootDirectoryObject(TQIV_MetaController* AMetaC
     SetLargeImages(&FLargeImages);
     SetImageIndex(eriRoot);
     SetSelectedIndex(eriRoot);
-    SetCaption(QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Kolvane") : QApplication::applicationDisplayName());
+    SetCaption(QGuiApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Kolvane") : QGuiApplication::applicationDisplayName());
     SubItems() << QString() << QString();
     RegisterControllerClass(QivControllerClass<TQivDBDirectoryContentController>());
     OperationList()->Add(QivDirectoryOperationExplore, QStringLiteral("Åpne"), true);

@@ -10,12 +10,15 @@
 // Directory changes are committed at once; list setters leave theirs to the caller's commit,
 // except where a user's single action ends (rename, drop, touch, delete, shortcuts).
 #include "basis/QIV_Explorer.h"
-#include "basis/QIV_ExplorerForm.h"
 #include "basis/QIV_ImageList.h"
 #include "shell/QIV_DBList.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QPixmap>
 #include <QPointer>
+
+#include <functional>
 
 class TOracleQuery;
 class TOracleSession;
@@ -363,6 +366,14 @@ enum TQivExplorerRootImage {
     eriPassword = 9,
     eriSQLWindow = 10,
 };
+// The number of root pictures.
+inline constexpr int QivExplorerRootImageCount = 11;
+
+// Draws the root pictures, in the order of the indexes above, in a size. The program's widgets
+// give the platform's standard pictures; without them (or where one is missing) a place stays
+// empty, so that the indexes hold.
+using TQivExplorerRootPictures = std::function<QList<QPixmap>(int ASize)>;
+bool QivSetExplorerRootPictures(TQivExplorerRootPictures APictures);
 
 class TQivDBRootDirectoryObject : public TQivDirectoryObject {
 public:

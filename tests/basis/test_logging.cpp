@@ -2,7 +2,8 @@
 // file with a backup, bitmaps from hexadecimal text and drag detection.
 #include <gtest/gtest.h>
 #include "basis/QIV_Basis_Imp.h"
-#include "basis/QIV_Logging.h"
+#include "basis/QIV_LogViewer.h"
+#include "basis/QIV_DragDetect.h"
 #include "basis/QIV_Utilities.h"
 #include "platform/common/QivException.h"
 #include "support/FakeInteraction.h"
@@ -78,8 +79,10 @@ TEST(Logging, ViewerShowsAndClearsTheLog)
 
     QString shown, afterClear, caption;
     TScopedFakeInteraction user;
-    user->AnswerForm<TQivDialogRequest<TfrmLogViewer>>([&](TQivDialogRequest<TfrmLogViewer>& r) {
-        TfrmLogViewer* form = r.Dialog;
+    user->AnswerForm<TQivLogViewerRequest>([&](TQivLogViewerRequest& r) {
+        auto* form = new TfrmLogViewer;
+        const std::unique_ptr<TfrmLogViewer> owned(form);
+        form->SetLogging(r.Logging);
         caption = form->windowTitle();
         shown = form->Memo1->toPlainText();
         EXPECT_EQ(form->Button1->text(), "Tøm logg");

@@ -50,6 +50,13 @@ protected:
     TQIV_MetaController* controller() const { return QIVFdmMain->TheMetaController; }
     TQivDBRootDirectoryObject* root() const { return QIVFdmMain->ExplorerRoot(); }
     TQivDBSelectionRootDirectoryObject* selection() const { return root()->SelectionRoot(); }
+    // The list directory of the name, as the selection root finds it.
+    TQivDBSelectionDirectoryObject* Dir(const QString& AName)
+    {
+        auto* dir = selection()->GetDirectoryFromId(DirId(AName));
+        EXPECT_TRUE(dir) << AName.toStdString();
+        return dir;
+    }
 
     // The first column of every row, read on a session.
     static QStringList Rows(TOracleSession* ASession, const QString& ASQL, int AnId = 0)

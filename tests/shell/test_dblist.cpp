@@ -7,12 +7,6 @@
 
 #include "platform/oracle/OracleError.h"
 
-#include <QComboBox>
-#include <QTest>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QToolButton>
-#include <QTreeWidget>
 
 namespace {
 
@@ -112,11 +106,10 @@ TEST_F(DBList, TheTypeTextsOfAListItem)
     EXPECT_EQ(QivListTypeLook(metaData.get(), 4711).Text, QStringLiteral("(ukjend)"));
     EXPECT_EQ(QivListTypeLook(metaData.get(), 4711).ImageIndex, 7);
 
-    // the item of a list shows name, type and comment, and keeps the list alive
-    QTreeWidget view;
-    view.setColumnCount(3);
+    // the item of a list shows name, type, comment and picture, and keeps the list alive
     auto* item = new TQivDBViewItem;
-    view.addTopLevelItem(item);
+    int changes = 0;
+    item->OnChanged = [&](TQivDBViewItem*) { ++changes; };
     std::weak_ptr<TQivDBList> weak;
     {
         auto list = Read(ListId(QStringLiteral("Stabbur")));
@@ -124,9 +117,21 @@ TEST_F(DBList, TheTypeTextsOfAListItem)
         list->SetListItem(item);
     }
     ASSERT_FALSE(weak.expired());
-    EXPECT_EQ(item->text(0), QStringLiteral("Stabbur"));
-    EXPECT_EQ(item->text(1), photo.Text);
-    EXPECT_EQ(item->text(2), QStringLiteral("Kandidatar til plakaten"));
+    EXPECT_EQ(item->Text(0), QStringLiteral("Stabbur"));
+    EXPECT_EQ(item->Text(1), photo.Text);
+    EXPECT_EQ(item->Text(2), QStringLiteral("Kandidatar til plakaten"));
+    EXPECT_EQ(item->ImageIndex(), photo.ImageIndex);
+    EXPECT_GT(changes, 0);
+    // a new name shows at once (here only in the client: nothing is written while initializing)
+    changes = 0;
+    {
+        const QivRef<IQivDBListInternal> internal = item->Keeper()->ListInternalInterface();
+        internal->SetInitializing(true);
+        internal->SetName(QStringLiteral("Stabbur og bur"));
+        internal->SetInitializing(false);
+    }
+    EXPECT_EQ(item->Text(0), QStringLiteral("Stabbur og bur"));
+    EXPECT_EQ(changes, 1);
     delete item;
     EXPECT_TRUE(weak.expired());
 }
@@ -255,16 +260,25 @@ protected:
     QStringList Shown() const
     {
         QStringList names;
-        QTreeWidget* view = dialog->Form()->Content;
-        for (int i = 0; i < view->topLevelItemCount(); ++i)
-            names << view->topLevelItem(i)->text(0);
+        for (int i = 0; i < dialog->Content()->ChildCount(); ++i)
+            names << dialog->Content()->Child(i)->Text(0);
         return names;
     }
     void ChooseType(const QString& ACaption)
     {
-        QComboBox* box = dialog->Form()->ListType;
-        box->setCurrentIndex(box->findText(ACaption));
-        dialog->ListTypeChanged();
+        const QList<TQivDBListTypeChoice>& choices = dialog->ListTypes();
+        for (int i = 0; i < choices.size(); ++i)
+            if (choices.at(i).Caption == ACaption)
+                return dialog->ListTypeChanged(i);
+        FAIL() << ACaption.toStdString();
+    }
+    // The row of the content that shows the name.
+    TQivDBViewItem* Row(const QString& AName) const
+    {
+        for (int i = 0; i < dialog->Content()->ChildCount(); ++i)
+            if (dialog->Content()->Child(i)->Text(0) == AName)
+                return dialog->Content()->Child(i);
+        return nullptr;
     }
     TQivDBListOpenDialog* dialog = nullptr;
 };
@@ -326,14 +340,12 @@ TEST_F(DBListOpenDialog, TheListTypeFiltersTheLists)
 TEST_F(DBListOpenDialog, PicksAListByItsName)
 {
     TQivDBListOpenDialog::SetRememberedDirId(DirId(QStringLiteral("Utstilling «Bygdeliv»")));
-    // the user types the name of another list of the directory and presses "Opne"
+    // the user selects a list, types the name of another list of the directory and presses "Opne"
     user->AnswerForm<TQivDBListOpenRequest>([](TQivDBListOpenRequest& r) {
-        TQivDBListOpenForm* form = r.Dialog->Form();
-        QTreeWidget* view = form->Content;
-        view->setCurrentItem(view->topLevelItem(0));
-        form->ListName->setText(QStringLiteral("Seterliv"));
-        form->OkBtn->click();
-        return form->result() == QDialog::Accepted;
+        r.Dialog->ItemSelected(r.Dialog->Content()->Child(0));
+        EXPECT_EQ(r.Dialog->ListName(), r.Dialog->Content()->Child(0)->Text(0));
+        r.Dialog->SetListName(QStringLiteral("Seterliv"));
+        return r.Dialog->CanCloseWithOk();
     });
     ASSERT_TRUE(dialog->Execute());
     ASSERT_TRUE(dialog->List());
@@ -342,34 +354,33 @@ TEST_F(DBListOpenDialog, PicksAListByItsName)
 
     // a name no list of the directory has: "Ukjend liste", and the window stays
     user->AnswerForm<TQivDBListOpenRequest>([](TQivDBListOpenRequest& r) {
-        TQivDBListOpenForm* form = r.Dialog->Form();
-        form->Content->setCurrentItem(form->Content->topLevelItem(0));
-        form->ListName->setText(QStringLiteral("Finst ikkje"));
+        r.Dialog->ItemSelected(r.Dialog->Content()->Child(0));
+        r.Dialog->SetListName(QStringLiteral("Finst ikkje"));
         EXPECT_FALSE(r.Dialog->CanCloseWithOk());
         return false;
     });
     user->AnswerButton(QivButton::OK);
     EXPECT_FALSE(dialog->Execute());
     EXPECT_TRUE(messages().contains(QivUnknownListText));
-}
 
-TEST_F(DBListOpenDialog, ShowsItsWindowWithDirectoriesAndLists)
-{
-    TQivDBListOpenDialog::SetRememberedDirId(Home(QStringLiteral("KOLVANE")));
-    user->AnswerForm<TQivDBListOpenRequest>([](TQivDBListOpenRequest& r) {
-        TQivDBListOpenForm* form = r.Dialog->Form();
-        form->DetailBtn->click();
-        form->show();
-        form->resize(520, 360);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
-        if (!qEnvironmentVariableIsEmpty("KOLVANE_TEST_PICTURES"))
-            form->grab().save(qEnvironmentVariable("KOLVANE_TEST_PICTURES") + QStringLiteral("/listeopning.png"));
-        EXPECT_FALSE(form->Content->isHeaderHidden());
-        EXPECT_EQ(form->windowTitle(), QStringLiteral("Åpne liste"));
-        form->hide();
-        return false;
-    });
-    EXPECT_FALSE(dialog->Execute());
+    // a double click on a directory opens it; on a list it chooses the list
+    dialog->SetDirId(Home(QStringLiteral("KOLVANE")));
+    const QStringList before = dialog->PathNames();
+    for (int i = 0; i < dialog->Content()->ChildCount(); ++i)
+        if (TQivDBViewItem* row = dialog->Content()->Child(i); row->Directory()) {
+            const QString name = row->Text(0);
+            dialog->ItemDoubleClicked(row);
+            EXPECT_EQ(dialog->PathNames(), before + QStringList{name});
+            break;
+        }
+    dialog->SetDirId(DirId(QStringLiteral("Utstilling «Bygdeliv»")));
+    bool chosen = false;
+    QObject watch;
+    QObject::connect(dialog, &TQivDBListOpenDialog::ListChosen, &watch, [&] { chosen = true; });
+    dialog->ItemDoubleClicked(Row(QStringLiteral("Seterliv")));
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(dialog->ListName(), QStringLiteral("Seterliv"));
+    EXPECT_TRUE(dialog->CanCloseWithOk());
 }
 
 TEST_F(DBListOpenDialog, CannotWorkWithoutASession)

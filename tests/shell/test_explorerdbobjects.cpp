@@ -7,24 +7,11 @@
 #include "basis/QIV_ExplorerListViewer.h"
 #include "platform/oracle/OracleError.h"
 
-#include <QTest>
-#include <QTimer>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QApplication>
-#include <QDialog>
 
 namespace {
 
 class ExplorerDB : public ListsClientTest {
 protected:
-    TQivDBSelectionDirectoryObject* Dir(const QString& AName)
-    {
-        auto* dir = selection()->GetDirectoryFromId(DirId(AName));
-        EXPECT_TRUE(dir) << AName.toStdString();
-        return dir;
-    }
     TQivDBSelectionDirectoryObject* HomeDir() { return selection()->GetHomeDirectory(); }
     // Dragged nodes, as a drop gives them.
     static std::unique_ptr<TQivDirectoryContentObjectList> Nodes(std::initializer_list<TQivDirectoryContentObject*> ANodes)
@@ -588,47 +575,6 @@ TEST_F(ExplorerDB, ThePropertyDialogOfADirectoryRollsTheWholeChangeBack)
     dir->EditProperties();
     EXPECT_EQ(Seen(QStringLiteral("select katalogtype from lister__katalog where katalog_id = :id"), dir->DirectoryId()),
               QStringList{QStringLiteral("<null>")});
-}
-
-// The form itself, offscreen: it changes name, group and mode, and refuses a bad change.
-TEST_F(ExplorerDB, ThePropertyFormChangesAndRefuses)
-{
-    TQivDBSelectionDirectoryObject* dir = Dir(QStringLiteral("Gjenstandar"));
-    const auto edit = [](const std::function<void(QDialog*)>& AStep) {
-        return [AStep](TQivDBPropertiesRequest& r) {
-            QTimer::singleShot(0, [AStep] {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* form = qobject_cast<QDialog*>(w); form && form->objectName() == QStringLiteral("frmQivDBProperties"))
-                        AStep(form);
-            });
-            return r.ShowForm();
-        };
-    };
-    user->AnswerForm<TQivDBPropertiesRequest>(edit([](QDialog* form) {
-        if (!qEnvironmentVariableIsEmpty("KOLVANE_TEST_PICTURES"))
-            form->grab().save(qEnvironmentVariable("KOLVANE_TEST_PICTURES") + QStringLiteral("/eigenskapar.png"));
-        form->findChild<QLineEdit*>(QStringLiteral("EditName"))->setText(QStringLiteral("Gjenstandar 2025"));
-        auto* group = form->findChild<QComboBox*>(QStringLiteral("BoxGroup"));
-        group->setCurrentIndex(group->findText(QStringLiteral("Topografisk arkiv")));
-        form->findChild<QComboBox*>(QStringLiteral("BoxMode"))->setCurrentIndex(1);
-        form->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
-    }));
-    dir->EditProperties();
-    EXPECT_EQ(Seen(QStringLiteral("select namn || '|' || gruppe_id || '|' || modus from lister__katalog where katalog_id = :id"),
-                   dir->DirectoryId()),
-              QStringList{QStringLiteral("Gjenstandar 2025|4|1")});
-    // an empty name: a warning, the form stays, and cancelling writes nothing
-    user->AnswerForm<TQivDBPropertiesRequest>(edit([](QDialog* form) {
-        form->findChild<QLineEdit*>(QStringLiteral("EditName"))->setText(QString());
-        form->findChild<QComboBox*>(QStringLiteral("BoxMode"))->setCurrentIndex(2);
-        form->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
-        EXPECT_TRUE(form->isVisible());
-        form->findChild<QPushButton*>(QStringLiteral("ButtonCancel"))->click();
-    }));
-    dir->EditProperties();
-    EXPECT_TRUE(messages().contains(QStringLiteral("Navnet kan ikke være tomt")));
-    EXPECT_EQ(Seen(QStringLiteral("select namn || '|' || modus from lister__katalog where katalog_id = :id"), dir->DirectoryId()),
-              QStringList{QStringLiteral("Gjenstandar 2025|1")});
 }
 
 } // namespace

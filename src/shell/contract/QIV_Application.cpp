@@ -1,6 +1,7 @@
 #include "shell/contract/QIV_Application.h"
 
 #include "platform/common/QivException.h"
+#include "shell/contract/QIV_DynamicLoadViewers.h"
 
 namespace {
 
@@ -22,4 +23,9 @@ QivRef<IQIVApplication> GetQivApplication()
     QIV_ASSERT(Application() != nullptr);
     // The data module is not reference counted: the reference does not own it.
     return QivRef<IQIVApplication>(std::shared_ptr<void>(), Application());
+}
+
+QString QivPackageVersion()
+{
+    return QStringLiteral(KOLVANE_VERSION);
 }

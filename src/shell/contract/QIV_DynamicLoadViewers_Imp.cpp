@@ -7,13 +7,6 @@
 
 #include <QStringList>
 
-QString QivPackageVersion()
-{
-    return QStringLiteral(KOLVANE_VERSION);
-}
-
-// ---------------------------------------------------------------------------------------------
-
 int TQivDynamicLoadViewerList::Add(const TQivViewerFrameClass* AViewer)
 {
     const int index = fItems.indexOf(AViewer);
