@@ -155,3 +155,99 @@ KOLVANE_BENCH(searchform_million_cards)
     out << QStringLiteral("   (the libpq side runs the PostgreSQL text of the form's statement: %1)\n")
                .arg(TQivSqlBridge::Translate(sql).text.left(160) + QStringLiteral("..."));
 }
+
+// The search form's result scrolled from the first row to the last of the million cards, 100
+// rows a step with every cell of each step read as the grid shows it, on the editable dataset the
+// form searches with, against libpq in the same process fetching the same rows through a cursor
+// in steps of 100 and reading every value as text. The process's memory must stay flat (aim: a
+// peak under 100 MB at the last row), and a commit on the form's session after a search must not
+// have the server compute the rows still to come.
+KOLVANE_BENCH(searchform_scrolled_to_the_end)
+{
+    KolvaneTest::EnsureMillionPhotoCards();
+    auto user = std::make_shared<TNoUser>();
+    QivRef<IQivInteraction> previous = QivSetInteraction(user);
+    const auto logon = KolvaneTest::MainUser();
+    if (!QivCreateMainDataModule({QStringLiteral("kolvane"), QStringLiteral("-u"),
+                                  logon.user + u'/' + logon.password + u'@' + logon.database, QStringLiteral("-a"),
+                                  QStringLiteral("1")}))
+        throw std::runtime_error("the main data module did not start");
+    TQIV_MetaController* controller = QIVFdmMain->TheMetaController;
+    TQivMetaData_Table* cards = controller->MetaData()->FindTableByID(101);
+    PGconn* c = BenchLibpqConnect();
+    qint64 formNs = 0, libpqNs = 0, commitNs = 0;
+    long startKiB = 0, peakKiB = 0, growthKiB = 0;
+    int rows = 0, libpqRows = 0;
+    {
+        TfrmObjektRedigering* form =
+            TfrmObjektRedigering::BrowseTable(controller, std::make_shared<TQivBrowseTableArguments>(cards, nullptr));
+        SetValue(form, QStringLiteral("FILNAVN"), QStringLiteral("SM_F%"));
+        TOracleSession* session = form->OracleDataSet1->Session();
+        // A commit right after a search, with the rest of the result still to come.
+        SearchAndShow(form);
+        QElapsedTimer t;
+        t.start();
+        session->Commit();
+        commitNs = t.nsecsElapsed();
+
+        BenchResetPeakRss();
+        startKiB = BenchCurrentRssKiB();
+        t.restart();
+        qint64 check = SearchAndShow(form);
+        TQivGridModel* model = form->Grid1->Model();
+        int shown = qMin(kShown, model->rowCount());
+        while (model->canFetchMore(QModelIndex())) {
+            model->fetchMore(QModelIndex());
+            for (int r = shown; r < model->rowCount(); ++r)
+                for (int col = 0; col < model->columnCount(); ++col)
+                    check += model->data(model->index(r, col)).toString().size();
+            shown = model->rowCount();
+        }
+        formNs = t.nsecsElapsed();
+        rows = model->rowCount();
+        peakKiB = BenchPeakRssKiB();
+        growthKiB = peakKiB - startKiB;
+
+        const QByteArray pgText = TQivSqlBridge::Translate(form->LastSQL()).text.toUtf8();
+        t.restart();
+        PQclear(PQexec(c, "BEGIN"));
+        PGresult* r = PQexec(c, "DECLARE c NO SCROLL CURSOR FOR " + pgText);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            throw std::runtime_error(PQresultErrorMessage(r));
+        PQclear(r);
+        qint64 check2 = 0;
+        for (;;) {
+            r = PQexec(c, "FETCH FORWARD 100 FROM c");
+            const int n = PQntuples(r);
+            for (int row = 0; row < n; ++row)
+                for (int col = 0; col < PQnfields(r); ++col)
+                    if (!PQgetisnull(r, row, col))
+                        check2 += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
+            PQclear(r);
+            libpqRows += n;
+            if (n < 100)
+                break;
+        }
+        PQclear(PQexec(c, "CLOSE c"));
+        PQclear(PQexec(c, "COMMIT"));
+        libpqNs = t.nsecsElapsed();
+        if (check == 0 || check2 == 0 || rows != libpqRows)
+            throw std::runtime_error("the form and the cursor did not read the same rows");
+        delete form;
+    }
+    PQfinish(c);
+    QivFreeMainDataModule();
+    QivSetInteraction(previous);
+    if (!user->Messages.isEmpty())
+        throw std::runtime_error(user->Messages.join(QStringLiteral(" | ")).toStdString());
+    out << QStringLiteral("   search of %1 cards scrolled to the end: form %2 ms, libpq cursor %3 ms, ratio %4 (aim: at "
+                          "most 1.5); process peak %5 MiB (aim: under 100), +%6 MiB over the search\n")
+               .arg(rows)
+               .arg(formNs / 1e6, 0, 'f', 0)
+               .arg(libpqNs / 1e6, 0, 'f', 0)
+               .arg(QString::number(double(formNs) / double(qMax<qint64>(1, libpqNs)), 'f', 2))
+               .arg(peakKiB / 1024.0, 0, 'f', 1)
+               .arg(growthKiB / 1024.0, 0, 'f', 1);
+    out << QStringLiteral("   a commit on the form's session after a search of the million: %1 ms (aim: under 100)\n")
+               .arg(commitNs / 1e6, 0, 'f', 2);
+}
