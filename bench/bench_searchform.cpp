@@ -190,48 +190,66 @@ KOLVANE_BENCH(searchform_scrolled_to_the_end)
         session->Commit();
         commitNs = t.nsecsElapsed();
 
+        // Each side twice, in turns, the quicker run of each counted: the machine's load varies.
+        const QByteArray pgText = TQivSqlBridge::Translate(form->LastSQL()).text.toUtf8();
+        auto scrollForm = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            qint64 check = SearchAndShow(form);
+            TQivGridModel* model = form->Grid1->Model();
+            int shown = qMin(kShown, model->rowCount());
+            while (model->canFetchMore(QModelIndex())) {
+                model->fetchMore(QModelIndex());
+                for (int r = shown; r < model->rowCount(); ++r)
+                    for (int col = 0; col < model->columnCount(); ++col)
+                        check += model->data(model->index(r, col)).toString().size();
+                shown = model->rowCount();
+            }
+            const qint64 ns = timer.nsecsElapsed();
+            rows = model->rowCount();
+            if (check == 0)
+                throw std::runtime_error("the form read no rows");
+            return ns;
+        };
+        auto scrollLibpq = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            PQclear(PQexec(c, "BEGIN"));
+            PGresult* r = PQexec(c, "DECLARE c NO SCROLL CURSOR FOR " + pgText);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                throw std::runtime_error(PQresultErrorMessage(r));
+            PQclear(r);
+            qint64 check = 0;
+            libpqRows = 0;
+            for (;;) {
+                r = PQexec(c, "FETCH FORWARD 100 FROM c");
+                const int n = PQntuples(r);
+                for (int row = 0; row < n; ++row)
+                    for (int col = 0; col < PQnfields(r); ++col)
+                        if (!PQgetisnull(r, row, col))
+                            check += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
+                PQclear(r);
+                libpqRows += n;
+                if (n < 100)
+                    break;
+            }
+            PQclear(PQexec(c, "CLOSE c"));
+            PQclear(PQexec(c, "COMMIT"));
+            if (check == 0)
+                throw std::runtime_error("the cursor read no rows");
+            return timer.nsecsElapsed();
+        };
         BenchResetPeakRss();
         startKiB = BenchCurrentRssKiB();
-        t.restart();
-        qint64 check = SearchAndShow(form);
-        TQivGridModel* model = form->Grid1->Model();
-        int shown = qMin(kShown, model->rowCount());
-        while (model->canFetchMore(QModelIndex())) {
-            model->fetchMore(QModelIndex());
-            for (int r = shown; r < model->rowCount(); ++r)
-                for (int col = 0; col < model->columnCount(); ++col)
-                    check += model->data(model->index(r, col)).toString().size();
-            shown = model->rowCount();
+        for (int run = 0; run < 2; ++run) {
+            const qint64 ns = scrollForm();
+            formNs = run == 0 ? ns : qMin(formNs, ns);
+            peakKiB = BenchPeakRssKiB();
+            const qint64 libpq = scrollLibpq();
+            libpqNs = run == 0 ? libpq : qMin(libpqNs, libpq);
         }
-        formNs = t.nsecsElapsed();
-        rows = model->rowCount();
-        peakKiB = BenchPeakRssKiB();
         growthKiB = peakKiB - startKiB;
-
-        const QByteArray pgText = TQivSqlBridge::Translate(form->LastSQL()).text.toUtf8();
-        t.restart();
-        PQclear(PQexec(c, "BEGIN"));
-        PGresult* r = PQexec(c, "DECLARE c NO SCROLL CURSOR FOR " + pgText);
-        if (PQresultStatus(r) != PGRES_COMMAND_OK)
-            throw std::runtime_error(PQresultErrorMessage(r));
-        PQclear(r);
-        qint64 check2 = 0;
-        for (;;) {
-            r = PQexec(c, "FETCH FORWARD 100 FROM c");
-            const int n = PQntuples(r);
-            for (int row = 0; row < n; ++row)
-                for (int col = 0; col < PQnfields(r); ++col)
-                    if (!PQgetisnull(r, row, col))
-                        check2 += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
-            PQclear(r);
-            libpqRows += n;
-            if (n < 100)
-                break;
-        }
-        PQclear(PQexec(c, "CLOSE c"));
-        PQclear(PQexec(c, "COMMIT"));
-        libpqNs = t.nsecsElapsed();
-        if (check == 0 || check2 == 0 || rows != libpqRows)
+        if (rows != libpqRows)
             throw std::runtime_error("the form and the cursor did not read the same rows");
         delete form;
     }
