@@ -82,20 +82,38 @@ void SetValue(TfrmObjektRedigering* AForm, const QString& AField, const QString&
     row->SetSearchText(AValue);
 }
 
-} // namespace
-
-KOLVANE_BENCH(searchform_million_cards)
+// The program's main data module logged on as the tests' everyday user to the photo archive of
+// the million cards, with nobody to answer; APrevious gets the interaction service to be set back
+// afterwards. Answers the photo cards' table.
+TQivMetaData_Table* StartProgram(const std::shared_ptr<TNoUser>& AUser, QivRef<IQivInteraction>& APrevious)
 {
     KolvaneTest::EnsureMillionPhotoCards();
-    auto user = std::make_shared<TNoUser>();
-    QivRef<IQivInteraction> previous = QivSetInteraction(user);
+    APrevious = QivSetInteraction(AUser);
     const auto logon = KolvaneTest::MainUser();
     if (!QivCreateMainDataModule({QStringLiteral("kolvane"), QStringLiteral("-u"),
                                   logon.user + u'/' + logon.password + u'@' + logon.database, QStringLiteral("-a"),
                                   QStringLiteral("1")}))
         throw std::runtime_error("the main data module did not start");
+    return QIVFdmMain->TheMetaController->MetaData()->FindTableByID(101);
+}
+
+// Ends what StartProgram began; a message shown to nobody meanwhile is a failure of the run.
+void StopProgram(const QivRef<IQivInteraction>& APrevious, const std::shared_ptr<TNoUser>& AUser)
+{
+    QivFreeMainDataModule();
+    QivSetInteraction(APrevious);
+    if (!AUser->Messages.isEmpty())
+        throw std::runtime_error(AUser->Messages.join(QStringLiteral(" | ")).toStdString());
+}
+
+} // namespace
+
+KOLVANE_BENCH(searchform_million_cards)
+{
+    auto user = std::make_shared<TNoUser>();
+    QivRef<IQivInteraction> previous;
+    TQivMetaData_Table* cards = StartProgram(user, previous);
     TQIV_MetaController* controller = QIVFdmMain->TheMetaController;
-    TQivMetaData_Table* cards = controller->MetaData()->FindTableByID(101);
     PGconn* c = BenchLibpqConnect();
     long formKiB = 0, smallKiB = 0;
     qint64 formNs = -1, libpqNs = -1;
@@ -139,10 +157,7 @@ KOLVANE_BENCH(searchform_million_cards)
         delete form;
     }
     PQfinish(c);
-    QivFreeMainDataModule();
-    QivSetInteraction(previous);
-    if (!user->Messages.isEmpty())
-        throw std::runtime_error(user->Messages.join(QStringLiteral(" | ")).toStdString());
+    StopProgram(previous, user);
     out << QStringLiteral("   two-value search of %1 cards, first %2 rows shown: form %3 ms, libpq cursor %4 ms, "
                           "ratio %5 (aim: at most 1.5); memory +%6 KiB, +%7 KiB for a thousand cards\n")
                .arg(1000000)
@@ -164,16 +179,10 @@ KOLVANE_BENCH(searchform_million_cards)
 // have the server compute the rows still to come.
 KOLVANE_BENCH(searchform_scrolled_to_the_end)
 {
-    KolvaneTest::EnsureMillionPhotoCards();
     auto user = std::make_shared<TNoUser>();
-    QivRef<IQivInteraction> previous = QivSetInteraction(user);
-    const auto logon = KolvaneTest::MainUser();
-    if (!QivCreateMainDataModule({QStringLiteral("kolvane"), QStringLiteral("-u"),
-                                  logon.user + u'/' + logon.password + u'@' + logon.database, QStringLiteral("-a"),
-                                  QStringLiteral("1")}))
-        throw std::runtime_error("the main data module did not start");
+    QivRef<IQivInteraction> previous;
+    TQivMetaData_Table* cards = StartProgram(user, previous);
     TQIV_MetaController* controller = QIVFdmMain->TheMetaController;
-    TQivMetaData_Table* cards = controller->MetaData()->FindTableByID(101);
     PGconn* c = BenchLibpqConnect();
     qint64 formNs = 0, libpqNs = 0, commitNs = 0;
     long startKiB = 0, peakKiB = 0, growthKiB = 0;
@@ -254,10 +263,7 @@ KOLVANE_BENCH(searchform_scrolled_to_the_end)
         delete form;
     }
     PQfinish(c);
-    QivFreeMainDataModule();
-    QivSetInteraction(previous);
-    if (!user->Messages.isEmpty())
-        throw std::runtime_error(user->Messages.join(QStringLiteral(" | ")).toStdString());
+    StopProgram(previous, user);
     out << QStringLiteral("   search of %1 cards scrolled to the end: form %2 ms, libpq cursor %3 ms, ratio %4 (aim: at "
                           "most 1.5); process peak %5 MiB (aim: under 100), +%6 MiB over the search\n")
                .arg(rows)

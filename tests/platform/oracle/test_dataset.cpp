@@ -46,6 +46,30 @@ protected:
 
     QString admin(const QString& sql) { return KolvaneTest::AdminSelect(sql); }
 
+    // Fetched on demand, 50 rows at a time, with a window of rows when window is above 0.
+    void PrepareOnDemand(TOracleDataSet& ds, const QString& sql, int window)
+    {
+        ds.SetSession(&session);
+        ds.QueryAllRecords = false;
+        ds.FetchBatch = 50;
+        ds.RowWindow = window;
+        ds.SetSQL(sql);
+    }
+
+    // Scrolls the model to the last row as a view does, checking that what it shows at the
+    // bottom is there (the rows are numbered by their id); answers the most rows held in memory.
+    static int ScrollToTheEnd(TOracleDataSetModel& model, TOracleDataSet& ds)
+    {
+        int most = 0;
+        while (model.canFetchMore(QModelIndex())) {
+            model.fetchMore(QModelIndex());
+            most = qMax(most, ds.RowsInMemory());
+            const int last = model.rowCount() - 1;
+            EXPECT_EQ(model.data(model.index(last, 0)).toInt(), last + 1);
+        }
+        return most;
+    }
+
     QString selectOne(const QString& sql)
     {
         TOracleQuery q;
@@ -360,14 +384,7 @@ TEST_F(DataSetTest, RowWindowKeepsMemoryFlatAndRowsReachable)
     TOracleDataSetModel model(&ds);
     ds.MoveBy(9);
     const TBookmark tenth = ds.GetBookmark();
-    int most = 0;
-    while (model.canFetchMore(QModelIndex())) {
-        model.fetchMore(QModelIndex());
-        most = qMax(most, ds.RowsInMemory());
-        // What a view shows at the bottom is there.
-        const int last = model.rowCount() - 1;
-        ASSERT_EQ(model.data(model.index(last, 0)).toInt(), last + 1);
-    }
+    const int most = ScrollToTheEnd(model, ds);
     EXPECT_EQ(model.rowCount(), 1000);
     EXPECT_EQ(ds.RecordCount(), 1000);
     EXPECT_LT(most, 400); // the window and at most as many again before they are let go
@@ -405,12 +422,8 @@ TEST_F(DataSetTest, AnEditableRowWindowKeepsTheRowsChangedAndWritesThem)
     for (const bool cached : {true, false}) {
         SCOPED_TRACE(cached ? "cached updates" : "written at once");
         TOracleDataSet ds;
-        ds.SetSession(&session);
-        ds.QueryAllRecords = false;
-        ds.FetchBatch = 50;
-        ds.RowWindow = 100;
+        PrepareOnDemand(ds, QStringLiteral("select id, navn from kolvane.ds_stor order by id"), 100);
         ds.CachedUpdates = cached;
-        ds.SetSQL(QStringLiteral("select id, navn from kolvane.ds_stor order by id"));
         ds.Open();
         TOracleDataSetModel model(&ds);
         auto id = [&](int row) { return ds.FieldValue(row, 0).toInt(); };
@@ -433,19 +446,9 @@ TEST_F(DataSetTest, AnEditableRowWindowKeepsTheRowsChangedAndWritesThem)
             ASSERT_EQ(id(31), 31);
             ds.Delete();
         };
-        auto scrollToTheEnd = [&] {
-            int most = 0;
-            while (model.canFetchMore(QModelIndex())) {
-                model.fetchMore(QModelIndex());
-                most = qMax(most, ds.RowsInMemory());
-                const int last = model.rowCount() - 1;
-                ASSERT_EQ(model.data(model.index(last, 0)).toInt(), last + 1);
-            }
-            EXPECT_LT(most, 400) << "the window, as many again before they are let go, and the rows changed";
-            EXPECT_EQ(ds.RecordCount(), 1000);
-        };
         change();
-        scrollToTheEnd();
+        EXPECT_LT(ScrollToTheEnd(model, ds), 400) << "the window, as many again before they are let go, and the rows changed";
+        EXPECT_EQ(ds.RecordCount(), 1000);
         EXPECT_EQ(name(10), QStringLiteral("endret"));
         EXPECT_EQ(id(20), 5001);
         EXPECT_EQ(name(20), QStringLiteral("ny"));
@@ -518,11 +521,7 @@ TEST_F(DataSetTest, ACommitOrABlockDoesNotComputeTheRowsStillToCome)
         SCOPED_TRACE(what);
         for (const int window : {100, 0}) {
             TOracleDataSet ds;
-            ds.SetSession(&session);
-            ds.QueryAllRecords = false;
-            ds.FetchBatch = 50;
-            ds.RowWindow = window;
-            ds.SetSQL(QStringLiteral("select id, kolvane.ds_telt(id) t from kolvane.ds_stor"));
+            PrepareOnDemand(ds, QStringLiteral("select id, kolvane.ds_telt(id) t from kolvane.ds_stor"), window);
             const qint64 before = calls();
             ds.Open();
             EXPECT_EQ(selectOne(QStringLiteral("select count(*) from pg_cursors where is_holdable")), QStringLiteral("0"));
@@ -547,11 +546,7 @@ TEST_F(DataSetTest, AFailingFetchLosesNothingWritten)
     for (const bool written : {false, true}) {
         SCOPED_TRACE(written ? "after a write" : "nothing written");
         TOracleDataSet ds;
-        ds.SetSession(&session);
-        ds.QueryAllRecords = false;
-        ds.FetchBatch = 50;
-        ds.RowWindow = 100;
-        ds.SetSQL(QStringLiteral("select id, 100 / (id - 900) q from kolvane.ds_stor"));
+        PrepareOnDemand(ds, QStringLiteral("select id, 100 / (id - 900) q from kolvane.ds_stor"), 100);
         ds.Open();
         if (written) {
             TOracleQuery w;
