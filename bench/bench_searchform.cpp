@@ -82,20 +82,38 @@ void SetValue(TfrmObjektRedigering* AForm, const QString& AField, const QString&
     row->SetSearchText(AValue);
 }
 
-} // namespace
-
-KOLVANE_BENCH(searchform_million_cards)
+// The program's main data module logged on as the tests' everyday user to the photo archive of
+// the million cards, with nobody to answer; APrevious gets the interaction service to be set back
+// afterwards. Answers the photo cards' table.
+TQivMetaData_Table* StartProgram(const std::shared_ptr<TNoUser>& AUser, QivRef<IQivInteraction>& APrevious)
 {
     KolvaneTest::EnsureMillionPhotoCards();
-    auto user = std::make_shared<TNoUser>();
-    QivRef<IQivInteraction> previous = QivSetInteraction(user);
+    APrevious = QivSetInteraction(AUser);
     const auto logon = KolvaneTest::MainUser();
     if (!QivCreateMainDataModule({QStringLiteral("kolvane"), QStringLiteral("-u"),
                                   logon.user + u'/' + logon.password + u'@' + logon.database, QStringLiteral("-a"),
                                   QStringLiteral("1")}))
         throw std::runtime_error("the main data module did not start");
+    return QIVFdmMain->TheMetaController->MetaData()->FindTableByID(101);
+}
+
+// Ends what StartProgram began; a message shown to nobody meanwhile is a failure of the run.
+void StopProgram(const QivRef<IQivInteraction>& APrevious, const std::shared_ptr<TNoUser>& AUser)
+{
+    QivFreeMainDataModule();
+    QivSetInteraction(APrevious);
+    if (!AUser->Messages.isEmpty())
+        throw std::runtime_error(AUser->Messages.join(QStringLiteral(" | ")).toStdString());
+}
+
+} // namespace
+
+KOLVANE_BENCH(searchform_million_cards)
+{
+    auto user = std::make_shared<TNoUser>();
+    QivRef<IQivInteraction> previous;
+    TQivMetaData_Table* cards = StartProgram(user, previous);
     TQIV_MetaController* controller = QIVFdmMain->TheMetaController;
-    TQivMetaData_Table* cards = controller->MetaData()->FindTableByID(101);
     PGconn* c = BenchLibpqConnect();
     long formKiB = 0, smallKiB = 0;
     qint64 formNs = -1, libpqNs = -1;
@@ -139,10 +157,7 @@ KOLVANE_BENCH(searchform_million_cards)
         delete form;
     }
     PQfinish(c);
-    QivFreeMainDataModule();
-    QivSetInteraction(previous);
-    if (!user->Messages.isEmpty())
-        throw std::runtime_error(user->Messages.join(QStringLiteral(" | ")).toStdString());
+    StopProgram(previous, user);
     out << QStringLiteral("   two-value search of %1 cards, first %2 rows shown: form %3 ms, libpq cursor %4 ms, "
                           "ratio %5 (aim: at most 1.5); memory +%6 KiB, +%7 KiB for a thousand cards\n")
                .arg(1000000)
@@ -154,4 +169,109 @@ KOLVANE_BENCH(searchform_million_cards)
                .arg(smallKiB);
     out << QStringLiteral("   (the libpq side runs the PostgreSQL text of the form's statement: %1)\n")
                .arg(TQivSqlBridge::Translate(sql).text.left(160) + QStringLiteral("..."));
+}
+
+// The search form's result scrolled from the first row to the last of the million cards, 100
+// rows a step with every cell of each step read as the grid shows it, on the editable dataset the
+// form searches with, against libpq in the same process fetching the same rows through a cursor
+// in steps of 100 and reading every value as text. The process's memory must stay flat (aim: a
+// peak under 100 MB at the last row), and a commit on the form's session after a search must not
+// have the server compute the rows still to come.
+KOLVANE_BENCH(searchform_scrolled_to_the_end)
+{
+    auto user = std::make_shared<TNoUser>();
+    QivRef<IQivInteraction> previous;
+    TQivMetaData_Table* cards = StartProgram(user, previous);
+    TQIV_MetaController* controller = QIVFdmMain->TheMetaController;
+    PGconn* c = BenchLibpqConnect();
+    qint64 formNs = 0, libpqNs = 0, commitNs = 0;
+    long startKiB = 0, peakKiB = 0, growthKiB = 0;
+    int rows = 0, libpqRows = 0;
+    {
+        TfrmObjektRedigering* form =
+            TfrmObjektRedigering::BrowseTable(controller, std::make_shared<TQivBrowseTableArguments>(cards, nullptr));
+        SetValue(form, QStringLiteral("FILNAVN"), QStringLiteral("SM_F%"));
+        TOracleSession* session = form->OracleDataSet1->Session();
+        // A commit right after a search, with the rest of the result still to come.
+        SearchAndShow(form);
+        QElapsedTimer t;
+        t.start();
+        session->Commit();
+        commitNs = t.nsecsElapsed();
+
+        // Each side twice, in turns, the quicker run of each counted: the machine's load varies.
+        const QByteArray pgText = TQivSqlBridge::Translate(form->LastSQL()).text.toUtf8();
+        auto scrollForm = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            qint64 check = SearchAndShow(form);
+            TQivGridModel* model = form->Grid1->Model();
+            int shown = qMin(kShown, model->rowCount());
+            while (model->canFetchMore(QModelIndex())) {
+                model->fetchMore(QModelIndex());
+                for (int r = shown; r < model->rowCount(); ++r)
+                    for (int col = 0; col < model->columnCount(); ++col)
+                        check += model->data(model->index(r, col)).toString().size();
+                shown = model->rowCount();
+            }
+            const qint64 ns = timer.nsecsElapsed();
+            rows = model->rowCount();
+            if (check == 0)
+                throw std::runtime_error("the form read no rows");
+            return ns;
+        };
+        auto scrollLibpq = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            PQclear(PQexec(c, "BEGIN"));
+            PGresult* r = PQexec(c, "DECLARE c NO SCROLL CURSOR FOR " + pgText);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                throw std::runtime_error(PQresultErrorMessage(r));
+            PQclear(r);
+            qint64 check = 0;
+            libpqRows = 0;
+            for (;;) {
+                r = PQexec(c, "FETCH FORWARD 100 FROM c");
+                const int n = PQntuples(r);
+                for (int row = 0; row < n; ++row)
+                    for (int col = 0; col < PQnfields(r); ++col)
+                        if (!PQgetisnull(r, row, col))
+                            check += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
+                PQclear(r);
+                libpqRows += n;
+                if (n < 100)
+                    break;
+            }
+            PQclear(PQexec(c, "CLOSE c"));
+            PQclear(PQexec(c, "COMMIT"));
+            if (check == 0)
+                throw std::runtime_error("the cursor read no rows");
+            return timer.nsecsElapsed();
+        };
+        BenchResetPeakRss();
+        startKiB = BenchCurrentRssKiB();
+        for (int run = 0; run < 2; ++run) {
+            const qint64 ns = scrollForm();
+            formNs = run == 0 ? ns : qMin(formNs, ns);
+            peakKiB = BenchPeakRssKiB();
+            const qint64 libpq = scrollLibpq();
+            libpqNs = run == 0 ? libpq : qMin(libpqNs, libpq);
+        }
+        growthKiB = peakKiB - startKiB;
+        if (rows != libpqRows)
+            throw std::runtime_error("the form and the cursor did not read the same rows");
+        delete form;
+    }
+    PQfinish(c);
+    StopProgram(previous, user);
+    out << QStringLiteral("   search of %1 cards scrolled to the end: form %2 ms, libpq cursor %3 ms, ratio %4 (aim: at "
+                          "most 1.5); process peak %5 MiB (aim: under 100), +%6 MiB over the search\n")
+               .arg(rows)
+               .arg(formNs / 1e6, 0, 'f', 0)
+               .arg(libpqNs / 1e6, 0, 'f', 0)
+               .arg(QString::number(double(formNs) / double(qMax<qint64>(1, libpqNs)), 'f', 2))
+               .arg(peakKiB / 1024.0, 0, 'f', 1)
+               .arg(growthKiB / 1024.0, 0, 'f', 1);
+    out << QStringLiteral("   a commit on the form's session after a search of the million: %1 ms (aim: under 100)\n")
+               .arg(commitNs / 1e6, 0, 'f', 2);
 }

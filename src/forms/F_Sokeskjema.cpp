@@ -233,6 +233,8 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
     OracleDataSet1 = new TOracleDataSet(this);
     OracleDataSet1->setObjectName(QStringLiteral("OracleDataSet1"));
     OracleDataSet1->QueryAllRecords = false;
+    // Memory stays flat however far the grid is scrolled: rows read again when they come back.
+    OracleDataSet1->RowWindow = 1000;
     OracleDataSet1->RefreshAfterPost = false;
     OracleDataSet1->OnApplyRecord = [this](TOracleDataSet* ADataSet, TUpdateKind AKind, QString& ARowId,
                                            bool& AHandled) { ApplyRecord(ADataSet, AKind, ARowId, AHandled); };

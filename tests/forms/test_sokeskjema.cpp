@@ -413,6 +413,64 @@ TEST_F(ViewerHostTest, TheViewerFollowsTheFocusedRowAndStepsThroughTheResult)
     EXPECT_FALSE(form->Searching());
 }
 
+// A result larger than the form's row window: rows that left the memory come back as they were,
+// a row the user took out of the grid stays out, the viewer steps across the window's edge, and
+// the grid sorts every row.
+TEST_F(ViewerHostTest, AResultLargerThanTheRowWindowStepsAndSortsAsAnyOther)
+{
+    KolvaneTest::EnsureMillionPhotoCards();
+    TfrmObjektRedigering* form = Open(101);
+    THostedViewer* viewer = Hosted(form);
+    ASSERT_TRUE(viewer);
+    ChooseSearchLayout(form, 0);
+    SetValue(form, QStringLiteral("FOTOARK_ID"), QStringLiteral("1..3000"));
+    Search(form);
+    QStringList ids = Ids(form);
+    ASSERT_EQ(ids, AdminIds(QStringLiteral("select fotoark_id from foto_solgran.fotoark where fotoark_id <= 3000")));
+    TOracleDataSet* ds = form->OracleDataSet1;
+    EXPECT_LT(ds->RowsInMemory(), 2100) << "only a window of the rows is kept";
+    TQivGridModel* model = form->Grid1->Model();
+    QTreeView* view = form->Grid1->View();
+    auto focus = [&](int ARow) { view->setCurrentIndex(model->index(ARow, 0)); };
+
+    // The user takes the eleventh row out of the grid, then scrolls on.
+    auto remove = Supports<IQIVBrowserSupportingRemove>(form->Browser());
+    focus(10);
+    remove->RemoveCurrentObject();
+    ids.removeAt(10);
+    focus(2998);
+    EXPECT_EQ(Ids(form), ids);
+    for (int row : {5, 10, 2998, 1500, 0})
+        EXPECT_EQ(model->data(model->index(row, QivExpressGrid_GetColumnByFieldName(form->Grid1, QStringLiteral("FOTOARK_ID"))))
+                      .toString(),
+                  ids[row])
+            << row;
+
+    // Stepping, across the edge of the window as well.
+    focus(2997);
+    EXPECT_TRUE(viewer->GotoNextObject());
+    EXPECT_EQ(form->GetCurrentID(), ids[2998]);
+    EXPECT_FALSE(viewer->GotoNextObject());
+    focus(998);
+    EXPECT_EQ(form->GetCurrentID(), ids[998]);
+    EXPECT_TRUE(viewer->GotoNextObject());
+    EXPECT_TRUE(form->Browser()->GotoNextObject(true));
+    EXPECT_EQ(form->GetCurrentID(), ids[1000]);
+    focus(0);
+    EXPECT_TRUE(form->Browser()->GotoNextObject(false));
+    EXPECT_EQ(form->GetCurrentID(), ids[1]);
+
+    // Sorting takes every row.
+    QivExpressGrid_SetSortGroupMode(form->Grid1, true);
+    const int key = QivExpressGrid_GetColumnByFieldName(form->Grid1, QStringLiteral("FOTOARK_ID"));
+    model->sort(key, Qt::DescendingOrder);
+    EXPECT_EQ(model->rowCount(), ids.size());
+    EXPECT_EQ(model->data(model->index(0, key)).toString(), ids.last());
+    EXPECT_EQ(model->data(model->index(ids.size() - 1, key)).toString(), ids.first());
+    QivExpressGrid_SetSortGroupMode(form->Grid1, false);
+    EXPECT_EQ(Ids(form), ids);
+}
+
 TEST_F(ViewerHostTest, DisplayModesAndTheViewersVeto)
 {
     gLog.DefaultHeight = 5000;

@@ -5,6 +5,8 @@
 #include <QAtomicInt>
 #include <QRegularExpression>
 #include <QVarLengthArray>
+#include <algorithm>
+#include <numeric>
 #include <libpq-fe.h>
 
 namespace {
@@ -256,15 +258,19 @@ int TOracleDataSet::AppendRows(pg_result* r)
     if (fWindowed) {
         // Rows past the last fetched: they join the window when it ends there, else replace it.
         const int first = fFetched;
+        const int firstRow = RecordCount();
         if (fWindowStart + fRows.size() != first) {
             fRows.clear();
             fWindowStart = first;
         }
         ReadRows(r, fRows, first + 1);
         fFetched += n;
+        if (fReordered)
+            for (int i = 1; i <= n; ++i)
+                fOrder << first + i;
         TrimWindow();
         if (n > 0)
-            Q_EMIT RowsFetched(first, n);
+            Q_EMIT RowsFetched(firstRow, n);
         return n;
     }
     int first = fRows.size();
@@ -312,21 +318,104 @@ TOracleDataSet::Row* TOracleDataSet::RowAt(int row) const
     auto* self = const_cast<TOracleDataSet*>(this);
     if (row < 0 || row >= RecordCount())
         return nullptr;
-    if (row < fWindowStart || row >= fWindowStart + fRows.size()) {
+    if (!fWindowed)
+        return &self->fRows[row];
+    const qint64 id = IdAt(row);
+    const auto kept = self->fKept.find(id);
+    if (kept != self->fKept.end())
+        return &kept.value();
+    const qint64 position = id - 1;
+    if (position < fWindowStart || position >= fWindowStart + fRows.size()) {
         // Asked again while the session waits for the server (events run meanwhile): the row
         // cannot be read now.
         if (fSession && fSession->Executing())
             return nullptr;
-        self->LoadWindow(row);
+        self->LoadWindow(int(position));
     }
-    if (row < fWindowStart || row >= fWindowStart + fRows.size())
+    if (position < fWindowStart || position >= fWindowStart + fRows.size())
         return nullptr;
-    return &self->fRows[row - fWindowStart];
+    return &self->fRows[position - fWindowStart];
+}
+
+bool TOracleDataSet::RowInMemory(int row) const
+{
+    if (row < 0 || row >= RecordCount())
+        return false;
+    if (!fWindowed)
+        return true;
+    const qint64 id = IdAt(row);
+    if (fKept.contains(id))
+        return true;
+    return id - 1 >= fWindowStart && id - 1 < fWindowStart + fRows.size();
+}
+
+int TOracleDataSet::RowOfId(qint64 id) const
+{
+    if (id <= 0)
+        return -1;
+    if (!fWindowed) {
+        for (int i = 0; i < fRows.size(); ++i)
+            if (fRows[i].id == id)
+                return i;
+        return -1;
+    }
+    if (!fReordered)
+        return id <= fFetched ? int(id - 1) : -1;
+    return int(fOrder.indexOf(id));
+}
+
+void TOracleDataSet::Reorder()
+{
+    if (fReordered)
+        return;
+    fOrder.resize(fFetched);
+    std::iota(fOrder.begin(), fOrder.end(), qint64(1));
+    fReordered = true;
+}
+
+TOracleDataSet::Row& TOracleDataSet::Keep(int row)
+{
+    Row* at = RowAt(row);
+    if (!at)
+        throw Exception(QStringLiteral("Posten kunne ikke leses fra databasen"));
+    const auto kept = fKept.find(at->id);
+    if (kept != fKept.end())
+        return kept.value();
+    Row copy = *at;
+    return fKept.insert(copy.id, copy).value();
+}
+
+QVector<int> TOracleDataSet::PendingRows() const
+{
+    QVector<int> rows;
+    if (!fWindowed) {
+        for (int i = 0; i < fRows.size(); ++i)
+            if (fRows[i].status != usUnmodified)
+                rows << i;
+        return rows;
+    }
+    if (!fReordered) {
+        for (auto it = fKept.cbegin(); it != fKept.cend(); ++it)
+            if (it->status != usUnmodified)
+                rows << int(it.key() - 1);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    if (std::none_of(fKept.cbegin(), fKept.cend(), [](const Row& r) { return r.status != usUnmodified; }))
+        return rows;
+    for (int i = 0; i < fOrder.size(); ++i) {
+        const auto kept = fKept.constFind(fOrder[i]);
+        if (kept != fKept.cend() && kept->status != usUnmodified)
+            rows << i;
+    }
+    return rows;
 }
 
 QByteArray TOracleDataSet::DeclareText(const QString& pgText) const
 {
-    return QStringLiteral("DECLARE %1 %2 CURSOR WITH HOLD FOR %3")
+    // Not held past the transaction: a commit would have the server compute and keep every row
+    // still to come. A cursor that went with its transaction is declared again where it was.
+    return QStringLiteral("DECLARE %1 %2 CURSOR FOR %3")
         .arg(fCursorName, fWindowed ? QStringLiteral("SCROLL") : QStringLiteral("NO SCROLL"), pgText)
         .toUtf8();
 }
@@ -356,12 +445,12 @@ TOracleSession::TExecResult TOracleDataSet::CursorFetch(int from, int count)
     return r;
 }
 
-void TOracleDataSet::LoadWindow(int row)
+void TOracleDataSet::LoadWindow(int position)
 {
-    // The window is read again around the row asked for, a little more of it ahead than behind
-    // (a grid mostly moves on).
+    // The window is read again around the cursor's row asked for, a little more of it ahead than
+    // behind (a grid mostly moves on).
     const int size = qMax(RowWindow, qMax(1, FetchBatch));
-    int from = qMax(0, row - size / 4);
+    int from = qMax(0, position - size / 4);
     from = qMin(from, qMax(0, fFetched - size));
     const int count = qMin(size, fFetched - from);
     if (count <= 0 || fCursorName.isEmpty())
@@ -488,8 +577,12 @@ void TOracleDataSet::Open()
     fRows.clear();
     fDeleted.clear();
     fRowsChanged = false;
+    fKept.clear();
+    fOrder.clear();
+    fReordered = false;
+    fNextLocalId = kLocalId;
     fNextId = 1;
-    fWindowed = RowWindow > 0 && ReadOnly && !QueryAllRecords && !CachedUpdates && !ReadOnlySQL;
+    fWindowed = RowWindow > 0 && !QueryAllRecords && !ReadOnlySQL;
     fWindowStart = 0;
     fFetched = 0;
     fCursorPos = 0;
@@ -548,6 +641,9 @@ void TOracleDataSet::Close()
     fState = dsInactive;
     fRows.clear();
     fDeleted.clear();
+    fKept.clear();
+    fOrder.clear();
+    fReordered = false;
     fWindowed = false;
     fWindowStart = fFetched = fCursorPos = 0;
     qDeleteAll(fFields);
@@ -569,6 +665,9 @@ int TOracleDataSet::FetchMore(int count)
         return 0;
     int n = count > 0 ? count : qMax(1, FetchBatch);
     if (fWindowed) {
+        // A grid that scrolls on asks again soon: a quarter of the window at a time saves round
+        // trips, and the window holds them anyway.
+        n = qMax(n, RowWindow / 4);
         TOracleSession::TExecResult r = CursorFetch(fFetched, n);
         int got = AppendRows(r.result.get());
         if (got < n) {
@@ -722,48 +821,35 @@ void TOracleDataSet::SetRecNo(int row)
 
 TBookmark TOracleDataSet::BookmarkAt(int row) const
 {
+    if (fWindowed) // known without reading the row
+        return row >= 0 && row < RecordCount() ? IdAt(row) : 0;
     const Row* r = RowAt(row);
     return r ? r->id : 0;
 }
 
 TBookmark TOracleDataSet::GetBookmark() const
 {
-    const Row* row = RowAt(fCurrent);
-    return row ? row->id : 0;
+    return BookmarkAt(fCurrent);
 }
 
 bool TOracleDataSet::BookmarkValid(TBookmark bookmark) const
 {
-    if (fWindowed) // read-only: a row's bookmark is its row number counted from 1
-        return bookmark >= 1 && bookmark <= fFetched;
-    for (const Row& r : fRows)
-        if (r.id == bookmark)
-            return true;
-    return false;
+    return RowOfId(bookmark) >= 0;
 }
 
 void TOracleDataSet::GotoBookmark(TBookmark bookmark)
 {
     CheckActive();
-    if (fWindowed) {
-        if (!BookmarkValid(bookmark))
-            throw Exception(QStringLiteral("Posten finnes ikke lenger"));
-        fCurrent = int(bookmark - 1);
-        fEof = fBof = false;
-        Scrolled();
-        return;
-    }
-    for (int i = 0; i < fRows.size(); ++i) {
-        if (fRows[i].id == bookmark) {
-            if (fState != dsBrowse)
-                Post();
-            fCurrent = i;
-            fEof = fBof = false;
-            Scrolled();
-            return;
-        }
-    }
-    throw Exception(QStringLiteral("Posten finnes ikke lenger"));
+    if (RowOfId(bookmark) < 0)
+        throw Exception(QStringLiteral("Posten finnes ikke lenger"));
+    if (fState != dsBrowse)
+        Post();
+    const int row = RowOfId(bookmark); // a new row posted may have moved it
+    if (row < 0)
+        throw Exception(QStringLiteral("Posten finnes ikke lenger"));
+    fCurrent = row;
+    fEof = fBof = false;
+    Scrolled();
 }
 
 TOracleField* TOracleDataSet::Fields(int index) const
@@ -812,9 +898,10 @@ void TOracleDataSet::Edit()
         return;
     if (ReadOnly)
         throw Exception(QStringLiteral("Datasettet kan ikke endres"));
-    if (fCurrent < 0)
+    const Row* current = RowAt(fCurrent);
+    if (!current)
         throw Exception(QStringLiteral("Det er ingen post å endre"));
-    fEditBuffer = fRows[fCurrent];
+    fEditBuffer = *current;
     fEditRow = fCurrent;
     fModified = false;
     SetState(dsEdit);
@@ -829,7 +916,7 @@ void TOracleDataSet::BeginInsert(bool append)
         throw Exception(QStringLiteral("Datasettet kan ikke endres"));
     fEditBuffer = Row();
     fEditBuffer.values.resize(fFields.size());
-    fEditBuffer.id = fNextId++;
+    fEditBuffer.id = fWindowed ? fNextLocalId++ : fNextId++;
     fEditBuffer.status = usInserted;
     fEditRow = fCurrent < 0 ? 0 : fCurrent;
     fInsertAppend = append;
@@ -998,13 +1085,22 @@ void TOracleDataSet::Post()
     fModified = false;
     fEof = fBof = false;
     if (inserting) {
-        int at = fInsertAppend ? fRows.size() : qBound(0, fEditRow, int(fRows.size()));
-        fRows.insert(at, row);
+        const int at = fInsertAppend ? RecordCount() : qBound(0, fEditRow, RecordCount());
+        if (fWindowed) {
+            Reorder();
+            fOrder.insert(at, row.id);
+            fKept.insert(row.id, row);
+        } else {
+            fRows.insert(at, row);
+        }
         fRowsChanged = true;
         fCurrent = at;
         Q_EMIT RowInserted(at);
     } else {
-        fRows[fEditRow] = row;
+        if (fWindowed)
+            fKept.insert(row.id, row);
+        else
+            fRows[fEditRow] = row;
         Q_EMIT RowChanged(fEditRow);
     }
     Q_EMIT StateChanged(fState);
@@ -1028,11 +1124,12 @@ void TOracleDataSet::Delete()
     }
     if (fState == dsEdit)
         Cancel();
-    if (fCurrent < 0)
+    const Row* current = RowAt(fCurrent);
+    if (!current)
         throw Exception(QStringLiteral("Det er ingen post å slette"));
     if (ReadOnly)
         throw Exception(QStringLiteral("Datasettet kan ikke endres"));
-    Row row = fRows[fCurrent];
+    Row row = *current;
     if (CachedUpdates) {
         if (row.status != usInserted) {
             row.status = usDeleted;
@@ -1042,23 +1139,26 @@ void TOracleDataSet::Delete()
     } else {
         WriteRow(row, ukDelete);
     }
-    fRows.removeAt(fCurrent);
+    if (fWindowed) {
+        Reorder();
+        fOrder.removeAt(fCurrent);
+        fKept.remove(row.id);
+    } else {
+        fRows.removeAt(fCurrent);
+    }
     fRowsChanged = true;
     Q_EMIT RowRemoved(fCurrent);
-    if (fCurrent >= fRows.size())
-        fCurrent = fRows.size() - 1;
-    fEof = fRows.isEmpty();
+    if (fCurrent >= RecordCount())
+        fCurrent = RecordCount() - 1;
+    fEof = RecordCount() == 0;
     Scrolled();
 }
 
 bool TOracleDataSet::UpdatesPending() const
 {
-    if (!fDeleted.isEmpty())
-        return true;
-    for (const Row& r : fRows)
-        if (r.status != usUnmodified)
-            return true;
-    return false;
+    const auto pending = [](const Row& r) { return r.status != usUnmodified; };
+    return !fDeleted.isEmpty() || std::any_of(fRows.cbegin(), fRows.cend(), pending) ||
+           std::any_of(fKept.cbegin(), fKept.cend(), pending);
 }
 
 TUpdateStatus TOracleDataSet::UpdateStatus() const
@@ -1075,7 +1175,8 @@ void TOracleDataSet::ApplyUpdates()
     for (Row& r : fDeleted)
         if (r.status == usDeleted)
             WriteRow(r, ukDelete), r.status = usUnmodified;
-    for (Row& r : fRows) {
+    for (int i : PendingRows()) {
+        Row& r = fWindowed ? fKept[IdAt(i)] : fRows[i];
         if (r.status == usInserted)
             WriteRow(r, ukInsert);
         else if (r.status == usModified)
@@ -1092,38 +1193,54 @@ void TOracleDataSet::ApplyUpdates()
 
 void TOracleDataSet::CommitUpdates()
 {
-    for (Row& r : fRows) {
+    const auto committed = [](Row& r) {
         r.status = usUnmodified;
         r.old = r.values;
-    }
+    };
+    std::for_each(fRows.begin(), fRows.end(), committed);
+    std::for_each(fKept.begin(), fKept.end(), committed);
     fDeleted.clear();
 }
 
 void TOracleDataSet::CancelUpdates()
 {
     Cancel();
-    // Rows deleted in the cache come back where they stood (latest delete first).
-    for (int i = fDeleted.size() - 1; i >= 0; --i) {
-        Row r = fDeleted[i];
-        r.status = usUnmodified;
-        fRows.insert(qBound(0, r.deletedAt, int(fRows.size())), r);
-    }
-    QVector<Row> kept;
-    for (Row& r : fRows) {
-        if (r.status == usInserted)
-            continue;
+    const auto undone = [](Row& r) {
         r.values = r.old;
         r.status = usUnmodified;
         r.deletedAt = -1;
-        kept << r;
+    };
+    if (fWindowed) {
+        // The same over the rows kept apart from the window (a deleted row is kept from now on).
+        if (!fDeleted.isEmpty())
+            Reorder();
+        for (int i = fDeleted.size() - 1; i >= 0; --i) {
+            const Row& r = fDeleted[i];
+            fOrder.insert(qBound(0, r.deletedAt, int(fOrder.size())), r.id);
+            fKept.insert(r.id, r);
+        }
+        for (auto it = fKept.begin(); it != fKept.end();) {
+            if (it->status == usInserted) {
+                fOrder.removeOne(it.key());
+                it = fKept.erase(it);
+            } else {
+                undone(*it);
+                ++it;
+            }
+        }
+    } else {
+        // Rows deleted in the cache come back where they stood (latest delete first).
+        for (int i = fDeleted.size() - 1; i >= 0; --i)
+            fRows.insert(qBound(0, fDeleted[i].deletedAt, int(fRows.size())), fDeleted[i]);
+        fRows.removeIf([](const Row& r) { return r.status == usInserted; });
+        std::for_each(fRows.begin(), fRows.end(), undone);
     }
-    fRows = kept;
     fDeleted.clear();
-    if (fCurrent >= fRows.size())
-        fCurrent = fRows.size() - 1;
-    if (fCurrent < 0 && !fRows.isEmpty())
+    if (fCurrent >= RecordCount())
+        fCurrent = RecordCount() - 1;
+    if (fCurrent < 0 && RecordCount() > 0)
         fCurrent = 0;
-    fEof = fRows.isEmpty();
+    fEof = RecordCount() == 0;
     fBof = fCurrent <= 0;
     Q_EMIT DataSetReset();
 }
@@ -1143,9 +1260,10 @@ void TOracleDataSet::Refresh()
 void TOracleDataSet::RefreshRecord()
 {
     CheckActive();
-    Row* row = RowAt(fCurrent);
-    if (!row)
+    if (!RowAt(fCurrent))
         return;
+    // A row read again is kept apart from the window: the cursor has it as it was.
+    Row* row = fWindowed ? &Keep(fCurrent) : RowAt(fCurrent);
     ReadRowByRowId(*row);
     row->old = row->values;
     Q_EMIT RowChanged(fCurrent);

@@ -6,6 +6,7 @@
 #include "platform/oracle/OracleSession.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -87,11 +88,12 @@ public:
     // False: rows come in batches as they are asked for; True: all rows at open.
     bool QueryAllRecords = true;
     int FetchBatch = 100;
-    // A read-only dataset that fetches on demand keeps only about this many rows in memory (less
-    // than twice as many), around the rows last asked for, when it is above 0 at Open: rows that fell out are read again from
-    // the server's scrollable cursor when they are asked for, so memory stays flat however far a
-    // grid scrolls. Row numbers, bookmarks and the current row work as with every row kept. 0 (or
-    // an editable dataset) keeps every row fetched.
+    // A dataset that fetches on demand keeps only about this many rows read from the server in
+    // memory (less than twice as many), around the rows last asked for, when it is above 0 at
+    // Open, and besides them the rows changed here (edited, inserted, read again): rows that fell
+    // out are read again from the server's scrollable cursor when they are asked for, so memory
+    // stays flat however far a grid scrolls. Row numbers, bookmarks, the current row and editing
+    // work as with every row kept. 0 keeps every row fetched.
     int RowWindow = 0;
     bool CachedUpdates = false;
     bool ReadOnly = false;
@@ -136,14 +138,15 @@ public:
     bool IsEmpty();
     int RecNo() const { return fCurrent; } // 0-based; -1 when there is no row
     void SetRecNo(int row);
-    int RecordCount() const { return fWindowed ? fFetched : int(fRows.size()); } // rows fetched so far
-    // Rows held in memory now (RecordCount, or the window's rows).
-    int RowsInMemory() const { return fRows.size(); }
-    // Whether the row can be read without going to the server.
-    bool RowInMemory(int row) const
+    // Rows fetched so far (with the rows inserted here, without those deleted).
+    int RecordCount() const
     {
-        return row >= fWindowStart && row < fWindowStart + fRows.size();
+        return !fWindowed ? int(fRows.size()) : fReordered ? int(fOrder.size()) : fFetched;
     }
+    // Rows held in memory now (RecordCount, or the window's rows and the rows changed here).
+    int RowsInMemory() const { return fRows.size() + fKept.size(); }
+    // Whether the row can be read without going to the server.
+    bool RowInMemory(int row) const;
     bool AllFetched() const { return fAllFetched; }
     // True while the rows are the query's own: open, and no row inserted into it or deleted from
     // it since it was opened (an edit of a row's values leaves it true). Another cursor over the
@@ -217,7 +220,17 @@ private:
     void ReadRows(pg_result* r, QVector<Row>& into, qint64 firstId);
     // The row at a row number, read again into the window when it fell out; nullptr past the end.
     Row* RowAt(int row) const;
-    void LoadWindow(int row);
+    void LoadWindow(int position);
+    // The windowed dataset's rows by number: the bookmark of a row, and the row of a bookmark
+    // (-1 when no row has it).
+    qint64 IdAt(int row) const { return fReordered ? fOrder.value(row) : row + 1; }
+    int RowOfId(qint64 id) const;
+    // Rows are inserted or deleted here: from now on the row numbers are kept in fOrder.
+    void Reorder();
+    // The windowed dataset's row at a row number, kept apart from the window from now on.
+    Row& Keep(int row);
+    // The row numbers of the rows changed here that the server has not been given (in row order).
+    QVector<int> PendingRows() const;
     void TrimWindow();
     QByteArray DeclareText(const QString& pgText) const;
     TOracleSession::TExecResult CursorFetch(int from, int count);
@@ -256,6 +269,15 @@ private:
     int fWindowStart = 0;
     int fFetched = 0;
     int fCursorPos = 0;
+    // Rows changed here while windowed (edited, inserted, read again), by bookmark: they stay
+    // whatever the window does. A row of the cursor has the bookmark of its place in the cursor
+    // counted from 1; rows inserted here have bookmarks from kLocalId on.
+    QHash<qint64, Row> fKept;
+    // Once rows were inserted or deleted: the bookmark of every row, by row number.
+    QVector<qint64> fOrder;
+    bool fReordered = false;
+    static constexpr qint64 kLocalId = qint64(1) << 40;
+    qint64 fNextLocalId = kLocalId;
 };
 
 // A Qt model over a dataset: a grid shows the dataset without copying it and asks for more rows

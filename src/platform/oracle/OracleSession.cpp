@@ -11,6 +11,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -99,6 +100,16 @@ bool mayRunCode(const QByteArray& sql)
         return m.captured(1).compare(QLatin1String("fetch"), Qt::CaseInsensitive) == 0 ||
                m.captured(1).compare(QLatin1String("move"), Qt::CaseInsensitive) == 0;
     return sql.contains('(');
+}
+
+// Whether a statement only reads on from a cursor (FETCH or MOVE).
+bool readsCursor(const QByteArray& sql)
+{
+    const QByteArray head = sql.left(24).trimmed().toLower();
+    for (const char* word : {"fetch", "move"})
+        if (head.startsWith(word) && head.size() > qsizetype(qstrlen(word)) && !std::isalnum(uchar(head[qstrlen(word)])))
+            return true;
+    return false;
 }
 
 // Texts run once are remembered (by hash) this long, so that the second run prepares them.
@@ -1056,9 +1067,13 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
     }
     QVector<Step> steps;
     bool fresh = !fTxOpen;
+    // Reading on from cursors in a transaction that holds nothing written needs no savepoint of
+    // its own: when it fails, the whole transaction goes with it and nothing is lost.
+    const bool plainFetch = !fresh && !mayWrite && !fInTransaction && fUserSavepoints == 0 &&
+                            std::all_of(mainSteps.begin(), mainSteps.end(), [](const Step& s) { return readsCursor(s.sql); });
     if (fresh)
         steps << Step{QByteArrayLiteral("BEGIN"), &none, false};
-    else
+    else if (!plainFetch)
         steps << Step{kStmtSavepoint, &none, false};
     steps += mainSteps;
     // Asked inside the statement's savepoint, so that a failure of the question undoes the
@@ -1068,7 +1083,7 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
         check.own = true;
         steps << check;
     }
-    if (!fresh)
+    if (!fresh && !plainFetch)
         steps << Step{kStmtRelease, &none, false};
     if (fAutoCommit && mayWrite)
         steps << Step{QByteArrayLiteral("COMMIT"), &none, false};
@@ -1088,6 +1103,14 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
             }
             fTxOpen = false;
             fInTransaction = false;
+            throw;
+        }
+        if (plainFetch) {
+            try {
+                Simple(QByteArrayLiteral("ROLLBACK"));
+                RolledBack();
+            } catch (const EOracleError&) {
+            }
             throw;
         }
         bool undone = false;

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -44,6 +45,30 @@ protected:
     }
 
     QString admin(const QString& sql) { return KolvaneTest::AdminSelect(sql); }
+
+    // Fetched on demand, 50 rows at a time, with a window of rows when window is above 0.
+    void PrepareOnDemand(TOracleDataSet& ds, const QString& sql, int window)
+    {
+        ds.SetSession(&session);
+        ds.QueryAllRecords = false;
+        ds.FetchBatch = 50;
+        ds.RowWindow = window;
+        ds.SetSQL(sql);
+    }
+
+    // Scrolls the model to the last row as a view does, checking that what it shows at the
+    // bottom is there (the rows are numbered by their id); answers the most rows held in memory.
+    static int ScrollToTheEnd(TOracleDataSetModel& model, TOracleDataSet& ds)
+    {
+        int most = 0;
+        while (model.canFetchMore(QModelIndex())) {
+            model.fetchMore(QModelIndex());
+            most = qMax(most, ds.RowsInMemory());
+            const int last = model.rowCount() - 1;
+            EXPECT_EQ(model.data(model.index(last, 0)).toInt(), last + 1);
+        }
+        return most;
+    }
 
     QString selectOne(const QString& sql)
     {
@@ -359,14 +384,7 @@ TEST_F(DataSetTest, RowWindowKeepsMemoryFlatAndRowsReachable)
     TOracleDataSetModel model(&ds);
     ds.MoveBy(9);
     const TBookmark tenth = ds.GetBookmark();
-    int most = 0;
-    while (model.canFetchMore(QModelIndex())) {
-        model.fetchMore(QModelIndex());
-        most = qMax(most, ds.RowsInMemory());
-        // What a view shows at the bottom is there.
-        const int last = model.rowCount() - 1;
-        ASSERT_EQ(model.data(model.index(last, 0)).toInt(), last + 1);
-    }
+    const int most = ScrollToTheEnd(model, ds);
     EXPECT_EQ(model.rowCount(), 1000);
     EXPECT_EQ(ds.RecordCount(), 1000);
     EXPECT_LT(most, 400); // the window and at most as many again before they are let go
@@ -396,24 +414,153 @@ TEST_F(DataSetTest, RowWindowKeepsMemoryFlatAndRowsReachable)
     EXPECT_EQ(selectOne(QStringLiteral("select count(*) from pg_cursors where name like 'qivcur%'")), QStringLiteral("0"));
 }
 
-// An editable dataset keeps every row whatever its window.
-TEST_F(DataSetTest, RowWindowIsOnlyForReadOnlyResults)
+// An editable dataset keeps a window of rows too, and besides it the rows changed here: edited,
+// inserted and deleted rows stay so while the grid scrolls far past them, bookmarks find them,
+// and they are written (at once, or when the cached updates are applied) or undone.
+TEST_F(DataSetTest, AnEditableRowWindowKeepsTheRowsChangedAndWritesThem)
 {
-    TOracleDataSet ds;
-    ds.SetSession(&session);
-    ds.QueryAllRecords = false;
-    ds.FetchBatch = 50;
-    ds.RowWindow = 100;
-    ds.SetSQL(QStringLiteral("select id, navn from kolvane.ds_stor order by id"));
-    ds.Open();
-    ds.Last();
-    EXPECT_EQ(ds.RowsInMemory(), 1000);
-    ds.First();
-    ds.Edit();
-    ds.FieldByName(QStringLiteral("NAVN"))->SetAsString(QStringLiteral("første"));
-    ds.Post();
-    EXPECT_EQ(ds.FieldByName(QStringLiteral("NAVN"))->AsString(), QStringLiteral("første"));
-    session.Rollback();
+    for (const bool cached : {true, false}) {
+        SCOPED_TRACE(cached ? "cached updates" : "written at once");
+        TOracleDataSet ds;
+        PrepareOnDemand(ds, QStringLiteral("select id, navn from kolvane.ds_stor order by id"), 100);
+        ds.CachedUpdates = cached;
+        ds.Open();
+        TOracleDataSetModel model(&ds);
+        auto id = [&](int row) { return ds.FieldValue(row, 0).toInt(); };
+        auto name = [&](int row) { return ds.FieldValue(row, 1).toString(); };
+        TBookmark edited = 0, inserted = 0;
+        // Row 10 edited, a new row before row 20, the row then at 31 (id 31) deleted.
+        auto change = [&] {
+            ds.SetRecNo(10);
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("NAVN"))->SetAsString(QStringLiteral("endret"));
+            ds.Post();
+            edited = ds.GetBookmark();
+            ds.SetRecNo(20);
+            ds.Insert();
+            ds.FieldByName(QStringLiteral("ID"))->SetValue(5001);
+            ds.FieldByName(QStringLiteral("NAVN"))->SetAsString(QStringLiteral("ny"));
+            ds.Post();
+            inserted = ds.GetBookmark();
+            ds.SetRecNo(31);
+            ASSERT_EQ(id(31), 31);
+            ds.Delete();
+        };
+        change();
+        EXPECT_LT(ScrollToTheEnd(model, ds), 400) << "the window, as many again before they are let go, and the rows changed";
+        EXPECT_EQ(ds.RecordCount(), 1000);
+        EXPECT_EQ(name(10), QStringLiteral("endret"));
+        EXPECT_EQ(id(20), 5001);
+        EXPECT_EQ(name(20), QStringLiteral("ny"));
+        EXPECT_EQ(id(21), 21);
+        EXPECT_EQ(id(31), 32) << "the deleted row is gone";
+        EXPECT_EQ(name(5), QStringLiteral("rad 6"));
+        EXPECT_EQ(name(999), QStringLiteral("rad 1000"));
+        ASSERT_TRUE(ds.BookmarkValid(edited));
+        ds.GotoBookmark(edited);
+        EXPECT_EQ(ds.RecNo(), 10);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("NAVN"))->AsString(), QStringLiteral("endret"));
+        ds.GotoBookmark(inserted);
+        EXPECT_EQ(ds.RecNo(), 20);
+        EXPECT_EQ(ds.UpdatesPending(), cached);
+        if (cached) {
+            // Undone: the rows are as the server has them, each where it stood.
+            ds.CancelUpdates();
+            EXPECT_EQ(ds.RecordCount(), 1000);
+            EXPECT_EQ(name(10), QStringLiteral("rad 11"));
+            EXPECT_EQ(id(20), 21);
+            EXPECT_EQ(id(30), 31);
+            EXPECT_FALSE(ds.UpdatesPending());
+            change();
+            ds.Last();
+            ds.ApplyUpdates();
+            ds.CommitUpdates();
+            EXPECT_FALSE(ds.UpdatesPending());
+        }
+        EXPECT_EQ(selectOne(QStringLiteral("select navn from kolvane.ds_stor where id = 11")), QStringLiteral("endret"));
+        EXPECT_EQ(selectOne(QStringLiteral("select count(*) from kolvane.ds_stor where id = 5001")), QStringLiteral("1"));
+        EXPECT_EQ(selectOne(QStringLiteral("select count(*) from kolvane.ds_stor where id = 31")), QStringLiteral("0"));
+        EXPECT_EQ(name(10), QStringLiteral("endret"));
+        session.Rollback();
+        ds.Close();
+    }
+}
+
+// A commit, and a PL/SQL block that commits what holds nothing written, leave the rows of an
+// open cursor that are not fetched yet alone: the server does not compute them to keep them
+// past the transaction (a million rows would freeze the window). The rows come afterwards as the
+// grid asks for them.
+TEST_F(DataSetTest, ACommitOrABlockDoesNotComputeTheRowsStillToCome)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE SEQUENCE IF NOT EXISTS kolvane.ds_kall;"
+        "CREATE OR REPLACE FUNCTION kolvane.ds_telt(i integer) RETURNS integer LANGUAGE sql VOLATILE AS"
+        "  'select i + 0 * nextval(''kolvane.ds_kall'')::integer';"
+        "GRANT USAGE ON SEQUENCE kolvane.ds_kall TO \"KOLVANE\";"
+        "GRANT EXECUTE ON FUNCTION kolvane.ds_telt(integer) TO \"KOLVANE\";"));
+    auto calls = [] { return KolvaneTest::AdminSelect(QStringLiteral("select nextval('kolvane.ds_kall')")).toLongLong(); };
+    int block = 0;
+    const QVector<std::pair<const char*, std::function<void()>>> cases{
+        {"commit",
+         [&] {
+             TOracleQuery w;
+             w.SetSession(&session);
+             w.SetSQL(QStringLiteral("update kolvane.ds_mester set navn = 'Endret' where id = 1"));
+             w.Execute();
+             session.Commit();
+         }},
+        {"PL/SQL block",
+         [&] {
+             TOracleQuery b;
+             b.SetSession(&session);
+             b.SetSQL(QStringLiteral("declare n integer := %1; begin null; end;").arg(++block));
+             b.Execute();
+         }},
+    };
+    for (const auto& [what, act] : cases) {
+        SCOPED_TRACE(what);
+        for (const int window : {100, 0}) {
+            TOracleDataSet ds;
+            PrepareOnDemand(ds, QStringLiteral("select id, kolvane.ds_telt(id) t from kolvane.ds_stor"), window);
+            const qint64 before = calls();
+            ds.Open();
+            EXPECT_EQ(selectOne(QStringLiteral("select count(*) from pg_cursors where is_holdable")), QStringLiteral("0"));
+            act();
+            EXPECT_FALSE(session.InTransaction());
+            EXPECT_LT(calls() - before, 200) << "the rows still to come were computed";
+            // The grid reads on where it was.
+            ds.MoveBy(60);
+            EXPECT_EQ(ds.RecNo(), 60);
+            EXPECT_EQ(ds.FieldByName(QStringLiteral("T"))->AsInteger(), ds.FieldByName(QStringLiteral("ID"))->AsInteger());
+            ds.Last();
+            EXPECT_EQ(ds.RecordCount(), 1000);
+            ds.Close();
+        }
+    }
+}
+
+// A fetch that fails in a transaction that holds nothing written ends that transaction and
+// leaves the session usable; one that fails after a write keeps the write.
+TEST_F(DataSetTest, AFailingFetchLosesNothingWritten)
+{
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "after a write" : "nothing written");
+        TOracleDataSet ds;
+        PrepareOnDemand(ds, QStringLiteral("select id, 100 / (id - 900) q from kolvane.ds_stor"), 100);
+        ds.Open();
+        if (written) {
+            TOracleQuery w;
+            w.SetSession(&session);
+            w.SetSQL(QStringLiteral("update kolvane.ds_mester set navn = 'Skrevet' where id = 3"));
+            w.Execute();
+        }
+        EXPECT_THROW(ds.Last(), EOracleError);
+        EXPECT_EQ(session.InTransaction(), written);
+        EXPECT_EQ(selectOne(QStringLiteral("select navn from kolvane.ds_mester where id = 3")),
+                  written ? QStringLiteral("Skrevet") : QStringLiteral("Gamma"));
+        ds.Close();
+        session.Rollback();
+    }
 }
 
 } // namespace
