@@ -7,6 +7,7 @@
 #include "basis/QIV_ExplorerDialogs.h"
 #include "basis/QIV_ExplorerForm.h"
 #include "basis/Qiv_DBregister.h"
+#include "basis/QIV_ImageList.h"
 #include "forms/QIV_SearchFormWindow.h"
 #include "forms/Qiv_StandardBrowseImplementation.h"
 #include "shell/contract/QIV_Application.h"
@@ -185,6 +186,35 @@ TEST_F(MainNavigatorTest, TheOpenGroupShowsItsFirstIcons)
     EXPECT_TRUE(QTest::qWaitFor(firstIconInSight, 5000)) << "Verktøy";
     bar->SetActiveGroupIndex(0);
     EXPECT_TRUE(QTest::qWaitFor(firstIconInSight, 5000)) << "Navigator again";
+}
+
+// A search form's shortcut shows its table's own picture, its mark in a corner of it.
+TEST_F(MainNavigatorTest, ShortcutsShowThePicturesOfTheirTables)
+{
+    NewMain();
+    TQivDirectoryDCOutBarVertListView* group = main->QivDirectoryDCOutBar->Group(0);
+    TImageList* pictures = controller()->LargeImages();
+    int checked = 0;
+    for (int r = 0; r < group->ListModel()->rowCount(); ++r) {
+        auto* node = dynamic_cast<TQivDBSelectionObject*>(group->ListModel()->NodeAt(r));
+        TQivMetaData_Table* table = node ? controller()->MetaData()->FindTableByID(node->TableId()) : nullptr;
+        if (!table || node->ShortcutType() != QivShortcutSearchForm)
+            continue;
+        const QIcon icon = group->ListModel()->data(group->ListModel()->index(r, 0), Qt::DecorationRole).value<QIcon>();
+        const QSize size(pictures->Width(), pictures->Height());
+        const QImage shown = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage own = pictures->Pixmap(table->ImageIndex()).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(shown.size(), own.size()) << node->Caption().toStdString();
+        // The upper half and the right half are the table's picture; the mark is in the lower left.
+        EXPECT_EQ(shown.copy(0, 0, size.width(), size.height() / 2), own.copy(0, 0, size.width(), size.height() / 2))
+            << node->Caption().toStdString();
+        EXPECT_EQ(shown.copy(size.width() / 2, 0, size.width() / 2, size.height()),
+                  own.copy(size.width() / 2, 0, size.width() / 2, size.height()))
+            << node->Caption().toStdString();
+        EXPECT_NE(shown, own) << "the shortcut's mark is drawn: " << node->Caption().toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 3) << "Fotokort, Stader, Personar, Dokumentkort";
 }
 
 TEST_F(MainNavigatorTest, AListOrATableOpenedAgainBringsItsWindowForward)
