@@ -198,6 +198,8 @@ void TQivDirectoryExplorer::BuildFilterPanel()
     FFilterObjectName = new QLineEdit(FFilterPanel);
     FFilterObjectName->setObjectName(QStringLiteral("ObjectName"));
     FFilterObjectName->setReadOnly(true);
+    // Enter in the name presses the dialog's button, as in any dialog.
+    connect(FFilterObjectName, &QLineEdit::returnPressed, FFilterOkButton, &QPushButton::click);
     FFilterSelector = new QComboBox(FFilterPanel);
     FFilterSelector->setObjectName(QStringLiteral("FilterSelector"));
     connect(FFilterSelector, &QComboBox::activated, this, [this](int index) { FilterPicked(index); });

@@ -8,6 +8,9 @@
 #include "basis/QIV_ExplorerForm.h"
 #include "basis/Qiv_DBregister.h"
 #include "basis/QIV_ImageList.h"
+#include "basis/Qiv_Actions.h"
+#include "forms/F_Sokeskjema.h"
+#include "forms/QIV_ExpressGrid.h"
 #include "forms/QIV_SearchFormWindow.h"
 #include "forms/Qiv_StandardBrowseImplementation.h"
 #include "shell/contract/QIV_Application.h"
@@ -15,7 +18,9 @@
 #include "shell/QIVF_FMain.h"
 #include "shell/QIV_ExplorerOutBar.h"
 
+#include <QApplication>
 #include <QMenuBar>
+#include <QTreeView>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QMenu>
@@ -215,6 +220,62 @@ TEST_F(MainNavigatorTest, ShortcutsShowThePicturesOfTheirTables)
         ++checked;
     }
     EXPECT_GE(checked, 3) << "Fotokort, Stader, Personar, Dokumentkort";
+}
+
+// "Lagre i liste" follows the window with the marked rows, not the control that has the focus:
+// reached from the keyboard (the focus in the menu bar) it is enabled and saves the rows there,
+// the status bar saying where they went.
+TEST_F(MainNavigatorTest, SaveInListFollowsTheWindowWithTheRowsFromTheKeyboard)
+{
+    NewMain();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_TRUE(Run(GroupItem(0, QStringLiteral("Fotokort")), QivDirectoryOperationOpen));
+    TfrmObjektRedigering* form = nullptr;
+    for (QMdiSubWindow* child : main->MDIChildren())
+        if (auto* f = qobject_cast<TfrmObjektRedigering*>(child->widget()))
+            form = f;
+    ASSERT_TRUE(form);
+    form->acExecuteSearch->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Searching(); }, 30000));
+    QTreeView* grid = form->Grid1->View();
+    ASSERT_GE(grid->model()->rowCount(), 2);
+    grid->setFocus();
+    grid->selectionModel()->select(QItemSelection(grid->model()->index(0, 0), grid->model()->index(1, 0)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    TQivTargetAction::UpdateAll();
+    EXPECT_TRUE(main->ActionSaveInList->isEnabled()) << "the grid has the focus";
+
+    // Alt gives the menu bar the focus; the navigator's list is another control outside the form.
+    QTest::keyClick(grid, Qt::Key_Alt);
+    if (QApplication::focusWidget() != main->menuBar())
+        main->menuBar()->setFocus(Qt::MenuBarFocusReason);
+    for (QWidget* elsewhere : {static_cast<QWidget*>(main->QivDirectoryDCOutBar->Group(0)->ListView()),
+                               static_cast<QWidget*>(main->menuBar())}) {
+        elsewhere->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), elsewhere);
+        TQivTargetAction::UpdateAll();
+        EXPECT_TRUE(main->ActionSaveInList->isEnabled()) << elsewhere->metaObject()->className();
+    }
+
+    // Chosen from the menu: a new list, named in the dialog, gets the marked rows.
+    user->AnswerForm<TQivDirectoryDialogRequest>([&](TQivDirectoryDialogRequest& r) {
+        r.Dialog->SetDirectory(main->HomeDirectory());
+        for (int i = 0; i < r.Dialog->CountFilters(); ++i)
+            if (auto* filter = dynamic_cast<TQivDirectoryFilterSaveInListOfTableType*>(r.Dialog->Filters(i));
+                filter && filter->ListType() == 0)
+                r.Dialog->SelectFilter(filter);
+        static_cast<TQivDirectorySaveDialog*>(r.Dialog)->SetObjectName(QStringLiteral("Fra tastaturet"));
+        return true;
+    });
+    main->ActionSaveInList->trigger();
+    const QString saved = QStringLiteral("Lagre i liste ferdig: 2 av 2 objekter lagret i lista «Fra tastaturet»");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->StatusBar->currentMessage() == saved; }, 30000))
+        << main->StatusBar->currentMessage().toStdString();
+    EXPECT_EQ(Seen(QStringLiteral("select count(*) from lister__listedata where liste_id = :id"),
+                   ListId(QStringLiteral("Fra tastaturet"))),
+              QStringList{QStringLiteral("2")});
+    EXPECT_EQ(user->Unanswered(), 0);
 }
 
 TEST_F(MainNavigatorTest, AListOrATableOpenedAgainBringsItsWindowForward)
