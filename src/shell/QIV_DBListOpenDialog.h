@@ -3,6 +3,7 @@
 // a view of directories and lists, a filter by list type and table, and the list name) that
 // lets the user pick a list; and the iterator over the objects of a saved list.
 #include "shell/QIV_DBList.h"
+#include "shell/contract/QIV_ListActions.h"
 
 #include <QDialog>
 #include <QObject>
@@ -58,7 +59,7 @@ public:
     TQivDBListOpenDialog* Dialog;
 };
 
-class TQivDBListOpenDialog : public QObject {
+class TQivDBListOpenDialog : public QObject, public IQivListOpenDialog {
     Q_OBJECT
 public:
     explicit TQivDBListOpenDialog(QObject* AOwner = nullptr);
@@ -80,8 +81,8 @@ public:
     // The list chosen (null before a choice).
     QivRef<IQivDBList> List() const { return FList; }
     // Stores the table id of the shell's list action and activates again (it filters nothing).
-    void SetTableId(int ATableId);
-    int TableId() const { return FTableId; }
+    void SetTableId(int ATableId) override;
+    int TableId() const override { return FTableId; }
 
     // True when the user chose a list; "Dialogen er ikkje aktiv" when the dialog cannot work.
     bool Execute();

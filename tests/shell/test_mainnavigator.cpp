@@ -16,6 +16,8 @@
 #include "shell/contract/QIV_Application.h"
 #include "shell/contract/QIV_EventHandlers.h"
 #include "shell/QIVF_FMain.h"
+#include "shell/QIV_DBListOpenDialog.h"
+#include "shell/contract/QIV_ListActions.h"
 #include "shell/QIV_ExplorerOutBar.h"
 
 #include <QApplication>
@@ -276,6 +278,41 @@ TEST_F(MainNavigatorTest, SaveInListFollowsTheWindowWithTheRowsFromTheKeyboard)
                    ListId(QStringLiteral("Fra tastaturet"))),
               QStringList{QStringLiteral("2")});
     EXPECT_EQ(user->Unanswered(), 0);
+}
+
+// The open action is a list action: the search form that becomes active gives its table to the
+// list-open dialog the action holds, which is activated again and filters nothing by it.
+TEST_F(MainNavigatorTest, TheActiveSearchFormsTableGoesToTheListDialogOfTheOpenAction)
+{
+    NewMain();
+    auto* action = qobject_cast<TQivListAction*>(main->ActionOpen);
+    ASSERT_TRUE(action);
+    TQivDBListOpenDialog* dialog = QIVFdmMain->QivDBListOpenDialog;
+    ASSERT_EQ(action->Dialog(), static_cast<IQivListOpenDialog*>(dialog));
+    dialog->SetActive(false);
+    const QString query = dialog->BuildListQuery();
+
+    ASSERT_TRUE(Run(GroupItem(0, QStringLiteral("Fotokort")), QivDirectoryOperationOpen));
+    QMdiSubWindow* cards = main->MDIClient->activeSubWindow();
+    ASSERT_TRUE(cards);
+    EXPECT_EQ(dialog->TableId(), 101);
+    EXPECT_TRUE(dialog->Active()) << "activated again";
+    EXPECT_EQ(dialog->BuildListQuery(), query) << "the table filters nothing";
+    ASSERT_TRUE(Run(GroupItem(0, QStringLiteral("Stader")), QivDirectoryOperationOpenNew));
+    EXPECT_EQ(dialog->TableId(), 103);
+    main->MDIClient->setActiveSubWindow(cards);
+    EXPECT_EQ(dialog->TableId(), 101);
+
+    // Any other action, or a list action without a dialog, is left alone.
+    QAction plain;
+    SetListActionTableId(&plain, 5);
+    SetListActionTableId(nullptr, 5);
+    TQivListAction empty(QStringLiteral("Tom"));
+    EXPECT_EQ(empty.Dialog(), nullptr);
+    SetListActionTableId(&empty, 5);
+    EXPECT_EQ(dialog->TableId(), 101);
+    SetListActionTableId(action, 104);
+    EXPECT_EQ(dialog->TableId(), 104);
 }
 
 TEST_F(MainNavigatorTest, AListOrATableOpenedAgainBringsItsWindowForward)
