@@ -659,6 +659,10 @@ void TfrmReferanseTabellRedigering::UpdateActions()
     nvCancel->setEnabled(editing);
     nvRefresh->setEnabled(active);
     nvDelete->setEnabled(editable && (ds->State() == dsInsert || ds->RecNo() >= 0));
+    // Rows change only with editing allowed: the greyed buttons say so.
+    const QString readOnlyHint = editable ? QString() : QStringLiteral(" (slå på «Tillat redigering» først)");
+    nvInsert->setToolTip(nvInsert->text() + readOnlyHint);
+    nvDelete->setToolTip(nvDelete->text() + readOnlyHint);
 }
 
 void TfrmReferanseTabellRedigering::closeEvent(QCloseEvent* AEvent)
