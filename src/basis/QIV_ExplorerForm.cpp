@@ -37,6 +37,8 @@ QFrame* MakeHeader(QWidget* AParent, QLabel*& ALabel)
     layout->setContentsMargins(3, 0, 3, 0);
     ALabel = new QLabel(QStringLiteral("Alle kataloger"), bevel);
     ALabel->setAttribute(Qt::WA_TranslucentBackground);
+    // A long path is cut at the box's end; it never squeezes the panel beside it.
+    ALabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(ALabel);
     return bevel;
 }

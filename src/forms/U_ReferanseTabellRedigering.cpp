@@ -227,11 +227,7 @@ bool TQivReferanseTabell::DeleteCurrentRow()
         fDataSet->Cancel();
     if (fDataSet->RecNo() < 0)
         return false;
-    // The row's ROWID heads its values: the user knows it by the others.
-    QStringList values = CurrentRowText().split(QStringLiteral(" | "));
-    if (!values.isEmpty() && values.first() == fDataSet->RowId())
-        values.removeFirst();
-    if (QivMessageBox(QivDeleteRowQuestion.arg(values.join(QStringLiteral(" | "))), mtConfirmation,
+    if (QivMessageBox(QivDeleteRowQuestion.arg(CurrentRowText()), mtConfirmation,
                       {QivDeleteButton, QivButton::Cancel}, 0, 1, QivDeleteRowCaption) != 0)
         return false;
     try {
