@@ -403,6 +403,10 @@ TEST_F(ReferenceTableTest, ADeletionTheServerRefusesSaysWhyAndKeepsEverything)
             EXPECT_TRUE(e.Message().startsWith(c.text + QStringLiteral("\n\n"))) << e.Message().toStdString();
             EXPECT_TRUE(e.Message().contains(c.serverText)) << e.Message().toStdString();
         }
+        // The question named the row by its values, its key first.
+        ASSERT_FALSE(user->MessageTexts().isEmpty());
+        EXPECT_TRUE(user->MessageTexts().first().startsWith(QStringLiteral("Vil du slette raden «") + c.key + QStringLiteral(" | ")))
+            << user->MessageTexts().first().toStdString();
         EXPECT_EQ(ds->RecordCount(), rows);
         EXPECT_EQ(ds->FieldByName(QStringLiteral("FOLKEGRUPPE_ID"))->AsString(), c.key);
         EXPECT_EQ(Count(QStringLiteral("select count(*) from qiv_felles.folkegruppe where folkegruppe_id = ") + c.key), 1);
