@@ -158,28 +158,32 @@ QList<QObject*> TQivTargetAction::Targets()
 {
     QList<QObject*> targets;
     QWidget* focus = QApplication::focusWidget();
-    if (!focus) {
-        if (QWidget* active = QApplication::activeWindow())
-            targets.append(active);
-        return targets;
+    QWidget* active = QApplication::activeWindow();
+    if (focus) {
+        targets.append(focus);
+        // The form of the control: the window of an MDI child inside the main window, else the
+        // window itself.
+        if (QWidget* form = MdiFormOf(focus); form && form != focus)
+            targets.append(form);
+        if (!targets.contains(focus->window()))
+            targets.append(focus->window());
+    } else if (active) {
+        targets.append(active);
     }
-    targets.append(focus);
-    // The form of the control: the window of an MDI child inside the main window, else the
-    // window itself.
-    if (QWidget* form = MdiFormOf(focus); form && form != focus)
-        targets.append(form);
-    if (!targets.contains(focus->window()))
-        targets.append(focus->window());
-    // The focus outside the frame's windows (its menu bar reached by Alt, a tool bar, the
-    // navigator): the actions follow the frame's active window, at the control active in it.
-    if (!MdiFormOf(focus))
-        if (auto* area = focus->window()->findChild<QMdiArea*>())
-            if (QMdiSubWindow* sub = area->currentSubWindow(); sub && sub->widget()) {
-                if (QWidget* control = QivActiveControlOf(sub->widget()); control && !targets.contains(control))
-                    targets.append(control);
-                if (!targets.contains(sub->widget()))
-                    targets.append(sub->widget());
-            }
+    // The focus outside the frame's windows (its menu bar reached by Alt, an open menu, a tool
+    // bar, the navigator): the actions follow the frame's active window, at the control active
+    // in it.
+    if (focus && MdiFormOf(focus))
+        return targets;
+    QMdiArea* area = focus ? focus->window()->findChild<QMdiArea*>() : nullptr;
+    if (!area && active)
+        area = active->findChild<QMdiArea*>();
+    if (QMdiSubWindow* sub = area ? area->currentSubWindow() : nullptr; sub && sub->widget()) {
+        if (QWidget* control = QivActiveControlOf(sub->widget()); control && !targets.contains(control))
+            targets.append(control);
+        if (!targets.contains(sub->widget()))
+            targets.append(sub->widget());
+    }
     return targets;
 }
 
