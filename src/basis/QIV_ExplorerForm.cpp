@@ -37,6 +37,8 @@ QFrame* MakeHeader(QWidget* AParent, QLabel*& ALabel)
     layout->setContentsMargins(3, 0, 3, 0);
     ALabel = new QLabel(QStringLiteral("Alle kataloger"), bevel);
     ALabel->setAttribute(Qt::WA_TranslucentBackground);
+    // A long path is cut at the box's end; it never squeezes the panel beside it.
+    ALabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(ALabel);
     return bevel;
 }
@@ -198,6 +200,8 @@ void TQivDirectoryExplorer::BuildFilterPanel()
     FFilterObjectName = new QLineEdit(FFilterPanel);
     FFilterObjectName->setObjectName(QStringLiteral("ObjectName"));
     FFilterObjectName->setReadOnly(true);
+    // Enter in the name presses the dialog's button, as in any dialog.
+    connect(FFilterObjectName, &QLineEdit::returnPressed, FFilterOkButton, &QPushButton::click);
     FFilterSelector = new QComboBox(FFilterPanel);
     FFilterSelector->setObjectName(QStringLiteral("FilterSelector"));
     connect(FFilterSelector, &QComboBox::activated, this, [this](int index) { FilterPicked(index); });

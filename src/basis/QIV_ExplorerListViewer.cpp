@@ -193,6 +193,27 @@ TQivDirectoryContentListViewer::TQivDirectoryContentListViewer(QWidget* AParent)
             [this](const QList<TQivDirectoryContentObject*>& nodes) { SelectionRemoved(nodes); });
     setFocusProxy(FIconView);
     SetViewStyle(vsIcon);
+    connect(FListModel, &QAbstractItemModel::modelReset, this, &TQivDirectoryContentListViewer::FitIconGrid);
+    connect(FListModel, &QAbstractItemModel::layoutChanged, this, &TQivDirectoryContentListViewer::FitIconGrid);
+    connect(FListModel, &QAbstractItemModel::rowsInserted, this, &TQivDirectoryContentListViewer::FitIconGrid);
+    connect(FListModel, &QAbstractItemModel::dataChanged, this, &TQivDirectoryContentListViewer::FitIconGrid);
+}
+
+void TQivDirectoryContentListViewer::FitIconGrid()
+{
+    if (FViewStyle != vsIcon)
+        return;
+    const QSize iconSize = FIconView->iconSize();
+    const QFontMetrics metrics = FIconView->fontMetrics();
+    int width = qMax(90, iconSize.width() + 40);
+    for (int row = 0; row < FListModel->rowCount(); ++row) {
+        const QString caption = FListModel->index(row, 0).data(Qt::DisplayRole).toString();
+        for (const QString& word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            width = qMax(width, metrics.horizontalAdvance(word) + 16);
+    }
+    const QSize grid(width, iconSize.height() + 2 * metrics.height() + 12);
+    if (FIconView->gridSize() != grid)
+        FIconView->setGridSize(grid);
 }
 
 TQivDirectoryContentListViewer::~TQivDirectoryContentListViewer()
@@ -227,9 +248,12 @@ void TQivDirectoryContentListViewer::SetViewStyle(TQivViewStyle AValue)
         FIconView->setFlow(QListView::LeftToRight);
         FIconView->setWordWrap(true);
         FIconView->setIconSize(iconSize);
-        FIconView->setGridSize(QSize(qMax(90, iconSize.width() + 40), iconSize.height() + 2 * fontMetrics().height() + 12));
+        // Each item as large as its caption needs (uniform sizes would take the first item's).
+        FIconView->setUniformItemSizes(false);
+        FitIconGrid();
         break;
     case vsSmallIcon:
+        FIconView->setUniformItemSizes(true);
         FIconView->setViewMode(QListView::ListMode);
         FIconView->setFlow(QListView::LeftToRight);
         FIconView->setWordWrap(false);
@@ -237,6 +261,7 @@ void TQivDirectoryContentListViewer::SetViewStyle(TQivViewStyle AValue)
         FIconView->setGridSize(QSize(180, qMax(iconSize.height(), fontMetrics().height()) + 6));
         break;
     case vsList:
+        FIconView->setUniformItemSizes(true);
         FIconView->setViewMode(QListView::ListMode);
         FIconView->setFlow(QListView::TopToBottom);
         FIconView->setWordWrap(false);

@@ -127,6 +127,9 @@ private:
     void ApplyColumns();
     void UpdateSortIndicator(bool AShown);
     void BuildViewMenu(QMenu* AMenu);
+    // The cells of the large icons: as wide as the longest word of a caption, so that no
+    // caption is cut (longer ones wrap between their words).
+    void FitIconGrid();
 
     // Mouse handling of the views; True when the event was the viewer's alone.
     bool MousePress(QAbstractItemView* AView, QMouseEvent* AEvent);

@@ -747,7 +747,8 @@ QIcon TQivDirectoryContentListModel::IconOf(TQivDirectoryContentObject* ANode) c
     auto hit = FIconCache.constFind(key);
     if (hit != FIconCache.constEnd())
         return hit.value();
-    // The state image stands left of the picture; an overlay is drawn over it.
+    // The state image stands left of the picture; an overlay marks the picture's lower left
+    // quarter, so that the picture itself stays seen.
     const int w = list ? list->Width() : 0;
     const int h = list ? list->Height() : FStateImages->Height();
     const int sw = hasState ? FStateImages->Width() : 0;
@@ -761,7 +762,7 @@ QIcon TQivDirectoryContentListModel::IconOf(TQivDirectoryContentObject* ANode) c
             painter.drawPixmap(sw, 0, list->Pixmap(image));
             const int overlayImage = overlay >= 0 ? list->OverlayImage(overlay) : -1;
             if (overlayImage >= 0 && overlayImage < list->Count())
-                painter.drawPixmap(sw, 0, list->Pixmap(overlayImage));
+                painter.drawPixmap(QRect(sw, h - h / 2, w / 2, h / 2), list->Pixmap(overlayImage));
         }
     }
     QIcon icon(pixmap);

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -111,6 +112,16 @@ bool HasFocus(QObject* ATarget)
     return widget && widget->hasFocus();
 }
 
+// The window of an MDI child that holds the control (the control itself when it is one); null
+// outside the frame's windows.
+QWidget* MdiFormOf(QWidget* AControl)
+{
+    for (QWidget* w = AControl; w; w = w->parentWidget())
+        if (qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+            return w;
+    return nullptr;
+}
+
 [[noreturn]] void RaiseInvalidCast()
 {
     throw Exception(QStringLiteral("Invalid class typecast"));
@@ -147,23 +158,47 @@ QList<QObject*> TQivTargetAction::Targets()
 {
     QList<QObject*> targets;
     QWidget* focus = QApplication::focusWidget();
-    if (!focus) {
-        if (QWidget* active = QApplication::activeWindow())
-            targets.append(active);
-        return targets;
+    QWidget* active = QApplication::activeWindow();
+    if (focus) {
+        targets.append(focus);
+        // The form of the control: the window of an MDI child inside the main window, else the
+        // window itself.
+        if (QWidget* form = MdiFormOf(focus); form && form != focus)
+            targets.append(form);
+        if (!targets.contains(focus->window()))
+            targets.append(focus->window());
+    } else if (active) {
+        targets.append(active);
     }
-    targets.append(focus);
-    // The form of the control: the window of an MDI child inside the main window, else the
-    // window itself.
-    for (QWidget* w = focus; w; w = w->parentWidget())
-        if (qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-            if (w != focus)
-                targets.append(w);
-            break;
-        }
-    if (!targets.contains(focus->window()))
-        targets.append(focus->window());
+    // The focus outside the frame's windows (its menu bar reached by Alt, an open menu, a tool
+    // bar, the navigator): the actions follow the frame's active window, at the control active
+    // in it.
+    if (focus && MdiFormOf(focus))
+        return targets;
+    QMdiArea* area = focus ? focus->window()->findChild<QMdiArea*>() : nullptr;
+    if (!area && active)
+        area = active->findChild<QMdiArea*>();
+    if (QMdiSubWindow* sub = area ? area->currentSubWindow() : nullptr; sub && sub->widget()) {
+        if (QWidget* control = QivActiveControlOf(sub->widget()); control && !targets.contains(control))
+            targets.append(control);
+        if (!targets.contains(sub->widget()))
+            targets.append(sub->widget());
+    }
     return targets;
+}
+
+QWidget* QivActiveControlOf(QWidget* AForm)
+{
+    if (!AForm)
+        return nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == AForm || AForm->isAncestorOf(focus)))
+        return focus;
+    // The focus went outside its window (to the frame's menu bar): the control that had it in
+    // the window is still the window's active one.
+    QWidget* form = MdiFormOf(AForm);
+    QWidget* last = (form ? form : AForm->window())->focusWidget();
+    return last && (last == AForm || AForm->isAncestorOf(last)) ? last : nullptr;
 }
 
 void TQivTargetAction::UpdateForTargets()

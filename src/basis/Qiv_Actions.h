@@ -44,7 +44,9 @@ public:
     void UpdateForTargets();
     // Executes the action on the first target that takes it; False when none does.
     bool ExecuteOnTargets();
-    // The targets offered now: the focused control, then its window.
+    // The targets offered now: the focused control, then its window; when the focus is outside
+    // the windows of the main window's MDI frame, then also the active control of the frame's
+    // active window and that window.
     static QList<QObject*> Targets();
     // Updates every routed action now (not while an update runs).
     static void UpdateAll();
@@ -54,6 +56,11 @@ public:
 protected:
     QPointer<QWidget> FControl;
 };
+
+// The control active in a form: the focused one when the focus is in the form, else the one that
+// had the focus last in the form's window (while the focus is in the frame's menu bar, say); null
+// when that is outside the form.
+QWidget* QivActiveControlOf(QWidget* AForm);
 
 // The edit commands of the platform's controls, as the actions wrap them.
 enum TQivEditCommand { ecCopy, ecCut, ecPaste, ecSelectAll, ecUndo, ecRedo };

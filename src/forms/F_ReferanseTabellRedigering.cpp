@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -89,9 +90,34 @@ TfrmReferanseTabellRedigering::TfrmReferanseTabellRedigering(QWidget* AParent) :
         QivSetMenuGroupIndex(m, 40);
     QivSetMergedMenus(this, {search, exportMenu});
 
+    auto navigatorAction = [this](const QString& AName, QStyle::StandardPixmap AIcon, const QString& AText) {
+        QAction* a = QivNewFormAction(this, AName, AText);
+        a->setIcon(style()->standardIcon(AIcon));
+        a->setToolTip(AText);
+        return a;
+    };
+    nvPrior = navigatorAction(QStringLiteral("nvPrior"), QStyle::SP_ArrowUp, QStringLiteral("Forrige rad"));
+    nvNext = navigatorAction(QStringLiteral("nvNext"), QStyle::SP_ArrowDown, QStringLiteral("Neste rad"));
+    nvInsert = navigatorAction(QStringLiteral("nvInsert"), QStyle::SP_FileIcon, QStringLiteral("Ny rad"));
+    nvPost = navigatorAction(QStringLiteral("nvPost"), QStyle::SP_DialogApplyButton, QStringLiteral("Bekreft raden"));
+    nvCancel = navigatorAction(QStringLiteral("nvCancel"), QStyle::SP_DialogCancelButton, QStringLiteral("Avbryt endringene i raden"));
+    nvRefresh = navigatorAction(QStringLiteral("nvRefresh"), QStyle::SP_BrowserReload, QStringLiteral("Oppdater radene"));
+    nvDelete = navigatorAction(QStringLiteral("nvDelete"), QStyle::SP_TrashIcon, QStringLiteral("Slett raden"));
+    OracleNavigator1 = new QToolBar(this);
+    OracleNavigator1->setObjectName(QStringLiteral("OracleNavigator1"));
+    OracleNavigator1->setIconSize(QSize(16, 16));
+    OracleNavigator1->addActions({nvPrior, nvNext, nvInsert, nvPost, nvCancel, nvRefresh});
+    OracleNavigator2 = new QToolBar(this);
+    OracleNavigator2->setObjectName(QStringLiteral("OracleNavigator2"));
+    OracleNavigator2->setIconSize(QSize(16, 16));
+    OracleNavigator2->addAction(nvDelete);
+
     // The top panel.
     auto* top = new QToolBar(this);
     top->setObjectName(QStringLiteral("pnlTop"));
+    top->addWidget(OracleNavigator1);
+    top->addWidget(OracleNavigator2);
+    top->addSeparator();
     top->addAction(acLagre);
     top->addAction(acAngre);
     top->addSeparator();
@@ -200,6 +226,13 @@ TfrmReferanseTabellRedigering::TfrmReferanseTabellRedigering(QWidget* AParent) :
     connect(acLagre, &QAction::triggered, this, [this] { Run([this] { Save(); }); });
     connect(acAngre, &QAction::triggered, this, [this] { Run([this] { Undo(); }); });
     connect(acNyRad, &QAction::triggered, this, [this] { Run([this] { NewRow(); }); });
+    connect(nvPrior, &QAction::triggered, this, [this] { Run([this] { StepRow(-1); }); });
+    connect(nvNext, &QAction::triggered, this, [this] { Run([this] { StepRow(1); }); });
+    connect(nvInsert, &QAction::triggered, this, [this] { Run([this] { NewRow(); }); });
+    connect(nvPost, &QAction::triggered, this, [this] { Run([this] { PostRow(); }); });
+    connect(nvCancel, &QAction::triggered, this, [this] { Run([this] { CancelRow(); }); });
+    connect(nvRefresh, &QAction::triggered, this, [this] { Run([this] { RefreshRows(); }); });
+    connect(nvDelete, &QAction::triggered, this, [this] { Run([this] { DeleteRow(); }); });
     connect(btnGroupMode, &QToolButton::toggled, this, [this](bool AOn) {
         Run([this, AOn] { QivExpressGrid_SetSortGroupMode(grid1, AOn); });
         SyncModeButtons();
@@ -355,6 +388,7 @@ void TfrmReferanseTabellRedigering::InternVisDegMed(TQIV_MetaController* i_metaC
     FitColumnCaptions();
     QivExpressGrid_SetKeyFieldNames(grid1, fEditor->KeyFieldName());
     connect(fEditor->DataSet(), &TOracleDataSet::StateChanged, this, &TfrmReferanseTabellRedigering::UpdateActions);
+    connect(grid1, &TQivGrid::FocusedRowChanged, this, &TfrmReferanseTabellRedigering::UpdateActions);
     connect(fEditor, &TQivReferanseTabell::RowsReset, this, [this] {
         btnGroupMode->setChecked(false);
         QivExpressGrid_SetSortGroupMode(grid1, false);
@@ -467,6 +501,47 @@ void TfrmReferanseTabellRedigering::Undo()
     fEditor->Undo();
 }
 
+void TfrmReferanseTabellRedigering::StepRow(int ADelta)
+{
+    QTreeView* view = grid1->View();
+    QAbstractItemModel* model = view->model();
+    const QModelIndex current = view->currentIndex();
+    int row = current.isValid() ? current.row() + ADelta : 0;
+    if (row >= model->rowCount() && model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    if (row < 0 || row >= model->rowCount())
+        return;
+    // The grid moves as the arrow keys move it: a row being edited is posted on the way.
+    const QModelIndex next = model->index(row, current.isValid() ? current.column() : 0);
+    view->selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(next);
+}
+
+void TfrmReferanseTabellRedigering::PostRow()
+{
+    grid1->PostEditedRow();
+}
+
+void TfrmReferanseTabellRedigering::CancelRow()
+{
+    TOracleDataSet* ds = fEditor->DataSet();
+    grid1->CommitCellEdit();
+    if (ds->State() == dsEdit || ds->State() == dsInsert)
+        ds->Cancel();
+}
+
+void TfrmReferanseTabellRedigering::RefreshRows()
+{
+    if (grid1->PostEditedRow())
+        fEditor->Refresh();
+}
+
+void TfrmReferanseTabellRedigering::DeleteRow()
+{
+    grid1->CommitCellEdit();
+    fEditor->DeleteCurrentRow();
+}
+
 void TfrmReferanseTabellRedigering::UseAsDestination()
 {
     txtDestinasjon->setText(fEditor->UseCurrentRowAsDestination());
@@ -569,6 +644,25 @@ void TfrmReferanseTabellRedigering::UpdateActions()
     }
     acLagre->setEnabled(pending);
     acAngre->setEnabled(pending);
+    // The navigators follow the rows, as they stand now.
+    TOracleDataSet* ds = fEditor->DataSet();
+    const bool active = ds->Active();
+    const bool editing = active && (ds->State() == dsEdit || ds->State() == dsInsert);
+    const bool editable = active && fEditor->Editable();
+    const QModelIndex current = grid1->View()->currentIndex();
+    const int rows = grid1->View()->model()->rowCount();
+    nvPrior->setEnabled(active && current.isValid() && current.row() > 0);
+    nvNext->setEnabled(active && rows > 0 &&
+                       (!current.isValid() || current.row() < rows - 1 || grid1->View()->model()->canFetchMore(QModelIndex())));
+    nvInsert->setEnabled(editable);
+    nvPost->setEnabled(editing);
+    nvCancel->setEnabled(editing);
+    nvRefresh->setEnabled(active);
+    nvDelete->setEnabled(editable && (ds->State() == dsInsert || ds->RecNo() >= 0));
+    // Rows change only with editing allowed: the greyed buttons say so.
+    const QString readOnlyHint = editable ? QString() : QStringLiteral(" (slå på «Tillat redigering» først)");
+    nvInsert->setToolTip(nvInsert->text() + readOnlyHint);
+    nvDelete->setToolTip(nvDelete->text() + readOnlyHint);
 }
 
 void TfrmReferanseTabellRedigering::closeEvent(QCloseEvent* AEvent)

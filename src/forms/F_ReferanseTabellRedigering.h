@@ -19,6 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QToolBar;
 class QToolButton;
 class TQIV_MetaController;
 class TQivGrid;
@@ -78,6 +79,16 @@ public:
     QWidget* tshNormalisering = nullptr;
     TQivVerticalGrid* searchInspector = nullptr;
     QLabel* DCOutHeader1 = nullptr;
+    // The navigators on the rows: prior, next, insert, post, cancel and refresh; delete apart.
+    QToolBar* OracleNavigator1 = nullptr;
+    QToolBar* OracleNavigator2 = nullptr;
+    QAction* nvPrior = nullptr;
+    QAction* nvNext = nullptr;
+    QAction* nvInsert = nullptr;
+    QAction* nvPost = nullptr;
+    QAction* nvCancel = nullptr;
+    QAction* nvRefresh = nullptr;
+    QAction* nvDelete = nullptr;
     QToolButton* btnGroupMode = nullptr;
     QToolButton* btnEnableEditMode = nullptr;
     QToolButton* btnTellAntall = nullptr;
@@ -110,6 +121,13 @@ public:
     void Undo();
     void UseAsDestination();
     void MergeSelected();
+    // The navigators' commands: a step to the row before or after the focused one, the row
+    // being edited posted or cancelled, the rows read again, the focused row deleted.
+    void StepRow(int ADelta);
+    void PostRow();
+    void CancelRow();
+    void RefreshRows();
+    void DeleteRow();
     void UpdateActions();
 
 Q_SIGNALS:

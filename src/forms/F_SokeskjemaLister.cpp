@@ -273,9 +273,10 @@ void TfrmObjektRedigering::ColumnMarkChanged(QTreeWidgetItem* AItem, int AColumn
 
 void TfrmObjektRedigering::GridActionHandles(QAction* AAction, QObject* ASender, bool& AHandles)
 {
-    QWidget* focus = QApplication::focusWidget();
+    // The grid is the form's active control also while the focus is in the main window's menu.
+    QWidget* active = QivActiveControlOf(this);
     QTreeView* view = Grid1->View();
-    const bool gridActive = focus && (focus == view || view->isAncestorOf(focus));
+    const bool gridActive = active && (active == view || view->isAncestorOf(active));
     AHandles = QivSearchFormHandlesAction(QivSearchFormActionOf(AAction), ASender == view, gridActive);
 }
 

@@ -8,6 +8,7 @@
 #include "meta/QIV_SearchTreeLayout.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleDataSet.h"
+#include "platform/oracle/OracleError.h"
 
 TQivReferanseTabell::TQivReferanseTabell(TQIV_MetaController* AMetaController, TQivMetaData_Table* ATable,
                                          const QivRef<IQivDBServices>& ADBServices, QObject* AOwner)
@@ -175,6 +176,13 @@ void TQivReferanseTabell::Undo()
     ReadRows(QString());
 }
 
+void TQivReferanseTabell::Refresh()
+{
+    if (fDataSet->State() == dsEdit || fDataSet->State() == dsInsert)
+        fDataSet->Post();
+    ReadRows(QString());
+}
+
 bool TQivReferanseTabell::HasPendingChanges() const
 {
     return fDBServices->HasPendingChanges(fDataSet, true);
@@ -197,7 +205,7 @@ bool TQivReferanseTabell::CloseQuery()
     return true;
 }
 
-QString TQivReferanseTabell::UseCurrentRowAsDestination()
+QString TQivReferanseTabell::CurrentRowText() const
 {
     QStringList values;
     for (int i = 0; i < fDataSet->FieldCount(); ++i) {
@@ -205,6 +213,38 @@ QString TQivReferanseTabell::UseCurrentRowAsDestination()
         if (!text.isEmpty())
             values << text;
     }
+    return values.join(QStringLiteral(" | "));
+}
+
+bool TQivReferanseTabell::DeleteCurrentRow()
+{
+    // A new row not posted yet is only given up.
+    if (fDataSet->State() == dsInsert) {
+        fDataSet->Cancel();
+        return true;
+    }
+    if (fDataSet->State() == dsEdit)
+        fDataSet->Cancel();
+    if (fDataSet->RecNo() < 0)
+        return false;
+    if (QivMessageBox(QivDeleteRowQuestion.arg(CurrentRowText()), mtConfirmation,
+                      {QivDeleteButton, QivButton::Cancel}, 0, 1, QivDeleteRowCaption) != 0)
+        return false;
+    try {
+        fDataSet->Delete();
+    } catch (const EOracleError& e) {
+        if (e.ErrorCode() == OraCode::InsufficientPrivileges)
+            throw Exception(QivDeleteRefusedText.arg(MustGetTable()->DisplayName()) + QStringLiteral("\n\n") + e.Message());
+        if (e.ErrorCode() == OraCode::ChildRecordFound)
+            throw Exception(QivDeleteRowInUseText + QStringLiteral("\n\n") + e.Message());
+        throw;
+    }
+    return true;
+}
+
+QString TQivReferanseTabell::UseCurrentRowAsDestination()
+{
+    const QString values = CurrentRowText();
     fDestID = QVariant();
     TQivMetaData_Table* table = GetCurrentTable();
     if (!table)
@@ -218,7 +258,7 @@ QString TQivReferanseTabell::UseCurrentRowAsDestination()
                               QStringLiteral("btnDestinasjonClick"));
     TOracleField* key = fDataSet->FieldByName(table->PrimaryKeyFieldName());
     fDestID = key->IsNull() ? QVariant() : key->Value();
-    return values.join(QStringLiteral(" | "));
+    return values;
 }
 
 void TQivReferanseTabell::Merge(const QStringList& AIds)

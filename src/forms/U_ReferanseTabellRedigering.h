@@ -19,6 +19,17 @@ class TQivMetaData_Table;
 
 inline const QString QivSaveChangesQuestion = QStringLiteral("Lagre endringer?");
 inline const QString QivChooseDestinationFirstText = QStringLiteral("Du må først velge destinasjon!");
+// Deleting a row: the question names the row by its values; the deletion waits, like any
+// change, for "Lagre" (and "Angre" brings the row back).
+inline const QString QivDeleteRowQuestion =
+    QStringLiteral("Vil du slette raden «%1»?\n\nSlettingen lagres med «Lagre», og «Angre» henter raden tilbake.");
+inline const QString QivDeleteRowCaption = QStringLiteral("Slett rad");
+inline const QString QivDeleteButton = QStringLiteral("&Slett");
+// The server refused the deletion (the user lacks the right); the server's own text follows.
+inline const QString QivDeleteRefusedText = QStringLiteral("Du har ikke rett til å slette rader i «%1».");
+// Other rows point at it: the merge on the page "Normalisering" moves them to another row.
+inline const QString QivDeleteRowInUseText =
+    QStringLiteral("Raden brukes av andre data og kan ikke slettes. Slå den heller sammen med en annen rad under «Normalisering».");
 inline const QString QivConfirmMergeText =
     QStringLiteral("Er du sikker på at du ønsker å slå sammen disse?\r\n\r\n(Dette er en temmelig drastisk operasjon!)");
 
@@ -71,7 +82,14 @@ public:
     void Save();
     // Rolls the session back and reads the rows again.
     void Undo();
+    // Reads the rows again (the changes not saved yet stay, as the session sees them).
+    void Refresh();
     bool HasPendingChanges() const;
+    // Deletes the current row after the question; False when the user kept it. A refusal of the
+    // server leaves the row (and every other change) as it was.
+    bool DeleteCurrentRow();
+    // The current row as the user knows it: its non-empty values joined by " | ".
+    QString CurrentRowText() const;
     // Closing: posts the row being edited; with changes pending asks "Lagre endringer?" (Yes
     // saves, No undoes, Cancel keeps the editor open: False).
     bool CloseQuery();

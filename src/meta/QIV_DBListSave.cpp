@@ -20,6 +20,15 @@ public:
     {
         QIV_ASSERT(ASave.Session && ASave.Work);
         QivCopyLogon(ASave.Session, fSession.get());
+        SetCloseWhenDone(true);
+        // The last word names the list (before the status bar repeats it).
+        connect(this, &TQivTaskWindow::Ended, this, [this, AListName] {
+            const TQivTaskOutcome outcome = Task().Outcome();
+            if (outcome.State != TQivTaskOutcome::tsDone || outcome.StopRequested)
+                return;
+            ShowStatus(StatusText().isEmpty() ? QivListSavedStatus.arg(AListName)
+                                              : QivListSavedInStatus.arg(StatusText(), AListName));
+        });
         Start([session = fSession.get(), save = std::move(ASave)](TQivTaskContext& ctx) {
             try {
                 ctx.ThrowIfCanceled();

@@ -11,8 +11,13 @@ class TQivTaskWindow;
 // "%1 av %2 objekter lagret".
 inline const QString QivListSaveCaption = QStringLiteral("Lagre i liste");
 inline const QString QivListSaveMessage = QStringLiteral("Lagrer i lista %1");
+// A save that went well closes its window, and the program's status bar says where it went:
+// "Lagre i liste ferdig: 2 av 2 objekter lagret i lista «Utstilling»".
+inline const QString QivListSavedInStatus = QStringLiteral("%1 i lista «%2»");
+inline const QString QivListSavedStatus = QStringLiteral("Lagret i lista «%1»");
 
 // Starts the save as a task in its own progress-and-stop window and returns the window at once;
-// the window tells how the save ended and shows its error. Its stop breaks the statement that
+// a save that went well closes the window and says so in the status bar, a failed one shows its
+// error and leaves the window standing. Its stop breaks the statement that
 // waits, and the save is then rolled back.
 TQivTaskWindow* QivStartListSave(const QString& AListName, TQivDBListSave ASave);

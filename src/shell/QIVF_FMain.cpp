@@ -13,16 +13,20 @@
 #include "basis/Qiv_Actions.h"
 #include "basis/Qiv_DBregister.h"
 #include "forms/QIV_ObjectHTML.h"
+#include "forms/QIV_SearchFormWindow.h"
+#include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleQuery.h"
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_FBroacastMessage.h"
 #include "shell/QIVF_FDynamicVersionControl.h"
 #include "shell/QIVF_FSQL.h"
 #include "shell/QIVF_FVersionInfo.h"
+#include "shell/QIV_DBListOpenDialog.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
 #include "shell/QIV_ExplorerDBObjects.h"
 #include "shell/QIV_ExplorerOutBar.h"
 #include "shell/QIV_ShowMessage.h"
+#include "shell/contract/QIV_ListActions.h"
 #include "shell/llTaskBar.h"
 
 #include <QAction>
@@ -192,6 +196,12 @@ TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
     MDIClient->setBackground(palette().brush(QPalette::Dark));
     MDIClient->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(MDIClient);
+    // The active search form's table goes to the list dialog of the open action.
+    connect(MDIClient, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* ASub) {
+        auto* form = ASub ? dynamic_cast<IQivSearchFormWindow*>(ASub->widget()) : nullptr;
+        if (TQivMetaData_Table* table = form ? form->GetCurrentTable() : nullptr)
+            QivRunCommand([this, table] { SetListActionTableId(ActionOpen, table->ID()); });
+    });
 
     StatusBar = statusBar();
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -326,7 +336,14 @@ void TFormMain::CreateActions()
 
     ActionExplorer = make(QStringLiteral("ActionExplorer"), QStringLiteral("&Utforsker"));
     connect(ActionExplorer, &QAction::triggered, this, [this] { OpenExplorer(); });
-    ActionOpen = make(QStringLiteral("QivListActionOpenList"), QStringLiteral("&Åpne..."));
+    // The open action holds the list-open dialog of the saved lists, which the search forms tell
+    // their table; what it opens is the explorer's open dialog.
+    auto* listAction = new TQivListAction(QStringLiteral("&Åpne..."), this);
+    listAction->setObjectName(QStringLiteral("QivListActionOpenList"));
+    addAction(listAction);
+    if (QIVFdmMain)
+        listAction->SetDialog(QIVFdmMain->QivDBListOpenDialog);
+    ActionOpen = listAction;
     SetHint(ActionOpen, QStringLiteral("Åpne|Åpne liste eller søkeskjema"));
     ActionOpen->setIcon(MainIcon(QStringLiteral("open")));
     connect(ActionOpen, &QAction::triggered, this, &TFormMain::QivListActionOpenListExecute);

@@ -4,6 +4,7 @@
 // the list name typed) and picks a list. This is what the dialog knows and reads; its window
 // (QIV_DBListOpenForm) shows it and passes the user's actions back.
 #include "shell/QIV_DBList.h"
+#include "shell/contract/QIV_ListActions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -37,7 +38,7 @@ struct TQivDBListTypeChoice {
     int Choice = 0;
 };
 
-class TQivDBListOpenDialog : public QObject {
+class TQivDBListOpenDialog : public QObject, public IQivListOpenDialog {
     Q_OBJECT
 public:
     explicit TQivDBListOpenDialog(QObject* AOwner = nullptr);
@@ -59,8 +60,8 @@ public:
     // The list chosen (null before a choice).
     QivRef<IQivDBList> List() const { return FList; }
     // Stores the table id of the shell's list action and activates again (it filters nothing).
-    void SetTableId(int ATableId);
-    int TableId() const { return FTableId; }
+    void SetTableId(int ATableId) override;
+    int TableId() const override { return FTableId; }
 
     // True when the user chose a list; "Dialogen er ikkje aktiv" when the dialog cannot work.
     bool Execute();

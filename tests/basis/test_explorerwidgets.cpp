@@ -750,6 +750,30 @@ TEST_F(ExplorerWindow, CaptionNameFieldMenuAndSize)
     EXPECT_EQ(explorer->size(), QSize(700, 500));
 }
 
+// The large icons show every caption whole: a long word widens the cells, longer captions wrap
+// between their words.
+TEST_F(ExplorerWindow, LargeIconsShowTheirCaptionsWhole)
+{
+    a->AddContent(QStringLiteral("Datakilder"));
+    a->AddContent(QStringLiteral("Utstillingsmateriale"));
+    a->AddContent(QStringLiteral("Gjenstander i magasinet"));
+    explorer->SetDirectory(a);
+    viewer->SetViewStyle(vsIcon);
+    explorer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(explorer.get()));
+    QListView* view = viewer->IconView();
+    int checked = 0;
+    for (int r = 0; r < viewer->ListModel()->rowCount(); ++r) {
+        const QModelIndex index = viewer->ListModel()->index(r, 0);
+        const QString caption = index.data(Qt::DisplayRole).toString();
+        for (const QString& word : caption.split(u' ', Qt::SkipEmptyParts)) {
+            EXPECT_LE(view->fontMetrics().horizontalAdvance(word), view->visualRect(index).width()) << caption.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 6);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Dialogs and actions
 
@@ -841,6 +865,18 @@ TEST_F(ExplorerWindow, TheSaveActionFiresNewAndOpenOnlyWhenConfirmed)
     action.ExecuteTarget(&target);
     EXPECT_TRUE(driver.Seen());
     EXPECT_EQ(events, QStringList({QStringLiteral("new Fra vinduet"), QStringLiteral("open -")}));
+    // So does Enter in the name field.
+    events.clear();
+    driver.WhenModal([&](QWidget*) {
+        QLineEdit* name = dialog.Explorer()->FilterObjectName();
+        name->clear();
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("Utval frå tastaturet"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    action.ExecuteTarget(&target);
+    EXPECT_TRUE(driver.Seen());
+    EXPECT_EQ(events, QStringList({QStringLiteral("new Utval frå tastaturet"), QStringLiteral("open -")}));
 
     TQivDirectoryController another;
     action.SetDirectoryController(&another);

@@ -303,6 +303,120 @@ TEST_F(ReferenceTableTypingTest, ARefusedSaveKeepsTheRowAndItsValuesCancelRemove
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
 }
 
+// The navigators as the user presses them: steps, a cancelled edit, a row another session added
+// shown by a refresh, and a deletion asked first, kept until "Lagre".
+TEST_F(ReferenceTableTypingTest, TheNavigatorsStepCancelRefreshAndDelete)
+{
+    // Reading only: the rows can be stepped through, not changed.
+    view->setCurrentIndex(model->index(0, nameColumn));
+    EXPECT_FALSE(form->nvDelete->isEnabled());
+    EXPECT_FALSE(form->nvInsert->isEnabled());
+    EXPECT_FALSE(form->nvPrior->isEnabled());
+    ASSERT_TRUE(form->nvNext->isEnabled());
+    form->nvNext->trigger();
+    EXPECT_EQ(view->currentIndex().row(), 1);
+    EXPECT_EQ(ds->RecNo(), 1);
+    form->nvPrior->trigger();
+    EXPECT_EQ(ds->RecNo(), 0);
+
+    // An edit cancelled: the value it had.
+    form->btnEnableEditMode->click();
+    ASSERT_TRUE(form->nvDelete->isEnabled());
+    const QString first = Cell(0, nameColumn);
+    view->setFocus();
+    Type(QStringLiteral("Skal ikke bli"));
+    form->grid1->CommitCellEdit();
+    EXPECT_TRUE(form->nvCancel->isEnabled());
+    form->nvCancel->trigger();
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(Cell(0, nameColumn), first);
+
+    // A row another session saved comes with a refresh.
+    const int rows = model->rowCount();
+    KolvaneTest::AdminExec(QStringLiteral("insert into qiv_felles.folkegruppe (folkegruppe_id, navn) values (990, 'Skal slettes')"));
+    form->nvRefresh->trigger();
+    ASSERT_EQ(model->rowCount(), rows + 1);
+    int row = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (Cell(r, nameColumn) == QStringLiteral("Skal slettes"))
+            row = r;
+    ASSERT_GE(row, 0);
+    view->setCurrentIndex(model->index(row, nameColumn));
+
+    // Deleting asks first, naming the row; "Avbryt" keeps it.
+    user->AnswerButton(QivButton::Cancel);
+    form->nvDelete->trigger();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages().first(), QivDeleteRowQuestion.arg(QStringLiteral("990 | Skal slettes")));
+    EXPECT_EQ(model->rowCount(), rows + 1);
+    EXPECT_FALSE(form->acLagre->isEnabled());
+    // "Slett": gone from the grid, and from the table once saved.
+    user->AnswerButton(QivDeleteButton);
+    form->nvDelete->trigger();
+    EXPECT_EQ(model->rowCount(), rows);
+    EXPECT_TRUE(form->acLagre->isEnabled());
+    EXPECT_EQ(Saved(990), QStringLiteral("Skal slettes")) << "not before Lagre";
+    form->acLagre->trigger();
+    EXPECT_EQ(Saved(990), QStringLiteral("<ingen rad>"));
+    EXPECT_EQ(messages().size(), 2) << messages().join(u'|').toStdString();
+    Screenshot(form->window(), QStringLiteral("referansetabell-navigator"));
+}
+
+// A deletion the server refuses: the message says why in the user's words and gives the
+// server's; the row and the changes before it stay.
+TEST_F(ReferenceTableTest, ADeletionTheServerRefusesSaysWhyAndKeepsEverything)
+{
+    const QString used = KolvaneTest::AdminSelect(QStringLiteral("select min(folkegruppe_id) from foto_solgran.fotoark_folkegruppe"));
+    ASSERT_FALSE(used.isEmpty());
+    KolvaneTest::AdminExec(QStringLiteral("insert into qiv_felles.folkegruppe (folkegruppe_id, navn) values (991, 'Ubrukt')"));
+    struct Case {
+        const char* what;
+        const char* user;
+        QString key;
+        QString text;
+        QString serverText;
+    } cases[] = {
+        {"a user without the right", "kolvane_norole", QStringLiteral("991"),
+         QivDeleteRefusedText.arg(Table(104)->DisplayName()), QStringLiteral("ORA-01031")},
+        {"a row other data point at", "kolvane", used, QivDeleteRowInUseText, QStringLiteral("ORA-02292")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto session = std::make_unique<TOracleSession>();
+        const auto logon = KolvaneTest::User(QString::fromLatin1(c.user));
+        session->SetLogonUsername(logon.user);
+        session->SetLogonPassword(logon.password);
+        session->SetLogonDatabase(logon.database);
+        session->LogOn();
+        auto services = std::make_shared<TQIVDOADBServices>(session.get(), false);
+        TQivReferanseTabell editor(Controller(), Table(104), services);
+        editor.Open();
+        editor.SetEditable(true);
+        TOracleDataSet* ds = editor.DataSet();
+        const int rows = ds->RecordCount();
+        GoTo(ds, QStringLiteral("FOLKEGRUPPE_ID"), c.key);
+        user->AnswerButton(QivDeleteButton);
+        try {
+            editor.DeleteCurrentRow();
+            ADD_FAILURE() << "deleted";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(c.text + QStringLiteral("\n\n"))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(c.serverText)) << e.Message().toStdString();
+        }
+        // The question named the row by its values, its key first.
+        ASSERT_FALSE(user->MessageTexts().isEmpty());
+        EXPECT_TRUE(user->MessageTexts().first().startsWith(QStringLiteral("Vil du slette raden «") + c.key + QStringLiteral(" | ")))
+            << user->MessageTexts().first().toStdString();
+        EXPECT_EQ(ds->RecordCount(), rows);
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("FOLKEGRUPPE_ID"))->AsString(), c.key);
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from qiv_felles.folkegruppe where folkegruppe_id = ") + c.key), 1);
+        // The session goes on: a later statement works.
+        EXPECT_NO_THROW(editor.Refresh());
+        services.reset();
+        user->Clear();
+    }
+}
+
 TEST_F(ReferenceTableTest, SearchesWithTheConstraintsOfTheInspector)
 {
     TQivReferanseTabell editor(Controller(), Table(104), Services);

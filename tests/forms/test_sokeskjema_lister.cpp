@@ -6,6 +6,7 @@
 #include "SearchFormTestSupport.h"
 
 #include "basis/QIV_ExplorerDialogs.h"
+#include "basis/L1misc.h"
 #include "basis/QIV_TaskWindow.h"
 #include "basis/Qiv_Actions.h"
 #include "basis/Qiv_ClipBrd.h"
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -537,24 +539,27 @@ TEST_F(SearchFormLists, AListSaveWaitsInItsWindowAndCanBeStopped)
     }
     EXPECT_TRUE(Members(list->GetListId()).isEmpty());
 
+    // A save that goes through closes its window, and the status bar says where the rows went.
+    QStatusBar statusBar;
+    L1ProgressBarStatusReporter()->SetStatusBar(&statusBar);
     QPointer<TQivTaskWindow> w = form->SaveInList(list);
-    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }));
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Lagre i liste"));
-    EXPECT_EQ(w->StatusText(), QStringLiteral("2 av 2 objekter lagret"));
+    ASSERT_TRUE(WaitUntil([&] { return !w; }));
+    EXPECT_EQ(statusBar.currentMessage(), QStringLiteral("Lagre i liste ferdig: 2 av 2 objekter lagret i lista «%1»")
+                                              .arg(list->GetName()));
     EXPECT_EQ(Members(list->GetListId()), (QStringList{QStringLiteral("10"), QStringLiteral("20")}));
-    delete w.data();
 
     auto queryList = NewPhotoList({});
     queryList->SetQueryText(QStringLiteral("<QUERY>"));
     w = form->SaveInList(queryList);
-    ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }));
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Lagre i liste"));
+    ASSERT_TRUE(WaitUntil([&] { return !w; }));
+    EXPECT_EQ(statusBar.currentMessage(),
+              QStringLiteral("Lagre i liste ferdig: Lagret i lista «%1»").arg(queryList->GetName()));
+    L1ProgressBarStatusReporter()->SetStatusBar(nullptr);
     const QString xml = form->Query()->Builder()->GetXML();
     EXPECT_EQ(KolvaneTest::AdminSelect(
                   QStringLiteral("select sporring from lister.liste where liste_id = %1").arg(queryList->GetListId())),
               xml);
     EXPECT_EQ(queryList->GetQuery(), xml);
-    delete w.data();
     EXPECT_EQ(user->MessageTexts(), QStringList{QStringLiteral("Dette vil stoppe operasjonen")});
 }
 

@@ -7,14 +7,22 @@
 #include "basis/QIV_ExplorerDialogs.h"
 #include "basis/QIV_ExplorerForm.h"
 #include "basis/Qiv_DBregister.h"
+#include "basis/QIV_ImageList.h"
+#include "basis/Qiv_Actions.h"
+#include "forms/F_Sokeskjema.h"
+#include "forms/QIV_ExpressGrid.h"
 #include "forms/QIV_SearchFormWindow.h"
 #include "forms/Qiv_StandardBrowseImplementation.h"
 #include "shell/contract/QIV_Application.h"
 #include "shell/contract/QIV_EventHandlers.h"
 #include "shell/QIVF_FMain.h"
+#include "shell/QIV_DBListOpenDialog.h"
+#include "shell/contract/QIV_ListActions.h"
 #include "shell/QIV_ExplorerOutBar.h"
 
+#include <QApplication>
 #include <QMenuBar>
+#include <QTreeView>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QMenu>
@@ -185,6 +193,126 @@ TEST_F(MainNavigatorTest, TheOpenGroupShowsItsFirstIcons)
     EXPECT_TRUE(QTest::qWaitFor(firstIconInSight, 5000)) << "Verktøy";
     bar->SetActiveGroupIndex(0);
     EXPECT_TRUE(QTest::qWaitFor(firstIconInSight, 5000)) << "Navigator again";
+}
+
+// A search form's shortcut shows its table's own picture, its mark in a corner of it.
+TEST_F(MainNavigatorTest, ShortcutsShowThePicturesOfTheirTables)
+{
+    NewMain();
+    TQivDirectoryDCOutBarVertListView* group = main->QivDirectoryDCOutBar->Group(0);
+    TImageList* pictures = controller()->LargeImages();
+    int checked = 0;
+    for (int r = 0; r < group->ListModel()->rowCount(); ++r) {
+        auto* node = dynamic_cast<TQivDBSelectionObject*>(group->ListModel()->NodeAt(r));
+        TQivMetaData_Table* table = node ? controller()->MetaData()->FindTableByID(node->TableId()) : nullptr;
+        if (!table || node->ShortcutType() != QivShortcutSearchForm)
+            continue;
+        const QIcon icon = group->ListModel()->data(group->ListModel()->index(r, 0), Qt::DecorationRole).value<QIcon>();
+        const QSize size(pictures->Width(), pictures->Height());
+        const QImage shown = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage own = pictures->Pixmap(table->ImageIndex()).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(shown.size(), own.size()) << node->Caption().toStdString();
+        // The upper half and the right half are the table's picture; the mark is in the lower left.
+        EXPECT_EQ(shown.copy(0, 0, size.width(), size.height() / 2), own.copy(0, 0, size.width(), size.height() / 2))
+            << node->Caption().toStdString();
+        EXPECT_EQ(shown.copy(size.width() / 2, 0, size.width() / 2, size.height()),
+                  own.copy(size.width() / 2, 0, size.width() / 2, size.height()))
+            << node->Caption().toStdString();
+        EXPECT_NE(shown, own) << "the shortcut's mark is drawn: " << node->Caption().toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 3) << "Fotokort, Stader, Personar, Dokumentkort";
+}
+
+// "Lagre i liste" follows the window with the marked rows, not the control that has the focus:
+// reached from the keyboard (the focus in the menu bar) it is enabled and saves the rows there,
+// the status bar saying where they went.
+TEST_F(MainNavigatorTest, SaveInListFollowsTheWindowWithTheRowsFromTheKeyboard)
+{
+    NewMain();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_TRUE(Run(GroupItem(0, QStringLiteral("Fotokort")), QivDirectoryOperationOpen));
+    TfrmObjektRedigering* form = nullptr;
+    for (QMdiSubWindow* child : main->MDIChildren())
+        if (auto* f = qobject_cast<TfrmObjektRedigering*>(child->widget()))
+            form = f;
+    ASSERT_TRUE(form);
+    form->acExecuteSearch->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Searching(); }, 30000));
+    QTreeView* grid = form->Grid1->View();
+    ASSERT_GE(grid->model()->rowCount(), 2);
+    grid->setFocus();
+    grid->selectionModel()->select(QItemSelection(grid->model()->index(0, 0), grid->model()->index(1, 0)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    TQivTargetAction::UpdateAll();
+    EXPECT_TRUE(main->ActionSaveInList->isEnabled()) << "the grid has the focus";
+
+    // Alt gives the menu bar the focus; the navigator's list is another control outside the form.
+    QTest::keyClick(grid, Qt::Key_Alt);
+    if (QApplication::focusWidget() != main->menuBar())
+        main->menuBar()->setFocus(Qt::MenuBarFocusReason);
+    for (QWidget* elsewhere : {static_cast<QWidget*>(main->QivDirectoryDCOutBar->Group(0)->ListView()),
+                               static_cast<QWidget*>(main->menuBar())}) {
+        elsewhere->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), elsewhere);
+        TQivTargetAction::UpdateAll();
+        EXPECT_TRUE(main->ActionSaveInList->isEnabled()) << elsewhere->metaObject()->className();
+    }
+
+    // Chosen from the menu: a new list, named in the dialog, gets the marked rows.
+    user->AnswerForm<TQivDirectoryDialogRequest>([&](TQivDirectoryDialogRequest& r) {
+        r.Dialog->SetDirectory(main->HomeDirectory());
+        for (int i = 0; i < r.Dialog->CountFilters(); ++i)
+            if (auto* filter = dynamic_cast<TQivDirectoryFilterSaveInListOfTableType*>(r.Dialog->Filters(i));
+                filter && filter->ListType() == 0)
+                r.Dialog->SelectFilter(filter);
+        static_cast<TQivDirectorySaveDialog*>(r.Dialog)->SetObjectName(QStringLiteral("Fra tastaturet"));
+        return true;
+    });
+    main->ActionSaveInList->trigger();
+    const QString saved = QStringLiteral("Lagre i liste ferdig: 2 av 2 objekter lagret i lista «Fra tastaturet»");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->StatusBar->currentMessage() == saved; }, 30000))
+        << main->StatusBar->currentMessage().toStdString();
+    EXPECT_EQ(Seen(QStringLiteral("select count(*) from lister__listedata where liste_id = :id"),
+                   ListId(QStringLiteral("Fra tastaturet"))),
+              QStringList{QStringLiteral("2")});
+    EXPECT_EQ(user->Unanswered(), 0);
+}
+
+// The open action is a list action: the search form that becomes active gives its table to the
+// list-open dialog the action holds, which is activated again and filters nothing by it.
+TEST_F(MainNavigatorTest, TheActiveSearchFormsTableGoesToTheListDialogOfTheOpenAction)
+{
+    NewMain();
+    auto* action = qobject_cast<TQivListAction*>(main->ActionOpen);
+    ASSERT_TRUE(action);
+    TQivDBListOpenDialog* dialog = QIVFdmMain->QivDBListOpenDialog;
+    ASSERT_EQ(action->Dialog(), static_cast<IQivListOpenDialog*>(dialog));
+    dialog->SetActive(false);
+    const QString query = dialog->BuildListQuery();
+
+    ASSERT_TRUE(Run(GroupItem(0, QStringLiteral("Fotokort")), QivDirectoryOperationOpen));
+    QMdiSubWindow* cards = main->MDIClient->activeSubWindow();
+    ASSERT_TRUE(cards);
+    EXPECT_EQ(dialog->TableId(), 101);
+    EXPECT_TRUE(dialog->Active()) << "activated again";
+    EXPECT_EQ(dialog->BuildListQuery(), query) << "the table filters nothing";
+    ASSERT_TRUE(Run(GroupItem(0, QStringLiteral("Stader")), QivDirectoryOperationOpenNew));
+    EXPECT_EQ(dialog->TableId(), 103);
+    main->MDIClient->setActiveSubWindow(cards);
+    EXPECT_EQ(dialog->TableId(), 101);
+
+    // Any other action, or a list action without a dialog, is left alone.
+    QAction plain;
+    SetListActionTableId(&plain, 5);
+    SetListActionTableId(nullptr, 5);
+    TQivListAction empty(QStringLiteral("Tom"));
+    EXPECT_EQ(empty.Dialog(), nullptr);
+    SetListActionTableId(&empty, 5);
+    EXPECT_EQ(dialog->TableId(), 101);
+    SetListActionTableId(action, 104);
+    EXPECT_EQ(dialog->TableId(), 104);
 }
 
 TEST_F(MainNavigatorTest, AListOrATableOpenedAgainBringsItsWindowForward)
