@@ -391,10 +391,13 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
         fDecode.Cancel();
     ImageEnView1->SetLensRect(QRect());
     if (bytes.isEmpty()) {
+        ++fGeneration;
         ShowPicture(QivUnknownPicture(), true, QStringLiteral("Mediefilen har ikke noe lagret bilde."));
         return;
     }
     fStatusBar->showMessage(QStringLiteral("Leser bildet ..."));
+    // Only the last picture asked for is shown, also when an earlier one ends after it.
+    const quint64 generation = ++fGeneration;
     auto picture = std::make_shared<QImage>();
     fDecode = TQivTask::Start(
         this,
@@ -404,7 +407,9 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
         },
         {.OnProgress = nullptr,
          .OnFinished =
-             [this, picture](const TQivTaskOutcome& AOutcome) {
+             [this, picture, generation](const TQivTaskOutcome& AOutcome) {
+                 if (generation != fGeneration)
+                     return;
                  if (AOutcome.State == TQivTaskOutcome::tsDone)
                      ShowPicture(*picture, false, QString());
                  else if (AOutcome.State == TQivTaskOutcome::tsFailed)

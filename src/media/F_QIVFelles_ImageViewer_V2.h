@@ -157,6 +157,7 @@ private:
     QList<QAction*> fPageControls;
     QStatusBar* fStatusBar = nullptr;
     TQivTask fDecode;
+    quint64 fGeneration = 0;
     bool fShowsFallback = false;
     QImage fLensPicture;
 };

@@ -6,7 +6,9 @@
 #include "media/D_QivFelles_ImageLoader.h"
 #include "media/F_QIVFelles_MediumBildeViser.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -88,6 +90,13 @@ TEST_F(MediaPictureTest, MediumWindowCentresASmallPictureAndScrollsALargeOne)
     box = window->ScrollBox1->viewport()->size();
     EXPECT_EQ(window->image->geometry().left(), (box.width() - 480) / 2);
     EXPECT_EQ(window->image->geometry().top(), 0);
+
+    // The "Foto" menu's one item only says that it is not there yet.
+    ASSERT_EQ(window->MenuFoto->title(), QStringLiteral("Foto"));
+    ASSERT_EQ(window->MenuFoto->actions().size(), 1);
+    EXPECT_EQ(window->MenuFoto->actions().first()->text(), QStringLiteral("Tilbake til registreringsskjemaet"));
+    window->MenuFoto->actions().first()->trigger();
+    EXPECT_EQ(messages(), QStringList{QivMediumBildeNotSupportedText});
 
     // Closing frees the window; the next call makes a new one.
     window->close();

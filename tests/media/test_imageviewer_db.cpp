@@ -7,10 +7,10 @@
 #include "forms/D_L1ExpressGridExport.h"
 #include "media/QIV_ImageViewerSteps.h"
 #include "support/FakeInteraction.h"
+#include "support/TimeLimits.h"
 
 #include <QAction>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPrinter>
@@ -19,15 +19,7 @@
 
 namespace {
 
-// Lets events run until the condition holds (at most a minute).
-bool WaitUntil(const std::function<bool()>& ACondition)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!ACondition() && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return ACondition();
-}
+using KolvaneTest::WaitUntil;
 
 class ImageViewerTest : public MediaPictureTest {
 protected:
