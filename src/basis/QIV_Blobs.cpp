@@ -28,7 +28,7 @@ bool QivQueryLobToFile(TOracleQuery* AQuery, const QString& AVariableName, const
     return true;
 }
 
-bool QivQueryLobToHandler(TOracleQuery* AQuery, const QString& AVariableName, int AValue, const TQivLobHandler& AHandler,
+bool QivQueryLobToHandler(TOracleQuery* AQuery, const QString& AVariableName, qint64 AValue, const TQivLobHandler& AHandler,
                           const QString& ALobColumnName)
 {
     QIV_ASSERT(static_cast<bool>(AHandler));

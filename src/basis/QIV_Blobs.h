@@ -14,5 +14,5 @@ bool QivQueryLobToFile(TOracleQuery* AQuery, const QString& AVariableName, const
                        const QString& ALobColumnName, const QString& AFileName);
 // Sets the variable, executes, hands the LOB column of the first row to the handler when it is
 // not empty. The query is closed in every case.
-bool QivQueryLobToHandler(TOracleQuery* AQuery, const QString& AVariableName, int AValue, const TQivLobHandler& AHandler,
+bool QivQueryLobToHandler(TOracleQuery* AQuery, const QString& AVariableName, qint64 AValue, const TQivLobHandler& AHandler,
                           const QString& ALobColumnName);

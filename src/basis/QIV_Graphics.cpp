@@ -228,6 +228,12 @@ QImage QivDecodePicture(const QByteArray& AData, int APage)
         throw Exception(QStringLiteral("Bildet er tomt"));
     if (QivIsTiff(AData))
         return TQivTiffReader(AData).ReadPage(APage);
+    // A JPEG cut short decodes with its lower part grey and no error: its last scan must end.
+    if (AData.startsWith("\xFF\xD8")) {
+        const qsizetype lastScan = AData.lastIndexOf(QByteArrayLiteral("\xFF\xDA"));
+        if (lastScan < 0 || AData.indexOf(QByteArrayLiteral("\xFF\xD9"), lastScan) < 0)
+            throw Exception(QStringLiteral("Bildet kan ikke leses: JPEG-filen er ufullstendig"));
+    }
     QByteArray data = AData;
     QBuffer stream(&data);
     stream.open(QIODevice::ReadOnly);

@@ -11,6 +11,7 @@
 #include "support/PictureServer.h"
 #include "support/TiffFiles.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -305,4 +306,49 @@ TEST_F(PictureSourceTest, TiffPagesAreReadThroughLibtiff)
     EXPECT_EQ(fromFile.Error, QString());
     EXPECT_EQ(fromFile.Image.size(), QSize(64, 20));
     EXPECT_NE(page.Key(), TQivPictureRequest::FromAddress(page.Address).Key()) << "each page is kept apart";
+}
+
+// A JPEG cut short is no picture (the decoder would show it with its lower part grey), and no
+// damage to a stored JPEG or TIFF brings the decoder down: each try decodes or says why.
+TEST(PictureDecoding, CutOrDamagedPicturesAreRefusedWithoutACrash)
+{
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(TwoColours(120, 80).save(&buffer, "JPEG"));
+    }
+    EXPECT_EQ(QivDecodePicture(jpeg).size(), QSize(120, 80));
+    try {
+        QivDecodePicture(jpeg.left(jpeg.size() * 2 / 3));
+        ADD_FAILURE() << "a cut JPEG was taken";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Bildet kan ikke leses: JPEG-filen er ufullstendig"));
+    }
+    const QByteArray tiff = WriteTiff({{TwoColours(40, 30), false}, {TwoColours(64, 20, Qt::white, Qt::black), true}});
+
+    quint32 x = 2463534242u;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    int tries = 0;
+    while (clock.elapsed() < 2000) {
+        QByteArray data = (tries % 2 ? tiff : jpeg);
+        if (next() % 3 == 0)
+            data.truncate(int(next() % data.size()));
+        for (int flips = int(next() % 8); flips > 0 && !data.isEmpty(); --flips)
+            data[int(next() % data.size())] = char(next());
+        try {
+            QivDecodePicture(data, int(next() % 3));
+        } catch (const Exception&) {
+            // said why: fine
+        }
+        ++tries;
+    }
+    EXPECT_GT(tries, 50);
 }

@@ -33,3 +33,93 @@ inline QivRef<TQIVDOADBServices> OfflineServices()
 }
 
 } // namespace MediaTest
+
+// What the tests of the picture windows share besides: services on the demo database, the demo's stored
+// pictures, and media files of their own whose stored files hold given bytes.
+#include "forms/FormsTestSupport.h"
+
+#include "media/F_QIVFelles_ImageViewer_V2.h"
+#include "media/F_QIVFelles_MediumBildeViser.h"
+#include "support/KolvaneTestDb.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
+
+class MediaPictureTest : public FormsTest {
+protected:
+    void SetUp() override
+    {
+        FormsTest::SetUp();
+        Services = NewServices();
+    }
+    void TearDown() override
+    {
+        if (auto* window = TfrmMediumBildeViser::Instance())
+            window->close();
+        if (auto* window = TfrmImageViewerV2::Instance())
+            window->close();
+        Flush();
+        Services.reset();
+        FormsTest::TearDown();
+    }
+    // The first demo media file whose original name ends so.
+    static qint64 DemoFile(const QString& AEnding)
+    {
+        return KolvaneTest::AdminSelect(QStringLiteral("select min(mediafil_id) from qiv_felles.media_fil "
+                                                       "where opprinnelig_filnavn like '%%1' and bilde_bfile is not null")
+                                            .arg(AEnding))
+            .toLongLong();
+    }
+    // A media file of its own whose stored picture holds these bytes.
+    static qint64 StoredFile(qint64 AId, const QByteArray& ABytes)
+    {
+        const QString name = QStringLiteral("t101/%1").arg(AId);
+        KolvaneTest::AdminExec(
+            QStringLiteral("insert into qiv_support.lagret_fil (directory_name, filename, innhold, bytes) "
+                           "values ('QIV_MEDIA', '%1', lo_from_bytea(0, decode('%2', 'hex')), %3)")
+                .arg(name, QString::fromLatin1(ABytes.toHex()))
+                .arg(ABytes.size()));
+        KolvaneTest::AdminExec(
+            QStringLiteral("insert into qiv_felles.media_fil (mediafil_id, mediagruppe_enhets_id, filnavn, bilde_bfile) "
+                           "select %1, mediagruppe_enhets_id, 'QIV_MEDIA/%2', qiv_support.bfilename('QIV_MEDIA', '%2') "
+                           "from qiv_felles.media_fil where mediafil_id = %3")
+                .arg(AId)
+                .arg(name)
+                .arg(DemoFile(QStringLiteral(".jpg"))));
+        return AId;
+    }
+    static QByteArray DemoBytes(qint64 AId)
+    {
+        return QByteArray::fromHex(KolvaneTest::AdminSelect(
+                                       QStringLiteral("select encode(qiv_support.bfile_read(bilde_bfile), 'hex') "
+                                                      "from qiv_felles.media_fil where mediafil_id = %1")
+                                           .arg(AId))
+                                       .toLatin1());
+    }
+    // A third of the demo's first JPEG.
+    static QByteArray TruncatedJpeg()
+    {
+        const QByteArray jpeg = DemoBytes(DemoFile(QStringLiteral(".jpg")));
+        return jpeg.left(jpeg.size() / 3);
+    }
+    // The demo's first TIFF whose first directory lies past the end of the file.
+    static QByteArray BadDirectoryTiff()
+    {
+        QByteArray tiff = DemoBytes(DemoFile(QStringLiteral(".tif")));
+        tiff[4] = char(0xff);
+        tiff[5] = char(0xff);
+        tiff[6] = char(0xff);
+        tiff[7] = char(0x7f);
+        return tiff;
+    }
+    // The size of a picture's bytes as the image reader sees them.
+    static QSize ReadSize(QByteArray ABytes)
+    {
+        QBuffer buffer(&ABytes);
+        return QImageReader(&buffer).size();
+    }
+    QivRef<IQivDBServices> Services;
+};
+

@@ -1,0 +1,66 @@
+#include "media/D_QivFelles_ImageLoader.h"
+
+#include "basis/QIV_Blobs.h"
+#include "basis/QIV_Graphics.h"
+#include "platform/oracle/OracleQuery.h"
+
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QPointer>
+
+TdmImageLoader::TdmImageLoader(QObject* AOwner) : QObject(AOwner)
+{
+    qryHentMediaFiliBFile = new TOracleQuery(this);
+    qryHentMediaFiliBFile->setObjectName(QStringLiteral("qryHentMediaFiliBFile"));
+    qryHentMediaFiliBFile->SetSQL(QStringLiteral(
+        "select mediafil_ID, bilde_bfile content from qiv_felles.media_fil mf where mediafil_id=:mediafil_ID"));
+    qryHentMediaFiliBFile->DeclareVariable(QStringLiteral("MEDIAFIL_ID"), otInteger);
+
+    qryHentMediaFiliBlob = new TOracleQuery(this);
+    qryHentMediaFiliBlob->setObjectName(QStringLiteral("qryHentMediaFiliBlob"));
+    qryHentMediaFiliBlob->SetSQL(QStringLiteral("select mediafil_ID, mf.bilde.source.localData content from "
+                                                "qiv_felles.media_fil mf where mediafil_id=:mediafil_ID"));
+    qryHentMediaFiliBlob->DeclareVariable(QStringLiteral("MEDIAFIL_ID"), otInteger);
+}
+
+TOracleQuery* TdmImageLoader::QueryFor(const QivRef<IQivDBServices>&, qint64) const
+{
+    return qryHentMediaFiliBFile;
+}
+
+bool TdmImageLoader::HentMediaFilFotoSomMemoryStream(const QivRef<IQivDBServices>& AServices, qint64 AMediafilId,
+                                                     QByteArray& ADest)
+{
+    QIV_ASSERT(AServices != nullptr);
+    AServices->AssignConnectionToAll(this);
+    return QivQueryLobToHandler(
+        QueryFor(AServices, AMediafilId), QStringLiteral("MEDIAFIL_ID"), AMediafilId,
+        [&ADest](QIODevice* AStream) { ADest = AStream->readAll(); }, QStringLiteral("CONTENT"));
+}
+
+bool TdmImageLoader::HentMediaFilFotoSomMemoryStream_NoException(const QivRef<IQivDBServices>& AServices,
+                                                                 qint64 AMediafilId, QByteArray& ADest)
+{
+    try {
+        return HentMediaFilFotoSomMemoryStream(AServices, AMediafilId, ADest);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TdmImageLoader::HentMediaFilTilImage(const QivRef<IQivDBServices>& AServices, qint64 AMediaFilId, QImage& AImage)
+{
+    QByteArray bytes;
+    if (!HentMediaFilFotoSomMemoryStream(AServices, AMediaFilId, bytes))
+        return false;
+    AImage = QivDecodePicture(bytes);
+    return true;
+}
+
+TdmImageLoader* QivGetImageLoader()
+{
+    static QPointer<TdmImageLoader> loader;
+    if (!loader)
+        loader = new TdmImageLoader(QCoreApplication::instance());
+    return loader;
+}

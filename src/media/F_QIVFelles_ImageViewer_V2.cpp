@@ -1,0 +1,591 @@
+#include "media/F_QIVFelles_ImageViewer_V2.h"
+
+#include "basis/L1misc.h"
+#include "basis/F_QIV_HTMLPrint.h"
+#include "basis/QIV_DBRoutine.h"
+#include "basis/QIV_Graphics.h"
+#include "forms/D_L1ExpressGridExport.h"
+#include "media/D_QivFelles_ImageLoader.h"
+#include "media/QIV_ImageViewerSteps.h"
+#include "platform/oracle/OracleRoutine.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+QPointer<TfrmImageViewerV2> gViewer;
+constexpr double kMinZoom = 1;
+constexpr double kMaxZoom = 3200;
+} // namespace
+
+// --- The view ----------------------------------------------------------------------------------
+
+TQivImageView::TQivImageView(QWidget* AParent) : QAbstractScrollArea(AParent)
+{
+    viewport()->setMouseTracking(true);
+    setMouseTracking(true);
+    viewport()->setBackgroundRole(QPalette::Button);
+}
+
+void TQivImageView::SetImage(const QImage& AImage)
+{
+    fImage = AImage;
+    UpdateScrollBars();
+    viewport()->update();
+    emit ViewChanged();
+}
+
+void TQivImageView::SetZoom(double AZoom)
+{
+    const QPointF centre = VisibleBitmapRect().center();
+    fZoom = std::clamp(AZoom, kMinZoom, kMaxZoom);
+    UpdateScrollBars();
+    CenterOn(centre);
+    viewport()->update();
+    emit ViewChanged();
+}
+
+void TQivImageView::Fit()
+{
+    if (fImage.isNull())
+        return;
+    const QSize area = viewport()->size();
+    const double zoom = std::min(area.width() * 100.0 / fImage.width(), area.height() * 100.0 / fImage.height());
+    SetZoom(zoom);
+}
+
+// The picture's top left corner in the area: centred when it is smaller, else scrolled.
+static QPointF Origin(const QSize& AArea, const QSizeF& AScaled, int AScrollX, int AScrollY)
+{
+    return QPointF(AScaled.width() < AArea.width() ? (AArea.width() - AScaled.width()) / 2 : -AScrollX,
+                   AScaled.height() < AArea.height() ? (AArea.height() - AScaled.height()) / 2 : -AScrollY);
+}
+
+QPoint TQivImageView::ScreenToBitmap(const QPoint& APoint) const
+{
+    const QPointF origin = Origin(viewport()->size(), QSizeF(fImage.size()) * (fZoom / 100),
+                                  horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return QPoint(int(std::floor((APoint.x() - origin.x()) * 100 / fZoom)),
+                  int(std::floor((APoint.y() - origin.y()) * 100 / fZoom)));
+}
+
+QRectF TQivImageView::VisibleBitmapRect() const
+{
+    const QPointF origin = Origin(viewport()->size(), QSizeF(fImage.size()) * (fZoom / 100),
+                                  horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF area(-origin * 100 / fZoom, QSizeF(viewport()->size()) * 100 / fZoom);
+    return area.intersected(QRectF(QPointF(0, 0), QSizeF(fImage.size())));
+}
+
+void TQivImageView::CenterOn(const QPointF& APicturePoint)
+{
+    const double f = fZoom / 100;
+    horizontalScrollBar()->setValue(int(APicturePoint.x() * f - viewport()->width() / 2.0));
+    verticalScrollBar()->setValue(int(APicturePoint.y() * f - viewport()->height() / 2.0));
+}
+
+void TQivImageView::SetLensRect(const QRect& ARect)
+{
+    if (ARect == fLens)
+        return;
+    fLens = ARect;
+    viewport()->update();
+}
+
+void TQivImageView::UpdateScrollBars()
+{
+    const QSize scaled = (QSizeF(fImage.size()) * (fZoom / 100)).toSize();
+    const QSize area = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, scaled.width() - area.width()));
+    verticalScrollBar()->setRange(0, std::max(0, scaled.height() - area.height()));
+    horizontalScrollBar()->setPageStep(area.width());
+    verticalScrollBar()->setPageStep(area.height());
+}
+
+void TQivImageView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    if (!fImage.isNull()) {
+        // Only the part in sight is drawn, from the picture itself: no scaled copy is kept.
+        const QRectF source = VisibleBitmapRect();
+        const QPointF origin = Origin(viewport()->size(), QSizeF(fImage.size()) * (fZoom / 100),
+                                      horizontalScrollBar()->value(), verticalScrollBar()->value());
+        const QRectF target(origin + source.topLeft() * fZoom / 100, source.size() * fZoom / 100);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, fZoom < 100);
+        painter.drawImage(target, fImage, source);
+    }
+    if (!fLens.isEmpty()) {
+        painter.setPen(QPen(Qt::red, 1, Qt::SolidLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(fLens);
+    }
+}
+
+void TQivImageView::resizeEvent(QResizeEvent* AEvent)
+{
+    QAbstractScrollArea::resizeEvent(AEvent);
+    UpdateScrollBars();
+    emit ViewChanged();
+}
+
+void TQivImageView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    emit ViewChanged();
+}
+
+void TQivImageView::mouseMoveEvent(QMouseEvent* AEvent)
+{
+    emit MouseMovedTo(AEvent->position().toPoint());
+    QAbstractScrollArea::mouseMoveEvent(AEvent);
+}
+
+// --- The navigator -----------------------------------------------------------------------------
+
+TQivNavigatorView::TQivNavigatorView(TQivImageView* AView, QWidget* AParent) : QWidget(AParent), fView(AView)
+{
+    connect(fView, &TQivImageView::ViewChanged, this, qOverload<>(&QWidget::update));
+}
+
+void TQivNavigatorView::PictureChanged()
+{
+    // A small copy once per picture; painting scales only that.
+    const QImage& image = fView->Image();
+    fThumbnail = image.isNull() ? QImage() : image.scaled(QSize(400, 400), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    update();
+}
+
+QRectF TQivNavigatorView::PictureArea() const
+{
+    const QSizeF picture = fView->Image().size();
+    if (picture.isEmpty())
+        return QRectF();
+    const QSizeF shown = picture.scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    return QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+}
+
+void TQivNavigatorView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRectF area = PictureArea();
+    if (area.isEmpty() || fThumbnail.isNull())
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(area, fThumbnail);
+    const double f = area.width() / fView->Image().width();
+    const QRectF visible = fView->VisibleBitmapRect();
+    painter.setPen(QPen(Qt::red, 1));
+    painter.drawRect(QRectF(area.topLeft() + visible.topLeft() * f, visible.size() * f).adjusted(0, 0, -1, -1));
+}
+
+void TQivNavigatorView::mousePressEvent(QMouseEvent* AEvent)
+{
+    const QRectF area = PictureArea();
+    if (area.isEmpty())
+        return;
+    const double f = fView->Image().width() / area.width();
+    fView->CenterOn((AEvent->position() - area.topLeft()) * f);
+}
+
+void TQivNavigatorView::mouseMoveEvent(QMouseEvent* AEvent)
+{
+    if (AEvent->buttons() & Qt::LeftButton)
+        mousePressEvent(AEvent);
+}
+
+// --- The window --------------------------------------------------------------------------------
+
+static QWidget* CaptionPanel(const QString& AName, const QString& ACaption, QWidget* AParent)
+{
+    auto* label = new QLabel(ACaption, AParent);
+    label->setObjectName(AName);
+    label->setFixedHeight(25);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Raised);
+    return label;
+}
+
+TfrmImageViewerV2::TfrmImageViewerV2(QWidget* AParent) : QWidget(AParent)
+{
+    setObjectName(QStringLiteral("frmImageViewerV2"));
+    setWindowTitle(QStringLiteral("Bildefremviser"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    outer->addWidget(toolBar);
+
+    const QStyle* style = this->style();
+    acPrevPhoto = QivNewFormAction(this, QStringLiteral("acPrevPhoto"), QStringLiteral("Forrige"), QKeySequence(Qt::Key_PageUp));
+    acPrevPhoto->setIcon(style->standardIcon(QStyle::SP_ArrowBack));
+    acNextPhoto = QivNewFormAction(this, QStringLiteral("acNextPhoto"), QStringLiteral("Neste"), QKeySequence(Qt::Key_PageDown));
+    acNextPhoto->setIcon(style->standardIcon(QStyle::SP_ArrowForward));
+    acZoomIn = QivNewFormAction(this, QStringLiteral("acZoomIn"), QStringLiteral("Zoom inn"), QKeySequence::ZoomIn);
+    acZoomIn->setIcon(style->standardIcon(QStyle::SP_ArrowUp));
+    acZoomIn->setToolTip(QStringLiteral("Zoom inn"));
+    acZoomOut = QivNewFormAction(this, QStringLiteral("acZoomOut"), QStringLiteral("Zoom ut"), QKeySequence::ZoomOut);
+    acZoomOut->setIcon(style->standardIcon(QStyle::SP_ArrowDown));
+    acZoomOut->setToolTip(QStringLiteral("Zoom ut"));
+    acSaveCopy = QivNewFormAction(this, QStringLiteral("acSaveCopy"), QStringLiteral("Lagre kopi"), QKeySequence::Save);
+    acSaveCopy->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
+    acFullSize = QivNewFormAction(this, QStringLiteral("acFullSize"), QStringLiteral("Full størrelse"));
+    acFitToWindow = QivNewFormAction(this, QStringLiteral("acFitToWindow"), QStringLiteral("Tilpass størrelse"));
+    acPrint = QivNewFormAction(this, QStringLiteral("acPrint"), QStringLiteral("Utskrift"), QKeySequence::Print);
+    acPrint->setIcon(style->standardIcon(QStyle::SP_FileIcon));
+    acPrint->setToolTip(QStringLiteral("Skriver bildet ut på skriver."));
+
+    toolBar->addAction(acZoomIn);
+    toolBar->addAction(acZoomOut);
+    txtZoomLevel = new QLineEdit(toolBar);
+    txtZoomLevel->setObjectName(QStringLiteral("txtZoomLevel"));
+    txtZoomLevel->setReadOnly(true);
+    txtZoomLevel->setFixedWidth(40);
+    txtZoomLevel->setFocusPolicy(Qt::NoFocus);
+    txtZoomLevel->setBackgroundRole(QPalette::Button);
+    toolBar->addWidget(txtZoomLevel);
+    toolBar->addSeparator();
+    toolBar->addAction(acSaveCopy);
+    toolBar->addSeparator();
+    toolBar->addAction(acFullSize);
+    toolBar->addAction(acFitToWindow);
+    toolBar->addSeparator();
+    toolBar->addAction(acPrint);
+    fPageControls << toolBar->addSeparator();
+    toolBar->addAction(acPrevPhoto);
+    toolBar->addAction(acNextPhoto);
+    fPageControls << acPrevPhoto << acNextPhoto << toolBar->addSeparator();
+    txtPageCount = new QLineEdit(toolBar);
+    txtPageCount->setObjectName(QStringLiteral("txtPageCount"));
+    txtPageCount->setReadOnly(true);
+    txtPageCount->setFixedWidth(60);
+    txtPageCount->setFocusPolicy(Qt::NoFocus);
+    fPageControls << toolBar->addWidget(txtPageCount);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    outer->addWidget(splitter, 1);
+    ImageEnView1 = new TQivImageView(splitter);
+    ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
+    auto* panel1 = new QWidget(splitter);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* side = new QVBoxLayout(panel1);
+    side->setContentsMargins(0, 0, 0, 0);
+    pnlNavigator = new QWidget(panel1);
+    pnlNavigator->setObjectName(QStringLiteral("pnlNavigator"));
+    auto* nav = new QVBoxLayout(pnlNavigator);
+    nav->setContentsMargins(0, 0, 0, 0);
+    nav->addWidget(CaptionPanel(QStringLiteral("pnlNavigatorCaption"), QStringLiteral("Navigator"), pnlNavigator));
+    navigatorView = new TQivNavigatorView(ImageEnView1, pnlNavigator);
+    navigatorView->setObjectName(QStringLiteral("navigatorView"));
+    nav->addWidget(navigatorView, 1);
+    side->addWidget(pnlNavigator);
+    side->addWidget(CaptionPanel(QStringLiteral("pnlZoomCaption"), QStringLiteral("Zoom"), panel1));
+    zoomView = new QLabel(panel1);
+    zoomView->setObjectName(QStringLiteral("zoomView"));
+    zoomView->setAlignment(Qt::AlignCenter);
+    zoomView->setMinimumSize(1, 1);
+    side->addWidget(zoomView, 1);
+    splitter->setStretchFactor(0, 1);
+    splitter->setSizes({1116 - 185, 185});
+
+    fStatusBar = new QStatusBar(this);
+    fStatusBar->setObjectName(QStringLiteral("StatusBar1"));
+    fStatusBar->setSizeGripEnabled(false);
+    outer->addWidget(fStatusBar);
+
+    connect(acZoomIn, &QAction::triggered, this, [this] {
+        ImageEnView1->SetZoom(QivZoomInStep(ImageEnView1->Zoom()));
+        UpdateZoomText();
+    });
+    connect(acZoomOut, &QAction::triggered, this, [this] {
+        ImageEnView1->SetZoom(QivZoomOutStep(ImageEnView1->Zoom()));
+        UpdateZoomText();
+    });
+    connect(acFullSize, &QAction::triggered, this, [this] {
+        ImageEnView1->SetZoom(100);
+        UpdateZoomText();
+    });
+    connect(acFitToWindow, &QAction::triggered, this, [this] {
+        ImageEnView1->Fit();
+        UpdateZoomText();
+    });
+    connect(acPrevPhoto, &QAction::triggered, this, [this] { Step(-1); });
+    connect(acNextPhoto, &QAction::triggered, this, [this] { Step(+1); });
+    connect(acSaveCopy, &QAction::triggered, this, [this] { SaveCopy(); });
+    connect(acPrint, &QAction::triggered, this, [this] { Print(); });
+    connect(ImageEnView1, &TQivImageView::MouseMovedTo, this, &TfrmImageViewerV2::MoveLens);
+    UpdateZoomText();
+    UpdatePageControls();
+    gViewer = this;
+}
+
+TfrmImageViewerV2::~TfrmImageViewerV2()
+{
+    // A picture still being decoded is not wanted any more.
+    if (fDecode.IsValid())
+        fDecode.Cancel();
+    if (gViewer == this)
+        gViewer = nullptr;
+}
+
+TfrmImageViewerV2* TfrmImageViewerV2::Instance()
+{
+    return gViewer;
+}
+
+bool TfrmImageViewerV2::ErAktiv()
+{
+    return gViewer != nullptr;
+}
+
+TfrmImageViewerV2* TfrmImageViewerV2::VisDeg(bool ABringToFront)
+{
+    if (!gViewer) {
+        try {
+            QivShowAsMdiChild(new TfrmImageViewerV2, QSize(1116, 568));
+        } catch (const Exception& e) {
+            throw Exception(QivImageViewerCreateFailedText + QStringLiteral("\n\n") + QString::fromLatin1(e.ClassName()) +
+                            QStringLiteral(": ") + e.Message());
+        } catch (const std::exception& e) {
+            throw Exception(QivImageViewerCreateFailedText + QStringLiteral("\n\nstd::exception: ") +
+                            QString::fromUtf8(e.what()));
+        }
+    }
+    if (ABringToFront)
+        L1ShowForm(gViewer);
+    return gViewer;
+}
+
+void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, qint64 AMediafileId)
+{
+    QIV_ASSERT(AServices != nullptr);
+    fDBServices = AServices;
+    QByteArray bytes;
+    {
+        IQivWait wait = QivWaitManager()->Wait();
+        QivGetImageLoader()->HentMediaFilFotoSomMemoryStream(AServices, AMediafileId, bytes);
+    }
+    fCurrentMediafileID = AMediafileId;
+    UpdatePageControls();
+    // The picture before is not wanted any more; this one is decoded off the GUI thread.
+    if (fDecode.IsValid())
+        fDecode.Cancel();
+    ImageEnView1->SetLensRect(QRect());
+    if (bytes.isEmpty()) {
+        ++fGeneration;
+        ShowPicture(QivUnknownPicture(), true, QStringLiteral("Mediefilen har ikke noe lagret bilde."));
+        return;
+    }
+    fStatusBar->showMessage(QStringLiteral("Leser bildet ..."));
+    // Only the last picture asked for is shown, also when an earlier one ends after it.
+    const quint64 generation = ++fGeneration;
+    auto picture = std::make_shared<QImage>();
+    fDecode = TQivTask::Start(
+        this,
+        [bytes, picture](TQivTaskContext& AContext) {
+            *picture = QivDecodePicture(bytes);
+            AContext.ThrowIfCanceled();
+        },
+        {.OnProgress = nullptr,
+         .OnFinished =
+             [this, picture, generation](const TQivTaskOutcome& AOutcome) {
+                 if (generation != fGeneration)
+                     return;
+                 if (AOutcome.State == TQivTaskOutcome::tsDone)
+                     ShowPicture(*picture, false, QString());
+                 else if (AOutcome.State == TQivTaskOutcome::tsFailed)
+                     ShowPicture(QivUnknownPicture(), true, QStringLiteral("Bildet kan ikke vises: ") + AOutcome.Error);
+             }},
+        {.Kind = tkCompute, .Caption = QStringLiteral("Leser bildet")});
+}
+
+void TfrmImageViewerV2::ShowPicture(const QImage& APicture, bool AFallback, const QString& AStatus)
+{
+    fShowsFallback = AFallback;
+    ImageEnView1->SetImage(APicture);
+    navigatorView->PictureChanged();
+    // A picture larger than the window comes fitted; a smaller one at full size.
+    const QSize area = ImageEnView1->viewport()->size();
+    if (APicture.width() > area.width() || APicture.height() > area.height())
+        ImageEnView1->Fit();
+    else
+        ImageEnView1->SetZoom(100);
+    UpdateZoomText();
+    fLensPicture = QImage();
+    zoomView->clear();
+    if (AStatus.isEmpty())
+        fStatusBar->clearMessage();
+    else
+        fStatusBar->showMessage(AStatus);
+}
+
+QString TfrmImageViewerV2::StatusText() const
+{
+    return fStatusBar->currentMessage();
+}
+
+void TfrmImageViewerV2::ShowMediafiles(const QivRef<IQivDBServices>& AServices, const QVector<qint64>& AMediafileIds)
+{
+    QIV_ASSERT(AServices != nullptr);
+    fDBServices = AServices;
+    if (AMediafileIds.isEmpty())
+        throw Exception(QivImageViewerNoPicturesText);
+    fMediafileIds = AMediafileIds;
+    fCurrentMediaFileIndex = 0;
+    ShowMediafile(AServices, fMediafileIds.first());
+}
+
+void TfrmImageViewerV2::ShowMediafiles(const QivRef<IQivDBServices>& AServices, const QString& AMediafileIds)
+{
+    ShowMediafiles(AServices, QivParseMediafileIds(AMediafileIds));
+}
+
+void TfrmImageViewerV2::Step(int ADelta)
+{
+    QIV_ASSERT(fDBServices != nullptr);
+    // The range is checked before the index moves: a refused step leaves the window as it was.
+    const int index = fCurrentMediaFileIndex + ADelta;
+    if (index < 0)
+        QivRaiseInternalError(QStringLiteral("Negativ fCurrentMediaFileIndex"));
+    if (index > fMediafileIds.size() - 1)
+        QivRaiseInternalError(QStringLiteral("For stor fCurrentMediaFileIndex"));
+    fCurrentMediaFileIndex = index;
+    ShowMediafile(fDBServices, fMediafileIds.at(index));
+}
+
+void TfrmImageViewerV2::UpdateZoomText()
+{
+    txtZoomLevel->setText(QString::number(QivRoundHalfEven(ImageEnView1->Zoom())));
+}
+
+void TfrmImageViewerV2::UpdatePageControls()
+{
+    const bool list = !fMediafileIds.isEmpty();
+    for (QAction* control : fPageControls)
+        control->setVisible(list);
+    if (list)
+        txtPageCount->setText(QivImageViewerPageText(fCurrentMediaFileIndex, int(fMediafileIds.size())));
+    acPrevPhoto->setEnabled(list && fCurrentMediaFileIndex > 0);
+    acNextPhoto->setEnabled(list && fCurrentMediaFileIndex < fMediafileIds.size() - 1);
+}
+
+void TfrmImageViewerV2::MoveLens(const QPoint& APoint)
+{
+    fZoomState.xpos = APoint.x();
+    fZoomState.ypos = APoint.y();
+    const QRect screen = QivZoomLensScreenRect(APoint, fZoomState.rectWidth, fZoomState.rectHeight);
+    QIV_ASSERT(screen.width() == screen.height());
+    ImageEnView1->SetLensRect(screen);
+    UpdateLensView();
+}
+
+void TfrmImageViewerV2::UpdateLensView()
+{
+    const QImage& picture = ImageEnView1->Image();
+    const QRect screen = ImageEnView1->LensRect();
+    if (picture.isNull() || screen.isEmpty())
+        return;
+    const int side = QivZoomLensPictureSide(screen.width(), ImageEnView1->Zoom());
+    const QPoint corner = ImageEnView1->ScreenToBitmap(screen.topLeft());
+    // Only the part inside the picture is copied; the rest of the lens stays background.
+    const QRect source = QivZoomLensSourceRect(corner, side, picture.size());
+    fLensPicture = QImage(side + 1, side + 1, picture.format() == QImage::Format_Invalid ? QImage::Format_RGB32 : picture.format());
+    fLensPicture.fill(palette().color(QPalette::Button));
+    if (!source.isEmpty()) {
+        QPainter painter(&fLensPicture);
+        painter.drawImage(source.topLeft() - corner, picture, source);
+    }
+    zoomView->setPixmap(QPixmap::fromImage(fLensPicture).scaled(zoomView->size(), Qt::KeepAspectRatio, Qt::FastTransformation));
+}
+
+void TfrmImageViewerV2::resizeEvent(QResizeEvent* AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    pnlNavigator->setFixedHeight(std::max(0, (height() - 12) / 2));
+}
+
+QString TfrmImageViewerV2::SaveCopyTitle()
+{
+    QString title;
+    if (fCurrentMediafileID != 0) {
+        static const TOracleRoutine filnavn =
+            TOracleRoutine(QStringLiteral("QIV_FELLES"), QStringLiteral("MEDIA_SERVER_LES"), QStringLiteral("GET_MEDIAFIL_FILNAVN"))
+                .In(QStringLiteral("I_MEDIAFIL_ID"), otFloat)
+                .In(QStringLiteral("I_REKURSIVT"), otPLSQLBoolean)
+                .Returns(otString);
+        title = QivCallRoutine(fDBServices, filnavn, {fCurrentMediafileID, true}).Result.toString();
+    }
+    if (title.isEmpty())
+        title = QivImageViewerNoTitleText;
+    // The stored name may carry a folder of either kind.
+    const QString name = title.section(QLatin1Char('\\'), -1);
+    return QFileInfo(name).completeBaseName().isEmpty() ? name : QFileInfo(name).completeBaseName();
+}
+
+void TfrmImageViewerV2::SaveCopyTo(const QString& AFileName)
+{
+    QImageWriter writer(AFileName);
+    writer.setFormat(QFileInfo(AFileName).suffix().toLower().toLatin1());
+    if (!writer.write(Picture()))
+        throw Exception(QStringLiteral("Kunne ikke lagre bildet i %1: %2").arg(AFileName, writer.errorString()));
+}
+
+void TfrmImageViewerV2::SaveCopy()
+{
+    TQivSaveFileRequest request;
+    request.Caption = QStringLiteral("Lagre kopi");
+    request.Filter = QStringLiteral("JPEG (*.jpg *.jpeg);;TIFF (*.tif *.tiff);;PNG (*.png);;BMP (*.bmp)");
+    request.DefaultSuffix = QStringLiteral("jpg");
+    request.FileName = SaveCopyTitle();
+    if (!QivInteraction().ExecuteForm(request) || request.FileName.isEmpty())
+        return;
+    QString file = request.FileName;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QLatin1Char('.') + request.DefaultSuffix;
+    SaveCopyTo(file);
+}
+
+void TfrmImageViewerV2::PrintTo(QPrinter* APrinter)
+{
+    const QImage& picture = Picture();
+    if (picture.isNull())
+        return;
+    QPainter painter(APrinter);
+    const QRect page = painter.viewport();
+    const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(QPoint(page.x() + (page.width() - size.width()) / 2, page.y()), size), picture);
+}
+
+void TfrmImageViewerV2::Print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    TQivPrintPreviewRequest request;
+    request.Printer = &printer;
+    request.Caption = QStringLiteral("Forhåndsvisning");
+    request.Paint = [this](QPrinter* APrinter) { PrintTo(APrinter); };
+    QivInteraction().ExecuteForm(request);
+}
+
+void QivImageViewerV2_ShowMediafile(const QivRef<IQivDBServices>& AServices, qint64 AMediafileId)
+{
+    TfrmImageViewerV2::VisDeg(true)->ShowMediafile(AServices, AMediafileId);
+}

@@ -1,0 +1,197 @@
+// The picture viewer against the demo's stored pictures: a JPEG and a TIFF open and zoom, the
+// lens, previous and next over a list, the saved copy and its proposed name, the print preview,
+// and files without a picture or with a broken one.
+#include "media/MediaTestSupport.h"
+
+#include "basis/F_QIV_HTMLPrint.h"
+#include "forms/D_L1ExpressGridExport.h"
+#include "media/QIV_ImageViewerSteps.h"
+#include "support/FakeInteraction.h"
+#include "support/TimeLimits.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+namespace {
+
+using KolvaneTest::WaitUntil;
+
+class ImageViewerTest : public MediaPictureTest {
+protected:
+    // Shows the media file and waits for its picture.
+    TfrmImageViewerV2* Show(qint64 AId)
+    {
+        QivImageViewerV2_ShowMediafile(Services, AId);
+        TfrmImageViewerV2* viewer = TfrmImageViewerV2::Instance();
+        EXPECT_TRUE(WaitUntil([viewer] { return !viewer->Loading() && !viewer->Picture().isNull(); }));
+        return viewer;
+    }
+};
+
+} // namespace
+
+TEST_F(ImageViewerTest, OpensStoredPicturesAndZoomsByItsSteps)
+{
+    const qint64 jpeg = DemoFile(QStringLiteral(".jpg"));
+    const qint64 tiff = DemoFile(QStringLiteral(".tif"));
+    EXPECT_FALSE(TfrmImageViewerV2::ErAktiv());
+    TfrmImageViewerV2* viewer = Show(tiff);
+    ASSERT_TRUE(TfrmImageViewerV2::ErAktiv());
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Bildefremviser"));
+    EXPECT_EQ(viewer->Picture().size(), QSize(480, 320)) << "the first page of the TIFF";
+    EXPECT_FALSE(viewer->ShowsFallback());
+    EXPECT_EQ(viewer->CurrentMediafileID(), tiff);
+    // One file on its own: no page controls.
+    EXPECT_FALSE(viewer->txtPageCount->isVisibleTo(viewer));
+
+    // The same window shows the next file.
+    EXPECT_EQ(Show(jpeg), viewer);
+    EXPECT_EQ(viewer->Picture().size(), ReadSize(DemoBytes(jpeg)));
+
+    viewer->acFullSize->trigger();
+    EXPECT_EQ(viewer->txtZoomLevel->text(), QStringLiteral("100"));
+    viewer->acZoomIn->trigger();
+    EXPECT_EQ(viewer->txtZoomLevel->text(), QStringLiteral("125"));
+    viewer->acZoomOut->trigger();
+    viewer->acZoomOut->trigger();
+    EXPECT_EQ(viewer->txtZoomLevel->text(), QStringLiteral("80"));
+    viewer->acFitToWindow->trigger();
+    const QSize area = viewer->ImageEnView1->viewport()->size();
+    const QSize shown = (QSizeF(viewer->Picture().size()) * viewer->ImageEnView1->Zoom() / 100).toSize();
+    EXPECT_TRUE(shown.width() <= area.width() + 1 && shown.height() <= area.height() + 1);
+    EXPECT_TRUE(shown.width() >= area.width() - 1 || shown.height() >= area.height() - 1);
+
+    // The lens at zoom 200 copies 26 x 26 picture pixels; at a corner only what lies inside.
+    viewer->acFullSize->trigger();
+    viewer->acZoomIn->trigger();
+    viewer->acZoomIn->trigger();
+    viewer->acZoomIn->trigger();  // 100 -> 125 -> 156 -> 195
+    viewer->MoveLens(QPoint(100, 100));
+    EXPECT_EQ(viewer->ImageEnView1->LensRect(), QRect(75, 75, 50, 50));
+    EXPECT_EQ(viewer->LensPicture().size(), QSize(27, 27));
+    viewer->ImageEnView1->horizontalScrollBar()->setValue(0);
+    viewer->ImageEnView1->verticalScrollBar()->setValue(0);
+    viewer->MoveLens(QPoint(0, 0));
+    const QImage lens = viewer->LensPicture();
+    ASSERT_FALSE(lens.isNull());
+    EXPECT_EQ(lens.pixel(0, 0), viewer->palette().color(QPalette::Button).rgb()) << "outside the picture: background";
+    EXPECT_EQ(lens.pixel(lens.width() - 1, lens.height() - 1),
+              viewer->Picture().pixel(lens.width() - 1 - 13, lens.height() - 1 - 13));
+
+    // Closed, it is gone; the next call makes a new one.
+    viewer->close();
+    Flush();
+    EXPECT_FALSE(TfrmImageViewerV2::ErAktiv());
+}
+
+TEST_F(ImageViewerTest, StepsThroughAListOfIds)
+{
+    const QString ids = KolvaneTest::AdminSelect(
+        QStringLiteral("select string_agg(mediafil_id::text, '#' order by mediafil_id) from (select mediafil_id from "
+                       "qiv_felles.media_fil where bilde_bfile is not null and opprinnelig_filnavn not like '%frimerke%' "
+                       "order by mediafil_id limit 3) f"));
+    const QStringList list = ids.split(QLatin1Char('#'));
+    ASSERT_EQ(list.size(), 3);
+    TfrmImageViewerV2* viewer = TfrmImageViewerV2::VisDeg(true);
+    viewer->ShowMediafiles(Services, ids + QStringLiteral("#"));
+    ASSERT_TRUE(WaitUntil([viewer] { return !viewer->Loading(); }));
+    EXPECT_TRUE(viewer->txtPageCount->isVisibleTo(viewer));
+    EXPECT_EQ(viewer->txtPageCount->text(), QStringLiteral("1 av 3"));
+    EXPECT_FALSE(viewer->acPrevPhoto->isEnabled());
+    EXPECT_TRUE(viewer->acNextPhoto->isEnabled());
+
+    viewer->acNextPhoto->trigger();
+    viewer->acNextPhoto->trigger();
+    EXPECT_EQ(viewer->txtPageCount->text(), QStringLiteral("3 av 3"));
+    EXPECT_EQ(viewer->CurrentMediafileID(), list[2].toLongLong());
+    EXPECT_FALSE(viewer->acNextPhoto->isEnabled());
+    // A step past the end is refused and leaves the window where it was.
+    viewer->acNextPhoto->trigger();
+    EXPECT_EQ(viewer->CurrentMediaFileIndex(), 2);
+    viewer->acPrevPhoto->trigger();
+    EXPECT_EQ(viewer->txtPageCount->text(), QStringLiteral("2 av 3"));
+    EXPECT_EQ(viewer->CurrentMediafileID(), list[1].toLongLong());
+    ASSERT_TRUE(WaitUntil([viewer] { return !viewer->Loading(); }));
+    EXPECT_FALSE(viewer->ShowsFallback());
+
+    // A list of one: 1 av 1, both buttons off.
+    viewer->ShowMediafiles(Services, QVector<qint64>{list[0].toLongLong()});
+    EXPECT_EQ(viewer->txtPageCount->text(), QStringLiteral("1 av 1"));
+    EXPECT_FALSE(viewer->acPrevPhoto->isEnabled());
+    EXPECT_FALSE(viewer->acNextPhoto->isEnabled());
+    // The errors of the list forms.
+    try {
+        viewer->ShowMediafiles(Services, QVector<qint64>{});
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Ingen bilder å vise"));
+    }
+    EXPECT_THROW(viewer->ShowMediafiles(Services, QStringLiteral("#12")), Exception);
+}
+
+TEST_F(ImageViewerTest, SavesACopyUnderTheStoredNameAndPrintsToThePreview)
+{
+    const qint64 tiff = DemoFile(QStringLiteral(".tif"));
+    const QString original = KolvaneTest::AdminSelect(
+        QStringLiteral("select opprinnelig_filnavn from qiv_felles.media_fil where mediafil_id = %1").arg(tiff));
+    TfrmImageViewerV2* viewer = TfrmImageViewerV2::VisDeg(true);
+    // Nothing shown yet: no title.
+    EXPECT_EQ(viewer->SaveCopyTitle(), QStringLiteral("Ingen tittel"));
+    viewer = Show(tiff);
+    EXPECT_EQ(viewer->SaveCopyTitle(), QFileInfo(original).completeBaseName());
+
+    QTemporaryDir dir;
+    for (const QString& name : {QStringLiteral("kopi.png"), QStringLiteral("kopi.tif"), QStringLiteral("kopi")}) {
+        QString proposed;
+        user->AnswerForm<TQivSaveFileRequest>([&](TQivSaveFileRequest& r) {
+            proposed = r.FileName;
+            r.FileName = dir.filePath(name);
+            return true;
+        });
+        viewer->acSaveCopy->trigger();
+        EXPECT_EQ(proposed, QFileInfo(original).completeBaseName());
+        const QString written = QFileInfo(name).suffix().isEmpty() ? dir.filePath(name + QStringLiteral(".jpg")) : dir.filePath(name);
+        QImage copy(written);
+        EXPECT_EQ(copy.size(), QSize(480, 320)) << written.toStdString();
+    }
+    // Cancelled: nothing written.
+    user->AnswerForm<TQivSaveFileRequest>([](TQivSaveFileRequest&) { return false; });
+    viewer->acSaveCopy->trigger();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+
+    bool painted = false;
+    user->AnswerForm<TQivPrintPreviewRequest>([&](TQivPrintPreviewRequest& r) {
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("utskrift.pdf")));
+        r.Paint(&printer);
+        painted = true;
+        return true;
+    });
+    viewer->acPrint->trigger();
+    EXPECT_TRUE(painted);
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("utskrift.pdf"))).size(), 1000);
+}
+
+TEST_F(ImageViewerTest, FilesWithoutAPictureOrWithABrokenOneShowTheFallbackAndSayWhy)
+{
+    const qint64 tiff = DemoFile(QStringLiteral(".tif"));
+    const qint64 empty = StoredFile(990011, QByteArray());
+    const qint64 truncated = StoredFile(990012, TruncatedJpeg());
+    const qint64 brokenTiff = StoredFile(990013, BadDirectoryTiff());
+    for (const qint64 id : {empty, truncated, brokenTiff}) {
+        TfrmImageViewerV2* viewer = Show(tiff);
+        ASSERT_FALSE(viewer->ShowsFallback());
+        QivImageViewerV2_ShowMediafile(Services, id);
+        ASSERT_TRUE(WaitUntil([viewer] { return !viewer->Loading(); }));
+        EXPECT_TRUE(viewer->ShowsFallback()) << id;
+        EXPECT_EQ(viewer->Picture(), QivUnknownPicture()) << id;
+        EXPECT_FALSE(viewer->StatusText().isEmpty()) << id;
+        EXPECT_EQ(viewer->CurrentMediafileID(), id);
+    }
+}
