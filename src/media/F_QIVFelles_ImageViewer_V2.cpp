@@ -2,12 +2,11 @@
 
 #include "basis/L1misc.h"
 #include "basis/F_QIV_HTMLPrint.h"
-#include "basis/QIV_DBRoutine.h"
 #include "basis/QIV_Graphics.h"
 #include "forms/D_L1ExpressGridExport.h"
 #include "media/D_QivFelles_ImageLoader.h"
 #include "media/QIV_ImageViewerSteps.h"
-#include "platform/oracle/OracleRoutine.h"
+#include "media/QIV_OraclePackage_MediaServerLes.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -18,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -527,17 +527,14 @@ QString TfrmImageViewerV2::SaveCopyTitle()
 {
     QString title;
     if (fCurrentMediafileID != 0) {
-        static const TOracleRoutine filnavn =
-            TOracleRoutine(QStringLiteral("QIV_FELLES"), QStringLiteral("MEDIA_SERVER_LES"), QStringLiteral("GET_MEDIAFIL_FILNAVN"))
-                .In(QStringLiteral("I_MEDIAFIL_ID"), otFloat)
-                .In(QStringLiteral("I_REKURSIVT"), otPLSQLBoolean)
-                .Returns(otString);
-        title = QivCallRoutine(fDBServices, filnavn, {fCurrentMediafileID, true}).Result.toString();
+        TMediaServerLes server;
+        fDBServices->AssignConnectionTo(&server);
+        title = server.GetMediafilFilnavn(fCurrentMediafileID, true).toString();
     }
     if (title.isEmpty())
         title = QivImageViewerNoTitleText;
     // The stored name may carry a folder of either kind.
-    const QString name = title.section(QLatin1Char('\\'), -1);
+    const QString name = title.section(QRegularExpression(QStringLiteral("[\\\\/:]")), -1);
     return QFileInfo(name).completeBaseName().isEmpty() ? name : QFileInfo(name).completeBaseName();
 }
 
