@@ -1,5 +1,5 @@
 // Loading the metadata of a generated application of 500 tables with 30 fields each, against
-// the same SELECT statements run through libpq in the same process.
+// the same SELECT statements run through libpq in the same process as prepared statements.
 #include "Bench.h"
 #include "basis/L1DOA.h"
 #include "basis/QIV_Interaction.h"
@@ -99,62 +99,88 @@ KOLVANE_BENCH(metadata_load)
     for (auto kind : {mekOperations, mekGraphicSymbols, mekTreeViewNodeTypes, mekReports})
         QivRegisterMetaDataExtension(kind, nullptr);
 
-    // One warm-up load, then the best of three.
-    qint64 loadNs = -1;
-    int tableCount = 0, fieldCount = 0, keyCount = 0;
-    for (int run = 0; run < 4; ++run) {
-        QElapsedTimer t;
-        t.start();
-        auto model = TQIVMetaData::Create();
-        model->BuildFromDatabaseConnection(connection, app);
-        const qint64 ns = t.nsecsElapsed();
-        if (run > 0 && (loadNs < 0 || ns < loadNs))
-            loadNs = ns;
-        tableCount = model->GetTableCount();
-        keyCount = model->GetForeignKeyCount();
-        fieldCount = 0;
-        for (int i = 0; i < tableCount; ++i)
-            fieldCount += model->GetTable(i)->FieldCount();
-    }
-    QivSetInteraction(previousUser);
-    if (tableCount != tables || fieldCount != tables * fieldsPerTable || keyCount != tables - 1 || reporter->Count)
-        throw std::runtime_error("the generated application did not load as generated");
-
-    // The same statements through libpq in this process, every value read as text.
+    // The same statements through libpq in this process, prepared once on the connection as a
+    // program that loads its metadata again would keep them, every value read as text.
     QVector<QByteArray> statements;
     for (const QString& sql : LoaderStatements(app))
         statements << TQivSqlBridge::Translate(sql).text.toUtf8();
     PGconn* c = BenchLibpqConnect();
-    qint64 libpqNs = -1;
-    for (int run = 0; run < 4; ++run) {
-        QElapsedTimer t;
-        t.start();
-        qint64 check = 0;
-        for (const QByteArray& sql : std::as_const(statements)) {
-            PGresult* r = PQexec(c, sql.constData());
-            if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-                const std::string error = PQresultErrorMessage(r);
-                PQclear(r);
-                PQfinish(c);
-                throw std::runtime_error(error);
-            }
+    const auto check = [c](PGresult* r, ExecStatusType AWanted) {
+        if (PQresultStatus(r) == AWanted)
+            return;
+        const std::string error = PQresultErrorMessage(r);
+        PQclear(r);
+        PQfinish(c);
+        throw std::runtime_error(error);
+    };
+    for (int i = 0; i < statements.size(); ++i) {
+        PGresult* r = PQprepare(c, QByteArray("meta_" + QByteArray::number(i)).constData(), statements[i].constData(), 0,
+                                nullptr);
+        check(r, PGRES_COMMAND_OK);
+        PQclear(r);
+    }
+    const auto libpqLoad = [&] {
+        qint64 sum = 0;
+        for (int i = 0; i < statements.size(); ++i) {
+            PGresult* r = PQexecPrepared(c, QByteArray("meta_" + QByteArray::number(i)).constData(), 0, nullptr, nullptr,
+                                         nullptr, 0);
+            check(r, PGRES_TUPLES_OK);
             for (int row = 0; row < PQntuples(r); ++row)
                 for (int col = 0; col < PQnfields(r); ++col)
-                    check += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
+                    sum += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
             PQclear(r);
         }
+        return sum;
+    };
+
+    // One warm-up of each, which gives the peak memory (the memory given back before it would
+    // cost the timed runs their page faults), then the best of seven, taken in turn.
+    qint64 loadNs = -1, libpqNs = -1;
+    long loadKiB = 0, libpqKiB = 0;
+    int tableCount = 0, fieldCount = 0, keyCount = 0;
+    for (int run = 0; run < 8; ++run) {
+        if (run == 0)
+            BenchResetPeakRss();
+        long base = BenchCurrentRssKiB();
+        QElapsedTimer t;
+        t.start();
+        {
+            auto model = TQIVMetaData::Create();
+            model->BuildFromDatabaseConnection(connection, app);
+            const qint64 ns = t.nsecsElapsed();
+            if (run > 0 && (loadNs < 0 || ns < loadNs))
+                loadNs = ns;
+            tableCount = model->GetTableCount();
+            keyCount = model->GetForeignKeyCount();
+            fieldCount = 0;
+            for (int i = 0; i < tableCount; ++i)
+                fieldCount += model->GetTable(i)->FieldCount();
+            if (run == 0)
+                loadKiB = BenchPeakRssKiB() - base;
+        }
+        if (run == 0)
+            BenchResetPeakRss();
+        base = BenchCurrentRssKiB();
+        t.restart();
+        libpqLoad();
         const qint64 ns = t.nsecsElapsed();
         if (run > 0 && (libpqNs < 0 || ns < libpqNs))
             libpqNs = ns;
-        Q_UNUSED(check);
+        if (run == 0)
+            libpqKiB = BenchPeakRssKiB() - base;
     }
+    QivSetInteraction(previousUser);
+    if (tableCount != tables || fieldCount != tables * fieldsPerTable || keyCount != tables - 1 || reporter->Count)
+        throw std::runtime_error("the generated application did not load as generated");
     PQfinish(c);
-    out << QStringLiteral("   metadata of %1 tables x %2 fields, %3 keys: load %4 ms, libpq %5 ms, ratio %6 "
-                          "(aim: at most 2)\n")
+    out << QStringLiteral("   metadata of %1 tables x %2 fields, %3 keys: load %4 ms, libpq with prepared statements "
+                          "%5 ms, ratio %6 (aim: at most 1.5); peak memory +%7 KiB, libpq's +%8 KiB\n")
                .arg(tables)
                .arg(fieldsPerTable)
                .arg(keyCount)
                .arg(loadNs / 1e6, 0, 'f', 1)
                .arg(libpqNs / 1e6, 0, 'f', 1)
-               .arg(double(loadNs) / double(libpqNs), 0, 'f', 2);
+               .arg(double(loadNs) / double(libpqNs), 0, 'f', 2)
+               .arg(loadKiB)
+               .arg(libpqKiB);
 }

@@ -1,8 +1,10 @@
 // The search form's whole road on the demo museum's 1,000,000 photo cards: a search with two
 // values (title and dating) from F5 through the query builder, the bridge and the dataset thread
-// to the first 100 rows shown in the result grid, against libpq in the same process running the
-// same PostgreSQL text through a cursor for 100 rows. The form's memory is compared for a search
-// of the whole million and of a thousand cards: it must not grow with the result.
+// to the first 100 rows painted in the result grid, against libpq in the same process running the
+// same PostgreSQL text through a cursor for 100 rows plus one paint of a bare view showing the
+// same texts. One paint of the grid is compared with the bare view's too. The form's memory is
+// compared for a search of the whole million and of a thousand cards: it must not grow with the
+// result.
 #include "Bench.h"
 #include "basis/QIV_Interaction.h"
 #include "forms/F_Sokeskjema.h"
@@ -16,6 +18,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
 #include <libpq-fe.h>
 #include <stdexcept>
 
@@ -37,20 +42,56 @@ public:
     QStringList Messages;
 };
 
-// F5 until the first rows are shown: every cell of them read as the grid shows it.
-qint64 SearchAndShow(TfrmObjektRedigering* AForm)
+// Counts the paints of a widget that show rows of its view's model.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QAbstractItemView* AView) : fView(AView) { AView->viewport()->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint && fView->model() && fView->model()->rowCount() > 0)
+            ++Paints;
+        return false;
+    }
+    int Paints = 0;
+
+private:
+    QAbstractItemView* fView;
+};
+
+// F5 until the first rows are painted in the grid.
+void SearchAndShow(TfrmObjektRedigering* AForm, TPaintCounter& APaints)
 {
+    // While the search runs the grid shows no rows: a paint with rows is the result's.
+    const int before = APaints.Paints;
     AForm->acExecuteSearch->trigger();
-    while (AForm->Searching())
+    while (AForm->Searching() || APaints.Paints == before)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    TQivGridModel* model = AForm->Grid1->Model();
-    if (model->rowCount() < kShown && model->canFetchMore(QModelIndex()))
-        model->fetchMore(QModelIndex());
-    qint64 check = 0;
-    for (int r = 0; r < kShown && r < model->rowCount(); ++r)
-        for (int c = 0; c < model->columnCount(); ++c)
-            check += model->data(model->index(r, c)).toString().size();
-    return check;
+}
+
+// The texts of the first rows as the grid shows them.
+QVector<QStringList> ShownTexts(TQivGridModel* AModel)
+{
+    QVector<QStringList> rows;
+    for (int r = 0; r < kShown && r < AModel->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < AModel->columnCount(); ++c)
+            row << AModel->data(AModel->index(r, c)).toString();
+        rows << row;
+    }
+    return rows;
+}
+
+// The best of some synchronous paints of a view's visible rows.
+qint64 BestPaint(QAbstractItemView* AView)
+{
+    qint64 best = -1;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer t;
+        t.start();
+        AView->viewport()->repaint();
+        best = best < 0 ? t.nsecsElapsed() : qMin(best, t.nsecsElapsed());
+    }
+    return best;
 }
 
 qint64 LibpqFirstRows(PGconn* AConn, const QByteArray& APgText)
@@ -116,11 +157,14 @@ KOLVANE_BENCH(searchform_million_cards)
     TQIV_MetaController* controller = QIVFdmMain->TheMetaController;
     PGconn* c = BenchLibpqConnect();
     long formKiB = 0, smallKiB = 0;
-    qint64 formNs = -1, libpqNs = -1;
+    qint64 formNs = -1, libpqNs = -1, gridPaintNs = -1, barePaintNs = -1;
     QString sql;
     {
         TfrmObjektRedigering* form =
             TfrmObjektRedigering::BrowseTable(controller, std::make_shared<TQivBrowseTableArguments>(cards, nullptr));
+        if (!QTest::qWaitForWindowExposed(form))
+            throw std::runtime_error("the search form was not shown");
+        TPaintCounter paints(form->Grid1->View());
         // Two values of the table's default search layout; the result is ordered by the key.
         SetValue(form, QStringLiteral("TITTEL"), QStringLiteral("%kyrkje%"));
         SetValue(form, QStringLiteral("DATERING"), QStringLiteral("1900..1950"));
@@ -129,7 +173,7 @@ KOLVANE_BENCH(searchform_million_cards)
             const long before = BenchCurrentRssKiB();
             QElapsedTimer t;
             t.start();
-            const qint64 check = SearchAndShow(form);
+            SearchAndShow(form, paints);
             const qint64 ns = t.nsecsElapsed();
             if (run > 0) {
                 formNs = formNs < 0 ? ns : qMin(formNs, ns);
@@ -137,12 +181,35 @@ KOLVANE_BENCH(searchform_million_cards)
             }
             sql = form->LastSQL();
             t.restart();
-            const qint64 check2 = LibpqFirstRows(c, TQivSqlBridge::Translate(sql).text.toUtf8());
+            const qint64 check = LibpqFirstRows(c, TQivSqlBridge::Translate(sql).text.toUtf8());
             if (run > 0)
                 libpqNs = libpqNs < 0 ? t.nsecsElapsed() : qMin(libpqNs, t.nsecsElapsed());
-            if (check == 0 || check2 == 0)
+            if (form->Grid1->Model()->rowCount() < kShown || check == 0)
                 throw std::runtime_error("no rows shown");
         }
+        // One paint of the grid, and of a bare view of the same size showing the same texts.
+        QTreeView* grid = form->Grid1->View();
+        gridPaintNs = BestPaint(grid);
+        QStandardItemModel texts;
+        for (const QStringList& row : ShownTexts(form->Grid1->Model())) {
+            QList<QStandardItem*> items;
+            for (const QString& text : row)
+                items << new QStandardItem(text);
+            texts.appendRow(items);
+        }
+        QTreeView bare;
+        bare.setRootIsDecorated(false);
+        bare.setUniformRowHeights(true);
+        bare.setAlternatingRowColors(true);
+        bare.setSelectionBehavior(QAbstractItemView::SelectRows);
+        bare.setModel(&texts);
+        bare.resize(grid->size());
+        for (int col = 0; col < texts.columnCount(); ++col)
+            bare.setColumnWidth(col, grid->columnWidth(col));
+        bare.show();
+        if (!QTest::qWaitForWindowExposed(&bare))
+            throw std::runtime_error("the bare view was not shown");
+        barePaintNs = BestPaint(&bare);
         // The same road for a thousand cards, for the memory.
         SetValue(form, QStringLiteral("TITTEL"), QString());
         SetValue(form, QStringLiteral("DATERING"), QString());
@@ -150,7 +217,7 @@ KOLVANE_BENCH(searchform_million_cards)
         for (int run = 0; run < 3; ++run) {
             BenchResetPeakRss();
             const long before = BenchCurrentRssKiB();
-            SearchAndShow(form);
+            SearchAndShow(form, paints);
             if (run > 0)
                 smallKiB = qMax(smallKiB, BenchPeakRssKiB() - before);
         }
@@ -158,13 +225,17 @@ KOLVANE_BENCH(searchform_million_cards)
     }
     PQfinish(c);
     StopProgram(previous, user);
-    out << QStringLiteral("   two-value search of %1 cards, first %2 rows shown: form %3 ms, libpq cursor %4 ms, "
-                          "ratio %5 (aim: at most 1.5); memory +%6 KiB, +%7 KiB for a thousand cards\n")
+    const auto ms = [](qint64 ns) { return QString::number(ns / 1e6, 'f', 2); };
+    out << QStringLiteral("   two-value search of %1 cards, F5 to the first %2 rows painted: form %3 ms; libpq cursor "
+                          "%4 ms plus one paint of a bare view %5 ms; ratio %6 (aim: at most 1.5)\n")
                .arg(1000000)
                .arg(kShown)
-               .arg(formNs / 1e6, 0, 'f', 2)
-               .arg(libpqNs / 1e6, 0, 'f', 2)
-               .arg(QString::number(double(formNs) / double(qMax<qint64>(1, libpqNs)), 'f', 2))
+               .arg(ms(formNs), ms(libpqNs), ms(barePaintNs))
+               .arg(QString::number(double(formNs) / double(qMax<qint64>(1, libpqNs + barePaintNs)), 'f', 2));
+    out << QStringLiteral("   one paint of the first rows: grid %1 ms, bare view %2 ms, ratio %3; peak memory "
+                          "+%4 KiB, +%5 KiB for a thousand cards\n")
+               .arg(ms(gridPaintNs), ms(barePaintNs))
+               .arg(QString::number(double(gridPaintNs) / double(qMax<qint64>(1, barePaintNs)), 'f', 2))
                .arg(formKiB)
                .arg(smallKiB);
     out << QStringLiteral("   (the libpq side runs the PostgreSQL text of the form's statement: %1)\n")

@@ -3,15 +3,18 @@
 #include "basis/Qiv_Misc.h"
 #include "platform/common/QivException.h"
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QWidget>
 
 void L1ShellOpen(const QString& AFileNameOrAddress)
@@ -39,6 +42,61 @@ QAction* QivNewFormAction(QWidget* AForm, const QString& AName, const QString& A
         AForm->addAction(action);
     }
     return action;
+}
+
+namespace {
+
+// Follows the enabled and checked state of a tool button's default action; any other change goes
+// to the button as usual.
+class TQivButtonActionFollower : public QObject {
+public:
+    TQivButtonActionFollower(QToolButton* AButton, QAction* AAction) : QObject(AButton) { Remember(AAction); }
+
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() != QEvent::ActionChanged)
+            return false;
+        auto* button = static_cast<QToolButton*>(AWatched);
+        QAction* action = static_cast<QActionEvent*>(AEvent)->action();
+        if (action != button->defaultAction())
+            return false;
+        if (Look(action) != fLook) {
+            Remember(action);
+            return false;
+        }
+        button->setEnabled(action->isEnabled());
+        if (action->isCheckable())
+            button->setChecked(action->isChecked());
+        return true;
+    }
+
+private:
+    // What the button shows of the action, beyond its state.
+    static QStringList Look(QAction* AAction)
+    {
+        return {AAction->text(),
+                AAction->iconText(),
+                QString::number(AAction->icon().cacheKey()),
+                AAction->toolTip(),
+                AAction->statusTip(),
+                AAction->whatsThis(),
+                AAction->font().toString(),
+                QString::number(AAction->isCheckable()),
+                QString::number(quintptr(AAction->menu<QMenu*>()))};
+    }
+    void Remember(QAction* AAction) { fLook = Look(AAction); }
+
+    QStringList fLook;
+};
+
+} // namespace
+
+void QivSetButtonAction(QToolButton* AButton, QAction* AAction)
+{
+    QIV_ASSERT(AButton != nullptr);
+    QIV_ASSERT(AAction != nullptr);
+    AButton->setDefaultAction(AAction);
+    AButton->installEventFilter(new TQivButtonActionFollower(AButton, AAction));
 }
 
 QMdiSubWindow* QivShowAsMdiChild(QWidget* AForm, const QSize& ASize)

@@ -12,6 +12,7 @@ class QAction;
 class QKeySequence;
 class QLineEdit;
 class QMdiSubWindow;
+class QToolButton;
 class QWidget;
 
 // Opens the file or address with the desktop's associated program; failures are silent.
@@ -25,6 +26,11 @@ QMdiSubWindow* QivShowAsMdiChild(QWidget* AForm, const QSize& ASize);
 // An action of a form, named for tests and settings; with a shortcut it is the form's own, working
 // while the focus is anywhere inside it (so two forms side by side never take each other's keys).
 QAction* QivNewFormAction(QWidget* AForm, const QString& AName, const QString& AText, const QKeySequence& AShortcut = {});
+// Makes the action the button's default action (its text, icon, tips, check and state). When only
+// the action's enabled or checked state changes, the button follows without asking for a new
+// layout: a tool button would take its icon again and lay out every widget up to the nearest tab
+// widget, which then paints itself whole.
+void QivSetButtonAction(QToolButton* AButton, QAction* AAction);
 void L1ClearEdits(const QList<QLineEdit*>& AEdits);
 // Yes gives true, No false; Cancel aborts the running operation silently (EAbort).
 bool L1AskYesNoCancel(const QString& AMessage);

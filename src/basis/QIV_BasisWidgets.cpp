@@ -20,6 +20,22 @@ TQIVControlDisabler::TQIVControlDisabler(QWidget* i_controlContainer, QWidget* i
     DisableAllExcept(i_controlContainer, i_disableAllExcept);
 }
 
+TQIVControlDisabler::TQIVControlDisabler(const QList<QWidget*>& i_controls)
+{
+    for (QWidget* control : i_controls)
+        if (control)
+            Disable(control);
+}
+
+void TQIVControlDisabler::Disable(QWidget* i_control)
+{
+    // A control that was disabled already stays so when the others are enabled again.
+    if (i_control->testAttribute(Qt::WA_Disabled))
+        return;
+    i_control->setEnabled(false);
+    fControlsDisabled.append(i_control);
+}
+
 void TQIVControlDisabler::DisableAllExcept(QWidget* i_controlContainer, QWidget* i_disableAllExcept)
 {
     QIV_ASSERT(i_controlContainer);
@@ -32,15 +48,9 @@ void TQIVControlDisabler::DisableAllExcept(QWidget* i_controlContainer, QWidget*
         if (control->isWindow() || !parent || parent->inherits("QMdiSubWindow"))
             break;
         const QList<QWidget*> siblings = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        for (QWidget* sibling : siblings) {
-            if (sibling == control || sibling->isWindow())
-                continue;
-            // A control that was disabled already stays so when the others are enabled again.
-            if (sibling->testAttribute(Qt::WA_Disabled))
-                continue;
-            sibling->setEnabled(false);
-            fControlsDisabled.append(sibling);
-        }
+        for (QWidget* sibling : siblings)
+            if (sibling != control && !sibling->isWindow())
+                Disable(sibling);
         control = parent;
     }
 }

@@ -14,14 +14,17 @@ QString QivObjectViewerClassName(const QivRef<IQIVObjectViewer>& AViewer);
 // ---------------------------------------------------------------------------------------------
 // Control disabler
 
-// Disables every control around the kept one, from it up to its top-level window, until
-// ReEnableControls. Controls that were disabled already are left as they are.
+// Disables every control around the kept one, from it up to its top-level window, or only the
+// controls named, until ReEnableControls. Controls that were disabled already are left as they
+// are.
 class TQIVControlDisabler : public TInterfacedObject, public IQIVControlDisabler {
 public:
     TQIVControlDisabler(QWidget* i_controlContainer, QWidget* i_disableAllExcept);
+    explicit TQIVControlDisabler(const QList<QWidget*>& i_controls);
     void ReEnableControls() override;
     void DisableAllExcept(QWidget* i_controlContainer, QWidget* i_disableAllExcept) override;
 private:
+    void Disable(QWidget* i_control);
     QList<QPointer<QWidget>> fControlsDisabled;
 };
 

@@ -197,7 +197,7 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
         {ui.btnRefreshSearchTreeLayoutList, acRefreshSearchTreeLayoutList},
     };
     for (const auto& [button, action] : buttons)
-        button->setDefaultAction(action);
+        QivSetButtonAction(button, action);
     Header1->setStyleSheet(HeaderStyle(false));
     Header1->installEventFilter(this);
     Panel3->installEventFilter(this);
@@ -704,7 +704,8 @@ void TfrmObjektRedigering::RunSearch(const std::function<QString()>& ABuildSQL, 
         OracleDataSet1->ReadOnlySQL = fQuery->ReadsListSQL();
         DebugWindow()->Print(QStringLiteral("SQL:"));
         DebugWindow()->Print(sql);
-        fControlDisabler = std::make_shared<TQIVControlDisabler>(this, btnStopp);
+        // Only what must wait for the result goes grey: the rest of the window is not repainted.
+        fControlDisabler = std::make_shared<TQIVControlDisabler>(ControlsIdleOnly());
         fQueryType = AType;
         acTerminateQuery->setEnabled(true);
         for (TOracleDataSet* detail : OracleDataSet1->DetailList())
@@ -1215,11 +1216,31 @@ void TfrmObjektRedigering::closeEvent(QCloseEvent* AEvent)
     AEvent->accept();
 }
 
+QList<QWidget*> TfrmObjektRedigering::ControlsIdleOnly() const
+{
+    // The pages beside the table (the viewer's, the application information) are not opened
+    // either: their first showing reads the session.
+    return {Grid1,
+            btnGroupMode,
+            cxInspector,
+            tshKolonner,
+            tshSearchLayout,
+            PageControl2->tabBar(),
+            fViewerHost.Viewer() ? fViewerHost.Control() : nullptr,
+            fApplicationInfoTabSheet};
+}
+
 void TfrmObjektRedigering::UpdateActions()
 {
+    // A search runs from its start until its controls are back (F5 stays: it says to wait).
+    const bool idle = !fControlDisabler;
     const bool grouped = !QivExpressGrid_IsGridMode(Grid1) && QivExpressGrid_IsGroupByBoxVisible(Grid1);
-    acExpandAllNodes->setEnabled(grouped);
-    acCollapseAllNodes->setEnabled(grouped);
+    acExpandAllNodes->setEnabled(idle && grouped);
+    acCollapseAllNodes->setEnabled(idle && grouped);
+    for (QAction* action : {acAdjustColumnsWidth, acCountDistinctObjects, acVisningsmodus, acSwitchViews, acSaveAllAsHTML,
+                            acSaveSelectedAsHTML, acSaveAllAsXLS, acSaveSelectedAsXLS, acRefreshResultlayoutList,
+                            acRefreshSearchTreeLayoutList})
+        action->setEnabled(idle);
 }
 
 void TfrmObjektRedigering::Run(const std::function<void()>& ACommand)

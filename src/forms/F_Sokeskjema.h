@@ -325,6 +325,9 @@ private:
     void ApplyRecord(TOracleDataSet* ADataSet, int AKind, QString& ARowId, bool& AHandled);
     void EndInserts(bool AInGivenOrder, int APosition, const TQivBrowserDeleteEvent& AOnDelete);
     void UpdateActions();
+    // The controls that must not be used while a search runs: those that read the form's session
+    // or its result, or change the layout the result is shown in.
+    QList<QWidget*> ControlsIdleOnly() const;
     // Runs a command of the user: its failure is shown, the silent abort is not.
     void Run(const std::function<void()>& ACommand);
 

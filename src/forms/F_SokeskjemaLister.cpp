@@ -44,7 +44,7 @@ QPointer<TQivTableObjectsDragObject_FromBrowser> gNewestFromBrowser;
 QToolButton* LayoutButton(QWidget* AParent, QAction* AAction)
 {
     auto* button = new QToolButton(AParent);
-    button->setDefaultAction(AAction);
+    QivSetButtonAction(button, AAction);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setAutoRaise(true);
     return button;

@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace {
@@ -977,6 +978,7 @@ QVariant TQivGridModel::RecordValue(int ARecord, int AFieldIndex) const
 {
     if (AFieldIndex < 0)
         return QVariant();
+    ++fCellReads;
     if (ARecord == kNewRecord) {
         TOracleField* field = fDataSet && fDataSet->State() == dsInsert ? fDataSet->Fields(AFieldIndex) : nullptr;
         return field ? field->Value() : QVariant();
@@ -1035,35 +1037,43 @@ QVariant TQivGridModel::FooterData(int AGroup, int AColumn, int ARole) const
     }
 }
 
-QVariant TQivGridModel::CellData(int ARecord, int AColumn, int ARole) const
+QVariant TQivGridModel::CellData(int ARecord, int AColumn, int ARole, std::optional<QVariant>& AValue) const
 {
     const TQivGridColumn& col = fGrid->Column(AColumn);
-    if (ARole == QivGridRole::IsGroup)
-        return false;
-    const QVariant v = RecordValue(ARecord, col.FieldIndex);
+    // The value is read once a role needs it, and once for all the roles of one request.
+    const auto value = [&]() -> const QVariant& {
+        if (!AValue)
+            AValue = RecordValue(ARecord, col.FieldIndex);
+        return *AValue;
+    };
     switch (ARole) {
+    case QivGridRole::IsGroup: return false;
     case QivGridRole::Value:
-    case Qt::EditRole: return v;
+    case Qt::EditRole: return value();
     case Qt::DisplayRole:
         if (col.Kind == gckImage)
             return QVariant();
         if (col.Kind == gckMemo)
-            return QivGridValueText(v).simplified();
-        return QivGridValueText(v);
+            return QivGridValueText(value()).simplified();
+        return QivGridValueText(value());
     case Qt::ToolTipRole:
-        return col.Kind == gckMemo ? QVariant(QivGridValueText(v)) : QVariant();
-    case Qt::TextAlignmentRole:
-        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+        return col.Kind == gckMemo ? QVariant(QivGridValueText(value())) : QVariant();
+    case Qt::TextAlignmentRole: {
+        if (col.Kind == gckImage)
+            return QVariant();
+        const int type = value().typeId();
+        if (type == QMetaType::LongLong || type == QMetaType::Double)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
+    }
     case QivGridRole::Image: {
-        if (col.Kind != gckImage || v.isNull())
+        if (col.Kind != gckImage || value().isNull())
             return QVariant();
         const quint64 key = (quint64(ARecord) << 16) | quint64(AColumn);
         auto it = fImages.constFind(key);
         if (it != fImages.constEnd())
             return *it;
-        QImage img = QImage::fromData(QivGridImageBytes(v, fDataSet ? fDataSet->Session() : nullptr));
+        QImage img = QImage::fromData(QivGridImageBytes(value(), fDataSet ? fDataSet->Session() : nullptr));
         if (!img.isNull() && (img.width() > 4 * kImageRowHeight || img.height() > kImageRowHeight))
             img = img.scaled(4 * kImageRowHeight, kImageRowHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (fImages.size() > 1000)
@@ -1075,17 +1085,11 @@ QVariant TQivGridModel::CellData(int ARecord, int AColumn, int ARole) const
     }
 }
 
-QVariant TQivGridModel::data(const QModelIndex& index, int role) const
+int TQivGridModel::ReadableRecord(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.column() >= columnCount())
-        return QVariant();
-    if (fLoaded && (index.internalId() & kGroupFlag))
-        return GroupData(int(index.internalId() & ~kGroupFlag) - 1, index.column(), role);
-    if (fLoaded && (index.internalId() & kFooterFlag))
-        return FooterData(int(index.internalId() & ~kFooterFlag) - 1, index.column(), role);
     const int record = RecordOf(index);
     if (record < 0 && record != kNewRecord)
-        return QVariant();
+        return -1;
     if (!fLoaded && record >= 0 && fDataSet && !fDataSet->RowInMemory(record) && fDataSet->Session() &&
         fDataSet->Session()->Executing()) {
         // The row must come from the server, which is busy: it is shown once the session is free.
@@ -1098,9 +1102,43 @@ QVariant TQivGridModel::data(const QModelIndex& index, int role) const
                     Q_EMIT self->dataChanged(self->index(0, 0), self->index(self->fShown - 1, self->columnCount() - 1));
             }, Qt::QueuedConnection);
         }
-        return QVariant();
+        return -1;
     }
-    return CellData(record, index.column(), role);
+    return record;
+}
+
+QVariant TQivGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= columnCount())
+        return QVariant();
+    if (fLoaded && (index.internalId() & kGroupFlag))
+        return GroupData(int(index.internalId() & ~kGroupFlag) - 1, index.column(), role);
+    if (fLoaded && (index.internalId() & kFooterFlag))
+        return FooterData(int(index.internalId() & ~kFooterFlag) - 1, index.column(), role);
+    const int record = ReadableRecord(index);
+    if (record == -1)
+        return QVariant();
+    std::optional<QVariant> value;
+    return CellData(record, index.column(), role, value);
+}
+
+void TQivGridModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
+{
+    // A view paints a cell with the roles it asks for at once: the cell is read once for them all,
+    // as a view over values held ready reads each once.
+    if (!index.isValid() || index.column() >= columnCount() ||
+        (fLoaded && (index.internalId() & (kGroupFlag | kFooterFlag)))) {
+        QAbstractItemModel::multiData(index, roleDataSpan);
+        return;
+    }
+    const int record = ReadableRecord(index);
+    std::optional<QVariant> value;
+    for (QModelRoleData& role : roleDataSpan) {
+        if (record == -1)
+            role.clearData();
+        else
+            role.setData(CellData(record, index.column(), role.role(), value));
+    }
 }
 
 bool TQivGridModel::setData(const QModelIndex& index, const QVariant& value, int role)

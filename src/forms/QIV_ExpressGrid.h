@@ -35,6 +35,7 @@
 #include <QVector>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QHBoxLayout;
@@ -101,6 +102,7 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -118,6 +120,8 @@ public:
     int EditedRow() const;
     // A field's value in a record (a row number in grid mode), by dataset field index.
     QVariant RecordValue(int ARecord, int AFieldIndex) const;
+    // The cell values read so far: a paint reads each cell it shows once, whatever it asks of it.
+    qint64 CellReads() const { return fCellReads; }
     // The dataset bookmark of a record.
     qint64 RecordBookmark(int ARecord) const;
     // Number of grouping levels (0 in grid mode or without grouping).
@@ -175,7 +179,11 @@ private:
     QVariant FooterData(int AGroup, int AColumn, int ARole) const;
     // Whether the record passes every filter but the one on ASkipColumn.
     bool Passes(int ARecord, int ASkipColumn) const;
-    QVariant CellData(int ARecord, int AColumn, int ARole) const;
+    // A role of a data cell; AValue holds the cell's value once a role has read it.
+    QVariant CellData(int ARecord, int AColumn, int ARole, std::optional<QVariant>& AValue) const;
+    // The record of a data cell that can be read now; -1 for a group row, an invalid index, or a
+    // row the busy server still has (it is shown once the server is free).
+    int ReadableRecord(const QModelIndex& AIndex) const;
     void DataSetReset();
     // The dataset's state changed: the new row is shown or goes, an edited row shows its values.
     void DataSetStateChanged();
@@ -202,6 +210,7 @@ private:
     bool fFooters = false;
     mutable QHash<quint64, QVariant> fImages; // (record, column) -> picture
     mutable bool fRefreshPending = false;
+    mutable qint64 fCellReads = 0;
 };
 
 // The grid widget: a group-by box above a tree view, over one model.

@@ -1096,6 +1096,7 @@ public:
         IQivWait wait = QivWaitManager()->Wait();
         fDataset->Close();
         fDataset->QueryAllRecords = true;
+        fDataset->ReadOnly = true;
         fDataset->SetSQL(i_sql);
         fDataset->Open();
         return fDataset;
@@ -1170,15 +1171,20 @@ void TQIVMetaData::CreateMinimalFields(TQivMetaDataLoaderQuery& i_query)
         QStringLiteral("SELECT f.FELT_ID, f.TABELL_ID, f.NAVN  FROM SKJEMA__FELT f WHERE f.tabell_id IN (SELECT "
                        "tabell_id FROM MA_SKJEMA__TABELL_FOR_APPL a WHERE a.applikasjon_id=")
         + QString::number(fApplicationID) + QStringLiteral(") ORDER BY f.tabell_id, f.SORTERINGSNR, f.DISPLAY_NAVN")));
+    // The fields of every table of the application: their columns are found once.
+    TOracleField* tableField = ds->FieldByName(QStringLiteral("TABELL_ID"));
+    TOracleField* nameField = ds->FieldByName(QStringLiteral("NAVN"));
+    TOracleField* idField = ds->FieldByName(QStringLiteral("FELT_ID"));
     TQivMetaData_Table* table = nullptr;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        const int tableID = Int(ds, "TABELL_ID");
+        const int tableID = tableField->IsNull() ? 0 : int(tableField->AsInteger());
         if (!table || table->ID() != tableID) {
             table = FindTableByID(tableID);
             if (!table)
                 QivRaiseInternalError(QStringLiteral("Skulle ha funnet meta-tabell med ID: ") + QString::number(tableID));
         }
-        table->CreateField(Str(ds, "NAVN"))->SetID(Int(ds, "FELT_ID"));
+        table->CreateField(nameField->IsNull() ? QString() : nameField->AsString())
+            ->SetID(idField->IsNull() ? 0 : int(idField->AsInteger()));
     }
 }
 

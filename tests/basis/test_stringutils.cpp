@@ -15,11 +15,16 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QAction>
 #include <QPushButton>
 #include <QTimer>
 #include <QApplication>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 
 namespace {
@@ -361,6 +366,52 @@ TEST(L1misc, ClearEditsAndShowForm)
     L1ShowForm(&form);
     EXPECT_FALSE(form.isMinimized());
     EXPECT_TRUE(form.isVisible());
+}
+
+// A button follows its action's state without laying out the window again: the tab widget around
+// it is not painted again; a change of what it shows goes to the button as usual.
+TEST(L1misc, AButtonFollowsItsActionsStateWithoutANewLayout)
+{
+    QTabWidget tabs;
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* button = new QToolButton;
+    layout->addWidget(button);
+    layout->addWidget(new QLineEdit);
+    tabs.addTab(page, QStringLiteral("Søk"));
+    QAction action(QStringLiteral("Stopp"));
+    action.setCheckable(true);
+    QivSetButtonAction(button, &action);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    int layouts = 0;
+    struct TCounter : QObject {
+        int* count;
+        explicit TCounter(int* ACount) : count(ACount) {}
+        bool eventFilter(QObject*, QEvent* AEvent) override
+        {
+            *count += AEvent->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } counter(&layouts);
+    tabs.installEventFilter(&counter);
+
+    action.setEnabled(false);
+    EXPECT_FALSE(button->isEnabled());
+    action.setEnabled(true);
+    action.setChecked(true);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(button->isChecked());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(layouts, 0);
+
+    action.setText(QStringLiteral("Stopp søket"));
+    EXPECT_EQ(button->text(), QStringLiteral("Stopp søket"));
+    button->click();
+    EXPECT_FALSE(action.isChecked()) << "a click triggers the action";
 }
 
 TEST(L1misc, AskYesNoCancel)

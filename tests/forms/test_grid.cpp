@@ -192,6 +192,36 @@ TEST_F(GridModes, MarkedRowsGiveTheirKeysAsTextGroupRowsNone)
     }
 }
 
+// A paint reads each cell it shows once, whatever roles it paints the cell with, as a view over
+// values held ready does; in grid mode and in the sorting-and-grouping mode alike.
+TEST_F(GridModes, APaintReadsEachCellItShowsOnce)
+{
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QTreeView* view = grid.View();
+    TQivGridModel* m = grid.Model();
+    for (const bool sortGroup : {false, true}) {
+        QivExpressGrid_SetSortGroupMode(&grid, sortGroup);
+        if (sortGroup)
+            grid.GroupByColumn(2, true);
+        view->expandAll();
+        QCoreApplication::processEvents();
+        // The data cells the viewport shows, at least in part.
+        int cells = 0;
+        for (QModelIndex row = view->indexAt(QPoint(1, 1)); row.isValid() &&
+                                                              view->visualRect(row).top() < view->viewport()->height();
+             row = view->indexBelow(row))
+            if (!m->data(row, QivGridRole::IsGroup).toBool())
+                cells += m->columnCount();
+        ASSERT_GT(cells, 0) << sortGroup;
+        const qint64 before = m->CellReads();
+        view->viewport()->repaint();
+        const qint64 reads = m->CellReads() - before;
+        EXPECT_GT(reads, 0) << sortGroup;
+        EXPECT_LE(reads, cells) << sortGroup;
+    }
+}
+
 TEST_F(GridModes, BestFitWidensColumnsToTheirTexts)
 {
     grid.show();

@@ -18,12 +18,27 @@
 #include <QListWidget>
 #include <QTest>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidgetItemIterator>
 
 namespace {
+
+// Counts the paints of the widgets it watches.
+class TPaintCounter : public QObject {
+public:
+    void Watch(QWidget* AWidget) { AWidget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+    int Paints = 0;
+};
 
 // The ids an admin query selects, as a sorted set.
 QStringList AdminIds(const QString& ASQL)
@@ -230,6 +245,59 @@ TEST_F(ViewerHostTest, StoppEndsASlowSearchAndNothingRacesTheSearch)
     EXPECT_EQ(Rows(form), 0);
     EXPECT_EQ(form->SearchStatus(), QStringLiteral("Ingen treff"));
     EXPECT_EQ(L1ProgressBarStatusReporter()->GetStatusText(), QStringLiteral("Ingen treff"));
+}
+
+// A search greys only what must wait for its result: the grid, the search values, the result and
+// search layouts, the pages beside the table and the commands on the result. The rest of the
+// window is neither disabled nor painted again, and everything is back when the search ends.
+TEST_F(ViewerHostTest, ASearchDisablesOnlyWhatMustWaitForItsResult)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ASSERT_TRUE(Hosted(form));
+    ChooseSearchLayout(form, 0);
+    Search(form);
+    TPaintCounter untouched;
+    QToolButton* clear = form->findChild<QToolButton*>(QStringLiteral("btnBlankSok"));
+    ASSERT_TRUE(clear);
+    const QList<QWidget*> rest = {form->Header1, form->lblLeftHeader, form->PageControl1->tabBar(), clear};
+    const QList<QWidget*> waiting = {form->Grid1,        form->btnGroupMode,   form->cxInspector,
+                                     form->tshKolonner,  form->tshSearchLayout, form->PageControl2->tabBar(),
+                                     Hosted(form)};
+    const QList<QAction*> onTheResult = {form->acCountDistinctObjects, form->acAdjustColumnsWidth, form->acSaveAllAsXLS,
+                                         form->acSaveSelectedAsHTML,   form->acSwitchViews,        form->acVisningsmodus};
+    {
+        KolvaneTest::TableLock lock(QStringLiteral("qiv_felles.folkegruppe"));
+        SetValue(form, QStringLiteral("NAVN"), QStringLiteral("%a%"), {107, 104});
+        // The layouts and paints the value asked for are done.
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        for (QWidget* w : rest)
+            untouched.Watch(w);
+        form->acExecuteSearch->trigger();
+        ASSERT_TRUE(form->Searching());
+        TOracleSession* session = form->OracleDataSet1->Session();
+        ASSERT_TRUE(WaitUntil([session] { return session->Executing(); }));
+        QCoreApplication::processEvents();
+        for (QWidget* w : waiting)
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        for (QAction* a : onTheResult)
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        for (QWidget* w : rest)
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_TRUE(form->btnStopp->isEnabled());
+        EXPECT_TRUE(form->acClearSearchValues->isEnabled());
+        form->btnStopp->click();
+        ASSERT_TRUE(WaitForSearch(form));
+    }
+    Search(form);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(untouched.Paints, 0) << "the window was painted again beyond what the search changes";
+    for (QWidget* w : waiting)
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    for (QAction* a : onTheResult)
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }
 
 TEST(SearchFormStatus, CountTexts)
