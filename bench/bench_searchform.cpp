@@ -68,6 +68,23 @@ void SearchAndShow(TfrmObjektRedigering* AForm, TPaintCounter& APaints)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
+// Runs the form's search to its end and reads the first rows' texts as the grid shows them;
+// answers their length, so that nothing is optimised away.
+qint64 SearchAndRead(TfrmObjektRedigering* AForm)
+{
+    AForm->acExecuteSearch->trigger();
+    while (AForm->Searching())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    TQivGridModel* model = AForm->Grid1->Model();
+    if (model->rowCount() < kShown && model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    qint64 check = 0;
+    for (int r = 0; r < kShown && r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+            check += model->data(model->index(r, c)).toString().size();
+    return check;
+}
+
 // The texts of the first rows as the grid shows them.
 QVector<QStringList> ShownTexts(TQivGridModel* AModel)
 {
@@ -264,7 +281,7 @@ KOLVANE_BENCH(searchform_scrolled_to_the_end)
         SetValue(form, QStringLiteral("FILNAVN"), QStringLiteral("SM_F%"));
         TOracleSession* session = form->OracleDataSet1->Session();
         // A commit right after a search, with the rest of the result still to come.
-        SearchAndShow(form);
+        SearchAndRead(form);
         QElapsedTimer t;
         t.start();
         session->Commit();
@@ -275,7 +292,7 @@ KOLVANE_BENCH(searchform_scrolled_to_the_end)
         auto scrollForm = [&] {
             QElapsedTimer timer;
             timer.start();
-            qint64 check = SearchAndShow(form);
+            qint64 check = SearchAndRead(form);
             TQivGridModel* model = form->Grid1->Model();
             int shown = qMin(kShown, model->rowCount());
             while (model->canFetchMore(QModelIndex())) {

@@ -98,6 +98,12 @@ bool TQivDirectoryDialogRequest::ShowForm()
     const QRect area = main ? main->frameGeometry() : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect());
     if (area.isValid())
         explorer->move(area.center() - explorer->rect().center());
+    // A save dialog opens on the name to save under, chosen whole, so that the user types it and
+    // presses Enter.
+    if (QLineEdit* name = explorer->FilterObjectName(); name && !name->isReadOnly()) {
+        name->selectAll();
+        name->setFocus(Qt::OtherFocusReason);
+    }
     return explorer->ShowModal() == mrOk;
 }
 

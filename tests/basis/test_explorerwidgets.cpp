@@ -3,6 +3,7 @@
 // the explorer window and the open and save dialogs.
 #include "ExplorerTestSupport.h"
 #include "support/FakeInteraction.h"
+#include "support/TimeLimits.h"
 
 #include "basis/QIV_ExplorerDialogs.h"
 #include "basis/QIV_ExplorerForm.h"
@@ -865,14 +866,13 @@ TEST_F(ExplorerWindow, TheSaveActionFiresNewAndOpenOnlyWhenConfirmed)
     action.ExecuteTarget(&target);
     EXPECT_TRUE(driver.Seen());
     EXPECT_EQ(events, QStringList({QStringLiteral("new Fra vinduet"), QStringLiteral("open -")}));
-    // So does Enter in the name field.
+    // So does Enter in the name field, which has the focus with its text chosen when the window opens.
     events.clear();
     driver.WhenModal([&](QWidget*) {
         QLineEdit* name = dialog.Explorer()->FilterObjectName();
-        name->clear();
-        name->setFocus();
-        QTest::keyClicks(name, QStringLiteral("Utval frå tastaturet"));
-        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return QApplication::focusWidget() == name; }));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Utval frå tastaturet"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
     action.ExecuteTarget(&target);
     EXPECT_TRUE(driver.Seen());
