@@ -392,12 +392,14 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
     ImageEnView1->SetLensRect(QRect());
     if (bytes.isEmpty()) {
         ++fGeneration;
+        fLoading = false;
         ShowPicture(QivUnknownPicture(), true, QStringLiteral("Mediefilen har ikke noe lagret bilde."));
         return;
     }
     fStatusBar->showMessage(QStringLiteral("Leser bildet ..."));
     // Only the last picture asked for is shown, also when an earlier one ends after it.
     const quint64 generation = ++fGeneration;
+    fLoading = true;
     auto picture = std::make_shared<QImage>();
     fDecode = TQivTask::Start(
         this,
@@ -410,6 +412,7 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
              [this, picture, generation](const TQivTaskOutcome& AOutcome) {
                  if (generation != fGeneration)
                      return;
+                 fLoading = false;
                  if (AOutcome.State == TQivTaskOutcome::tsDone)
                      ShowPicture(*picture, false, QString());
                  else if (AOutcome.State == TQivTaskOutcome::tsFailed)

@@ -115,7 +115,8 @@ public:
     const QImage& Picture() const { return ImageEnView1->Image(); }
     bool ShowsFallback() const { return fShowsFallback; }
     // A picture is being decoded.
-    bool Loading() const { return fDecode.IsValid() && fDecode.Running(); }
+    // True from the request of a picture until it (or the fallback) is shown.
+    bool Loading() const { return fLoading; }
     QString StatusText() const;
     // The lens's copy of the picture.
     const QImage& LensPicture() const { return fLensPicture; }
@@ -159,6 +160,7 @@ private:
     TQivTask fDecode;
     quint64 fGeneration = 0;
     bool fShowsFallback = false;
+    bool fLoading = false;
     QImage fLensPicture;
 };
 
