@@ -35,6 +35,6 @@ void BenchEnsureListUser();
 void BenchWritePatternFile(const QString& path, qint64 size);
 
 struct pg_conn;
-// A libpq connection of this process as the tests' everyday user, with the session's search path
-// (the comparison of the layer's statements).
-pg_conn* BenchLibpqConnect();
+// A libpq connection of this process as the tests' everyday user (or the user named), with the
+// session's search path (the comparison of the layer's statements).
+pg_conn* BenchLibpqConnect(const QString& AUser = QString());

@@ -84,14 +84,18 @@ void BenchWritePatternFile(const QString& path, qint64 size)
     }
 }
 
-pg_conn* BenchLibpqConnect()
+pg_conn* BenchLibpqConnect(const QString& AUser)
 {
-    const auto logon = KolvaneTest::MainUser();
+    const auto logon = AUser.isEmpty() ? KolvaneTest::MainUser() : KolvaneTest::User(AUser);
     const QString hostPort = logon.database.section(QLatin1Char('/'), 0, 0);
+    // The settings the layer's sessions log on with.
     const QString conninfo =
-        QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5 options='-c search_path=kolvane,qiv_support,oracle,pg_catalog'")
+        QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5 options='-c search_path=%6,qiv_support,oracle,"
+                       "pg_catalog -c DateStyle=German,DMY -c standard_conforming_strings=on -c jit=off' "
+                       "client_encoding='UTF8'")
             .arg(hostPort.section(QLatin1Char(':'), 0, 0), hostPort.section(QLatin1Char(':'), 1),
-                 logon.database.section(QLatin1Char('/'), 1), logon.user.toUpper(), logon.password);
+                 logon.database.section(QLatin1Char('/'), 1), logon.user.toUpper(), logon.password,
+                 logon.user.toLower());
     PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
     if (PQstatus(c) != CONNECTION_OK) {
         const std::string error = PQerrorMessage(c);

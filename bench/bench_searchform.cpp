@@ -261,10 +261,13 @@ KOLVANE_BENCH(searchform_scrolled_to_the_end)
     {
         TfrmObjektRedigering* form =
             TfrmObjektRedigering::BrowseTable(controller, std::make_shared<TQivBrowseTableArguments>(cards, nullptr));
+        if (!QTest::qWaitForWindowExposed(form))
+            throw std::runtime_error("the search form was not shown");
+        TPaintCounter paints(form->Grid1->View());
         SetValue(form, QStringLiteral("FILNAVN"), QStringLiteral("SM_F%"));
         TOracleSession* session = form->OracleDataSet1->Session();
         // A commit right after a search, with the rest of the result still to come.
-        SearchAndShow(form);
+        SearchAndShow(form, paints);
         QElapsedTimer t;
         t.start();
         session->Commit();
@@ -275,15 +278,17 @@ KOLVANE_BENCH(searchform_scrolled_to_the_end)
         auto scrollForm = [&] {
             QElapsedTimer timer;
             timer.start();
-            qint64 check = SearchAndShow(form);
+            SearchAndShow(form, paints);
             TQivGridModel* model = form->Grid1->Model();
-            int shown = qMin(kShown, model->rowCount());
-            while (model->canFetchMore(QModelIndex())) {
-                model->fetchMore(QModelIndex());
+            qint64 check = 0;
+            for (int shown = 0;;) {
                 for (int r = shown; r < model->rowCount(); ++r)
                     for (int col = 0; col < model->columnCount(); ++col)
                         check += model->data(model->index(r, col)).toString().size();
                 shown = model->rowCount();
+                if (!model->canFetchMore(QModelIndex()))
+                    break;
+                model->fetchMore(QModelIndex());
             }
             const qint64 ns = timer.nsecsElapsed();
             rows = model->rowCount();
