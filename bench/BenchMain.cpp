@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QStandardPaths>
+#include "platform/oracle/OracleSession.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QFile>
@@ -103,6 +104,27 @@ pg_conn* BenchLibpqConnect(const QString& AUser)
         throw std::runtime_error(error);
     }
     return c;
+}
+
+std::unique_ptr<TOracleSession> BenchLogOn(const QString& AUser)
+{
+    const auto logon = AUser.isEmpty() ? KolvaneTest::MainUser() : KolvaneTest::User(AUser);
+    auto session = std::make_unique<TOracleSession>();
+    session->SetLogonUsername(logon.user);
+    session->SetLogonPassword(logon.password);
+    session->SetLogonDatabase(logon.database);
+    session->LogOn();
+    return session;
+}
+
+qint64 BenchReadAsText(pg_result* AResult)
+{
+    qint64 length = 0;
+    for (int row = 0; row < PQntuples(AResult); ++row)
+        for (int col = 0; col < PQnfields(AResult); ++col)
+            if (!PQgetisnull(AResult, row, col))
+                length += QString::fromUtf8(PQgetvalue(AResult, row, col), PQgetlength(AResult, row, col)).size();
+    return length;
 }
 
 int main(int argc, char** argv)

@@ -31,17 +31,6 @@ const QString kSearch = QStringLiteral(
     "SELECT FOTOARK.FOTOARK_ID, FOTOARK.TITTEL, FOTOARK.DATERING_DATO, FOTOARK.FILNAVN, FOTOARK.DATERING, "
     "FOTOARK.REGISTRERT_DATO FROM FOTO_SOLGRAN.FOTOARK FOTOARK ORDER BY FOTOARK.FOTOARK_ID");
 
-TOracleSession* NewSession()
-{
-    const auto logon = KolvaneTest::MainUser();
-    auto* s = new TOracleSession;
-    s->SetLogonUsername(logon.user);
-    s->SetLogonPassword(logon.password);
-    s->SetLogonDatabase(logon.database);
-    s->LogOn();
-    return s;
-}
-
 // A search shown in the grid of a search form: a read-only dataset fetched on demand with a
 // window of rows, the grid's columns set for it. The grid itself is the form's, made once.
 struct TSearch {
@@ -88,15 +77,6 @@ struct TLibpqCursor {
         PQclear(PQexec(c, "COMMIT"));
     }
     PGresult* Fetch(int n) { return PQexec(c, QByteArray("FETCH FORWARD ") + QByteArray::number(n) + " FROM c"); }
-    static qint64 Read(PGresult* r)
-    {
-        qint64 check = 0;
-        for (int row = 0; row < PQntuples(r); ++row)
-            for (int col = 0; col < PQnfields(r); ++col)
-                if (!PQgetisnull(r, row, col))
-                    check += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
-        return check;
-    }
     PGconn* c;
 };
 
@@ -112,7 +92,7 @@ qint64 LibpqFirstRows(PGconn* c, const QByteArray& APgText)
         PQclear(PQexec(c, "ROLLBACK"));
         throw std::runtime_error(error);
     }
-    const qint64 check = TLibpqCursor::Read(r);
+    const qint64 check = BenchReadAsText(r);
     PQclear(r);
     return check;
 }
@@ -193,7 +173,7 @@ qint64 WriteXlsxFromCursor(PGconn* c, const QString& file)
 KOLVANE_BENCH(grid_million_cards)
 {
     KolvaneTest::EnsureMillionPhotoCards();
-    std::unique_ptr<TOracleSession> session(NewSession());
+    const std::unique_ptr<TOracleSession> session = BenchLogOn();
     PGconn* c = BenchLibpqConnect();
     TQivGrid grid;
 
@@ -272,7 +252,7 @@ KOLVANE_BENCH(grid_million_cards)
         for (;;) {
             PGresult* r = cursor.Fetch(kStep);
             const int n = PQntuples(r);
-            TLibpqCursor::Read(r);
+            BenchReadAsText(r);
             PQclear(r);
             libpqRows += n;
             if (n < kStep)

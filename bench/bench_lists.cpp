@@ -19,17 +19,6 @@
 
 namespace {
 
-TOracleSession* Logon(const QString& AUser)
-{
-    const auto logon = KolvaneTest::User(AUser);
-    auto* s = new TOracleSession;
-    s->SetLogonUsername(logon.user);
-    s->SetLogonPassword(logon.password);
-    s->SetLogonDatabase(logon.database);
-    s->LogOn();
-    return s;
-}
-
 TQivDirectoryObject* SubDirectory(TQivDirectoryObject* ADirectory, const QString& ACaption)
 {
     for (int i = 0; i < ADirectory->CountDirectories(); ++i)
@@ -94,10 +83,7 @@ public:
             PGresult* r = PQexecPrepared(fConn, step.name.constData(), step.id.isNull() ? 0 : 1, values, nullptr,
                                          nullptr, 0);
             Check(r, PGRES_TUPLES_OK);
-            qint64 sum = 0;
-            for (int row = 0; row < PQntuples(r); ++row)
-                for (int col = 0; col < PQnfields(r); ++col)
-                    sum += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
+            BenchReadAsText(r);
             rows += PQntuples(r);
             PQclear(r);
         }
@@ -132,8 +118,8 @@ KOLVANE_BENCH(lists_tree)
     const int big = id(QStringLiteral("select katalog_id from lister.katalog where usr = 'KOLVANE_YTING' and namn = 'Tusen lister'"));
 
     // The user's two sessions, as the program has them, and the metadata of the photo archive.
-    std::unique_ptr<TOracleSession> mainSession(Logon(QStringLiteral("kolvane_yting")));
-    std::unique_ptr<TOracleSession> listSession(Logon(QStringLiteral("kolvane_yting")));
+    std::unique_ptr<TOracleSession> mainSession = BenchLogOn(QStringLiteral("kolvane_yting"));
+    std::unique_ptr<TOracleSession> listSession = BenchLogOn(QStringLiteral("kolvane_yting"));
     TOracleQuery package;
     package.SetSession(mainSession.get());
     TQIV_DOAMetaController controller;

@@ -164,12 +164,7 @@ KOLVANE_BENCH(blob_locators)
     const QString layerOut = dir.filePath(QStringLiteral("lag.bin"));
     const QString libpqOut = dir.filePath(QStringLiteral("libpq.bin"));
 
-    const auto logon = KolvaneTest::MainUser();
-    TOracleSession session;
-    session.SetLogonUsername(logon.user);
-    session.SetLogonPassword(logon.password);
-    session.SetLogonDatabase(logon.database);
-    session.LogOn();
+    const std::unique_ptr<TOracleSession> session = BenchLogOn();
     PGconn* c = BenchLibpqConnect();
 
     // One warm-up of each, which gives the peak memory, then the best of two, taken in turn; the
@@ -180,7 +175,7 @@ KOLVANE_BENCH(blob_locators)
         for (int run = 0; run < 3; ++run) {
             BenchResetPeakRss();
             long before = BenchCurrentRssKiB();
-            const TTimes l = LayerRoundTrip(session, in, layerOut);
+            const TTimes l = LayerRoundTrip(*session, in, layerOut);
             if (run == 0)
                 layerKiB = BenchPeakRssKiB() - before;
             if (Md5Of(layerOut) != md5)

@@ -102,11 +102,7 @@ qint64 LibpqFirstRows(PGconn* AConn, const QByteArray& APgText)
         throw std::runtime_error(PQresultErrorMessage(r));
     PQclear(r);
     r = PQexec(AConn, QByteArray("FETCH FORWARD ") + QByteArray::number(kShown) + " FROM c");
-    qint64 check = 0;
-    for (int row = 0; row < PQntuples(r); ++row)
-        for (int col = 0; col < PQnfields(r); ++col)
-            if (!PQgetisnull(r, row, col))
-                check += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
+    const qint64 check = BenchReadAsText(r);
     PQclear(r);
     PQclear(PQexec(AConn, "CLOSE c"));
     PQclear(PQexec(AConn, "COMMIT"));
@@ -309,10 +305,7 @@ KOLVANE_BENCH(searchform_scrolled_to_the_end)
             for (;;) {
                 r = PQexec(c, "FETCH FORWARD 100 FROM c");
                 const int n = PQntuples(r);
-                for (int row = 0; row < n; ++row)
-                    for (int col = 0; col < PQnfields(r); ++col)
-                        if (!PQgetisnull(r, row, col))
-                            check += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
+                check += BenchReadAsText(r);
                 PQclear(r);
                 libpqRows += n;
                 if (n < 100)

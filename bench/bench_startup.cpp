@@ -211,10 +211,7 @@ public:
                                        lengths.data(), formats.data(), 0);
             // What failed at start-up fails here too.
             if (PQresultStatus(r) == PGRES_TUPLES_OK) {
-                qint64 sum = 0;
-                for (int row = 0; row < PQntuples(r); ++row)
-                    for (int col = 0; col < PQnfields(r); ++col)
-                        sum += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
+                BenchReadAsText(r);
                 rows += PQntuples(r);
             }
             PQclear(r);
