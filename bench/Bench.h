@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTextStream>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct BenchEntry {
@@ -35,6 +36,13 @@ void BenchEnsureListUser();
 void BenchWritePatternFile(const QString& path, qint64 size);
 
 struct pg_conn;
-// A libpq connection of this process as the tests' everyday user, with the session's search path
-// (the comparison of the layer's statements).
-pg_conn* BenchLibpqConnect();
+struct pg_result;
+class TOracleSession;
+// A session of the layer logged on as the tests' everyday user (or the user named).
+std::unique_ptr<TOracleSession> BenchLogOn(const QString& AUser = QString());
+
+// A libpq connection of this process as the tests' everyday user (or the user named), with the
+// session's search path (the comparison of the layer's statements).
+pg_conn* BenchLibpqConnect(const QString& AUser = QString());
+// Reads every value of a result as text, as a program showing them would; answers their length.
+qint64 BenchReadAsText(pg_result* AResult);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QStandardPaths>
+#include "platform/oracle/OracleSession.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QFile>
@@ -84,14 +85,18 @@ void BenchWritePatternFile(const QString& path, qint64 size)
     }
 }
 
-pg_conn* BenchLibpqConnect()
+pg_conn* BenchLibpqConnect(const QString& AUser)
 {
-    const auto logon = KolvaneTest::MainUser();
+    const auto logon = AUser.isEmpty() ? KolvaneTest::MainUser() : KolvaneTest::User(AUser);
     const QString hostPort = logon.database.section(QLatin1Char('/'), 0, 0);
+    // The settings the layer's sessions log on with.
     const QString conninfo =
-        QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5 options='-c search_path=kolvane,qiv_support,oracle,pg_catalog'")
+        QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5 options='-c search_path=%6,qiv_support,oracle,"
+                       "pg_catalog -c DateStyle=German,DMY -c standard_conforming_strings=on -c jit=off' "
+                       "client_encoding='UTF8'")
             .arg(hostPort.section(QLatin1Char(':'), 0, 0), hostPort.section(QLatin1Char(':'), 1),
-                 logon.database.section(QLatin1Char('/'), 1), logon.user.toUpper(), logon.password);
+                 logon.database.section(QLatin1Char('/'), 1), logon.user.toUpper(), logon.password,
+                 logon.user.toLower());
     PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
     if (PQstatus(c) != CONNECTION_OK) {
         const std::string error = PQerrorMessage(c);
@@ -99,6 +104,27 @@ pg_conn* BenchLibpqConnect()
         throw std::runtime_error(error);
     }
     return c;
+}
+
+std::unique_ptr<TOracleSession> BenchLogOn(const QString& AUser)
+{
+    const auto logon = AUser.isEmpty() ? KolvaneTest::MainUser() : KolvaneTest::User(AUser);
+    auto session = std::make_unique<TOracleSession>();
+    session->SetLogonUsername(logon.user);
+    session->SetLogonPassword(logon.password);
+    session->SetLogonDatabase(logon.database);
+    session->LogOn();
+    return session;
+}
+
+qint64 BenchReadAsText(pg_result* AResult)
+{
+    qint64 length = 0;
+    for (int row = 0; row < PQntuples(AResult); ++row)
+        for (int col = 0; col < PQnfields(AResult); ++col)
+            if (!PQgetisnull(AResult, row, col))
+                length += QString::fromUtf8(PQgetvalue(AResult, row, col), PQgetlength(AResult, row, col)).size();
+    return length;
 }
 
 int main(int argc, char** argv)

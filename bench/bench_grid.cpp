@@ -1,6 +1,7 @@
 // The result grid on the demo museum's 1,000,000 photo cards, each against libpq in the same
-// process on the same query: (1) the first 100 rows of a search shown in the grid against a
-// cursor fetching 100 rows; (2) scrolling the grid from the first row to the last in steps of 100
+// process on the same query: (1) the first 100 rows of a search shown in the grid against one
+// round trip that begins the transaction, declares the cursor and fetches 100 rows (the cursor
+// left open for more, as the grid's); (2) scrolling the grid from the first row to the last in steps of 100
 // against the cursor fetching every row; (3) the grid's export of every row to XLSX against
 // libxlsxwriter's constant-memory mode writing the same cells from the cursor alone.
 #include "Bench.h"
@@ -29,17 +30,6 @@ constexpr int kStep = 100;
 const QString kSearch = QStringLiteral(
     "SELECT FOTOARK.FOTOARK_ID, FOTOARK.TITTEL, FOTOARK.DATERING_DATO, FOTOARK.FILNAVN, FOTOARK.DATERING, "
     "FOTOARK.REGISTRERT_DATO FROM FOTO_SOLGRAN.FOTOARK FOTOARK ORDER BY FOTOARK.FOTOARK_ID");
-
-TOracleSession* NewSession()
-{
-    const auto logon = KolvaneTest::MainUser();
-    auto* s = new TOracleSession;
-    s->SetLogonUsername(logon.user);
-    s->SetLogonPassword(logon.password);
-    s->SetLogonDatabase(logon.database);
-    s->LogOn();
-    return s;
-}
 
 // A search shown in the grid of a search form: a read-only dataset fetched on demand with a
 // window of rows, the grid's columns set for it. The grid itself is the form's, made once.
@@ -87,17 +77,25 @@ struct TLibpqCursor {
         PQclear(PQexec(c, "COMMIT"));
     }
     PGresult* Fetch(int n) { return PQexec(c, QByteArray("FETCH FORWARD ") + QByteArray::number(n) + " FROM c"); }
-    static qint64 Read(PGresult* r)
-    {
-        qint64 check = 0;
-        for (int row = 0; row < PQntuples(r); ++row)
-            for (int col = 0; col < PQnfields(r); ++col)
-                if (!PQgetisnull(r, row, col))
-                    check += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
-        return check;
-    }
     PGconn* c;
 };
+
+// libpq's first rows of the search in one round trip: the transaction begun, the cursor declared
+// and 100 rows fetched, every value read as text. The cursor is closed afterwards, untimed.
+qint64 LibpqFirstRows(PGconn* c, const QByteArray& APgText)
+{
+    PGresult* r = PQexec(c, "BEGIN; DECLARE c NO SCROLL CURSOR FOR " + APgText + "; FETCH FORWARD "
+                                + QByteArray::number(kStep) + " FROM c");
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        const std::string error = PQresultErrorMessage(r);
+        PQclear(r);
+        PQclear(PQexec(c, "ROLLBACK"));
+        throw std::runtime_error(error);
+    }
+    const qint64 check = BenchReadAsText(r);
+    PQclear(r);
+    return check;
+}
 
 QString Ratio(qint64 ours, qint64 theirs)
 {
@@ -175,17 +173,19 @@ qint64 WriteXlsxFromCursor(PGconn* c, const QString& file)
 KOLVANE_BENCH(grid_million_cards)
 {
     KolvaneTest::EnsureMillionPhotoCards();
-    std::unique_ptr<TOracleSession> session(NewSession());
+    const std::unique_ptr<TOracleSession> session = BenchLogOn();
     PGconn* c = BenchLibpqConnect();
     TQivGrid grid;
 
     // (1) The first 100 rows of the search shown in the grid; the session is the form's own,
-    // logged on already, as libpq's connection is.
+    // logged on already, as libpq's connection is. One warm-up of each, which gives the peak
+    // memory, then the best of five, taken in turn.
+    const QByteArray pgSearch = TQivSqlBridge::Translate(kSearch).text.toUtf8();
     qint64 firstNs = -1, libpqFirstNs = -1;
-    long firstKiB = 0;
+    long firstKiB = 0, libpqFirstKiB = 0;
     for (int run = 0; run < 6; ++run) {
         BenchResetPeakRss();
-        const long before = BenchCurrentRssKiB();
+        long before = BenchCurrentRssKiB();
         QElapsedTimer t;
         t.start();
         qint64 check = 0;
@@ -194,29 +194,31 @@ KOLVANE_BENCH(grid_million_cards)
             check = g.Show(0, kStep);
             if (run > 0 && (firstNs < 0 || t.nsecsElapsed() < firstNs))
                 firstNs = t.nsecsElapsed();
-            firstKiB = qMax(firstKiB, BenchPeakRssKiB() - before);
+            if (run == 0)
+                firstKiB = BenchPeakRssKiB() - before;
         }
+        BenchResetPeakRss();
+        before = BenchCurrentRssKiB();
         t.restart();
-        qint64 check2 = 0;
-        {
-            TLibpqCursor cursor(c);
-            PGresult* r = cursor.Fetch(kStep);
-            check2 = TLibpqCursor::Read(r);
-            PQclear(r);
-        }
-        if (run > 0 && (libpqFirstNs < 0 || t.nsecsElapsed() < libpqFirstNs))
-            libpqFirstNs = t.nsecsElapsed();
+        const qint64 check2 = LibpqFirstRows(c, pgSearch);
+        const qint64 ns = t.nsecsElapsed();
+        if (run > 0 && (libpqFirstNs < 0 || ns < libpqFirstNs))
+            libpqFirstNs = ns;
+        if (run == 0)
+            libpqFirstKiB = BenchPeakRssKiB() - before;
+        PQclear(PQexec(c, "CLOSE c; COMMIT"));
         if (check == 0 || check2 == 0)
             throw std::runtime_error("no rows shown");
     }
-    out << QStringLiteral("   (1) first %1 of %2 cards in the grid: %3 ms, libpq cursor %4 ms, ratio %5 (aim: at most 1.5); "
-                          "memory +%6 KiB\n")
+    out << QStringLiteral("   (1) first %1 of %2 cards in the grid: %3 ms, libpq in one round trip %4 ms, ratio %5 "
+                          "(aim: at most 1.5); peak memory +%6 KiB, libpq's +%7 KiB\n")
                .arg(kStep)
                .arg(kCards)
                .arg(firstNs / 1e6, 0, 'f', 2)
                .arg(libpqFirstNs / 1e6, 0, 'f', 2)
                .arg(Ratio(firstNs, libpqFirstNs))
-               .arg(firstKiB);
+               .arg(firstKiB)
+               .arg(libpqFirstKiB);
     out.flush();
 
     // (2) Scrolling the grid from the first row to the last in steps of 100, every cell read.
@@ -250,7 +252,7 @@ KOLVANE_BENCH(grid_million_cards)
         for (;;) {
             PGresult* r = cursor.Fetch(kStep);
             const int n = PQntuples(r);
-            TLibpqCursor::Read(r);
+            BenchReadAsText(r);
             PQclear(r);
             libpqRows += n;
             if (n < kStep)

@@ -1,30 +1,23 @@
 // The saved lists of a user with 10 000 lists in 500 directories: the explorer's "Utvalg" tree
 // loaded down to the directory of 1 000 lists (root, top directories, the home directory, the
-// project directory, and the 1 000 list nodes), against the same rows fetched by plain queries
-// through the layer in the same process.
+// project directory, and the 1 000 list nodes), against the same rows fetched by libpq in the same
+// process with prepared statements, every value read as text.
 #include "Bench.h"
 #include "meta/QIV_DoaMetaController.h"
 #include "meta/QIV_Package_MetaData_Pakke.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
+#include "platform/oracle/QivSqlBridge.h"
 #include "shell/QIV_ExplorerDBObjects.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <libpq-fe.h>
 #include <stdexcept>
+#include <vector>
 
 namespace {
-
-TOracleSession* Logon(const QString& AUser)
-{
-    const auto logon = KolvaneTest::User(AUser);
-    auto* s = new TOracleSession;
-    s->SetLogonUsername(logon.user);
-    s->SetLogonPassword(logon.password);
-    s->SetLogonDatabase(logon.database);
-    s->LogOn();
-    return s;
-}
 
 TQivDirectoryObject* SubDirectory(TQivDirectoryObject* ADirectory, const QString& ACaption)
 {
@@ -48,44 +41,71 @@ int OpenTree(TQIV_MetaController* AController, TOracleSession* ASession)
     return big->CountContent();
 }
 
-// The same rows by plain queries, every column read.
-int PlainQueries(TOracleSession* ASession, int AHome, int AProject, int ABig)
-{
-    const QString dirs = QStringLiteral(
-        "select katalog_id, forelder_id, namn, usr, gruppe_id, modus, ekspandert, katalogtype, oppretta, endra ");
-    const QString lists = QStringLiteral(
-        "select liste_id, katalog_id, namn, usr, gruppe_id, modus, tabell_id, sporring, kommentar, snarvegtype, "
-        "snarveg_til_liste_id, snarveg_til_katalog_id, oppretta, endra, brukardata from lister__liste ");
-    const struct {
-        QString sql;
-        int id;
-    } steps[] = {
-        {dirs + QStringLiteral("from lister__rotkatalogar order by forelder_id desc"), -1},
-        {lists + QStringLiteral("where katalog_id = :id order by liste_id desc"), 0},
-        {dirs + QStringLiteral("from lister__katalog where forelder_id = :id order by forelder_id desc"), AHome},
-        {dirs + QStringLiteral("from lister__katalog where forelder_id = :id order by forelder_id desc"), AProject},
-        {lists + QStringLiteral("where katalog_id = :id order by liste_id desc"), ABig},
-        {QStringLiteral("select item_id rapport_id, folder_id katalog_id, item_name namn, skjema_navn, tabell_navn, usr, "
-                        "modus, gruppe_id from rapporter__rapport where folder_id = :id order by item_name desc"),
-         ABig},
-    };
-    int rows = 0;
-    for (const auto& step : steps) {
-        TOracleQuery q;
-        q.SetSession(ASession);
-        q.SetSQL(step.sql);
-        if (step.id >= 0) {
-            q.DeclareVariable(QStringLiteral("id"), otInteger);
-            q.SetVariable(QStringLiteral("id"), step.id);
-        }
-        for (q.Execute(); !q.Eof(); q.Next()) {
-            for (int c = 0; c < q.FieldCount(); ++c)
-                (void)q.Field(c);
-            ++rows;
+// libpq's statements for the same rows, each with its directory's id (-1: none), prepared once on
+// the connection as a program that opens the tree again would keep them.
+class TLibpqTree {
+public:
+    TLibpqTree(pg_conn* AConn, int AHome, int AProject, int ABig) : fConn(AConn)
+    {
+        const QString dirs = QStringLiteral(
+            "select katalog_id, forelder_id, namn, usr, gruppe_id, modus, ekspandert, katalogtype, oppretta, endra ");
+        const QString lists = QStringLiteral(
+            "select liste_id, katalog_id, namn, usr, gruppe_id, modus, tabell_id, sporring, kommentar, snarvegtype, "
+            "snarveg_til_liste_id, snarveg_til_katalog_id, oppretta, endra, brukardata from lister__liste ");
+        const struct {
+            QString sql;
+            int id;
+        } steps[] = {
+            {dirs + QStringLiteral("from lister__rotkatalogar order by forelder_id desc"), -1},
+            {lists + QStringLiteral("where katalog_id = :id order by liste_id desc"), 0},
+            {dirs + QStringLiteral("from lister__katalog where forelder_id = :id order by forelder_id desc"), AHome},
+            {dirs + QStringLiteral("from lister__katalog where forelder_id = :id order by forelder_id desc"), AProject},
+            {lists + QStringLiteral("where katalog_id = :id order by liste_id desc"), ABig},
+            {QStringLiteral("select item_id rapport_id, folder_id katalog_id, item_name namn, skjema_navn, tabell_navn, "
+                            "usr, modus, gruppe_id from rapporter__rapport where folder_id = :id order by item_name desc"),
+             ABig},
+        };
+        for (const auto& step : steps) {
+            const QByteArray name = "tree_" + QByteArray::number(fSteps.size());
+            PGresult* r = PQprepare(fConn, name.constData(), TQivSqlBridge::Translate(step.sql).text.toUtf8().constData(),
+                                    0, nullptr);
+            Check(r, PGRES_COMMAND_OK);
+            PQclear(r);
+            fSteps.push_back({name, step.id < 0 ? QByteArray() : QByteArray::number(step.id)});
         }
     }
-    return rows;
-}
+    // Answers the rows read.
+    int Run() const
+    {
+        int rows = 0;
+        for (const Step& step : fSteps) {
+            const char* values[1] = {step.id.constData()};
+            PGresult* r = PQexecPrepared(fConn, step.name.constData(), step.id.isNull() ? 0 : 1, values, nullptr,
+                                         nullptr, 0);
+            Check(r, PGRES_TUPLES_OK);
+            BenchReadAsText(r);
+            rows += PQntuples(r);
+            PQclear(r);
+        }
+        return rows;
+    }
+
+private:
+    static void Check(PGresult* r, ExecStatusType AWanted)
+    {
+        if (PQresultStatus(r) == AWanted)
+            return;
+        const std::string error = PQresultErrorMessage(r);
+        PQclear(r);
+        throw std::runtime_error(error);
+    }
+    struct Step {
+        QByteArray name;
+        QByteArray id; // null: no parameter
+    };
+    pg_conn* fConn;
+    std::vector<Step> fSteps;
+};
 
 } // namespace
 
@@ -98,8 +118,8 @@ KOLVANE_BENCH(lists_tree)
     const int big = id(QStringLiteral("select katalog_id from lister.katalog where usr = 'KOLVANE_YTING' and namn = 'Tusen lister'"));
 
     // The user's two sessions, as the program has them, and the metadata of the photo archive.
-    std::unique_ptr<TOracleSession> mainSession(Logon(QStringLiteral("kolvane_yting")));
-    std::unique_ptr<TOracleSession> listSession(Logon(QStringLiteral("kolvane_yting")));
+    std::unique_ptr<TOracleSession> mainSession = BenchLogOn(QStringLiteral("kolvane_yting"));
+    std::unique_ptr<TOracleSession> listSession = BenchLogOn(QStringLiteral("kolvane_yting"));
     TOracleQuery package;
     package.SetSession(mainSession.get());
     TQIV_DOAMetaController controller;
@@ -110,33 +130,48 @@ KOLVANE_BENCH(lists_tree)
     controller.SmallImages();
     controller.LargeImages();
 
-    // One warm-up of each, then the best of five, taken in turn.
-    qint64 treeNs = -1, plainNs = -1;
+    // The same user on libpq, logged on as well.
+    pg_conn* c = BenchLibpqConnect(QStringLiteral("kolvane_yting"));
+    auto finish = qScopeGuard([c] { PQfinish(c); });
+    const TLibpqTree libpq(c, home, project, big);
+
+    // One warm-up of each, which gives the peak memory, then the best of five, taken in turn.
+    qint64 treeNs = -1, libpqNs = -1;
+    long treeKiB = 0, libpqKiB = 0;
     int lists = 0, rows = 0;
-    BenchResetPeakRss();
-    const long before = BenchCurrentRssKiB();
     for (int run = 0; run < 6; ++run) {
+        if (run == 0)
+            BenchResetPeakRss();
+        long before = BenchCurrentRssKiB();
         QElapsedTimer t;
         t.start();
         lists = OpenTree(&controller, listSession.get());
         const qint64 tree = t.nsecsElapsed();
+        if (run == 0) {
+            treeKiB = BenchPeakRssKiB() - before;
+            BenchResetPeakRss();
+            before = BenchCurrentRssKiB();
+        }
         t.restart();
-        rows = PlainQueries(listSession.get(), home, project, big);
+        rows = libpq.Run();
         const qint64 plain = t.nsecsElapsed();
+        if (run == 0)
+            libpqKiB = BenchPeakRssKiB() - before;
         if (run > 0) {
             treeNs = treeNs < 0 ? tree : qMin(treeNs, tree);
-            plainNs = plainNs < 0 ? plain : qMin(plainNs, plain);
+            libpqNs = libpqNs < 0 ? plain : qMin(libpqNs, plain);
         }
     }
-    if (lists != 1000)
+    if (lists != 1000 || rows < lists)
         throw std::runtime_error("the directory of 1 000 lists did not load 1 000 list nodes");
     out << QStringLiteral("   Utvalg of a user with 10 000 lists: root and the directory of %1 lists %2 ms, "
-                          "plain queries of the same %3 rows %4 ms, ratio %5 (aim: at most 1.5), peak %6 MiB over %7 MiB\n")
+                          "libpq with prepared statements for the same %3 rows %4 ms, ratio %5 (aim: at most 1.5); "
+                          "peak memory +%6 KiB, libpq's +%7 KiB\n")
                .arg(lists)
                .arg(treeNs / 1e6, 0, 'f', 1)
                .arg(rows)
-               .arg(plainNs / 1e6, 0, 'f', 1)
-               .arg(double(treeNs) / double(plainNs), 0, 'f', 2)
-               .arg((BenchPeakRssKiB() - before) / 1024.0, 0, 'f', 1)
-               .arg(before / 1024.0, 0, 'f', 1);
+               .arg(libpqNs / 1e6, 0, 'f', 1)
+               .arg(double(treeNs) / double(libpqNs), 0, 'f', 2)
+               .arg(treeKiB)
+               .arg(libpqKiB);
 }

@@ -125,9 +125,7 @@ KOLVANE_BENCH(metadata_load)
             PGresult* r = PQexecPrepared(c, QByteArray("meta_" + QByteArray::number(i)).constData(), 0, nullptr, nullptr,
                                          nullptr, 0);
             check(r, PGRES_TUPLES_OK);
-            for (int row = 0; row < PQntuples(r); ++row)
-                for (int col = 0; col < PQnfields(r); ++col)
-                    sum += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
+            sum += BenchReadAsText(r);
             PQclear(r);
         }
         return sum;

@@ -68,23 +68,6 @@ void SearchAndShow(TfrmObjektRedigering* AForm, TPaintCounter& APaints)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
-// Runs the form's search to its end and reads the first rows' texts as the grid shows them;
-// answers their length, so that nothing is optimised away.
-qint64 SearchAndRead(TfrmObjektRedigering* AForm)
-{
-    AForm->acExecuteSearch->trigger();
-    while (AForm->Searching())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    TQivGridModel* model = AForm->Grid1->Model();
-    if (model->rowCount() < kShown && model->canFetchMore(QModelIndex()))
-        model->fetchMore(QModelIndex());
-    qint64 check = 0;
-    for (int r = 0; r < kShown && r < model->rowCount(); ++r)
-        for (int c = 0; c < model->columnCount(); ++c)
-            check += model->data(model->index(r, c)).toString().size();
-    return check;
-}
-
 // The texts of the first rows as the grid shows them.
 QVector<QStringList> ShownTexts(TQivGridModel* AModel)
 {
@@ -119,11 +102,7 @@ qint64 LibpqFirstRows(PGconn* AConn, const QByteArray& APgText)
         throw std::runtime_error(PQresultErrorMessage(r));
     PQclear(r);
     r = PQexec(AConn, QByteArray("FETCH FORWARD ") + QByteArray::number(kShown) + " FROM c");
-    qint64 check = 0;
-    for (int row = 0; row < PQntuples(r); ++row)
-        for (int col = 0; col < PQnfields(r); ++col)
-            if (!PQgetisnull(r, row, col))
-                check += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
+    const qint64 check = BenchReadAsText(r);
     PQclear(r);
     PQclear(PQexec(AConn, "CLOSE c"));
     PQclear(PQexec(AConn, "COMMIT"));
@@ -278,10 +257,13 @@ KOLVANE_BENCH(searchform_scrolled_to_the_end)
     {
         TfrmObjektRedigering* form =
             TfrmObjektRedigering::BrowseTable(controller, std::make_shared<TQivBrowseTableArguments>(cards, nullptr));
+        if (!QTest::qWaitForWindowExposed(form))
+            throw std::runtime_error("the search form was not shown");
+        TPaintCounter paints(form->Grid1->View());
         SetValue(form, QStringLiteral("FILNAVN"), QStringLiteral("SM_F%"));
         TOracleSession* session = form->OracleDataSet1->Session();
         // A commit right after a search, with the rest of the result still to come.
-        SearchAndRead(form);
+        SearchAndShow(form, paints);
         QElapsedTimer t;
         t.start();
         session->Commit();
@@ -292,15 +274,17 @@ KOLVANE_BENCH(searchform_scrolled_to_the_end)
         auto scrollForm = [&] {
             QElapsedTimer timer;
             timer.start();
-            qint64 check = SearchAndRead(form);
+            SearchAndShow(form, paints);
             TQivGridModel* model = form->Grid1->Model();
-            int shown = qMin(kShown, model->rowCount());
-            while (model->canFetchMore(QModelIndex())) {
-                model->fetchMore(QModelIndex());
+            qint64 check = 0;
+            for (int shown = 0;;) {
                 for (int r = shown; r < model->rowCount(); ++r)
                     for (int col = 0; col < model->columnCount(); ++col)
                         check += model->data(model->index(r, col)).toString().size();
                 shown = model->rowCount();
+                if (!model->canFetchMore(QModelIndex()))
+                    break;
+                model->fetchMore(QModelIndex());
             }
             const qint64 ns = timer.nsecsElapsed();
             rows = model->rowCount();
@@ -321,10 +305,7 @@ KOLVANE_BENCH(searchform_scrolled_to_the_end)
             for (;;) {
                 r = PQexec(c, "FETCH FORWARD 100 FROM c");
                 const int n = PQntuples(r);
-                for (int row = 0; row < n; ++row)
-                    for (int col = 0; col < PQnfields(r); ++col)
-                        if (!PQgetisnull(r, row, col))
-                            check += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
+                check += BenchReadAsText(r);
                 PQclear(r);
                 libpqRows += n;
                 if (n < 100)

@@ -1,23 +1,29 @@
 // Start-up of the program for the user with 10 000 saved lists: the unit initialisations (logon,
 // the two sessions, metadata, the explorer's tree, the viewer packages) and the start-up routine
 // up to the main window shown with its navigator groups filled, against the statements that
-// start-up itself ran, recorded by the layer and run again alone through the layer on sessions
-// of the same user (their logons included) in the same process.
+// start-up itself ran, recorded by the layer and run again by libpq in the same process on
+// connections of the same user (their logons included), one for each session start-up used:
+// their PostgreSQL text with the values bound as parameters, every value read as text, and each
+// PL/SQL block as a call of a routine stored for it beforehand, as a program of the server's
+// own would have it.
 #include "Bench.h"
 
 #include "basis/QIV_DoaSessionMonitor.h"
 #include "basis/QIV_Interaction.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
+#include "platform/oracle/QivSqlBridge.h"
 #include "shell/QIVF_FMain.h"
 #include "shell/QIVF_Startup.h"
 #include "shell/QIV_ExplorerOutBar.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QScopeGuard>
-#include <QSet>
 #include <QTest>
+#include <QVarLengthArray>
+#include <libpq-fe.h>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -96,40 +102,135 @@ TStartup StartUp(const QStringList& AArguments, TSilentUser& AUser)
     return result;
 }
 
-// The recorded statements again, each on a session of its own standing for the one it ran on,
-// every row and column read. Answers the rows read.
-int RunAlone(const QVector<TOracleLoggedStatement>& AStatements, const KolvaneTest::Logon& ALogon)
+// The PostgreSQL type a value of this type is declared with where the server must be told it, as
+// the layer declares it: its name and its oid.
+std::pair<QString, Oid> DeclaredType(TOracleType AType)
 {
-    std::map<quint64, std::unique_ptr<TOracleSession>> sessions;
-    int rows = 0;
-    for (const TOracleLoggedStatement& statement : AStatements) {
-        std::unique_ptr<TOracleSession>& session = sessions[statement.session];
-        if (!session) {
-            session = std::make_unique<TOracleSession>();
-            session->SetLogonUsername(ALogon.user);
-            session->SetLogonPassword(ALogon.password);
-            session->SetLogonDatabase(ALogon.database);
-            session->LogOn();
-        }
-        TOracleQuery q;
-        q.SetSession(session.get());
-        q.SetSQL(statement.sql);
-        for (int i = 0; i < statement.names.size(); ++i) {
-            q.DeclareVariable(statement.names[i], statement.types[i]);
-            q.SetVariable(statement.names[i], statement.values[i]);
-        }
-        try {
-            for (q.Execute(); !q.Eof(); q.Next()) {
-                for (int c = 0; c < q.FieldCount(); ++c)
-                    (void)q.Field(c);
-                ++rows;
-            }
-        } catch (const EOracleError&) {
-            // What failed at start-up fails here too.
-        }
+    switch (AType) {
+    case otInteger: return {QStringLiteral("integer"), 23};
+    case otFloat: return {QStringLiteral("numeric"), 1700};
+    case otDate: return {QStringLiteral("timestamp"), 1114};
+    case otBLOB:
+    case otLongRaw: return {QStringLiteral("bytea"), 17};
+    case otPLSQLBoolean: return {QStringLiteral("boolean"), 16};
+    case otCursor: return {QStringLiteral("refcursor"), 1790};
+    default: return {QStringLiteral("text"), 25};
     }
-    return rows;
 }
+
+// The recorded statements as libpq runs them: PostgreSQL text and parameters made beforehand, the
+// blocks stored as routines of the schema bench_startup (made again for each recording).
+class TLibpqStartup {
+public:
+    TLibpqStartup(const QVector<TOracleLoggedStatement>& AStatements, const QString& AUser)
+    {
+        pg_conn* check = BenchLibpqConnect(AUser);
+        auto finish = qScopeGuard([check] { PQfinish(check); });
+        QString routines = QStringLiteral("DROP SCHEMA IF EXISTS bench_startup CASCADE; CREATE SCHEMA bench_startup; "
+                                          "GRANT USAGE ON SCHEMA bench_startup TO PUBLIC;");
+        QHash<QString, QString> routineOf;
+        for (const TOracleLoggedStatement& logged : AStatements) {
+            const TQivBridgeStatement st = TQivSqlBridge::Translate(logged.sql);
+            Statement s;
+            s.session = logged.session;
+            QStringList types;
+            QVector<Oid> oids;
+            for (const QString& bind : st.binds) {
+                const int i = logged.names.indexOf(bind);
+                const TOracleType type = i < 0 ? otString : logged.types[i];
+                s.params << TOracleQuery::ToParam(i < 0 ? QVariant() : logged.values[i], type, nullptr);
+                types << DeclaredType(type).first;
+                oids << DeclaredType(type).second;
+            }
+            if (st.kind == TQivBridgeStatement::Kind::Block) {
+                ++Blocks;
+                const QString key = st.text + QChar(0x1f) + types.join(QLatin1Char(','));
+                QString& name = routineOf[key];
+                if (name.isEmpty()) {
+                    name = QStringLiteral("bench_startup.blk_%1").arg(routineOf.size());
+                    QStringList params;
+                    for (int i = 0; i < st.binds.size(); ++i)
+                        params << QStringLiteral("INOUT %1 %2").arg(TQivSqlBridge::BindParamName(st.binds[i]), types[i]);
+                    QString tag = QStringLiteral("$blk$");
+                    while (st.text.contains(tag))
+                        tag.insert(tag.size() - 1, QLatin1Char('x'));
+                    routines += QStringLiteral("CREATE FUNCTION %1(%2)%3 LANGUAGE plpgsql AS %4\n%5\n%4;")
+                                    .arg(name, params.join(QStringLiteral(", ")),
+                                         params.isEmpty() ? QStringLiteral(" RETURNS void") : QString(), tag, st.text);
+                }
+                QStringList args;
+                for (int i = 0; i < types.size(); ++i)
+                    args << QStringLiteral("$%1::%2").arg(i + 1).arg(types[i]);
+                s.sql = QStringLiteral("SELECT * FROM %1(%2)").arg(name, args.join(QStringLiteral(", "))).toUtf8();
+            } else if (st.kind == TQivBridgeStatement::Kind::Query || st.kind == TQivBridgeStatement::Kind::Dml
+                       || st.kind == TQivBridgeStatement::Kind::Other) {
+                s.sql = st.text.toUtf8();
+                // Where the server cannot tell a parameter's type from its use, the statement says
+                // it, as the layer tells it when the server asks.
+                PGresult* r = PQprepare(check, "", s.sql.constData(), int(s.params.size()), nullptr);
+                const QByteArray state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+                PQclear(r);
+                if (state == "42P18" || state == "42P08")
+                    for (int i = 0; i < s.params.size(); ++i)
+                        if (!s.params[i].typeOid)
+                            s.params[i].typeOid = oids[i];
+            } else {
+                // Transaction control and the schema: each statement here commits by itself, and
+                // start-up keeps to its users' schema.
+                continue;
+            }
+            fStatements << s;
+        }
+        KolvaneTest::AdminExec(routines);
+    }
+    ~TLibpqStartup() { KolvaneTest::AdminExec(QStringLiteral("DROP SCHEMA IF EXISTS bench_startup CASCADE")); }
+
+    // Runs the statements on connections of the user, logged on here; answers the rows read.
+    int Run(const QString& AUser) const
+    {
+        std::map<quint64, pg_conn*> connections;
+        auto finish = qScopeGuard([&] {
+            for (auto& c : connections)
+                PQfinish(c.second);
+        });
+        int rows = 0;
+        for (const Statement& s : fStatements) {
+            pg_conn*& c = connections[s.session];
+            if (!c)
+                c = BenchLibpqConnect(AUser);
+            QVarLengthArray<const char*, 8> values;
+            QVarLengthArray<int, 8> lengths, formats;
+            QVarLengthArray<Oid, 8> types;
+            for (const TOracleParam& p : s.params) {
+                values << (p.isNull ? nullptr : p.value.constData());
+                lengths << int(p.value.size());
+                formats << (p.binary ? 1 : 0);
+                types << p.typeOid;
+            }
+            PGresult* r = PQexecParams(c, s.sql.constData(), int(s.params.size()), types.data(), values.data(),
+                                       lengths.data(), formats.data(), 0);
+            // What failed at start-up fails here too.
+            if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+                BenchReadAsText(r);
+                rows += PQntuples(r);
+            }
+            PQclear(r);
+        }
+        Connections = int(connections.size());
+        return rows;
+    }
+    int Count() const { return int(fStatements.size()); }
+    int Blocks = 0;
+    mutable int Connections = 0;
+
+private:
+    struct Statement {
+        quint64 session = 0;
+        QByteArray sql;
+        QVector<TOracleParam> params;
+    };
+    QVector<Statement> fStatements;
+};
 
 } // namespace
 
@@ -144,41 +245,53 @@ KOLVANE_BENCH(startup)
     const QivRef<IQivInteraction> previous = QivSetInteraction(user);
     auto restore = qScopeGuard([&] { QivSetInteraction(previous); });
 
-    // One warm-up of each, then the best of five, taken in turn.
-    BenchResetPeakRss();
-    const long before = BenchCurrentRssKiB();
-    qint64 startupNs = -1, aloneNs = -1;
+    // One warm-up of each, which gives the peak memory, then the best of five, taken in turn.
+    // libpq runs what the start-up before it ran.
+    qint64 startupNs = -1, libpqNs = -1;
+    long startupKiB = 0, libpqKiB = 0;
     TStartup last;
-    int rows = 0;
+    int rows = 0, statements = 0, blocks = 0, connections = 0;
     for (int run = 0; run < 6; ++run) {
+        if (run == 0)
+            BenchResetPeakRss();
+        long before = BenchCurrentRssKiB();
         last = StartUp(arguments, *user);
+        if (run == 0)
+            startupKiB = BenchPeakRssKiB() - before;
         if (last.statements.isEmpty())
             throw std::runtime_error("start-up ran no statement through a recorded session");
+        const TLibpqStartup libpq(last.statements, logon.user);
+        if (run == 0)
+            BenchResetPeakRss();
+        before = BenchCurrentRssKiB();
         QElapsedTimer t;
         t.start();
-        rows = RunAlone(last.statements, logon);
-        const qint64 alone = t.nsecsElapsed();
+        rows = libpq.Run(logon.user);
+        const qint64 ns = t.nsecsElapsed();
+        if (run == 0)
+            libpqKiB = BenchPeakRssKiB() - before;
+        statements = libpq.Count();
+        blocks = libpq.Blocks;
+        connections = libpq.Connections;
         if (run > 0) {
             startupNs = startupNs < 0 ? last.ns : qMin(startupNs, last.ns);
-            aloneNs = aloneNs < 0 ? alone : qMin(aloneNs, alone);
+            libpqNs = libpqNs < 0 ? ns : qMin(libpqNs, ns);
         }
     }
     if (last.groups < 3 || last.items == 0)
         throw std::runtime_error("the navigator was not filled");
-    QSet<quint64> sessions;
-    for (const TOracleLoggedStatement& s : last.statements)
-        sessions.insert(s.session);
     out << QStringLiteral("   start-up of a user with 10 000 lists to the main window with %1 navigator groups of %2 "
-                          "items: %3 ms; its %4 statements on %5 sessions (%6 rows) alone, logons included: %7 ms; "
-                          "ratio %8 (aim: at most 2), peak %9 MiB over %10 MiB\n")
+                          "items: %3 ms; its %4 statements (%5 blocks) by libpq on %6 connections (%7 rows), logons "
+                          "included: %8 ms; ratio %9 (aim: at most 2); peak memory +%10 MiB, libpq's +%11 MiB\n")
                .arg(last.groups)
                .arg(last.items)
                .arg(startupNs / 1e6, 0, 'f', 1)
-               .arg(last.statements.size())
-               .arg(sessions.size())
+               .arg(statements)
+               .arg(blocks)
+               .arg(connections)
                .arg(rows)
-               .arg(aloneNs / 1e6, 0, 'f', 1)
-               .arg(double(startupNs) / double(aloneNs), 0, 'f', 2)
-               .arg((BenchPeakRssKiB() - before) / 1024.0, 0, 'f', 1)
-               .arg(before / 1024.0, 0, 'f', 1);
+               .arg(libpqNs / 1e6, 0, 'f', 1)
+               .arg(double(startupNs) / double(libpqNs), 0, 'f', 2)
+               .arg(startupKiB / 1024.0, 0, 'f', 1)
+               .arg(libpqKiB / 1024.0, 0, 'f', 1);
 }
