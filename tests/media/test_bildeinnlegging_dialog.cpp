@@ -133,6 +133,35 @@ TEST_F(InnleggingDialog, PhotographsStopAtAFailureThenGoOnPastIt)
     EXPECT_EQ(Texts(), (QStringList{TQivMediaInnlegging::IngenFilerTekst()}));
 }
 
+// "Stopp" while the batch runs: the files done are listed as registered and the rest stay in the
+// list, and the user is told so; the dialog stays open for a second run.
+TEST_F(InnleggingDialog, StopLeavesTheRestListed)
+{
+    TfrmBildeInnlegging dialog(nullptr, services);
+    dialog.Open(101, 0, QString(), 0);
+    QStringList files;
+    for (int i = 0; i < 40; ++i)
+        files << Tiff(QStringLiteral("s%1.tif").arg(i, 2, 10, QLatin1Char('0')));
+    dialog.SetFilnavn(files);
+    user->AnswerIndex(0);
+    dialog.btnLeggInn->click();
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !Lines(dialog.memLastetOpp).isEmpty() || !dialog.Busy(); }));
+    dialog.btnAvbryt->click(); // "Stopp"
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !dialog.Busy(); }));
+    const QStringList done = Lines(dialog.memLastetOpp), left = Lines(dialog.memFilenames);
+    EXPECT_EQ(done + left, files);
+    EXPECT_FALSE(left.isEmpty());
+    ASSERT_EQ(Texts().size(), 1);
+    EXPECT_TRUE(Texts()[0].startsWith(QStringLiteral("Opplastingen ble stoppet. %1 fil(er) er lastet opp").arg(done.size())));
+    EXPECT_TRUE(dialog.edtStatus->text().startsWith(QStringLiteral("Stoppet: ")));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from qiv_felles.media_fil where opprinnelig_filnavn like '%1%'")
+                                           .arg(prefix))
+                  .toInt(),
+              done.size())
+        << "every file listed as done is committed, and no other";
+    EXPECT_TRUE(dialog.isVisible() || dialog.result() != QDialog::Accepted);
+}
+
 TEST_F(InnleggingDialog, DocumentsAreRegisteredAndTheDialogCloses)
 {
     TfrmDokumentInnlegging dialog(nullptr, services);
