@@ -71,7 +71,15 @@ public:
     void reject() override;
 
 protected:
-    // Shows the dialog modally through the interaction service.
+    // Opens a dialog of the kind and shows it modally through the interaction service.
+    template <class TDialog>
+    static void Vis(const QivRef<IQivDBServices>& i_dbServices, int i_mediakortTabellId, int i_samlingsobjektTabellId,
+                    const QString& i_destinasjonsKort, int i_relasjonID)
+    {
+        std::unique_ptr<TDialog> dialog(new TDialog(nullptr, i_dbServices));
+        dialog->Open(i_mediakortTabellId, i_samlingsobjektTabellId, i_destinasjonsKort, i_relasjonID);
+        Show(dialog.get());
+    }
     static void Show(TfrmMediaInnlegging* ADialog);
     // The process string of every file.
     virtual QString ProsessString();

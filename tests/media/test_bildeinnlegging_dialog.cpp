@@ -34,26 +34,9 @@ protected:
     void SetUp() override
     {
         services = MediaTest::Services();
-        ASSERT_TRUE(dir.isValid());
-        static int run = 0;
-        prefix = QStringLiteral("D%1_%2_").arg(QCoreApplication::applicationPid()).arg(++run);
     }
-    QString Write(const QString& AName, const QByteArray& ABytes)
-    {
-        const QString path = dir.filePath(prefix + AName);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ABytes);
-        return path;
-    }
-    QString Tiff(const QString& AName)
-    {
-        QImage image(32, 24, QImage::Format_RGB32);
-        image.fill(qRgb(10, 120, 200));
-        const QString path = dir.filePath(prefix + AName);
-        EXPECT_TRUE(image.save(path, "TIFF"));
-        return path;
-    }
+    QString Write(const QString& AName, const QByteArray& ABytes) { return files.Write(AName, ABytes); }
+    QString Tiff(const QString& AName) { return files.Tiff(AName); }
     // Presses the button and waits for the batch to end.
     static void RunBatch(TfrmMediaInnlegging& ADialog)
     {
@@ -69,8 +52,9 @@ protected:
     }
 
     QivRef<TQIVDOADBServices> services;
-    QTemporaryDir dir;
-    QString prefix;
+    MediaTest::LocalFiles files{"D"};
+    const QTemporaryDir& dir = files.dir;
+    const QString& prefix = files.prefix;
     TScopedFakeInteraction user;
 };
 

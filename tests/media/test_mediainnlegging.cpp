@@ -39,29 +39,11 @@ protected:
     void SetUp() override
     {
         services = MediaTest::Services();
-        ASSERT_TRUE(dir.isValid());
-        // unique names, so that the rows of this test are its own
-        static int run = 0;
-        prefix = QStringLiteral("T%1_%2_").arg(QCoreApplication::applicationPid()).arg(++run);
     }
     void TearDown() override { services->Rollback(); }
 
-    QString Write(const QString& AName, const QByteArray& ABytes)
-    {
-        const QString path = dir.filePath(prefix + AName);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ABytes);
-        return path;
-    }
-    QString Tiff(const QString& AName, QRgb AColor)
-    {
-        QImage image(40, 30, QImage::Format_RGB32);
-        image.fill(AColor);
-        const QString path = dir.filePath(prefix + AName);
-        EXPECT_TRUE(image.save(path, "TIFF"));
-        return path;
-    }
+    QString Write(const QString& AName, const QByteArray& ABytes) { return files.Write(AName, ABytes); }
+    QString Tiff(const QString& AName, QRgb AColor) { return files.Tiff(AName, AColor); }
     static QByteArray Pdf(const QByteArray& AText)
     {
         return "%PDF-1.4\n% " + AText + "\n%%EOF\n";
@@ -122,8 +104,9 @@ protected:
     }
 
     QivRef<TQIVDOADBServices> services;
-    QTemporaryDir dir;
-    QString prefix;
+    MediaTest::LocalFiles files{"T"};
+    const QTemporaryDir& dir = files.dir;
+    const QString& prefix = files.prefix;
     QStringList fremkalte;
     TQivTask task;
 };
