@@ -24,6 +24,8 @@
 #include "shell/QIV_DBListOpenDialog.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
 #include "shell/QIV_ExplorerDBObjects.h"
+#include "media/F_BildeInnlegging.h"
+#include "media/F_DokumentInnlegging.h"
 #include "shell/QIV_ExplorerOutBar.h"
 #include "shell/QIV_ShowMessage.h"
 #include "shell/contract/QIV_ListActions.h"
@@ -528,6 +530,21 @@ void TFormMain::CreateMenus()
     MenuDeveloper->addAction(ActionReloadViewers);
     MenuDeveloper->addAction(ActionResetMessages);
     MenuDeveloper->addAction(ActionViewStopWatch);
+    // Registration of photographs and documents on new cards of the demo's photo and document
+    // card tables, until the viewers with media open it for their own tables.
+    MenuDeveloper->addSeparator();
+    connect(MenuDeveloper->addAction(QStringLiteral("Bildeinnlegging...")), &QAction::triggered, this, [] {
+        QivRunCommand([] {
+            if (QIVFdmMain)
+                TfrmBildeInnlegging::LastOppTilMediakort(QIVFdmMain->DBServices(), 101, QString());
+        });
+    });
+    connect(MenuDeveloper->addAction(QStringLiteral("Dokumentinnlegging...")), &QAction::triggered, this, [] {
+        QivRunCommand([] {
+            if (QIVFdmMain)
+                TfrmDokumentInnlegging::LastOppTilMediakort(QIVFdmMain->DBServices(), 112, QString());
+        });
+    });
     MenuDeveloper->menuAction()->setVisible(false);
 
     MenuVindu = menu(QStringLiteral("MenuVindu"), QStringLiteral("&Vindu"), 50);

@@ -4,6 +4,12 @@
 #include "platform/oracle/OracleSession.h"
 #include "support/KolvaneTestDb.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace MediaTest {
@@ -31,6 +37,36 @@ inline QivRef<TQIVDOADBServices> OfflineServices()
 {
     return std::make_shared<TQIVDOADBServices>(new TOracleSession, true);
 }
+
+// Local files for a registration, in a folder of their own, with names of their own (a prefix per
+// test), so that the rows a test registers are told from every other's.
+class LocalFiles {
+public:
+    explicit LocalFiles(const char* ATag)
+    {
+        static int run = 0;
+        prefix = QStringLiteral("%1%2_%3_").arg(QString::fromLatin1(ATag)).arg(QCoreApplication::applicationPid()).arg(++run);
+        EXPECT_TRUE(dir.isValid());
+    }
+    QString Path(const QString& AName) const { return dir.filePath(prefix + AName); }
+    QString Write(const QString& AName, const QByteArray& ABytes) const
+    {
+        QFile f(Path(AName));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ABytes);
+        return f.fileName();
+    }
+    // A small TIFF of one colour.
+    QString Tiff(const QString& AName, QRgb AColor = qRgb(10, 120, 200)) const
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(AColor);
+        EXPECT_TRUE(image.save(Path(AName), "TIFF"));
+        return Path(AName);
+    }
+    QTemporaryDir dir;
+    QString prefix;
+};
 
 } // namespace MediaTest
 

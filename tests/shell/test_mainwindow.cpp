@@ -154,7 +154,8 @@ TEST_F(MainWindowTest, MenusToolBarsAndShortcuts)
     EXPECT_EQ(Items(main->MenuDeveloper),
               (QStringList{QStringLiteral("ActionDisplayDeveloperAid Ctrl+Alt+D"), QStringLiteral("-"),
                            QStringLiteral("ActionReloadViewers Ctrl+Alt+R"), QStringLiteral("ActionResetMessages Ctrl+Alt+M"),
-                           QStringLiteral("ActionViewStopWatch Ctrl+Alt+S")}));
+                           QStringLiteral("ActionViewStopWatch Ctrl+Alt+S"), QStringLiteral("-"),
+                           QStringLiteral("Bildeinnlegging..."), QStringLiteral("Dokumentinnlegging...")}));
     EXPECT_EQ(Items(BarMenu(QStringLiteral("&Vindu"))),
               (QStringList{QStringLiteral("Over&lappe"), QStringLiteral("Ordne &horisontalt"), QStringLiteral("Ordne &vertikalt")}));
     EXPECT_EQ(Items(BarMenu(QStringLiteral("&Hjelp"))),

@@ -1,0 +1,339 @@
+#include "media/QIV_MediaInnlegging.h"
+
+#include "basis/L1String.h"
+#include "basis/QIV_DOABasis.h"
+#include "media/QIV_FilnavnBehandler.h"
+#include "media/QIV_OraclePackage_MediaBase.h"
+#include "media/QIV_OraclePackage_MediaServer.h"
+#include "media/QIV_OraclePackage_MediaServerLes.h"
+#include "media/QIV_PhotoUploading_Imp.h"
+#include "media/U_DokumentInnlegging.h"
+#include "platform/oracle/OracleError.h"
+#include "platform/oracle/OracleSession.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// A problem with a raw file that is told as it stands, without the name of an error class.
+class ERawProblem : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "ERawProblem"; }
+};
+
+QString ErrorText(const std::exception& e)
+{
+    if (const auto* raw = dynamic_cast<const ERawProblem*>(&e))
+        return raw->Message();
+    if (const auto* own = dynamic_cast<const Exception*>(&e))
+        return QString::fromLatin1(own->ClassName()) + QStringLiteral(": ") + own->Message();
+    return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
+}
+
+// The id of a found card, or 0 when there is none (null, not a number).
+int Id(const QVariant& AValue)
+{
+    bool ok = false;
+    const int id = AValue.toString().toInt(&ok);
+    return ok ? id : 0;
+}
+
+} // namespace
+
+TQivMediaInnlegging::TQivMediaInnlegging(const QivRef<IQivDBServices>& i_dbServices,
+                                         const TQivInnleggingOppsett& i_oppsett)
+    : fOppsett(i_oppsett)
+{
+    QIV_ASSERT(i_dbServices != nullptr);
+    QIV_ASSERT(fOppsett.MediakortTabellId > 0);
+    QIV_ASSERT(fOppsett.SamlingsobjektTabellId == 0 || fOppsett.SamlingsobjektRelasjonId > 0);
+    fDBServices = i_dbServices->Clone();
+}
+
+TQivMediaInnlegging::~TQivMediaInnlegging() = default;
+
+void TQivMediaInnlegging::SettPar(const TFilnavnBehandler& i_behandler)
+{
+    fFiler.clear();
+    for (int i = 0; i < i_behandler.AntallPar(); ++i) {
+        const TFremkaltOgRawFilnavnPar& par = i_behandler.Par(i);
+        if (!par.FremkaltFilnavn().isEmpty())
+            fFiler << TQivInnleggingFil{par.FremkaltFilnavn(), false, false};
+        if (!par.RawFilnavn().isEmpty())
+            fFiler << TQivInnleggingFil{par.RawFilnavn(), true, !par.FremkaltFilnavn().isEmpty()};
+    }
+}
+
+void TQivMediaInnlegging::SettDokumenter(const QStringList& i_filnavn)
+{
+    fFiler.clear();
+    for (const QString& name : i_filnavn)
+        fFiler << TQivInnleggingFil{name, false, false};
+}
+
+QString TQivMediaInnlegging::FinnFletteTreff()
+{
+    if (!fOppsett.DestinasjonsKort.isEmpty() || fOppsett.SamlingsobjektTabellId != 0)
+        return QString();
+    TMediaServerLes les;
+    fDBServices->AssignConnectionTo(&les);
+    const bool dokument = fOppsett.Art == iaDokumenter;
+    for (const TQivInnleggingFil& fil : std::as_const(fFiler)) {
+        QVariant antall;
+        const QString name = dokument ? fil.Filnavn : L1ExtractFileName(fil.Filnavn);
+        if (Id(les.FinnEobjektMedFilnavn(fOppsett.MediakortTabellId, name, antall)) > 0)
+            return fil.Filnavn;
+    }
+    return QString();
+}
+
+// One run: the wrappers on the task's thread, the relation, and the media file of each developed
+// file for its raw file.
+struct TQivMediaInnlegging::TKjoring {
+    TQivMediaInnlegging& Eier;
+    const TQivInnleggingOppsett& O;
+    TQivInnleggingResultat& R;
+    TMediaServer Server;
+    TMediaServerLes Les;
+    int Relasjon = 0;
+    int SisteMediafil = 0; // of the last developed file registered, 0 after one that failed
+
+    TKjoring(TQivMediaInnlegging& AEier, TQivInnleggingResultat& AResultat)
+        : Eier(AEier), O(AEier.fOppsett), R(AResultat)
+    {
+        Eier.fDBServices->AssignConnectionTo(&Server);
+        Eier.fDBServices->AssignConnectionTo(&Les);
+    }
+
+    void SjekkBilde(const QString& AFil)
+    {
+        if (!QFileInfo::exists(AFil))
+            throw EEnkeltBildeProblem(QStringLiteral("Finner ikke filen: ") + AFil);
+        QIV_ASSERT(!O.AkseptertRaw.isEmpty());
+        if (O.AkseptertRaw.contains(QFileInfo(AFil).suffix(), Qt::CaseInsensitive))
+            return;
+        if (QImageReader::imageFormat(AFil).isEmpty())
+            throw EEnkeltBildeProblem(QStringLiteral("Ukjent/ikke støttet bildeformat på filen: ") + AFil);
+    }
+
+    void SjekkDokument(const QString& AFil)
+    {
+        if (!QFileInfo::exists(AFil))
+            throw EEnkeltBildeProblem(QStringLiteral("Finner ikke filen: ") + AFil);
+        CheckSupportedDocumentFile(AFil);
+    }
+
+    // Sends the file and registers it; answers its media file's id and counts its card in ANye or
+    // AEksisterende.
+    int Registrer(const QString& AFil, int& ANye, int& AEksisterende)
+    {
+        const bool dokument = O.Art == iaDokumenter;
+        const int mk = O.MediakortTabellId;
+        const QString dest = Server.GetDestPath(1, mk).toString();
+        QivPhotoUploading_SendFileToServer(Eier.fDBServices, AFil, dest);
+        QString kort = O.DestinasjonsKort;
+        // By name only onto media cards: a media card's id is no collection object.
+        if (kort.isEmpty() && O.Flett && O.SamlingsobjektTabellId == 0) {
+            QVariant antall;
+            const int funnet =
+                Id(Les.FinnEobjektMedFilnavn(mk, dokument ? AFil : L1ExtractFileName(AFil), antall));
+            if (funnet > 0)
+                kort = QString::number(funnet);
+        }
+        QVariant nyttKort, mediafil;
+        if (O.SamlingsobjektTabellId != 0) {
+            if (kort.isEmpty()) {
+                kort = Server.OpprettNyttKort(O.SamlingsobjektTabellId, O.SamlingsobjektXML, AFil).toString();
+                ++ANye;
+            } else {
+                ++AEksisterende;
+            }
+            if (dokument)
+                Server.LoadDokTilSamlingsobjekt(dest, mk, O.SamlingsobjektTabellId, kort, O.MediakortXML, Relasjon,
+                                                O.SamlingsobjektRelasjonId, O.ProsessString, AFil, nyttKort, mediafil);
+            else
+                Server.LoadImageTilSamlingsobjekt(dest, mk, O.SamlingsobjektTabellId, kort, O.MediakortXML, Relasjon,
+                                                  O.SamlingsobjektRelasjonId, O.ProsessString, AFil, nyttKort, mediafil);
+        } else if (!kort.isEmpty()) {
+            if (dokument)
+                Server.LoadDokTilMediakort(dest, mk, kort, Relasjon, O.ProsessString, AFil, mediafil);
+            else
+                Server.LoadImageTilMediakort(dest, mk, kort, Relasjon, O.ProsessString, AFil, mediafil);
+            ++AEksisterende;
+        } else {
+            if (dokument)
+                Server.LoadDokTilNyttMediakort(dest, mk, O.MediakortXML, Relasjon, O.ProsessString, AFil, nyttKort,
+                                               mediafil);
+            else
+                Server.LoadImageTilNyttMediakort(dest, mk, O.MediakortXML, Relasjon, O.ProsessString, AFil, nyttKort,
+                                                 mediafil);
+            ++ANye;
+        }
+        QIV_ASSERT(!mediafil.isNull());
+        if (!dokument)
+            Server.SettOpprinneligFilnavn(mediafil, L1ExtractFileName(AFil));
+        return mediafil.toInt();
+    }
+
+    void RegistrerRaw(const TQivInnleggingFil& AFil, int& ARawEksisterende)
+    {
+        const int mk = O.MediakortTabellId;
+        if (AFil.HarFremkalt) {
+            if (SisteMediafil == 0)
+                throw ERawProblem(QStringLiteral("Kan ikke laste opp raw fordi det oppstod en feil under opplasting av "
+                                                 "tilhørende fremkalt-fil."));
+            QivPhotoUploading_SetFileAsMediaSource(&Server, Eier.fDBServices, AFil.Filnavn, mk, SisteMediafil);
+            return;
+        }
+        if (!O.Flett)
+            throw ERawProblem(QStringLiteral("Kan ikke laste opp raw uten tilhørende fremkalt-fil dersom man ikke "
+                                             "ønsker (eller kan) merge inn i allerede eksisterende kort."));
+        QVariant antall;
+        const int kort = Id(Les.FinnEobjektMedFilnavn(mk, L1ExtractFileName(AFil.Filnavn), antall));
+        if (antall.toInt() == 0)
+            throw ERawProblem(QStringLiteral("Fant ikke noe eksisterende mediakort å laste opp denne raw-filen til."));
+        if (antall.toInt() > 1)
+            throw ERawProblem(QStringLiteral("Fant flere enn ett eksisterende mediakort med matchende filnavn, turte "
+                                             "ikke gjette hvilken som er den rette."));
+        QVariant grupper;
+        const QVariant gruppe = Les.MediagruppeForEobjekt(mk, kort, grupper);
+        if (grupper.toInt() == 0)
+            throw ERawProblem(QStringLiteral("Fotokortet med matchende filnavn hadde dessverre ikke noe fotografi. Kan "
+                                             "derfor ikke laste opp raw-fil til dette fotografiet."));
+        if (grupper.toInt() > 1)
+            throw ERawProblem(QStringLiteral("Fant flere enn ett eksisterende fotografi på fotokortet med matchende "
+                                             "filnavn, turte ikke gjette hvilket som raw-fila skulle lastes opp til."));
+        QivPhotoUploading_SetFileAsMediagroupSource(&Server, Eier.fDBServices, AFil.Filnavn, mk, gruppe.toInt());
+        ++ARawEksisterende;
+    }
+
+    // The text of a failed file, as the dialog lists it.
+    QString Feiltekst(const QString& AFil, const std::exception& e) const
+    {
+        if (O.Art == iaDokumenter)
+            return QStringLiteral("Problem med å laste opp filen: ") + AFil + CRLF + ErrorText(e) + CRLF +
+                   QStringLiteral("Denne filen hoppes over.");
+        return QStringLiteral("Klarte ikke laste opp filen: ") + AFil + QStringLiteral(". ") + ErrorText(e);
+    }
+
+    void Fil(TQivBatchItem& AItem)
+    {
+        const TQivInnleggingFil& fil = Eier.fFiler.at(AItem.Index);
+        int nye = 0, eksisterende = 0, raw = 0;
+        try {
+            if (!fil.Raw)
+                SisteMediafil = 0;
+            if (fil.Raw) {
+                RegistrerRaw(fil, raw);
+            } else {
+                if (O.Art == iaDokumenter)
+                    SjekkDokument(fil.Filnavn);
+                else
+                    SjekkBilde(fil.Filnavn);
+                const int mediafil = Registrer(fil.Filnavn, nye, eksisterende);
+                AItem.Task.ThrowIfCanceled();
+                Eier.fDBServices->Commit();
+                SisteMediafil = mediafil;
+                R.NyeKort += nye;
+                R.EksisterendeKort += eksisterende;
+                return;
+            }
+            AItem.Task.ThrowIfCanceled();
+            Eier.fDBServices->Commit();
+            R.RawPaaEksisterende += raw;
+        } catch (const EAbort&) {
+            Tilbake();
+            throw;
+        } catch (const EOracleError& e) {
+            Tilbake();
+            if (e.ErrorCode() == OraCode::Cancelled && AItem.Task.Canceled())
+                throw EAbort(); // the stop broke the statement
+            throw Exception(Feiltekst(fil.Filnavn, e));
+        } catch (const std::exception& e) {
+            Tilbake();
+            throw Exception(Feiltekst(fil.Filnavn, e));
+        }
+    }
+
+    void Tilbake()
+    {
+        try {
+            Eier.fDBServices->Rollback();
+        } catch (const std::exception&) {
+            // a lost connection has undone the work already
+        }
+    }
+};
+
+TQivInnleggingResultat TQivMediaInnlegging::Kjor(TQivTaskContext& i_task,
+                                                 const std::function<void(int, const TQivBatchOutcome&)>& AEtterFil)
+{
+    TQivInnleggingResultat result;
+    if (fFiler.isEmpty())
+        return result;
+    TKjoring run(*this, result);
+    {
+        TMediaBase base;
+        fDBServices->AssignConnectionTo(&base);
+        run.Relasjon = base.GetMediakortRelasjonsId(fOppsett.MediakortTabellId).toInt();
+    }
+    fDBServices->Commit();
+
+    TOracleSession* session = nullptr;
+    if (auto doa = std::dynamic_pointer_cast<IQivOracleDOADBServices>(fDBServices))
+        session = doa->GetSession();
+    const auto breakGuard = i_task.OnCancel([session] {
+        if (session)
+            session->BreakExecution();
+    });
+
+    QStringList names;
+    for (const TQivInnleggingFil& fil : std::as_const(fFiler))
+        names << fil.Filnavn;
+    result.Batch = QivRunBatch(
+        i_task, names,
+        [&](TQivBatchItem& item) {
+            try {
+                run.Fil(item);
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception& e) {
+                if (AEtterFil)
+                    AEtterFil(item.Index, {TQivBatchOutcome::bsFailed, e.Message()});
+                throw;
+            }
+            if (AEtterFil)
+                AEtterFil(item.Index, {TQivBatchOutcome::bsDone, QString()});
+        },
+        !fOppsett.FortsettVedFeil);
+    return result;
+}
+
+QString TQivMediaInnlegging::Oppsummering(const TQivInnleggingResultat& AResultat) const
+{
+    if (fOppsett.Art == iaDokumenter)
+        return QStringLiteral("Antall nye kort opprettet: ") + QString::number(AResultat.NyeKort) + CRLF +
+               QStringLiteral("Antall bilder lastet inn på allerede eksisterende kort: ") +
+               QString::number(AResultat.EksisterendeKort);
+    return QStringLiteral("Antall nye kort opprettet: ") + QString::number(AResultat.NyeKort) + CRLF +
+           QStringLiteral("Antall (fremkalte) bilder lastet inn på allerede eksisterende kort: ") +
+           QString::number(AResultat.EksisterendeKort) + CRLF +
+           QStringLiteral("Antall raw-filer lastet inn på allerede eksisterende kort: ") +
+           QString::number(AResultat.RawPaaEksisterende);
+}
+
+QString TQivMediaInnlegging::ProblemTekst(const TQivInnleggingResultat& AResultat) const
+{
+    return QStringLiteral("Problemer med å laste opp ") + QString::number(AResultat.Problemer()) +
+           QStringLiteral(" bilde(r).") + CRLF + CRLF +
+           QStringLiteral("Trykk på fliken 'Feilmeldinger' for å se hvilke som ikke gikk.");
+}
+
+QString TQivMediaInnlegging::IngenFilerTekst()
+{
+    return QStringLiteral("Ingen bilder valgt for opplasting. Velg bilder som skal lastes opp.");
+}

@@ -1,0 +1,165 @@
+// The registration dialogs over the real server: files picked and paired, the counters, a batch
+// whose list cannot be edited while it runs, registered lines leaving the list, a failing file
+// that stops the batch or, with "Fortsett ved feil", does not, the messages at the end, and a
+// second run over what remains.
+#include "MediaTestSupport.h"
+#include "media/F_BildeInnlegging.h"
+#include "media/F_DokumentInnlegging.h"
+#include "support/FakeInteraction.h"
+#include "support/TimeLimits.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Lines(const QPlainTextEdit* AMemo)
+{
+    QStringList lines;
+    for (const QString& line : AMemo->toPlainText().split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines << line;
+    return lines;
+}
+
+class InnleggingDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        services = MediaTest::Services();
+    }
+    QString Write(const QString& AName, const QByteArray& ABytes) { return files.Write(AName, ABytes); }
+    QString Tiff(const QString& AName) { return files.Tiff(AName); }
+    // Presses the button and waits for the batch to end.
+    static void RunBatch(TfrmMediaInnlegging& ADialog)
+    {
+        ADialog.btnLeggInn->click();
+        EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !ADialog.Busy(); }));
+    }
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const TQivMessageRequest& m : user->Messages())
+            texts << m.Text;
+        return texts;
+    }
+
+    QivRef<TQIVDOADBServices> services;
+    MediaTest::LocalFiles files{"D"};
+    const QTemporaryDir& dir = files.dir;
+    const QString& prefix = files.prefix;
+    TScopedFakeInteraction user;
+};
+
+TEST_F(InnleggingDialog, PhotographsStopAtAFailureThenGoOnPastIt)
+{
+    TfrmBildeInnlegging dialog(nullptr, services);
+    dialog.Open(101, 0, QString(), 0);
+    const QString a = Tiff(QStringLiteral("a.tif")), araw = Write(QStringLiteral("a.CR2"), "raw"),
+                  b = Write(QStringLiteral("b.tif"), "ikke et bilde"), c = Tiff(QStringLiteral("c.tif")),
+                  x = Write(QStringLiteral("x.txt"), "tekst");
+    user->AnswerForm<TQivVelgFilerRequest>([&](TQivVelgFilerRequest& r) {
+        EXPECT_TRUE(r.Filter.startsWith(QStringLiteral("Bilder (")));
+        r.Files = QStringList{c, x, araw, b, a};
+        return true;
+    });
+    dialog.btnVelg->click();
+    EXPECT_EQ(Lines(dialog.memFilenames), (QStringList{a, araw, b, c})) << "the pairs in order, the unknown left out";
+    EXPECT_EQ(dialog.edtMedRaw->text(), QStringLiteral("1"));
+    EXPECT_EQ(dialog.edtUtenRaw->text(), QStringLiteral("2"));
+    EXPECT_EQ(dialog.edtRawUtenBilder->text(), QStringLiteral("0"));
+    EXPECT_EQ(dialog.edtUkjente->text(), QStringLiteral("1"));
+    EXPECT_EQ(dialog.lblAntall->text(), QStringLiteral("4"));
+
+    // without going on: the bad file is told at once and the batch ends there
+    user->AnswerIndex(0); // the bad file
+    user->AnswerIndex(0); // the summary
+    user->AnswerIndex(0); // the problems
+    dialog.btnLeggInn->click();
+    EXPECT_TRUE(dialog.memFilenames->isReadOnly()) << "the list is closed while the batch runs";
+    EXPECT_EQ(dialog.btnAvbryt->text(), QStringLiteral("Stopp"));
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !dialog.Busy(); }));
+    EXPECT_FALSE(dialog.memFilenames->isReadOnly());
+    EXPECT_EQ(Lines(dialog.memLastetOpp), (QStringList{a, araw}));
+    EXPECT_EQ(Lines(dialog.memFilenames), (QStringList{b, c}));
+    EXPECT_EQ(dialog.edtLastetOpp->text(), QStringLiteral("2"));
+    EXPECT_EQ(dialog.edtProblematiske->text(), QStringLiteral("1"));
+    const QStringList texts = Texts();
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Klarte ikke laste opp filen: ") + b));
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Antall nye kort opprettet: 1")));
+    EXPECT_TRUE(texts[2].startsWith(QStringLiteral("Problemer med å laste opp 1 bilde(r).")));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected) << "the dialog stays open";
+
+    // going on: the bad file is listed among the errors, the rest is registered
+    user->Clear();
+    dialog.cbFortsettVedFeil->setChecked(true);
+    user->AnswerIndex(0);
+    user->AnswerIndex(0);
+    RunBatch(dialog);
+    EXPECT_EQ(Lines(dialog.memLastetOpp), (QStringList{c}));
+    EXPECT_EQ(Lines(dialog.memFilenames), (QStringList{b}));
+    EXPECT_TRUE(dialog.memFeilmeldinger->toPlainText().contains(QStringLiteral("Ukjent/ikke støttet bildeformat på filen: ") + b));
+    EXPECT_EQ(Texts().size(), 2);
+
+    // once nothing fails the dialog closes with OK
+    user->Clear();
+    dialog.memFilenames->clear();
+    user->AnswerIndex(0);
+    dialog.btnLeggInn->click();
+    EXPECT_EQ(Texts(), (QStringList{TQivMediaInnlegging::IngenFilerTekst()}));
+}
+
+// "Stopp" while the batch runs: the files done are listed as registered and the rest stay in the
+// list, and the user is told so; the dialog stays open for a second run.
+TEST_F(InnleggingDialog, StopLeavesTheRestListed)
+{
+    TfrmBildeInnlegging dialog(nullptr, services);
+    dialog.Open(101, 0, QString(), 0);
+    QStringList files;
+    for (int i = 0; i < 40; ++i)
+        files << Tiff(QStringLiteral("s%1.tif").arg(i, 2, 10, QLatin1Char('0')));
+    dialog.SetFilnavn(files);
+    user->AnswerIndex(0);
+    dialog.btnLeggInn->click();
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !Lines(dialog.memLastetOpp).isEmpty() || !dialog.Busy(); }));
+    dialog.btnAvbryt->click(); // "Stopp"
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !dialog.Busy(); }));
+    const QStringList done = Lines(dialog.memLastetOpp), left = Lines(dialog.memFilenames);
+    EXPECT_EQ(done + left, files);
+    EXPECT_FALSE(left.isEmpty());
+    ASSERT_EQ(Texts().size(), 1);
+    EXPECT_TRUE(Texts()[0].startsWith(QStringLiteral("Opplastingen ble stoppet. %1 fil(er) er lastet opp").arg(done.size())));
+    EXPECT_TRUE(dialog.edtStatus->text().startsWith(QStringLiteral("Stoppet: ")));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from qiv_felles.media_fil where opprinnelig_filnavn like '%1%'")
+                                           .arg(prefix))
+                  .toInt(),
+              done.size())
+        << "every file listed as done is committed, and no other";
+    EXPECT_TRUE(dialog.isVisible() || dialog.result() != QDialog::Accepted);
+}
+
+TEST_F(InnleggingDialog, DocumentsAreRegisteredAndTheDialogCloses)
+{
+    TfrmDokumentInnlegging dialog(nullptr, services);
+    dialog.Open(112, 0, QString(), 0);
+    const QString p = Write(QStringLiteral("brev.pdf"), "%PDF-1.4\n%%EOF\n");
+    dialog.SetFilnavn({p});
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Dokumentinnlegging"));
+    EXPECT_EQ(dialog.btnLeggInn->text(), QStringLiteral("Legg inn dokumenter!"));
+    user->AnswerIndex(0);
+    RunBatch(dialog);
+    EXPECT_EQ(Texts(), (QStringList{QStringLiteral("Antall nye kort opprettet: 1\r\nAntall bilder lastet inn på allerede "
+                                                   "eksisterende kort: 0")}));
+    EXPECT_EQ(Lines(dialog.memLastetOpp), (QStringList{p}));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+} // namespace

@@ -1,0 +1,353 @@
+// Registration of a batch of photographs with their raw files, and of documents, against the real
+// server: the rows, stored files and original names of each file; a bad file in the middle with and
+// without "Fortsett ved feil"; a stop between files; new cards, an existing card and a collection
+// object; and the caller's own unsaved work left alone.
+#include "MediaTestSupport.h"
+#include "media/QIV_FilnavnBehandler.h"
+#include "media/QIV_MediaInnlegging.h"
+#include "media/QIV_OraclePackage_MediaServer.h"
+#include "media/QIV_OraclePackage_MediaServerLes.h"
+#include "media/QIV_PhotoUploading.h"
+#include "media/U_BildeInnlegging.h"
+#include "media/U_DokumentInnlegging.h"
+#include "platform/common/QivTask.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using S = TQivBatchOutcome::TState;
+
+constexpr int kFotokort = 101;
+constexpr int kDokumentkort = 112;
+constexpr int kObjekt = 201; // natural-history objects, a collection-object table
+
+QString Admin(const QString& ASql)
+{
+    return KolvaneTest::AdminSelect(ASql);
+}
+
+class MediaInnlegging : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        services = MediaTest::Services();
+    }
+    void TearDown() override { services->Rollback(); }
+
+    QString Write(const QString& AName, const QByteArray& ABytes) { return files.Write(AName, ABytes); }
+    QString Tiff(const QString& AName, QRgb AColor) { return files.Tiff(AName, AColor); }
+    static QByteArray Pdf(const QByteArray& AText)
+    {
+        return "%PDF-1.4\n% " + AText + "\n%%EOF\n";
+    }
+
+    TQivInnleggingOppsett Oppsett(TQivInnleggingArt AArt = iaBilder, bool AFortsett = true)
+    {
+        TMediaServerLes les;
+        services->AssignConnectionTo(&les);
+        TQivInnleggingOppsett o;
+        o.Art = AArt;
+        o.MediakortTabellId = AArt == iaBilder ? kFotokort : kDokumentkort;
+        o.FortsettVedFeil = AFortsett;
+        TFotoOppsettDataObjekt digital(true, services), analog(false, services);
+        digital.SetOpptaksEnhet(QStringLiteral("Nikon D850"));
+        o.ProsessString = QivOppsettProsessString(digital, analog);
+        o.AkseptertRaw = les.BildeopplastFormatRaw().toString().split(QLatin1Char(','));
+        fremkalte = les.BildeopplastFormatFremkalte().toString().split(QLatin1Char(','));
+        return o;
+    }
+    void Par(TQivMediaInnlegging& AInnlegging, const QStringList& AFiler)
+    {
+        AInnlegging.SettPar(TFilnavnBehandler(AFiler, fremkalte, AInnlegging.Oppsett().AkseptertRaw));
+    }
+
+    // Runs the batch on the task runner; AEtterFil as the engine gives it.
+    TQivInnleggingResultat Kjor(TQivMediaInnlegging& AInnlegging,
+                                std::function<void(int, const TQivBatchOutcome&)> AEtterFil = {})
+    {
+        TQivInnleggingResultat result;
+        task = TQivTask::Start(nullptr, [&](TQivTaskContext& ctx) { result = AInnlegging.Kjor(ctx, AEtterFil); });
+        task.Wait();
+        EXPECT_NE(task.Outcome().State, TQivTaskOutcome::tsFailed) << task.Outcome().Error.toStdString();
+        return result;
+    }
+
+    static QList<S> States(const TQivInnleggingResultat& AResult)
+    {
+        QList<S> states;
+        for (const TQivBatchOutcome& o : AResult.Batch.Items)
+            states << o.State;
+        return states;
+    }
+
+    // The committed media file registered from a client file of this name (0 for none).
+    int Mediafil(const QString& AName)
+    {
+        return Admin(QStringLiteral("select coalesce(max(mediafil_id), 0) from qiv_felles.media_fil "
+                                    "where opprinnelig_filnavn = '%1'")
+                         .arg(prefix + AName))
+            .toInt();
+    }
+    QString Column(int AMediafil, const char* AColumn)
+    {
+        return Admin(QStringLiteral("select %1 from qiv_felles.media_fil where mediafil_id = %2")
+                         .arg(QString::fromLatin1(AColumn))
+                         .arg(AMediafil));
+    }
+
+    QivRef<TQIVDOADBServices> services;
+    MediaTest::LocalFiles files{"T"};
+    const QTemporaryDir& dir = files.dir;
+    const QString& prefix = files.prefix;
+    QStringList fremkalte;
+    TQivTask task;
+};
+
+// Three developed files with their raw files and a file that only claims to be a TIFF in the
+// middle, on new cards with "Fortsett ved feil": the good ones are there with their raw files and
+// names, the bad one and its raw file are told and leave nothing; the caller's unsaved card is
+// neither committed nor undone.
+TEST_F(MediaInnlegging, PairsOnNewCardsGoOnPastABadFile)
+{
+    TMediaServer own;
+    services->AssignConnectionTo(&own);
+    const QString ulagret = prefix + QStringLiteral("ulagret.tif");
+    own.OpprettNyttKort(kFotokort, QString(), ulagret);
+
+    TQivMediaInnlegging innlegging(services, Oppsett());
+    const QStringList files{Tiff(QStringLiteral("a.tif"), qRgb(200, 0, 0)), Write(QStringLiteral("a.CR2"), "raw a"),
+                            Write(QStringLiteral("b.tif"), "ikke et bilde"), Write(QStringLiteral("b.CR2"), "raw b"),
+                            Tiff(QStringLiteral("c.tif"), qRgb(0, 200, 0)), Write(QStringLiteral("c.CR2"), "raw c"),
+                            Tiff(QStringLiteral("d.tif"), qRgb(0, 0, 200)), Write(QStringLiteral("d.CR2"), "raw d")};
+    Par(innlegging, files);
+    ASSERT_EQ(innlegging.Filer().size(), 8);
+    std::mutex m;
+    QList<int> told;
+    const TQivInnleggingResultat r = Kjor(innlegging, [&](int i, const TQivBatchOutcome&) {
+        std::lock_guard lock(m);
+        told << i;
+    });
+    EXPECT_EQ(States(r), (QList<S>{S::bsDone, S::bsDone, S::bsFailed, S::bsFailed, S::bsDone, S::bsDone, S::bsDone, S::bsDone}));
+    EXPECT_EQ(told, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(r.Batch.Items[2].Message, QStringLiteral("Klarte ikke laste opp filen: ") + files[2] +
+                                            QStringLiteral(". EEnkeltBildeProblem: Ukjent/ikke støttet bildeformat på filen: ") +
+                                            files[2]);
+    EXPECT_EQ(r.Batch.Items[3].Message,
+              QStringLiteral("Klarte ikke laste opp filen: ") + files[3] +
+                  QStringLiteral(". Kan ikke laste opp raw fordi det oppstod en feil under opplasting av tilhørende fremkalt-fil."));
+    EXPECT_EQ(r.NyeKort, 3);
+    EXPECT_EQ(r.LastetOpp(), 6);
+    EXPECT_EQ(r.Problemer(), 2);
+    EXPECT_EQ(innlegging.Oppsummering(r),
+              QStringLiteral("Antall nye kort opprettet: 3\r\nAntall (fremkalte) bilder lastet inn på allerede eksisterende "
+                             "kort: 0\r\nAntall raw-filer lastet inn på allerede eksisterende kort: 0"));
+    EXPECT_EQ(innlegging.ProblemTekst(r), QStringLiteral("Problemer med å laste opp 2 bilde(r).\r\n\r\nTrykk på fliken "
+                                                         "'Feilmeldinger' for å se hvilke som ikke gikk."));
+
+    for (const char* name : {"a", "c", "d"}) {
+        const int fil = Mediafil(QString::fromLatin1(name) + QStringLiteral(".tif"));
+        ASSERT_GT(fil, 0) << name;
+        EXPECT_EQ(Column(fil, "prosess_string"), innlegging.Oppsett().ProsessString);
+        const int raw = Mediafil(QString::fromLatin1(name) + QStringLiteral(".CR2"));
+        ASSERT_GT(raw, 0) << name;
+        EXPECT_EQ(Column(fil, "kilde_mediafil_id").toInt(), raw) << name;
+    }
+    EXPECT_EQ(Mediafil(QStringLiteral("b.tif")), 0);
+    EXPECT_EQ(Mediafil(QStringLiteral("b.CR2")), 0);
+
+    // the caller's card is still its own unsaved work
+    TMediaServerLes les;
+    services->AssignConnectionTo(&les);
+    QVariant antall;
+    EXPECT_GT(les.FinnEobjektMedFilnavn(kFotokort, ulagret, antall).toInt(), 0);
+    EXPECT_TRUE(services->HasPendingChanges(nullptr, true));
+    EXPECT_EQ(Admin(QStringLiteral("select count(*) from qiv_felles.media_fil where opprinnelig_filnavn like '%1%'")
+                        .arg(prefix))
+                  .toInt(),
+              6);
+}
+
+// Without "Fortsett ved feil" the first failure ends the batch: what came before stays committed,
+// what comes after is not reached and stays undone.
+TEST_F(MediaInnlegging, WithoutGoingOnTheFirstFailureEndsTheBatch)
+{
+    TQivMediaInnlegging innlegging(services, Oppsett(iaBilder, false));
+    const QString missing = dir.filePath(prefix + QStringLiteral("b.tif"));
+    Par(innlegging, {Tiff(QStringLiteral("a.tif"), qRgb(1, 2, 3)), missing, Tiff(QStringLiteral("c.tif"), qRgb(4, 5, 6))});
+    const TQivInnleggingResultat r = Kjor(innlegging);
+    EXPECT_EQ(States(r), (QList<S>{S::bsDone, S::bsFailed, S::bsNotReached}));
+    EXPECT_TRUE(r.Batch.Stopped);
+    EXPECT_EQ(r.Batch.Items[1].Message, QStringLiteral("Klarte ikke laste opp filen: ") + missing +
+                                            QStringLiteral(". EEnkeltBildeProblem: Finner ikke filen: ") + missing);
+    EXPECT_GT(Mediafil(QStringLiteral("a.tif")), 0);
+    EXPECT_EQ(Mediafil(QStringLiteral("c.tif")), 0);
+}
+
+// A stop asked for while a file is registered: that file is finished and committed, the others
+// are not reached and leave nothing.
+TEST_F(MediaInnlegging, StopBetweenFilesKeepsWhatWasDone)
+{
+    TQivMediaInnlegging innlegging(services, Oppsett());
+    Par(innlegging, {Tiff(QStringLiteral("a.tif"), qRgb(1, 2, 3)), Tiff(QStringLiteral("b.tif"), qRgb(4, 5, 6)),
+                     Tiff(QStringLiteral("c.tif"), qRgb(7, 8, 9))});
+    std::atomic<bool> started{false};
+    TQivInnleggingResultat r;
+    task = TQivTask::Start(nullptr, [&](TQivTaskContext& ctx) {
+        r = innlegging.Kjor(ctx, [&](int i, const TQivBatchOutcome&) {
+            if (i != 0)
+                return;
+            while (!started) // the handle is ours once Start has returned
+                std::this_thread::yield();
+            task.Cancel(); // the user's stop, while the first file is being finished
+        });
+    });
+    started = true;
+    task.Wait();
+    EXPECT_EQ(States(r), (QList<S>{S::bsDone, S::bsNotReached, S::bsNotReached}));
+    EXPECT_TRUE(r.Batch.Stopped);
+    EXPECT_GT(Mediafil(QStringLiteral("a.tif")), 0);
+    EXPECT_EQ(Mediafil(QStringLiteral("b.tif")), 0);
+    EXPECT_EQ(Mediafil(QStringLiteral("c.tif")), 0);
+}
+
+// On an existing card, by merge onto the card of the same name, and on a collection object: each
+// file lands where it should, and a lone raw file joins the photograph of its name's card.
+TEST_F(MediaInnlegging, ExistingCardMergeAndCollectionObject)
+{
+    // a card with one photograph, committed
+    {
+        TQivMediaInnlegging first(services, Oppsett());
+        Par(first, {Tiff(QStringLiteral("m.tif"), qRgb(9, 9, 9))});
+        ASSERT_EQ(Kjor(first).LastetOpp(), 1);
+    }
+    const int card = Admin(QStringLiteral("select rad_id_beskrivelse from qiv_felles.mediagruppe_eksterntobjekt e "
+                                          "join qiv_felles.media_fil f using (mediagruppe_enhets_id) "
+                                          "where e.tabell_id_beskrivelse = 101 and f.mediafil_id = %1")
+                                 .arg(Mediafil(QStringLiteral("m.tif"))))
+                         .toInt();
+    ASSERT_GT(card, 0);
+
+    // a destination card takes every file; no name is looked up then
+    TQivInnleggingOppsett o = Oppsett();
+    o.DestinasjonsKort = QString::number(card);
+    TQivMediaInnlegging onCard(services, o);
+    Par(onCard, {Tiff(QStringLiteral("x.tif"), qRgb(1, 1, 1))});
+    EXPECT_TRUE(onCard.FinnFletteTreff().isEmpty());
+    TQivInnleggingResultat r = Kjor(onCard);
+    EXPECT_EQ(r.EksisterendeKort, 1);
+    EXPECT_EQ(Admin(QStringLiteral("select rad_id_beskrivelse from qiv_felles.mediagruppe_eksterntobjekt e "
+                                   "join qiv_felles.media_fil f using (mediagruppe_enhets_id) "
+                                   "where e.tabell_id_beskrivelse = 101 and f.mediafil_id = %1")
+                      .arg(Mediafil(QStringLiteral("x.tif"))))
+                  .toInt(),
+              card);
+
+    // merge: the raw file alone finds the card by name and joins its photograph
+    TQivInnleggingOppsett merge = Oppsett();
+    TQivMediaInnlegging merging(services, merge);
+    const QString raw = Write(QStringLiteral("m.NEF"), "raw m");
+    Par(merging, {raw, Tiff(QStringLiteral("n.tif"), qRgb(2, 2, 2))});
+    EXPECT_EQ(merging.FinnFletteTreff(), raw);
+    merging.Oppsett().Flett = true;
+    r = Kjor(merging);
+    EXPECT_EQ(States(r), (QList<S>{S::bsDone, S::bsDone}));
+    EXPECT_EQ(r.RawPaaEksisterende, 1);
+    EXPECT_EQ(r.NyeKort, 1);
+    // without merging a lone raw file is refused
+    TQivMediaInnlegging alone(services, Oppsett());
+    Par(alone, {Write(QStringLiteral("q.NEF"), "raw q")});
+    r = Kjor(alone);
+    EXPECT_EQ(r.Batch.Items.value(0).Message,
+              QStringLiteral("Klarte ikke laste opp filen: %1. Kan ikke laste opp raw uten tilhørende fremkalt-fil dersom "
+                             "man ikke ønsker (eller kan) merge inn i allerede eksisterende kort.")
+                  .arg(dir.filePath(prefix + QStringLiteral("q.NEF"))));
+
+    // a collection object: a new media card related to the object; no lookup by name there
+    const int objekt = Admin(QStringLiteral("select min(objektid) from nh.objekt")).toInt();
+    ASSERT_GT(objekt, 0);
+    TQivInnleggingOppsett so = Oppsett();
+    so.SamlingsobjektTabellId = kObjekt;
+    so.SamlingsobjektRelasjonId = 2;
+    so.DestinasjonsKort = QString::number(objekt);
+    so.Flett = true;
+    TQivMediaInnlegging onObject(services, so);
+    Par(onObject, {Tiff(QStringLiteral("m.tif"), qRgb(3, 3, 3))});
+    r = Kjor(onObject);
+    EXPECT_EQ(States(r), (QList<S>{S::bsDone}));
+    EXPECT_EQ(Admin(QStringLiteral("select count(*) from qiv_felles.mediagruppe_eksterntobjekt e "
+                                   "join qiv_felles.media_fil f using (mediagruppe_enhets_id) "
+                                   "where e.tabell_id_beskrivelse = 201 and e.rad_id_beskrivelse = %1 "
+                                   "and f.mediafil_id = %2")
+                      .arg(objekt)
+                      .arg(Mediafil(QStringLiteral("m.tif"))))
+                  .toInt(),
+              1);
+}
+
+// Documents: PDFs by content on new document cards; a renamed text file and an empty file are
+// refused with their reasons; the summary of documents.
+TEST_F(MediaInnlegging, DocumentsOnNewCards)
+{
+    TQivMediaInnlegging innlegging(services, Oppsett(iaDokumenter));
+    const QStringList files{Write(QStringLiteral("rapport.PDF"), Pdf("en")), Write(QStringLiteral("falsk.pdf"), "bare tekst"),
+                            Write(QStringLiteral("tom.pdf"), QByteArray()), Write(QStringLiteral("brev.pdf"), Pdf("to"))};
+    innlegging.SettDokumenter(files);
+    const TQivInnleggingResultat r = Kjor(innlegging);
+    EXPECT_EQ(States(r), (QList<S>{S::bsDone, S::bsFailed, S::bsFailed, S::bsDone}));
+    EXPECT_EQ(r.Batch.Items[1].Message,
+              QStringLiteral("Problem med å laste opp filen: %1\r\nEEnkeltBildeProblem: Vi støtter (foreløpig?) ikke "
+                             "filformatet pdf for dokumenter.\r\nDenne filen hoppes over.")
+                  .arg(files[1]));
+    EXPECT_TRUE(r.Batch.Items[2].Message.contains(QStringLiteral("Filen er tom: ") + files[2]));
+    EXPECT_EQ(innlegging.Oppsummering(r),
+              QStringLiteral("Antall nye kort opprettet: 2\r\nAntall bilder lastet inn på allerede eksisterende kort: 0"));
+    const int fil = Admin(QStringLiteral("select max(mediafil_id) from qiv_felles.media_fil where filnavn = '%1'")
+                              .arg(files[3]))
+                        .toInt();
+    ASSERT_GT(fil, 0);
+    EXPECT_EQ(Column(fil, "innholdslengde").toInt(), Pdf("to").size());
+}
+
+TEST(DocumentCheck, ByExtensionAndContent)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    };
+    const struct {
+        QString file;
+        bool ok;
+        QString message;
+    } cases[] = {
+        {write("a.PDF", "%PDF-1.7\n"), true, {}},
+        {write("b.pdf", QByteArray(100, ' ') + "%PDF-1.3"), true, {}},
+        {dir.filePath(QStringLiteral("finnes ikke.pdf")), true, {}},
+        {write("c.pdf.txt", "%PDF-1.7"), false, QStringLiteral("Vi støtter (foreløpig?) ikke filformatet txt for dokumenter.")},
+        {write("utenendelse", "%PDF-1.7"), false, QStringLiteral("Vi støtter (foreløpig?) ikke filformatet  for dokumenter.")},
+        {write("d.pdf", "GIF89a"), false, QStringLiteral("Vi støtter (foreløpig?) ikke filformatet pdf for dokumenter.")},
+        {write("e.pdf", QByteArray()), false, QStringLiteral("Filen er tom: ") + dir.filePath(QStringLiteral("e.pdf"))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsSupportedDocumentFile(c.file), c.ok) << c.file.toStdString();
+        try {
+            CheckSupportedDocumentFile(c.file);
+            EXPECT_TRUE(c.ok) << c.file.toStdString();
+        } catch (const EEnkeltBildeProblem& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
+} // namespace
