@@ -53,6 +53,22 @@ QString TQivReferanseTabell::TableSQLName() const
     return MustGetTable()->PrefixedOrUnprefixedTableName();
 }
 
+QString TQivReferanseTabell::OrderByText() const
+{
+    TQivMetaData_Table* table = MustGetTable();
+    const QString name = TableSQLName();
+    QStringList columns;
+    for (const QString orderColumn : {QStringLiteral("REKKEFOLGE"), QStringLiteral("SORTERINGSNR"), QStringLiteral("SORTERING")}) {
+        if (TQivMetaData_Field* field = table->FieldByName(orderColumn)) {
+            columns << name + QLatin1Char('.') + field->FieldName();
+            break;
+        }
+    }
+    for (int i = 0; i < table->PrimaryKey()->FieldCount(); ++i)
+        columns << name + QLatin1Char('.') + table->PrimaryKey()->GetFieldName(i);
+    return columns.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + columns.join(QStringLiteral(", "));
+}
+
 QString TQivReferanseTabell::ChooserRefusal(TQivMetaData_Table* ATable)
 {
     QIV_ASSERT(ATable != nullptr);
@@ -68,7 +84,7 @@ void TQivReferanseTabell::Open()
     TQivMetaData_Table* table = MustGetTable();
     QivEnableRolesForMetaTable(fDBServices, table);
     fDataSet->ReadOnlySQL = false;
-    ReadRows(QStringLiteral("Select ROWID, ") + TableSQLName() + QStringLiteral(".* FROM ") + TableSQLName());
+    ReadRows(QStringLiteral("Select ROWID, ") + TableSQLName() + QStringLiteral(".* FROM ") + TableSQLName() + OrderByText());
 
     if (TQivMetaData_Field* key = table->FindSinglePrimaryKeyField()) {
         fKeyFieldName = key->FieldName();
