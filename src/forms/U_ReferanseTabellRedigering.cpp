@@ -58,7 +58,7 @@ QString TQivReferanseTabell::OrderByText() const
     TQivMetaData_Table* table = MustGetTable();
     const QString name = TableSQLName();
     QStringList columns;
-    for (const QString orderColumn : {QStringLiteral("REKKEFOLGE"), QStringLiteral("SORTERINGSNR"), QStringLiteral("SORTERING")}) {
+    for (const QString& orderColumn : {QStringLiteral("REKKEFOLGE"), QStringLiteral("SORTERINGSNR"), QStringLiteral("SORTERING")}) {
         if (TQivMetaData_Field* field = table->FieldByName(orderColumn)) {
             columns << name + QLatin1Char('.') + field->FieldName();
             break;
