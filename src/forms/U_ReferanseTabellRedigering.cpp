@@ -53,17 +53,22 @@ QString TQivReferanseTabell::TableSQLName() const
     return MustGetTable()->PrefixedOrUnprefixedTableName();
 }
 
+TQivMetaData_Field* TQivReferanseTabell::OrderColumn() const
+{
+    TQivMetaData_Table* table = MustGetTable();
+    for (const QString& name : {QStringLiteral("REKKEFOLGE"), QStringLiteral("SORTERINGSNR"), QStringLiteral("SORTERING")})
+        if (TQivMetaData_Field* field = table->FieldByName(name))
+            return field;
+    return nullptr;
+}
+
 QString TQivReferanseTabell::OrderByText() const
 {
     TQivMetaData_Table* table = MustGetTable();
     const QString name = TableSQLName();
     QStringList columns;
-    for (const QString& orderColumn : {QStringLiteral("REKKEFOLGE"), QStringLiteral("SORTERINGSNR"), QStringLiteral("SORTERING")}) {
-        if (TQivMetaData_Field* field = table->FieldByName(orderColumn)) {
-            columns << name + QLatin1Char('.') + field->FieldName();
-            break;
-        }
-    }
+    if (TQivMetaData_Field* order = OrderColumn())
+        columns << name + QLatin1Char('.') + order->FieldName();
     for (int i = 0; i < table->PrimaryKey()->FieldCount(); ++i)
         columns << name + QLatin1Char('.') + table->PrimaryKey()->GetFieldName(i);
     return columns.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + columns.join(QStringLiteral(", "));
@@ -144,6 +149,13 @@ void TQivReferanseTabell::Search(const QivRef<IQivQueryInspector>& AInspector)
         AInspector->BuildConstraints(fQueryBuilder);
     else
         fQueryBuilder->SetState(qsCustomizingQuery);
+    // The rows found come in the order the table's rows always come in.
+    if (TQivMetaData_Field* order = OrderColumn()) {
+        fQueryBuilder->SetOrdering(orFieldName);
+        fQueryBuilder->SetOrderByFieldname(order->FieldName());
+    } else {
+        fQueryBuilder->SetOrdering(MustGetTable()->HasPrimaryKey() ? orPrimaryKey : orNone);
+    }
     fLastSQL = fQueryBuilder->GetSQL();
     DebugWindow()->Print(QStringLiteral("SQL: ") + fLastSQL);
     fDataSet->ReadOnlySQL = QivQueryReadsListSQL(fQueryBuilder);

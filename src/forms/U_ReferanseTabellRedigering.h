@@ -15,6 +15,7 @@ class IQivQueryInspector;
 class IQivSearchTreeLayout;
 class TOracleDataSet;
 class TQIV_MetaController;
+class TQivMetaData_Field;
 class TQivMetaData_Table;
 
 inline const QString QivSaveChangesQuestion = QStringLiteral("Lagre endringer?");
@@ -60,6 +61,8 @@ public:
     // table's order column (REKKEFOLGE, SORTERINGSNR or SORTERING) where it has one, then its
     // key fields; empty for a table with neither.
     QString OrderByText() const;
+    // The table's order column; null when it has none.
+    TQivMetaData_Field* OrderColumn() const;
     // The one field of the primary key; empty when the key has another number of fields.
     QString KeyFieldName() const { return fKeyFieldName; }
     // "FIELD=SCHEMA.SEQUENCE" of new rows; empty without a sequence.

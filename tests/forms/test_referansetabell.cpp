@@ -204,6 +204,9 @@ TEST_F(ReferenceTableTest, RowsComeInTheOrderOfTheOrderColumnOrTheKeyAlsoAfterAS
     periods.Save();
     periods.Refresh();
     EXPECT_EQ(keys(ds, QStringLiteral("PERIODE_ID")), order);
+    // and so do the rows a search finds
+    periods.Search(nullptr);
+    EXPECT_EQ(keys(ds, QStringLiteral("PERIODE_ID")), order);
 
     // the peoples have no order column: by their key
     TQivReferanseTabell peoples(Controller(), Table(104), Services);
@@ -220,6 +223,8 @@ TEST_F(ReferenceTableTest, RowsComeInTheOrderOfTheOrderColumnOrTheKeyAlsoAfterAS
     peoples.DataSet()->FieldByName(QStringLiteral("NAVN"))->SetAsString(name + QStringLiteral(" (endra)"));
     peoples.Save();
     peoples.Refresh();
+    EXPECT_EQ(keys(peoples.DataSet(), QStringLiteral("FOLKEGRUPPE_ID")), before);
+    peoples.Search(nullptr);
     EXPECT_EQ(keys(peoples.DataSet(), QStringLiteral("FOLKEGRUPPE_ID")), before);
     GoTo(peoples.DataSet(), QStringLiteral("FOLKEGRUPPE_ID"), before.first());
     peoples.DataSet()->Edit();
