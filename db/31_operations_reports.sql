@@ -110,10 +110,14 @@ UPDATE qiv_metadata.rapport__stylesheet SET innhold = $xsl$<?xml version="1.0" e
       <body>
         <xsl:for-each select="kort">
           <div>
-            <xsl:if test="position() != last()">
-              <xsl:attribute name="style">page-break-after: always</xsl:attribute>
-            </xsl:if>
-            <h2>Fotokort <xsl:value-of select="@id"/></h2>
+            <!-- Each card from the second on starts a page with its heading: the heading stays
+                 with its table. -->
+            <h2>
+              <xsl:if test="position() != 1">
+                <xsl:attribute name="style">page-break-before: always</xsl:attribute>
+              </xsl:if>
+              <xsl:text>Fotokort </xsl:text><xsl:value-of select="@id"/>
+            </h2>
             <table border="1" cellpadding="4" cellspacing="0" width="100%">
               <tr><th align="left" width="25%">Tittel</th><td><xsl:value-of select="tittel"/></td></tr>
               <tr><th align="left">Datering</th><td><xsl:value-of select="datering"/></td></tr>

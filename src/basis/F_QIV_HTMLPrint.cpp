@@ -16,6 +16,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTextBlock>
@@ -212,6 +213,13 @@ void TfrmHTMLPrint::PrintPreview(const QivRef<IQivHTMLPrintArgs>& i_args)
     try {
         LoadDocument(i_args->GetHTML());
         ApplyLayout(i_args->GetOrientation(), i_args->GetPrintMarginTop());
+        // No printer on this machine: the preview's print dialog offers a PDF file in the user's
+        // documents, where printing without a printer puts it.
+        if (QPrinterInfo::defaultPrinter().isNull()) {
+            fPrinter->setOutputFormat(QPrinter::PdfFormat);
+            fPrinter->setOutputFileName(FreeOutputFile());
+        }
+        auto forget = qScopeGuard([this] { fPrinter->setOutputFileName(QString()); });
         TQivPrintPreviewRequest request;
         request.Printer = fPrinter.get();
         request.Caption = QStringLiteral("Forhåndsvisning");
@@ -273,14 +281,30 @@ int QivPrintedPageCount(QTextDocument* source, QPrinter* printer)
     return copy->pageCount();
 }
 
-QString TfrmHTMLPrint::ReserveOutputFile() const
+QString TfrmHTMLPrint::OutputFileStem() const
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (dir.isEmpty() || !QDir().mkpath(dir))
         dir = QDir::tempPath();
-    // A name of its own, reserved at once: two prints never share a file.
-    const QString stem = QDir(dir).filePath(
+    return QDir(dir).filePath(
         QStringLiteral("Kolvane-utskrift-%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+}
+
+QString TfrmHTMLPrint::FreeOutputFile() const
+{
+    const QString stem = OutputFileStem();
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? stem + QStringLiteral(".pdf") : QStringLiteral("%1-%2.pdf").arg(stem).arg(n);
+        const QFileInfo taken(name);
+        if ((!taken.exists() && !taken.isSymLink()) || n >= 10000)
+            return name;
+    }
+}
+
+QString TfrmHTMLPrint::ReserveOutputFile() const
+{
+    // A name of its own, reserved at once: two prints never share a file.
+    const QString stem = OutputFileStem();
     for (int n = 1;; ++n) {
         const QString name = n == 1 ? stem + QStringLiteral(".pdf") : QStringLiteral("%1-%2.pdf").arg(stem).arg(n);
         QFile reserve(name);

@@ -100,6 +100,10 @@ private:
     int PrintedPageCount() const;
     // A new, empty PDF file in the user's documents (or the temporary folder) for one print.
     QString ReserveOutputFile() const;
+    // The name ReserveOutputFile would take (the first that is free), not made.
+    QString FreeOutputFile() const;
+    // "Kolvane-utskrift-" and the time, in the user's documents (or the temporary folder).
+    QString OutputFileStem() const;
 
     QTextBrowser* fViewer = nullptr;
     std::unique_ptr<QPrinter> fPrinter;

@@ -433,6 +433,11 @@ void TfrmObjektRedigering::InternalBrowseTable(TQIV_MetaController* AController,
 
     FillResultLayoutList(true);
     FillSearchLayoutList(true);
+    // The buttons are reached by their keys and the mouse: Tab goes from the search values on to
+    // the result, in reading order.
+    for (QToolButton* button : findChildren<QToolButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
+    QTimer::singleShot(0, cxInspector, [this] { FocusFirstSearchValue(); });
 
     if (QivHasApplicationInfo(fDBServices, fTableID, fController->ApplicationID, QivApplicationInfoPlatform)) {
         fApplicationInfoTabSheet = new QWidget(PageControl2);
@@ -582,6 +587,16 @@ void TfrmObjektRedigering::ShowSearchLayout(int AId)
     }
     fQueryInspector->LoadSearchTreeLayout(layout);
     PaintSearchRows();
+}
+
+void TfrmObjektRedigering::FocusFirstSearchValue()
+{
+    for (TQivVerticalGridRow* row : cxInspector->AllRows())
+        if (!row->IsCategory()) {
+            cxInspector->FocusRow(row);
+            return;
+        }
+    cxInspector->setFocus();
 }
 
 void TfrmObjektRedigering::PaintSearchRows()

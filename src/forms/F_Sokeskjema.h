@@ -301,6 +301,8 @@ private:
     void FillSearchLayoutList(bool AShow);
     void ShowSearchLayout(int AId);
     void PaintSearchRows();
+    // Puts the focus in the first value of the search tree, where the user types at once.
+    void FocusFirstSearchValue();
 
     // Lists, clipboard, drags, operations and the layout buttons (the form's second file).
     void CreateListActions();

@@ -53,6 +53,27 @@ QString TQivReferanseTabell::TableSQLName() const
     return MustGetTable()->PrefixedOrUnprefixedTableName();
 }
 
+TQivMetaData_Field* TQivReferanseTabell::OrderColumn() const
+{
+    TQivMetaData_Table* table = MustGetTable();
+    for (const QString& name : {QStringLiteral("REKKEFOLGE"), QStringLiteral("SORTERINGSNR"), QStringLiteral("SORTERING")})
+        if (TQivMetaData_Field* field = table->FieldByName(name))
+            return field;
+    return nullptr;
+}
+
+QString TQivReferanseTabell::OrderByText() const
+{
+    TQivMetaData_Table* table = MustGetTable();
+    const QString name = TableSQLName();
+    QStringList columns;
+    if (TQivMetaData_Field* order = OrderColumn())
+        columns << name + QLatin1Char('.') + order->FieldName();
+    for (int i = 0; i < table->PrimaryKey()->FieldCount(); ++i)
+        columns << name + QLatin1Char('.') + table->PrimaryKey()->GetFieldName(i);
+    return columns.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + columns.join(QStringLiteral(", "));
+}
+
 QString TQivReferanseTabell::ChooserRefusal(TQivMetaData_Table* ATable)
 {
     QIV_ASSERT(ATable != nullptr);
@@ -68,7 +89,7 @@ void TQivReferanseTabell::Open()
     TQivMetaData_Table* table = MustGetTable();
     QivEnableRolesForMetaTable(fDBServices, table);
     fDataSet->ReadOnlySQL = false;
-    ReadRows(QStringLiteral("Select ROWID, ") + TableSQLName() + QStringLiteral(".* FROM ") + TableSQLName());
+    ReadRows(QStringLiteral("Select ROWID, ") + TableSQLName() + QStringLiteral(".* FROM ") + TableSQLName() + OrderByText());
 
     if (TQivMetaData_Field* key = table->FindSinglePrimaryKeyField()) {
         fKeyFieldName = key->FieldName();
@@ -128,6 +149,13 @@ void TQivReferanseTabell::Search(const QivRef<IQivQueryInspector>& AInspector)
         AInspector->BuildConstraints(fQueryBuilder);
     else
         fQueryBuilder->SetState(qsCustomizingQuery);
+    // The rows found come in the order the table's rows always come in.
+    if (TQivMetaData_Field* order = OrderColumn()) {
+        fQueryBuilder->SetOrdering(orFieldName);
+        fQueryBuilder->SetOrderByFieldname(order->FieldName());
+    } else {
+        fQueryBuilder->SetOrdering(MustGetTable()->HasPrimaryKey() ? orPrimaryKey : orNone);
+    }
     fLastSQL = fQueryBuilder->GetSQL();
     DebugWindow()->Print(QStringLiteral("SQL: ") + fLastSQL);
     fDataSet->ReadOnlySQL = QivQueryReadsListSQL(fQueryBuilder);

@@ -15,6 +15,7 @@ class IQivQueryInspector;
 class IQivSearchTreeLayout;
 class TOracleDataSet;
 class TQIV_MetaController;
+class TQivMetaData_Field;
 class TQivMetaData_Table;
 
 inline const QString QivSaveChangesQuestion = QStringLiteral("Lagre endringer?");
@@ -56,6 +57,12 @@ public:
     TQivMetaData_Table* MustGetTable() const;
     // The name the statements use: with the schema when the table has one.
     QString TableSQLName() const;
+    // The order the rows come in, so that a saved row stays where it stood: " ORDER BY " the
+    // table's order column (REKKEFOLGE, SORTERINGSNR or SORTERING) where it has one, then its
+    // key fields; empty for a table with neither.
+    QString OrderByText() const;
+    // The table's order column; null when it has none.
+    TQivMetaData_Field* OrderColumn() const;
     // The one field of the primary key; empty when the key has another number of fields.
     QString KeyFieldName() const { return fKeyFieldName; }
     // "FIELD=SCHEMA.SEQUENCE" of new rows; empty without a sequence.

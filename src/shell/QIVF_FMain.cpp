@@ -31,6 +31,8 @@
 #include "shell/contract/QIV_ListActions.h"
 #include "shell/llTaskBar.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -450,7 +452,22 @@ void TFormMain::CreateActions()
     ActionArrangeIcons = make(QStringLiteral("ActionArrangeIcons"), QStringLiteral("Ordne &ikoner"));
     connect(ActionArrangeIcons, &QAction::triggered, MDIClient, &QMdiArea::tileSubWindows);
     ActionCloseChild = make(QStringLiteral("ActionCloseChild"), QStringLiteral("&Lukk"));
+    // Ctrl+F4 as on every desktop with windows inside a window, and Ctrl+W that users know too.
+    ActionCloseChild->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    ActionCloseChild->setEnabled(false);
     connect(ActionCloseChild, &QAction::triggered, MDIClient, &QMdiArea::closeActiveSubWindow);
+    connect(MDIClient, &QMdiArea::subWindowActivated, ActionCloseChild, [this](QMdiSubWindow* AChild) {
+        ActionCloseChild->setEnabled(AChild != nullptr);
+        // The window's own menu gives up the keys of "Lukk": two actions on one key would leave
+        // the key doing nothing.
+        const QList<QKeySequence> keys = ActionCloseChild->shortcuts();
+        for (QMdiSubWindow* child : MDIChildren())
+            if (QMenu* menu = child->systemMenu())
+                for (QAction* action : menu->actions())
+                    if (!action->shortcuts().isEmpty() &&
+                        std::any_of(keys.begin(), keys.end(), [action](const QKeySequence& k) { return action->shortcuts().contains(k); }))
+                        action->setShortcuts({});
+    });
     ActionMinimizeAll = make(QStringLiteral("ActionMinimizeAll"), QStringLiteral("&Minimaliser alle"));
     connect(ActionMinimizeAll, &QAction::triggered, this, [this] {
         for (QMdiSubWindow* child : MDIChildren())
@@ -551,6 +568,8 @@ void TFormMain::CreateMenus()
     MenuVindu->addAction(ActionCascade);
     MenuVindu->addAction(ActionTileHorizontal);
     MenuVindu->addAction(ActionTileVertical);
+    MenuVindu->addSeparator();
+    MenuVindu->addAction(ActionCloseChild);
     connect(MenuVindu, &QMenu::aboutToShow, this, &TFormMain::FillWindowMenu);
 
     MenuHjelp = menu(QStringLiteral("MenuHjelp"), QStringLiteral("&Hjelp"), 50);

@@ -955,6 +955,9 @@ void TQivDBSelectionDirectoryObject::DoOperation(QObject* Sender, TQivDirectoryO
 void TQivDBSelectionDirectoryObject::DoDelete(bool& Allow)
 {
     Allow = false;
+    // The delete takes every list below the directory: ask as the list's own delete does.
+    if (!QivAskOkCancel(QStringLiteral("Slett katalogen med underkatalogar og lister?")))
+        return;
     TOracleSession* session = GetOracleSession();
     QivRollbackOnError(session, [&] {
         QivListCall(GetOracleSession(), QStringLiteral("katalog_slett"), {QivIntArg(FDirectoryId)});

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
@@ -142,6 +143,36 @@ TEST(HTMLPrint, PageRangeAndPdfWithoutPrinter)
     EXPECT_EQ(TfrmHTMLPrint::Existing()->Printer()->pageLayout().orientation(), QPageLayout::Portrait);
     QFile::remove(all);
     QFile::remove(two);
+}
+
+// Without a printer, what the preview prints goes where printing without a printer puts it: a new
+// PDF file in the user's documents, offered by the print dialog and never an existing file.
+TEST(HTMLPrint, ThePreviewPrintsToANewPdfInTheDocumentsWithoutAPrinter)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a printer";
+    TfrmHTMLPrint* form = TfrmHTMLPrint::KanskjeLagForm();
+    QivRef<IQivHTMLPrintArgs> args;
+    QivHTMLPrint_CreateArgs(args);
+    args->SetHTML(longDocument());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString offered;
+    TScopedFakeInteraction user;
+    user->AnswerForm<TQivPrintPreviewRequest>([&](TQivPrintPreviewRequest& r) {
+        EXPECT_EQ(r.Printer->outputFormat(), QPrinter::PdfFormat);
+        offered = r.Printer->outputFileName();
+        EXPECT_FALSE(QFileInfo::exists(offered)) << offered.toStdString();
+        // what the print dialog's "Skriv ut" does with the name it offers
+        r.Paint(r.Printer);
+        return true;
+    });
+    QivHTMLPrint_PrintPreview(args);
+    EXPECT_EQ(user->Unanswered(), 0);
+    EXPECT_EQ(QFileInfo(offered).absolutePath(), QFileInfo(documents).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(offered).fileName().startsWith(QStringLiteral("Kolvane-utskrift-")));
+    EXPECT_GT(pdfPageCount(offered), 2);
+    EXPECT_TRUE(form->Printer()->outputFileName().isEmpty()) << "the printer is set back after the preview";
+    QFile::remove(offered);
 }
 
 // Pictures come over HTTP while the document is laid out, once per address; the preview and the

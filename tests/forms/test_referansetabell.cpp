@@ -111,7 +111,7 @@ TEST_F(ReferenceTableTest, ReferenceTablesOpenInTheEditorOnASessionOfTheirOwn)
     EXPECT_NE(BackendPid(form->DBServices()), BackendPid(Controller()->GetDBServices()));
     EXPECT_EQ(form->GetCurrentTable(), Table(104));
     EXPECT_EQ(form->windowTitle(), Table(104)->DisplayName());
-    EXPECT_EQ(form->Editor()->DataSet()->SQL(), QStringLiteral("Select ROWID, QIV_FELLES.FOLKEGRUPPE.* FROM QIV_FELLES.FOLKEGRUPPE"));
+    EXPECT_EQ(form->Editor()->DataSet()->SQL(), QStringLiteral("Select ROWID, QIV_FELLES.FOLKEGRUPPE.* FROM QIV_FELLES.FOLKEGRUPPE ORDER BY QIV_FELLES.FOLKEGRUPPE.FOLKEGRUPPE_ID"));
     EXPECT_FALSE(form->Editor()->DataSet()->RowId().isEmpty()) << "rows carry their ROWID";
     EXPECT_TRUE(form->tshNormalisering->isVisibleTo(form) || form->pgMain->isTabVisible(1));
     EXPECT_EQ(QivExpressGrid_GetKeyFieldNames(form->grid1), QStringLiteral("FOLKEGRUPPE_ID"));
@@ -174,6 +174,62 @@ TEST_F(ReferenceTableTest, EditsInsertsWithTheSequenceSavesAndUndoes)
     EXPECT_EQ(messages().count(QivSaveChangesQuestion), 2);
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select navn from qiv_felles.folkegruppe where folkegruppe_id = %1").arg(key)),
               QStringLiteral("Kvener"));
+}
+
+// A saved row stays where it stood: rows come by the table's order column where it has one,
+// else by the key.
+TEST_F(ReferenceTableTest, RowsComeInTheOrderOfTheOrderColumnOrTheKeyAlsoAfterASave)
+{
+    const auto keys = [](TOracleDataSet* ADataSet, const QString& AField) {
+        QStringList values;
+        for (ADataSet->First(); !ADataSet->Eof(); ADataSet->Next())
+            values << ADataSet->FieldByName(AField)->AsString();
+        return values;
+    };
+    // the periods: their order column runs against their keys for two of them
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_felles.periode SET rekkefolge = 9 - periode_id WHERE periode_id IN (1, 8)"));
+    auto restore = qScopeGuard([] {
+        KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_felles.periode SET rekkefolge = periode_id;"
+                                              "UPDATE qiv_felles.periode SET navn = 'Mellomkrigstiden' WHERE periode_id = 4"));
+    });
+    TQivReferanseTabell periods(Controller(), Table(114), Services);
+    periods.Open();
+    TOracleDataSet* ds = periods.DataSet();
+    const QStringList order{"8", "2", "3", "4", "5", "6", "7", "1"};
+    EXPECT_EQ(keys(ds, QStringLiteral("PERIODE_ID")), order);
+    periods.SetEditable(true);
+    GoTo(ds, QStringLiteral("PERIODE_ID"), QStringLiteral("4"));
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("NAVN"))->SetAsString(QStringLiteral("Mellomkrigstida"));
+    periods.Save();
+    periods.Refresh();
+    EXPECT_EQ(keys(ds, QStringLiteral("PERIODE_ID")), order);
+    // and so do the rows a search finds
+    periods.Search(nullptr);
+    EXPECT_EQ(keys(ds, QStringLiteral("PERIODE_ID")), order);
+
+    // the peoples have no order column: by their key
+    TQivReferanseTabell peoples(Controller(), Table(104), Services);
+    peoples.Open();
+    const QStringList before = keys(peoples.DataSet(), QStringLiteral("FOLKEGRUPPE_ID"));
+    ASSERT_GE(before.size(), 3);
+    QStringList sorted = before;
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    EXPECT_EQ(before, sorted);
+    peoples.SetEditable(true);
+    GoTo(peoples.DataSet(), QStringLiteral("FOLKEGRUPPE_ID"), before.first());
+    const QString name = peoples.DataSet()->FieldByName(QStringLiteral("NAVN"))->AsString();
+    peoples.DataSet()->Edit();
+    peoples.DataSet()->FieldByName(QStringLiteral("NAVN"))->SetAsString(name + QStringLiteral(" (endra)"));
+    peoples.Save();
+    peoples.Refresh();
+    EXPECT_EQ(keys(peoples.DataSet(), QStringLiteral("FOLKEGRUPPE_ID")), before);
+    peoples.Search(nullptr);
+    EXPECT_EQ(keys(peoples.DataSet(), QStringLiteral("FOLKEGRUPPE_ID")), before);
+    GoTo(peoples.DataSet(), QStringLiteral("FOLKEGRUPPE_ID"), before.first());
+    peoples.DataSet()->Edit();
+    peoples.DataSet()->FieldByName(QStringLiteral("NAVN"))->SetAsString(name);
+    peoples.Save();
 }
 
 namespace {

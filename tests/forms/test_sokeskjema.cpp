@@ -127,6 +127,35 @@ TEST_F(SearchFormTest, SearchWithValuesAtTwoLevelsOfTheTree)
     EXPECT_EQ(Rows(form), 3000);
 }
 
+// A search form that opens has its first search value focused: what the user types goes there, and
+// Tab goes on to the next value, down the tree.
+TEST_F(SearchFormTest, TheFirstSearchValueHasTheFocusAndTabGoesDownTheTree)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    QList<TQIV_dxInspectorTextRow*> values;
+    for (TQivVerticalGridRow* r : form->cxInspector->AllRows())
+        if (auto* row = dynamic_cast<TQIV_dxInspectorTextRow*>(r))
+            values << row;
+    ASSERT_GE(values.size(), 2);
+    const auto editing = [&](TQivVerticalGridRow* ARow) {
+        return form->cxInspector->FocusedRow() == ARow && form->cxInspector->OpenEditor() &&
+               QApplication::focusWidget() == form->cxInspector->OpenEditor();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return editing(values[0]); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("kyrkje"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(WaitUntil([&] { return editing(values[1]); }));
+    EXPECT_EQ(values[0]->GetSearchText(), QStringLiteral("kyrkje"));
+    // The buttons are no stops on the way.
+    for (QToolButton* button : form->findChildren<QToolButton*>())
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->objectName().toStdString();
+}
+
 TEST_F(SearchFormTest, VisAlleShowsTheRowsWithoutRelatedRowsToo)
 {
     TfrmObjektRedigering* form = Open(101);

@@ -17,7 +17,10 @@
 #include <QFile>
 #include <QMenu>
 #include <QPrinter>
+#include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -32,6 +35,28 @@ int PdfPageCount(const QString& i_file)
         return -1;
     static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
     return int(QString::fromLatin1(f.readAll()).count(page));
+}
+
+// The pages of each heading and of the table after it, the document laid out in pages the way
+// printing lays it out.
+QList<std::pair<int, int>> HeadingAndTablePages(const QString& i_html)
+{
+    QTextDocument doc;
+    doc.setHtml(i_html);
+    doc.setPageSize(QSizeF(700, 1000));
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    const auto page = [&](qreal y) { return int(y / doc.pageSize().height()); };
+    QList<std::pair<int, int>> pages;
+    int heading = -1;
+    for (QTextFrame::iterator it = doc.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (it.currentFrame() && heading >= 0) {
+            pages << std::pair{heading, page(layout->frameBoundingRect(it.currentFrame()).top())};
+            heading = -1;
+        } else if (it.currentBlock().isValid() && it.currentBlock().blockFormat().headingLevel() > 0) {
+            heading = page(layout->blockBoundingRect(it.currentBlock()).top());
+        }
+    }
+    return pages;
 }
 
 class TIdProvider : public TInterfacedObject, public IQivTableObjectIteratorProvider {
@@ -234,7 +259,8 @@ TEST_F(ReportsTest, PhotoCardsOverThreeIdsArePreviewedAndPrinted)
         EXPECT_TRUE(html.contains(title.toHtmlEscaped())) << title.toStdString();
     }
     EXPECT_TRUE(html.contains(QStringLiteral("<th align=\"left\" width=\"25%\">Tittel</th>")));
-    EXPECT_EQ(html.count(QStringLiteral("page-break-after")), 2);
+    // Each card on a page of its own, its heading on the page of its table.
+    EXPECT_EQ(HeadingAndTablePages(html), (QList<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}}));
 
     QivRef<IQivHTMLPrintArgs> args;
     QivHTMLPrint_CreateArgs(args);

@@ -231,8 +231,23 @@ TEST_F(ExplorerDB, AListIsCreatedFilledRenamedMovedAndDeleted)
     root()->DirectoryController()->DeleteObject(list);
     EXPECT_EQ(Seen(QStringLiteral("select count(*) from lister__liste where liste_id = :id"), listId), QStringList{QStringLiteral("0")});
     EXPECT_FALSE(ContentCaptions(target).contains(QStringLiteral("Utstillingsbilete")));
-    // and the directory too
+    // and the directory too, after its question: Cancel leaves it and its lists
+    const int madeId = made->DirectoryId();
+    const QString dirs = QStringLiteral("select namn from lister__katalog where forelder_id = :id");
+    Drop(made, QivExplorerMenuCreateNewList, PhotoDrag({QStringLiteral("9")}));
+    ASSERT_EQ(made->CountContent(), 1);
+    const int keptList = dynamic_cast<TQivDBSelectionObject*>(made->Content(0))->ListId();
+    user->Clear();
+    user->AnswerClose();
     root()->DirectoryController()->DeleteObject(made);
+    EXPECT_EQ(user->MessageTexts(), QStringList{QStringLiteral("Slett katalogen med underkatalogar og lister?")});
+    EXPECT_EQ(user->Messages().value(0).Buttons, (QStringList{QivButton::OK, QivButton::Cancel}));
+    EXPECT_TRUE(Seen(dirs, homeId).contains(QStringLiteral("Til utstillinga")));
+    EXPECT_EQ(Seen(QStringLiteral("select count(*) from lister__liste where liste_id = :id"), keptList), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(selection()->GetDirectoryFromId(madeId), made);
+    user->AnswerButton(QivButton::OK);
+    root()->DirectoryController()->DeleteObject(made);
+    EXPECT_EQ(Seen(QStringLiteral("select count(*) from lister__liste where liste_id = :id"), keptList), QStringList{QStringLiteral("0")});
     EXPECT_FALSE(Seen(QStringLiteral("select namn from lister__katalog where forelder_id = :id"), homeId).contains(QStringLiteral("Til utstillinga")));
 }
 

@@ -18,6 +18,8 @@
 
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -157,7 +159,10 @@ TEST_F(MainWindowTest, MenusToolBarsAndShortcuts)
                            QStringLiteral("ActionViewStopWatch Ctrl+Alt+S"), QStringLiteral("-"),
                            QStringLiteral("Bildeinnlegging..."), QStringLiteral("Dokumentinnlegging...")}));
     EXPECT_EQ(Items(BarMenu(QStringLiteral("&Vindu"))),
-              (QStringList{QStringLiteral("Over&lappe"), QStringLiteral("Ordne &horisontalt"), QStringLiteral("Ordne &vertikalt")}));
+              (QStringList{QStringLiteral("Over&lappe"), QStringLiteral("Ordne &horisontalt"), QStringLiteral("Ordne &vertikalt"),
+                           QStringLiteral("-"), QStringLiteral("&Lukk Ctrl+F4")}));
+    EXPECT_EQ(main->ActionCloseChild->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)}));
     EXPECT_EQ(Items(BarMenu(QStringLiteral("&Hjelp"))),
               (QStringList{QStringLiteral("&Innhold"), QStringLiteral("&Søk etter emne"), QStringLiteral("Hjelp &for hjelp"),
                            QStringLiteral("-"), QStringLiteral("&Om...")}));
@@ -313,6 +318,38 @@ protected:
             AEvent->accept();
     }
 };
+
+// Ctrl+F4 and Ctrl+W close the active window, as "Lukk" in the window menu does; with no window
+// left there is nothing to close.
+TEST_F(MainWindowTest, TheActiveWindowClosesByItsKeysAndTheWindowMenu)
+{
+    NewMain();
+    QList<QPointer<QMdiSubWindow>> children;
+    for (int i = 0; i < 3; ++i) {
+        auto* edit = new QLineEdit;
+        QMdiSubWindow* child = main->MDIClient->addSubWindow(edit);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        child->show();
+        children << child;
+    }
+    const auto closesByKey = [&](QMdiSubWindow* AChild, const QKeyCombination& AKey) {
+        main->MDIClient->setActiveSubWindow(AChild);
+        AChild->widget()->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == AChild->widget(); }));
+        QTest::keyClick(AChild->widget(), AKey.key(), AKey.keyboardModifiers());
+    };
+    closesByKey(children[0], Qt::CTRL | Qt::Key_F4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return children[0].isNull(); }));
+    closesByKey(children[1], Qt::CTRL | Qt::Key_W);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return children[1].isNull(); }));
+    EXPECT_EQ(main->MDIChildren().size(), 1);
+    main->MDIClient->setActiveSubWindow(children[2]);
+    EXPECT_TRUE(main->ActionCloseChild->isEnabled());
+    main->ActionCloseChild->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return children[2].isNull(); }));
+    EXPECT_TRUE(main->MDIChildren().isEmpty());
+    EXPECT_FALSE(main->ActionCloseChild->isEnabled());
+}
 
 TEST_F(MainWindowTest, ClosingStopsAtAChildThatStaysOpen)
 {
