@@ -68,7 +68,10 @@ class TQivNavigatorView : public QWidget {
     Q_OBJECT
 public:
     TQivNavigatorView(TQivImageView* AView, QWidget* AParent = nullptr);
-    void PictureChanged();
+    // The view shows another picture: its small copy (made here when not given).
+    void PictureChanged(const QImage& AThumbnail = QImage());
+    // The small copy the navigator shows of a picture.
+    static QImage Thumbnail(const QImage& APicture);
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
@@ -114,8 +117,10 @@ public:
     // The picture shown (null until the first has been decoded), and whether it is the fallback.
     const QImage& Picture() const { return ImageEnView1->Image(); }
     bool ShowsFallback() const { return fShowsFallback; }
-    // A picture is being decoded.
-    bool Loading() const { return fDecode.IsValid() && fDecode.Running(); }
+    // A picture is being decoded (what the window shows meanwhile is a first view of it).
+    bool Loading() const { return fLoading; }
+    // A first view of the picture being decoded is shown.
+    bool ShowsPreview() const { return fLoading && !Picture().isNull(); }
     QString StatusText() const;
     // The lens's copy of the picture.
     const QImage& LensPicture() const { return fLensPicture; }
@@ -140,7 +145,9 @@ protected:
 
 private:
     void Step(int ADelta);
-    void ShowPicture(const QImage& APicture, bool AFallback, const QString& AStatus);
+    void ShowPicture(const QImage& APicture, bool AFallback, const QString& AStatus, const QImage& AThumbnail = QImage());
+    void ShowPreview(const QImage& APreview, quint64 AGeneration, int APercent);
+    void SetLoading(bool AOn);
     void UpdateZoomText();
     void UpdatePageControls();
     void UpdateLensView();
@@ -159,6 +166,7 @@ private:
     TQivTask fDecode;
     quint64 fGeneration = 0;
     bool fShowsFallback = false;
+    bool fLoading = false;
     QImage fLensPicture;
 };
 
