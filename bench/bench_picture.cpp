@@ -3,6 +3,7 @@
 // memory of each, the peak against the decoded picture.
 #include "Bench.h"
 #include "basis/QIV_DOABasis.h"
+#include "media/D_QivFelles_ImageLoader.h"
 #include "media/F_QIVFelles_ImageViewer_V2.h"
 #include "media/QIV_OraclePackage_MediaServer.h"
 #include "media/QIV_PhotoUploading_Imp.h"
@@ -101,6 +102,19 @@ KOLVANE_BENCH(picture_open)
     if (fallback || shown != QSize(kWidth, kHeight))
         throw std::runtime_error("the viewer did not show the picture: " + status);
 
+    // Of which the read of the stored file on the caller's session.
+    BenchResetPeakRss();
+    const long readBase = BenchPeakRssKiB();
+    t.restart();
+    qint64 readBytes = 0;
+    {
+        QByteArray stored;
+        QivGetImageLoader()->HentMediaFilFotoSomMemoryStream(services, fil.toLongLong(), stored);
+        readBytes = stored.size();
+    }
+    const qint64 readNs = t.nsecsElapsed();
+    const long readPeak = BenchPeakRssKiB();
+
     // QImageReader alone on the same bytes.
     QByteArray bytes;
     {
@@ -115,6 +129,8 @@ KOLVANE_BENCH(picture_open)
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
+        // The reader refuses pictures over 128 MB unless told otherwise.
+        QImageReader::setAllocationLimit(0);
         QImageReader reader(&buffer, "tiff");
         const QImage image = reader.read();
         if (image.isNull())
@@ -134,6 +150,10 @@ KOLVANE_BENCH(picture_open)
                .arg(programNs / 1e6, 0, 'f', 0)
                .arg(rawNs / 1e6, 0, 'f', 0)
                .arg(double(programNs) / double(rawNs), 0, 'f', 2);
+    out << QStringLiteral("   of which reading the stored file (%1 MB) on the caller's session alone: %2 ms, +%3 MB\n")
+               .arg(readBytes / (1024 * 1024))
+               .arg(readNs / 1e6, 0, 'f', 0)
+               .arg((readPeak - readBase) / 1024);
     out << QStringLiteral("   client peak memory: the viewer +%1 MB, QImageReader +%2 MB (its picture %3 MB); the decoded "
                           "picture is %4 MB; the viewer's peak is %5 times it (aim: under 1.5)\n")
                .arg((programPeak - programBase) / 1024)

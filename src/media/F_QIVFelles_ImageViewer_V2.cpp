@@ -454,11 +454,14 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
                 const int top = int(rowsShown * f);
                 const int bottom = ARowsDone == APicture.height() ? screenView.height() : int(ARowsDone * f);
                 if (bottom > top) {
+                    // Only the new rows are scaled, thinned out first: the work of a band stays small.
+                    const QImage rows = APicture.copy(0, rowsShown, APicture.width(), ARowsDone - rowsShown)
+                                            .scaled(screenView.width() * 2, (bottom - top) * 2, Qt::IgnoreAspectRatio,
+                                                    Qt::FastTransformation)
+                                            .scaled(screenView.width(), bottom - top, Qt::IgnoreAspectRatio,
+                                                    Qt::SmoothTransformation);
                     QPainter painter(&screenView);
-                    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                    const double rows = (bottom - top) / f;
-                    painter.drawImage(QRectF(0, top, screenView.width(), bottom - top), APicture,
-                                      QRectF(0, top / f, APicture.width(), qMin(rows, APicture.height() - top / f)));
+                    painter.drawImage(0, top, rows);
                     rowsShown = ARowsDone;
                 }
                 if (sincePosted.elapsed() >= 250 && ARowsDone < APicture.height()) {
@@ -470,6 +473,12 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
             decoded->Picture = QivDecodePicture(decoded->Bytes, 0, band);
             // The stored bytes are not wanted any more: the picture is held once.
             decoded->Bytes = QByteArray();
+            // In the form the screen is painted from, turned in place: a paint never converts
+            // the whole picture again.
+            const QImage::Format paintable =
+                decoded->Picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+            if (decoded->Picture.format() != paintable && decoded->Picture.depth() == 32)
+                decoded->Picture.convertTo(paintable);
             AContext.ThrowIfCanceled();
             decoded->Thumbnail = TQivNavigatorView::Thumbnail(decoded->Picture);
         },

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 
 namespace {
 
@@ -29,8 +30,12 @@ protected:
     {
         if (auto* window = TfrmImageViewerV2::Instance())
             window->close();
+        QList<QPointer<TfrmObjektRedigering>> forms;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* form = qobject_cast<TfrmObjektRedigering*>(w)) {
+            if (auto* form = qobject_cast<TfrmObjektRedigering*>(w))
+                forms << form;
+        for (TfrmObjektRedigering* form : forms)
+            if (form) {
                 if (form->Searching()) {
                     form->TerminateQuery();
                     KolvaneTest::WaitUntil([form] { return !form->Searching(); });
@@ -152,14 +157,12 @@ TEST_F(PictureOpenerTest, APictureCellOfTheResultGridOpensTheRowsPicture)
     form->acExecuteSearch->trigger();
     ASSERT_TRUE(KolvaneTest::WaitUntil([form] { return !form->Searching(); }));
     TQivGrid* grid = form->Grid1;
-    while (grid->Model()->canFetchMore(QModelIndex()))
-        grid->Model()->fetchMore(QModelIndex());
     int pictureColumn = -1;
     for (int c = 0; c < grid->ColumnCount(); ++c)
         if (grid->Column(c).Kind == gckImage)
             pictureColumn = c;
     ASSERT_GE(pictureColumn, 0) << "the photo card's result shows its stamp picture";
-    // The row of card 5.
+    // The row of card 5 (the result comes in the order of the key).
     int row = -1;
     for (int r = 0; r < grid->Model()->rowCount() && row < 0; ++r) {
         grid->View()->setCurrentIndex(grid->Model()->index(r, 0));
