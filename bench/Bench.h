@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTextStream>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct BenchEntry {
@@ -33,6 +34,10 @@ void BenchEnsureListUser();
 
 // Writes a file of this many bytes of a fixed pseudo-random pattern (a megabyte at a time).
 void BenchWritePatternFile(const QString& path, qint64 size);
+
+class TQIVDOADBServices;
+// Database services over a new logged-on session of the tests' everyday user.
+std::shared_ptr<TQIVDOADBServices> BenchLoggedOnServices();
 
 struct pg_conn;
 // A libpq connection of this process as the tests' everyday user, with the session's search path

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include "support/KolvaneTestDb.h"
+#include "basis/QIV_DOABasis.h"
+#include "platform/oracle/OracleSession.h"
 
 #include <QFile>
 #include <exception>
@@ -82,6 +84,17 @@ void BenchWritePatternFile(const QString& path, qint64 size)
         }
         f.write(piece.constData(), qMin<qint64>(piece.size(), size - done));
     }
+}
+
+std::shared_ptr<TQIVDOADBServices> BenchLoggedOnServices()
+{
+    const auto logon = KolvaneTest::MainUser();
+    auto* session = new TOracleSession;
+    session->SetLogonUsername(logon.user);
+    session->SetLogonPassword(logon.password);
+    session->SetLogonDatabase(logon.database);
+    session->LogOn();
+    return std::make_shared<TQIVDOADBServices>(session, true);
 }
 
 pg_conn* BenchLibpqConnect()

@@ -66,13 +66,7 @@ KOLVANE_BENCH(picture_open)
     const QString file = dir.filePath(QStringLiteral("SCAN_12000x9000.tif"));
     WriteScan(file);
     const qint64 fileSize = QFileInfo(file).size();
-    const auto logon = KolvaneTest::MainUser();
-    auto* session = new TOracleSession;
-    session->SetLogonUsername(logon.user);
-    session->SetLogonPassword(logon.password);
-    session->SetLogonDatabase(logon.database);
-    session->LogOn();
-    const auto services = std::make_shared<TQIVDOADBServices>(session, true);
+    const auto services = BenchLoggedOnServices();
     TMediaServer server;
     services->AssignConnectionTo(&server);
     const QString dest = server.GetDestPath(1, 101).toString();
