@@ -35,6 +35,10 @@ void BenchEnsureListUser();
 // Writes a file of this many bytes of a fixed pseudo-random pattern (a megabyte at a time).
 void BenchWritePatternFile(const QString& path, qint64 size);
 
+class TQIVDOADBServices;
+// Database services over a new logged-on session of the tests' everyday user.
+std::shared_ptr<TQIVDOADBServices> BenchLoggedOnServices();
+
 struct pg_conn;
 struct pg_result;
 class TOracleSession;

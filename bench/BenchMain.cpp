@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QStandardPaths>
+#include "basis/QIV_DOABasis.h"
 #include "platform/oracle/OracleSession.h"
 #include "support/KolvaneTestDb.h"
 
@@ -83,6 +84,17 @@ void BenchWritePatternFile(const QString& path, qint64 size)
         }
         f.write(piece.constData(), qMin<qint64>(piece.size(), size - done));
     }
+}
+
+std::shared_ptr<TQIVDOADBServices> BenchLoggedOnServices()
+{
+    const auto logon = KolvaneTest::MainUser();
+    auto* session = new TOracleSession;
+    session->SetLogonUsername(logon.user);
+    session->SetLogonPassword(logon.password);
+    session->SetLogonDatabase(logon.database);
+    session->LogOn();
+    return std::make_shared<TQIVDOADBServices>(session, true);
 }
 
 pg_conn* BenchLibpqConnect(const QString& AUser)

@@ -35,13 +35,7 @@ KOLVANE_BENCH(media_upload)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("IMG_0100.tif"));
     BenchWritePatternFile(file, size);
-    const auto logon = KolvaneTest::MainUser();
-    auto* session = new TOracleSession;
-    session->SetLogonUsername(logon.user);
-    session->SetLogonPassword(logon.password);
-    session->SetLogonDatabase(logon.database);
-    session->LogOn();
-    const auto services = std::make_shared<TQIVDOADBServices>(session, true);
+    const auto services = BenchLoggedOnServices();
     TMediaServer server;
     services->AssignConnectionTo(&server);
 

@@ -191,7 +191,7 @@ TQivTiffPageInfo TQivTiffReader::PageInfo(int APage)
     return info;
 }
 
-QImage TQivTiffReader::ReadPage(int APage)
+QImage TQivTiffReader::ReadPage(int APage, const std::function<void(const QImage&, int)>& ABand)
 {
     const TQivTiffPageInfo info = PageInfo(APage);
     const qint64 width = info.Size.width();
@@ -210,8 +210,38 @@ QImage TQivTiffReader::ReadPage(int APage)
     QImage image(int(width), int(height), QImage::Format_RGBA8888);
     if (image.isNull())
         throw Exception(QStringLiteral("Ikke nok minne til side %1 av TIFF-bildet").arg(APage + 1));
-    if (!TIFFReadRGBAImageOriented(fFile->tif, uint32_t(width), uint32_t(height),
-                                   reinterpret_cast<uint32_t*>(image.bits()), ORIENTATION_TOPLEFT, 0))
+    // A band of rows at a time, top row first, straight into the picture: a large page can be
+    // stopped and watched while it comes, and nothing but the picture is held.
+    TIFFRGBAImage reading;
+    if (!TIFFRGBAImageBegin(&reading, fFile->tif, 0, why))
+        Fail(QStringLiteral("side %1 kan ikke leses: %2").arg(APage + 1).arg(QString::fromLocal8Bit(why)));
+    reading.req_orientation = ORIENTATION_TOPLEFT;
+    // About 16 MB of picture a band, in whole strips (or rows of tiles): a strip is decoded once.
+    uint32_t unit = 0;
+    if (TIFFIsTiled(fFile->tif))
+        TIFFGetField(fFile->tif, TIFFTAG_TILELENGTH, &unit);
+    else
+        TIFFGetFieldDefaulted(fFile->tif, TIFFTAG_ROWSPERSTRIP, &unit);
+    const qint64 strip = qBound<qint64>(1, unit, height);
+    const qint64 wanted = qMax<qint64>(1, 4 * 1024 * 1024 / width);
+    const int band = int(qMin<qint64>(height, (wanted + strip - 1) / strip * strip));
+    bool read = true;
+    try {
+        for (int row = 0; row < height && read; row += band) {
+            const int rows = int(qMin<qint64>(band, height - row));
+            reading.row_offset = row;
+            reading.col_offset = 0;
+            read = TIFFRGBAImageGet(&reading, reinterpret_cast<uint32_t*>(image.scanLine(row)), uint32_t(width),
+                                    uint32_t(rows)) != 0;
+            if (read && ABand)
+                ABand(image, row + rows);
+        }
+    } catch (...) {
+        TIFFRGBAImageEnd(&reading);
+        throw;
+    }
+    TIFFRGBAImageEnd(&reading);
+    if (!read)
         Fail(QStringLiteral("side %1 kan ikke leses").arg(APage + 1));
     if (info.SamplesPerPixel < 2 || (info.Photometric == PHOTOMETRIC_RGB && info.SamplesPerPixel < 4))
         image.reinterpretAsFormat(QImage::Format_RGBX8888);
@@ -222,12 +252,12 @@ QImage TQivTiffReader::ReadPage(int APage)
     return image;
 }
 
-QImage QivDecodePicture(const QByteArray& AData, int APage)
+QImage QivDecodePicture(const QByteArray& AData, int APage, const std::function<void(const QImage&, int)>& ABand)
 {
     if (AData.isEmpty())
         throw Exception(QStringLiteral("Bildet er tomt"));
     if (QivIsTiff(AData))
-        return TQivTiffReader(AData).ReadPage(APage);
+        return TQivTiffReader(AData).ReadPage(APage, ABand);
     // A JPEG cut short decodes with its lower part grey and no error: its last scan must end.
     if (AData.startsWith("\xFF\xD8")) {
         const qsizetype lastScan = AData.lastIndexOf(QByteArrayLiteral("\xFF\xDA"));
@@ -243,4 +273,25 @@ QImage QivDecodePicture(const QByteArray& AData, int APage)
     if (image.isNull())
         throw Exception(QStringLiteral("Bildet kan ikke leses: ") + reader.errorString());
     return image;
+}
+
+QImage QivDecodeScaledPreview(const QByteArray& AData, const QSize& ASize)
+{
+    if (AData.isEmpty() || ASize.isEmpty() || QivIsTiff(AData))
+        return QImage();
+    QByteArray data = AData;
+    QBuffer stream(&data);
+    stream.open(QIODevice::ReadOnly);
+    QImageReader reader(&stream);
+    reader.setAutoTransform(true);
+    // Only a reader that decodes smaller by itself makes the first view cheaper than the picture.
+    if (!reader.supportsOption(QImageIOHandler::ScaledSize))
+        return QImage();
+    QSize size = reader.size();
+    if (!size.isValid() || (size.width() <= ASize.width() && size.height() <= ASize.height()))
+        return QImage();
+    // The orientation of the file may turn the picture: scale the stored size so that either way fits.
+    size.scale(ASize.expandedTo(ASize.transposed()), Qt::KeepAspectRatio);
+    reader.setScaledSize(size);
+    return reader.read();
 }

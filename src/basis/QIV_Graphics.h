@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -53,7 +54,9 @@ public:
     int PageCount() const { return fPageCount; }
     // APage counts from 0.
     TQivTiffPageInfo PageInfo(int APage);
-    QImage ReadPage(int APage);
+    // Decodes the page a band of rows at a time; after each band ABand (when given) sees the
+    // picture with its rows decoded so far, and may throw to stop the decoding.
+    QImage ReadPage(int APage, const std::function<void(const QImage& APicture, int ARowsDone)>& ABand = {});
 
     // The largest page, in pixels, that ReadPage decodes (a page of more is refused).
     static constexpr qint64 DefaultMaxPixels = 200'000'000;
@@ -71,4 +74,10 @@ private:
 
 // Decodes a picture's bytes off any thread: a TIFF gives the page asked for (from 0), any other
 // format its image. Bytes that are no picture the program reads raise an Exception that says why.
-QImage QivDecodePicture(const QByteArray& AData, int APage = 0);
+// ABand sees a TIFF page's rows as they are decoded (see TQivTiffReader::ReadPage).
+QImage QivDecodePicture(const QByteArray& AData, int APage = 0,
+                        const std::function<void(const QImage& APicture, int ARowsDone)>& ABand = {});
+
+// A first view of a picture's bytes, decoded at about ASize where the format decodes smaller
+// cheaply (JPEG); null where it does not, or when the picture is not larger than ASize. Never throws.
+QImage QivDecodeScaledPreview(const QByteArray& AData, const QSize& ASize);

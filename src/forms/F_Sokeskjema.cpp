@@ -12,6 +12,7 @@
 #include "forms/Fra_ApplicationInfo.h"
 #include "forms/QIV_ApplicationInfo.h"
 #include "forms/QIV_ExpressGrid.h"
+#include "forms/QIV_MediafilePicture.h"
 #include "forms/QIV_MetaData_ExpressGrid.h"
 #include "forms/QIV_MetaData_ExpressInspector.h"
 #include "forms/QIV_VerticalGrid.h"
@@ -315,8 +316,10 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
     });
     connect(Grid1, &TQivGrid::FocusedRowChanged, this, &TfrmObjektRedigering::FocusedRowChanged);
     connect(Grid1->View(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& AIndex) {
-        if (AIndex.isValid() && !AIndex.data(QivGridRole::IsGroup).toBool() &&
-            !AIndex.data(QivGridRole::IsFooter).toBool())
+        if (QivExpressGrid_IsPictureCell(Grid1, AIndex))
+            Run([this] { ShowCurrentPicture(); });
+        else if (AIndex.isValid() && !AIndex.data(QivGridRole::IsGroup).toBool() &&
+                 !AIndex.data(QivGridRole::IsFooter).toBool())
             Run([this] { ShowViewerPage(); });
     });
     connect(ChangeNodeTimer, &QTimer::timeout, this, &TfrmObjektRedigering::ChangeNodeTimerFired);
@@ -966,6 +969,15 @@ void TfrmObjektRedigering::ViewCurrentObject()
         viewer->ViewObject(GetCurrentID(), nullptr);
     }
     ShowViewerPage();
+}
+
+void TfrmObjektRedigering::ShowCurrentPicture()
+{
+    if (!fPrimaryKeyField || !OracleDataSet1->Active()) {
+        QivTell(QivNoKeyToViewText);
+        return;
+    }
+    QivShowMediafilePicture(fDBServices, QivMediafileOfObject(fDBServices, GetCurrentTable(), GetCurrentID()));
 }
 
 void TfrmObjektRedigering::ShowViewerPage()

@@ -173,6 +173,8 @@ public:
     void ShowViewerPage();
     // The current row's object in the viewer and the viewer's page.
     void ViewCurrentObject();
+    // The picture of the current row's object (its media file) in the picture viewer.
+    void ShowCurrentPicture();
 
     // Dragging the header or the tool panel drags the form's query: the drag object (the
     // framework's current one, which frees the one before) carries the builder's query and the

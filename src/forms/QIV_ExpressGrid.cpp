@@ -2227,6 +2227,15 @@ bool QivExpressGrid_IsGroupByBoxVisible(TQivGrid* AGrid)
     return AGrid->IsGroupByBoxVisible();
 }
 
+bool QivExpressGrid_IsPictureCell(TQivGrid* AGrid, const QModelIndex& AIndex)
+{
+    QIV_ASSERT(AGrid);
+    if (!AIndex.isValid() || AIndex.column() < 0 || AIndex.column() >= AGrid->ColumnCount() ||
+        AIndex.data(QivGridRole::IsGroup).toBool() || AIndex.data(QivGridRole::IsFooter).toBool())
+        return false;
+    return AGrid->Column(AIndex.column()).Kind == gckImage;
+}
+
 void QivExpressGrid_SetGroupingMode(TQivGrid* AGrid, bool AOn)
 {
     QIV_ASSERT(AGrid);

@@ -410,6 +410,8 @@ QString QivExpressGrid_SelectedRowsAsText(TQivGrid* AGrid);
 // Adds the key value of every selected data row, as text, to the list; answers the list's count.
 int QivExpressGrid_AddIDsOfSelectedRecords(TQivGrid* AGrid, const QString& AKeyFieldName, QStringList& AList);
 bool QivExpressGrid_IsGroupByBoxVisible(TQivGrid* AGrid);
+// True when the index is a data row's cell of a picture column.
+bool QivExpressGrid_IsPictureCell(TQivGrid* AGrid, const QModelIndex& AIndex);
 void QivExpressGrid_SetGroupingMode(TQivGrid* AGrid, bool AOn);
 void QivExpressGrid_ApplyBestFit(TQivGrid* AGrid);
 void QivExpressGrid_UngroupAll(TQivGrid* AGrid);

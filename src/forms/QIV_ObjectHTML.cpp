@@ -2,6 +2,7 @@
 
 #include "basis/F_QIV_HTMLPrint.h"
 #include "basis/L1DebugWindow.h"
+#include "forms/QIV_MediafilePicture.h"
 #include "meta/QIV_MetaController.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivException.h"
@@ -18,12 +19,14 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSettings>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -255,6 +258,15 @@ void TQivObjectViewHTMLBrowser::ExecuteAction(QAction* Action, QObject*)
     fOwner->ExecuteAction(Action);
 }
 
+void TQivObjectViewHTMLBrowser::mouseDoubleClickEvent(QMouseEvent* AEvent)
+{
+    if (fOwner->PictureAt(AEvent->position().toPoint())) {
+        QivRunCommand([this] { fOwner->ShowObjectPicture(); });
+        return;
+    }
+    QTextBrowser::mouseDoubleClickEvent(AEvent);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The component
 
@@ -446,6 +458,27 @@ void TQivObjectViewHTML::SetObjectId(const QString& AValue)
 void TQivObjectViewHTML::Reload()
 {
     LoadObject();
+}
+
+bool TQivObjectViewHTML::PictureAt(const QPoint& APoint) const
+{
+    // The cursor at a point stands before or after the character there: a picture is one
+    // character, so either side may be it.
+    QTextCursor cursor = FFrameBrowser->cursorForPosition(APoint);
+    if (cursor.charFormat().isImageFormat())
+        return true;
+    cursor.movePosition(QTextCursor::NextCharacter);
+    return cursor.charFormat().isImageFormat();
+}
+
+void TQivObjectViewHTML::ShowObjectPicture()
+{
+    if (FObjectId.isEmpty() || !FMetaController || !FMetaController->MetaData() || !FDBServices)
+        throw Exception(QivNoMediafileText);
+    TQivMetaData_Table* table = FMetaController->MetaData()->FindTableByID(FTableId);
+    if (!table)
+        throw Exception(QivNoMediafileText);
+    QivShowMediafilePicture(FDBServices, QivMediafileOfObject(FDBServices, table, FObjectId));
 }
 
 void TQivObjectViewHTML::LoadObject()

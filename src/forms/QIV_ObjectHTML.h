@@ -93,6 +93,10 @@ public:
     void UpdateAction(QAction* Action, QObject* Target) override;
     void ExecuteAction(QAction* Action, QObject* Target) override;
 
+protected:
+    // A double click on a picture of the page opens the object's picture in the picture viewer.
+    void mouseDoubleClickEvent(QMouseEvent* AEvent) override;
+
 private:
     TQivObjectViewHTML* fOwner;
 };
@@ -110,6 +114,11 @@ public:
     void Loaded();
     // Loads the current object again.
     void Reload();
+    // The picture of the object shown (its media file) in the picture viewer: "Ingen mediafil
+    // tilgjengelig." when it has none.
+    void ShowObjectPicture();
+    // True when a picture of the page stands at the point of the browser's area.
+    bool PictureAt(const QPoint& APoint) const;
     // Asks for the pages and prints them.
     void Print();
     // Asks for the default font; OK (or Apply) applies it, loads the object again and writes the

@@ -4,6 +4,7 @@
 #include "basis/QIV_Graphics.h"
 #include "platform/oracle/OracleQuery.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QPointer>
@@ -35,7 +36,13 @@ bool TdmImageLoader::HentMediaFilFotoSomMemoryStream(const QivRef<IQivDBServices
     AServices->AssignConnectionToAll(this);
     return QivQueryLobToHandler(
         QueryFor(AServices, AMediafilId), QStringLiteral("MEDIAFIL_ID"), AMediafilId,
-        [&ADest](QIODevice* AStream) { ADest = AStream->readAll(); }, QStringLiteral("CONTENT"));
+        [&ADest](QIODevice* AStream) {
+            // A stored file read whole comes in a buffer: its bytes are taken as they are, not
+            // copied (a scan may be hundreds of megabytes).
+            auto* buffer = qobject_cast<QBuffer*>(AStream);
+            ADest = buffer && buffer->pos() == 0 ? buffer->data() : AStream->readAll();
+        },
+        QStringLiteral("CONTENT"));
 }
 
 bool TdmImageLoader::HentMediaFilFotoSomMemoryStream_NoException(const QivRef<IQivDBServices>& AServices,

@@ -4,11 +4,13 @@
 #include "basis/F_QIV_HTMLPrint.h"
 #include "basis/QIV_Graphics.h"
 #include "forms/D_L1ExpressGridExport.h"
+#include "forms/QIV_MediafilePicture.h"
 #include "media/D_QivFelles_ImageLoader.h"
 #include "media/QIV_ImageViewerSteps.h"
 #include "media/QIV_OraclePackage_MediaServerLes.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageWriter>
@@ -28,6 +30,11 @@
 
 namespace {
 QPointer<TfrmImageViewerV2> gViewer;
+// The forms open a media file's picture through the interaction service; this window shows it.
+const bool gPictureOpenerRegistered = QivRegisterForm<TQivShowMediafilePictureRequest>([](TQivShowMediafilePictureRequest& ARequest) {
+    QivImageViewerV2_ShowMediafile(ARequest.Services, ARequest.MediafileId);
+    return true;
+});
 constexpr double kMinZoom = 1;
 constexpr double kMaxZoom = 3200;
 } // namespace
@@ -161,11 +168,24 @@ TQivNavigatorView::TQivNavigatorView(TQivImageView* AView, QWidget* AParent) : Q
     connect(fView, &TQivImageView::ViewChanged, this, qOverload<>(&QWidget::update));
 }
 
-void TQivNavigatorView::PictureChanged()
+QImage TQivNavigatorView::Thumbnail(const QImage& APicture)
+{
+    if (APicture.isNull())
+        return QImage();
+    if (APicture.width() <= 400 && APicture.height() <= 400)
+        return APicture;
+    // A large picture is first thinned out quickly, then smoothed: the same look at a fraction of the work.
+    const QSize target = APicture.size().scaled(QSize(400, 400), Qt::KeepAspectRatio);
+    QImage step = APicture;
+    if (APicture.width() > 4 * target.width())
+        step = APicture.scaled(target * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return step.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void TQivNavigatorView::PictureChanged(const QImage& AThumbnail)
 {
     // A small copy once per picture; painting scales only that.
-    const QImage& image = fView->Image();
-    fThumbnail = image.isNull() ? QImage() : image.scaled(QSize(400, 400), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    fThumbnail = AThumbnail.isNull() ? Thumbnail(fView->Image()) : AThumbnail;
     update();
 }
 
@@ -392,40 +412,118 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
     ImageEnView1->SetLensRect(QRect());
     if (bytes.isEmpty()) {
         ++fGeneration;
-        fLoading = false;
+        SetLoading(false);
         ShowPicture(QivUnknownPicture(), true, QStringLiteral("Mediefilen har ikke noe lagret bilde."));
         return;
     }
     fStatusBar->showMessage(QStringLiteral("Leser bildet ..."));
+    SetLoading(true);
     // Only the last picture asked for is shown, also when an earlier one ends after it.
     const quint64 generation = ++fGeneration;
-    fLoading = true;
-    auto picture = std::make_shared<QImage>();
+    struct TDecoded {
+        QByteArray Bytes;
+        QImage Picture;
+        QImage Thumbnail;
+    };
+    auto decoded = std::make_shared<TDecoded>();
+    decoded->Bytes = std::move(bytes);
+    const QSize screen = ImageEnView1->viewport()->size().expandedTo(QSize(64, 64));
     fDecode = TQivTask::Start(
         this,
-        [bytes, picture](TQivTaskContext& AContext) {
-            *picture = QivDecodePicture(bytes);
+        [this, decoded, screen, generation](TQivTaskContext& AContext) {
+            // A first view at the size of the screen: a JPEG decodes small at once, a large TIFF
+            // shows its rows as they come.
+            const QImage preview = QivDecodeScaledPreview(decoded->Bytes, screen);
+            if (!preview.isNull())
+                AContext.Post([this, preview, generation] { ShowPreview(preview, generation, -1); });
             AContext.ThrowIfCanceled();
+            QImage screenView;
+            int rowsShown = 0;
+            QElapsedTimer sincePosted;
+            sincePosted.start();
+            const auto band = [&](const QImage& APicture, int ARowsDone) {
+                AContext.ThrowIfCanceled();
+                if (!preview.isNull())
+                    return;
+                if (screenView.isNull()) {
+                    screenView = QImage(APicture.size().scaled(screen, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
+                                        QImage::Format_RGB32);
+                    screenView.fill(Qt::lightGray);
+                }
+                const double f = double(screenView.height()) / APicture.height();
+                const int top = int(rowsShown * f);
+                const int bottom = ARowsDone == APicture.height() ? screenView.height() : int(ARowsDone * f);
+                if (bottom > top) {
+                    // Only the new rows are scaled, thinned out first: the work of a band stays small.
+                    const QImage rows = APicture.copy(0, rowsShown, APicture.width(), ARowsDone - rowsShown)
+                                            .scaled(screenView.width() * 2, (bottom - top) * 2, Qt::IgnoreAspectRatio,
+                                                    Qt::FastTransformation)
+                                            .scaled(screenView.width(), bottom - top, Qt::IgnoreAspectRatio,
+                                                    Qt::SmoothTransformation);
+                    QPainter painter(&screenView);
+                    painter.drawImage(0, top, rows);
+                    rowsShown = ARowsDone;
+                }
+                if (sincePosted.elapsed() >= 250 && ARowsDone < APicture.height()) {
+                    sincePosted.restart();
+                    const int percent = int(100LL * ARowsDone / APicture.height());
+                    AContext.Post([this, copy = screenView.copy(), generation, percent] { ShowPreview(copy, generation, percent); });
+                }
+            };
+            decoded->Picture = QivDecodePicture(decoded->Bytes, 0, band);
+            // The stored bytes are not wanted any more: the picture is held once.
+            decoded->Bytes = QByteArray();
+            // In the form the screen is painted from, turned in place: a paint never converts
+            // the whole picture again.
+            const QImage::Format paintable =
+                decoded->Picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+            if (decoded->Picture.format() != paintable && decoded->Picture.depth() == 32)
+                decoded->Picture.convertTo(paintable);
+            AContext.ThrowIfCanceled();
+            decoded->Thumbnail = TQivNavigatorView::Thumbnail(decoded->Picture);
         },
         {.OnProgress = nullptr,
          .OnFinished =
-             [this, picture, generation](const TQivTaskOutcome& AOutcome) {
+             [this, decoded, generation](const TQivTaskOutcome& AOutcome) {
                  if (generation != fGeneration)
                      return;
-                 fLoading = false;
+                 SetLoading(false);
                  if (AOutcome.State == TQivTaskOutcome::tsDone)
-                     ShowPicture(*picture, false, QString());
+                     ShowPicture(decoded->Picture, false, QString(), decoded->Thumbnail);
                  else if (AOutcome.State == TQivTaskOutcome::tsFailed)
                      ShowPicture(QivUnknownPicture(), true, QStringLiteral("Bildet kan ikke vises: ") + AOutcome.Error);
+                 // The window holds its own copy; the task's goes with it.
+                 decoded->Picture = QImage();
+                 decoded->Thumbnail = QImage();
              }},
         {.Kind = tkCompute, .Caption = QStringLiteral("Leser bildet")});
 }
 
-void TfrmImageViewerV2::ShowPicture(const QImage& APicture, bool AFallback, const QString& AStatus)
+void TfrmImageViewerV2::SetLoading(bool AOn)
+{
+    fLoading = AOn;
+    // A first view is no copy to save or print.
+    acSaveCopy->setEnabled(!AOn);
+    acPrint->setEnabled(!AOn);
+}
+
+void TfrmImageViewerV2::ShowPreview(const QImage& APreview, quint64 AGeneration, int APercent)
+{
+    if (AGeneration != fGeneration || !fLoading)
+        return;
+    ImageEnView1->SetImage(APreview);
+    ImageEnView1->Fit();
+    navigatorView->PictureChanged(APreview);
+    fStatusBar->showMessage(APercent < 0 ? QStringLiteral("Leser bildet ...")
+                                         : QStringLiteral("Leser bildet ... %1 %").arg(APercent));
+}
+
+void TfrmImageViewerV2::ShowPicture(const QImage& APicture, bool AFallback, const QString& AStatus,
+                                    const QImage& AThumbnail)
 {
     fShowsFallback = AFallback;
     ImageEnView1->SetImage(APicture);
-    navigatorView->PictureChanged();
+    navigatorView->PictureChanged(AThumbnail);
     // A picture larger than the window comes fitted; a smaller one at full size.
     const QSize area = ImageEnView1->viewport()->size();
     if (APicture.width() > area.width() || APicture.height() > area.height())
@@ -505,7 +603,8 @@ void TfrmImageViewerV2::UpdateLensView()
 {
     const QImage& picture = ImageEnView1->Image();
     const QRect screen = ImageEnView1->LensRect();
-    if (picture.isNull() || screen.isEmpty())
+    // A first view is not the picture's pixels: the lens waits for the picture.
+    if (picture.isNull() || screen.isEmpty() || fLoading)
         return;
     const int side = QivZoomLensPictureSide(screen.width(), ImageEnView1->Zoom());
     const QPoint corner = ImageEnView1->ScreenToBitmap(screen.topLeft());
@@ -551,6 +650,8 @@ void TfrmImageViewerV2::SaveCopyTo(const QString& AFileName)
 
 void TfrmImageViewerV2::SaveCopy()
 {
+    if (fLoading)
+        return;
     TQivSaveFileRequest request;
     request.Caption = QStringLiteral("Lagre kopi");
     request.Filter = QStringLiteral("JPEG (*.jpg *.jpeg);;TIFF (*.tif *.tiff);;PNG (*.png);;BMP (*.bmp)");
@@ -577,6 +678,8 @@ void TfrmImageViewerV2::PrintTo(QPrinter* APrinter)
 
 void TfrmImageViewerV2::Print()
 {
+    if (fLoading)
+        return;
     QPrinter printer(QPrinter::HighResolution);
     TQivPrintPreviewRequest request;
     request.Printer = &printer;

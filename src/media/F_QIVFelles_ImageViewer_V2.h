@@ -68,7 +68,10 @@ class TQivNavigatorView : public QWidget {
     Q_OBJECT
 public:
     TQivNavigatorView(TQivImageView* AView, QWidget* AParent = nullptr);
-    void PictureChanged();
+    // The view shows another picture: its small copy (made here when not given).
+    void PictureChanged(const QImage& AThumbnail = QImage());
+    // The small copy the navigator shows of a picture.
+    static QImage Thumbnail(const QImage& APicture);
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
@@ -114,9 +117,10 @@ public:
     // The picture shown (null until the first has been decoded), and whether it is the fallback.
     const QImage& Picture() const { return ImageEnView1->Image(); }
     bool ShowsFallback() const { return fShowsFallback; }
-    // A picture is being decoded.
-    // True from the request of a picture until it (or the fallback) is shown.
+    // A picture is being decoded (what the window shows meanwhile is a first view of it).
     bool Loading() const { return fLoading; }
+    // A first view of the picture being decoded is shown.
+    bool ShowsPreview() const { return fLoading && !Picture().isNull(); }
     QString StatusText() const;
     // The lens's copy of the picture.
     const QImage& LensPicture() const { return fLensPicture; }
@@ -141,7 +145,9 @@ protected:
 
 private:
     void Step(int ADelta);
-    void ShowPicture(const QImage& APicture, bool AFallback, const QString& AStatus);
+    void ShowPicture(const QImage& APicture, bool AFallback, const QString& AStatus, const QImage& AThumbnail = QImage());
+    void ShowPreview(const QImage& APreview, quint64 AGeneration, int APercent);
+    void SetLoading(bool AOn);
     void UpdateZoomText();
     void UpdatePageControls();
     void UpdateLensView();

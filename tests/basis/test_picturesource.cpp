@@ -308,6 +308,47 @@ TEST_F(PictureSourceTest, TiffPagesAreReadThroughLibtiff)
     EXPECT_NE(page.Key(), TQivPictureRequest::FromAddress(page.Address).Key()) << "each page is kept apart";
 }
 
+// A large page is decoded a band of whole strips at a time, top first, into the one picture; the
+// caller sees each band and can stop the decoding between them.
+TEST(PictureDecoding, LargeTiffPagesComeInBandsThatCanBeStopped)
+{
+    const QByteArray tiff = WriteTiff({{TwoColours(20000, 600), false}});
+    QList<int> bands;
+    const QImage whole = QivDecodePicture(tiff, 0, [&](const QImage& APicture, int ARowsDone) {
+        EXPECT_EQ(APicture.size(), QSize(20000, 600));
+        // The rows of the band are there already.
+        EXPECT_EQ(APicture.pixelColor(7, ARowsDone - 1), QColor(ARowsDone - 1 < 300 ? Qt::red : Qt::blue));
+        bands << ARowsDone;
+    });
+    // About 4 MB of rows a band, in whole strips of 8 rows: 216 rows.
+    EXPECT_EQ(bands, QList<int>({216, 432, 600}));
+    EXPECT_EQ(whole.pixelColor(19999, 0), QColor(Qt::red));
+    EXPECT_EQ(whole.pixelColor(0, 599), QColor(Qt::blue));
+    EXPECT_EQ(whole, TQivTiffReader(tiff).ReadPage(0));
+
+    int seen = 0;
+    EXPECT_THROW(QivDecodePicture(tiff, 0,
+                                  [&](const QImage&, int) {
+                                      ++seen;
+                                      throw EAbort(QStringLiteral("stoppet"));
+                                  }),
+                 EAbort);
+    EXPECT_EQ(seen, 1) << "nothing is decoded after the stop";
+
+    // A JPEG larger than the screen gives a small first view at once; a small one and a TIFF none.
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(TwoColours(1600, 1200).save(&buffer, "JPEG"));
+    }
+    const QImage preview = QivDecodeScaledPreview(jpeg, QSize(400, 300));
+    EXPECT_EQ(preview.size(), QSize(400, 300));
+    EXPECT_TRUE(QivDecodeScaledPreview(jpeg, QSize(2000, 2000)).isNull());
+    EXPECT_TRUE(QivDecodeScaledPreview(tiff, QSize(400, 300)).isNull());
+    EXPECT_TRUE(QivDecodeScaledPreview(jpeg.left(10), QSize(400, 300)).isNull());
+}
+
 // A JPEG cut short is no picture (the decoder would show it with its lower part grey), and no
 // damage to a stored JPEG or TIFF brings the decoder down: each try decodes or says why.
 TEST(PictureDecoding, CutOrDamagedPicturesAreRefusedWithoutACrash)

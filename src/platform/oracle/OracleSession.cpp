@@ -1533,15 +1533,13 @@ QByteArray TOracleSession::ReadBFile(const QString& directory, const QString& fi
     p[0].isNull = directory.isNull();
     p[1].value = fileName.toUtf8();
     p[1].isNull = fileName.isNull();
+    // The bytes come as they are (the binary form): a large file is neither sent as twice its
+    // size in hex nor decoded again.
     TExecResult r = ExecuteNative(
-        QByteArrayLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename($1, $2))"), p, false);
+        QByteArrayLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename($1, $2))"), p, false, true);
     if (PQntuples(r.result.get()) == 0 || PQgetisnull(r.result.get(), 0, 0))
         return QByteArray();
-    size_t len = 0;
-    unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r.result.get(), 0, 0)), &len);
-    QByteArray data(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(len));
-    PQfreemem(bytes);
-    return data;
+    return QByteArray(PQgetvalue(r.result.get(), 0, 0), static_cast<qsizetype>(PQgetlength(r.result.get(), 0, 0)));
 }
 
 void TOracleSession::DropPendingBlockFunctions()
