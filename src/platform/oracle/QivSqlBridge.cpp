@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <atomic>
 #include <vector>
 
@@ -33,7 +34,29 @@ struct Node {
     bool group = false;        // a parenthesized group: kids are what stands between the parentheses
     bool subquery = false;     // a group whose first word is SELECT or WITH (also inside more parentheses)
     std::vector<Node> kids;
-    QString before, after;     // text the select pass writes around the node (an alias, LIMIT, a parenthesis)
+    // text the select pass writes around the node (an alias, LIMIT, a parenthesis); few nodes get
+    // any, and a long statement has hundreds of thousands of nodes
+    struct Around {
+        QString before, after;
+    };
+    // copies as a value, so that a copied node keeps its text
+    struct AroundPtr : std::unique_ptr<Around> {
+        AroundPtr() = default;
+        AroundPtr(AroundPtr&&) noexcept = default;
+        AroundPtr& operator=(AroundPtr&&) noexcept = default;
+        AroundPtr(const AroundPtr& o) : std::unique_ptr<Around>(o ? std::make_unique<Around>(*o) : nullptr) {}
+        AroundPtr& operator=(const AroundPtr& o)
+        {
+            if (this != &o) reset(o ? new Around(*o) : nullptr);
+            return *this;
+        }
+    };
+    AroundPtr around;
+    Around& Wrap()
+    {
+        if (!around) around.reset(new Around);
+        return *around;
+    }
 };
 
 // Parentheses nest at most this deep; a statement of the program's own stays far below it, and
@@ -73,7 +96,7 @@ bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$
 std::vector<Tok> Tokenize(const QString& s)
 {
     std::vector<Tok> out;
-    out.reserve(s.size() / 2 + 8);
+    out.reserve(s.size() + 8); // at most a token a character; pages untouched cost nothing
     const int n = s.size();
     const QChar* d = s.constData();
     int i = 0;
@@ -401,20 +424,40 @@ std::vector<Tok> RewriteNames(std::vector<Tok>&& in, bool block, QStringList& bi
 bool IsWordN(const Node& x, const char* w);
 bool IsSpace(const Node& x);
 
+// How many nodes each level of the tree gets: at the index of a left parenthesis, its group's;
+// at the end, the outermost level's. Lets every level take its memory at once: a long statement
+// would otherwise copy its nodes over and over while growing.
+std::vector<int> KidCounts(const std::vector<Tok>& v)
+{
+    std::vector<int> counts(v.size() + 1, 0);
+    std::vector<int> open{int(v.size())};
+    for (int i = 0; i < int(v.size()); ++i) {
+        if (v[i].t == T::RP) {
+            if (open.size() > 1) open.pop_back();
+            continue;
+        }
+        ++counts[open.back()];
+        if (v[i].t == T::LP) open.push_back(i);
+    }
+    return counts;
+}
+
 // The text must be balanced and no deeper than kMaxDepth (CheckParentheses): one level of
-// recursion per level of parentheses.
-std::vector<Node> BuildTree(std::vector<Tok>& v, int& i, bool inGroup)
+// recursion per level of parentheses. counts: KidCounts(v); at is where this level's count is.
+std::vector<Node> BuildTree(std::vector<Tok>& v, int& i, bool inGroup, const std::vector<int>& counts, int at)
 {
     std::vector<Node> kids;
+    kids.reserve(counts[at]);
     const int n = int(v.size());
     while (i < n) {
         Tok& t = v[i];
         if (t.t == T::LP) {
+            const int lp = i;
             ++i;
             Node g;
             g.group = true;
             g.tok.t = T::LP;
-            g.kids = BuildTree(v, i, true);
+            g.kids = BuildTree(v, i, true, counts, lp);
             for (const Node& k : g.kids) {
                 if (IsSpace(k)) continue;
                 g.subquery = k.group ? k.subquery : (IsWordN(k, "select") || IsWordN(k, "with"));
@@ -440,7 +483,7 @@ void Render(const std::vector<Node>& v, QString& out);
 
 void RenderNode(const Node& x, QString& out)
 {
-    out += x.before;
+    if (x.around) out += x.around->before;
     if (x.group) {
         out += u'(';
         Render(x.kids, out);
@@ -448,7 +491,7 @@ void RenderNode(const Node& x, QString& out)
     } else {
         out += QStringView(x.tok.text); // a copy: token texts may point into the caller's text
     }
-    out += x.after;
+    if (x.around) out += x.around->after;
 }
 
 void Render(const std::vector<Node>& v, QString& out)
@@ -469,8 +512,7 @@ void Blank(Node& x)
     x.group = x.subquery = false;
     x.kids.clear();
     x.tok = Tok{T::Ws, QString(), {}, false};
-    x.before.clear();
-    x.after.clear();
+    x.around.reset();
 }
 
 bool IsSpace(const Node& x) { return !x.group && (x.tok.t == T::Ws || x.tok.t == T::Comment); }
@@ -610,7 +652,7 @@ void ProcessSelect(std::vector<Node>& items, int s, int e, bool inSetOp, Ctx& ct
         const int nx = NextSigN(items, i + 1, fromEnd);
         if (nx == fromEnd || items[nx].tok.t == T::Comma
             || IsOneOf(items[nx], {"on", "join", "left", "right", "inner", "full", "cross", "natural", "using"})) {
-            items[i].after += QStringLiteral(" qiv_dt%1").arg(++ctx.derivedCount);
+            items[i].Wrap().after += QStringLiteral(" qiv_dt%1").arg(++ctx.derivedCount);
         }
     }
     if (where < 0) return;
@@ -795,8 +837,8 @@ void ProcessSelect(std::vector<Node>& items, int s, int e, bool inSetOp, Ctx& ct
 
     if (!limit.isEmpty()) {
         const int last = PrevSigN(items, e - 1, s);
-        items[last].after += QStringLiteral(" LIMIT ") + limit + (inSetOp ? QStringLiteral(")") : QString());
-        if (inSetOp) items[s].before.prepend(u'(');
+        items[last].Wrap().after += QStringLiteral(" LIMIT ") + limit + (inSetOp ? QStringLiteral(")") : QString());
+        if (inSetOp) items[s].Wrap().before.prepend(u'(');
     }
 }
 
@@ -1428,7 +1470,7 @@ TQivBridgeStatement TQivSqlBridge::TranslateUncached(const QString& oracleSql)
         }
     }
     int pos = 0;
-    std::vector<Node> tree = BuildTree(toks, pos, false);
+    std::vector<Node> tree = BuildTree(toks, pos, false, KidCounts(toks), int(toks.size()));
     Ctx ctx;
     ProcessLevel(tree, ctx);
     QString out;
