@@ -96,7 +96,8 @@ bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$
 std::vector<Tok> Tokenize(const QString& s)
 {
     std::vector<Tok> out;
-    out.reserve(s.size() + 8); // at most a token a character; pages untouched cost nothing
+    // at most a token a character, and room for what the passes insert; pages untouched cost nothing
+    out.reserve(s.size() + s.size() / 2 + 8);
     const int n = s.size();
     const QChar* d = s.constData();
     int i = 0;
@@ -312,11 +313,15 @@ QString SysViewName(const QString& AName)
 }
 
 // The name pass. Collapses dotted names into one Name token and rewrites them; replaces binds.
+// Works in place: the tokens written (before w) never overtake the ones read (from i on).
 std::vector<Tok> RewriteNames(std::vector<Tok>&& in, bool block, QStringList& binds)
 {
-    std::vector<Tok> out;
-    out.reserve(in.size());
     const int n = int(in.size());
+    int w = 0;
+    auto put = [&](Tok&& x) {
+        if (&in[w] != &x) in[w] = std::move(x);
+        ++w;
+    };
     QReadLocker noArgLock(&NoArgLock());
     const NoArgRegistry& noArg = NoArgRoutines();
     // "package.routine" registered? (looks at the routine first: no string is built for column names)
@@ -336,12 +341,12 @@ std::vector<Tok> RewriteNames(std::vector<Tok>&& in, bool block, QStringList& bi
             }
             t.text = block ? TQivSqlBridge::BindParamName(name) : QStringLiteral("$%1").arg(it.value() + 1);
             // Oracle reads "then:x" as a word and a bind; written together they would be one name
-            if (!out.empty() && (out.back().t == T::Name || out.back().t == T::Num || out.back().t == T::Expr))
+            if (w > 0 && (in[w - 1].t == T::Name || in[w - 1].t == T::Num || in[w - 1].t == T::Expr))
                 t.text.prepend(u' ');
-            out.push_back(std::move(t));
+            put(std::move(t));
             continue;
         }
-        if (t.t != T::Name) { out.push_back(std::move(t)); continue; }
+        if (t.t != T::Name) { put(std::move(t)); continue; }
         if (!t.quoted && !(i + 2 < n && in[i + 1].t == T::Dot && in[i + 2].t == T::Name)) {
             // a single unquoted name: only the pseudo-columns and MINUS change
             const int next = NextSig(in, i + 1);
@@ -351,7 +356,7 @@ std::vector<Tok> RewriteNames(std::vector<Tok>&& in, bool block, QStringList& bi
                 else if (IsWord(t, "uid")) { t.t = T::Expr; t.text = QStringLiteral("qiv_support.uid()"); }
                 else if (IsWord(t, "minus")) t.text = QStringLiteral("EXCEPT");
             }
-            out.push_back(std::move(t));
+            put(std::move(t));
             continue;
         }
         // gather the dotted name
@@ -412,10 +417,11 @@ std::vector<Tok> RewriteNames(std::vector<Tok>&& in, bool block, QStringList& bi
         } else {
             r.text = texts.join(u'.');
         }
-        out.push_back(std::move(r));
+        put(std::move(r));
         i = j - 1;
     }
-    return out;
+    in.resize(w);
+    return std::move(in);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1187,17 +1193,14 @@ int OperandEnd(const std::vector<Tok>& v, const std::vector<int>& partner, int i
 // Writes text after the given tokens (sorted, unique): one pass over the statement.
 void InsertAfter(std::vector<Tok>& v, const std::vector<int>& after, const QString& text)
 {
-    std::vector<Tok> out;
-    out.reserve(v.size() + after.size());
-    size_t next = 0;
-    for (int i = 0; i < int(v.size()); ++i) {
-        out.push_back(std::move(v[i]));
-        if (next < after.size() && after[next] == i) {
-            out.push_back(Tok{T::Expr, text, {}, false});
-            ++next;
-        }
+    // in place, from the back: each token moves once, past the insertions before it
+    size_t src = v.size();
+    v.resize(v.size() + after.size());
+    size_t dst = v.size();
+    for (auto a = after.rbegin(); a != after.rend(); ++a) {
+        while (src > size_t(*a) + 1) v[--dst] = std::move(v[--src]);
+        v[--dst] = Tok{T::Expr, text, {}, false};
     }
-    v = std::move(out);
 }
 
 // Oracle's LIKE has no escape character unless the condition names one; PostgreSQL's takes the
