@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
+#include <QStyleOptionHeaderV2>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -282,13 +283,33 @@ protected:
     }
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {
-        // The section leaves the painter clipped to nothing.
-        painter->save();
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-        painter->restore();
         const QRect button = ButtonRect(rect, logicalIndex);
-        if (button.isEmpty())
+        if (button.isEmpty()) {
+            // The section leaves the painter clipped to nothing.
+            painter->save();
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+            painter->restore();
             return;
+        }
+        // The caption and the sort arrow stand left of the filter button, never under it.
+        painter->save();
+        QStyleOptionHeaderV2 opt;
+        initStyleOption(&opt);
+        initStyleOptionForIndex(&opt, logicalIndex);
+        opt.rect = rect;
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+        QStyleOptionHeaderV2 beside = opt;
+        beside.rect = rect.adjusted(0, 0, -button.width(), 0);
+        QStyleOptionHeaderV2 label = beside;
+        label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &beside, this);
+        label.text = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, label.rect.width());
+        style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+        if (opt.sortIndicator != QStyleOptionHeader::None) {
+            QStyleOptionHeaderV2 arrow = beside;
+            arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &beside, this);
+            style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+        }
+        painter->restore();
         const bool filtered = fGrid->Model()->Filters().contains(logicalIndex);
         painter->save();
         QColor arrow = palette().color(QPalette::ButtonText);
