@@ -27,6 +27,8 @@
 #include "media/F_BildeInnlegging.h"
 #include "viewers/F_FotoFolkegruppeVelger.h"
 #include "viewers/F_FotoStedVelger.h"
+#include "meta/QIV_DoaMetaController.h"
+#include "viewers/F_KopieringsOppsett.h"
 #include "viewers/F_NyGjenstand_Enkel.h"
 #include "media/F_DokumentInnlegging.h"
 #include "shell/QIV_ExplorerOutBar.h"
@@ -597,6 +599,12 @@ void TFormMain::CreateMenus()
             QString museumsNr, uNr, gjenstand;
             if (TfrmNyGjenstand_Enkel::ExecuteModal(museumsNr, uNr, gjenstand))
                 QivTell(QStringLiteral("Gjenstand: ") + museumsNr + u' ' + uNr + u' ' + gjenstand);
+        });
+    });
+    connect(MenuDeveloper->addAction(QStringLiteral("Kopieringsoppsett...")), &QAction::triggered, this, [] {
+        QivRunCommand([] {
+            if (QIVFdmMain)
+                TfrmKopiOppsett::ExecuteModal(1, QIVFdmMain->TheMetaController, QIVFdmMain->DBServices(), 0);
         });
     });
     MenuDeveloper->menuAction()->setVisible(false);

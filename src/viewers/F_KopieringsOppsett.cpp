@@ -1,0 +1,340 @@
+#include "viewers/F_KopieringsOppsett.h"
+
+#include "basis/QIV_Interaction.h"
+#include "meta/QIV_MetaController.h"
+#include "meta/QIV_MetaData.h"
+#include "platform/oracle/OracleDataSet.h"
+#include "viewers/QIV_Kopieringsoppsett.h"
+
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum { kColName = 0, kColInclude = 1 };
+constexpr int kMetaRole = Qt::UserRole + 1;
+
+} // namespace
+
+TfrmKopiOppsett::TfrmKopiOppsett(QWidget* AOwner, int i_oppsettTypeID, TQIV_MetaController* i_metaController,
+                                 const QivRef<IQivDBServices>& i_dbServices, int i_selectedOppsettID)
+    : QDialog(AOwner), fOppsettTypeID(i_oppsettTypeID), fMetaController(i_metaController)
+{
+    QIV_ASSERT(i_metaController != nullptr);
+    QIV_ASSERT(i_dbServices != nullptr);
+    // A session of its own: its commits take nothing else along.
+    fDBServices = i_dbServices->Clone();
+    setObjectName(QStringLiteral("frmKopiOppsett"));
+    setWindowTitle(QStringLiteral("Kopieringsoppsett"));
+    resize(1000, 560);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    layout->addWidget(splitter);
+    auto* left = new QWidget(splitter);
+    left->setMinimumWidth(433);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    auto* tools = new QToolBar(left);
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(tools->addAction(QStringLiteral("Nytt oppsett")), &QAction::triggered, this, [this] { QivRunCommand([this] { NyttOppsett(); }); });
+    connect(tools->addAction(QStringLiteral("Slett oppsett")), &QAction::triggered, this, [this] { QivRunCommand([this] { SlettOppsett(); }); });
+    auto* lagre = new QPushButton(QStringLiteral("Lagre oppsett"), left);
+    lagre->setObjectName(QStringLiteral("btnLagreOppsett"));
+    connect(lagre, &QPushButton::clicked, this, [this] { QivRunCommand([this] { LagreOppsett(); }); });
+    tools->addWidget(lagre);
+    leftLayout->addWidget(tools);
+
+    auto* leftSplit = new QSplitter(Qt::Vertical, left);
+    fDataset = new TOracleDataSet(this);
+    fDataset->setObjectName(QStringLiteral("dsetKopiOppsett"));
+    fDBServices->AssignConnectionToAll(this);
+    fDataset->SetSQL(QStringLiteral("select rowid, t1.* from kopi_oppsett__oppsett t1 where type_id=:type_id"));
+    fDataset->DeclareVariable(QStringLiteral("type_id"), otInteger);
+    fGrid = new QTableView(leftSplit);
+    fGrid->setObjectName(QStringLiteral("cxGrid1"));
+    fGrid->setModel(new TOracleDataSetModel(fDataset, this));
+    fGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    fGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fGrid->verticalHeader()->hide();
+    fGrid->horizontalHeader()->setStretchLastSection(true);
+    fMemo = new QPlainTextEdit(leftSplit);
+    fMemo->setReadOnly(true);
+    leftLayout->addWidget(leftSplit);
+
+    fTree = new QTreeWidget(splitter);
+    fTree->setObjectName(QStringLiteral("cxTreeList1"));
+    fTree->setHeaderLabels({QStringLiteral("Felt"), QStringLiteral("Inkludér")});
+    fTree->header()->setSectionResizeMode(kColName, QHeaderView::Stretch);
+    fTree->header()->setStretchLastSection(false);
+    fTree->setSortingEnabled(false);
+    connect(fTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* AItem, int AColumn) {
+        if (!fFilling && AColumn == kColInclude)
+            QivRunCommand([&] { NodeChanged(AItem, AColumn); });
+    });
+    splitter->setStretchFactor(1, 1);
+
+    fOppsettType = std::make_unique<TQivKopieringsoppsettType>(fMetaController);
+    fOppsett = std::make_unique<TQivKopieringsoppsett>(fMetaController, fDBServices);
+    fOppsettType->LesFraDatabase(fOppsettTypeID);
+    VisOppsettType();
+    fDataset->SetVariable(QStringLiteral("type_id"), fOppsettTypeID);
+    fDataset->OnNewRecord = [this](TOracleDataSet* ADataset) {
+        ADataset->FieldByName(QStringLiteral("TYPE_ID"))->SetValue(fOppsettTypeID);
+    };
+    fDataset->Open();
+    // Show only the id, the name and the description.
+    for (int i = 0; i < fDataset->FieldCount(); ++i) {
+        const QString name = fDataset->Fields(i)->FieldName().toUpper();
+        fGrid->setColumnHidden(i, name != QLatin1String("KOPI_OPPSETT_ID") && name != QLatin1String("NAVN") &&
+                                      name != QLatin1String("BESKRIVELSE"));
+    }
+    int row = 0;
+    for (int i = 0; i < fDataset->RecordCount(); ++i) {
+        fDataset->SetRecNo(i);
+        if (fDataset->FieldByName(QStringLiteral("KOPI_OPPSETT_ID"))->AsInteger() == i_selectedOppsettID)
+            row = i;
+    }
+    fCurrentRow = -1;
+    GaTilRad(fDataset->RecordCount() > 0 ? row : -1);
+    connect(fGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& ACurrent, const QModelIndex&) {
+                if (ACurrent.row() != fCurrentRow && !GaTilRad(ACurrent.row()))
+                    fGrid->setCurrentIndex(fGrid->model()->index(fCurrentRow, 1));
+            });
+}
+
+TfrmKopiOppsett::~TfrmKopiOppsett() = default;
+
+int TfrmKopiOppsett::ExecuteModal(int i_oppsettTypeID, TQIV_MetaController* i_metaController,
+                                  const QivRef<IQivDBServices>& i_dbServices, int i_selectedOppsettID)
+{
+    TfrmKopiOppsett form(nullptr, i_oppsettTypeID, i_metaController, i_dbServices, i_selectedOppsettID);
+    TQivDialogRequest<TfrmKopiOppsett> request(&form);
+    return QivInteraction().ExecuteForm(request) ? QDialog::Accepted : QDialog::Rejected;
+}
+
+void TfrmKopiOppsett::VisOppsettType()
+{
+    fFilling = true;
+    fTree->clear();
+    TQivKopieringsoppsett_Tabeller& tabeller = fOppsettType->Tabeller();
+    for (int t = 0; t < tabeller.Count(); ++t) {
+        TQivKopieringsoppsett_Tabell* tabell = tabeller.GetItem(t);
+        QTreeWidgetItem* parent = nullptr;
+        if (!fOppsettType->VisUtflatet()) {
+            parent = new QTreeWidgetItem(fTree, {tabell->Meta()->DisplayName()});
+            parent->setData(kColName, kMetaRole, tabell->Meta()->TableName());
+            parent->setCheckState(kColInclude, Qt::Unchecked);
+            QFont bold = parent->font(kColName);
+            bold.setBold(true);
+            parent->setFont(kColName, bold);
+            parent->setBackground(kColName, palette().button());
+            parent->setBackground(kColInclude, palette().button());
+        }
+        for (int f = 0; f < tabell->Felter().Count(); ++f) {
+            TQivMetaData_Field* field = tabell->Felter().GetItem(f)->Meta();
+            auto* node = parent ? new QTreeWidgetItem(parent, {field->DisplayName()})
+                                : new QTreeWidgetItem(fTree, {field->DisplayName()});
+            node->setData(kColName, kMetaRole, tabell->Meta()->TableName() + u'.' + field->FieldName());
+            node->setCheckState(kColInclude, Qt::Unchecked);
+        }
+    }
+    fTree->expandAll();
+    fTree->resizeColumnToContents(kColInclude);
+    fFilling = false;
+}
+
+QTreeWidgetItem* TfrmKopiOppsett::Node(const QString& i_name) const
+{
+    for (QTreeWidgetItemIterator it(fTree); *it; ++it) {
+        const QString name = (*it)->data(kColName, kMetaRole).toString();
+        if (name.compare(i_name, Qt::CaseInsensitive) == 0 || name.endsWith(u'.' + i_name, Qt::CaseInsensitive))
+            return *it;
+    }
+    return nullptr;
+}
+
+bool TfrmKopiOppsett::IsNodeIncluded(const QTreeWidgetItem* i_node) const
+{
+    return i_node->checkState(kColInclude) == Qt::Checked;
+}
+
+void TfrmKopiOppsett::SetNodeIncluded(QTreeWidgetItem* i_node, bool i_included)
+{
+    i_node->setCheckState(kColInclude, i_included ? Qt::Checked : Qt::Unchecked);
+}
+
+// The node's field: its table in the metadata, and the field of that table.
+namespace {
+TQivMetaData_Field* FieldOf(TQIV_MetaController* AController, const QTreeWidgetItem* ANode)
+{
+    const QString name = ANode->data(kColName, kMetaRole).toString();
+    const int dot = name.lastIndexOf(u'.');
+    TQivMetaData_Table* table = AController->MetaData()->FindTableByName(name.left(dot));
+    return table ? table->FieldByName(name.mid(dot + 1)) : nullptr;
+}
+} // namespace
+
+void TfrmKopiOppsett::VisGjeldendeOppsett()
+{
+    if (fDataset->IsEmpty() || fCurrentRow < 0) {
+        fOppsett->Clear();
+        fMemo->clear();
+    } else {
+        fDataset->SetRecNo(fCurrentRow);
+        fOppsett->LesFraDataset(fDataset);
+        fMemo->setPlainText(fDataset->FieldByName(QStringLiteral("KOPI_OPPSETT_INNHOLD"))->AsString());
+    }
+    LesFraOppsett();
+    fIncludeInfoModified = false;
+}
+
+void TfrmKopiOppsett::LesFraOppsett()
+{
+    fFilling = true;
+    for (QTreeWidgetItemIterator it(fTree); *it; ++it) {
+        if ((*it)->childCount() > 0)
+            continue;
+        TQivMetaData_Field* field = FieldOf(fMetaController, *it);
+        const TQivKopieringsoppsett_Tabell* tabell = field ? fOppsett->Tabeller().FindTableWithMetaTable(field->Table()) : nullptr;
+        SetNodeIncluded(*it, tabell != nullptr && tabell->Felter().FindFieldWithMetaField(field) != nullptr);
+    }
+    fFilling = false;
+}
+
+void TfrmKopiOppsett::SkrivTilOppsett()
+{
+    TQivKopieringsoppsett temp(fMetaController, fDBServices);
+    for (QTreeWidgetItemIterator it(fTree); *it; ++it) {
+        if ((*it)->childCount() > 0)
+            continue;
+        TQivMetaData_Field* field = FieldOf(fMetaController, *it);
+        QIV_ASSERT(field != nullptr);
+        TQivKopieringsoppsett_Tabell* tabell = temp.Tabeller().FindTableWithMetaTable(field->Table());
+        if (tabell == nullptr)
+            tabell = temp.Tabeller().AddNew(field->Table());
+        if (IsNodeIncluded(*it))
+            tabell->Felter().AddNew(tabell, field);
+    }
+    fOppsett->Clear();
+    for (int t = 0; t < temp.Tabeller().Count(); ++t) {
+        TQivKopieringsoppsett_Tabell* from = temp.Tabeller().GetItem(t);
+        if (from->Felter().Count() == 0)
+            continue;
+        TQivKopieringsoppsett_Tabell* to = fOppsett->Tabeller().AddNew(from->Meta());
+        for (int f = 0; f < from->Felter().Count(); ++f)
+            to->Felter().AddNew(to, from->Felter().GetItem(f)->Meta());
+    }
+}
+
+void TfrmKopiOppsett::NodeChanged(QTreeWidgetItem* i_node, int)
+{
+    QIV_ASSERT(i_node != nullptr);
+    if (i_node->childCount() == 0) {
+        fIncludeInfoModified = true;
+        return;
+    }
+    const bool checked = IsNodeIncluded(i_node);
+    const bool yes = QivAskYesNoCancel(checked ? QStringLiteral("Ønsker du å markere alle felter for denne tabellen?")
+                                               : QStringLiteral("Ønsker du å fjerne markeringen på alle felter for denne tabellen?"));
+    if (!yes)
+        return;
+    fIncludeInfoModified = true;
+    for (int i = 0; i < i_node->childCount(); ++i)
+        SetNodeIncluded(i_node->child(i), checked);
+}
+
+void TfrmKopiOppsett::LagreOppsett()
+{
+    if (fCurrentRow < 0 || fDataset->IsEmpty())
+        throw Exception(QStringLiteral("Velg eller lag et oppsett å lagre markeringene i."));
+    SkrivTilOppsett();
+    fIncludeInfoModified = false;
+    fDataset->SetRecNo(fCurrentRow);
+    fDataset->Edit();
+    fDataset->FieldByName(QStringLiteral("KOPI_OPPSETT_INNHOLD"))->SetValue(fOppsett->GetAsXML());
+    fDataset->Post();
+    fDBServices->Commit();
+    fMemo->setPlainText(fOppsett->GetAsXML());
+}
+
+void TfrmKopiOppsett::NyttOppsett()
+{
+    if (!SporOmLagring())
+        return;
+    QString navn;
+    if (!QivInteraction().InputText(QStringLiteral("Kopieringsoppsett"), QStringLiteral("Navn på det nye oppsettet:"), navn, false))
+        return;
+    if (navn.trimmed().isEmpty())
+        throw Exception(QStringLiteral("Oppsettet må ha et navn."));
+    QivRef<IQivOracleDBServices> oracle = Supports<IQivOracleDBServices>(fDBServices);
+    QIV_ASSERT(oracle != nullptr);
+    const int id = oracle->GetNextSequenceValue(QStringLiteral("QIV_METADATA.KOPI_OPPSETT__OPPSETT_SEQ"));
+    fDataset->Append();
+    fDataset->FieldByName(QStringLiteral("KOPI_OPPSETT_ID"))->SetValue(id);
+    fDataset->FieldByName(QStringLiteral("NAVN"))->SetValue(navn.trimmed());
+    fDataset->Post();
+    fDBServices->Commit();
+    fIncludeInfoModified = false;
+    const int row = fDataset->RecordCount() - 1;
+    fCurrentRow = -1;
+    GaTilRad(row);
+}
+
+void TfrmKopiOppsett::SlettOppsett()
+{
+    if (fCurrentRow < 0 || fDataset->IsEmpty())
+        return;
+    fDataset->SetRecNo(fCurrentRow);
+    if (!QivAskYesNo(QStringLiteral("Slette oppsettet «") + fDataset->FieldByName(QStringLiteral("NAVN"))->AsString() +
+                     QStringLiteral("»?")))
+        return;
+    fDataset->Delete();
+    fDBServices->Commit();
+    fIncludeInfoModified = false;
+    fCurrentRow = -1;
+    GaTilRad(fDataset->RecordCount() > 0 ? 0 : -1);
+}
+
+bool TfrmKopiOppsett::SporOmLagring()
+{
+    if (!fIncludeInfoModified)
+        return true;
+    try {
+        if (QivAskYesNoCancel(QStringLiteral("Lagre endringer foretatt på oppsettet?")))
+            LagreOppsett();
+    } catch (const EAbort&) {
+        return false;
+    }
+    fIncludeInfoModified = false;
+    return true;
+}
+
+bool TfrmKopiOppsett::GaTilRad(int i_row)
+{
+    if (i_row == fCurrentRow && i_row >= 0)
+        return true;
+    if (!SporOmLagring())
+        return false;
+    fCurrentRow = i_row;
+    if (i_row >= 0) {
+        const QSignalBlocker block(fGrid->selectionModel());
+        fGrid->setCurrentIndex(fGrid->model()->index(i_row, 1));
+    }
+    VisGjeldendeOppsett();
+    return true;
+}
+
+void TfrmKopiOppsett::reject()
+{
+    if (SporOmLagring())
+        QDialog::reject();
+}
