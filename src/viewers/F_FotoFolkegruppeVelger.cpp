@@ -78,11 +78,5 @@ void TfrmFotoFolkegruppeVelger::ExecInsert(const QString& i_sql)
 void TfrmFotoFolkegruppeVelger::VisModalt(const QivRef<IQivDBServices>& i_dbServices,
                                           TFolkegruppeTilFotoEvent i_folkegruppeTilFotoEvent)
 {
-    QIV_ASSERT(i_dbServices != nullptr);
-    QIV_ASSERT(i_folkegruppeTilFotoEvent != nullptr);
-    TfrmFotoFolkegruppeVelger form(i_dbServices, std::move(i_folkegruppeTilFotoEvent));
-    form.SetCriteriaTexts(Feltverdier());
-    TQivDialogRequest<TfrmFotoFolkegruppeVelger> request(&form);
-    QivInteraction().ExecuteForm(request);
-    Feltverdier() = form.CriteriaTexts();
+    QivShowRegisterPicker<TfrmFotoFolkegruppeVelger>(Feltverdier(), i_dbServices, std::move(i_folkegruppeTilFotoEvent));
 }

@@ -4,6 +4,7 @@
 // while the dialog stays open, and a new row made from the criteria typed. The criteria typed are
 // remembered for the rest of the program run, per picker.
 #include "basis/QIV_Basis.h"
+#include "basis/QIV_Interaction.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -94,3 +95,18 @@ private:
     QLabel* fCount = nullptr;
     QVector<QLineEdit*> fEdits;
 };
+
+// Shows a picker modally over the criteria remembered from its last use, and remembers what was
+// typed when it closes.
+template <class TPicker>
+void QivShowRegisterPicker(QStringList& e_remembered, const QivRef<IQivDBServices>& i_dbServices,
+                           TRegisterIdEvent i_onChosen)
+{
+    QIV_ASSERT(i_dbServices != nullptr);
+    QIV_ASSERT(i_onChosen != nullptr);
+    TPicker form(i_dbServices, std::move(i_onChosen));
+    form.SetCriteriaTexts(e_remembered);
+    TQivDialogRequest<TPicker> request(&form);
+    QivInteraction().ExecuteForm(request);
+    e_remembered = form.CriteriaTexts();
+}

@@ -79,11 +79,5 @@ int TfrmFotoStedVelger::NextId()
 
 void TfrmFotoStedVelger::VisModalt(const QivRef<IQivDBServices>& i_dbServices, TStedTilFotoEvent i_stedTilFotoEvent)
 {
-    QIV_ASSERT(i_dbServices != nullptr);
-    QIV_ASSERT(i_stedTilFotoEvent != nullptr);
-    TfrmFotoStedVelger form(i_dbServices, std::move(i_stedTilFotoEvent));
-    form.SetCriteriaTexts(Feltverdier());
-    TQivDialogRequest<TfrmFotoStedVelger> request(&form);
-    QivInteraction().ExecuteForm(request);
-    Feltverdier() = form.CriteriaTexts();
+    QivShowRegisterPicker<TfrmFotoStedVelger>(Feltverdier(), i_dbServices, std::move(i_stedTilFotoEvent));
 }
