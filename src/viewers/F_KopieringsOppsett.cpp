@@ -6,7 +6,10 @@
 #include "platform/oracle/OracleDataSet.h"
 #include "viewers/QIV_Kopieringsoppsett.h"
 
+#include <QComboBox>
+#include <QFormLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -65,7 +68,20 @@ TfrmKopiOppsett::TfrmKopiOppsett(QWidget* AOwner, int i_oppsettTypeID, TQIV_Meta
     fGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fGrid->verticalHeader()->hide();
     fGrid->horizontalHeader()->setStretchLastSection(true);
+    // The name and description of the current set-up, saved when the user leaves the edit.
+    auto* details = new QWidget(leftSplit);
+    auto* detailsLayout = new QFormLayout(details);
+    detailsLayout->setContentsMargins(0, 0, 0, 0);
+    fNavn = new QLineEdit(details);
+    fNavn->setObjectName(QStringLiteral("txtNavn"));
+    fBeskrivelse = new QLineEdit(details);
+    fBeskrivelse->setObjectName(QStringLiteral("txtBeskrivelse"));
+    detailsLayout->addRow(QStringLiteral("Navn"), fNavn);
+    detailsLayout->addRow(QStringLiteral("Beskrivelse"), fBeskrivelse);
+    for (QLineEdit* edit : {fNavn, fBeskrivelse})
+        connect(edit, &QLineEdit::editingFinished, this, [this] { QivRunCommand([this] { LagreNavnOgBeskrivelse(); }); });
     fMemo = new QPlainTextEdit(leftSplit);
+    fMemo->setObjectName(QStringLiteral("memoInnhold"));
     fMemo->setReadOnly(true);
     leftLayout->addWidget(leftSplit);
 
@@ -188,11 +204,17 @@ void TfrmKopiOppsett::VisGjeldendeOppsett()
     if (fDataset->IsEmpty() || fCurrentRow < 0) {
         fOppsett->Clear();
         fMemo->clear();
+        fNavn->clear();
+        fBeskrivelse->clear();
     } else {
         fDataset->SetRecNo(fCurrentRow);
         fOppsett->LesFraDataset(fDataset);
         fMemo->setPlainText(fDataset->FieldByName(QStringLiteral("KOPI_OPPSETT_INNHOLD"))->AsString());
+        fNavn->setText(fOppsett->Navn());
+        fBeskrivelse->setText(fOppsett->Beskrivelse());
     }
+    fNavn->setEnabled(fCurrentRow >= 0);
+    fBeskrivelse->setEnabled(fCurrentRow >= 0);
     LesFraOppsett();
     fIncludeInfoModified = false;
 }
@@ -266,6 +288,27 @@ void TfrmKopiOppsett::LagreOppsett()
     fMemo->setPlainText(fOppsett->GetAsXML());
 }
 
+void TfrmKopiOppsett::LagreNavnOgBeskrivelse()
+{
+    if (fCurrentRow < 0 || fDataset->IsEmpty())
+        return;
+    fDataset->SetRecNo(fCurrentRow);
+    const QString navn = fNavn->text().trimmed();
+    const QString beskrivelse = fBeskrivelse->text().trimmed();
+    if (navn == fDataset->FieldByName(QStringLiteral("NAVN"))->AsString() &&
+        beskrivelse == fDataset->FieldByName(QStringLiteral("BESKRIVELSE"))->AsString())
+        return;
+    if (navn.isEmpty()) {
+        fNavn->setText(fDataset->FieldByName(QStringLiteral("NAVN"))->AsString());
+        throw Exception(QStringLiteral("Oppsettet må ha et navn."));
+    }
+    fDataset->Edit();
+    fDataset->FieldByName(QStringLiteral("NAVN"))->SetAsString(navn);
+    fDataset->FieldByName(QStringLiteral("BESKRIVELSE"))->SetAsString(beskrivelse);
+    fDataset->Post();
+    fDBServices->Commit();
+}
+
 void TfrmKopiOppsett::NyttOppsett()
 {
     if (!SporOmLagring())
@@ -337,4 +380,83 @@ void TfrmKopiOppsett::reject()
 {
     if (SporOmLagring())
         QDialog::reject();
+}
+
+// The chooser -----------------------------------------------------------------------------------
+
+void Qiv_FillKopieringsoppsettCombo(const QivRef<IQivDBServices>& i_dbServices, int i_typeID, QComboBox* i_comboBox)
+{
+    QIV_ASSERT(i_comboBox != nullptr);
+    const int chosen = i_comboBox->currentIndex() >= 0 ? i_comboBox->currentData().toInt() : 0;
+    QStringList names;
+    QVector<int> ids;
+    Qiv_ListKopieringsoppsett(i_dbServices, i_typeID, names, ids);
+    const QSignalBlocker block(i_comboBox);
+    i_comboBox->clear();
+    for (int i = 0; i < names.size(); ++i)
+        i_comboBox->addItem(names[i], ids.value(i));
+    i_comboBox->setCurrentIndex(i_comboBox->findData(chosen));
+}
+
+void Qiv_EditKopieringsoppsett(int i_typeID, TQIV_MetaController* i_metaController,
+                               const QivRef<IQivDBServices>& i_dbServices,
+                               TQivKopieringsoppsett_RowDuplicators* i_rowDuplicators, QComboBox* i_comboBox)
+{
+    QIV_ASSERT(i_metaController != nullptr);
+    QIV_ASSERT(i_dbServices != nullptr);
+    QIV_ASSERT(i_rowDuplicators != nullptr);
+    QIV_ASSERT(i_comboBox != nullptr);
+    const int chosen = i_comboBox->currentIndex() >= 0 ? i_comboBox->currentData().toInt() : 0;
+    TfrmKopiOppsett::ExecuteModal(i_typeID, i_metaController, i_dbServices, chosen);
+    Qiv_FillKopieringsoppsettCombo(i_dbServices, i_typeID, i_comboBox);
+    i_rowDuplicators->RefreshKopiOppsett();
+}
+
+TQivKopieringsoppsett_Combobox::TQivKopieringsoppsett_Combobox(const QString& i_oppsettTypeNavn, QComboBox* i_comboBox,
+                                                               const QivRef<IQivDBServices>& i_dbServices,
+                                                               TQIV_MetaController* i_metaController)
+    : fDBServices(i_dbServices), fMetaController(i_metaController), fComboBox(i_comboBox)
+{
+    QIV_ASSERT(i_dbServices != nullptr);
+    QIV_ASSERT(i_comboBox != nullptr);
+    QIV_ASSERT(i_metaController != nullptr);
+    fOppsettTypeID = Qiv_FinnKopieringsoppsettType(fDBServices, i_oppsettTypeNavn, true);
+    fRowDuplicators = std::make_unique<TQivKopieringsoppsett_RowDuplicators>(fOppsettTypeID, fMetaController, fDBServices);
+    FillComboBox();
+}
+
+TQivKopieringsoppsett_Combobox::~TQivKopieringsoppsett_Combobox() = default;
+
+int TQivKopieringsoppsett_Combobox::GetSelectedOppsettID() const
+{
+    QIV_ASSERT(fComboBox != nullptr);
+    return fComboBox->currentIndex() < 0 ? 0 : fComboBox->currentData().toInt();
+}
+
+void TQivKopieringsoppsett_Combobox::FillComboBox()
+{
+    Qiv_FillKopieringsoppsettCombo(fDBServices, fOppsettTypeID, fComboBox);
+}
+
+void TQivKopieringsoppsett_Combobox::EditOppsett()
+{
+    Qiv_EditKopieringsoppsett(fOppsettTypeID, fMetaController, fDBServices, fRowDuplicators.get(), fComboBox);
+}
+
+void TQivKopieringsoppsett_Combobox::AddDataset(const QString& i_name, bool i_copyAllRowsInDataset,
+                                                TOracleDataSet* i_dataset, bool i_preferMerge)
+{
+    fRowDuplicators->AddDataset(i_name, i_copyAllRowsInDataset, i_dataset, i_preferMerge);
+}
+
+void TQivKopieringsoppsett_Combobox::ReadFromDatasets()
+{
+    const int id = GetSelectedOppsettID();
+    if (id > 0)
+        fRowDuplicators->ReadFromDatasets(id);
+}
+
+void TQivKopieringsoppsett_Combobox::WriteToDatasets()
+{
+    fRowDuplicators->WriteToDatasets();
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QLineEdit;
 class QPlainTextEdit;
 class QTableView;
 class QTreeWidget;
@@ -31,6 +32,8 @@ public:
     TOracleDataSet* Dataset() const { return fDataset; }
     QTreeWidget* Tree() const { return fTree; }
     QPlainTextEdit* Memo() const { return fMemo; }
+    QLineEdit* NavnEdit() const { return fNavn; }
+    QLineEdit* BeskrivelseEdit() const { return fBeskrivelse; }
     QTableView* Grid() const { return fGrid; }
     QivRef<IQivDBServices> DBServices() const { return fDBServices; }
     bool IncludeInfoModified() const { return fIncludeInfoModified; }
@@ -40,6 +43,8 @@ public:
     void LagreOppsett();
     // A new set-up of the type under a name the user gives, and the removal of the current one.
     void NyttOppsett();
+    // The name and description typed for the current set-up, saved at once.
+    void LagreNavnOgBeskrivelse();
     void SlettOppsett();
     // Moves to another set-up row; changed marks are offered for saving first (false: the user
     // cancelled and stays).
@@ -69,8 +74,62 @@ private:
     TOracleDataSet* fDataset = nullptr;
     QTableView* fGrid = nullptr;
     QPlainTextEdit* fMemo = nullptr;
+    QLineEdit* fNavn = nullptr;
+    QLineEdit* fBeskrivelse = nullptr;
     QTreeWidget* fTree = nullptr;
     bool fIncludeInfoModified = false;
     bool fFilling = false;
     int fCurrentRow = -1;
 };
+
+class QComboBox;
+class TQivKopieringsoppsett_RowDuplicators;
+
+// The chooser of a viewer: a combo box with the set-ups of one type, and the rows of the card shown
+// last read and written with the one chosen.
+class IQivKopieringsoppsett_Combobox : public virtual IInterface {
+public:
+    QIV_INTERFACE("{16869F43-A9D9-44E5-9955-40450D66394C}")
+    // True when the chosen item is a set-up (not the blank item, not nothing).
+    virtual bool HasSelectedOppsett() = 0;
+    // Opens the editor on the chosen set-up, then refills the box and forgets the set-up applied last.
+    virtual void EditOppsett() = 0;
+    virtual void AddDataset(const QString& i_name, bool i_copyAllRowsInDataset, TOracleDataSet* i_dataset,
+                            bool i_preferMerge) = 0;
+    // Reads the rows to copy with the chosen set-up; nothing without one.
+    virtual void ReadFromDatasets() = 0;
+    virtual void WriteToDatasets() = 0;
+};
+
+class TQivKopieringsoppsett_Combobox : public TInterfacedObject, public IQivKopieringsoppsett_Combobox {
+public:
+    // An unknown type name fails with "Ukjent kopi-oppsettstype: ".
+    TQivKopieringsoppsett_Combobox(const QString& i_oppsettTypeNavn, QComboBox* i_comboBox,
+                                   const QivRef<IQivDBServices>& i_dbServices, TQIV_MetaController* i_metaController);
+    ~TQivKopieringsoppsett_Combobox() override;
+
+    bool HasSelectedOppsett() override { return GetSelectedOppsettID() > 0; }
+    void EditOppsett() override;
+    void AddDataset(const QString& i_name, bool i_copyAllRowsInDataset, TOracleDataSet* i_dataset,
+                    bool i_preferMerge) override;
+    void ReadFromDatasets() override;
+    void WriteToDatasets() override;
+
+    int GetSelectedOppsettID() const;
+    void FillComboBox();
+    TQivKopieringsoppsett_RowDuplicators& RowDuplicators() { return *fRowDuplicators; }
+
+private:
+    int fOppsettTypeID;
+    QivRef<IQivDBServices> fDBServices;
+    TQIV_MetaController* fMetaController;
+    QComboBox* fComboBox;
+    std::unique_ptr<TQivKopieringsoppsett_RowDuplicators> fRowDuplicators;
+};
+
+// Refills the box with the type's set-ups and chooses again the one chosen before, when it is still there.
+void Qiv_FillKopieringsoppsettCombo(const QivRef<IQivDBServices>& i_dbServices, int i_typeID, QComboBox* i_comboBox);
+// Runs the editor on the chosen set-up, refills the box and makes the next read use the set-ups as saved.
+void Qiv_EditKopieringsoppsett(int i_typeID, TQIV_MetaController* i_metaController,
+                               const QivRef<IQivDBServices>& i_dbServices,
+                               TQivKopieringsoppsett_RowDuplicators* i_rowDuplicators, QComboBox* i_comboBox);

@@ -6,6 +6,8 @@
 #include "platform/oracle/OracleDataSet.h"
 #include "viewers/F_KopieringsOppsett.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTreeWidget>
@@ -14,6 +16,15 @@ namespace {
 
 class CopySetUpEditorTest : public FormsTest {
 protected:
+    static bool Message(const QString& AText, const std::function<void()>& AStep)
+    {
+        try {
+            AStep();
+        } catch (const Exception& e) {
+            return e.Message().contains(AText);
+        }
+        return false;
+    }
     QString Stored(int AId) const
     {
         return KolvaneTest::AdminSelect(
@@ -115,8 +126,65 @@ TEST_F(CopySetUpEditorTest, NewSetUpsAreSavedAtOnce)
     editor.SetNodeIncluded(editor.Node(QStringLiteral("FOTOARK_FOLKEGRUPPE.FOLKEGRUPPE_ID")), true);
     editor.LagreOppsett();
     EXPECT_TRUE(Stored(id.toInt()).contains(QStringLiteral("<tabell navn=\"FOTOARK_FOLKEGRUPPE\" skjema=\"FOTO_SOLGRAN\">")));
+    // The name and description are saved as they are typed.
+    editor.NavnEdit()->setText(QStringLiteral("Mitt eget oppsett"));
+    editor.BeskrivelseEdit()->setText(QStringLiteral("Bare folkegrupper"));
+    editor.LagreNavnOgBeskrivelse();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT navn || '/' || beskrivelse FROM qiv_metadata.kopi_oppsett__oppsett "
+                                                      "WHERE kopi_oppsett_id = ") + id),
+              QStringLiteral("Mitt eget oppsett/Bare folkegrupper"));
+    editor.NavnEdit()->clear();
+    EXPECT_THROW(editor.LagreNavnOgBeskrivelse(), Exception);
+    EXPECT_EQ(editor.NavnEdit()->text(), QStringLiteral("Mitt eget oppsett"));
     // No ticked field: only the two lines.
     editor.SetNodeIncluded(editor.Node(QStringLiteral("FOTOARK_FOLKEGRUPPE.FOLKEGRUPPE_ID")), false);
     editor.LagreOppsett();
     EXPECT_EQ(Stored(id.toInt()).remove(u'\r'), QStringLiteral("<oppsett>\n</oppsett>\n"));
+}
+
+// The chooser of a viewer: the set-ups of the type by name, the one chosen kept across the editor
+// when it is still there, and nothing read without a choice.
+TEST_F(CopySetUpEditorTest, ChooserFollowsTheSetUpsOfItsType)
+{
+    QComboBox box;
+    QivRef<IQivDBServices> card = NewServices();
+    EXPECT_TRUE(Message(QStringLiteral("Ukjent kopi-oppsettstype: Finnes ikke"), [&] {
+        TQivKopieringsoppsett_Combobox none(QStringLiteral("Finnes ikke"), &box, card, Controller());
+    }));
+    KolvaneTest::AdminExec(QStringLiteral("INSERT INTO qiv_metadata.kopi_oppsett__type (type_id, navn, vis_utflatet) "
+                                          "VALUES (3, 'Tom type', '0') ON CONFLICT DO NOTHING"));
+    {
+        auto empty = std::make_shared<TQivKopieringsoppsett_Combobox>(QStringLiteral("tom type"), &box, card, Controller());
+        EXPECT_EQ(box.count(), 1);
+        EXPECT_EQ(box.itemText(0), QStringLiteral("..blank.."));
+        EXPECT_FALSE(empty->HasSelectedOppsett());
+        empty->ReadFromDatasets();
+    }
+
+    auto chooser = std::make_shared<TQivKopieringsoppsett_Combobox>(QStringLiteral("Fotokort"), &box, card, Controller());
+    EXPECT_EQ(box.currentIndex(), 0) << "the blank item";
+    EXPECT_FALSE(chooser->HasSelectedOppsett());
+    const int sted = box.findText(QStringLiteral("Samme sted"));
+    ASSERT_GT(sted, 0);
+    box.setCurrentIndex(sted);
+    EXPECT_TRUE(chooser->HasSelectedOppsett());
+    EXPECT_EQ(chooser->GetSelectedOppsettID(), 2);
+
+    // The editor opens on the chosen set-up; after it the same set-up is chosen again.
+    user->AnswerForm<TQivDialogRequest<TfrmKopiOppsett>>([](TQivDialogRequest<TfrmKopiOppsett>& r) {
+        EXPECT_EQ(r.Dialog->NavnEdit()->text(), QStringLiteral("Samme sted"));
+        return false;
+    });
+    chooser->EditOppsett();
+    EXPECT_EQ(box.currentText(), QStringLiteral("Samme sted"));
+    // Deleted in the editor: nothing is chosen.
+    user->AnswerForm<TQivDialogRequest<TfrmKopiOppsett>>([this](TQivDialogRequest<TfrmKopiOppsett>& r) {
+        user->AnswerButton(QivButton::Yes);
+        r.Dialog->SlettOppsett();
+        return false;
+    });
+    chooser->EditOppsett();
+    EXPECT_EQ(box.currentIndex(), -1);
+    EXPECT_EQ(box.findText(QStringLiteral("Samme sted")), -1);
+    EXPECT_FALSE(chooser->HasSelectedOppsett());
 }
