@@ -6,8 +6,6 @@
 #include "viewers/L1DOAQueryBuilder.h"
 
 #include <QAction>
-#include <QHash>
-#include <QIdentityProxyModel>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -18,19 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The dataset's columns under the grid's own captions.
-class TCaptionModel : public QIdentityProxyModel {
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && Captions.contains(section))
-            return Captions.value(section);
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
-    QHash<int, QString> Captions;
-};
 
 int FieldIndexOf(const TOracleDataSet* ADataset, const QString& AName)
 {
@@ -95,7 +80,7 @@ TfrmFotoRegisterVelger::TfrmFotoRegisterVelger(const TRegister& i_register, cons
     fDataset->ReadOnly = true;
     fDBServices->AssignConnectionToAll(this);
     fModel = new TOracleDataSetModel(fDataset, this);
-    auto* captions = new TCaptionModel(this);
+    auto* captions = new TQivCaptionModel(this);
     captions->setSourceModel(fModel);
     fCaptions = captions;
     fGrid = new QTableView(this);
@@ -105,6 +90,7 @@ TfrmFotoRegisterVelger::TfrmFotoRegisterVelger(const TRegister& i_register, cons
     fGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     fGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fGrid->verticalHeader()->hide();
+    fGrid->setWordWrap(false);
     fGrid->horizontalHeader()->setStretchLastSection(true);
     connect(fGrid, &QTableView::doubleClicked, this,
             [this](const QModelIndex& AIndex) { Run([this, AIndex] { VelgRad(AIndex.row()); }); });
@@ -163,7 +149,7 @@ void TfrmFotoRegisterVelger::UtforSok()
         fQueryBuilder->AddOrderBy(column, fRegister.Alias, true);
     fQueryBuilder->AssignToQuery(fDataset);
     // Only the columns of the grid, with their captions; the key is there but hidden.
-    auto* captions = static_cast<TCaptionModel*>(fCaptions);
+    auto* captions = static_cast<TQivCaptionModel*>(fCaptions);
     captions->Captions.clear();
     for (int i = 0; i < fDataset->FieldCount(); ++i) {
         const QString name = fDataset->Fields(i)->FieldName();
@@ -181,6 +167,7 @@ void TfrmFotoRegisterVelger::UtforSok()
         if (field >= 0 && from != to)
             fGrid->horizontalHeader()->moveSection(from, to);
     }
+    fGrid->resizeColumnsToContents();
     TOracleQuery count;
     fDBServices->AssignConnectionTo(&count);
     count.SetSQL(fQueryBuilder->SQLRowCountQuery());

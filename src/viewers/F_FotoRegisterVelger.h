@@ -7,6 +7,8 @@
 #include "basis/QIV_Interaction.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QIdentityProxyModel>
 #include <QStringList>
 #include <QVector>
 
@@ -22,6 +24,20 @@ class QTableView;
 class TDOAQueryBuilder;
 class TOracleDataSet;
 class TOracleDataSetModel;
+
+// A grid's model under captions of its own for some of its columns.
+class TQivCaptionModel : public QIdentityProxyModel {
+    Q_OBJECT
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && Captions.contains(section))
+            return Captions.value(section);
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+    QHash<int, QString> Captions;
+};
 
 // The callback that receives the id of each row chosen.
 using TRegisterIdEvent = std::function<void(int i_id)>;

@@ -4,6 +4,7 @@
 #include "meta/QIV_MetaController.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleDataSet.h"
+#include "viewers/F_FotoRegisterVelger.h"
 #include "viewers/QIV_Kopieringsoppsett.h"
 
 #include <QComboBox>
@@ -62,7 +63,10 @@ TfrmKopiOppsett::TfrmKopiOppsett(QWidget* AOwner, int i_oppsettTypeID, TQIV_Meta
     fDataset->DeclareVariable(QStringLiteral("type_id"), otInteger);
     fGrid = new QTableView(leftSplit);
     fGrid->setObjectName(QStringLiteral("cxGrid1"));
-    fGrid->setModel(new TOracleDataSetModel(fDataset, this));
+    auto* captions = new TQivCaptionModel(this);
+    captions->setSourceModel(new TOracleDataSetModel(fDataset, this));
+    fGrid->setModel(captions);
+    fGrid->setWordWrap(false);
     fGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     fGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     fGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -83,6 +87,7 @@ TfrmKopiOppsett::TfrmKopiOppsett(QWidget* AOwner, int i_oppsettTypeID, TQIV_Meta
     fMemo = new QPlainTextEdit(leftSplit);
     fMemo->setObjectName(QStringLiteral("memoInnhold"));
     fMemo->setReadOnly(true);
+    fMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     leftLayout->addWidget(leftSplit);
 
     fTree = new QTreeWidget(splitter);
@@ -109,9 +114,15 @@ TfrmKopiOppsett::TfrmKopiOppsett(QWidget* AOwner, int i_oppsettTypeID, TQIV_Meta
     // Show only the id, the name and the description.
     for (int i = 0; i < fDataset->FieldCount(); ++i) {
         const QString name = fDataset->Fields(i)->FieldName().toUpper();
-        fGrid->setColumnHidden(i, name != QLatin1String("KOPI_OPPSETT_ID") && name != QLatin1String("NAVN") &&
-                                      name != QLatin1String("BESKRIVELSE"));
+        if (name == QLatin1String("KOPI_OPPSETT_ID"))
+            captions->Captions.insert(i, QStringLiteral("ID"));
+        else if (name == QLatin1String("NAVN"))
+            captions->Captions.insert(i, QStringLiteral("Navn"));
+        else if (name == QLatin1String("BESKRIVELSE"))
+            captions->Captions.insert(i, QStringLiteral("Beskrivelse"));
+        fGrid->setColumnHidden(i, !captions->Captions.contains(i));
     }
+    fGrid->resizeColumnsToContents();
     int row = 0;
     for (int i = 0; i < fDataset->RecordCount(); ++i) {
         fDataset->SetRecNo(i);
@@ -123,7 +134,7 @@ TfrmKopiOppsett::TfrmKopiOppsett(QWidget* AOwner, int i_oppsettTypeID, TQIV_Meta
     connect(fGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& ACurrent, const QModelIndex&) {
                 if (ACurrent.row() != fCurrentRow && !GaTilRad(ACurrent.row()))
-                    fGrid->setCurrentIndex(fGrid->model()->index(fCurrentRow, 1));
+                    fGrid->selectRow(fCurrentRow);
             });
 }
 
@@ -370,7 +381,7 @@ bool TfrmKopiOppsett::GaTilRad(int i_row)
     fCurrentRow = i_row;
     if (i_row >= 0) {
         const QSignalBlocker block(fGrid->selectionModel());
-        fGrid->setCurrentIndex(fGrid->model()->index(i_row, 1));
+        fGrid->selectRow(i_row);
     }
     VisGjeldendeOppsett();
     return true;
