@@ -143,6 +143,18 @@ TEST_F(PhotoToolkitTest, CopySetUpXmlRoundTrip)
     EXPECT_TRUE(Message([&] { oppsett.LesFraDatabase(999); })
                     .contains(QStringLiteral("Fant ikke oppsett med kopi_oppsett_id= 999 KOPI_OPPSETT__OPPSETT meta-tabellen.")));
 
+    // Names are written as they are; what would break the XML is escaped.
+    {
+        TQivMetaData_Table odd(QStringLiteral("S.TAB&\"<1>"), nullptr);
+        odd.SetSchemaName(QStringLiteral("S'K"));
+        TQivMetaData_Field field(&odd, QStringLiteral("F\"&"));
+        TQivKopieringsoppsett written(Controller(), Main());
+        TQivKopieringsoppsett_Tabell* tabell = written.Tabeller().AddNew(&odd);
+        tabell->Felter().AddNew(tabell, &field);
+        EXPECT_EQ(written.GetAsXML(), QStringLiteral("<oppsett>\r\n   <tabell navn=\"TAB&amp;&quot;&lt;1&gt;\" skjema=\"S'K\">\r\n"
+                                                     "      <felt navn=\"F&quot;&amp;\"/>\r\n   </tabell>\r\n</oppsett>\r\n"));
+    }
+
     // The default set-up of the type.
     oppsett.LesDefaultOppsettFraDatabase(1);
     EXPECT_EQ(oppsett.OppsettID(), 1);
