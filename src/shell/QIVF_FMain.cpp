@@ -25,6 +25,11 @@
 #include "shell/QIV_DynamicModuleVersionControl.h"
 #include "shell/QIV_ExplorerDBObjects.h"
 #include "media/F_BildeInnlegging.h"
+#include "viewers/F_FotoFolkegruppeVelger.h"
+#include "viewers/F_FotoStedVelger.h"
+#include "meta/QIV_DoaMetaController.h"
+#include "viewers/F_KopieringsOppsett.h"
+#include "viewers/F_NyGjenstand_Enkel.h"
 #include "media/F_DokumentInnlegging.h"
 #include "shell/QIV_ExplorerOutBar.h"
 #include "shell/QIV_ShowMessage.h"
@@ -560,6 +565,46 @@ void TFormMain::CreateMenus()
         QivRunCommand([] {
             if (QIVFdmMain)
                 TfrmDokumentInnlegging::LastOppTilMediakort(QIVFdmMain->DBServices(), 112, QString());
+        });
+    });
+    // The photo card's pickers and new-object dialog on a session of their own in the demo's photo
+    // schema, until the photo card opens them; what is chosen is shown, what is added is saved.
+    MenuDeveloper->addSeparator();
+    auto pick = [](const QString& ACaption,
+                   const std::function<void(const QivRef<IQivDBServices>&, std::function<void(int)>)>& APicker) {
+        QivRunCommand([&] {
+            if (!QIVFdmMain)
+                return;
+            QivRef<IQivDBServices> services = QIVFdmMain->OracleDBServices()->Clone();
+            services->ExecSQL(QStringLiteral("alter session set current_schema = FOTO_SOLGRAN"));
+            QStringList chosen;
+            APicker(services, [&chosen](int AId) { chosen << QString::number(AId); });
+            services->Commit();
+            if (!chosen.isEmpty())
+                QivTell(ACaption + QStringLiteral(": ") + chosen.join(QStringLiteral(", ")));
+        });
+    };
+    connect(MenuDeveloper->addAction(QStringLiteral("Velg sted...")), &QAction::triggered, this, [pick] {
+        pick(QStringLiteral("Valgte steder"), [](const QivRef<IQivDBServices>& s, std::function<void(int)> f) {
+            TfrmFotoStedVelger::VisModalt(s, std::move(f));
+        });
+    });
+    connect(MenuDeveloper->addAction(QStringLiteral("Velg folkegruppe...")), &QAction::triggered, this, [pick] {
+        pick(QStringLiteral("Valgte folkegrupper"), [](const QivRef<IQivDBServices>& s, std::function<void(int)> f) {
+            TfrmFotoFolkegruppeVelger::VisModalt(s, std::move(f));
+        });
+    });
+    connect(MenuDeveloper->addAction(QStringLiteral("Opprett gjenstand...")), &QAction::triggered, this, [] {
+        QivRunCommand([] {
+            QString museumsNr, uNr, gjenstand;
+            if (TfrmNyGjenstand_Enkel::ExecuteModal(museumsNr, uNr, gjenstand))
+                QivTell(QStringLiteral("Gjenstand: ") + museumsNr + u' ' + uNr + u' ' + gjenstand);
+        });
+    });
+    connect(MenuDeveloper->addAction(QStringLiteral("Kopieringsoppsett...")), &QAction::triggered, this, [] {
+        QivRunCommand([] {
+            if (QIVFdmMain)
+                TfrmKopiOppsett::ExecuteModal(1, QIVFdmMain->TheMetaController, QIVFdmMain->DBServices(), 0);
         });
     });
     MenuDeveloper->menuAction()->setVisible(false);
