@@ -1,0 +1,73 @@
+#include "media/Fra_MediakortViewer.h"
+
+#include "ui_Fra_MediakortViewer.h"
+
+#include "meta/QIV_MetaData.h"
+#include "platform/oracle/OracleQuery.h"
+
+#include <QLabel>
+#include <QLayout>
+
+TQivMediakortViewer::TQivMediakortViewer(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId)
+    : TframeObjektMedMediaObjekter(AOwner, AMetaController, ATableId)
+{
+    auto* innhold = new QWidget(pnlClient);
+    Ui::MediakortInnhold ui;
+    ui.setupUi(innhold);
+    lblTittel = ui.lblTittel;
+    fraMediagrupper = ui.fraMediagrupper;
+    pnlHeader->layout()->addWidget(lblTittel);
+    pnlClient->layout()->addWidget(innhold);
+}
+
+void TQivMediakortViewer::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
+{
+    TframeObjektMedMediaObjekter::Init(i_arguments);
+    fraMediagrupper->InitForMediakortViewer(GetDBServices(), MetaTable(), this);
+}
+
+void TQivMediakortViewer::ViewObject(const QString& i_idOfObjectToView, const QivRef<IQIVObjectViewerArgument>&)
+{
+    fObjektID = i_idOfObjectToView;
+    QivRef<IQivDBServices> services = GetDBServices();
+    QString tittel;
+    int enhet = 0;
+    if (services && MetaTable() && !fObjektID.isEmpty()) {
+        // The card's title and default picture, where its table has them.
+        TOracleQuery query;
+        services->AssignConnectionTo(&query);
+        const QString pk = MetaTable()->PrimaryKeyFieldName();
+        const QString tittelFelt = MetaTable()->PrimarySearchFieldName().isEmpty() ? pk : MetaTable()->PrimarySearchFieldName();
+        query.SetSQL(QStringLiteral("select %1 from %2 where %3 = :id").arg(tittelFelt, MetaTable()->TableName(), pk));
+        query.DeclareVariable(QStringLiteral("ID"), otInteger);
+        query.SetVariable(QStringLiteral("ID"), fObjektID.toInt());
+        query.Execute();
+        if (!query.Eof())
+            tittel = query.FieldAsString(0);
+        if (MetaTable()->FieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"))) {
+            query.SetSQL(QStringLiteral("select mediagruppe_enhets_id from %1 where %2 = :id").arg(MetaTable()->TableName(), pk));
+            query.DeclareVariable(QStringLiteral("ID"), otInteger);
+            query.SetVariable(QStringLiteral("ID"), fObjektID.toInt());
+            query.Execute();
+            if (!query.Eof() && !query.FieldIsNull(0))
+                enhet = int(query.FieldAsInteger(0));
+        }
+    }
+    lblTittel->setText(tittel);
+    fraMediagrupper->VisMediaGrupper(fObjektID);
+    // Without a default picture: the first unit of the card.
+    if (enhet <= 0)
+        enhet = fraMediagrupper->GjeldendeMediagruppeEnhetsID();
+    VisMediaGruppe(enhet);
+    fraMediagrupper->UpdateActions();
+}
+
+void TQivMediakortViewer::ClearObject(bool)
+{
+    ViewObject(QString(), nullptr);
+}
+
+void TQivMediakortViewer::ParentWindowClosing(TCloseAction& Action)
+{
+    fraMediagrupper->ParentWindowClosing(Action);
+}
