@@ -149,6 +149,15 @@ TfraMediaGruppeEnhet_Enkel::TfraMediaGruppeEnhet_Enkel(QObject* AOwner, TQIV_Met
     Build();
 }
 
+TfraMediaGruppeEnhet_Enkel::~TfraMediaGruppeEnhet_Enkel()
+{
+    // The datasets close as they go; the frame and its host no longer follow them.
+    for (TOracleDataSet* ds : fEnheter->findChildren<TOracleDataSet*>()) {
+        disconnect(ds, nullptr, this, nullptr);
+        ds->AfterScroll = nullptr;
+    }
+}
+
 void TfraMediaGruppeEnhet_Enkel::Build()
 {
     Ui::fraMediaGruppeEnhet_Enkel ui;

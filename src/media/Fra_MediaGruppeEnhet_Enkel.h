@@ -33,6 +33,7 @@ class TfraMediaGruppeEnhet_Enkel : public TQivObjectViewerFrame, public IPersonu
 public:
     explicit TfraMediaGruppeEnhet_Enkel(QWidget* AParent);
     TfraMediaGruppeEnhet_Enkel(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId);
+    ~TfraMediaGruppeEnhet_Enkel() override;
 
     void InitForMediakortViewer(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_mediakortTabell,
                                 IQivPhotoUploading_ExternalObjectViewer* i_externalObjectViewer);
