@@ -14,6 +14,9 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 #include <QDir>
 #include <QLabel>
 #include <QToolButton>
@@ -93,4 +96,77 @@ TEST_F(MediaFrameWidgets, TheRelationDialogHoldsTheBoxForANonStandardRelation)
     EXPECT_FALSE(dialog.chkVisAlle->isChecked());
     EXPECT_EQ(dialog.ListView->topLevelItemCount(), 1);
     EXPECT_EQ(dialog.MediagruppeRelasjonID(), 1);
+}
+
+namespace {
+
+// A host of the unit frame alone.
+class TUnitHost : public TInterfacedObject, public IQivPhotoUploading_ExternalObjectViewer {
+public:
+    void RefreshObject() override { ++Refreshes; }
+    bool HasObject() override { return !Id.isEmpty(); }
+    void GetObjectID(QString& o_id) override { o_id = Id; }
+    void SaveChanges() override {}
+    QString Id;
+    int Refreshes = 0;
+};
+
+} // namespace
+
+TEST_F(MediaFrameWidgets, AFailureToShowStaysInTheFrame)
+{
+    TfraMediaGruppeEnhet_Enkel frame(nullptr);
+    frame.VisMediaGrupper(QStringLiteral("1"));
+    EXPECT_EQ(frame.lblException->text(),
+              QStringLiteral("Internt problem: Init eller Create (med parametre) må kalles først."));
+}
+
+TEST_F(MediaFrameWidgets, TheRawFileButtonIsForMediaCardsOnly)
+{
+    TUnitHost host;
+    TfraMediaGruppeEnhet_Enkel samling(nullptr);
+    samling.InitForSamlingsobjektViewer(NewServices(), Table(102), &host);
+    EXPECT_TRUE(samling.btnTilknyttRawFil->isHidden());
+    TfraMediaGruppeEnhet_Enkel kort(nullptr);
+    kort.InitForMediakortViewer(NewServices(), Table(101), &host);
+    EXPECT_FALSE(kort.btnTilknyttRawFil->isHidden());
+}
+
+TEST_F(MediaFrameWidgets, ANewPersonTypedInThePersonsGrid)
+{
+    user->AcceptEverything(false);
+    TUnitHost host;
+    host.Id = KolvaneTest::AdminSelect(QStringLiteral(
+        "select min(rad_id_beskrivelse) from qiv_felles.mediagruppe_eksterntobjekt where tabell_id_beskrivelse = 101"));
+    QivRef<IQivDBServices> services = NewServices();
+    TfraMediaGruppeEnhet_Enkel frame(nullptr);
+    frame.InitForMediakortViewer(services, Table(101), &host);
+    frame.VisMediaGrupper(host.Id);
+    frame.resize(900, 600);
+    frame.show();
+    ASSERT_GT(frame.Enheter()->dsetMediagruppePerson->RecordCount(), 0);
+    QTreeView* view = QivExpressGrid_GetTableView(frame.grdPersoner);
+    const QModelIndex cell = view->model()->index(0, 0);
+    QAbstractItemDelegate* delegate = view->itemDelegateForIndex(cell);
+    ASSERT_TRUE(delegate);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(delegate->createEditor(view->viewport(), option, cell));
+    auto* box = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isEditable());
+    const QString name = QStringLiteral("Kari 'Ny' Nordmann");
+    box->setEditText(name);
+    user->AnswerButton(QivButton::Yes);
+    delegate->setModelData(box, view->model(), cell);
+    ASSERT_EQ(user->Messages().size(), 1);
+    EXPECT_EQ(user->Messages().at(0).Text, QStringLiteral("Opprette og legge til ny person: ") + name);
+    const QVariant id = frame.Enheter()->dsetMediagruppePerson->FieldByName(QStringLiteral("PERSON_ID"))->Value();
+    EXPECT_EQ(services->SelectString(QStringLiteral("select navn from qiv_felles.person where person_id = ") + id.toString(), {}),
+              name);
+    auto* lookup = static_cast<QStyledItemDelegate*>(delegate);
+    EXPECT_EQ(lookup->displayText(view->model()->data(cell, QivGridRole::Value), QLocale()).section(QLatin1Char(','), 0, 0), name)
+        << "the grid shows the new name";
+    EXPECT_TRUE(frame.btnLagre->isEnabled());
+    frame.Enheter()->dsetMediagruppePerson->Cancel();
+    services->Rollback();
 }
