@@ -264,7 +264,8 @@ void TfraMediaGruppeEnhet_Enkel::Build()
         pcDetaljer->setTabText(3, tekst);
         pcDetaljer->setTabVisible(3, !tekst.isEmpty());
     };
-    for (TOracleDataSet* ds : {fEnheter->dsetOriginalKilde, fEnheter->dsetOriginalKilde_Drift, fEnheter->dsetMediagruppePerson})
+    // "Lagre" follows the edits of every list of the frame.
+    for (TOracleDataSet* ds : fEnheter->findChildren<TOracleDataSet*>())
         connect(ds, &TOracleDataSet::StateChanged, this, [this] { UpdateActions(); });
     for (TOracleDataSet* ds : {fEnheter->dsetOriginalKilde, fEnheter->dsetOriginalKilde_Drift})
         connect(ds, &TOracleDataSet::CurrentChanged, this, [this] { UpdateActions(); });

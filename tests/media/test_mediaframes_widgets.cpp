@@ -170,3 +170,18 @@ TEST_F(MediaFrameWidgets, ANewPersonTypedInThePersonsGrid)
     frame.Enheter()->dsetMediagruppePerson->Cancel();
     services->Rollback();
 }
+
+TEST_F(MediaFrameWidgets, TheUnitFrameStandsAloneAsTheViewerOfMediaGroups)
+{
+    QivStaticLinkQIVFellesMediagrupper();
+    QivRegisterLinkedPackages();
+    QivRef<IQIVObjectViewer> viewer = QIVFdmMain->CreateViewer(QIVFdmMain, QIVFdmMain->MetaController(), 113, QString());
+    ASSERT_TRUE(viewer);
+    Frame = viewer->GetControl();
+    auto* frame = qobject_cast<TfraMediaGruppeEnhet_Enkel*>(viewer->GetControl());
+    ASSERT_TRUE(frame);
+    viewer->SetBrowser(std::make_shared<TRecordingBrowser>(NewServices()));
+    frame->VisMediaGrupper(KolvaneTest::AdminSelect(QStringLiteral("select min(mediagruppe_enhets_id) from qiv_felles.mediagruppe_enhet")));
+    EXPECT_TRUE(frame->lblException->text().isEmpty()) << frame->lblException->text().toStdString();
+    viewer->SetBrowser(nullptr);
+}
