@@ -48,6 +48,12 @@ public:
         const QString key = QivGridValueText(AValue);
         return fTekst.contains(key) ? fTekst.value(key) : QStyledItemDelegate::displayText(AValue, ALocale);
     }
+    void initStyleOption(QStyleOptionViewItem* AOption, const QModelIndex& AIndex) const override
+    {
+        QStyledItemDelegate::initStyleOption(AOption, AIndex);
+        // A name, not a number: it stands to the left.
+        AOption->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    }
     QWidget* createEditor(QWidget* AParent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         if (FoerRedigering)

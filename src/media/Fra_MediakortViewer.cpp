@@ -5,7 +5,9 @@
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleQuery.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QToolBar>
 #include <QLayout>
 
 TQivMediakortViewer::TQivMediakortViewer(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId)
@@ -18,6 +20,50 @@ TQivMediakortViewer::TQivMediakortViewer(QObject* AOwner, TQIV_MetaController* A
     fraMediagrupper = ui.fraMediagrupper;
     pnlHeader->layout()->addWidget(lblTittel);
     pnlClient->layout()->addWidget(innhold);
+    acLagre = new QAction(QStringLiteral("Lagre"), this);
+    acLagre->setToolTip(QStringLiteral("Lagrer endringene i fotografiene til kortet"));
+    ControlBar1->addAction(acLagre);
+    connect(acLagre, &QAction::triggered, this, [this] {
+        QivRunCommand([this] { SaveChanges(); });
+        OppdaterLagre();
+    });
+    for (TOracleDataSet* ds : fraMediagrupper->Enheter()->findChildren<TOracleDataSet*>())
+        connect(ds, &TOracleDataSet::StateChanged, this, [this] { OppdaterLagre(); });
+    OppdaterLagre();
+}
+
+TQivMediakortViewer::~TQivMediakortViewer()
+{
+    // The frames' datasets close as they go; the viewer no longer follows them.
+    for (TOracleDataSet* ds : fraMediagrupper->Enheter()->findChildren<TOracleDataSet*>())
+        disconnect(ds, nullptr, this, nullptr);
+}
+
+bool TQivMediakortViewer::HarEndringer()
+{
+    QivRef<IQivDBServices> services = GetDBServices();
+    return services && services->HasPendingChanges(this, true);
+}
+
+void TQivMediakortViewer::OppdaterLagre()
+{
+    acLagre->setEnabled(HarEndringer());
+}
+
+void TQivMediakortViewer::SaveChanges()
+{
+    QivRef<IQivDBServices> services = GetDBServices();
+    if (!services)
+        return;
+    services->PostChanges(this);
+    services->Commit();
+    OppdaterLagre();
+}
+
+void TQivMediakortViewer::RefreshObject()
+{
+    TframeObjektMedMediaObjekter::RefreshObject();
+    OppdaterLagre();
 }
 
 void TQivMediakortViewer::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
@@ -28,8 +74,17 @@ void TQivMediakortViewer::Init(const QivRef<IQivViewerInitArguments>& i_argument
 
 void TQivMediakortViewer::ViewObject(const QString& i_idOfObjectToView, const QivRef<IQIVObjectViewerArgument>&)
 {
-    fObjektID = i_idOfObjectToView;
     QivRef<IQivDBServices> services = GetDBServices();
+    // Another object: what was changed on this one is stored or thrown away first.
+    if (i_idOfObjectToView != fObjektID && HarEndringer()) {
+        if (QivAskYesNoCancel(QivMediaFrameText::LagreEndringer)) {
+            SaveChanges();
+        } else {
+            services->CancelChanges(this);
+            services->Rollback();
+        }
+    }
+    fObjektID = i_idOfObjectToView;
     QString tittel;
     int enhet = 0;
     if (services && MetaTable() && !fObjektID.isEmpty()) {
@@ -60,6 +115,7 @@ void TQivMediakortViewer::ViewObject(const QString& i_idOfObjectToView, const Qi
         enhet = fraMediagrupper->GjeldendeMediagruppeEnhetsID();
     VisMediaGruppe(enhet);
     fraMediagrupper->UpdateActions();
+    OppdaterLagre();
 }
 
 void TQivMediakortViewer::ClearObject(bool)
@@ -69,5 +125,16 @@ void TQivMediakortViewer::ClearObject(bool)
 
 void TQivMediakortViewer::ParentWindowClosing(TCloseAction& Action)
 {
-    fraMediagrupper->ParentWindowClosing(Action);
+    if (!HarEndringer())
+        return;
+    try {
+        if (QivAskYesNoCancel(QivMediaFrameText::LagreEndringer)) {
+            SaveChanges();
+        } else {
+            GetDBServices()->CancelChanges(this);
+            GetDBServices()->Rollback();
+        }
+    } catch (const EAbort&) {
+        Action = caNone;
+    }
 }

@@ -13,6 +13,7 @@
 #include "shell/QIVP_StaticLinkQIVFellesMediagrupper.h"
 #include "support/KolvaneTestDb.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QStyledItemDelegate>
@@ -73,6 +74,17 @@ TEST_F(MediaFrameWidgets, APhotoCardShowsItsPictureAndUnitsInThePlainViewer)
     EXPECT_EQ(units->Enheter()->MediagruppeListe()->RecordCount(), 0);
     EXPECT_FALSE(units->btnNyttFoto->isEnabled());
     viewer->ViewObject(card, nullptr);
+    // the default picture set in the frame waits for the viewer's "Lagre"
+    EXPECT_FALSE(frame->acLagre->isEnabled());
+    const QString stored = QStringLiteral("select coalesce(mediagruppe_enhets_id, 0) from foto_solgran.fotoark where fotoark_id = ") + card;
+    KolvaneTest::AdminExec(QStringLiteral("update foto_solgran.fotoark set mediagruppe_enhets_id = null where fotoark_id = ") + card);
+    units->btnSettDefault->click();
+    EXPECT_TRUE(frame->acLagre->isEnabled());
+    const QString unit = QString::number(units->GjeldendeMediagruppeEnhetsID());
+    EXPECT_EQ(KolvaneTest::AdminSelect(stored), QStringLiteral("0"));
+    frame->acLagre->trigger();
+    EXPECT_EQ(KolvaneTest::AdminSelect(stored), unit);
+    EXPECT_FALSE(frame->acLagre->isEnabled());
     if (const QByteArray dir = qgetenv("KOLVANE_SCREENSHOT_DIR"); !dir.isEmpty())
         frame->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("mediakort.png")));
     viewer->SetBrowser(nullptr);
