@@ -14,7 +14,11 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDropEvent>
+#include "basis/QIV_ExplorerViewer.h"
+#include "meta/QIV_MetaData.h"
 #include <QComboBox>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -195,5 +199,53 @@ TEST_F(MediaFrameWidgets, TheUnitFrameStandsAloneAsTheViewerOfMediaGroups)
     viewer->SetBrowser(std::make_shared<TRecordingBrowser>(NewServices()));
     frame->VisMediaGrupper(KolvaneTest::AdminSelect(QStringLiteral("select min(mediagruppe_enhets_id) from qiv_felles.mediagruppe_enhet")));
     EXPECT_TRUE(frame->lblException->text().isEmpty()) << frame->lblException->text().toStdString();
+    viewer->SetBrowser(nullptr);
+}
+
+TEST_F(MediaFrameWidgets, UnitsDroppedOnTheMiniPictureAreLinkedToTheCard)
+{
+    user->AcceptEverything(false);
+    QivStaticLinkQIVFellesMediagrupper();
+    QivRegisterLinkedPackages();
+    QivRef<IQIVObjectViewer> viewer = QIVFdmMain->CreateViewer(QIVFdmMain, QIVFdmMain->MetaController(), 101, QString());
+    ASSERT_TRUE(viewer);
+    Frame = viewer->GetControl();
+    auto* frame = qobject_cast<TQivMediakortViewer*>(viewer->GetControl());
+    ASSERT_TRUE(frame);
+    viewer->SetBrowser(std::make_shared<TRecordingBrowser>(NewServices()));
+    frame->resize(900, 640);
+    frame->show();
+    QLabel* picture = frame->MiniBildeFrame()->imgThumbnail;
+    const QString unit = KolvaneTest::AdminSelect(QStringLiteral(
+        "select min(mediagruppe_enhets_id) from qiv_felles.mediagruppe_eksterntobjekt where tabell_id_beskrivelse = 101"));
+    const QString card = KolvaneTest::AdminSelect(QStringLiteral(
+        "select max(fotoark_id) from foto_solgran.fotoark f where not exists (select 1 from qiv_felles.mediagruppe_eksterntobjekt e "
+        "where e.tabell_id_beskrivelse = 101 and e.rad_id_beskrivelse = f.fotoark_id)"));
+    const QString links = QStringLiteral("select count(*) from qiv_felles.mediagruppe_eksterntobjekt where tabell_id_beskrivelse = 101 "
+                                         "and rad_id_beskrivelse = ") + card;
+    auto* drag = new TQivTableObjectsDragObject(nullptr, Table(113));
+    drag->ObjectIDs() << unit;
+    TQivDragMimeData mime(drag);
+    const QPoint middle = picture->rect().center();
+    auto dragOver = [&] {
+        QDragEnterEvent enter(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(picture, &enter);
+        return enter.isAccepted();
+    };
+    // no card shown: refused at drag-over
+    viewer->ViewObject(QString(), nullptr);
+    EXPECT_FALSE(dragOver());
+    viewer->ViewObject(card, nullptr);
+    EXPECT_TRUE(dragOver());
+    user->AnswerButton(QivButton::Yes);
+    user->AnswerForm<TQivMediagruppeRelasjonRequest>([](TQivMediagruppeRelasjonRequest& r) {
+        r.Valg->Velg(0);
+        return true;
+    });
+    QDropEvent drop(QPointF(middle), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(picture, &drop);
+    EXPECT_EQ(user->MessageTexts(), QStringList{QStringLiteral("Er du sikker på at du ønsker å koble dette fotografiet til dette kortet?")});
+    EXPECT_EQ(KolvaneTest::AdminSelect(links), QStringLiteral("1")) << "linked and committed";
+    EXPECT_EQ(frame->fraMediagrupper->Enheter()->MediagruppeListe()->RecordCount(), 1) << "the card is shown again";
     viewer->SetBrowser(nullptr);
 }
