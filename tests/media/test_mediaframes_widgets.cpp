@@ -34,11 +34,29 @@ class MediaFrameWidgets : public FormsTest {
 protected:
     void TearDown() override
     {
+        Viewer.reset();
         delete Frame.data();
         Flush();
         QivStaticUnlinkQIVFellesMediagrupper();
         FormsTest::TearDown();
     }
+    // The viewer the database names for the table, from the linked media group package, docked
+    // with a browser over services of its own.
+    template <class TFrame>
+    TFrame* LinkedViewer(int ATableId)
+    {
+        QivStaticLinkQIVFellesMediagrupper();
+        QivRegisterLinkedPackages();
+        Viewer = QIVFdmMain->CreateViewer(QIVFdmMain, QIVFdmMain->MetaController(), ATableId, QString());
+        if (!Viewer)
+            return nullptr;
+        Frame = Viewer->GetControl();
+        Viewer->SetBrowser(std::make_shared<TRecordingBrowser>(NewServices()));
+        Frame->resize(900, 640);
+        Frame->show();
+        return qobject_cast<TFrame*>(Viewer->GetControl());
+    }
+    QivRef<IQIVObjectViewer> Viewer;
     QPointer<QWidget> Frame;
 };
 
@@ -46,20 +64,12 @@ protected:
 
 TEST_F(MediaFrameWidgets, APhotoCardShowsItsPictureAndUnitsInThePlainViewer)
 {
-    QivStaticLinkQIVFellesMediagrupper();
-    QivRegisterLinkedPackages();
-    QivRef<IQIVObjectViewer> viewer = QIVFdmMain->CreateViewer(QIVFdmMain, QIVFdmMain->MetaController(), 101, QString());
-    ASSERT_TRUE(viewer);
-    Frame = viewer->GetControl();
-    auto* frame = qobject_cast<TQivMediakortViewer*>(viewer->GetControl());
-    ASSERT_TRUE(frame) << viewer->GetControl()->metaObject()->className();
-    auto browser = std::make_shared<TRecordingBrowser>(NewServices());
-    viewer->SetBrowser(browser);
+    auto* frame = LinkedViewer<TQivMediakortViewer>(101);
+    ASSERT_TRUE(frame);
+    QivRef<IQIVObjectViewer> viewer = Viewer;
     const QString card = KolvaneTest::AdminSelect(QStringLiteral(
         "select min(rad_id_beskrivelse) from qiv_felles.mediagruppe_eksterntobjekt where tabell_id_beskrivelse = 101"));
     viewer->ViewObject(card, nullptr);
-    frame->resize(900, 640);
-    frame->show();
     EXPECT_FALSE(frame->lblTittel->text().isEmpty());
     ASSERT_TRUE(frame->MiniBildeFrame());
     EXPECT_FALSE(frame->MiniBildeFrame()->ViserPlassholder()) << "the card's stamp picture";
@@ -189,32 +199,19 @@ TEST_F(MediaFrameWidgets, ANewPersonTypedInThePersonsGrid)
 
 TEST_F(MediaFrameWidgets, TheUnitFrameStandsAloneAsTheViewerOfMediaGroups)
 {
-    QivStaticLinkQIVFellesMediagrupper();
-    QivRegisterLinkedPackages();
-    QivRef<IQIVObjectViewer> viewer = QIVFdmMain->CreateViewer(QIVFdmMain, QIVFdmMain->MetaController(), 113, QString());
-    ASSERT_TRUE(viewer);
-    Frame = viewer->GetControl();
-    auto* frame = qobject_cast<TfraMediaGruppeEnhet_Enkel*>(viewer->GetControl());
+    auto* frame = LinkedViewer<TfraMediaGruppeEnhet_Enkel>(113);
     ASSERT_TRUE(frame);
-    viewer->SetBrowser(std::make_shared<TRecordingBrowser>(NewServices()));
     frame->VisMediaGrupper(KolvaneTest::AdminSelect(QStringLiteral("select min(mediagruppe_enhets_id) from qiv_felles.mediagruppe_enhet")));
     EXPECT_TRUE(frame->lblException->text().isEmpty()) << frame->lblException->text().toStdString();
-    viewer->SetBrowser(nullptr);
+    Viewer->SetBrowser(nullptr);
 }
 
 TEST_F(MediaFrameWidgets, UnitsDroppedOnTheMiniPictureAreLinkedToTheCard)
 {
     user->AcceptEverything(false);
-    QivStaticLinkQIVFellesMediagrupper();
-    QivRegisterLinkedPackages();
-    QivRef<IQIVObjectViewer> viewer = QIVFdmMain->CreateViewer(QIVFdmMain, QIVFdmMain->MetaController(), 101, QString());
-    ASSERT_TRUE(viewer);
-    Frame = viewer->GetControl();
-    auto* frame = qobject_cast<TQivMediakortViewer*>(viewer->GetControl());
+    auto* frame = LinkedViewer<TQivMediakortViewer>(101);
     ASSERT_TRUE(frame);
-    viewer->SetBrowser(std::make_shared<TRecordingBrowser>(NewServices()));
-    frame->resize(900, 640);
-    frame->show();
+    QivRef<IQIVObjectViewer> viewer = Viewer;
     QLabel* picture = frame->MiniBildeFrame()->imgThumbnail;
     const QString unit = KolvaneTest::AdminSelect(QStringLiteral(
         "select min(mediagruppe_enhets_id) from qiv_felles.mediagruppe_eksterntobjekt where tabell_id_beskrivelse = 101"));
