@@ -24,6 +24,7 @@
 #include "shell/QIVF_FVersionInfo.h"
 #include "shell/QIV_CursorsLoad.h"
 #include "shell/QIV_ShowMessage.h"
+#include "shell/QIVP_StaticLinkQIVFellesMediagrupper.h"
 #include "shell/QIVP_StaticLinkQIVFellesViewer.h"
 
 #include <QApplication>
@@ -221,11 +222,15 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
         QStringLiteral("fremviserpakkene"),
         [] {
             QivStaticLinkQIVFellesViewer();
+            QivStaticLinkQIVFellesMediagrupper();
             if (QIVFdmMain && QivLoadablePackages())
                 QivRegisterLinkedPackages();
             return true;
         },
-        [] { QivStaticUnlinkQIVFellesViewer(); });
+        [] {
+            QivStaticUnlinkQIVFellesMediagrupper();
+            QivStaticUnlinkQIVFellesViewer();
+        });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,248 @@
+// The media frames as the user sees them: the plain media card viewer that the database names for
+// photo cards, docked with a browser, showing a card's stamp picture and its units; and the
+// relation dialog's check box held while a non-standard relation is selected.
+#include "forms/FormsTestSupport.h"
+
+#include "media/F_QIVFelles_MediagruppeRelasjonDialog.h"
+#include "media/Fra_MediakortViewer.h"
+#include "media/QIVV_Felles_MediagrupperInit.h"
+#include "media/QIV_PhotoUploading_Imp.h"
+#include "forms/QIV_ExpressGrid.h"
+#include "shell/QIVF_DMain.h"
+#include "shell/QIVF_UViewerDefinitions.h"
+#include "shell/QIVP_StaticLinkQIVFellesMediagrupper.h"
+#include "support/KolvaneTestDb.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDropEvent>
+#include "basis/QIV_ExplorerViewer.h"
+#include "meta/QIV_MetaData.h"
+#include <QComboBox>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QDir>
+#include <QLabel>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MediaFrameWidgets : public FormsTest {
+protected:
+    void TearDown() override
+    {
+        Viewer.reset();
+        delete Frame.data();
+        Flush();
+        QivStaticUnlinkQIVFellesMediagrupper();
+        FormsTest::TearDown();
+    }
+    // The viewer the database names for the table, from the linked media group package, docked
+    // with a browser over services of its own.
+    template <class TFrame>
+    TFrame* LinkedViewer(int ATableId)
+    {
+        QivStaticLinkQIVFellesMediagrupper();
+        QivRegisterLinkedPackages();
+        Viewer = QIVFdmMain->CreateViewer(QIVFdmMain, QIVFdmMain->MetaController(), ATableId, QString());
+        if (!Viewer)
+            return nullptr;
+        Frame = Viewer->GetControl();
+        Viewer->SetBrowser(std::make_shared<TRecordingBrowser>(NewServices()));
+        Frame->resize(900, 640);
+        Frame->show();
+        return qobject_cast<TFrame*>(Viewer->GetControl());
+    }
+    QivRef<IQIVObjectViewer> Viewer;
+    QPointer<QWidget> Frame;
+};
+
+} // namespace
+
+TEST_F(MediaFrameWidgets, APhotoCardShowsItsPictureAndUnitsInThePlainViewer)
+{
+    auto* frame = LinkedViewer<TQivMediakortViewer>(101);
+    ASSERT_TRUE(frame);
+    QivRef<IQIVObjectViewer> viewer = Viewer;
+    const QString card = KolvaneTest::AdminSelect(QStringLiteral(
+        "select min(rad_id_beskrivelse) from qiv_felles.mediagruppe_eksterntobjekt where tabell_id_beskrivelse = 101"));
+    viewer->ViewObject(card, nullptr);
+    EXPECT_FALSE(frame->lblTittel->text().isEmpty());
+    ASSERT_TRUE(frame->MiniBildeFrame());
+    EXPECT_FALSE(frame->MiniBildeFrame()->ViserPlassholder()) << "the card's stamp picture";
+    TfraMediaGruppeEnhet_Enkel* units = frame->fraMediagrupper;
+    EXPECT_TRUE(units->lblException->text().isEmpty()) << units->lblException->text().toStdString();
+    EXPECT_GT(units->Enheter()->MediagruppeListe()->RecordCount(), 0);
+    EXPECT_TRUE(units->btnSettDefault->isEnabled());
+    EXPECT_TRUE(units->btnNyttFoto->isEnabled());
+    EXPECT_FALSE(units->chkAutoopplasting->isEnabled()) << "no auto-upload wired";
+    QString id;
+    frame->GetObjectID(id);
+    EXPECT_EQ(id, card);
+    // an object without units: the placeholder and an empty list
+    viewer->ViewObject(QString(), nullptr);
+    EXPECT_TRUE(frame->MiniBildeFrame()->ViserPlassholder());
+    EXPECT_EQ(units->Enheter()->MediagruppeListe()->RecordCount(), 0);
+    EXPECT_FALSE(units->btnNyttFoto->isEnabled());
+    viewer->ViewObject(card, nullptr);
+    // the default picture set in the frame waits for the viewer's "Lagre"
+    EXPECT_FALSE(frame->acLagre->isEnabled());
+    const QString stored = QStringLiteral("select coalesce(mediagruppe_enhets_id, 0) from foto_solgran.fotoark where fotoark_id = ") + card;
+    KolvaneTest::AdminExec(QStringLiteral("update foto_solgran.fotoark set mediagruppe_enhets_id = null where fotoark_id = ") + card);
+    units->btnSettDefault->click();
+    EXPECT_TRUE(frame->acLagre->isEnabled());
+    const QString unit = QString::number(units->GjeldendeMediagruppeEnhetsID());
+    EXPECT_EQ(KolvaneTest::AdminSelect(stored), QStringLiteral("0"));
+    frame->acLagre->trigger();
+    EXPECT_EQ(KolvaneTest::AdminSelect(stored), unit);
+    EXPECT_FALSE(frame->acLagre->isEnabled());
+    if (const QByteArray dir = qgetenv("KOLVANE_SCREENSHOT_DIR"); !dir.isEmpty())
+        frame->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("mediakort.png")));
+    viewer->SetBrowser(nullptr);
+}
+
+TEST_F(MediaFrameWidgets, TheRelationDialogHoldsTheBoxForANonStandardRelation)
+{
+    QivRef<IQivMediagruppeRelasjoner> relasjoner;
+    QivPhotoUploading_ForgetMediagruppeRoller();
+    QivPhotoUploading_GetMediagruppeRoller(NewServices(), relasjoner);
+    auto valg = std::make_shared<TQivMediagruppeRelasjonValg>(relasjoner, 2);
+    valg->ForsteVisning();
+    TfrmMediagruppeRelasjonDialog dialog(nullptr, valg);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Velg relasjon"));
+    EXPECT_TRUE(dialog.chkVisAlle->isChecked());
+    EXPECT_EQ(dialog.ListView->topLevelItemCount(), 3);
+    dialog.chkVisAlle->click();
+    EXPECT_TRUE(dialog.chkVisAlle->isChecked()) << "the selected relation would vanish";
+    dialog.ListView->setCurrentItem(dialog.ListView->topLevelItem(0));
+    dialog.chkVisAlle->click();
+    EXPECT_FALSE(dialog.chkVisAlle->isChecked());
+    EXPECT_EQ(dialog.ListView->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.MediagruppeRelasjonID(), 1);
+}
+
+namespace {
+
+// A host of the unit frame alone.
+class TUnitHost : public TInterfacedObject, public IQivPhotoUploading_ExternalObjectViewer {
+public:
+    void RefreshObject() override { ++Refreshes; }
+    bool HasObject() override { return !Id.isEmpty(); }
+    void GetObjectID(QString& o_id) override { o_id = Id; }
+    void SaveChanges() override {}
+    QString Id;
+    int Refreshes = 0;
+};
+
+} // namespace
+
+TEST_F(MediaFrameWidgets, AFailureToShowStaysInTheFrame)
+{
+    TfraMediaGruppeEnhet_Enkel frame(nullptr);
+    frame.VisMediaGrupper(QStringLiteral("1"));
+    EXPECT_EQ(frame.lblException->text(),
+              QStringLiteral("Internt problem: Init eller Create (med parametre) må kalles først."));
+}
+
+TEST_F(MediaFrameWidgets, TheRawFileButtonIsForMediaCardsOnly)
+{
+    TUnitHost host;
+    TfraMediaGruppeEnhet_Enkel samling(nullptr);
+    samling.InitForSamlingsobjektViewer(NewServices(), Table(102), &host);
+    EXPECT_TRUE(samling.btnTilknyttRawFil->isHidden());
+    TfraMediaGruppeEnhet_Enkel kort(nullptr);
+    kort.InitForMediakortViewer(NewServices(), Table(101), &host);
+    EXPECT_FALSE(kort.btnTilknyttRawFil->isHidden());
+}
+
+TEST_F(MediaFrameWidgets, ANewPersonTypedInThePersonsGrid)
+{
+    user->AcceptEverything(false);
+    TUnitHost host;
+    host.Id = KolvaneTest::AdminSelect(QStringLiteral(
+        "select min(rad_id_beskrivelse) from qiv_felles.mediagruppe_eksterntobjekt where tabell_id_beskrivelse = 101"));
+    QivRef<IQivDBServices> services = NewServices();
+    TfraMediaGruppeEnhet_Enkel frame(nullptr);
+    frame.InitForMediakortViewer(services, Table(101), &host);
+    frame.VisMediaGrupper(host.Id);
+    frame.resize(900, 600);
+    frame.show();
+    ASSERT_GT(frame.Enheter()->dsetMediagruppePerson->RecordCount(), 0);
+    QTreeView* view = QivExpressGrid_GetTableView(frame.grdPersoner);
+    const QModelIndex cell = view->model()->index(0, 0);
+    QAbstractItemDelegate* delegate = view->itemDelegateForIndex(cell);
+    ASSERT_TRUE(delegate);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(delegate->createEditor(view->viewport(), option, cell));
+    auto* box = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isEditable());
+    const QString name = QStringLiteral("Kari 'Ny' Nordmann");
+    box->setEditText(name);
+    user->AnswerButton(QivButton::Yes);
+    delegate->setModelData(box, view->model(), cell);
+    ASSERT_EQ(user->Messages().size(), 1);
+    EXPECT_EQ(user->Messages().at(0).Text, QStringLiteral("Opprette og legge til ny person: ") + name);
+    const QVariant id = frame.Enheter()->dsetMediagruppePerson->FieldByName(QStringLiteral("PERSON_ID"))->Value();
+    EXPECT_EQ(services->SelectString(QStringLiteral("select navn from qiv_felles.person where person_id = ") + id.toString(), {}),
+              name);
+    auto* lookup = static_cast<QStyledItemDelegate*>(delegate);
+    EXPECT_EQ(lookup->displayText(view->model()->data(cell, QivGridRole::Value), QLocale()).section(QLatin1Char(','), 0, 0), name)
+        << "the grid shows the new name";
+    EXPECT_TRUE(frame.btnLagre->isEnabled());
+    frame.Enheter()->dsetMediagruppePerson->Cancel();
+    services->Rollback();
+}
+
+TEST_F(MediaFrameWidgets, TheUnitFrameStandsAloneAsTheViewerOfMediaGroups)
+{
+    auto* frame = LinkedViewer<TfraMediaGruppeEnhet_Enkel>(113);
+    ASSERT_TRUE(frame);
+    frame->VisMediaGrupper(KolvaneTest::AdminSelect(QStringLiteral("select min(mediagruppe_enhets_id) from qiv_felles.mediagruppe_enhet")));
+    EXPECT_TRUE(frame->lblException->text().isEmpty()) << frame->lblException->text().toStdString();
+    Viewer->SetBrowser(nullptr);
+}
+
+TEST_F(MediaFrameWidgets, UnitsDroppedOnTheMiniPictureAreLinkedToTheCard)
+{
+    user->AcceptEverything(false);
+    auto* frame = LinkedViewer<TQivMediakortViewer>(101);
+    ASSERT_TRUE(frame);
+    QivRef<IQIVObjectViewer> viewer = Viewer;
+    QLabel* picture = frame->MiniBildeFrame()->imgThumbnail;
+    const QString unit = KolvaneTest::AdminSelect(QStringLiteral(
+        "select min(mediagruppe_enhets_id) from qiv_felles.mediagruppe_eksterntobjekt where tabell_id_beskrivelse = 101"));
+    const QString card = KolvaneTest::AdminSelect(QStringLiteral(
+        "select max(fotoark_id) from foto_solgran.fotoark f where not exists (select 1 from qiv_felles.mediagruppe_eksterntobjekt e "
+        "where e.tabell_id_beskrivelse = 101 and e.rad_id_beskrivelse = f.fotoark_id)"));
+    const QString links = QStringLiteral("select count(*) from qiv_felles.mediagruppe_eksterntobjekt where tabell_id_beskrivelse = 101 "
+                                         "and rad_id_beskrivelse = ") + card;
+    auto* drag = new TQivTableObjectsDragObject(nullptr, Table(113));
+    drag->ObjectIDs() << unit;
+    TQivDragMimeData mime(drag);
+    const QPoint middle = picture->rect().center();
+    auto dragOver = [&] {
+        QDragEnterEvent enter(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(picture, &enter);
+        return enter.isAccepted();
+    };
+    // no card shown: refused at drag-over
+    viewer->ViewObject(QString(), nullptr);
+    EXPECT_FALSE(dragOver());
+    viewer->ViewObject(card, nullptr);
+    EXPECT_TRUE(dragOver());
+    user->AnswerButton(QivButton::Yes);
+    user->AnswerForm<TQivMediagruppeRelasjonRequest>([](TQivMediagruppeRelasjonRequest& r) {
+        r.Valg->Velg(0);
+        return true;
+    });
+    QDropEvent drop(QPointF(middle), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(picture, &drop);
+    EXPECT_EQ(user->MessageTexts(), QStringList{QStringLiteral("Er du sikker på at du ønsker å koble dette fotografiet til dette kortet?")});
+    EXPECT_EQ(KolvaneTest::AdminSelect(links), QStringLiteral("1")) << "linked and committed";
+    EXPECT_EQ(frame->fraMediagrupper->Enheter()->MediagruppeListe()->RecordCount(), 1) << "the card is shown again";
+    viewer->SetBrowser(nullptr);
+}
