@@ -1,5 +1,7 @@
 #include "media/F_DokumentInnlegging.h"
 
+#include "media/F_BildeInnlegging_Forvalg.h"
+
 void TfrmDokumentInnlegging::LastOppTilMediakort(const QivRef<IQivDBServices>& i_dbServices, int i_mediakortTabellId,
                                                  const QString& i_destinasjonsKort)
 {
@@ -12,4 +14,31 @@ void TfrmDokumentInnlegging::LastOppTilSamlingsobjektEx(const QivRef<IQivDBServi
 {
     Vis<TfrmDokumentInnlegging>(i_dbServices, i_mediakortTabellId, i_samlingsobjektTabellId, i_destinasjonsKort,
                                 i_relasjonID);
+}
+
+void TfrmDokumentInnlegging::LastOppTilMediakort(const QivRef<IQivDBServices>& i_dbServices,
+                                                 TQivMetaData_Table* i_mediakortTable, const QString& i_destinasjonsKort)
+{
+    Vis<TfrmDokumentInnlegging>(i_dbServices, i_mediakortTable, static_cast<TQivMetaData_Table*>(nullptr),
+                                i_destinasjonsKort, 0);
+}
+
+void TfrmDokumentInnlegging::LastOppTilSamlingsobjektEx(const QivRef<IQivDBServices>& i_dbServices,
+                                                        TQivMetaData_Table* i_samlingsobjektTable,
+                                                        const QString& i_destinasjonsKort,
+                                                        TQivMetaData_Table* i_mediakortTable, int i_relasjonID)
+{
+    QIV_ASSERT(i_mediakortTable != nullptr);
+    Vis<TfrmDokumentInnlegging>(i_dbServices, i_mediakortTable, i_samlingsobjektTable, i_destinasjonsKort,
+                                i_relasjonID);
+}
+
+void TfrmDokumentInnlegging::LastOppTilSamlingsobjekt(const QivRef<IQivDBServices>& i_dbServices,
+                                                      TQivMetaData_Table* i_samlingsobjektTable,
+                                                      const QString& i_destinasjonsKort)
+{
+    TQivMetaData_Table* mediakort = nullptr;
+    int relasjon = 0;
+    if (TfrmBildeInnlegging_Forvalg::Execute(i_dbServices, i_samlingsobjektTable, mediakort, relasjon))
+        LastOppTilSamlingsobjektEx(i_dbServices, i_samlingsobjektTable, i_destinasjonsKort, mediakort, relasjon);
 }
