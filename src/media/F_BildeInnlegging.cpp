@@ -256,9 +256,15 @@ void TfrmMediaInnlegging::VelgFiler()
 {
     TQivVelgFilerRequest request;
     request.Caption = btnVelg->text();
+    // The raw files the server takes show beside the pictures, so that the user picks both at once.
+    QString raw;
+    for (const QString& ext : std::as_const(fAksepterteFormater_Raw))
+        if (!ext.trimmed().isEmpty())
+            raw += QStringLiteral(" *.") + ext.trimmed().toLower();
     request.Filter = fArt == iaBilder
-                         ? QStringLiteral("Bilder (*.tif *.tiff *.jpg *.jpeg *.jfif *.png);;Alle filer (*);;TIF (*.tif *.tiff);;"
-                                          "JPG (*.jpg *.jpeg);;PNG (*.png)")
+                         ? QStringLiteral("Bilder (*.tif *.tiff *.jpg *.jpeg *.jfif *.png") + raw +
+                               QStringLiteral(");;Alle filer (*);;TIF (*.tif *.tiff);;JPG (*.jpg *.jpeg);;PNG (*.png)") +
+                               (raw.isEmpty() ? QString() : QStringLiteral(";;Raw-filer (") + raw.mid(1) + u')')
                          : QStringLiteral("PDF Dokumenter (*.pdf)");
     if (!QivInteraction().ExecuteForm(request))
         return;
@@ -542,6 +548,7 @@ void TfrmMediaInnlegging::LeggInn()
     edtProblematiske->setText(QStringLiteral("0"));
     pbProgress->setMaximum(qMax(1, fTotal));
     pbProgress->setValue(0);
+    edtStatus->setText(QStringLiteral("0 av %1").arg(fTotal));
     SetBusy(true);
     auto resultat = fResultat;
     fTask = TQivTask::Start(
@@ -622,6 +629,8 @@ void TfrmMediaInnlegging::SetBusy(bool AValue)
     btnVelgIngen->setEnabled(!AValue);
     btnLeggInn->setEnabled(!AValue);
     cbFortsettVedFeil->setEnabled(!AValue);
+    // the set-up and initial values of this batch were read when it started
+    pcOppsett->setEnabled(!AValue);
     btnAvbryt->setText(AValue ? QStringLiteral("Stopp") : QStringLiteral("Avbryt"));
 }
 
