@@ -139,6 +139,11 @@ protected:
         Show(dialog.get());
     }
     static void Show(TfrmMediaInnlegging* ADialog);
+    // Asks for the media card type and relation ("Velg"), then registers on the collection object
+    // in the dialog of the card type's kind (documents for a document card, else photographs).
+    static void VelgOgLastOppTilSamlingsobjekt(const QivRef<IQivDBServices>& i_dbServices,
+                                               TQivMetaData_Table* i_samlingsobjektTable,
+                                               const QString& i_destinasjonsKort);
     // The files to register, in order, from the list; false when there are none to register.
     bool Forbered(TQivMediaInnlegging& AInnlegging);
 
@@ -201,7 +206,7 @@ public:
                                            TQivMetaData_Table* i_samlingsobjektTable, const QString& i_destinasjonsKort,
                                            TQivMetaData_Table* i_mediakortTable, int i_relasjonID);
     // Asks for the media card type and the relation ("Velg"), then registers on the collection
-    // object; nothing happens when the user cancels.
+    // object (a document card type in the document dialog); nothing happens when the user cancels.
     static void LastOppTilSamlingsobjekt(const QivRef<IQivDBServices>& i_dbServices,
                                          TQivMetaData_Table* i_samlingsobjektTable, const QString& i_destinasjonsKort);
     // The set-up tabs alone, editing a stored process string: true and the edited string after

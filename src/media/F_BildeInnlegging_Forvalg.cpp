@@ -60,9 +60,9 @@ TfrmBildeInnlegging_Forvalg::TfrmBildeInnlegging_Forvalg(QWidget* AParent, const
     grdRelasjonstype = ui->grdRelasjonstype;
     btnOk = ui->btnOk;
     ui->txtSamlingsobjekttype->setText(i_samlingsobjektTable->DisplayName());
-    SettOpp(grdMediaobjekttype, {QStringLiteral("OBJEKT_TYPE")});
-    SettOpp(grdMediakorttype, {QStringLiteral("TABELL_ID"), QStringLiteral("BESKRIVELSE_KORT")});
-    SettOpp(grdRelasjonstype, {QStringLiteral("RELASJON_ID"), QStringLiteral("NAVN"), QStringLiteral("KORT_BESKRIVELSE")});
+    SettOpp(grdMediaobjekttype, {QStringLiteral("Mediatype")});
+    SettOpp(grdMediakorttype, {QStringLiteral("Tabell"), QStringLiteral("Beskrivelse")});
+    SettOpp(grdRelasjonstype, {QStringLiteral("Id"), QStringLiteral("Relasjon"), QStringLiteral("Beskrivelse")});
 
     const QStringList types = fForvalg.Mediaobjekttyper();
     grdMediaobjekttype->setRowCount(int(types.size()));
@@ -114,6 +114,8 @@ void TfrmBildeInnlegging_Forvalg::VisRelasjoner()
     for (int i = 0; i < rows.size(); ++i)
         SettRad(grdRelasjonstype, i, {rows.at(i).RelasjonId, rows.at(i).Navn, rows.at(i).KortBeskrivelse});
     grdRelasjonstype->setCurrentCell(rows.isEmpty() ? -1 : 0, 0);
+    grdRelasjonstype->resizeColumnsToContents();
+    grdRelasjonstype->horizontalHeader()->setStretchLastSection(true);
     OppdaterOk();
 }
 

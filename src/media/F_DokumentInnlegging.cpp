@@ -1,6 +1,5 @@
 #include "media/F_DokumentInnlegging.h"
 
-#include "media/F_BildeInnlegging_Forvalg.h"
 
 void TfrmDokumentInnlegging::LastOppTilMediakort(const QivRef<IQivDBServices>& i_dbServices, int i_mediakortTabellId,
                                                  const QString& i_destinasjonsKort)
@@ -37,8 +36,5 @@ void TfrmDokumentInnlegging::LastOppTilSamlingsobjekt(const QivRef<IQivDBService
                                                       TQivMetaData_Table* i_samlingsobjektTable,
                                                       const QString& i_destinasjonsKort)
 {
-    TQivMetaData_Table* mediakort = nullptr;
-    int relasjon = 0;
-    if (TfrmBildeInnlegging_Forvalg::Execute(i_dbServices, i_samlingsobjektTable, mediakort, relasjon))
-        LastOppTilSamlingsobjektEx(i_dbServices, i_samlingsobjektTable, i_destinasjonsKort, mediakort, relasjon);
+    VelgOgLastOppTilSamlingsobjekt(i_dbServices, i_samlingsobjektTable, i_destinasjonsKort);
 }

@@ -156,6 +156,25 @@ TEST_F(Registrering, CollectionObjectRegistrationAsksForTheCardTypeFirst)
               QStringLiteral("1"));
 }
 
+// A card type that holds documents takes documents, though the image registration asked.
+TEST_F(Registrering, ADocumentCardTypeOpensTheDocumentDialog)
+{
+    user->AnswerForm<TQivMediatypeForvalgRequest>([&](TQivMediatypeForvalgRequest& r) {
+        TfrmBildeInnlegging_Forvalg form(nullptr, r.DBServices, r.SamlingsobjektTable);
+        form.grdMediaobjekttype->setCurrentCell(0, 0); // "Dokument"
+        r.MediakortTable = Table(form.ValgtMediakortTabellId());
+        r.RelasjonID = form.ValgtRelasjonId();
+        return true;
+    });
+    QString title;
+    user->AnswerForm<TQivDialogRequest<TfrmMediaInnlegging>>([&](TQivDialogRequest<TfrmMediaInnlegging>& r) {
+        title = r.Dialog->windowTitle();
+        return false;
+    });
+    TfrmBildeInnlegging::LastOppTilSamlingsobjekt(services, Table(102), QStringLiteral("1"));
+    EXPECT_EQ(title, QStringLiteral("Dokumentinnlegging"));
+}
+
 // The frame of initial values: a stored layout when the table has one, else the whole field tree;
 // only what has content goes into the XML.
 TEST_F(Registrering, InitialValuesFromAStoredLayoutOrTheFullTree)
