@@ -114,8 +114,8 @@ void TfrmBildeInnlegging_Forvalg::VisRelasjoner()
     for (int i = 0; i < rows.size(); ++i)
         SettRad(grdRelasjonstype, i, {rows.at(i).RelasjonId, rows.at(i).Navn, rows.at(i).KortBeskrivelse});
     grdRelasjonstype->setCurrentCell(rows.isEmpty() ? -1 : 0, 0);
-    grdRelasjonstype->resizeColumnsToContents();
-    grdRelasjonstype->horizontalHeader()->setStretchLastSection(true);
+    grdRelasjonstype->resizeColumnToContents(0);
+    grdRelasjonstype->resizeColumnToContents(1);
     OppdaterOk();
 }
 
