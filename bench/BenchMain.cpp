@@ -129,6 +129,15 @@ std::unique_ptr<TOracleSession> BenchLogOn(const QString& AUser)
     return session;
 }
 
+void BenchCheck(pg_result* AResult, int AWantedStatus)
+{
+    const bool ok = PQresultStatus(AResult) == AWantedStatus;
+    const std::string message = ok ? std::string() : PQresultErrorMessage(AResult);
+    PQclear(AResult);
+    if (!ok)
+        throw std::runtime_error(message);
+}
+
 qint64 BenchReadAsText(pg_result* AResult)
 {
     qint64 length = 0;

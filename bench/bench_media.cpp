@@ -16,19 +16,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-void Check(PGresult* r, ExecStatusType AWanted)
-{
-    const bool ok = PQresultStatus(r) == AWanted;
-    const std::string message = ok ? std::string() : PQresultErrorMessage(r);
-    PQclear(r);
-    if (!ok)
-        throw std::runtime_error(message);
-}
-
-} // namespace
-
 KOLVANE_BENCH(media_upload)
 {
     const qint64 size = 100LL * 1024 * 1024;
@@ -59,7 +46,7 @@ KOLVANE_BENCH(media_upload)
     BenchResetPeakRss();
     const long rawBase = BenchPeakRssKiB();
     t.restart();
-    Check(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
+    BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
     const Oid oid = lo_creat(c, INV_READ | INV_WRITE);
     const int fd = lo_open(c, oid, INV_WRITE);
     {
@@ -74,10 +61,10 @@ KOLVANE_BENCH(media_upload)
         }
     }
     lo_close(c, fd);
-    Check(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
+    BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
     const qint64 rawNs = t.nsecsElapsed();
     const long rawPeak = BenchPeakRssKiB();
-    Check(PQexec(c, ("SELECT lo_unlink(" + QByteArray::number(oid) + ")").constData()), PGRES_TUPLES_OK);
+    BenchCheck(PQexec(c, ("SELECT lo_unlink(" + QByteArray::number(oid) + ")").constData()), PGRES_TUPLES_OK);
     PQfinish(c);
 
     out << QStringLiteral("   100 MB sent and registered on a new photo card: %1 ms; libpq writing a large object: %2 ms; "

@@ -24,19 +24,6 @@
 #include <atomic>
 #include <stdexcept>
 
-namespace {
-
-void Check(PGresult* r, ExecStatusType AWanted)
-{
-    const bool ok = PQresultStatus(r) == AWanted;
-    const std::string message = ok ? std::string() : PQresultErrorMessage(r);
-    PQclear(r);
-    if (!ok)
-        throw std::runtime_error(message);
-}
-
-} // namespace
-
 KOLVANE_BENCH(media_registration)
 {
     const int pairs = qEnvironmentVariableIntValue("KOLVANE_BENCH_REG_PAIRS") > 0
@@ -108,13 +95,13 @@ KOLVANE_BENCH(media_registration)
     // libpq: each file as a large object written a piece at a time and a row naming it, one
     // transaction per file.
     PGconn* c = BenchLibpqConnect();
-    Check(PQexec(c, "CREATE TEMPORARY TABLE bench_fil (id serial PRIMARY KEY, lo oid, navn text)"), PGRES_COMMAND_OK);
+    BenchCheck(PQexec(c, "CREATE TEMPORARY TABLE bench_fil (id serial PRIMARY KEY, lo oid, navn text)"), PGRES_COMMAND_OK);
     BenchResetPeakRss();
     const long rawBase = BenchPeakRssKiB();
     t.restart();
     QList<Oid> oids;
     for (const QString& name : std::as_const(names)) {
-        Check(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
+        BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
         const Oid oid = lo_creat(c, INV_READ | INV_WRITE);
         const int fd = lo_open(c, oid, INV_WRITE);
         QFile f(name);
@@ -130,17 +117,17 @@ KOLVANE_BENCH(media_registration)
         lo_close(c, fd);
         const QByteArray oidText = QByteArray::number(oid), navn = QFileInfo(name).fileName().toUtf8();
         const char* values[] = {oidText.constData(), navn.constData()};
-        Check(PQexecParams(c, "INSERT INTO bench_fil (lo, navn) VALUES ($1, $2)", 2, nullptr, values, nullptr, nullptr, 0),
+        BenchCheck(PQexecParams(c, "INSERT INTO bench_fil (lo, navn) VALUES ($1, $2)", 2, nullptr, values, nullptr, nullptr, 0),
               PGRES_COMMAND_OK);
-        Check(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
+        BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
         oids << oid;
     }
     const qint64 rawNs = t.nsecsElapsed();
     const long rawPeak = BenchPeakRssKiB();
-    Check(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
+    BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
     for (Oid oid : std::as_const(oids))
         lo_unlink(c, oid);
-    Check(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
+    BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
     PQfinish(c);
     // the registered files go again, with their stored bytes
     KolvaneTest::AdminExec(

@@ -3,6 +3,8 @@
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleQuery.h"
 
+#include <memory>
+
 namespace {
 
 const QString SqlMediaobjekttype = QStringLiteral(
@@ -31,50 +33,54 @@ TQivMediatypeForvalg::TQivMediatypeForvalg(const QivRef<IQivDBServices>& i_dbSer
     QIV_ASSERT(fDBServices != nullptr);
 }
 
+namespace {
+
+// Runs the statement on the services' session with its variables bound (integers or texts).
+std::unique_ptr<TOracleQuery> Apne(const QivRef<IQivDBServices>& AServices, const QString& ASQL,
+                                   const QList<QPair<QString, QVariant>>& AVariables)
+{
+    auto q = std::make_unique<TOracleQuery>();
+    AServices->AssignConnectionTo(q.get());
+    q->SetSQL(ASQL);
+    for (const auto& [name, value] : AVariables) {
+        q->DeclareVariable(name, value.typeId() == QMetaType::Int ? otInteger : otString);
+        q->SetVariable(name, value);
+    }
+    q->Execute();
+    return q;
+}
+
+} // namespace
+
 QStringList TQivMediatypeForvalg::Mediaobjekttyper() const
 {
-    TOracleQuery q;
-    fDBServices->AssignConnectionTo(&q);
-    q.SetSQL(SqlMediaobjekttype);
-    q.DeclareVariable(QStringLiteral("tabell_id"), otInteger);
-    q.SetVariable(QStringLiteral("tabell_id"), fSamlingsobjektTabellId);
-    q.Execute();
+    const auto q = Apne(fDBServices, SqlMediaobjekttype, {{QStringLiteral("tabell_id"), fSamlingsobjektTabellId}});
     QStringList types;
-    for (; !q.Eof(); q.Next())
-        types << q.FieldAsString(QStringLiteral("objekt_type"));
+    for (; !q->Eof(); q->Next())
+        types << q->FieldAsString(QStringLiteral("objekt_type"));
     return types;
 }
 
 QList<TQivMediatypeForvalg::TMediakorttype> TQivMediatypeForvalg::Mediakorttyper(const QString& i_objektType) const
 {
-    TOracleQuery q;
-    fDBServices->AssignConnectionTo(&q);
-    q.SetSQL(SqlMediakorttype);
-    q.DeclareVariable(QStringLiteral("samlingsobjekt_tabell_id"), otInteger);
-    q.DeclareVariable(QStringLiteral("objekt_type"), otString);
-    q.SetVariable(QStringLiteral("samlingsobjekt_tabell_id"), fSamlingsobjektTabellId);
-    q.SetVariable(QStringLiteral("objekt_type"), i_objektType);
-    q.Execute();
+    const auto q = Apne(fDBServices, SqlMediakorttype,
+                        {{QStringLiteral("samlingsobjekt_tabell_id"), fSamlingsobjektTabellId},
+                         {QStringLiteral("objekt_type"), i_objektType}});
     QList<TMediakorttype> rows;
-    for (; !q.Eof(); q.Next())
-        rows.append({int(q.FieldAsInteger(QStringLiteral("tabell_id"))), q.FieldAsString(QStringLiteral("beskrivelse_kort"))});
+    for (; !q->Eof(); q->Next())
+        rows.append({int(q->FieldAsInteger(QStringLiteral("tabell_id"))), q->FieldAsString(QStringLiteral("beskrivelse_kort"))});
     return rows;
 }
 
 QList<TQivMediatypeForvalg::TRelasjon> TQivMediatypeForvalg::Relasjoner(int i_mediakortTabellId) const
 {
-    TOracleQuery q;
-    fDBServices->AssignConnectionTo(&q);
-    q.SetSQL(SqlRelasjonstype);
-    q.DeclareVariable(QStringLiteral("samlingsobjekt_tabell_id"), otInteger);
-    q.DeclareVariable(QStringLiteral("mediakort_tabell_id"), otInteger);
-    q.SetVariable(QStringLiteral("samlingsobjekt_tabell_id"), fSamlingsobjektTabellId);
-    q.SetVariable(QStringLiteral("mediakort_tabell_id"), i_mediakortTabellId);
-    q.Execute();
+    const auto q = Apne(fDBServices, SqlRelasjonstype,
+                        {{QStringLiteral("samlingsobjekt_tabell_id"), fSamlingsobjektTabellId},
+                         {QStringLiteral("mediakort_tabell_id"), i_mediakortTabellId}});
     QList<TRelasjon> rows;
-    for (; !q.Eof(); q.Next())
-        rows.append({q.FieldIsNull(QStringLiteral("relasjon_id")) ? 0 : int(q.FieldAsInteger(QStringLiteral("relasjon_id"))),
-                     q.FieldAsString(QStringLiteral("navn")), q.FieldAsString(QStringLiteral("kort_beskrivelse"))});
+    for (; !q->Eof(); q->Next())
+        rows.append({q->FieldIsNull(QStringLiteral("relasjon_id")) ? 0 : int(q->FieldAsInteger(QStringLiteral("relasjon_id"))),
+                     q->FieldAsString(QStringLiteral("navn")), q->FieldAsString(QStringLiteral("kort_beskrivelse"))});
     return rows;
 }
 
