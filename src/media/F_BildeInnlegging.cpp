@@ -650,7 +650,6 @@ void TfrmMediaInnlegging::Show(TfrmMediaInnlegging* ADialog)
 
 void TfrmMediaInnlegging::SettOppsettModus()
 {
-    const int shrink = ui->pnlFiler->height() + ui->pnlAntall->height();
     ui->pnlFiler->hide();
     ui->pnlAntall->hide();
     ui->pcFiler->hide();
@@ -666,7 +665,9 @@ void TfrmMediaInnlegging::SettOppsettModus()
     btnOK->setDefault(true);
     btnAvbryt->setEnabled(true);
     btnAvbryt->show();
-    resize(width(), qMax(360, height() - shrink - ui->pcFiler->height()));
+    // only as tall as the tabs and the buttons
+    ui->layMain->setStretch(3, 0);
+    adjustSize();
 }
 
 void TfrmBildeInnlegging::LastOppTilMediakort(const QivRef<IQivDBServices>& i_dbServices, int i_mediakortTabellId,
