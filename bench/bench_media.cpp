@@ -47,20 +47,7 @@ KOLVANE_BENCH(media_upload)
     const long rawBase = BenchPeakRssKiB();
     t.restart();
     BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
-    const Oid oid = lo_creat(c, INV_READ | INV_WRITE);
-    const int fd = lo_open(c, oid, INV_WRITE);
-    {
-        QFile f(file);
-        f.open(QIODevice::ReadOnly);
-        for (;;) {
-            const QByteArray piece = f.read(512 * 1024);
-            if (piece.isEmpty())
-                break;
-            if (lo_write(c, fd, piece.constData(), size_t(piece.size())) != int(piece.size()))
-                throw std::runtime_error(PQerrorMessage(c));
-        }
-    }
-    lo_close(c, fd);
+    const Oid oid = BenchLibpqWriteLargeObject(c, file);
     BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
     const qint64 rawNs = t.nsecsElapsed();
     const long rawPeak = BenchPeakRssKiB();

@@ -19,7 +19,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <libpq-fe.h>
-#include <libpq/libpq-fs.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -102,19 +101,7 @@ KOLVANE_BENCH(media_registration)
     QList<Oid> oids;
     for (const QString& name : std::as_const(names)) {
         BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
-        const Oid oid = lo_creat(c, INV_READ | INV_WRITE);
-        const int fd = lo_open(c, oid, INV_WRITE);
-        QFile f(name);
-        if (!f.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot read " + name.toStdString());
-        for (;;) {
-            const QByteArray piece = f.read(512 * 1024);
-            if (piece.isEmpty())
-                break;
-            if (lo_write(c, fd, piece.constData(), size_t(piece.size())) != int(piece.size()))
-                throw std::runtime_error(PQerrorMessage(c));
-        }
-        lo_close(c, fd);
+        const Oid oid = BenchLibpqWriteLargeObject(c, name);
         const QByteArray oidText = QByteArray::number(oid), navn = QFileInfo(name).fileName().toUtf8();
         const char* values[] = {oidText.constData(), navn.constData()};
         BenchCheck(PQexecParams(c, "INSERT INTO bench_fil (lo, navn) VALUES ($1, $2)", 2, nullptr, values, nullptr, nullptr, 0),
