@@ -48,5 +48,10 @@ std::unique_ptr<TOracleSession> BenchLogOn(const QString& AUser = QString());
 // A libpq connection of this process as the tests' everyday user (or the user named), with the
 // session's search path (the comparison of the layer's statements).
 pg_conn* BenchLibpqConnect(const QString& AUser = QString());
+// Frees the result; a status other than the wanted one (an ExecStatusType) raises its message.
+void BenchCheck(pg_result* AResult, int AWantedStatus);
+// Writes the file into a new large object a piece (512 KiB) at a time, in the connection's open
+// transaction; answers its oid.
+unsigned BenchLibpqWriteLargeObject(pg_conn* AConnection, const QString& AFile);
 // Reads every value of a result as text, as a program showing them would; answers their length.
 qint64 BenchReadAsText(pg_result* AResult);

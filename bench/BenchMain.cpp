@@ -10,6 +10,7 @@
 #include <QFile>
 #include <exception>
 #include <libpq-fe.h>
+#include <libpq/libpq-fs.h>
 #include <malloc.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -127,6 +128,33 @@ std::unique_ptr<TOracleSession> BenchLogOn(const QString& AUser)
     session->SetLogonDatabase(logon.database);
     session->LogOn();
     return session;
+}
+
+void BenchCheck(pg_result* AResult, int AWantedStatus)
+{
+    const bool ok = PQresultStatus(AResult) == AWantedStatus;
+    const std::string message = ok ? std::string() : PQresultErrorMessage(AResult);
+    PQclear(AResult);
+    if (!ok)
+        throw std::runtime_error(message);
+}
+
+unsigned BenchLibpqWriteLargeObject(pg_conn* AConnection, const QString& AFile)
+{
+    QFile f(AFile);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + AFile.toStdString());
+    const Oid oid = lo_creat(AConnection, INV_READ | INV_WRITE);
+    const int fd = lo_open(AConnection, oid, INV_WRITE);
+    for (;;) {
+        const QByteArray piece = f.read(512 * 1024);
+        if (piece.isEmpty())
+            break;
+        if (lo_write(AConnection, fd, piece.constData(), size_t(piece.size())) != int(piece.size()))
+            throw std::runtime_error(PQerrorMessage(AConnection));
+    }
+    lo_close(AConnection, fd);
+    return oid;
 }
 
 qint64 BenchReadAsText(pg_result* AResult)

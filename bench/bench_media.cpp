@@ -16,19 +16,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-void Check(PGresult* r, ExecStatusType AWanted)
-{
-    const bool ok = PQresultStatus(r) == AWanted;
-    const std::string message = ok ? std::string() : PQresultErrorMessage(r);
-    PQclear(r);
-    if (!ok)
-        throw std::runtime_error(message);
-}
-
-} // namespace
-
 KOLVANE_BENCH(media_upload)
 {
     const qint64 size = 100LL * 1024 * 1024;
@@ -59,25 +46,12 @@ KOLVANE_BENCH(media_upload)
     BenchResetPeakRss();
     const long rawBase = BenchPeakRssKiB();
     t.restart();
-    Check(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
-    const Oid oid = lo_creat(c, INV_READ | INV_WRITE);
-    const int fd = lo_open(c, oid, INV_WRITE);
-    {
-        QFile f(file);
-        f.open(QIODevice::ReadOnly);
-        for (;;) {
-            const QByteArray piece = f.read(512 * 1024);
-            if (piece.isEmpty())
-                break;
-            if (lo_write(c, fd, piece.constData(), size_t(piece.size())) != int(piece.size()))
-                throw std::runtime_error(PQerrorMessage(c));
-        }
-    }
-    lo_close(c, fd);
-    Check(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
+    BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
+    const Oid oid = BenchLibpqWriteLargeObject(c, file);
+    BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
     const qint64 rawNs = t.nsecsElapsed();
     const long rawPeak = BenchPeakRssKiB();
-    Check(PQexec(c, ("SELECT lo_unlink(" + QByteArray::number(oid) + ")").constData()), PGRES_TUPLES_OK);
+    BenchCheck(PQexec(c, ("SELECT lo_unlink(" + QByteArray::number(oid) + ")").constData()), PGRES_TUPLES_OK);
     PQfinish(c);
 
     out << QStringLiteral("   100 MB sent and registered on a new photo card: %1 ms; libpq writing a large object: %2 ms; "

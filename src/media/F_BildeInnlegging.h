@@ -3,9 +3,14 @@
 // "Dokumentinnlegging" for PDF documents (F_DokumentInnlegging.h). The user picks files, sees how
 // they pair, and registers them on new cards, on a given card or on a collection object; the work
 // is TQivMediaInnlegging's, on the task runner, while the dialog shows each file as it is done,
-// keeps the list of files closed to edits and lets the user stop between files.
+// keeps the list of files closed to edits and lets the user stop between files. Above the files
+// the set-up tabs describe the source ("Digital original", "Analog original", kept in set-up
+// files) and the initial values of new cards ("Innhold, mediakort", "Innhold, samlingsobjekt");
+// reduced to the set-up tabs the dialog edits a stored process string (RedigerXMLOppsett).
 #include "basis/QIV_Interaction.h"
 #include "media/QIV_MediaInnlegging.h"
+#include "forms/QIV_SearchDialog.h"
+#include "media/U_BildeInnlegging.h"
 #include "platform/common/QivTask.h"
 
 #include <QDialog>
@@ -14,12 +19,18 @@
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class TQivMetaData_Table;
+class TfraBildeInnlegging_InitOppsett;
+namespace Ui {
+class TfrmMediaInnlegging;
+}
 
 // The files the user picks for registration (a multi-select dialog of existing files).
 class TQivVelgFilerRequest : public TQivFormRequest {
@@ -27,8 +38,19 @@ public:
     bool ShowForm() override { return QivShowRegisteredForm(*this); }
     QString Caption;
     QString Filter; // "Bilder (*.tif *.tiff);;Alle filer (*)"
+    // One file only (a set-up file) instead of many.
+    bool Single = false;
     QStringList Files;
 };
+
+// The person search of the set-up tabs: the persons of the universe (and those of none) whose
+// name holds the typed text as it stands (upper-cased; %, _ and \ are no wildcards), by name.
+struct TQivPersonSok {
+    QString SQL;
+    QString Pattern; // bound as :navn; empty without a search text
+    int Univers = 0; // bound as :univers
+};
+TQivPersonSok QivPersonSok(const QString& ASearchText, int APersonUnivers);
 
 class TfrmMediaInnlegging : public QDialog {
     Q_OBJECT
@@ -41,6 +63,10 @@ public:
     // to the collection object.
     void Open(int i_mediakortTabellId, int i_samlingsobjektTabellId, const QString& i_destinasjonsKort,
               int i_relasjonID);
+    // The same on the tables of the metadata, with the person universe of the media card table
+    // and the tabs of initial values of the tables that use initial layouts.
+    void Open(TQivMetaData_Table* i_mediakortTable, TQivMetaData_Table* i_samlingsobjektTable,
+              const QString& i_destinasjonsKort, int i_relasjonID);
 
     // The file list, as the user edits it.
     QStringList Filnavn() const;
@@ -68,21 +94,56 @@ public:
     QLineEdit* edtRawUtenBilder = nullptr;
     QLineEdit* edtUkjente = nullptr;
 
+    // The set-up tabs.
+    QTabWidget* pcOppsett = nullptr;
+    QLineEdit* txtOpptaksdato = nullptr;
+    QLineEdit* txtSamling = nullptr;
+    QLineEdit* cboPerson = nullptr;
+    QComboBox* cboRolle = nullptr;
+    QCheckBox* chkErKopi = nullptr;
+    QLineEdit* txtAnalogOpptaksDato = nullptr;
+    QLineEdit* txtAnalogSamling = nullptr;
+    QLineEdit* cboAnalogPerson = nullptr;
+    QComboBox* cboAnalogRolle = nullptr;
+    QComboBox* cboAnalogFormat = nullptr;
+    QComboBox* cboAnalogBasemateriale = nullptr;
+    QCheckBox* chkAnalogRefleksKopi = nullptr;
+    QPushButton* btnOK = nullptr;
+    TQivSearchDialog* PersonSearchDialog = nullptr;
+    TfraBildeInnlegging_InitOppsett* MediakortInitOppsett() const { return fMediakortInitOppsett; }
+    TfraBildeInnlegging_InitOppsett* SamlingsObjektInitOppsett() const { return fSamlingsObjektInitOppsett; }
+
+    // The set-up as the tabs show it, and back.
+    TFotoOppsettDataObjekt& DigitaleData() { return *fDigitaleData; }
+    TFotoOppsettDataObjekt& AnalogeData() { return *fAnalogeData; }
+    void LesOppsett();
+    void VisOppsett();
+    // Picks the person of the digital or the analog tab with the person search.
+    void VelgPerson(bool i_digital);
+    // The set-up files: loads one into the tabs, saves the tabs' process string into one.
+    void HentOppsettFraFil();
+    void LagreOppsettTilFil();
+    void LoadFormDataFromXML(const QString& AXml);
+    // The process string of the tabs.
+    QString ProsessString();
+
     void reject() override;
 
 protected:
     // Opens a dialog of the kind and shows it modally through the interaction service.
-    template <class TDialog>
-    static void Vis(const QivRef<IQivDBServices>& i_dbServices, int i_mediakortTabellId, int i_samlingsobjektTabellId,
-                    const QString& i_destinasjonsKort, int i_relasjonID)
+    template <class TDialog, class... TArgs>
+    static void Vis(const QivRef<IQivDBServices>& i_dbServices, TArgs... AArgs)
     {
         std::unique_ptr<TDialog> dialog(new TDialog(nullptr, i_dbServices));
-        dialog->Open(i_mediakortTabellId, i_samlingsobjektTabellId, i_destinasjonsKort, i_relasjonID);
+        dialog->Open(AArgs...);
         Show(dialog.get());
     }
     static void Show(TfrmMediaInnlegging* ADialog);
-    // The process string of every file.
-    virtual QString ProsessString();
+    // Asks for the media card type and relation ("Velg"), then registers on the collection object
+    // in the dialog of the card type's kind (documents for a document card, else photographs).
+    static void VelgOgLastOppTilSamlingsobjekt(const QivRef<IQivDBServices>& i_dbServices,
+                                               TQivMetaData_Table* i_samlingsobjektTable,
+                                               const QString& i_destinasjonsKort);
     // The files to register, in order, from the list; false when there are none to register.
     bool Forbered(TQivMediaInnlegging& AInnlegging);
 
@@ -95,6 +156,17 @@ private:
     void Ferdig(const TQivTaskOutcome& AOutcome);
     void SetBusy(bool AValue);
     void FjernFilnavn(const QString& AName);
+    void FyllFilmformater();
+    void NyPerson(TQivSearchDialogCustomButton* AButton, TQivSearchDialogAction& ADialogAction);
+    void SettOppsettModus();
+
+    std::unique_ptr<Ui::TfrmMediaInnlegging> ui;
+    std::unique_ptr<TFotoOppsettDataObjekt> fDigitaleData;
+    std::unique_ptr<TFotoOppsettDataObjekt> fAnalogeData;
+    int fPersonUnivers = 0;
+    TfraBildeInnlegging_InitOppsett* fMediakortInitOppsett = nullptr;
+    TfraBildeInnlegging_InitOppsett* fSamlingsObjektInitOppsett = nullptr;
+    friend class TfrmBildeInnlegging;
 
     QivRef<IQivDBServices> fDBServices;
     TQivInnleggingArt fArt;
@@ -127,4 +199,18 @@ public:
     static void LastOppTilSamlingsobjektEx(const QivRef<IQivDBServices>& i_dbServices, int i_samlingsobjektTabellId,
                                            const QString& i_destinasjonsKort, int i_mediakortTabellId,
                                            int i_relasjonID);
+    // The same on the tables of the metadata (with their initial values and person universe).
+    static void LastOppTilMediakort(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_mediakortTable,
+                                    const QString& i_destinasjonsKort);
+    static void LastOppTilSamlingsobjektEx(const QivRef<IQivDBServices>& i_dbServices,
+                                           TQivMetaData_Table* i_samlingsobjektTable, const QString& i_destinasjonsKort,
+                                           TQivMetaData_Table* i_mediakortTable, int i_relasjonID);
+    // Asks for the media card type and the relation ("Velg"), then registers on the collection
+    // object (a document card type in the document dialog); nothing happens when the user cancels.
+    static void LastOppTilSamlingsobjekt(const QivRef<IQivDBServices>& i_dbServices,
+                                         TQivMetaData_Table* i_samlingsobjektTable, const QString& i_destinasjonsKort);
+    // The set-up tabs alone, editing a stored process string: true and the edited string after
+    // OK; false and the string as it came after "Avbryt".
+    static bool RedigerXMLOppsett(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_mediakortTable,
+                                  const QString& i_inputXML, QString& o_outputXML);
 };

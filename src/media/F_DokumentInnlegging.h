@@ -16,4 +16,11 @@ public:
     static void LastOppTilSamlingsobjektEx(const QivRef<IQivDBServices>& i_dbServices, int i_samlingsobjektTabellId,
                                            const QString& i_destinasjonsKort, int i_mediakortTabellId,
                                            int i_relasjonID);
+    static void LastOppTilMediakort(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_mediakortTable,
+                                    const QString& i_destinasjonsKort);
+    static void LastOppTilSamlingsobjektEx(const QivRef<IQivDBServices>& i_dbServices,
+                                           TQivMetaData_Table* i_samlingsobjektTable, const QString& i_destinasjonsKort,
+                                           TQivMetaData_Table* i_mediakortTable, int i_relasjonID);
+    static void LastOppTilSamlingsobjekt(const QivRef<IQivDBServices>& i_dbServices,
+                                         TQivMetaData_Table* i_samlingsobjektTable, const QString& i_destinasjonsKort);
 };

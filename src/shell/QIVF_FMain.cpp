@@ -14,6 +14,7 @@
 #include "basis/Qiv_DBregister.h"
 #include "forms/QIV_ObjectHTML.h"
 #include "forms/QIV_SearchFormWindow.h"
+#include "meta/QIV_DoaMetaController.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleQuery.h"
 #include "shell/QIVF_DMain.h"
@@ -553,20 +554,32 @@ void TFormMain::CreateMenus()
     MenuDeveloper->addAction(ActionResetMessages);
     MenuDeveloper->addAction(ActionViewStopWatch);
     // Registration of photographs and documents on new cards of the demo's photo and document
-    // card tables, until the viewers with media open it for their own tables.
+    // card tables, and on a museum object, until the viewers with media open it for their own
+    // tables and objects.
     MenuDeveloper->addSeparator();
-    connect(MenuDeveloper->addAction(QStringLiteral("Bildeinnlegging...")), &QAction::triggered, this, [] {
-        QivRunCommand([] {
-            if (QIVFdmMain)
-                TfrmBildeInnlegging::LastOppTilMediakort(QIVFdmMain->DBServices(), 101, QString());
-        });
+    const auto table = [](int AId) {
+        TQivMetaData_Table* t = QIVFdmMain ? QIVFdmMain->TheMetaController->MetaData()->FindTableByID(AId) : nullptr;
+        if (!t)
+            throw Exception(QStringLiteral("Tabellen %1 finnes ikke i denne applikasjonen.").arg(AId));
+        return t;
+    };
+    connect(MenuDeveloper->addAction(QStringLiteral("Bildeinnlegging...")), &QAction::triggered, this, [table] {
+        QivRunCommand([table] { TfrmBildeInnlegging::LastOppTilMediakort(QIVFdmMain->DBServices(), table(101), QString()); });
     });
-    connect(MenuDeveloper->addAction(QStringLiteral("Dokumentinnlegging...")), &QAction::triggered, this, [] {
-        QivRunCommand([] {
-            if (QIVFdmMain)
-                TfrmDokumentInnlegging::LastOppTilMediakort(QIVFdmMain->DBServices(), 112, QString());
-        });
+    connect(MenuDeveloper->addAction(QStringLiteral("Dokumentinnlegging...")), &QAction::triggered, this, [table] {
+        QivRunCommand([table] { TfrmDokumentInnlegging::LastOppTilMediakort(QIVFdmMain->DBServices(), table(112), QString()); });
     });
+    connect(MenuDeveloper->addAction(QStringLiteral("Bildeinnlegging på gjenstand...")), &QAction::triggered, this,
+            [table] {
+                QivRunCommand([table] {
+                    TQivMetaData_Table* objekt = table(102);
+                    QString id;
+                    if (!QivInteraction().InputText(objekt->DisplayName(), QStringLiteral("Objekt-ID"), id, false) ||
+                        id.trimmed().isEmpty())
+                        return;
+                    TfrmBildeInnlegging::LastOppTilSamlingsobjekt(QIVFdmMain->DBServices(), objekt, id.trimmed());
+                });
+            });
     // The photo card's pickers and new-object dialog on a session of their own in the demo's photo
     // schema, until the photo card opens them; what is chosen is shown, what is added is saved.
     MenuDeveloper->addSeparator();

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -67,6 +68,8 @@ TEST_F(InnleggingDialog, PhotographsStopAtAFailureThenGoOnPastIt)
                   x = Write(QStringLiteral("x.txt"), "tekst");
     user->AnswerForm<TQivVelgFilerRequest>([&](TQivVelgFilerRequest& r) {
         EXPECT_TRUE(r.Filter.startsWith(QStringLiteral("Bilder (")));
+        EXPECT_TRUE(r.Filter.section(QStringLiteral(";;"), 0, 0).contains(QStringLiteral("*.cr2")))
+            << "the raw files show beside the pictures";
         r.Files = QStringList{c, x, araw, b, a};
         return true;
     });
@@ -84,6 +87,7 @@ TEST_F(InnleggingDialog, PhotographsStopAtAFailureThenGoOnPastIt)
     user->AnswerIndex(0); // the problems
     dialog.btnLeggInn->click();
     EXPECT_TRUE(dialog.memFilenames->isReadOnly()) << "the list is closed while the batch runs";
+    EXPECT_FALSE(dialog.pcOppsett->isEnabled()) << "and so is the set-up the batch has read";
     EXPECT_EQ(dialog.btnAvbryt->text(), QStringLiteral("Stopp"));
     EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !dialog.Busy(); }));
     EXPECT_FALSE(dialog.memFilenames->isReadOnly());
@@ -154,6 +158,10 @@ TEST_F(InnleggingDialog, DocumentsAreRegisteredAndTheDialogCloses)
     dialog.SetFilnavn({p});
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Dokumentinnlegging"));
     EXPECT_EQ(dialog.btnLeggInn->text(), QStringLiteral("Legg inn dokumenter!"));
+    // the digital tab without its set-up; no analog tab, no set-up files
+    ASSERT_EQ(dialog.pcOppsett->count(), 1);
+    EXPECT_EQ(dialog.pcOppsett->tabText(0), QStringLiteral("Digital original"));
+    EXPECT_FALSE(dialog.txtSamling->isVisibleTo(&dialog));
     user->AnswerIndex(0);
     RunBatch(dialog);
     EXPECT_EQ(Texts(), (QStringList{QStringLiteral("Antall nye kort opprettet: 1\r\nAntall bilder lastet inn på allerede "

@@ -157,7 +157,8 @@ TEST_F(MainWindowTest, MenusToolBarsAndShortcuts)
               (QStringList{QStringLiteral("ActionDisplayDeveloperAid Ctrl+Alt+D"), QStringLiteral("-"),
                            QStringLiteral("ActionReloadViewers Ctrl+Alt+R"), QStringLiteral("ActionResetMessages Ctrl+Alt+M"),
                            QStringLiteral("ActionViewStopWatch Ctrl+Alt+S"), QStringLiteral("-"),
-                           QStringLiteral("Bildeinnlegging..."), QStringLiteral("Dokumentinnlegging..."), QStringLiteral("-"),
+                           QStringLiteral("Bildeinnlegging..."), QStringLiteral("Dokumentinnlegging..."),
+                           QStringLiteral("Bildeinnlegging på gjenstand..."), QStringLiteral("-"),
                            QStringLiteral("Velg sted..."), QStringLiteral("Velg folkegruppe..."),
                            QStringLiteral("Opprett gjenstand..."), QStringLiteral("Kopieringsoppsett...")}));
     EXPECT_EQ(Items(BarMenu(QStringLiteral("&Vindu"))),

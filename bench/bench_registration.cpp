@@ -1,0 +1,138 @@
+// Registering 500 photographs with their raw files (2 MB each) on new photo cards, as the
+// registration dialog does it (the batch on the task runner, one transaction per file), against
+// libpq storing the same bytes as large objects and a row per file in the same process, one
+// transaction per file; time, the client's peak memory early and at the end of the batch, and the
+// longest wait between two files reported done.
+#include "Bench.h"
+#include "basis/QIV_DOABasis.h"
+#include "media/QIV_FilnavnBehandler.h"
+#include "media/QIV_MediaInnlegging.h"
+#include "media/QIV_OraclePackage_MediaServerLes.h"
+#include "media/U_BildeInnlegging.h"
+#include "platform/common/QivTask.h"
+#include "support/KolvaneTestDb.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <stdexcept>
+
+KOLVANE_BENCH(media_registration)
+{
+    const int pairs = qEnvironmentVariableIntValue("KOLVANE_BENCH_REG_PAIRS") > 0
+                          ? qEnvironmentVariableIntValue("KOLVANE_BENCH_REG_PAIRS")
+                          : 500;
+    // One developed TIFF and one raw file of 2 MB, under every pair's names (hard links: the disk
+    // holds them once, the program reads every name as its own file).
+    QTemporaryDir dir;
+    const QString prefix = QStringLiteral("BENCHREG_%1_").arg(QCoreApplication::applicationPid());
+    QImage image(836, 836, QImage::Format_RGB888);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y)
+        for (qsizetype x = 0; x < image.bytesPerLine(); ++x)
+            image.scanLine(y)[x] = uchar(random.generate());
+    const QString tif = dir.filePath(QStringLiteral("source.tif")), raw = dir.filePath(QStringLiteral("source.CR2"));
+    if (!image.save(tif, "TIFF"))
+        throw std::runtime_error("cannot write the TIFF");
+    BenchWritePatternFile(raw, QFileInfo(tif).size());
+    QStringList names;
+    for (int i = 0; i < pairs; ++i)
+        for (const QString& source : {tif, raw}) {
+            const QString name = dir.filePath(prefix + QStringLiteral("%1.").arg(i, 4, 10, QLatin1Char('0')) + QFileInfo(source).suffix());
+            if (!QFile::link(source, name) && !QFile::copy(source, name))
+                throw std::runtime_error("cannot make " + name.toStdString());
+            names << name;
+        }
+    const qint64 fileBytes = QFileInfo(tif).size();
+
+    const auto services = BenchLoggedOnServices();
+    TMediaServerLes les;
+    services->AssignConnectionTo(&les);
+    TQivInnleggingOppsett oppsett;
+    oppsett.Art = iaBilder;
+    oppsett.MediakortTabellId = 101;
+    TFotoOppsettDataObjekt digital(true, services), analog(false, services);
+    digital.SetOpptaksEnhet(QStringLiteral("Nikon D850"));
+    oppsett.ProsessString = QivOppsettProsessString(digital, analog);
+    oppsett.AkseptertRaw = les.BildeopplastFormatRaw().toString().split(QLatin1Char(','));
+    const QStringList fremkalte = les.BildeopplastFormatFremkalte().toString().split(QLatin1Char(','));
+
+    // The program.
+    BenchResetPeakRss();
+    const long programBase = BenchPeakRssKiB();
+    TQivMediaInnlegging innlegging(services, oppsett);
+    innlegging.SettPar(TFilnavnBehandler(names, fremkalte, oppsett.AkseptertRaw));
+    const int total = int(innlegging.Filer().size());
+    std::atomic<long> earlyPeak{0};
+    qint64 longestGap = 0, last = 0;
+    QElapsedTimer t;
+    t.start();
+    TQivInnleggingResultat resultat;
+    TQivTask task = TQivTask::Start(nullptr, [&](TQivTaskContext& ctx) {
+        resultat = innlegging.Kjor(ctx, [&](int AIndex, const TQivBatchOutcome&) {
+            const qint64 now = t.nsecsElapsed();
+            longestGap = qMax(longestGap, now - last);
+            last = now;
+            if (AIndex == total / 10)
+                earlyPeak = BenchPeakRssKiB();
+        });
+    });
+    task.Wait();
+    const qint64 programNs = t.nsecsElapsed();
+    const long programPeak = BenchPeakRssKiB();
+    if (task.Outcome().State == TQivTaskOutcome::tsFailed)
+        throw std::runtime_error(task.Outcome().Error.toStdString());
+    if (resultat.LastetOpp() != total)
+        throw std::runtime_error(QStringLiteral("%1 of %2 files registered").arg(resultat.LastetOpp()).arg(total).toStdString());
+
+    // libpq: each file as a large object written a piece at a time and a row naming it, one
+    // transaction per file.
+    PGconn* c = BenchLibpqConnect();
+    BenchCheck(PQexec(c, "CREATE TEMPORARY TABLE bench_fil (id serial PRIMARY KEY, lo oid, navn text)"), PGRES_COMMAND_OK);
+    BenchResetPeakRss();
+    const long rawBase = BenchPeakRssKiB();
+    t.restart();
+    QList<Oid> oids;
+    for (const QString& name : std::as_const(names)) {
+        BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
+        const Oid oid = BenchLibpqWriteLargeObject(c, name);
+        const QByteArray oidText = QByteArray::number(oid), navn = QFileInfo(name).fileName().toUtf8();
+        const char* values[] = {oidText.constData(), navn.constData()};
+        BenchCheck(PQexecParams(c, "INSERT INTO bench_fil (lo, navn) VALUES ($1, $2)", 2, nullptr, values, nullptr, nullptr, 0),
+              PGRES_COMMAND_OK);
+        BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
+        oids << oid;
+    }
+    const qint64 rawNs = t.nsecsElapsed();
+    const long rawPeak = BenchPeakRssKiB();
+    BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
+    for (Oid oid : std::as_const(oids))
+        lo_unlink(c, oid);
+    BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
+    PQfinish(c);
+    // the registered files go again, with their stored bytes
+    KolvaneTest::AdminExec(
+        QStringLiteral("delete from qiv_felles.media_fil where opprinnelig_filnavn like '%1%'").arg(prefix));
+
+    out << QStringLiteral("   %1 pairs (%2 files of %3 MB) on new photo cards: %4 s; libpq, a large object and a row per "
+                          "file: %5 s; ratio %6 (aim: at most 1.5)\n")
+               .arg(pairs)
+               .arg(total)
+               .arg(double(fileBytes) / (1024 * 1024), 0, 'f', 1)
+               .arg(programNs / 1e9, 0, 'f', 1)
+               .arg(rawNs / 1e9, 0, 'f', 1)
+               .arg(double(programNs) / double(rawNs), 0, 'f', 2);
+    out << QStringLiteral("   client peak memory: the program +%1 MB after a tenth of the files, +%2 MB at the end; libpq "
+                          "+%3 MB (aim: flat in the number of files)\n")
+               .arg((earlyPeak - programBase) / 1024)
+               .arg((programPeak - programBase) / 1024)
+               .arg((rawPeak - rawBase) / 1024);
+    out << QStringLiteral("   longest wait between two files reported done: %1 ms (aim: under 200 ms)\n")
+               .arg(longestGap / 1e6, 0, 'f', 0);
+}
