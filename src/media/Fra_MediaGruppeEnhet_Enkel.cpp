@@ -521,8 +521,13 @@ QString TfraMediaGruppeEnhet_Enkel::VelgBildefil()
 void TfraMediaGruppeEnhet_Enkel::NyttFoto()
 {
     const QString id = fEnheter->KlargjoerVertForNyeMedia();
-    if (fEnheter->SamlingsobjektTabell())
-        QivRaiseNotImplemented(QStringLiteral("Nytt foto på samlingsobjekt"));
+    if (TQivMetaData_Table* samlingsobjekt = fEnheter->SamlingsobjektTabell()) {
+        // the media card type and relation are chosen first ("Velg"); a document card type opens
+        // the document registration
+        TfrmBildeInnlegging::LastOppTilSamlingsobjekt(fEnheter->DBServices(), samlingsobjekt, id);
+        fEnheter->Vert()->RefreshObject();
+        return;
+    }
     TQivMetaData_Table* kort = fEnheter->MediakortTabell();
     QIV_ASSERT(kort != nullptr);
     if (fEnheter->MediaServerPackage().MediakortErDokumentkort(kort->ID()).toBool())
