@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -239,4 +242,30 @@ TEST_F(ImageViewerTest, OnASessionForThreadsAStoredTiffIsDecodedAsItsPiecesAreRe
     EXPECT_TRUE(viewer->StatusText().startsWith(QStringLiteral("Bildet kan ikke vises: TIFF-bildet kan ikke leses")))
         << viewer->StatusText().toStdString();
     Services->Rollback();
+}
+
+// In the main window the viewer is a child window; a picture opened from another child (the
+// search form's grid or object page) brings the viewer forward, also when it was open already.
+TEST_F(ImageViewerTest, APictureOpenedFromAnotherChildWindowBringsTheViewerForward)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.show();
+    auto* form = new QWidget;
+    QMdiSubWindow* formFrame = area->addSubWindow(form);
+    formFrame->show();
+    const qint64 jpeg = DemoFile(QStringLiteral(".jpg"));
+    TfrmImageViewerV2* viewer = Show(jpeg);
+    auto* viewerFrame = qobject_cast<QMdiSubWindow*>(viewer->parentWidget());
+    ASSERT_NE(viewerFrame, nullptr) << "a child window of the main window";
+    EXPECT_EQ(area->activeSubWindow(), viewerFrame);
+
+    area->setActiveSubWindow(formFrame);
+    viewerFrame->showMinimized();
+    EXPECT_EQ(Show(DemoFile(QStringLiteral(".tif"))), viewer);
+    EXPECT_EQ(area->activeSubWindow(), viewerFrame);
+    EXPECT_FALSE(viewerFrame->isMinimized());
+    viewer->close();
+    Flush();
 }

@@ -1527,13 +1527,20 @@ void TOracleSession::SetApplicationName(const QString& name)
         fSessionSettingsDirty = true;
 }
 
-QByteArray TOracleSession::ReadBFile(const QString& directory, const QString& fileName)
+// The bind values of a BFILE's directory and name, then room for as many more.
+static QVector<TOracleParam> bfileParams(const QString& directory, const QString& fileName, int more = 0)
 {
-    QVector<TOracleParam> p(2);
+    QVector<TOracleParam> p(2 + more);
     p[0].value = directory.toUtf8();
     p[0].isNull = directory.isNull();
     p[1].value = fileName.toUtf8();
     p[1].isNull = fileName.isNull();
+    return p;
+}
+
+QByteArray TOracleSession::ReadBFile(const QString& directory, const QString& fileName)
+{
+    const QVector<TOracleParam> p = bfileParams(directory, fileName);
     // The bytes come as they are (the binary form): a large file is neither sent as twice its
     // size in hex nor decoded again.
     TExecResult r = ExecuteNative(
@@ -1546,11 +1553,7 @@ QByteArray TOracleSession::ReadBFile(const QString& directory, const QString& fi
 qint64 TOracleSession::ReadBFile(const QString& directory, const QString& fileName, qint64 offset, qint64 amount,
                                  char* dest)
 {
-    QVector<TOracleParam> p(4);
-    p[0].value = directory.toUtf8();
-    p[0].isNull = directory.isNull();
-    p[1].value = fileName.toUtf8();
-    p[1].isNull = fileName.isNull();
+    QVector<TOracleParam> p = bfileParams(directory, fileName, 2);
     p[2].value = QByteArray::number(offset);
     p[2].isNull = false;
     p[3].value = QByteArray::number(qMin<qint64>(qMax<qint64>(0, amount), 0x7fffffff));
@@ -1568,11 +1571,7 @@ qint64 TOracleSession::ReadBFile(const QString& directory, const QString& fileNa
 
 qint64 TOracleSession::BFileLength(const QString& directory, const QString& fileName)
 {
-    QVector<TOracleParam> p(2);
-    p[0].value = directory.toUtf8();
-    p[0].isNull = directory.isNull();
-    p[1].value = fileName.toUtf8();
-    p[1].isNull = fileName.isNull();
+    const QVector<TOracleParam> p = bfileParams(directory, fileName);
     TExecResult r =
         ExecuteNative(QByteArrayLiteral("SELECT qiv_support.bfile_length(qiv_support.bfilename($1, $2))"), p, false);
     if (PQntuples(r.result.get()) == 0 || PQgetisnull(r.result.get(), 0, 0))
