@@ -67,6 +67,8 @@ KOLVANE_BENCH(picture_open)
     WriteScan(file);
     const qint64 fileSize = QFileInfo(file).size();
     const auto services = BenchLoggedOnServices();
+    // As the program's main session: the stored file may be read off the GUI thread.
+    services->GetSession()->SetThreadSafe(true);
     TMediaServer server;
     services->AssignConnectionTo(&server);
     const QString dest = server.GetDestPath(1, 101).toString();

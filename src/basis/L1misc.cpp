@@ -30,6 +30,14 @@ void L1ShowForm(QWidget* AForm)
         AForm->showNormal();
     else
         AForm->show();
+    // A child window of the main window comes forward (and out of its minimised state) as the
+    // active one.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(AForm->parentWidget())) {
+        if (frame->isMinimized())
+            frame->showNormal();
+        if (QMdiArea* area = frame->mdiArea())
+            area->setActiveSubWindow(frame);
+    }
 }
 
 QAction* QivNewFormAction(QWidget* AForm, const QString& AName, const QString& AText, const QKeySequence& AShortcut)

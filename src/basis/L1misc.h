@@ -17,7 +17,8 @@ class QWidget;
 
 // Opens the file or address with the desktop's associated program; failures are silent.
 void L1ShellOpen(const QString& AFileNameOrAddress);
-// Shows the form, restoring it when it is minimised.
+// Shows the form, restoring it when it is minimised; a child window of the main window comes
+// forward as the active child.
 void L1ShowForm(QWidget* AForm);
 // Shows the form as a child window of the program's MDI main window (a window of its own when
 // there is none), in the given size, and answers the MDI window that frames it (null when none).

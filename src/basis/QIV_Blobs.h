@@ -1,10 +1,14 @@
 #pragma once
 // Fetching one LOB of a query into a file or into a handler.
+#include "basis/QIV_Graphics.h"
 #include "platform/oracle/OracleQuery.h"
 
 #include <QIODevice>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class TLOBLocator;
 
 using TQivLobHandler = std::function<void(QIODevice* AStream)>;
 
@@ -16,3 +20,15 @@ bool QivQueryLobToFile(TOracleQuery* AQuery, const QString& AVariableName, const
 // not empty. The query is closed in every case.
 bool QivQueryLobToHandler(TOracleQuery* AQuery, const QString& AVariableName, qint64 AValue, const TQivLobHandler& AHandler,
                           const QString& ALobColumnName);
+
+// Reads the stream from its position to its end into ADest, made the stream's size first, a
+// piece at a time: the bytes are held once. ABetween (when given) runs between the pieces and
+// may throw to stop the read. A stream that ends early leaves ADest as long as what came.
+void QivReadStreamWhole(QIODevice* AStream, QByteArray& ADest, const std::function<void()>& ABetween = {});
+
+// A LOB's bytes for a decoder (QivDecodePicture) that reads them where it wants, from any thread:
+// read a piece at a time on the LOB's session, which must allow use from another thread when a
+// reader is not on the session's own; the last pieces read are kept. ABetween (when given) runs
+// before each read and may throw to stop it.
+std::shared_ptr<TQivPictureBytes> QivLobPictureBytes(std::shared_ptr<TLOBLocator> ALob,
+                                                     std::function<void()> ABetween = {});

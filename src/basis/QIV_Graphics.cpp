@@ -3,7 +3,11 @@
 #include "platform/common/QivException.h"
 #include <QBuffer>
 #include <QImageReader>
+#include "platform/common/QivTask.h"
+#include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <tiffio.h>
@@ -66,9 +70,60 @@ bool QivIsTiff(const QByteArray& AData)
 
 // --- TIFF ----------------------------------------------------------------------------------------
 
-// The file in memory as libtiff reads it, and the first error libtiff reported about it.
+// --- Picture bytes --------------------------------------------------------------------------------
+
+namespace {
+
+class TMemoryPictureBytes : public TQivPictureBytes {
+public:
+    explicit TMemoryPictureBytes(const QByteArray& AData) : fData(AData) {}
+    qint64 Size() override { return fData.size(); }
+    qint64 ReadAt(qint64 AAt, char* ADest, qint64 AMax) override
+    {
+        const qint64 n = qMax<qint64>(0, qMin<qint64>(AMax, fData.size() - AAt));
+        if (n > 0)
+            std::memcpy(ADest, fData.constData() + AAt, size_t(n));
+        return n;
+    }
+
+private:
+    const QByteArray fData;
+};
+
+} // namespace
+
+std::shared_ptr<TQivPictureBytes> TQivPictureBytes::InMemory(const QByteArray& AData)
+{
+    return std::make_shared<TMemoryPictureBytes>(AData);
+}
+
+QByteArray TQivPictureBytes::Head(int ACount)
+{
+    QByteArray head(ACount, Qt::Uninitialized);
+    head.resize(ReadAt(0, head.data(), ACount));
+    return head;
+}
+
+QByteArray TQivPictureBytes::All()
+{
+    QByteArray all(Size(), Qt::Uninitialized);
+    qint64 at = 0;
+    while (at < all.size()) {
+        const qint64 n = ReadAt(at, all.data() + at, all.size() - at);
+        if (n <= 0)
+            break;
+        at += n;
+    }
+    all.resize(at);
+    return all;
+}
+
+// --- TIFF ----------------------------------------------------------------------------------------
+
+// The file as libtiff reads it, and the first error libtiff reported about it (or the read did).
 struct TQivTiffReader::TFile {
-    QByteArray data;
+    std::shared_ptr<TQivPictureBytes> data;
+    qint64 size = 0;
     qint64 position = 0;
     TIFF* tif = nullptr;
     QString error;
@@ -76,12 +131,24 @@ struct TQivTiffReader::TFile {
     static tmsize_t Read(thandle_t AHandle, void* ABuffer, tmsize_t ASize)
     {
         auto* f = static_cast<TFile*>(AHandle);
-        const qint64 available = qMax<qint64>(0, f->data.size() - f->position);
-        const qint64 n = qMin<qint64>(available, ASize);
-        if (n > 0)
-            std::memcpy(ABuffer, f->data.constData() + f->position, size_t(n));
-        f->position += n;
-        return tmsize_t(n);
+        qint64 done = 0;
+        try {
+            while (done < ASize) {
+                const qint64 n = f->data->ReadAt(f->position + done, static_cast<char*>(ABuffer) + done, ASize - done);
+                if (n <= 0)
+                    break;
+                done += n;
+            }
+        } catch (const Exception& e) {
+            // libtiff sees a short read and fails the page; the reason is kept for the message.
+            if (f->error.isEmpty())
+                f->error = e.Message();
+        } catch (const std::exception& e) {
+            if (f->error.isEmpty())
+                f->error = QString::fromUtf8(e.what());
+        }
+        f->position += done;
+        return tmsize_t(done);
     }
     static tmsize_t Write(thandle_t, void*, tmsize_t) { return 0; }
     static toff_t Seek(thandle_t AHandle, toff_t AOffset, int AWhence)
@@ -91,7 +158,7 @@ struct TQivTiffReader::TFile {
         if (AWhence == SEEK_CUR)
             base = f->position;
         else if (AWhence == SEEK_END)
-            base = f->data.size();
+            base = f->size;
         const qint64 target = base + qint64(AOffset);
         if (target < 0)
             return toff_t(-1);
@@ -99,7 +166,7 @@ struct TQivTiffReader::TFile {
         return toff_t(target);
     }
     static int Close(thandle_t) { return 0; }
-    static toff_t Size(thandle_t AHandle) { return toff_t(static_cast<TFile*>(AHandle)->data.size()); }
+    static toff_t Size(thandle_t AHandle) { return toff_t(static_cast<TFile*>(AHandle)->size); }
     static int Map(thandle_t, void**, toff_t*) { return 0; }
     static void Unmap(thandle_t, void*, toff_t) {}
     static int Error(TIFF*, void* AUser, const char* AModule, const char* AFormat, va_list AArgs)
@@ -115,19 +182,18 @@ struct TQivTiffReader::TFile {
     static int Warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 };
 
-TQivTiffReader::TQivTiffReader(const QByteArray& AData) : fFile(std::make_unique<TFile>())
+// Opens the file in memory for libtiff; null when libtiff refuses it.
+static TIFF* OpenTiff(TQivTiffReader::TFile* AFile);
+
+TQivTiffReader::TQivTiffReader(const QByteArray& AData) : TQivTiffReader(TQivPictureBytes::InMemory(AData)) {}
+
+TQivTiffReader::TQivTiffReader(std::shared_ptr<TQivPictureBytes> AData) : fFile(std::make_unique<TFile>())
 {
-    fFile->data = AData;
-    if (!QivIsTiff(AData))
+    fFile->data = std::move(AData);
+    if (!QivIsTiff(fFile->data->Head(4)))
         throw Exception(QStringLiteral("Filen er ikke et TIFF-bilde"));
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, &TFile::Error, fFile.get());
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &TFile::Warning, fFile.get());
-    // No single allocation of libtiff's own beyond this, whatever a damaged file claims.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, 256 * 1024 * 1024);
-    fFile->tif = TIFFClientOpenExt("bilde", "rm", fFile.get(), &TFile::Read, &TFile::Write, &TFile::Seek, &TFile::Close,
-                                   &TFile::Size, &TFile::Map, &TFile::Unmap, options);
-    TIFFOpenOptionsFree(options);
+    fFile->size = fFile->data->Size();
+    fFile->tif = OpenTiff(fFile.get());
     if (!fFile->tif)
         Fail(QStringLiteral("Filen kan ikke åpnes"));
     // libtiff stops at a loop of directories; a count that runs past any sensible file is one.
@@ -135,6 +201,20 @@ TQivTiffReader::TQivTiffReader(const QByteArray& AData) : fFile(std::make_unique
     if (pages == 0 || pages > 100000)
         Fail(QStringLiteral("Filen har ingen sider"));
     fPageCount = int(pages);
+}
+
+static TIFF* OpenTiff(TQivTiffReader::TFile* AFile)
+{
+    using TFile = TQivTiffReader::TFile;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, &TFile::Error, AFile);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, &TFile::Warning, AFile);
+    // No single allocation of libtiff's own beyond this, whatever a damaged file claims.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, 256 * 1024 * 1024);
+    TIFF* tif = TIFFClientOpenExt("bilde", "rm", AFile, &TFile::Read, &TFile::Write, &TFile::Seek, &TFile::Close,
+                                  &TFile::Size, &TFile::Map, &TFile::Unmap, options);
+    TIFFOpenOptionsFree(options);
+    return tif;
 }
 
 TQivTiffReader::~TQivTiffReader()
@@ -203,6 +283,9 @@ QImage TQivTiffReader::ReadPage(int APage, const std::function<void(const QImage
                             .arg(APage + 1)
                             .arg(width)
                             .arg(height));
+    const QImage strips = ReadStrips(APage, info, ABand);
+    if (!strips.isNull())
+        return strips;
     char why[1024] = "";
     if (!TIFFRGBAImageOK(fFile->tif, why))
         Fail(QStringLiteral("side %1 har en form programmet ikke leser: %2").arg(APage + 1).arg(QString::fromLocal8Bit(why)));
@@ -252,6 +335,195 @@ QImage TQivTiffReader::ReadPage(int APage, const std::function<void(const QImage
     return image;
 }
 
+namespace {
+
+// The strips of one page decoded by several hands at once, each taking the next strip no hand has
+// taken, straight into the rows of the one picture.
+struct TStripWork {
+    std::shared_ptr<TQivPictureBytes> Data; // the file, read by every hand
+    qint64 Size = 0;
+    int Page = 0;
+    int Width = 0;
+    int Height = 0;
+    int RowsPerStrip = 0;
+    int Strips = 0;
+    bool Grey = false;
+    bool MinIsWhite = false;
+    uchar* Bits = nullptr;
+    qsizetype BytesPerLine = 0;
+    std::atomic<int> Next{0};
+    std::unique_ptr<std::atomic<bool>[]> Done;
+    std::atomic<bool> Stop{false};
+    std::mutex Lock;
+    std::condition_variable Idle;
+    int Active = 0;      // helping hands at work
+    bool Closed = false; // no helping hand begins any more
+    QString Error;       // the first failure
+
+    void Fail(const QString& AError)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Error.isEmpty())
+            Error = AError;
+        Stop = true;
+    }
+
+    // Decodes strips until none is left or the work stops; AAfterStrip runs after each.
+    void Decode(TIFF* ATif, const QString* AFileError, const std::function<void()>& AAfterStrip)
+    {
+        const qsizetype stripBytes = qsizetype(RowsPerStrip) * Width * (Grey ? 1 : 3);
+        std::unique_ptr<uchar[]> buffer(new (std::nothrow) uchar[size_t(stripBytes)]);
+        if (!buffer) {
+            Fail(QStringLiteral("Ikke nok minne til side %1 av TIFF-bildet").arg(Page + 1));
+            return;
+        }
+        while (!Stop) {
+            const int strip = Next.fetch_add(1);
+            if (strip >= Strips)
+                return;
+            const int top = strip * RowsPerStrip;
+            const int rows = qMin(RowsPerStrip, Height - top);
+            const tmsize_t wanted = tmsize_t(rows) * Width * (Grey ? 1 : 3);
+            if (TIFFReadEncodedStrip(ATif, uint32_t(strip), buffer.get(), wanted) < wanted) {
+                QString message = QStringLiteral("TIFF-bildet kan ikke leses: side %1 kan ikke leses").arg(Page + 1);
+                if (!AFileError->isEmpty())
+                    message += QStringLiteral(" (") + *AFileError + QLatin1Char(')');
+                Fail(message);
+                return;
+            }
+            const uchar* from = buffer.get();
+            for (int row = top; row < top + rows; ++row) {
+                auto* to = reinterpret_cast<QRgb*>(Bits + row * BytesPerLine);
+                if (Grey) {
+                    const uchar flip = MinIsWhite ? 0xff : 0;
+                    for (int x = 0; x < Width; ++x)
+                        to[x] = 0xff000000u | (uint(from[x] ^ flip) * 0x010101u);
+                    from += Width;
+                } else {
+                    for (int x = 0; x < Width; ++x, from += 3)
+                        to[x] = 0xff000000u | (uint(from[0]) << 16) | (uint(from[1]) << 8) | from[2];
+                }
+            }
+            Done[strip].store(true, std::memory_order_release);
+            if (AAfterStrip)
+                AAfterStrip();
+        }
+    }
+};
+
+} // namespace
+
+QImage TQivTiffReader::ReadStrips(int APage, const TQivTiffPageInfo& AInfo,
+                                  const std::function<void(const QImage&, int)>& ABand)
+{
+    TIFF* tif = fFile->tif;
+    uint16_t planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const bool rgb = AInfo.Photometric == PHOTOMETRIC_RGB && AInfo.SamplesPerPixel == 3;
+    const bool grey = (AInfo.Photometric == PHOTOMETRIC_MINISBLACK || AInfo.Photometric == PHOTOMETRIC_MINISWHITE) &&
+                      AInfo.SamplesPerPixel == 1;
+    const int width = AInfo.Size.width();
+    const int height = AInfo.Size.height();
+    // Every other form (tiles, planes, other depths, palettes, turned pages, a codec libtiff
+    // lacks) goes the general way.
+    if (TIFFIsTiled(tif) || AInfo.BitsPerSample != 8 || !(rgb || grey) ||
+        (planar != PLANARCONFIG_CONTIG && !grey) || orientation != ORIENTATION_TOPLEFT ||
+        !TIFFIsCODECConfigured(uint16_t(AInfo.Compression)))
+        return QImage();
+    const qint64 rows = qBound(qint64(1), qint64(rowsPerStrip), qint64(height));
+    const qint64 strips = (height + rows - 1) / rows;
+    // A strip is held once by each hand while it is spread into the picture: a page of few, huge
+    // strips goes the general way too.
+    if (qint64(TIFFNumberOfStrips(tif)) < strips || qint64(TIFFScanlineSize64(tif)) != qint64(width) * (grey ? 1 : 3) ||
+        rows * width * (grey ? 1 : 3) > 16 * 1024 * 1024)
+        return QImage();
+
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        throw Exception(QStringLiteral("Ikke nok minne til side %1 av TIFF-bildet").arg(APage + 1));
+    auto work = std::make_shared<TStripWork>();
+    work->Data = fFile->data;
+    work->Size = fFile->size;
+    work->Page = APage;
+    work->Width = width;
+    work->Height = height;
+    work->RowsPerStrip = int(rows);
+    work->Strips = int(strips);
+    work->Grey = grey;
+    work->MinIsWhite = AInfo.Photometric == PHOTOMETRIC_MINISWHITE;
+    work->Bits = image.bits();
+    work->BytesPerLine = image.bytesPerLine();
+    work->Done.reset(new std::atomic<bool>[size_t(strips)]);
+    for (qint64 i = 0; i < strips; ++i)
+        work->Done[size_t(i)] = false;
+
+    // Helping hands on the task pool for a large page; each reads the file through a libtiff of
+    // its own. A hand that starts after the work is over does nothing.
+    const int hands = width * qint64(height) < 4'000'000 ? 0 : qBound(0, QivTaskComputeSlots() - 1, int(qMin<qint64>(7, strips / 4)));
+    for (int i = 0; i < hands; ++i)
+        TQivTask::Start(nullptr, [work](TQivTaskContext&) {
+            {
+                std::lock_guard<std::mutex> lock(work->Lock);
+                if (work->Closed)
+                    return;
+                ++work->Active;
+            }
+            TFile file;
+            file.data = work->Data;
+            file.size = work->Size;
+            TIFF* own = OpenTiff(&file);
+            if (!own || (work->Page > 0 && !TIFFSetDirectory(own, tdir_t(work->Page))))
+                work->Fail(QStringLiteral("TIFF-bildet kan ikke leses: side %1 kan ikke leses").arg(work->Page + 1));
+            else
+                work->Decode(own, &file.error, {});
+            if (own)
+                TIFFClose(own);
+            std::lock_guard<std::mutex> lock(work->Lock);
+            --work->Active;
+            work->Idle.notify_all();
+        });
+
+    // This hand decodes too, and shows the rows done from the top, a band of about 4 MB of
+    // pixels at a time.
+    const int band = int(qMin<qint64>(height, (qMax<qint64>(1, 4 * 1024 * 1024 / width) + rows - 1) / rows * rows));
+    int topDone = 0; // strips done from the top
+    int shown = 0;   // rows shown so far
+    const auto showBands = [&](bool AAll) {
+        while (topDone < strips && work->Done[size_t(topDone)].load(std::memory_order_acquire))
+            ++topDone;
+        const int rowsDone = int(qMin<qint64>(height, topDone * rows));
+        while (ABand && rowsDone > shown && (rowsDone - shown >= band || (AAll && rowsDone == height))) {
+            shown = qMin(height, shown + band);
+            ABand(image, shown);
+        }
+    };
+    const auto finish = [&] {
+        std::unique_lock<std::mutex> lock(work->Lock);
+        work->Closed = true;
+        work->Idle.wait(lock, [&] { return work->Active == 0; });
+    };
+    try {
+        fFile->error.clear();
+        work->Decode(tif, &fFile->error, [&] { showBands(false); });
+        finish();
+        if (!work->Error.isEmpty())
+            throw Exception(work->Error);
+        showBands(true);
+    } catch (...) {
+        work->Stop = true;
+        finish();
+        throw;
+    }
+    if (AInfo.XResolution > 0) {
+        image.setDotsPerMeterX(qRound(AInfo.XResolution / 0.0254));
+        image.setDotsPerMeterY(qRound(AInfo.YResolution / 0.0254));
+    }
+    return image;
+}
+
 QImage QivDecodePicture(const QByteArray& AData, int APage, const std::function<void(const QImage&, int)>& ABand)
 {
     if (AData.isEmpty())
@@ -273,6 +545,15 @@ QImage QivDecodePicture(const QByteArray& AData, int APage, const std::function<
     if (image.isNull())
         throw Exception(QStringLiteral("Bildet kan ikke leses: ") + reader.errorString());
     return image;
+}
+
+QImage QivDecodePicture(const std::shared_ptr<TQivPictureBytes>& AData, int APage,
+                        const std::function<void(const QImage&, int)>& ABand)
+{
+    QIV_ASSERT(AData != nullptr);
+    if (QivIsTiff(AData->Head(4)))
+        return TQivTiffReader(AData).ReadPage(APage, ABand);
+    return QivDecodePicture(AData->All(), APage, ABand);
 }
 
 QImage QivDecodeScaledPreview(const QByteArray& AData, const QSize& ASize)

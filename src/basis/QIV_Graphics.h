@@ -28,6 +28,23 @@ bool QivLoadPictureFromBlob(const QByteArray* ABlob, TQivPicture* APicture);
 // True when the bytes begin as a TIFF file does (classic or BigTIFF, either byte order).
 bool QivIsTiff(const QByteArray& AData);
 
+// The bytes of a picture file where a decoder reads them, from any thread: held in memory, or read
+// a piece at a time from where they are stored (QivLobPictureBytes, basis/QIV_Blobs.h), so that a
+// large file is never held whole.
+class TQivPictureBytes {
+public:
+    virtual ~TQivPictureBytes() = default;
+    virtual qint64 Size() = 0;
+    // Copies up to AMax bytes from AAt on to ADest; the number copied, 0 at the end. A failure
+    // to read throws.
+    virtual qint64 ReadAt(qint64 AAt, char* ADest, qint64 AMax) = 0;
+    // The first bytes (to tell the format by).
+    QByteArray Head(int ACount);
+    // All of them.
+    QByteArray All();
+    static std::shared_ptr<TQivPictureBytes> InMemory(const QByteArray& AData);
+};
+
 // One page of a TIFF file as its directory describes it.
 struct TQivTiffPageInfo {
     QSize Size;
@@ -47,6 +64,7 @@ struct TQivTiffPageInfo {
 class TQivTiffReader {
 public:
     explicit TQivTiffReader(const QByteArray& AData);
+    explicit TQivTiffReader(std::shared_ptr<TQivPictureBytes> AData);
     ~TQivTiffReader();
     TQivTiffReader(const TQivTiffReader&) = delete;
     TQivTiffReader& operator=(const TQivTiffReader&) = delete;
@@ -62,9 +80,15 @@ public:
     static constexpr qint64 DefaultMaxPixels = 200'000'000;
     void SetMaxPixels(qint64 AValue) { fMaxPixels = AValue; }
 
-private:
+    // The file as libtiff reads it (the unit's own).
     struct TFile;
+
+private:
     void SelectPage(int APage);
+    // A page of 8-bit RGB or grey in strips, its strips decoded side by side straight into the
+    // picture the screen paints; a null picture when the page is of another form.
+    QImage ReadStrips(int APage, const TQivTiffPageInfo& AInfo,
+                      const std::function<void(const QImage& APicture, int ARowsDone)>& ABand);
     [[noreturn]] void Fail(const QString& AWhat);
 
     std::unique_ptr<TFile> fFile;
@@ -76,6 +100,10 @@ private:
 // format its image. Bytes that are no picture the program reads raise an Exception that says why.
 // ABand sees a TIFF page's rows as they are decoded (see TQivTiffReader::ReadPage).
 QImage QivDecodePicture(const QByteArray& AData, int APage = 0,
+                        const std::function<void(const QImage& APicture, int ARowsDone)>& ABand = {});
+// The same for bytes read where they are: a TIFF is decoded as its pieces are read, never held
+// whole; any other format is read whole first.
+QImage QivDecodePicture(const std::shared_ptr<TQivPictureBytes>& AData, int APage = 0,
                         const std::function<void(const QImage& APicture, int ARowsDone)>& ABand = {});
 
 // A first view of a picture's bytes, decoded at about ASize where the format decodes smaller

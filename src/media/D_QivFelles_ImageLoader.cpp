@@ -2,6 +2,7 @@
 
 #include "basis/QIV_Blobs.h"
 #include "basis/QIV_Graphics.h"
+#include "platform/oracle/OracleLob.h"
 #include "platform/oracle/OracleQuery.h"
 
 #include <QBuffer>
@@ -36,13 +37,26 @@ bool TdmImageLoader::HentMediaFilFotoSomMemoryStream(const QivRef<IQivDBServices
     AServices->AssignConnectionToAll(this);
     return QivQueryLobToHandler(
         QueryFor(AServices, AMediafilId), QStringLiteral("MEDIAFIL_ID"), AMediafilId,
-        [&ADest](QIODevice* AStream) {
-            // A stored file read whole comes in a buffer: its bytes are taken as they are, not
-            // copied (a scan may be hundreds of megabytes).
-            auto* buffer = qobject_cast<QBuffer*>(AStream);
-            ADest = buffer && buffer->pos() == 0 ? buffer->data() : AStream->readAll();
+        // In pieces straight into the bytes: a scan of hundreds of megabytes is held once.
+        [&ADest](QIODevice* AStream) { QivReadStreamWhole(AStream, ADest); }, QStringLiteral("CONTENT"));
+}
+
+std::unique_ptr<TLOBLocator> TdmImageLoader::HentMediaFil(const QivRef<IQivDBServices>& AServices, qint64 AMediafilId)
+{
+    QIV_ASSERT(AServices != nullptr);
+    AServices->AssignConnectionToAll(this);
+    TOracleQuery* query = QueryFor(AServices, AMediafilId);
+    std::unique_ptr<TLOBLocator> file;
+    QivQueryLobToHandler(
+        query, QStringLiteral("MEDIAFIL_ID"), AMediafilId,
+        [&](QIODevice*) {
+            const TLOBLocator* stored = query->LOBField(QStringLiteral("CONTENT"));
+            QIV_ASSERT(stored->LOBType() == otBFile);
+            file = std::make_unique<TLOBLocator>(query->Session(), otBFile);
+            file->SetBFile(stored->DirectoryAlias(), stored->FileName());
         },
         QStringLiteral("CONTENT"));
+    return file;
 }
 
 bool TdmImageLoader::HentMediaFilFotoSomMemoryStream_NoException(const QivRef<IQivDBServices>& AServices,

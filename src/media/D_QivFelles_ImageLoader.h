@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <memory>
 
+class TLOBLocator;
 class TOracleQuery;
 
 class TdmImageLoader : public QObject {
@@ -21,6 +23,9 @@ public:
     // (no row, no file, an empty file) ADest is left as it was and the answer is false. Database
     // errors pass on.
     bool HentMediaFilFotoSomMemoryStream(const QivRef<IQivDBServices>& AServices, qint64 AMediafilId, QByteArray& ADest);
+    // The stored file to read later in pieces (TLOBLocator::OpenStream) on the caller's session;
+    // null without a stored file (no row, no file, an empty file). Database errors pass on.
+    std::unique_ptr<TLOBLocator> HentMediaFil(const QivRef<IQivDBServices>& AServices, qint64 AMediafilId);
     // The same; any error answers false.
     bool HentMediaFilFotoSomMemoryStream_NoException(const QivRef<IQivDBServices>& AServices, qint64 AMediafilId,
                                                      QByteArray& ADest);

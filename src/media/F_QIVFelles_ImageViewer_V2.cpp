@@ -2,12 +2,15 @@
 
 #include "basis/L1misc.h"
 #include "basis/F_QIV_HTMLPrint.h"
+#include "basis/QIV_Blobs.h"
 #include "basis/QIV_Graphics.h"
 #include "forms/D_L1ExpressGridExport.h"
 #include "forms/QIV_MediafilePicture.h"
 #include "media/D_QivFelles_ImageLoader.h"
 #include "media/QIV_ImageViewerSteps.h"
 #include "media/QIV_OraclePackage_MediaServerLes.h"
+#include "platform/oracle/OracleLob.h"
+#include "platform/oracle/OracleSession.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -26,6 +29,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -399,10 +403,17 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
 {
     QIV_ASSERT(AServices != nullptr);
     fDBServices = AServices;
+    std::shared_ptr<TLOBLocator> file;
     QByteArray bytes;
     {
         IQivWait wait = QivWaitManager()->Wait();
-        QivGetImageLoader()->HentMediaFilFotoSomMemoryStream(AServices, AMediafileId, bytes);
+        file = QivGetImageLoader()->HentMediaFil(AServices, AMediafileId);
+        // The file is read on the caller's session, so that a file not committed yet is seen: in
+        // the task below when the session may be used from another thread, else here and now.
+        if (file && !(file->Session() && file->Session()->ThreadSafe())) {
+            QivReadStreamWhole(file->OpenStream().get(), bytes);
+            file.reset();
+        }
     }
     fCurrentMediafileID = AMediafileId;
     UpdatePageControls();
@@ -410,7 +421,7 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
     if (fDecode.IsValid())
         fDecode.Cancel();
     ImageEnView1->SetLensRect(QRect());
-    if (bytes.isEmpty()) {
+    if (!file && bytes.isEmpty()) {
         ++fGeneration;
         SetLoading(false);
         ShowPicture(QivUnknownPicture(), true, QStringLiteral("Mediefilen har ikke noe lagret bilde."));
@@ -430,7 +441,25 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
     const QSize screen = ImageEnView1->viewport()->size().expandedTo(QSize(64, 64));
     fDecode = TQivTask::Start(
         this,
-        [this, decoded, screen, generation](TQivTaskContext& AContext) {
+        [this, decoded, file, screen, generation](TQivTaskContext& AContext) {
+            // A stored TIFF is decoded as its pieces are read: the file is never held whole beside
+            // the picture. Any other file is read whole first (into the one copy of its bytes).
+            auto stopped = std::make_shared<std::atomic<bool>>(false);
+            auto guard = AContext.OnCancel([stopped] { *stopped = true; });
+            std::shared_ptr<TQivPictureBytes> stored;
+            if (file) {
+                stored = QivLobPictureBytes(file, [stopped] {
+                    if (*stopped)
+                        throw EAbort();
+                });
+                if (!QivIsTiff(stored->Head(4))) {
+                    stored.reset();
+                    file->Seek(0);
+                    QivReadStreamWhole(file->OpenStream().get(), decoded->Bytes, [&AContext] { AContext.ThrowIfCanceled(); });
+                }
+            }
+            if (!stored && decoded->Bytes.isEmpty())
+                throw Exception(QStringLiteral("Mediefilen har ikke noe lagret bilde."));
             // A first view at the size of the screen: a JPEG decodes small at once, a large TIFF
             // shows its rows as they come.
             const QImage preview = QivDecodeScaledPreview(decoded->Bytes, screen);
@@ -454,9 +483,11 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
                 const int top = int(rowsShown * f);
                 const int bottom = ARowsDone == APicture.height() ? screenView.height() : int(ARowsDone * f);
                 if (bottom > top) {
-                    // Only the new rows are scaled, thinned out first: the work of a band stays small.
-                    const QImage rows = APicture.copy(0, rowsShown, APicture.width(), ARowsDone - rowsShown)
-                                            .scaled(screenView.width() * 2, (bottom - top) * 2, Qt::IgnoreAspectRatio,
+                    // Only the new rows are scaled, thinned out first, read where they lie (no copy
+                    // of the band): the work and the memory of a band stay small.
+                    const QImage band(APicture.constScanLine(rowsShown), APicture.width(), ARowsDone - rowsShown,
+                                      APicture.bytesPerLine(), APicture.format());
+                    const QImage rows = band.scaled(screenView.width() * 2, (bottom - top) * 2, Qt::IgnoreAspectRatio,
                                                     Qt::FastTransformation)
                                             .scaled(screenView.width(), bottom - top, Qt::IgnoreAspectRatio,
                                                     Qt::SmoothTransformation);
@@ -470,7 +501,8 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
                     AContext.Post([this, copy = screenView.copy(), generation, percent] { ShowPreview(copy, generation, percent); });
                 }
             };
-            decoded->Picture = QivDecodePicture(decoded->Bytes, 0, band);
+            decoded->Picture = stored ? QivDecodePicture(stored, 0, band) : QivDecodePicture(decoded->Bytes, 0, band);
+            stored.reset();
             // The stored bytes are not wanted any more: the picture is held once.
             decoded->Bytes = QByteArray();
             // In the form the screen is painted from, turned in place: a paint never converts

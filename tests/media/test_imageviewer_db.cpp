@@ -6,13 +6,19 @@
 #include "basis/F_QIV_HTMLPrint.h"
 #include "forms/D_L1ExpressGridExport.h"
 #include "media/QIV_ImageViewerSteps.h"
+#include "media/QIV_OraclePackage_MediaServer.h"
+#include "media/QIV_PhotoUploading_Imp.h"
 #include "support/FakeInteraction.h"
 #include "support/TimeLimits.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -194,4 +200,72 @@ TEST_F(ImageViewerTest, FilesWithoutAPictureOrWithABrokenOneShowTheFallbackAndSa
         EXPECT_FALSE(viewer->StatusText().isEmpty()) << id;
         EXPECT_EQ(viewer->CurrentMediafileID(), id);
     }
+}
+
+// On a session that may be used from other threads (the program's main session), a stored TIFF
+// is read a piece at a time while its strips are decoded side by side, never held whole: a file
+// the session has not committed yet comes as it is, every row in place; a broken one still shows
+// the fallback and says why.
+TEST_F(ImageViewerTest, OnASessionForThreadsAStoredTiffIsDecodedAsItsPiecesAreRead)
+{
+    auto* session = dynamic_cast<IQivOracleDOADBServices*>(Services.get())->GetSession();
+    session->SetThreadSafe(true);
+    // Large enough for several hands and many pieces, each row of its own.
+    QImage scan(2600, 1700, QImage::Format_RGB32);
+    for (int y = 0; y < scan.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(scan.scanLine(y));
+        for (int x = 0; x < scan.width(); ++x)
+            line[x] = qRgb(x * 7 + y, y * 3 + (x & 15), (x ^ y) & 0xff);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("skann.tif"));
+    QImageWriter writer(path, "tiff");
+    writer.setCompression(1);
+    ASSERT_TRUE(writer.write(scan));
+    TMediaServer server;
+    Services->AssignConnectionTo(&server);
+    const QString dest = server.GetDestPath(1, 101).toString();
+    QivPhotoUploading_SendFileToServer(Services, path, dest);
+    QVariant kort, fil;
+    server.LoadImageTilNyttMediakort(dest, 101, QVariant(), 1, QString(), QStringLiteral("skann.tif"), kort, fil);
+    ASSERT_FALSE(fil.isNull());
+
+    TfrmImageViewerV2* viewer = Show(fil.toLongLong());
+    EXPECT_FALSE(viewer->ShowsFallback()) << viewer->StatusText().toStdString();
+    EXPECT_EQ(viewer->Picture().format(), QImage::Format_RGB32);
+    EXPECT_EQ(viewer->Picture(), scan);
+
+    const qint64 broken = StoredFile(990021, BadDirectoryTiff());
+    QivImageViewerV2_ShowMediafile(Services, broken);
+    ASSERT_TRUE(WaitUntil([viewer] { return !viewer->Loading(); }));
+    EXPECT_TRUE(viewer->ShowsFallback());
+    EXPECT_TRUE(viewer->StatusText().startsWith(QStringLiteral("Bildet kan ikke vises: TIFF-bildet kan ikke leses")))
+        << viewer->StatusText().toStdString();
+    Services->Rollback();
+}
+
+// In the main window the viewer is a child window; a picture opened from another child (the
+// search form's grid or object page) brings the viewer forward, also when it was open already.
+TEST_F(ImageViewerTest, APictureOpenedFromAnotherChildWindowBringsTheViewerForward)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.show();
+    auto* form = new QWidget;
+    QMdiSubWindow* formFrame = area->addSubWindow(form);
+    formFrame->show();
+    const qint64 jpeg = DemoFile(QStringLiteral(".jpg"));
+    TfrmImageViewerV2* viewer = Show(jpeg);
+    auto* viewerFrame = qobject_cast<QMdiSubWindow*>(viewer->parentWidget());
+    ASSERT_NE(viewerFrame, nullptr) << "a child window of the main window";
+    EXPECT_EQ(area->activeSubWindow(), viewerFrame);
+
+    area->setActiveSubWindow(formFrame);
+    viewerFrame->showMinimized();
+    EXPECT_EQ(Show(DemoFile(QStringLiteral(".tif"))), viewer);
+    EXPECT_EQ(area->activeSubWindow(), viewerFrame);
+    EXPECT_FALSE(viewerFrame->isMinimized());
+    viewer->close();
+    Flush();
 }

@@ -9,6 +9,9 @@
 namespace {
 
 constexpr unsigned int ByteaOid = 17;
+// The most of a BFILE one statement reads: the server hands a file out in pieces of this size
+// many times faster, byte for byte, than in pieces of megabytes.
+constexpr qint64 kBFilePiece = 96 * 1024;
 
 TOracleParam textParam(const QByteArray& text)
 {
@@ -127,23 +130,25 @@ struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
     }
 };
 
-// A sequential stream over a BLOB locator.
+// A sequential stream over a LOB read in pieces (a BLOB locator, a BFILE).
 class TLOBLocatorStream : public QIODevice {
 public:
     explicit TLOBLocatorStream(TLOBLocator* lob) : fLob(lob) {}
     bool isSequential() const override { return true; }
+    qint64 size() const override
+    {
+        if (fSize < 0)
+            fSize = fLob->Size();
+        return fSize;
+    }
 
 protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const QByteArray part = fLob->Read(maxSize);
-        memcpy(data, part.constData(), size_t(part.size()));
-        return part.size();
-    }
+    qint64 readData(char* data, qint64 maxSize) override { return fLob->ReadInto(data, maxSize); }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     TLOBLocator* fLob;
+    mutable qint64 fSize = -1;
 };
 
 TLOBLocator::TLOBLocator(TOracleSession* session, TOracleType type) : fSession(session), fType(type)
@@ -194,6 +199,11 @@ void TLOBLocator::FreeTemporary()
         QByteArrayLiteral("SELECT pg_catalog.lo_unlink(m.oid) FROM pg_catalog.pg_largeobject_metadata m "
                           "WHERE m.oid = $1::oid"),
         p, true);
+}
+
+TOracleSession* TLOBLocator::Session() const
+{
+    return fSession;
 }
 
 TOracleSession* TLOBLocator::LiveSession() const
@@ -254,8 +264,10 @@ void TLOBLocator::Load()
     if (fLoaded)
         return;
     fLoaded = true;
-    if (fKind == Kind::BFile)
+    if (fKind == Kind::BFile) {
+        fBFilePiece.clear();
         fData = LiveSession()->ReadBFile(fDirectory, fFileName);
+    }
 }
 
 static void requireBlob(bool isNull)
@@ -269,6 +281,12 @@ qint64 TLOBLocator::Size()
 {
     if (fKind == Kind::Locator)
         return IsNull() ? 0 : fStored->Size();
+    if (fKind == Kind::BFile && !fLoaded) {
+        // Asked of the server: the file itself is read only when wanted.
+        if (fBFileSize < 0)
+            fBFileSize = LiveSession()->BFileLength(fDirectory, fFileName);
+        return fBFileSize;
+    }
     Load();
     return fData.size();
 }
@@ -343,10 +361,55 @@ QByteArray TLOBLocator::Read(qint64 maxSize)
         fPosition += part.size();
         return part;
     }
+    if (fKind == Kind::BFile && !fLoaded) {
+        if (maxSize <= 0)
+            return QByteArray();
+        QByteArray part(qMin(maxSize, qMax<qint64>(0, Size() - fPosition)), Qt::Uninitialized);
+        part.resize(ReadInto(part.data(), part.size()));
+        return part;
+    }
     Load();
     QByteArray part = fData.mid(fPosition, maxSize);
     fPosition += part.size();
     return part;
+}
+
+qint64 TLOBLocator::ReadInto(char* dest, qint64 maxSize)
+{
+    if (maxSize <= 0)
+        return 0;
+    if (fKind == Kind::BFile && !fLoaded) {
+        qint64 done = 0;
+        // From the piece held, as far as it goes.
+        if (fPosition >= fBFilePieceAt && fPosition < fBFilePieceAt + fBFilePiece.size()) {
+            done = qMin(maxSize, fBFilePieceAt + fBFilePiece.size() - fPosition);
+            memcpy(dest, fBFilePiece.constData() + (fPosition - fBFilePieceAt), size_t(done));
+            fPosition += done;
+        }
+        while (done < maxSize) {
+            const qint64 wanted = maxSize - done;
+            qint64 n = 0;
+            if (wanted >= kBFilePiece) {
+                // A large read goes straight where it is wanted, a piece a statement.
+                n = LiveSession()->ReadBFile(fDirectory, fFileName, fPosition, qMin(wanted, kBFilePiece), dest + done);
+            } else {
+                // A small one reads a piece ahead and keeps it for the next.
+                fBFilePiece.resize(kBFilePiece);
+                fBFilePiece.resize(LiveSession()->ReadBFile(fDirectory, fFileName, fPosition, kBFilePiece, fBFilePiece.data()));
+                fBFilePieceAt = fPosition;
+                n = qMin<qint64>(wanted, fBFilePiece.size());
+                memcpy(dest + done, fBFilePiece.constData(), size_t(n));
+            }
+            if (n <= 0)
+                break;
+            done += n;
+            fPosition += n;
+        }
+        return done;
+    }
+    const QByteArray part = Read(maxSize);
+    memcpy(dest, part.constData(), size_t(part.size()));
+    return part.size();
 }
 
 void TLOBLocator::Trim(qint64 newSize)
@@ -411,7 +474,7 @@ void TLOBLocator::LoadFromFile(const QString& fileName)
 
 std::unique_ptr<QIODevice> TLOBLocator::OpenStream()
 {
-    if (fKind == Kind::Locator) {
+    if (fKind == Kind::Locator || (fKind == Kind::BFile && !fLoaded)) {
         auto stream = std::make_unique<TLOBLocatorStream>(this);
         stream->open(QIODevice::ReadOnly);
         return stream;
@@ -434,6 +497,8 @@ void TLOBLocator::SetBFile(const QString& directory, const QString& fileName)
     fNull = directory.isEmpty() && fileName.isEmpty();
     fLoaded = fNull;
     fData.clear();
+    fBFileSize = -1;
+    fBFilePiece.clear();
 }
 
 bool TLOBLocator::FileExists()

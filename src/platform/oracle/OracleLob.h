@@ -8,7 +8,8 @@
 //    large object made in the session's transaction, written and read in pieces as a stored
 //    BLOB is and bound as its reference, so that a file of any size passes without being held
 //    on the client; FreeTemporary removes it, and a rollback does too;
-//  * a BFILE, read from the server file it names when first asked;
+//  * a BFILE, read from the server file it names: whole when first asked for all of it, or in
+//    pieces (Size, Read, ReadInto, OpenStream) without ever being held whole on the client;
 //  * a BLOB locator: a reference to a BLOB stored on the server (a column of type
 //    qiv_support.blob, see db/05_blob.sql). A fresh TLOBLocator(session, otBLOB) bound to a
 //    statement receives the reference the statement assigns ("insert ... returning binkode into
@@ -42,6 +43,7 @@ public:
     bool IsTemporaryBlob() const { return fTemporaryBlob; }
 
     TOracleType LOBType() const { return fType; }
+    TOracleSession* Session() const;
     bool IsNull() const;
     void SetNull();
     qint64 Size();
@@ -56,13 +58,17 @@ public:
     void Seek(qint64 position) { fPosition = position; }
     // Reads up to maxSize bytes at the position and moves it on; empty at the end.
     QByteArray Read(qint64 maxSize);
+    // The same into dest; the number of bytes read, 0 at the end. A large read of a BFILE goes
+    // from the server's answers straight to dest.
+    qint64 ReadInto(char* dest, qint64 maxSize);
     // Cuts the LOB to this size.
     void Trim(qint64 newSize);
     // Writes the LOB from the position to its end into the file, a piece at a time.
     void SaveToFile(const QString& fileName);
     // The LOB becomes the file's contents, read a piece at a time.
     void LoadFromFile(const QString& fileName);
-    // A read-only stream over the LOB from the position on (a BLOB locator: read in pieces).
+    // A read-only stream over the LOB from the position on (a BLOB locator, and a BFILE not read
+    // whole yet: read in pieces); its size() is the LOB's.
     std::unique_ptr<QIODevice> OpenStream();
 
     // BLOB locators: whether this LOB refers to a BLOB on the server, and which.
@@ -98,5 +104,9 @@ private:
     QString fDirectory, fFileName;
     std::shared_ptr<Stored> fStored;
     bool fTemporaryBlob = false;
+    // A BFILE not read whole: its length once asked (-1 before), and the piece read last.
+    qint64 fBFileSize = -1;
+    QByteArray fBFilePiece;
+    qint64 fBFilePieceAt = 0;
     static qint64 sPieceSize;
 };

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -1526,13 +1527,20 @@ void TOracleSession::SetApplicationName(const QString& name)
         fSessionSettingsDirty = true;
 }
 
-QByteArray TOracleSession::ReadBFile(const QString& directory, const QString& fileName)
+// The bind values of a BFILE's directory and name, then room for as many more.
+static QVector<TOracleParam> bfileParams(const QString& directory, const QString& fileName, int more = 0)
 {
-    QVector<TOracleParam> p(2);
+    QVector<TOracleParam> p(2 + more);
     p[0].value = directory.toUtf8();
     p[0].isNull = directory.isNull();
     p[1].value = fileName.toUtf8();
     p[1].isNull = fileName.isNull();
+    return p;
+}
+
+QByteArray TOracleSession::ReadBFile(const QString& directory, const QString& fileName)
+{
+    const QVector<TOracleParam> p = bfileParams(directory, fileName);
     // The bytes come as they are (the binary form): a large file is neither sent as twice its
     // size in hex nor decoded again.
     TExecResult r = ExecuteNative(
@@ -1540,6 +1548,35 @@ QByteArray TOracleSession::ReadBFile(const QString& directory, const QString& fi
     if (PQntuples(r.result.get()) == 0 || PQgetisnull(r.result.get(), 0, 0))
         return QByteArray();
     return QByteArray(PQgetvalue(r.result.get(), 0, 0), static_cast<qsizetype>(PQgetlength(r.result.get(), 0, 0)));
+}
+
+qint64 TOracleSession::ReadBFile(const QString& directory, const QString& fileName, qint64 offset, qint64 amount,
+                                 char* dest)
+{
+    QVector<TOracleParam> p = bfileParams(directory, fileName, 2);
+    p[2].value = QByteArray::number(offset);
+    p[2].isNull = false;
+    p[3].value = QByteArray::number(qMin<qint64>(qMax<qint64>(0, amount), 0x7fffffff));
+    p[3].isNull = false;
+    TExecResult r = ExecuteNative(
+        QByteArrayLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename($1, $2), $3::bigint, $4::integer)"), p,
+        false, true);
+    if (PQntuples(r.result.get()) == 0 || PQgetisnull(r.result.get(), 0, 0))
+        return 0;
+    // Straight from the server's answer to where the caller wants it: no copy in between.
+    const qint64 length = qMin<qint64>(PQgetlength(r.result.get(), 0, 0), amount);
+    memcpy(dest, PQgetvalue(r.result.get(), 0, 0), size_t(length));
+    return length;
+}
+
+qint64 TOracleSession::BFileLength(const QString& directory, const QString& fileName)
+{
+    const QVector<TOracleParam> p = bfileParams(directory, fileName);
+    TExecResult r =
+        ExecuteNative(QByteArrayLiteral("SELECT qiv_support.bfile_length(qiv_support.bfilename($1, $2))"), p, false);
+    if (PQntuples(r.result.get()) == 0 || PQgetisnull(r.result.get(), 0, 0))
+        return 0;
+    return QByteArray(PQgetvalue(r.result.get(), 0, 0)).toLongLong();
 }
 
 void TOracleSession::DropPendingBlockFunctions()

@@ -239,6 +239,11 @@ public:
     void ClearPendingWrite(const void* owner);
     // Reads a BFILE value ("(DIR,name)") through the server.
     QByteArray ReadBFile(const QString& directory, const QString& fileName);
+    // At most amount bytes of the BFILE from offset (0: its first byte), copied to dest; the
+    // number copied, 0 at the end of the file.
+    qint64 ReadBFile(const QString& directory, const QString& fileName, qint64 offset, qint64 amount, char* dest);
+    // The length of the file a BFILE names (its file must exist).
+    qint64 BFileLength(const QString& directory, const QString& fileName);
     pg_conn* Handle() const { return fConn; }
     // Serialises use of the connection between threads.
     QRecursiveMutex& ConnectionLock() { return fLock; }

@@ -662,10 +662,29 @@ TEST_F(LayerTest, LobsReadWhole)
     EXPECT_EQ(bfile->Size(), picture.size());
     EXPECT_EQ(bfile->AsBytes(), picture);
 
+    // A BFILE read in pieces, never whole: small reads come from a piece read ahead, a large one
+    // straight into the caller's memory, and the stream's size is the file's.
+    TLOBLocator pieces(&session, otBFile);
+    pieces.SetBFile(QStringLiteral("LAGTEST"), QStringLiteral("bilde.jpg"));
+    EXPECT_EQ(pieces.Size(), picture.size());
+    EXPECT_EQ(pieces.Read(10), picture.left(10));
+    EXPECT_EQ(pieces.Read(5), picture.mid(10, 5));
+    pieces.Seek(1000);
+    QByteArray rest(picture.size(), '\0');
+    EXPECT_EQ(pieces.ReadInto(rest.data(), rest.size()), picture.size() - 1000);
+    EXPECT_EQ(rest.left(picture.size() - 1000), picture.mid(1000));
+    EXPECT_EQ(pieces.ReadInto(rest.data(), 10), 0) << "nothing after the end";
+    pieces.Seek(0);
+    auto stream = pieces.OpenStream();
+    EXPECT_EQ(stream->size(), picture.size());
+    EXPECT_EQ(stream->readAll(), picture);
+
     // A name that climbs out of the directory is refused by the server.
     exec(QStringLiteral("update kolvane.lob_test set fil = bfilename('LAGTEST', '../../etc/passwd') where id = 1"));
     q.Execute();
     EXPECT_THROW(q.LOBField(2)->AsBytes(), EOracleError);
+    EXPECT_THROW(q.LOBField(2)->Size(), EOracleError);
+    EXPECT_THROW(q.LOBField(2)->Read(10), EOracleError);
     session.Rollback();
 }
 
