@@ -25,6 +25,7 @@
 #include "shell/QIV_CursorsLoad.h"
 #include "shell/QIV_ShowMessage.h"
 #include "shell/QIVP_StaticLinkQIVFellesViewer.h"
+#include "shell/U_ToparkStaticViewers.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -221,11 +222,15 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
         QStringLiteral("fremviserpakkene"),
         [] {
             QivStaticLinkQIVFellesViewer();
+            QivStaticLinkTopark();
             if (QIVFdmMain && QivLoadablePackages())
                 QivRegisterLinkedPackages();
             return true;
         },
-        [] { QivStaticUnlinkQIVFellesViewer(); });
+        [] {
+            QivStaticUnlinkTopark();
+            QivStaticUnlinkQIVFellesViewer();
+        });
 }
 
 // ---------------------------------------------------------------------------------------------

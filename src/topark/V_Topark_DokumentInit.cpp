@@ -1,0 +1,58 @@
+#include "topark/V_Topark_DokumentInit.h"
+
+#include "meta/QIV_MetaData.h"
+#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+#include "topark/U_Topark_Operasjoner.h"
+
+#include <QList>
+
+namespace {
+
+QList<const TQivViewerFrameClass*>& ViewerClasses()
+{
+    static QList<const TQivViewerFrameClass*> classes;
+    return classes;
+}
+
+TQivPackageUnit& Unit()
+{
+    static TQivPackageUnit unit([](IQivDynamicLoadPackageEx& APackage) {
+        for (const TQivViewerFrameClass* viewer : ViewerClasses())
+            APackage.AddViewer(viewer);
+    });
+    return unit;
+}
+
+} // namespace
+
+IQivDynamicLoadPackageEx* V_Topark_DokumentPackage()
+{
+    return Unit().Package();
+}
+
+int ToparkAddDokumentViewer(const TQivViewerFrameClass* AViewer)
+{
+    if (AViewer && !ViewerClasses().contains(AViewer))
+        ViewerClasses() << AViewer;
+    IQivDynamicLoadPackageEx* package = Unit().Package();
+    return package ? package->AddViewer(AViewer) : int(ViewerClasses().indexOf(AViewer));
+}
+
+QivRef<IQIVDynamicLoadPackage> V_Topark_DokumentInit_RegisterPackage(const QivRef<IQIVApplication>& AnApplication)
+{
+    QivRef<IQIVDynamicLoadPackage> package = Unit().RegisterPackage(AnApplication);
+    ToparkSetDokumentApplication(AnApplication);
+    // The document table is in the archive's application only.
+    if (QivRef<IQIVMetaData> metaData = AnApplication->MetaData())
+        if (TQivMetaData_Table* table = metaData->FindTableByName(QStringLiteral("FYSISK_DOKUMENT"), QStringLiteral("TOPARK")))
+            ToparkRegisterOperations(metaData->GetOperationSystem(), table, AnApplication->DBServices());
+    return package;
+}
+
+bool V_Topark_DokumentInit_UnRegisterPackage()
+{
+    const bool unregistered = Unit().UnRegisterPackage();
+    if (unregistered)
+        ToparkSetDokumentApplication(nullptr);
+    return unregistered;
+}
