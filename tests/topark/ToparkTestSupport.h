@@ -127,3 +127,29 @@ public:
 };
 
 } // namespace ToparkTest
+
+#include "basis/QIV_DOABasis.h"
+#include "platform/oracle/OracleSession.h"
+#include "support/KolvaneTestDb.h"
+
+namespace ToparkTest {
+
+// Services over a logged-on session of the given user of the tests' database (the everyday user's
+// by default), owning the session.
+inline QivRef<TQIVDOADBServices> Services(const KolvaneTest::Logon& ALogon = KolvaneTest::MainUser())
+{
+    auto* session = new TOracleSession;
+    session->SetLogonUsername(ALogon.user);
+    session->SetLogonPassword(ALogon.password);
+    session->SetLogonDatabase(ALogon.database);
+    session->LogOn();
+    return std::make_shared<TQIVDOADBServices>(session, true);
+}
+
+// One value of the database as the superuser sees it (committed rows only).
+inline QString Stored(const QString& ASql)
+{
+    return KolvaneTest::AdminSelect(ASql);
+}
+
+} // namespace ToparkTest
