@@ -26,6 +26,14 @@ QString NameWithoutSchema(TQivMetaData_Table* ATable)
     return dot >= 0 ? name.mid(dot + 1) : name;
 }
 
+// The documents the operation runs on: its target objects, or, for an operation on a search
+// form's rows (which come as the source), those.
+QivRef<IQivTableObjectIterator> Documents(const QivRef<IQivOperationArguments>& AArguments)
+{
+    QivRef<IQivTableObjectIterator> objects = AArguments->GetTargetObjects();
+    return objects ? objects : AArguments->GetSourceObjects();
+}
+
 } // namespace
 
 void ToparkSetDokumentApplication(const QivRef<IQIVApplication>& AnApplication)
@@ -69,16 +77,16 @@ void TOperation_VisDokumenterForSammeSak::Execute(const QivRef<IQivOperationArgu
     QIV_ASSERT(fDBServices != nullptr);
     QIV_ASSERT(i_arguments != nullptr);
     IQivWait wait = QivWaitManager()->Wait();
-    QivRef<IQivTableObjectIterator> iterator = i_arguments->GetTargetObjects();
+    QivRef<IQivTableObjectIterator> iterator = Documents(i_arguments);
     QIV_ASSERT(iterator != nullptr);
+    // Only the first selected document counts.
+    iterator->First();
+    if (iterator->GetEOF())
+        throw Exception(ToparkDokumentIkkeValgtText);
+    const QString dokNr = iterator->GetID();
     TQivMetaData_Table* table = iterator->GetTable();
     QIV_ASSERT(table != nullptr);
     const QString prefix = table->SchemaName().isEmpty() ? QString() : table->SchemaName() + QLatin1Char('.');
-
-    // Only the first selected document counts.
-    if (!iterator->First() || iterator->GetEOF())
-        throw Exception(ToparkDokumentIkkeValgtText);
-    const QString dokNr = iterator->GetID();
 
     std::unique_ptr<TOracleDataSet> saker(fDBServices->OpenDataSet(
         QStringLiteral("SELECT DISTINCT  SAK_I_DOKUMENT.SAK_ID, HENDELSE.BESKRIVELSE HENDELSE FROM ") + prefix +
@@ -163,7 +171,7 @@ void TOperationJob_TellFysiskeDokumenterOgSider::Run()
     QIV_ASSERT(fDokNrLest.isEmpty());
     {
         IQivWait wait = QivWaitManager()->Wait();
-        QivRef<IQivTableObjectIterator> iterator = fArguments->GetTargetObjects();
+        QivRef<IQivTableObjectIterator> iterator = Documents(fArguments);
         QIV_ASSERT(iterator != nullptr);
         fAntallFysiskeDokumenter = 0;
         fAntallSider = 0;
