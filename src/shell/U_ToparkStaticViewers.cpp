@@ -1,6 +1,7 @@
 #include "shell/U_ToparkStaticViewers.h"
 
 #include "shell/QIVF_UViewerDefinitions.h"
+#include "topark/U_Topark_Operasjoner.h"
 #include "topark/V_Topark_DokumentInit.h"
 #include "topark/V_Topark_SakInit.h"
 
@@ -14,4 +15,6 @@ void QivStaticUnlinkTopark()
 {
     QivRemoveLinkedPackage(ToparkDokumentPackageFileName);
     QivRemoveLinkedPackage(ToparkSakPackageFileName);
+    // The application goes with the program: the archive's operations keep no reference to it.
+    ToparkSetDokumentApplication(nullptr);
 }

@@ -84,7 +84,12 @@ TQIVV_ToparkSak::TQIVV_ToparkSak(QObject* AOwner, TQIV_MetaController* AMetaCont
     fActionTimer->start();
 }
 
-TQIVV_ToparkSak::~TQIVV_ToparkSak() = default;
+TQIVV_ToparkSak::~TQIVV_ToparkSak()
+{
+    // The datasets close as the frame goes: nothing of the frame may hear it then.
+    disconnect(dsetSak, nullptr, this, nullptr);
+    fActionTimer->stop();
+}
 
 void TQIVV_ToparkSak::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
 {
