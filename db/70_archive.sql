@@ -205,43 +205,33 @@ BEGIN
   END IF;
 END $$;
 
-CREATE OR REPLACE PROCEDURE topark.new_avsender(INOUT v_juridisk_person_id numeric, INOUT v_logisk_dokument numeric)
-LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DO $$
+DECLARE
+  t text;
 BEGIN
-  INSERT INTO topark.avsender (juridisk_person_id, logisk_dokument) VALUES (v_juridisk_person_id, v_logisk_dokument);
-END $$;
-CREATE OR REPLACE PROCEDURE topark.update_avsender(v_juridisk_person_id numeric, v_logisk_dokument numeric,
-    v_new_juridisk_person_id numeric)
-LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-  UPDATE topark.avsender SET juridisk_person_id = v_new_juridisk_person_id
-   WHERE juridisk_person_id = v_juridisk_person_id AND logisk_dokument = v_logisk_dokument;
-  PERFORM topark.sjekk_part('avsender', v_juridisk_person_id, v_logisk_dokument, FOUND);
-END $$;
-CREATE OR REPLACE PROCEDURE topark.remove_avsender(v_juridisk_person_id numeric, v_logisk_dokument numeric)
-LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-  DELETE FROM topark.avsender WHERE juridisk_person_id = v_juridisk_person_id AND logisk_dokument = v_logisk_dokument;
-  PERFORM topark.sjekk_part('avsender', v_juridisk_person_id, v_logisk_dokument, FOUND);
-END $$;
-CREATE OR REPLACE PROCEDURE topark.new_mottaker(INOUT v_juridisk_person_id numeric, INOUT v_logisk_dokument numeric)
-LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-  INSERT INTO topark.mottaker (juridisk_person_id, logisk_dokument) VALUES (v_juridisk_person_id, v_logisk_dokument);
-END $$;
-CREATE OR REPLACE PROCEDURE topark.update_mottaker(v_juridisk_person_id numeric, v_logisk_dokument numeric,
-    v_new_juridisk_person_id numeric)
-LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-  UPDATE topark.mottaker SET juridisk_person_id = v_new_juridisk_person_id
-   WHERE juridisk_person_id = v_juridisk_person_id AND logisk_dokument = v_logisk_dokument;
-  PERFORM topark.sjekk_part('mottaker', v_juridisk_person_id, v_logisk_dokument, FOUND);
-END $$;
-CREATE OR REPLACE PROCEDURE topark.remove_mottaker(v_juridisk_person_id numeric, v_logisk_dokument numeric)
-LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-  DELETE FROM topark.mottaker WHERE juridisk_person_id = v_juridisk_person_id AND logisk_dokument = v_logisk_dokument;
-  PERFORM topark.sjekk_part('mottaker', v_juridisk_person_id, v_logisk_dokument, FOUND);
+  FOREACH t IN ARRAY ARRAY['avsender', 'mottaker'] LOOP
+    EXECUTE format($f$
+      CREATE OR REPLACE PROCEDURE topark.new_%1$s(INOUT v_juridisk_person_id numeric, INOUT v_logisk_dokument numeric)
+      LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $b$
+      BEGIN
+        INSERT INTO topark.%1$s (juridisk_person_id, logisk_dokument) VALUES (v_juridisk_person_id, v_logisk_dokument);
+      END $b$;
+      CREATE OR REPLACE PROCEDURE topark.update_%1$s(v_juridisk_person_id numeric, v_logisk_dokument numeric,
+          v_new_juridisk_person_id numeric)
+      LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $b$
+      BEGIN
+        UPDATE topark.%1$s SET juridisk_person_id = v_new_juridisk_person_id
+         WHERE juridisk_person_id = v_juridisk_person_id AND logisk_dokument = v_logisk_dokument;
+        PERFORM topark.sjekk_part(%1$L, v_juridisk_person_id, v_logisk_dokument, FOUND);
+      END $b$;
+      CREATE OR REPLACE PROCEDURE topark.remove_%1$s(v_juridisk_person_id numeric, v_logisk_dokument numeric)
+      LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $b$
+      BEGIN
+        DELETE FROM topark.%1$s WHERE juridisk_person_id = v_juridisk_person_id AND logisk_dokument = v_logisk_dokument;
+        PERFORM topark.sjekk_part(%1$L, v_juridisk_person_id, v_logisk_dokument, FOUND);
+      END $b$;
+    $f$, t);
+  END LOOP;
 END $$;
 
 -- Journal numbers of a logical document.

@@ -1,11 +1,11 @@
 #include "topark/F_ToparkPerson.h"
 
 #include "basis/QIV_InteractionDialogs.h"
+#include "topark/F_VelgFraDatasett.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -33,21 +33,8 @@ TfrmToparkPerson::TfrmToparkPerson(TToparkPersonRequest& ARequest, QWidget* APar
     chkInstitutt->setTristate(true);
     chkInstitutt->setCheckState(ARequest.Institutt);
     layout->addWidget(chkInstitutt);
-    auto* bar = new QHBoxLayout;
-    bar->addStretch();
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnAvbryt = new QPushButton(QStringLiteral("Avbryt"), this);
-    btnAvbryt->setObjectName(QStringLiteral("btnAvbryt"));
-    bar->addWidget(btnOK);
-    bar->addWidget(btnAvbryt);
-    layout->addLayout(bar);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnAvbryt, &QPushButton::clicked, this, [this] {
-        fRequest.Avbrutt = true;
-        reject();
-    });
+    layout->addLayout(ToparkOkAvbrytKnapper(this, btnOK, btnAvbryt));
+    connect(btnAvbryt, &QPushButton::clicked, this, [this] { fRequest.Avbrutt = true; });
 }
 
 void TfrmToparkPerson::done(int r)

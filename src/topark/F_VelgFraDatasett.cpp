@@ -10,6 +10,22 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+QHBoxLayout* ToparkOkAvbrytKnapper(QDialog* ADialog, QPushButton*& AOK, QPushButton*& AAvbryt)
+{
+    auto* bar = new QHBoxLayout;
+    bar->addStretch();
+    AOK = new QPushButton(QStringLiteral("OK"), ADialog);
+    AOK->setObjectName(QStringLiteral("btnOK"));
+    AOK->setDefault(true);
+    AAvbryt = new QPushButton(QStringLiteral("Avbryt"), ADialog);
+    AAvbryt->setObjectName(QStringLiteral("btnAvbryt"));
+    bar->addWidget(AOK);
+    bar->addWidget(AAvbryt);
+    QObject::connect(AOK, &QPushButton::clicked, ADialog, &QDialog::accept);
+    QObject::connect(AAvbryt, &QPushButton::clicked, ADialog, &QDialog::reject);
+    return bar;
+}
+
 TfrmVelgFraDatasett::TfrmVelgFraDatasett(TToparkVelgFraDatasettRequest& ARequest, QWidget* AParent)
     : QDialog(AParent)
 {
@@ -23,18 +39,7 @@ TfrmVelgFraDatasett::TfrmVelgFraDatasett(TToparkVelgFraDatasettRequest& ARequest
     Grid->SetDataSet(ARequest.DataSet);
     QivExpressGrid_CreateAllColumns(Grid, false);
     layout->addWidget(Grid);
-    auto* bar = new QHBoxLayout;
-    bar->addStretch();
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnAvbryt = new QPushButton(QStringLiteral("Avbryt"), this);
-    btnAvbryt->setObjectName(QStringLiteral("btnAvbryt"));
-    bar->addWidget(btnOK);
-    bar->addWidget(btnAvbryt);
-    layout->addLayout(bar);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnAvbryt, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(ToparkOkAvbrytKnapper(this, btnOK, btnAvbryt));
     connect(Grid->View(), &QTreeView::doubleClicked, this, &QDialog::accept);
 }
 

@@ -6,7 +6,12 @@
 #include <QDialog>
 
 class TQivGrid;
+class QHBoxLayout;
 class QPushButton;
+
+// The bottom bar of the archive's dialogs: OK (the default, accepts) and "Avbryt" (rejects),
+// to the right.
+QHBoxLayout* ToparkOkAvbrytKnapper(QDialog* ADialog, QPushButton*& AOK, QPushButton*& AAvbryt);
 
 class TfrmVelgFraDatasett : public QDialog {
     Q_OBJECT

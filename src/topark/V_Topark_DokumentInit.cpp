@@ -4,22 +4,13 @@
 #include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
 #include "topark/U_Topark_Operasjoner.h"
 
-#include <QList>
 
 namespace {
 
-QList<const TQivViewerFrameClass*>& ViewerClasses()
-{
-    static QList<const TQivViewerFrameClass*> classes;
-    return classes;
-}
-
+// The document viewer's unit adds its frame class (ToparkAddDokumentViewer).
 TQivPackageUnit& Unit()
 {
-    static TQivPackageUnit unit([](IQivDynamicLoadPackageEx& APackage) {
-        for (const TQivViewerFrameClass* viewer : ViewerClasses())
-            APackage.AddViewer(viewer);
-    });
+    static TQivPackageUnit unit(nullptr);
     return unit;
 }
 
@@ -32,10 +23,7 @@ IQivDynamicLoadPackageEx* V_Topark_DokumentPackage()
 
 int ToparkAddDokumentViewer(const TQivViewerFrameClass* AViewer)
 {
-    if (AViewer && !ViewerClasses().contains(AViewer))
-        ViewerClasses() << AViewer;
-    IQivDynamicLoadPackageEx* package = Unit().Package();
-    return package ? package->AddViewer(AViewer) : int(ViewerClasses().indexOf(AViewer));
+    return Unit().AddViewer(AViewer);
 }
 
 QivRef<IQIVDynamicLoadPackage> V_Topark_DokumentInit_RegisterPackage(const QivRef<IQIVApplication>& AnApplication)

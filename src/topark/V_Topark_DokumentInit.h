@@ -8,7 +8,8 @@
 inline const QString ToparkDokumentPackageFileName = QStringLiteral("QIVTOPARK.BPL");
 
 IQivDynamicLoadPackageEx* V_Topark_DokumentPackage();
-// Adds a viewer frame class to the package; a class already there keeps its place.
+// Adds a viewer frame class to the package; a class already there keeps its place. Answers its
+// index in the package (-1 while the package is released).
 int ToparkAddDokumentViewer(const TQivViewerFrameClass* AViewer);
 QivRef<IQIVDynamicLoadPackage> V_Topark_DokumentInit_RegisterPackage(const QivRef<IQIVApplication>& AnApplication);
 bool V_Topark_DokumentInit_UnRegisterPackage();
