@@ -152,10 +152,18 @@ QString L1GetRowIdByKeyAndText(TOracleSession* ASession, const QString& ATableNa
                                int AKeyValue1, const QString& AKeyField2, const QString& AKeyValue2)
 {
     QIV_ASSERT(ASession != nullptr);
-    QString literal = QLatin1Char('\'') + QString(AKeyValue2).replace(QLatin1Char('\''), QStringLiteral("''")) +
-                      QLatin1Char('\'');
-    return rowIdOrRaise(ASession, ATableName,
-                        QStringLiteral("SELECT ROWID FROM ") + ATableName + QStringLiteral(" WHERE ") + AKeyField1 +
-                            QLatin1Char('=') + QString::number(AKeyValue1) + QStringLiteral(" AND ") + AKeyField2 +
-                            QLatin1Char('=') + literal);
+    // The text is bound, never written into the statement: a journal number or a theme may hold
+    // anything.
+    IL1Wait wait = hourglass();
+    TOracleQuery q;
+    q.SetSession(ASession);
+    q.SetSQL(QStringLiteral("SELECT ROWID FROM ") + ATableName + QStringLiteral(" WHERE ") + AKeyField1 +
+             QLatin1Char('=') + QString::number(AKeyValue1) + QStringLiteral(" AND ") + AKeyField2 +
+             QStringLiteral("=:KEYTEXT"));
+    q.DeclareVariable(QStringLiteral("KEYTEXT"), otString);
+    q.SetVariable(QStringLiteral("KEYTEXT"), AKeyValue2);
+    q.Execute();
+    if (q.Eof() || q.FieldAsString(0).isEmpty())
+        throw Exception(QStringLiteral("Unable to get rowid for table: ") + ATableName + QStringLiteral("."));
+    return q.FieldAsString(0);
 }

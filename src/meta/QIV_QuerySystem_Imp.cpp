@@ -953,17 +953,21 @@ QivRef<TQivInSubQueryConstraint> TQivInSubQueryConstraint::ForList(const QivRef<
                                                                     TQivMetaData_Field* i_field, int i_listID,
                                                                     const QString& i_listSQL)
 {
-    QIV_ASSERT(i_listID > 0 && !i_listSQL.trimmed().isEmpty());
+    QIV_ASSERT(i_listID != 0 && !i_listSQL.trimmed().isEmpty());
     auto c = std::make_shared<TQivInSubQueryConstraint>(i_node, i_field, QStringLiteral("liste:%1").arg(i_listID));
     c->fListID = i_listID;
+    c->fFromList = true;
     c->fListSQL = i_listSQL;
     return c;
 }
 
 bool TQivInSubQueryConstraint::ReadsListSQL() const
 {
-    if (fListID <= 0)
+    if (!fFromList)
         return false;
+    // A list that lives only in memory (no id) holds SQL like any list's.
+    if (fListID < 0)
+        return true;
     // A pick list's SQL is the program's, in whichever of its spellings.
     const auto bare = [](const QString& ASQL) { return ASQL.simplified().remove(u' ').toLower(); };
     return bare(fListSQL) != bare(QivPickListSQL(fListID));
@@ -1001,7 +1005,7 @@ QString TQivInSubQueryConstraint::GetSQLConstraint() const
             lists << ColumnRef() + QStringLiteral(" in (") + fIDs.mid(i, QivMaxInListExpressions).join(u',') + u')';
         return u'(' + lists.join(QStringLiteral(" or ")) + u')';
     }
-    QString v = fListID > 0 ? fListSQL.trimmed() : fValue.trimmed();
+    QString v = fFromList ? fListSQL.trimmed() : fValue.trimmed();
     if (v.isEmpty())
         return QString();
     if (!v.startsWith(u'('))

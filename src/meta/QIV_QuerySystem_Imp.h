@@ -284,7 +284,7 @@ class TQivInSubQueryConstraint : public TQivSimpleQueryConstraint {
 public:
     using TQivSimpleQueryConstraint::TQivSimpleQueryConstraint;
     // The objects of the saved list with that id, selected by the list's SQL; written to XML as
-    // "liste:" and the id.
+    // "liste:" and the id. A list that lives only in memory has the id -1.
     static QivRef<TQivInSubQueryConstraint> ForList(const QivRef<IQivTableNode>& i_node, TQivMetaData_Field* i_field,
                                                     int i_listID, const QString& i_listSQL);
     // The objects with these ids. Each id must be a whole number (anything else is refused with a
@@ -301,6 +301,7 @@ public:
 
 private:
     int fListID = 0;
+    bool fFromList = false;
     QString fListSQL;
     QStringList fIDs; // ForIDs: checked, in list order
 };

@@ -26,6 +26,7 @@
 #include "shell/QIV_ShowMessage.h"
 #include "shell/QIVP_StaticLinkQIVFellesMediagrupper.h"
 #include "shell/QIVP_StaticLinkQIVFellesViewer.h"
+#include "shell/U_ToparkStaticViewers.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -223,11 +224,13 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
         [] {
             QivStaticLinkQIVFellesViewer();
             QivStaticLinkQIVFellesMediagrupper();
+            QivStaticLinkTopark();
             if (QIVFdmMain && QivLoadablePackages())
                 QivRegisterLinkedPackages();
             return true;
         },
         [] {
+            QivStaticUnlinkTopark();
             QivStaticUnlinkQIVFellesMediagrupper();
             QivStaticUnlinkQIVFellesViewer();
         });

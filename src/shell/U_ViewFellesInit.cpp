@@ -4,26 +4,13 @@
 #include "forms/Qiv_ViewerFrameClass.h"
 #include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
 
-#include <QList>
-
 namespace {
-
-// The frame classes the viewer units added; they come back whenever the package object is
-// made anew.
-QList<const TQivViewerFrameClass*>& ViewerClasses()
-{
-    // The package's own viewers: the object HTML view.
-    static const TQivViewerFrameClass viewHTML = QivViewerFrameClass<TQivViewHTML>();
-    static QList<const TQivViewerFrameClass*> classes{&viewHTML};
-    return classes;
-}
 
 TQivPackageUnit& Unit()
 {
-    static TQivPackageUnit unit([](IQivDynamicLoadPackageEx& APackage) {
-        for (const TQivViewerFrameClass* viewer : ViewerClasses())
-            APackage.AddViewer(viewer);
-    });
+    // The package's own viewer: the object HTML view.
+    static const TQivViewerFrameClass viewHTML = QivViewerFrameClass<TQivViewHTML>();
+    static TQivPackageUnit unit([](IQivDynamicLoadPackageEx& APackage) { APackage.AddViewer(&viewHTML); });
     return unit;
 }
 
@@ -36,10 +23,7 @@ IQivDynamicLoadPackageEx* QivFellesViewerPackage()
 
 int QivAddFellesViewer(const TQivViewerFrameClass* AViewer)
 {
-    if (AViewer && !ViewerClasses().contains(AViewer))
-        ViewerClasses() << AViewer;
-    IQivDynamicLoadPackageEx* package = Unit().Package();
-    return package ? package->AddViewer(AViewer) : int(ViewerClasses().indexOf(AViewer));
+    return Unit().AddViewer(AViewer);
 }
 
 QivRef<IQIVDynamicLoadPackage> U_ViewFellesInit_RegisterPackage(const QivRef<IQIVApplication>& AnApplication)

@@ -9,7 +9,8 @@ inline const QString QivFellesViewerPackageFileName = QStringLiteral("QIVFellesV
 // The package object while the package is registered or registrable (null after a successful
 // UnRegisterPackage until the next RegisterPackage).
 IQivDynamicLoadPackageEx* QivFellesViewerPackage();
-// Adds a viewer frame class to the package; a class already there keeps its place.
+// Adds a viewer frame class to the package; a class already there keeps its place. Answers its
+// index in the package (-1 while the package is released).
 int QivAddFellesViewer(const TQivViewerFrameClass* AViewer);
 
 // RegisterPackage and UnRegisterPackage of the package.

@@ -74,10 +74,13 @@ TEST_F(L1DBTest, SessionRoutinesAndRowIds)
     EXPECT_EQ(L1GetRowIdByKey(session, QStringLiteral("kolvane.l1_rad"), QStringLiteral("id"), 2), expected);
     EXPECT_EQ(L1GetRowIdByTwoKeys(session, QStringLiteral("kolvane.l1_rad"), QStringLiteral("id"), 2, QStringLiteral("id"), 2),
               expected);
-    // A quote in the text key is doubled.
+    // The text key is bound: a quote in it is a character of the key, and no text widens the search.
     EXPECT_EQ(L1GetRowIdByKeyAndText(session, QStringLiteral("kolvane.l1_rad"), QStringLiteral("id"), 2,
                                      QStringLiteral("kode"), QStringLiteral("o'brien")),
               expected);
+    EXPECT_THROW(L1GetRowIdByKeyAndText(session, QStringLiteral("kolvane.l1_rad"), QStringLiteral("id"), 2,
+                                        QStringLiteral("kode"), QStringLiteral("x' or '1'='1")),
+                 Exception);
     try {
         L1GetRowIdByKey(session, QStringLiteral("kolvane.l1_rad"), QStringLiteral("id"), 99);
         FAIL();

@@ -1074,6 +1074,8 @@ void TOracleDataSet::Post()
             row.status = usModified;
     } else {
         WriteRow(row, inserting ? ukInsert : ukModify);
+        // What the viewer's own writing put into the row (a key the server gave) stays in it.
+        row.values = fEditBuffer.values;
         if (RefreshAfterPost)
             ReadRowByRowId(row);
         row.old = row.values;

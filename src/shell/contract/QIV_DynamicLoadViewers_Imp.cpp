@@ -159,6 +159,15 @@ void TQivPackageUnit::MakePackage()
     fPackage = std::make_shared<TQivDynamicLoadPackage>();
     if (fSetup)
         fSetup(*fPackage);
+    for (const TQivViewerFrameClass* viewer : std::as_const(fAddedViewers))
+        fPackage->AddViewer(viewer);
+}
+
+int TQivPackageUnit::AddViewer(const TQivViewerFrameClass* AViewer)
+{
+    if (AViewer && !fAddedViewers.contains(AViewer))
+        fAddedViewers << AViewer;
+    return fPackage ? fPackage->AddViewer(AViewer) : -1;
 }
 
 QivRef<IQIVDynamicLoadPackage> TQivPackageUnit::RegisterPackage(const QivRef<IQIVApplication>& AnApplication)

@@ -89,10 +89,15 @@ public:
     QivRef<IQIVDynamicLoadPackage> RegisterPackage(const QivRef<IQIVApplication>& AnApplication);
     // When the package may be unregistered: releases it and answers True; else False.
     bool UnRegisterPackage();
+    // A viewer class that a unit of the package adds besides those of ASetup: it is added to the
+    // package now and whenever the package is made again; a class already there keeps its place.
+    // Answers its index in the package (-1 while the package is released).
+    int AddViewer(const TQivViewerFrameClass* AViewer);
     QivRef<IQIVApplication> Application() const { return fApplication; }
 private:
     void MakePackage();
     TSetup fSetup;
+    QList<const TQivViewerFrameClass*> fAddedViewers;
     QivRef<TQivDynamicLoadPackage> fPackage;
     QivRef<IQIVApplication> fApplication;
 };

@@ -1,0 +1,186 @@
+// The archive's two operations on documents, in the program logged on to the archive's
+// application: registered with the operation system by the document package, run on a search
+// form's selection, the case chosen when a document has several, and the documents of the case
+// opened as a list in a search form.
+#include "forms/SearchFormTestSupport.h"
+
+
+#include "meta/QIV_MetaData_Operations_Imp.h"
+
+#include <QMenu>
+#include "shell/QIVF_DMain.h"
+#include "topark/QIV_SimpleQueryList.h"
+#include "topark/U_Topark_Operasjoner.h"
+#include "topark/U_ToparkVelgere.h"
+#include "topark/V_Topark_DokumentInit.h"
+
+namespace {
+
+class ToparkOperations : public SearchFormTest {
+protected:
+    void SetUp() override
+    {
+        MainDataModuleTest::SetUp();
+        QStringList arguments = ProgramArguments();
+        arguments.last() = QStringLiteral("3"); // the archive's application
+        ASSERT_TRUE(QivCreateMainDataModule(arguments));
+        ASSERT_TRUE(QIVFdmMain && QIVFdmMain->StartupError().isEmpty());
+        QivInstallStandardBrowseImplementation();
+        package = V_Topark_DokumentInit_RegisterPackage(GetQivApplication());
+    }
+    void TearDown() override
+    {
+        package.reset();
+        V_Topark_DokumentInit_UnRegisterPackage();
+        SearchFormTest::TearDown();
+    }
+    QivRef<IQivOperation> Operation(const QString& AName)
+    {
+        return Controller()->MetaData()->GetOperationSystem()->GetAllOperations()->FindByName(
+            QStringLiteral("TOPARK"), QStringLiteral("FYSISK_DOKUMENT"), AName);
+    }
+    // Runs the operation on the documents, as the search form hands them over.
+    void Run(const QString& AName, const QStringList& ADokNr)
+    {
+        auto objects = TQivSimpleTableObjectIterator::Create();
+        for (const QString& nr : ADokNr)
+            objects->Add(Table(301), nr);
+        QivRef<IQivOperation> op = Operation(AName);
+        ASSERT_TRUE(op && op->GetHandler()) << AName.toStdString();
+        op->GetHandler()->Execute(std::make_shared<TQivOperationArguments>(otRows, objects, objects));
+    }
+    // The form that opened last, after its search.
+    TfrmObjektRedigering* Opened(const QList<TfrmObjektRedigering*>& ABefore)
+    {
+        for (TfrmObjektRedigering* form : Forms())
+            if (!ABefore.contains(form)) {
+                EXPECT_TRUE(WaitForSearch(form));
+                return form;
+            }
+        return nullptr;
+    }
+    static QStringList Sorted(QStringList AIds)
+    {
+        std::sort(AIds.begin(), AIds.end());
+        return AIds;
+    }
+    static QStringList DocumentsOfCase(int ASak)
+    {
+        return Sorted(KolvaneTest::AdminSelect(QStringLiteral("select string_agg(distinct l.fysisk_dokument_nr::text, ',') "
+                                                              "from topark.sak_i_dokument s join topark.logisk_dokument l "
+                                                              "on l.id = s.logisk_dokument_id where s.sak_id = %1")
+                                                   .arg(ASak))
+                          .split(u','));
+    }
+    QivRef<IQIVDynamicLoadPackage> package;
+};
+
+} // namespace
+
+TEST_F(ToparkOperations, CountsDistinctDocumentsAndTheirPages)
+{
+    // 10001 has two scanned pages, 10002 three; a document given twice counts once; one without any
+    // page count counts none.
+    const QString none = KolvaneTest::AdminSelect(
+        QStringLiteral("select min(doknr) from topark.fysisk_dokument d where antallsider is null "
+                       "and not exists (select 1 from topark.dokumentside s where s.doknr = d.doknr)"));
+    ASSERT_FALSE(none.isEmpty());
+    Run(ToparkTellOperation, {QStringLiteral("10001"), QStringLiteral("10002"), QStringLiteral("10001"), none});
+    EXPECT_EQ(messages().last(), QStringLiteral("Antall unike fysiske dokumenter: 3\r\n\r\nAntall sider på disse: 5"));
+}
+
+TEST_F(ToparkOperations, ShowsTheDocumentsOfTheCaseFromASearchFormsSelection)
+{
+    // The operation is offered on the rows of a search form of documents and runs on the marked row.
+    TfrmObjektRedigering* form = nullptr;
+    {
+        const QList<TfrmObjektRedigering*> before = Forms();
+        Controller()->BrowseList(TQivSimpleQueryDBList::CreateForCustomSQLQuery(
+            301, QStringLiteral("select doknr from topark.fysisk_dokument where doknr in (10001, 10002, 10003)"),
+            QStringLiteral("Utvalg")));
+        form = Opened(before);
+    }
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Utvalg"));
+    QAction* marked = nullptr;
+    QStringList captions;
+    for (QAction* item : form->popmOperationsOnRows->actions()) {
+        captions << item->text();
+        if (item->text() == QStringLiteral("Vis dokumenter i samme sak"))
+            marked = item;
+    }
+    ASSERT_TRUE(marked) << captions.join(u'|').toStdString();
+    const QStringList ids = Ids(form);
+    QTreeView* view = form->Grid1->View();
+    view->selectionModel()->select(view->model()->index(int(ids.indexOf(QStringLiteral("10001"))), 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // 10001 belongs to case 6 alone, whose event is a restoration: no choice to make.
+    const QList<TfrmObjektRedigering*> before = Forms();
+    form->RunOperationOnRows(marked);
+    TfrmObjektRedigering* list = Opened(before);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Dokumenter vedrørende sak 6  (Restaurering)"));
+    EXPECT_EQ(Sorted(Ids(list)), DocumentsOfCase(6));
+    EXPECT_TRUE(user->Forms().isEmpty());
+}
+
+TEST_F(ToparkOperations, ADocumentOfTwoCasesAsksWhichCase)
+{
+    // 10025 belongs to cases 3 and 6: the user picks the row of case 3, then cancels once.
+    user->AnswerForm<TToparkVelgFraDatasettRequest>([](TToparkVelgFraDatasettRequest& r) {
+        EXPECT_EQ(r.Title, QStringLiteral("Velg sak"));
+        EXPECT_TRUE(r.DataSet->FindField(QStringLiteral("HENDELSE")));
+        for (r.DataSet->First(); !r.DataSet->Eof(); r.DataSet->Next())
+            if (r.DataSet->FieldByName(QStringLiteral("SAK_ID"))->AsInteger() == 3)
+                return true;
+        return false;
+    });
+    const QList<TfrmObjektRedigering*> before = Forms();
+    Run(ToparkVisDokumenterOperation, {QStringLiteral("10025")});
+    TfrmObjektRedigering* list = Opened(before);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Dokumenter vedrørende sak 3  (Fredning)"));
+    EXPECT_EQ(Sorted(Ids(list)), DocumentsOfCase(3));
+
+    user->AnswerForm<TToparkVelgFraDatasettRequest>([](TToparkVelgFraDatasettRequest&) { return false; });
+    try {
+        Run(ToparkVisDokumenterOperation, {QStringLiteral("10025")});
+        FAIL() << "the choice was cancelled";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), ToparkValgAvSakAvbruttText);
+    }
+}
+
+TEST_F(ToparkOperations, RefusalsOfShowingTheCasesDocuments)
+{
+    // A case without an event: the name ends with the case number.
+    const QList<TfrmObjektRedigering*> before = Forms();
+    Run(ToparkVisDokumenterOperation, {QStringLiteral("10010"), QStringLiteral("10001")});
+    TfrmObjektRedigering* list = Opened(before);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Dokumenter vedrørende sak 15")) << "only the first document counts";
+
+    const auto refused = [this](const QStringList& ADokNr, const QString& AText) {
+        try {
+            Run(ToparkVisDokumenterOperation, ADokNr);
+            ADD_FAILURE() << "not refused: " << AText.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), AText);
+        }
+    };
+    refused({}, ToparkDokumentIkkeValgtText);
+    QIVFdmMain->OracleDBServices()->ExecSQL(QStringLiteral("insert into topark.fysisk_dokument (doknr) values (99301)"));
+    refused({QStringLiteral("99301")}, ToparkFantIkkeSakerText);
+    QIVFdmMain->OracleDBServices()->Rollback();
+
+    // A document table without a schema name in the metadata is an internal error.
+    TQivMetaData_Table table(QStringLiteral("FYSISK_DOKUMENT"), nullptr);
+    try {
+        ToparkVisDokumenterForSak(6, nullptr, &table);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Behøver Skjemanavn i metabasen for tabellen:FYSISK_DOKUMENT")))
+            << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("VisDokumenterForSak")));
+    }
+}
