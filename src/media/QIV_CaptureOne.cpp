@@ -171,7 +171,10 @@ TQivPhotoDevelopDirectoryListener::TQivPhotoDevelopDirectoryListener(
     fTimer->setInterval(1000);
     connect(fTimer, &QTimer::timeout, this, &TQivPhotoDevelopDirectoryListener::Look);
     connect(fWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { CheckDevelopFolder(); });
-    fWatcher->addPath(fOpplastingsobjekt->GetDevelopPath());
+    if (!QFileInfo(fOpplastingsobjekt->GetDevelopPath()).isDir())
+        Report(T::FantIkkeMappe + fOpplastingsobjekt->GetDevelopPath());
+    else
+        fWatcher->addPath(fOpplastingsobjekt->GetDevelopPath());
 }
 
 TQivPhotoDevelopDirectoryListener::~TQivPhotoDevelopDirectoryListener() = default;

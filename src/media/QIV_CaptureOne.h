@@ -46,6 +46,7 @@ inline const QString FantIkkeRaw = QStringLiteral("Fant ikke tilhørende raw-fil
 inline const QString GaOpp = QStringLiteral("Ga opp å forsøke å kopiere fremkalt fil.");
 inline const QString FerdigOverfoert = QStringLiteral("Ferdig overført");
 inline const QString Problem = QStringLiteral("Problem under automatisk opplasting av bilde: ");
+inline const QString FantIkkeMappe = QStringLiteral("Fant ikke mappen for fremkalte filer: ");
 inline const QString LiggerIgjen = QStringLiteral("Filen er ikke lastet opp og ligger igjen som: ");
 } // namespace QivAutoOpplastingText
 

@@ -328,6 +328,11 @@ TEST_F(AutoOpplasting, FailuresAreLoggedAndLeaveNothingRegistered)
     // left alone afterwards: not listed again
     listener->CheckDevelopFolder();
     EXPECT_EQ(listener->Waiting(), 0);
+
+    // a developed-files folder that is not there is told in the log
+    o->SetDevelopPath(Path(QStringLiteral("borte")));
+    listener = Listen(o);
+    EXPECT_TRUE(LogHas(*o, T::Problem + T::FantIkkeMappe + Path(QStringLiteral("borte"))));
 }
 
 // No object open: the folder's files wait until one is.
