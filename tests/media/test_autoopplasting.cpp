@@ -1,0 +1,354 @@
+// The automatic upload from the raw developer's folder, against the real server and the real file
+// system: the settings per user, table and viewer, the reasons that keep it off, and the listener
+// with files dropped into a temporary folder (whole, written slowly, without raw file, in upper
+// case, and failing after they were taken).
+#include "MediaTestSupport.h"
+#include "media/QIV_CaptureOne.h"
+#include "meta/QIV_MetaData.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace T = QivAutoOpplastingText;
+constexpr int kFotokort = 101;
+constexpr int kObjekt = 201; // natural-history objects, a collection-object table
+
+QString Admin(const QString& ASql)
+{
+    return KolvaneTest::AdminSelect(ASql);
+}
+
+QStringList Lines(IQivMediaAutoOpplasting& AObject)
+{
+    QivRef<IQivLogging> log;
+    AObject.GetLogging(log);
+    QStringList lines;
+    log->CopyLinesTo(lines);
+    return lines;
+}
+
+bool LogHas(IQivMediaAutoOpplasting& AObject, const QString& AText)
+{
+    const QStringList lines = Lines(AObject);
+    return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.contains(AText); });
+}
+
+// The viewer the files go to: one object open, or none.
+class Vert : public TInterfacedObject, public IQivPhotoUploading_ExternalObjectViewer {
+public:
+    void RefreshObject() override { ++Refreshed; }
+    bool HasObject() override { return !Id.isEmpty(); }
+    void GetObjectID(QString& o_id) override { o_id = Id; }
+    void SaveChanges() override {}
+    QString Id;
+    int Refreshed = 0;
+};
+
+class AutoOpplasting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        services = MediaTest::Services();
+        model = TQIVMetaData::Create();
+        objekt = model->CreateTable(QStringLiteral("NH.OBJEKT"));
+        objekt->SetID(kObjekt);
+        fotokort = model->CreateTable(QStringLiteral("QIV_FELLES.FOTOKORT"));
+        fotokort->SetID(kFotokort);
+        static int run = 0;
+        prefix = QStringLiteral("auto%1_%2_").arg(QCoreApplication::applicationPid()).arg(++run);
+        ASSERT_TRUE(dir.isValid());
+        for (const char* d : {"raw", "fremkalt", "overfoert"})
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(d)));
+        vert = std::make_shared<Vert>();
+        vert->Id = Admin(QStringLiteral("select min(objektid) from nh.objekt"));
+    }
+
+    std::shared_ptr<TQivMediaAutoOpplasting> Object(const QString& AViewer = QStringLiteral("TTestViewer"))
+    {
+        auto o = std::make_shared<TQivMediaAutoOpplasting>(services, objekt, fotokort, AViewer);
+        o->SetRawPath(Path(QStringLiteral("raw")));
+        o->SetDevelopPath(Path(QStringLiteral("fremkalt")));
+        o->SetTransferredPath(Path(QStringLiteral("overfoert")));
+        o->SetRawExtension(QStringLiteral("CR2"));
+        o->SetSamlingsobjektMediagruppeRelasjonID(2);
+        return o;
+    }
+
+    std::shared_ptr<TQivPhotoDevelopDirectoryListener> Listen(const QivRef<IQivMediaAutoOpplasting>& AObject,
+                                                              int AInterval = 300)
+    {
+        QivRef<IQivPhotoDevelopDirectoryListener> listener;
+        AObject->CreateDirectoryListener(vert, nullptr, listener, nullptr);
+        auto l = std::dynamic_pointer_cast<TQivPhotoDevelopDirectoryListener>(listener);
+        l->SetLookInterval(AInterval);
+        QObject::connect(l.get(), &TQivPhotoDevelopDirectoryListener::FileTransferred,
+                         [this](const QString& f) { transferred << f; });
+        QObject::connect(l.get(), &TQivPhotoDevelopDirectoryListener::FileFailed,
+                         [this](const QString& f, const QString&) { failed << f; });
+        l->CheckDevelopFolder();
+        return l;
+    }
+
+    QString Path(const QString& ASub, const QString& AName = QString()) const
+    {
+        const QString sub = dir.filePath(ASub);
+        return AName.isEmpty() ? sub : QDir(sub).filePath(AName);
+    }
+    QString Drop(const QString& ASub, const QString& AName, const QByteArray& ABytes)
+    {
+        QFile f(Path(ASub, prefix + AName));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ABytes);
+        return f.fileName();
+    }
+    QByteArray Tiff(QRgb AColor = qRgb(10, 120, 200)) const
+    {
+        const QString path = dir.filePath(QStringLiteral("bilde.tif"));
+        QImage image(60, 40, QImage::Format_RGB32);
+        image.fill(AColor);
+        EXPECT_TRUE(image.save(path, "TIFF"));
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    // The media files registered under the name (the developed file's name, or the raw file's).
+    int Registered(const QString& AName)
+    {
+        return Admin(QStringLiteral("select count(*) from qiv_felles.media_fil where opprinnelig_filnavn = '%1'")
+                         .arg(prefix + AName))
+            .toInt();
+    }
+
+    QivRef<TQIVDOADBServices> services;
+    QivRef<TQIVMetaData> model;
+    TQivMetaData_Table* objekt = nullptr;
+    TQivMetaData_Table* fotokort = nullptr;
+    QTemporaryDir dir;
+    QString prefix;
+    std::shared_ptr<Vert> vert;
+    QStringList transferred, failed;
+};
+
+TEST_F(AutoOpplasting, CanActivateGivesTheFirstMissingPiece)
+{
+    const struct {
+        bool folders;
+        TQivMetaData_Table* samling;
+        bool mediakort;
+        QString reason;
+    } cases[] = {
+        {false, nullptr, false, T::ManglerMapper},
+        {false, objekt, true, T::ManglerMapper},
+        {true, objekt, false, T::ManglerMediakort},
+        {true, nullptr, true, T::KunSamlingsobjekter},
+        {true, objekt, true, QString()},
+    };
+    for (const auto& c : cases) {
+        TQivMediaAutoOpplasting o(services, c.samling, fotokort, QStringLiteral("V"));
+        if (c.folders) {
+            o.SetRawPath(QStringLiteral("/r"));
+            o.SetDevelopPath(QStringLiteral("/d"));
+            o.SetTransferredPath(QStringLiteral("/t"));
+        } else {
+            o.SetRawPath(QStringLiteral("/r")); // one folder alone is not enough
+        }
+        if (!c.mediakort)
+            o.SetMediakortTabell(nullptr);
+        QString reason = QStringLiteral("old");
+        EXPECT_EQ(o.CanActivate(reason), c.reason.isEmpty()) << c.reason.toStdString();
+        EXPECT_EQ(reason, c.reason);
+    }
+}
+
+// Stored per user, table and viewer on a session of their own: a rollback of the viewer's session
+// keeps them; the raw extension loses a typed dot; no stored media card type gives none.
+TEST_F(AutoOpplasting, SettingsSavedAndLoadedPerUserTableAndViewer)
+{
+    auto o = Object();
+    o->SetCaptureOneFilename(QStringLiteral("/opt/fremkaller/bin/fremkaller"));
+    o->SetRawExtension(QStringLiteral(" .NEF"));
+    o->SetXMLScript(QStringLiteral("<IMAGE/>"));
+    EXPECT_EQ(o->GetRawExtension(), QStringLiteral("NEF"));
+    o->SaveSettings();
+    services->Rollback();
+
+    auto lest = std::make_shared<TQivMediaAutoOpplasting>(MediaTest::Services(), objekt, nullptr,
+                                                          QStringLiteral("TTestViewer"));
+    lest->LoadSettings();
+    EXPECT_EQ(lest->GetCaptureOneFilename(), QStringLiteral("/opt/fremkaller/bin/fremkaller"));
+    EXPECT_EQ(lest->GetRawPath(), Path(QStringLiteral("raw")));
+    EXPECT_EQ(lest->GetDevelopPath(), Path(QStringLiteral("fremkalt")));
+    EXPECT_EQ(lest->GetTransferredPath(), Path(QStringLiteral("overfoert")));
+    EXPECT_EQ(lest->GetRawExtensionOrDefault(), QStringLiteral("NEF"));
+    EXPECT_EQ(lest->GetXMLScript(), QStringLiteral("<IMAGE/>"));
+    EXPECT_EQ(lest->GetSamlingsobjektMediagruppeRelasjonID(), 2);
+    EXPECT_EQ(lest->GetMediakortTabell(), fotokort);
+    QString reason;
+    EXPECT_TRUE(lest->CanActivate(reason)) << reason.toStdString();
+
+    // another viewer of the table, and another user: nothing stored
+    auto annen = std::make_shared<TQivMediaAutoOpplasting>(services, objekt, fotokort, QStringLiteral("TAnnenViewer"));
+    annen->LoadSettings();
+    EXPECT_TRUE(annen->GetDevelopPath().isEmpty());
+    EXPECT_EQ(annen->GetRawExtensionOrDefault(), QStringLiteral("tif"));
+    EXPECT_EQ(annen->GetMediakortTabell(), nullptr);
+    EXPECT_FALSE(annen->CanActivate(reason));
+    EXPECT_EQ(reason, T::ManglerMapper);
+    const auto admin = KolvaneTest::User(QStringLiteral("KOLVANE_ADMIN"));
+    auto* session = new TOracleSession;
+    session->SetLogonUsername(admin.user);
+    session->SetLogonPassword(admin.password);
+    session->SetLogonDatabase(admin.database);
+    session->LogOn();
+    auto adminServices = std::make_shared<TQIVDOADBServices>(session, true);
+    auto adminObjekt = std::make_shared<TQivMediaAutoOpplasting>(adminServices, objekt, fotokort, QStringLiteral("TTestViewer"));
+    adminObjekt->LoadSettings();
+    EXPECT_TRUE(adminObjekt->GetRawPath().isEmpty());
+
+    // a media card viewer keys its settings by the media card table
+    auto kort = std::make_shared<TQivMediaAutoOpplasting>(services, nullptr, fotokort, QStringLiteral("TTestViewer"));
+    EXPECT_EQ(kort->SettingsTableId(), kFotokort);
+    kort->LoadSettings();
+    EXPECT_EQ(kort->GetMediakortTabell(), fotokort);
+    EXPECT_TRUE(kort->GetRawPath().isEmpty());
+}
+
+// Two pairs, one in upper case: each registered once on the object with its raw file, moved to the
+// transferred folder, logged and the viewer refreshed; the viewer's unsaved edits stay unsaved.
+TEST_F(AutoOpplasting, DroppedPairsAreRegisteredOnceAndMoved)
+{
+    auto o = Object();
+    TMediaBase viewerEdit;
+    services->AssignConnectionTo(&viewerEdit);
+    viewerEdit.SetAutoopplastingOppsett(KolvaneTest::MainUser().user, kObjekt, QStringLiteral("TUlagret"),
+                                        MediaBaseAutoopplastingOppsettT());
+    auto listener = Listen(o);
+    Drop(QStringLiteral("raw"), QStringLiteral("a.CR2"), "raw a");
+    Drop(QStringLiteral("raw"), QStringLiteral("B.CR2"), "raw B");
+    Drop(QStringLiteral("fremkalt"), QStringLiteral("a.tif"), Tiff());
+    Drop(QStringLiteral("fremkalt"), QStringLiteral("B.TIF"), Tiff(qRgb(1, 2, 3)));
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return transferred.size() == 2; }, 30000)) << Lines(*o).join(u'\n').toStdString();
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return listener->Waiting() == 0; }));
+    EXPECT_EQ(Registered(QStringLiteral("a.tif")), 1);
+    EXPECT_EQ(Registered(QStringLiteral("B.TIF")), 1);
+    EXPECT_EQ(Registered(QStringLiteral("a.CR2")), 1);
+    EXPECT_EQ(Registered(QStringLiteral("B.CR2")), 1);
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("overfoert"), prefix + QStringLiteral("a.tif"))));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("overfoert"), prefix + QStringLiteral("B.TIF"))));
+    EXPECT_TRUE(QDir(Path(QStringLiteral("fremkalt"))).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("raw"), prefix + QStringLiteral("a.CR2"))));
+    EXPECT_EQ(vert->Refreshed, 2);
+    EXPECT_EQ(Admin(QStringLiteral("select count(*) from qiv_metadata.mb__autoopplasting_oppsett where viewer_id = 'TUlagret'")),
+              QStringLiteral("0"));
+    EXPECT_TRUE(LogHas(*o, T::FerdigOverfoert));
+    const int fil = Admin(QStringLiteral("select max(mediafil_id) from qiv_felles.media_fil where opprinnelig_filnavn = '%1'")
+                              .arg(prefix + QStringLiteral("a.tif")))
+                        .toInt();
+    EXPECT_EQ(Admin(QStringLiteral("select count(*) from qiv_felles.mediagruppe_eksterntobjekt e "
+                                   "join qiv_felles.media_fil f using (mediagruppe_enhets_id) "
+                                   "where e.tabell_id_beskrivelse = 201 and e.rad_id_beskrivelse = %1 and f.mediafil_id = %2")
+                        .arg(vert->Id)
+                        .arg(fil))
+                  .toInt(),
+              1);
+}
+
+// A file written over three seconds is taken only after its last write, and whole.
+TEST_F(AutoOpplasting, SlowlyWrittenFileIsRegisteredOnlyAfterItsLastWrite)
+{
+    auto o = Object();
+    Drop(QStringLiteral("raw"), QStringLiteral("sakte.CR2"), "raw");
+    auto listener = Listen(o, 1000);
+    const QByteArray bytes = Tiff();
+    QFile f(Path(QStringLiteral("fremkalt"), prefix + QStringLiteral("sakte.tif")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const int pieces = 30;
+    const qsizetype piece = bytes.size() / pieces + 1;
+    int written = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastWrite = -1, transferredAt = -1;
+    QObject::connect(listener.get(), &TQivPhotoDevelopDirectoryListener::FileTransferred,
+                     [&] { transferredAt = clock.elapsed(); });
+    QTimer writer;
+    writer.setInterval(100);
+    QObject::connect(&writer, &QTimer::timeout, [&] {
+        f.write(bytes.mid(written * piece, piece));
+        f.flush();
+        lastWrite = clock.elapsed();
+        if (++written == pieces) {
+            writer.stop();
+            f.close();
+        }
+    });
+    writer.start();
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return transferred.size() == 1; }, 40000)) << Lines(*o).join(u'\n').toStdString();
+    EXPECT_EQ(written, pieces);
+    EXPECT_GT(transferredAt, lastWrite);
+    EXPECT_EQ(Admin(QStringLiteral("select innholdslengde from qiv_felles.media_fil where opprinnelig_filnavn = '%1'")
+                        .arg(prefix + QStringLiteral("sakte.tif")))
+                  .toInt(),
+              bytes.size());
+}
+
+// Without its raw file a developed file is logged with the file names and left; after a failure past
+// the taking nothing stays registered and the file is left under the name the log gives.
+TEST_F(AutoOpplasting, FailuresAreLoggedAndLeaveNothingRegistered)
+{
+    auto o = Object();
+    auto listener = Listen(o);
+    const QString alene = Drop(QStringLiteral("fremkalt"), QStringLiteral("alene.tif"), Tiff());
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return failed.size() == 1; }));
+    const QString raw = Path(QStringLiteral("raw"), prefix + QStringLiteral("alene.CR2"));
+    EXPECT_TRUE(LogHas(*o, T::Problem + T::FantIkkeRaw.arg(raw, alene))) << Lines(*o).join(u'\n').toStdString();
+    EXPECT_TRUE(QFile::exists(alene));
+    EXPECT_EQ(Registered(QStringLiteral("alene.tif")), 0);
+    listener.reset();
+    QFile::remove(alene);
+
+    // the transferred folder is gone: the move after the registration fails
+    QDir(Path(QStringLiteral("overfoert"))).removeRecursively();
+    failed.clear();
+    Drop(QStringLiteral("raw"), QStringLiteral("feil.CR2"), "raw");
+    listener = Listen(o);
+    Drop(QStringLiteral("fremkalt"), QStringLiteral("feil.tif"), Tiff());
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return failed.size() == 1; }));
+    EXPECT_TRUE(transferred.isEmpty());
+    EXPECT_EQ(Registered(QStringLiteral("feil.tif")), 0);
+    EXPECT_EQ(Registered(QStringLiteral("feil.CR2")), 0);
+    const QString tmp = Path(QStringLiteral("fremkalt"), prefix + QStringLiteral("feil.qivtmp"));
+    EXPECT_TRUE(QFile::exists(tmp));
+    EXPECT_TRUE(LogHas(*o, T::LiggerIgjen + tmp));
+    // left alone afterwards: not listed again
+    listener->CheckDevelopFolder();
+    EXPECT_EQ(listener->Waiting(), 0);
+
+    // a developed-files folder that is not there is told in the log
+    o->SetDevelopPath(Path(QStringLiteral("borte")));
+    listener = Listen(o);
+    EXPECT_TRUE(LogHas(*o, T::Problem + T::FantIkkeMappe + Path(QStringLiteral("borte"))));
+}
+
+// No object open: the folder's files wait until one is.
+TEST_F(AutoOpplasting, NothingIsTakenWithoutAnOpenObject)
+{
+    auto o = Object();
+    vert->Id.clear();
+    auto listener = Listen(o);
+    Drop(QStringLiteral("raw"), QStringLiteral("vent.CR2"), "raw");
+    const QString file = Drop(QStringLiteral("fremkalt"), QStringLiteral("vent.tif"), Tiff());
+    listener->CheckDevelopFolder();
+    EXPECT_EQ(listener->Waiting(), 0);
+    vert->Id = Admin(QStringLiteral("select min(objektid) from nh.objekt"));
+    listener->CheckDevelopFolder();
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return transferred.size() == 1; }));
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+} // namespace
