@@ -25,6 +25,7 @@
 #include "shell/QIV_CursorsLoad.h"
 #include "shell/QIV_ShowMessage.h"
 #include "shell/QIVP_StaticLinkQIVFellesMediagrupper.h"
+#include "shell/QIVP_StaticLinkMiniDokumentKort.h"
 #include "shell/QIVP_StaticLinkQIVFellesViewer.h"
 
 #include <QApplication>
@@ -223,11 +224,13 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
         [] {
             QivStaticLinkQIVFellesViewer();
             QivStaticLinkQIVFellesMediagrupper();
+            QivStaticLinkMiniDokumentKort();
             if (QIVFdmMain && QivLoadablePackages())
                 QivRegisterLinkedPackages();
             return true;
         },
         [] {
+            QivStaticUnlinkMiniDokumentKort();
             QivStaticUnlinkQIVFellesMediagrupper();
             QivStaticUnlinkQIVFellesViewer();
         });
