@@ -112,6 +112,15 @@ TQIVV_SystemSak::TQIVV_SystemSak(QObject* AOwner, TQIV_MetaController* AMetaCont
         else
             connect(static_cast<QLineEdit*>(felt.Kontroll), &QLineEdit::textEdited, this,
                     [this, felt](const QString& t) { Endret(felt, t); });
+        // A date that is not whole when the user leaves it is said so, and the stored date shown again.
+        if (ErDato(felt.Kolonne))
+            connect(static_cast<QLineEdit*>(felt.Kontroll), &QLineEdit::editingFinished, this, [this, felt] {
+                const QString t = Tekst(felt.Kontroll).trimmed();
+                if (fViser || t.isEmpty() || QDate::fromString(t, DatoFormat).isValid())
+                    return;
+                VisFelter();
+                QivTell(QivSystemSakText_UgyldigDato.arg(t), mtWarning);
+            });
     }
 
     auto handling = [&](const char* tekst) {
@@ -128,12 +137,7 @@ TQIVV_SystemSak::TQIVV_SystemSak(QObject* AOwner, TQIV_MetaController* AMetaCont
     connect(ActionNew, &QAction::triggered, this, [this] { QivRunCommand([this] { ClearObject(true); }); UpdateActions(); });
     connect(ActionCommit, &QAction::triggered, this, [this] { QivRunCommand([this] { Commit(); }); UpdateActions(); });
     connect(ActionRollback, &QAction::triggered, this, [this] {
-        QivRunCommand([this] {
-            const QString id = FObjectId;
-            CloseObject(false);
-            FObjectId = id;
-            LoadObject();
-        });
+        QivRunCommand([this] { ReloadObject(); });
         UpdateActions();
     });
     connect(ActionDelete, &QAction::triggered, this, [this] { QivRunCommand([this] { Slett(); }); UpdateActions(); });

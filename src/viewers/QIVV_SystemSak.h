@@ -53,3 +53,5 @@ private:
 
 inline const QString QivSystemSakText_Opptatt =
     QStringLiteral("Saksnummer %1 ble tatt av en annen bruker i samme øyeblikk. Trykk «Ny» for å opprette saken på nytt.");
+inline const QString QivSystemSakText_UgyldigDato =
+    QStringLiteral("«%1» er ingen gyldig dato. Skriv datoen som dd.mm.åååå, for eksempel 24.03.2025.");

@@ -81,7 +81,17 @@ TEST_F(SystemSakWidgets, ANewCaseIsNumberedDatedSavedAndDeleted)
               QStringLiteral("Søket henger true"));
     Sak->ActionNew->trigger();
     EXPECT_EQ(Sak->GetObjectId(), QStringLiteral("2"));
+    // a date that is no date is said so and not stored
+    auto* statusdato = static_cast<QLineEdit*>(Sak->Kontroll(QStringLiteral("STATUSDATO")));
+    statusdato->setText(QStringLiteral("31.02.2025"));
+    emit statusdato->textEdited(statusdato->text());
+    bruker->AnswerClose();
+    emit statusdato->editingFinished();
+    ASSERT_EQ(bruker->Messages().size(), 1);
+    EXPECT_EQ(bruker->Messages().at(0).Text, QivSystemSakText_UgyldigDato.arg(QStringLiteral("31.02.2025")));
+    EXPECT_TRUE(statusdato->text().isEmpty());
     Sak->ActionCommit->trigger();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(statusdato) from nh.systemsak")), QStringLiteral("0"));
     if (const QByteArray dir = qgetenv("KOLVANE_SCREENSHOT_DIR"); !dir.isEmpty())
         Frame->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("systemsak.png")));
 
@@ -97,7 +107,7 @@ TEST_F(SystemSakWidgets, ANewCaseIsNumberedDatedSavedAndDeleted)
     Sak->ActionDelete->trigger();
     Sak->ActionCommit->trigger();
     EXPECT_EQ(Hoyeste(), 0);
-    EXPECT_EQ(bruker->Messages().size(), 2) << "the hidden question is not asked again";
+    EXPECT_EQ(bruker->Messages().size(), 3) << "the hidden question is not asked again";
     QivResetHiddenMessages(QivHiddenMessagesKey);
 }
 
