@@ -25,6 +25,7 @@
 #include "shell/QIV_CursorsLoad.h"
 #include "shell/QIV_ShowMessage.h"
 #include "shell/QIVP_StaticLinkQIVFellesMediagrupper.h"
+#include "shell/QIVP_StaticLinkMiniDokumentKort.h"
 #include "shell/QIVP_StaticLinkQIVFellesViewer.h"
 #include "shell/U_ToparkStaticViewers.h"
 
@@ -224,12 +225,14 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
         [] {
             QivStaticLinkQIVFellesViewer();
             QivStaticLinkQIVFellesMediagrupper();
+            QivStaticLinkMiniDokumentKort();
             QivStaticLinkTopark();
             if (QIVFdmMain && QivLoadablePackages())
                 QivRegisterLinkedPackages();
             return true;
         },
         [] {
+            QivStaticUnlinkMiniDokumentKort();
             QivStaticUnlinkTopark();
             QivStaticUnlinkQIVFellesMediagrupper();
             QivStaticUnlinkQIVFellesViewer();
