@@ -26,6 +26,7 @@
 #include "shell/QIV_ShowMessage.h"
 #include "shell/QIVP_StaticLinkQIVFellesMediagrupper.h"
 #include "shell/QIVP_StaticLinkQIVFellesViewer.h"
+#include "shell/U_FotoStaticViewers.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -222,6 +223,7 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
         QStringLiteral("fremviserpakkene"),
         [] {
             QivStaticLinkQIVFellesViewer();
+            QivStaticLinkFotoViewers();
             QivStaticLinkQIVFellesMediagrupper();
             if (QIVFdmMain && QivLoadablePackages())
                 QivRegisterLinkedPackages();
@@ -229,6 +231,7 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
         },
         [] {
             QivStaticUnlinkQIVFellesMediagrupper();
+            QivStaticUnlinkFotoViewers();
             QivStaticUnlinkQIVFellesViewer();
         });
 }
