@@ -83,10 +83,19 @@ TEST_F(FotokortViewer, TheDatabaseNamesItForThePhotoCardsAndItShowsACard)
     Kort->GetObjectID(id);
     EXPECT_EQ(id, QString::number(Forste));
 
+    ASSERT_TRUE(Kort->MiniBildeFrame());
+    EXPECT_FALSE(Kort->MiniBildeFrame()->ViserPlassholder()) << "the card's default picture";
+
     Viewer->ClearObject(false);
+    EXPECT_TRUE(Kort->MiniBildeFrame()->ViserPlassholder());
     EXPECT_FALSE(Kort->ViserObjekt());
     EXPECT_EQ(Kort->GjeldendeFotoArkID(), 0);
     EXPECT_FALSE(Kort->acSlett->isEnabled());
+
+    // A card that names no default picture shows the first photograph linked to it.
+    KolvaneTest::AdminExec(QStringLiteral("update foto_solgran.fotoark set mediagruppe_enhets_id = null where fotoark_id = %1").arg(Andre));
+    Kort->VisObjekt(Andre);
+    EXPECT_FALSE(Kort->MiniBildeFrame()->ViserPlassholder());
 }
 
 TEST_F(FotokortViewer, LeavingAnEditedCardStoresDiscardsOrStaysAsTheUserAnswers)
