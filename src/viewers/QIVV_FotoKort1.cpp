@@ -5,11 +5,16 @@
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "viewers/U_PackageWrapper_GeneriskFoto_Imp.h"
+#include "basis/F_QIV_HTMLPrint.h"
+#include "basis/Qiv_Misc.h"
+#include "forms/D_L1ExpressGridExport.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -84,6 +89,11 @@ void TQIVVFotoark1::BuildScreen()
         if (QivAskYesNoCancel(QivFotokortTekst::SlettSpoersmaal))
             SlettFotokort(GjeldendeFotoArkID());
     });
+    acForhaandsvisning = handling(QStringLiteral("Forhåndsvisning"), [this] { SkrivUt(true); });
+    acForhaandsvisning->setToolTip(QStringLiteral("Forhåndsvisning av HTML rapport"));
+    acSkrivUt = handling(QStringLiteral("Skriv ut"), [this] { SkrivUt(false); });
+    acRapportTilFil = handling(QStringLiteral("Rapport til fil"), [this] { RapportTilFil(); });
+    acRapportTilFil->setToolTip(QStringLiteral("Lagrer HTML fil til lokal harddisk og viser i default browser"));
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
     // The head of the card, beside the mini picture.
@@ -418,6 +428,44 @@ void TQIVVFotoark1::NyttFotokort()
     // The new card stays unsaved until the user stores it, dated today.
     SettFelt(QStringLiteral("REGISTRERT_DATO"), QDateTime(QDate::currentDate(), QTime(0, 0)));
     VisFelter();
+}
+
+void TQIVVFotoark1::SkrivUt(bool AForhaandsvisning)
+{
+    QIV_ASSERT(fFotoPakkeWrapper != nullptr);
+    QString html;
+    fFotoPakkeWrapper->GetFotoarkRappHtml(GjeldendeFotoArkID(), html);
+    QivRef<IQivHTMLPrintArgs> args;
+    QivHTMLPrint_CreateArgs(args);
+    args->SetOrientation(QPageLayout::Landscape);
+    args->SetToPage(2);
+    args->SetPrintMarginTop(1.0);
+    args->SetHTML(html);
+    if (AForhaandsvisning)
+        QivHTMLPrint_PrintPreview(args);
+    else
+        QivHTMLPrint_Print(args);
+}
+
+void TQIVVFotoark1::RapportTilFil()
+{
+    QIV_ASSERT(fFotoPakkeWrapper != nullptr);
+    TQivSaveFileRequest request;
+    request.Caption = QStringLiteral("Rapport til fil");
+    request.Filter = QStringLiteral("HTML (*.html *.htm)");
+    request.DefaultSuffix = QStringLiteral("html");
+    if (!QivInteraction().ExecuteForm(request) || request.FileName.isEmpty())
+        return;
+    QString filnavn = request.FileName;
+    if (QFileInfo(filnavn).suffix().isEmpty())
+        filnavn += QStringLiteral(".html");
+    QString html;
+    fFotoPakkeWrapper->GetFotoarkRappHtml(GjeldendeFotoArkID(), html);
+    QFile fil(filnavn);
+    if (!fil.open(QIODevice::WriteOnly | QIODevice::Truncate) || fil.write(html.toUtf8()) < 0 || !fil.flush())
+        throw Exception(QivFotokortTekst::KanIkkeSkrive + filnavn + QStringLiteral(": ") + fil.errorString());
+    fil.close();
+    QivShellOpen(filnavn);
 }
 
 int TQIVVFotoark1::GjeldendeFotoArkID() const

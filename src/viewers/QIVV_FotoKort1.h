@@ -23,6 +23,7 @@ inline const QString LagreEndringer =
     QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på fotokortet?");
 inline const QString SlettSpoersmaal = QStringLiteral("Er du sikker på at du ønsker å slette dette fotokortet?");
 inline const QString UgyldigDato = QStringLiteral("Ugyldig dato: ");
+inline const QString KanIkkeSkrive = QStringLiteral("Kan ikke skrive rapporten til filen ");
 } // namespace QivFotokortTekst
 
 class TQIVVFotoark1 : public TframeObjektMedMediaObjekter, public IQivPhotoUploading_ExternalObjectViewer {
@@ -54,6 +55,10 @@ public:
     // Creates a card of the viewer's table, made by the current user, and shows it unsaved with
     // today's registration date.
     void NyttFotokort();
+    // The card's HTML report: printed, previewed, or saved to a file the user names and opened
+    // in the default browser.
+    void SkrivUt(bool AForhaandsvisning);
+    void RapportTilFil();
 
     int GjeldendeFotoArkID() const;
     bool ViserObjekt() const;
@@ -64,7 +69,8 @@ public:
     TOracleDataSet* dsetFotoArk = nullptr;
     TOracleDataSet* dsetBruker = nullptr;
 
-    QAction *acNyttFotokort = nullptr, *acLagre = nullptr, *acOppfrisk = nullptr, *acSlett = nullptr;
+    QAction *acNyttFotokort = nullptr, *acLagre = nullptr, *acOppfrisk = nullptr, *acSlett = nullptr,
+            *acForhaandsvisning = nullptr, *acSkrivUt = nullptr, *acRapportTilFil = nullptr;
     QLineEdit *edtFotokortID = nullptr, *edtTittel = nullptr, *edtFilmnr = nullptr, *edtFilnavn = nullptr,
               *edtLokalitetsID = nullptr, *edtDato = nullptr, *edtRegistrertDato = nullptr, *edtKorrDato = nullptr,
               *edtEmneord = nullptr, *edtRetningSettMot = nullptr, *edtStrukturnr = nullptr, *edtRute = nullptr,

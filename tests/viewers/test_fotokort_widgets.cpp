@@ -12,13 +12,30 @@
 #include "viewers/QIVV_FotoKort1.h"
 #include "platform/oracle/OracleDataSet.h"
 
+#include "forms/D_L1ExpressGridExport.h"
+
 #include <QAction>
+#include <QDesktopServices>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Takes the files the program hands to the desktop instead of opening them.
+class TFilCatcher : public QObject {
+    Q_OBJECT
+public:
+    TFilCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+    ~TFilCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> Opened;
+public Q_SLOTS:
+    void Open(const QUrl& AUrl) { Opened << AUrl; }
+};
 
 class FotokortViewer : public FormsTest {
 protected:
@@ -224,3 +241,32 @@ TEST_F(FotokortViewer, ARemovedCardTakesItsOwnEditsAlongAndAsksAboutTheRest)
     Kort->acSlett->trigger();
     EXPECT_EQ(Kort->GjeldendeFotoArkID(), Forste);
 }
+
+TEST_F(FotokortViewer, TheReportIsSavedToTheFileTheUserNamesAndOpened)
+{
+    ASSERT_TRUE(Kort);
+    QTemporaryDir mappe;
+    const QString fil = mappe.filePath(QStringLiteral("fotokort"));
+    TScopedFakeInteraction user;
+    TFilCatcher desktop;
+    Kort->VisObjekt(Forste);
+    user->AnswerForm<TQivSaveFileRequest>([&](TQivSaveFileRequest& r) {
+        r.FileName = fil;
+        return true;
+    });
+    Kort->acRapportTilFil->trigger();
+    EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(QLatin1Char('|')).toStdString();
+    QFile rapport(fil + QStringLiteral(".html"));
+    ASSERT_TRUE(rapport.open(QIODevice::ReadOnly)) << "the html suffix is added";
+    const QString html = QString::fromUtf8(rapport.readAll());
+    EXPECT_TRUE(html.contains(Tittel(Forste).toHtmlEscaped())) << html.left(400).toStdString();
+    ASSERT_EQ(desktop.Opened.size(), 1);
+    EXPECT_EQ(desktop.Opened.at(0).toLocalFile(), fil + QStringLiteral(".html"));
+
+    // Cancelled: nothing written, nothing opened.
+    user->AnswerForm<TQivSaveFileRequest>([](TQivSaveFileRequest&) { return false; });
+    Kort->acRapportTilFil->trigger();
+    EXPECT_EQ(desktop.Opened.size(), 1);
+}
+
+#include "test_fotokort_widgets.moc"
