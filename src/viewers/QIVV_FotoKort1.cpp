@@ -144,7 +144,12 @@ void TQIVVFotoark1::BuildScreen()
     reg->addWidget(new QLabel(QStringLiteral("Korrekturdato"), registrering), 1, 3);
     reg->addWidget(edtKorrDato, 1, 4);
     grid->addWidget(registrering, 4, 0, 1, 4);
+    grid->setVerticalSpacing(2);
+    reg->setVerticalSpacing(2);
     pnlHeader->layout()->addWidget(hode);
+    // The head with its registration group is taller than the mini picture.
+    Panel1->setMaximumHeight(QWIDGETSIZE_MAX);
+    Panel1->setMinimumHeight(hode->sizeHint().height());
 
     // The pages below the head.
     pgcHoved = new QTabWidget(pnlClient);
@@ -152,6 +157,8 @@ void TQIVVFotoark1::BuildScreen()
     auto* form = new QFormLayout(klassifikasjon);
     memMotivbeskrivelse = new QPlainTextEdit(klassifikasjon);
     memInternMerknad = new QPlainTextEdit(klassifikasjon);
+    for (QPlainTextEdit* memo : {memMotivbeskrivelse, memInternMerknad})
+        memo->setMaximumHeight(90);
     edtDatoFra = new QLineEdit(klassifikasjon);
     edtDatoTil = new QLineEdit(klassifikasjon);
     edtEmneord = new QLineEdit(klassifikasjon);
@@ -213,6 +220,8 @@ void TQIVVFotoark1::Koble(QLineEdit* AEdit, const QString& AFelt, bool ADato)
 {
     fKoblinger.push_back({AFelt, [AEdit, ADato](const QVariant& AVerdi) {
                               AEdit->setText(ADato ? DatoTekst(AVerdi) : AVerdi.toString());
+                              // A long text shows from its start.
+                              AEdit->setCursorPosition(0);
                           }});
     if (AEdit->isReadOnly())
         return;
