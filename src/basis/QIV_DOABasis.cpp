@@ -402,9 +402,10 @@ void TQIVDOADBServices::PostChanges(QObject* AComponent)
 {
     QIV_ASSERT(AComponent);
     if (auto* ds = qobject_cast<TOracleDataSet*>(AComponent); ds && ds->Session() == fSession) {
-        if (ds->CachedUpdates)
+        // A closed dataset holds nothing to write.
+        if (ds->CachedUpdates && ds->Active())
             ds->ApplyUpdates();
-        else if (ds->State() == dsEdit || ds->State() == dsInsert)
+        else if (!ds->CachedUpdates && (ds->State() == dsEdit || ds->State() == dsInsert))
             ds->Post();
     }
     for (QObject* child : AComponent->children())

@@ -28,6 +28,7 @@
 #include "shell/QIVP_StaticLinkMiniDokumentKort.h"
 #include "shell/QIVP_StaticLinkQIVFellesViewer.h"
 #include "shell/U_ToparkStaticViewers.h"
+#include "shell/U_FotoStaticViewers.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -224,17 +225,19 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
         QStringLiteral("fremviserpakkene"),
         [] {
             QivStaticLinkQIVFellesViewer();
-            QivStaticLinkQIVFellesMediagrupper();
+            QivStaticLinkFotoViewers();
             QivStaticLinkMiniDokumentKort();
+            QivStaticLinkQIVFellesMediagrupper();
             QivStaticLinkTopark();
             if (QIVFdmMain && QivLoadablePackages())
                 QivRegisterLinkedPackages();
             return true;
         },
         [] {
-            QivStaticUnlinkMiniDokumentKort();
             QivStaticUnlinkTopark();
             QivStaticUnlinkQIVFellesMediagrupper();
+            QivStaticUnlinkMiniDokumentKort();
+            QivStaticUnlinkFotoViewers();
             QivStaticUnlinkQIVFellesViewer();
         });
 }

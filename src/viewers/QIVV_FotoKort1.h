@@ -1,0 +1,103 @@
+#pragma once
+// The photo card viewer: one row of a photo schema's FOTOARK table, docked beside the result of
+// the photo card search. The head of the card and its "Klassifikasjon" page are edited on the
+// search form's session and stored with "Lagre Fotokort" (or after the question when the user
+// leaves the card); "Fotografier" holds the card's media group units.
+#include "media/Fra_MediaGruppeEnhet_Enkel.h"
+#include "media/Fra_ObjektMedMediaObjekter.h"
+#include "viewers/U_PackageWrapper_GeneriskFoto.h"
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
+class TOracleDataSet;
+
+namespace QivFotokortTekst {
+inline const QString LagreEndringer =
+    QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på fotokortet?");
+inline const QString SlettSpoersmaal = QStringLiteral("Er du sikker på at du ønsker å slette dette fotokortet?");
+inline const QString UgyldigDato = QStringLiteral("Ugyldig dato: ");
+inline const QString KanIkkeSkrive = QStringLiteral("Kan ikke skrive rapporten til filen ");
+} // namespace QivFotokortTekst
+
+class TQIVVFotoark1 : public TframeObjektMedMediaObjekter, public IQivPhotoUploading_ExternalObjectViewer {
+    Q_OBJECT
+public:
+    TQIVVFotoark1(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId);
+    ~TQIVVFotoark1() override;
+
+    void Init(const QivRef<IQivViewerInitArguments>& i_arguments) override;
+    void ViewObject(const QString& i_idOfObjectToView, const QivRef<IQIVObjectViewerArgument>& i_customArgument) override;
+    void ClearObject(bool i_createNew) override;
+    void ParentWindowClosing(TCloseAction& Action) override;
+
+    // IQivPhotoUploading_ExternalObjectViewer
+    void RefreshObject() override { TframeObjektMedMediaObjekter::RefreshObject(); }
+    bool HasObject() override { return TframeObjektMedMediaObjekter::HasObject(); }
+    void GetObjectID(QString& o_id) override;
+    void SaveChanges() override { SaveUpdates(); }
+
+    // A dataset of the viewer holds edits, or the session an open transaction.
+    bool HasPendingUpdates();
+    void SaveUpdates();
+    // With pending updates: asks whether to store them (Yes stores, No throws them away,
+    // Cancel aborts the calling operation silently).
+    void MaybeSaveUpdates();
+    // Removes the card: its own edits are thrown away, the other pending edits asked about.
+    void SlettFotokort(int i_fotokort_id);
+    void VisObjekt(int i_fotokort_id);
+    // Creates a card of the viewer's table, made by the current user, and shows it unsaved with
+    // today's registration date.
+    void NyttFotokort();
+    // The card's HTML report: printed, previewed, or saved to a file the user names and opened
+    // in the default browser.
+    void SkrivUt(bool AForhaandsvisning);
+    void RapportTilFil();
+
+    int GjeldendeFotoArkID() const;
+    bool ViserObjekt() const;
+    int FotokortTabellID() const;
+    int PersonUniversID() const;
+    QivRef<IQivOracleDBServices> OracleDBServices();
+
+    TOracleDataSet* dsetFotoArk = nullptr;
+    TOracleDataSet* dsetBruker = nullptr;
+
+    QAction *acNyttFotokort = nullptr, *acLagre = nullptr, *acOppfrisk = nullptr, *acSlett = nullptr,
+            *acForhaandsvisning = nullptr, *acSkrivUt = nullptr, *acRapportTilFil = nullptr;
+    QLineEdit *edtFotokortID = nullptr, *edtTittel = nullptr, *edtFilmnr = nullptr, *edtFilnavn = nullptr,
+              *edtLokalitetsID = nullptr, *edtDato = nullptr, *edtRegistrertDato = nullptr, *edtKorrDato = nullptr,
+              *edtEmneord = nullptr, *edtRetningSettMot = nullptr, *edtStrukturnr = nullptr, *edtRute = nullptr,
+              *edtDatoFra = nullptr, *edtDatoTil = nullptr;
+    QCheckBox *chkWebpubliseres = nullptr, *chkRegistrert = nullptr, *chkKorrekturlest = nullptr;
+    QComboBox *cbPeriode = nullptr, *cbRegistrertAv = nullptr, *cbKorrAv = nullptr;
+    QPlainTextEdit *memMotivbeskrivelse = nullptr, *memInternMerknad = nullptr;
+    QTabWidget* pgcHoved = nullptr;
+    TfraMediaGruppeEnhet_Enkel* frameMediaGrupper = nullptr;
+
+private:
+    struct TFeltKobling {
+        QString Felt;
+        std::function<void(const QVariant&)> Vis;
+    };
+    void BuildScreen();
+    void Koble(QLineEdit* AEdit, const QString& AFelt, bool ADato = false);
+    void Koble(QCheckBox* ABox, const QString& AFelt);
+    void Koble(QPlainTextEdit* AMemo, const QString& AFelt);
+    void Koble(QComboBox* ACombo, const QString& AFelt, bool AOppslag);
+    // The user changed a field: the card goes into editing and takes the value.
+    void SettFelt(const QString& AFelt, const QVariant& AVerdi);
+    void VisFelter();
+    void FyllBrukere();
+    void UpdateActions();
+
+    std::vector<TFeltKobling> fKoblinger;
+    bool fViser = false;
+    QivRef<IFotoPakkeWrapper> fFotoPakkeWrapper;
+};
