@@ -287,7 +287,8 @@ TEST_F(BackgroundTest, WindowFreedWhileTheJobRunsEndsItQuietly)
 // again and reads on, and no message of the job is lost (they wait in the pipe meanwhile).
 TEST_F(BackgroundTest, PipeListenerConnectsAgainAndLosesNoMessage)
 {
-    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(6, 0.5));
+    // Steps long enough that the listener is back before the job ends, however loaded the machine.
+    QPointer<TQivDOADBBackgroundThreadWindow> w = open(std::make_shared<DemoJob>(6, 2.0));
     TOracleEvent* listener = w->PipeListener();
     ASSERT_TRUE(listener->WaitListening(30000)) << listener->LastError().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !w->LogLines().isEmpty(); }));
