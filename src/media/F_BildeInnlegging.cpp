@@ -34,6 +34,8 @@ const bool registered = QivRegisterForm<TQivVelgFilerRequest>([](TQivVelgFilerRe
     QFileDialog dialog(QApplication::activeWindow(), ARequest.Caption);
     dialog.setFileMode(ARequest.Single ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
     dialog.setNameFilter(ARequest.Filter);
+    if (!ARequest.Folder.isEmpty())
+        dialog.setDirectory(ARequest.Folder);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     ARequest.Files = dialog.selectedFiles();

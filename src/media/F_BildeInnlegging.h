@@ -40,6 +40,8 @@ public:
     QString Filter; // "Bilder (*.tif *.tiff);;Alle filer (*)"
     // One file only (a set-up file) instead of many.
     bool Single = false;
+    // The folder the dialog starts in; empty for the dialog's own choice.
+    QString Folder;
     QStringList Files;
 };
 

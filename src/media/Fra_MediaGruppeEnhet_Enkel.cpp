@@ -3,6 +3,7 @@
 #include "ui_Fra_MediaGruppeEnhet_Enkel.h"
 
 #include "basis/L1DebugWindow.h"
+#include "basis/QIV_BasisWidgets.h"
 #include "basis/QIV_ExplorerViewer.h"
 #include "basis/Qiv_Misc.h"
 #include "forms/D_L1ExpressGridExport.h"
@@ -24,6 +25,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
@@ -157,6 +160,8 @@ TfraMediaGruppeEnhet_Enkel::TfraMediaGruppeEnhet_Enkel(QObject* AOwner, TQIV_Met
 
 TfraMediaGruppeEnhet_Enkel::~TfraMediaGruppeEnhet_Enkel()
 {
+    // The folder listener stops before the host it reports to.
+    fPhotoDevelopDirectoryListener.reset();
     // The datasets close as they go; the frame and its host no longer follow them.
     for (TOracleDataSet* ds : fEnheter->findChildren<TOracleDataSet*>()) {
         disconnect(ds, nullptr, this, nullptr);
@@ -220,23 +225,29 @@ void TfraMediaGruppeEnhet_Enkel::Build()
     connect(chkAutoopplasting, &QCheckBox::clicked, this, [this](bool AChecked) {
         if (AChecked && (QApplication::keyboardModifiers() & Qt::ControlModifier)) {
             // Ctrl with the click opens the settings instead.
+            const QSignalBlocker block(chkAutoopplasting);
             chkAutoopplasting->setChecked(false);
-            if (fHooks.Instillinger)
-                Kjoer(fHooks.Instillinger);
+            Kjoer([this] { Instillinger(); });
             return;
         }
-        fAutoOpplastingAktivert = AChecked;
-        AnvendAutoOpplasting();
+        Kjoer([this, AChecked] { SetAutoOpplastingAktivert(AChecked); });
     });
-    connect(btnInstillinger, &QToolButton::clicked, this, [this] {
-        if (fHooks.Instillinger)
-            Kjoer([this] {
-                fHooks.Instillinger();
-                AnvendAutoOpplasting();
-            });
+    connect(btnInstillinger, &QToolButton::clicked, this, [this] { Kjoer([this] { Instillinger(); }); });
+    connect(btnFremkalling, &QToolButton::clicked, this, [this] {
+        Kjoer([this] {
+            if (fMediaAutoOpplastingsobjekt)
+                fMediaAutoOpplastingsobjekt->StartDevelopProgram();
+        });
     });
-    connect(btnFremkalling, &QToolButton::clicked, this, [this] { if (fHooks.Fremkallingsprogram) Kjoer(fHooks.Fremkallingsprogram); });
-    connect(btnLogg, &QToolButton::clicked, this, [this] { if (fHooks.VisLogg) Kjoer(fHooks.VisLogg); });
+    connect(btnLogg, &QToolButton::clicked, this, [this] {
+        Kjoer([this] {
+            if (!fMediaAutoOpplastingsobjekt)
+                return;
+            QivRef<IQivLogging> logg;
+            fMediaAutoOpplastingsobjekt->GetLogging(logg);
+            logg->ShowLog();
+        });
+    });
 
     // The navigator of the persons.
     connect(btnPersonNy, &QToolButton::clicked, this, [this] { Kjoer([this] { fEnheter->dsetMediagruppePerson->Append(); }); });
@@ -298,23 +309,55 @@ void TfraMediaGruppeEnhet_Enkel::UpdateActions()
     btnTilknyttRawFil->setEnabled(harRad);
 }
 
-void TfraMediaGruppeEnhet_Enkel::SetAutoOpplastingHooks(const TQivMediaAutoOpplastingHooks& AHooks)
+void TfraMediaGruppeEnhet_Enkel::SetAutoOpplastingAktivert(bool AAktivert)
 {
-    fHooks = AHooks;
+    fAutoOpplastingAktivert = AAktivert && chkAutoopplasting->isEnabled();
+    AnvendAutoOpplasting();
+}
+
+void TfraMediaGruppeEnhet_Enkel::Instillinger()
+{
+    if (!fMediaAutoOpplastingsobjekt || !fMediaAutoOpplastingsobjekt->EditSettings())
+        return;
+    fPhotoDevelopDirectoryListener.reset();
+    QIV_ASSERT(chkAutoopplasting->isChecked() == fAutoOpplastingAktivert);
     AnvendAutoOpplasting();
 }
 
 void TfraMediaGruppeEnhet_Enkel::AnvendAutoOpplasting()
 {
-    const bool mulig = static_cast<bool>(fHooks.Aktiver) &&
-                       (!fEnheter->Initialisert() || fEnheter->SamlingsobjektTabell() != nullptr || fEnheter->MediakortTabell());
+    // Only collection objects take auto-uploaded pictures.
+    const bool mulig = fMediaAutoOpplastingsobjekt && fMediaAutoOpplastingsobjekt->GetSamlingskortTabell() != nullptr;
     chkAutoopplasting->setEnabled(mulig);
     if (!mulig)
         fAutoOpplastingAktivert = false;
+    {
+        const QSignalBlocker block(chkAutoopplasting);
+        chkAutoopplasting->setChecked(fAutoOpplastingAktivert);
+    }
     for (QWidget* w : std::initializer_list<QWidget*>{btnInstillinger, btnFremkalling, btnStatus, btnLogg})
         w->setVisible(fAutoOpplastingAktivert);
-    if (fHooks.Aktiver)
-        Kjoer([this] { fHooks.Aktiver(fAutoOpplastingAktivert); });
+    // The running listener goes; a new one starts on the settings as they are now.
+    fPhotoDevelopDirectoryListener.reset();
+    btnStatus->setIcon(QIcon());
+    btnStatus->setToolTip(QString());
+    if (!fAutoOpplastingAktivert)
+        return;
+    QString reason;
+    if (fMediaAutoOpplastingsobjekt->CanActivate(reason)) {
+        // The host is not owned by the listener: the frame drops the listener before the host goes.
+        const QivRef<IQivPhotoUploading_ExternalObjectViewer> vert(fEnheter->Vert(),
+                                                                   [](IQivPhotoUploading_ExternalObjectViewer*) {});
+        QivRef<IQivPhotoDevelopDirectoryListener> listener;
+        fMediaAutoOpplastingsobjekt->CreateDirectoryListener(vert, nullptr, listener, &fEnheter->MediaServerPackage());
+        fPhotoDevelopDirectoryListener = listener;
+        btnStatus->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+        btnStatus->setText(QString());
+        fPhotoDevelopDirectoryListener->CheckDevelopFolder();
+    } else {
+        btnStatus->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        btnStatus->setToolTip(reason);
+    }
 }
 
 void TfraMediaGruppeEnhet_Enkel::InitForMediakortViewer(const QivRef<IQivDBServices>& i_dbServices,
@@ -354,6 +397,20 @@ void TfraMediaGruppeEnhet_Enkel::InternalInit(const QivRef<IQivDBServices>& i_db
     grdAvansert->SetDataSet(fEnheter->FilListe());
     grdAnalog->SetDataSet(fEnheter->dsetAnalogtFoto);
     SettKolonner();
+    // The auto-upload of the host's viewer, with the user's stored settings; off until the box is
+    // checked.
+    fPhotoDevelopDirectoryListener.reset();
+    QString viewerID;
+    if (auto* viewer = dynamic_cast<IQIVObjectViewer*>(i_externalObjectViewer))
+        viewerID = QivObjectViewerClassName(QivRef<IQIVObjectViewer>(viewer, [](IQIVObjectViewer*) {}));
+    else
+        viewerID = QString::fromLatin1(metaObject()->className());
+    fMediaAutoOpplastingsobjekt = std::make_shared<TQivMediaAutoOpplasting>(i_dbServices, i_samlingsobjektTabell,
+                                                                            i_mediakortTabell, viewerID);
+    fMediaAutoOpplastingsobjekt->LoadSettings();
+    if (i_mediakortTabell)
+        QIV_ASSERT(fMediaAutoOpplastingsobjekt->GetMediakortTabell() != nullptr);
+    fAutoOpplastingAktivert = false;
     AnvendAutoOpplasting();
     UpdateActions();
 }

@@ -6,6 +6,7 @@
 // viewer hands the frame an IQivPhotoUploading_ExternalObjectViewer and follows it with
 // VisMediaGrupper.
 #include "forms/Fra_ObjectViewer.h"
+#include "media/QIV_CaptureOne.h"
 #include "media/QIV_MediaFrames.h"
 
 #include <functional>
@@ -18,15 +19,6 @@ class QTabWidget;
 class QToolButton;
 class TQivGrid;
 class TQivLookupDelegate;
-
-// What the auto-upload of a host does with the frame's controls; empty hooks leave the box
-// disabled.
-struct TQivMediaAutoOpplastingHooks {
-    std::function<void(bool AAktivert)> Aktiver;
-    std::function<void()> Instillinger;
-    std::function<void()> Fremkallingsprogram;
-    std::function<void()> VisLogg;
-};
 
 class TfraMediaGruppeEnhet_Enkel : public TQivObjectViewerFrame, public IPersonuniversProvider {
     Q_OBJECT
@@ -52,8 +44,18 @@ public:
     // The image file the user chooses; aborts silently when none.
     virtual QString VelgBildefil();
 
-    void SetAutoOpplastingHooks(const TQivMediaAutoOpplastingHooks& AHooks);
+    // The auto-upload of the frame's object (made at initialisation with the user's stored
+    // settings), and its folder listener while the "Autoopplasting" box is on and the settings
+    // hold.
     bool AutoOpplastingAktivert() const { return fAutoOpplastingAktivert; }
+    void SetAutoOpplastingAktivert(bool AAktivert);
+    const QivRef<IQivMediaAutoOpplasting>& MediaAutoOpplastingsobjekt() const { return fMediaAutoOpplastingsobjekt; }
+    const QivRef<IQivPhotoDevelopDirectoryListener>& PhotoDevelopDirectoryListener() const
+    {
+        return fPhotoDevelopDirectoryListener;
+    }
+    // "Instillinger": the settings window; after OK the auto-upload starts again on the new settings.
+    void Instillinger();
 
     TQivMediagruppeEnheter* Enheter() const { return fEnheter; }
     int GjeldendeMediagruppeEnhetsID() const { return fEnheter->GjeldendeMediagruppeEnhetsID(); }
@@ -90,7 +92,8 @@ private:
     TQivLookupDelegate* fRelasjonOppslag = nullptr;
     TQivLookupDelegate* fPersonOppslag = nullptr;
     TQivLookupDelegate* fRolleOppslag = nullptr;
-    TQivMediaAutoOpplastingHooks fHooks;
+    QivRef<IQivMediaAutoOpplasting> fMediaAutoOpplastingsobjekt;
+    QivRef<IQivPhotoDevelopDirectoryListener> fPhotoDevelopDirectoryListener;
     std::unique_ptr<IQivPhotoUploading_ExternalObjectViewer> fEgenVert;
     bool fAutoOpplastingAktivert = false;
     QPoint fPressPos;

@@ -78,7 +78,7 @@ TEST_F(MediaFrameWidgets, APhotoCardShowsItsPictureAndUnitsInThePlainViewer)
     EXPECT_GT(units->Enheter()->MediagruppeListe()->RecordCount(), 0);
     EXPECT_TRUE(units->btnSettDefault->isEnabled());
     EXPECT_TRUE(units->btnNyttFoto->isEnabled());
-    EXPECT_FALSE(units->chkAutoopplasting->isEnabled()) << "no auto-upload wired";
+    EXPECT_FALSE(units->chkAutoopplasting->isEnabled()) << "a media card takes no auto-upload";
     QString id;
     frame->GetObjectID(id);
     EXPECT_EQ(id, card);
