@@ -351,4 +351,22 @@ TEST_F(AutoOpplasting, NothingIsTakenWithoutAnOpenObject)
     EXPECT_FALSE(QFile::exists(file));
 }
 
+// A developed file taken away while it waits to be complete is dropped quietly: nothing
+// registered, nothing logged as a problem.
+TEST_F(AutoOpplasting, AFileTakenAwayWhileWaitingIsDroppedQuietly)
+{
+    auto o = Object();
+    Drop(QStringLiteral("raw"), QStringLiteral("borte.CR2"), "raw");
+    auto listener = Listen(o, 1000);
+    const QString file = Drop(QStringLiteral("fremkalt"), QStringLiteral("borte.tif"), Tiff());
+    listener->CheckDevelopFolder();
+    ASSERT_EQ(listener->Waiting(), 1);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return listener->Waiting() == 0; }));
+    EXPECT_TRUE(transferred.isEmpty());
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_FALSE(LogHas(*o, T::Problem)) << Lines(*o).join(u'\n').toStdString();
+    EXPECT_EQ(Registered(QStringLiteral("borte.tif")), 0);
+}
+
 } // namespace
