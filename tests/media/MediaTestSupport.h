@@ -1,6 +1,7 @@
 #pragma once
 // What the media tests share: database services over a session of the everyday user.
 #include "basis/QIV_DOABasis.h"
+#include "media/QIV_PhotoUploading.h"
 #include "platform/oracle/OracleSession.h"
 #include "support/KolvaneTestDb.h"
 
@@ -66,6 +67,18 @@ public:
     }
     QTemporaryDir dir;
     QString prefix;
+};
+
+// The viewer a media frame or the auto-upload follows: one object open, or none; it counts the
+// refreshes it is asked for.
+class TVert : public TInterfacedObject, public IQivPhotoUploading_ExternalObjectViewer {
+public:
+    void RefreshObject() override { ++Refreshed; }
+    bool HasObject() override { return !Id.isEmpty(); }
+    void GetObjectID(QString& o_id) override { o_id = Id; }
+    void SaveChanges() override {}
+    QString Id;
+    int Refreshed = 0;
 };
 
 } // namespace MediaTest

@@ -39,17 +39,6 @@ bool LogHas(IQivMediaAutoOpplasting& AObject, const QString& AText)
     return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.contains(AText); });
 }
 
-// The viewer the files go to: one object open, or none.
-class Vert : public TInterfacedObject, public IQivPhotoUploading_ExternalObjectViewer {
-public:
-    void RefreshObject() override { ++Refreshed; }
-    bool HasObject() override { return !Id.isEmpty(); }
-    void GetObjectID(QString& o_id) override { o_id = Id; }
-    void SaveChanges() override {}
-    QString Id;
-    int Refreshed = 0;
-};
-
 class AutoOpplasting : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,7 +54,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         for (const char* d : {"raw", "fremkalt", "overfoert"})
             ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(d)));
-        vert = std::make_shared<Vert>();
+        vert = std::make_shared<MediaTest::TVert>();
         vert->Id = Admin(QStringLiteral("select min(objektid) from nh.objekt"));
     }
 
@@ -131,7 +120,7 @@ protected:
     TQivMetaData_Table* fotokort = nullptr;
     QTemporaryDir dir;
     QString prefix;
-    std::shared_ptr<Vert> vert;
+    std::shared_ptr<MediaTest::TVert> vert;
     QStringList transferred, failed;
 };
 

@@ -32,17 +32,6 @@ namespace T = QivAutoOpplastingText;
 constexpr int kFotokort = 101;
 constexpr int kGjenstand = 102; // objects on the photographs, a collection-object table
 
-// The object viewer the frame follows: one object open.
-class Vert : public TInterfacedObject, public IQivPhotoUploading_ExternalObjectViewer {
-public:
-    void RefreshObject() override { ++Refreshed; }
-    bool HasObject() override { return !Id.isEmpty(); }
-    void GetObjectID(QString& o_id) override { o_id = Id; }
-    void SaveChanges() override {}
-    QString Id;
-    int Refreshed = 0;
-};
-
 class AutoOpplastingWidgets : public FormsTest {
 protected:
     void SetUp() override
@@ -242,7 +231,7 @@ TEST_F(AutoOpplastingWidgets, UnitFrameBoxStartsTheListenerOnTheObject)
     oppsett->SetSamlingsobjektMediagruppeRelasjonID(2);
     oppsett->SaveSettings();
 
-    auto vert = std::make_shared<Vert>();
+    auto vert = std::make_shared<MediaTest::TVert>();
     vert->Id = KolvaneTest::AdminSelect(QStringLiteral("select min(gjenstand_id) from foto_solgran.gjenstand"));
     frame = new TfraMediaGruppeEnhet_Enkel(static_cast<QWidget*>(nullptr));
     frame->InitForSamlingsobjektViewer(services, Table(kGjenstand), vert.get());
