@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -241,7 +242,15 @@ TEST_F(AutoOpplastingWidgets, UnitFrameBoxStartsTheListenerOnTheObject)
     EXPECT_FALSE(frame->btnInstillinger->isVisible());
     EXPECT_EQ(frame->PhotoDevelopDirectoryListener(), nullptr);
 
-    frame->chkAutoopplasting->click();
+    // Ctrl with the click opens the settings and leaves the box off
+    NesteVindu([](TfrmCaptureOneProperties& w) { w.btnAvbryt->click(); });
+    QTest::mouseClick(frame->chkAutoopplasting, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(user->Unanswered(), 0);
+    EXPECT_FALSE(frame->chkAutoopplasting->isChecked());
+    EXPECT_FALSE(frame->AutoOpplastingAktivert());
+    EXPECT_EQ(frame->PhotoDevelopDirectoryListener(), nullptr);
+
+    QTest::mouseClick(frame->chkAutoopplasting, Qt::LeftButton);
     EXPECT_TRUE(frame->AutoOpplastingAktivert());
     EXPECT_TRUE(frame->btnInstillinger->isVisible());
     EXPECT_TRUE(frame->btnLogg->isVisible());
