@@ -13,6 +13,8 @@
 #include "viewers/F_FotoFolkegruppeVelger.h"
 #include "viewers/F_FotoStedVelger.h"
 #include "viewers/F_NyGjenstand_Enkel.h"
+#include "media/F_BildeInnlegging.h"
+#include "basis/QIV_ExplorerViewer.h"
 #include "forms/QIV_ExpressGrid.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleDataSet.h"
@@ -27,6 +29,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QDragEnterEvent>
 #include <QTabWidget>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -578,6 +581,82 @@ TEST_F(FotokortViewer, VisPaaWebOpensTheObjectsAddressOrSaysWhyNot)
         }
     }
     Services->Rollback();
+}
+
+TEST_F(FotokortViewer, TheObjectListTakesADragOnlyWhileACardIsShown)
+{
+    ASSERT_TRUE(Kort);
+    QWidget* liste = Kort->grdGjenstander->View()->viewport();
+    const auto tas = [&](int ATabell) {
+        auto* d = new TQivTableObjectsDragObject(nullptr, Table(ATabell));
+        d->ObjectIDs() << QStringLiteral("7");
+        TQivDragMimeData data(d);
+        QDragEnterEvent e(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        e.setAccepted(false);
+        QCoreApplication::sendEvent(liste, &e);
+        return e.isAccepted();
+    };
+    Viewer->ClearObject(false);
+    EXPECT_FALSE(tas(102)) << "no card to link to";
+    Kort->VisObjekt(Forste);
+    EXPECT_TRUE(tas(102));
+    EXPECT_FALSE(tas(101));
+
+    // Dropped: linked once the user says yes.
+    TScopedFakeInteraction user;
+    auto* d = new TQivTableObjectsDragObject(nullptr, Table(102));
+    d->ObjectIDs() << QStringLiteral("77");
+    TQivDragMimeData data(d);
+    user->AnswerButton(QivButton::Yes);
+    QDropEvent slipp(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(liste, &slipp);
+    EXPECT_EQ(user->MessageTexts(), QStringList{QivFotokortTekst::LeggTilEnGjenstand});
+    EXPECT_EQ(Services->SelectString(QStringLiteral("select count(*) from gjenstand_paa_foto where fotoark_id = %1 and "
+                                                    "gjenstand_id = 77").arg(Forste), QString()),
+              QStringLiteral("1"));
+    Services->Rollback();
+}
+
+TEST_F(FotokortViewer, ARemovedCardWithPendingLinksAsksAboutThemAndNeverWritesToItsRow)
+{
+    ASSERT_TRUE(Kort);
+    TScopedFakeInteraction user;
+    Kort->acNyttFotokort->trigger();
+    Kort->acLagre->trigger();
+    const int ny = Kort->GjeldendeFotoArkID();
+    ASSERT_GT(ny, 0);
+    auto* d = new TQivTableObjectsDragObject(nullptr, Table(102));
+    d->ObjectIDs() << QStringLiteral("40");
+    user->AnswerButton(QivButton::Yes);
+    Kort->SlippGjenstander(d);
+    Skriv(Kort->edtTittel, QStringLiteral("Skal ikke lagres"));
+    // Delete: yes; store the other edits (the link) first: yes.
+    user->Clear();
+    user->AnswerButton(QivButton::Yes);
+    user->AnswerButton(QivButton::Yes);
+    Kort->acSlett->trigger();
+    EXPECT_EQ(user->MessageTexts(), (QStringList{QivFotokortTekst::SlettSpoersmaal, QivFotokortTekst::LagreEndringer}));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from foto_solgran.fotoark where fotoark_id = %1").arg(ny)),
+              QStringLiteral("0"));
+    EXPECT_EQ(LagredeLenker(QStringLiteral("gjenstand_paa_foto"), ny), QStringLiteral("0")) << "gone with the card";
+    EXPECT_FALSE(Kort->ViserObjekt());
+    EXPECT_FALSE(Kort->HasPendingUpdates());
+    EXPECT_FALSE(Kort->dsetGjenstandPaaFoto->Active() && !Kort->dsetGjenstandPaaFoto->IsEmpty());
+}
+
+TEST_F(FotokortViewer, NyeFotokortOpensThePhotographRegistrationForNewCardsOfTheTable)
+{
+    ASSERT_TRUE(Kort);
+    TScopedFakeInteraction user;
+    bool spurt = false;
+    user->AnswerForm<TQivDialogRequest<TfrmMediaInnlegging>>([&](TQivDialogRequest<TfrmMediaInnlegging>& r) {
+        spurt = true;
+        EXPECT_TRUE(dynamic_cast<TfrmBildeInnlegging*>(r.Dialog)) << "photographs, not documents";
+        return false;
+    });
+    Kort->acNyeFotokort->trigger();
+    EXPECT_TRUE(spurt);
+    EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(u'|').toStdString();
 }
 
 #include "test_fotokort_widgets.moc"
