@@ -590,15 +590,6 @@ void TQIVVFotoark1::ParentWindowClosing(TCloseAction& Action)
 
 namespace {
 
-void Kolonner(TQivGrid* AGrid, std::initializer_list<TQivGridColumn> AColumns)
-{
-    AGrid->BeginUpdate();
-    AGrid->RemoveAllColumns();
-    for (const TQivGridColumn& c : AColumns)
-        AGrid->AddColumn(c);
-    AGrid->EndUpdate();
-}
-
 // The list of a detail of the card: a field made optional each time it opens.
 void Valgfritt(TOracleDataSet* ADataSet, const QString& AFelt)
 {
@@ -676,10 +667,15 @@ void TQIVVFotoark1::ByggLenker(QWidget* AKlassifikasjon)
         });
         return action;
     };
-    const auto liste = [&](QWidget* AParent, TOracleDataSet* ADataSet, const QString& ANavn) {
+    const auto liste = [&](QWidget* AParent, TOracleDataSet* ADataSet, const QString& ANavn,
+                           std::initializer_list<TQivGridColumn> AKolonner) {
         auto* grid = new TQivGrid(AParent);
         grid->setObjectName(ANavn);
         grid->SetDataSet(ADataSet);
+        grid->BeginUpdate();
+        for (const TQivGridColumn& c : AKolonner)
+            grid->AddColumn(c);
+        grid->EndUpdate();
         return grid;
     };
 
@@ -689,8 +685,7 @@ void TQIVVFotoark1::ByggLenker(QWidget* AKlassifikasjon)
     lenkeLayout->setContentsMargins(0, 0, 0, 0);
     auto* gjenstandLinje = new QHBoxLayout;
     gjenstandLinje->addWidget(new QLabel(QStringLiteral("Gjenstander"), lenker));
-    grdGjenstander = liste(lenker, dsetGjenstandPaaFoto, QStringLiteral("grdGjenstander"));
-    Kolonner(grdGjenstander, {{QStringLiteral("MUSEUMSNR"), QStringLiteral("Museumsnr"), 90},
+    grdGjenstander = liste(lenker, dsetGjenstandPaaFoto, QStringLiteral("grdGjenstander"), {{QStringLiteral("MUSEUMSNR"), QStringLiteral("Museumsnr"), 90},
                               {QStringLiteral("UNR"), QStringLiteral("UNr"), 50},
                               {QStringLiteral("GJENSTAND"), QStringLiteral("Gjenstand"), 160},
                               {QStringLiteral("GJENSTANDSBASE"), QStringLiteral("I gjenstandsdatabase"), 130}});
@@ -717,8 +712,7 @@ void TQIVVFotoark1::ByggLenker(QWidget* AKlassifikasjon)
         auto* page = new QWidget(pgcLenker);
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(2, 2, 2, 2);
-        AGrid = liste(page, ADataSet, ANavn);
-        Kolonner(AGrid, AKolonner);
+        AGrid = liste(page, ADataSet, ANavn, AKolonner);
         auto* linje = new QHBoxLayout;
         linje->addWidget(Navigator(page, AGrid, false));
         ALeggTil = knapp(page, linje, QStringLiteral("Legg til..."), QString(), AGjoer);
@@ -754,8 +748,7 @@ void TQIVVFotoark1::ByggLenker(QWidget* AKlassifikasjon)
     utdatert->addRow(QStringLiteral("Bilag"), edtBilag);
     utdatert->addRow(QStringLiteral("Retning (sett fra)"), edtRetningSettFra);
     utdatert->addRow(QStringLiteral("Dateringskommentar"), edtDateringKomm);
-    grdVerdier = liste(tsUtdatertFelt, dsetFotokortVerdi, QStringLiteral("grdVerdier"));
-    Kolonner(grdVerdier, {{QStringLiteral("VERDITYPE_ID"), QStringLiteral("Verditype"), 90},
+    grdVerdier = liste(tsUtdatertFelt, dsetFotokortVerdi, QStringLiteral("grdVerdier"), {{QStringLiteral("VERDITYPE_ID"), QStringLiteral("Verditype"), 90},
                           {QStringLiteral("VERDI"), QStringLiteral("Verdi"), 200}});
     utdatert->addRow(Navigator(tsUtdatertFelt, grdVerdier, true));
     utdatert->addRow(grdVerdier);

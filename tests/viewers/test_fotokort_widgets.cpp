@@ -36,15 +36,21 @@
 
 namespace {
 
-// Takes the files the program hands to the desktop instead of opening them.
-class TFilCatcher : public QObject {
+// Takes the files or web addresses the program hands to the desktop instead of opening them.
+class TUrlCatcher : public QObject {
     Q_OBJECT
 public:
-    TFilCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
-    ~TFilCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    explicit TUrlCatcher(const QString& AScheme = QStringLiteral("file")) : fScheme(AScheme)
+    {
+        QDesktopServices::setUrlHandler(fScheme, this, "Open");
+    }
+    ~TUrlCatcher() override { QDesktopServices::unsetUrlHandler(fScheme); }
     QList<QUrl> Opened;
 public Q_SLOTS:
     void Open(const QUrl& AUrl) { Opened << AUrl; }
+
+private:
+    QString fScheme;
 };
 
 class FotokortViewer : public FormsTest {
@@ -258,7 +264,7 @@ TEST_F(FotokortViewer, TheReportIsSavedToTheFileTheUserNamesAndOpened)
     QTemporaryDir mappe;
     const QString fil = mappe.filePath(QStringLiteral("fotokort"));
     TScopedFakeInteraction user;
-    TFilCatcher desktop;
+    TUrlCatcher desktop;
     Kort->VisObjekt(Forste);
     user->AnswerForm<TQivSaveFileRequest>([&](TQivSaveFileRequest& r) {
         r.FileName = fil;
@@ -305,17 +311,6 @@ QAction* Navigatorknapp(TQivGrid* AGrid, const QString& AHint)
                 return a;
     return nullptr;
 }
-
-// The web addresses the program hands to the desktop.
-class TWebCatcher : public QObject {
-    Q_OBJECT
-public:
-    TWebCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open"); }
-    ~TWebCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-    QList<QUrl> Opened;
-public Q_SLOTS:
-    void Open(const QUrl& AUrl) { Opened << AUrl; }
-};
 
 } // namespace
 
@@ -552,7 +547,7 @@ TEST_F(FotokortViewer, VisPaaWebOpensTheObjectsAddressOrSaysWhyNot)
     ASSERT_TRUE(Kort);
     TScopedFakeInteraction user;
     user->AcceptEverything();
-    TWebCatcher web;
+    TUrlCatcher web(QStringLiteral("https"));
     const int kort = 24;
     KolvaneTest::AdminExec(QStringLiteral("delete from foto_solgran.gjenstand_paa_foto where fotoark_id = %1").arg(kort));
     Kort->VisObjekt(kort);
