@@ -656,6 +656,8 @@ void TQIVVFotoark1::ByggLenker(QWidget* AKlassifikasjon)
     const auto knapp = [this](QWidget* AParent, QLayout* ALayout, const QString& ACaption, const QString& AHint,
                               const std::function<void()>& AGjoer) {
         auto* action = new QAction(ACaption, AParent);
+        // The button shows the caption whole, with its dots.
+        action->setIconText(ACaption);
         action->setToolTip(AHint);
         auto* button = new QToolButton(AParent);
         button->setDefaultAction(action);
@@ -776,6 +778,8 @@ void TQIVVFotoark1::ByggLenker(QWidget* AKlassifikasjon)
     gjenstandSearchDialog->SetAutoReturn(false);
     gjenstandSearchDialog->SetMultiSelect(false);
     gjenstandSearchDialog->SetButtonPosition(bpBottom);
+    // Wide enough for the museum number, the object and the buttons.
+    gjenstandSearchDialog->SetWidth(520);
     gjenstandSearchDialog->SetPosition(dpOwnerFormCenter);
     gjenstandSearchDialog->SetReopenPosition(roLastPosition);
     TQivSearchDialogCustomButton* ny = gjenstandSearchDialog->CustomButtons().Add();
