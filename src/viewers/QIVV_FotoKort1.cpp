@@ -779,6 +779,7 @@ void TQIVVFotoark1::ByggLenker(QWidget* AKlassifikasjon)
     gjenstandSearchDialog->SetMultiSelect(false);
     gjenstandSearchDialog->SetButtonPosition(bpBottom);
     // Wide enough for the museum number, the object and the buttons.
+    gjenstandSearchDialog->SetButtonWidth(95);
     gjenstandSearchDialog->SetWidth(520);
     gjenstandSearchDialog->SetPosition(dpOwnerFormCenter);
     gjenstandSearchDialog->SetReopenPosition(roLastPosition);
