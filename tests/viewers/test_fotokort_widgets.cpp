@@ -80,6 +80,13 @@ protected:
         QivStaticUnlinkQIVFellesMediagrupper();
         FormsTest::TearDown();
     }
+    // A new card, stored and shown.
+    int NyttLagretKort()
+    {
+        Kort->acNyttFotokort->trigger();
+        Kort->acLagre->trigger();
+        return Kort->GjeldendeFotoArkID();
+    }
     static QString Tittel(int AKort)
     {
         return KolvaneTest::AdminSelect(
@@ -220,9 +227,7 @@ TEST_F(FotokortViewer, ARemovedCardTakesItsOwnEditsAlongAndAsksAboutTheRest)
 {
     ASSERT_TRUE(Kort);
     TScopedFakeInteraction user;
-    Kort->acNyttFotokort->trigger();
-    Kort->acLagre->trigger();
-    const int ny = Kort->GjeldendeFotoArkID();
+    const int ny = NyttLagretKort();
     ASSERT_GT(ny, 0);
 
     // The card's own edit: not asked about, never written.
@@ -236,9 +241,7 @@ TEST_F(FotokortViewer, ARemovedCardTakesItsOwnEditsAlongAndAsksAboutTheRest)
     EXPECT_FALSE(Kort->HasPendingUpdates());
 
     // Something else pending on the session: asked about first; No throws it away.
-    Kort->acNyttFotokort->trigger();
-    Kort->acLagre->trigger();
-    const int andre = Kort->GjeldendeFotoArkID();
+    const int andre = NyttLagretKort();
     user->Clear();
     const QString foer = Tittel(Forste);
     Services->ExecSQL(QStringLiteral("update fotoark set tittel = 'Uønsket' where fotoark_id = %1").arg(Forste), false);
@@ -616,9 +619,7 @@ TEST_F(FotokortViewer, ARemovedCardWithPendingLinksAsksAboutThemAndNeverWritesTo
 {
     ASSERT_TRUE(Kort);
     TScopedFakeInteraction user;
-    Kort->acNyttFotokort->trigger();
-    Kort->acLagre->trigger();
-    const int ny = Kort->GjeldendeFotoArkID();
+    const int ny = NyttLagretKort();
     ASSERT_GT(ny, 0);
     auto* d = new TQivTableObjectsDragObject(nullptr, Table(102));
     d->ObjectIDs() << QStringLiteral("40");
