@@ -24,21 +24,13 @@
 
 namespace {
 
-QStringList ArchiveArguments()
-{
-    const KolvaneTest::Logon logon = KolvaneTest::MainUser();
-    return {QStringLiteral("kolvane"), QStringLiteral("-u"),
-            logon.user + QLatin1Char('/') + logon.password + QLatin1Char('@') + logon.database, QStringLiteral("-a"),
-            QStringLiteral("3")};
-}
-
 class DocumentViewer : public MainDataModuleTest {
 protected:
     void SetUp() override
     {
         MainDataModuleTest::SetUp();
         user->AcceptEverything(false);
-        ASSERT_TRUE(QivCreateMainDataModule(ArchiveArguments()));
+        ASSERT_TRUE(QivCreateMainDataModule(ToparkTest::ArchiveArguments()));
         ASSERT_TRUE(QIVFdmMain && QIVFdmMain->StartupError().isEmpty());
     }
     void TearDown() override
