@@ -152,4 +152,13 @@ inline QString Stored(const QString& ASql)
     return KolvaneTest::AdminSelect(ASql);
 }
 
+// The program's command line, logged on to the archive's application.
+inline QStringList ArchiveArguments()
+{
+    const KolvaneTest::Logon logon = KolvaneTest::MainUser();
+    return {QStringLiteral("kolvane"), QStringLiteral("-u"),
+            logon.user + QLatin1Char('/') + logon.password + QLatin1Char('@') + logon.database, QStringLiteral("-a"),
+            QStringLiteral("3")};
+}
+
 } // namespace ToparkTest
