@@ -34,6 +34,12 @@ DECLARE
   v_relasjon integer;
 BEGIN
   SELECT * INTO f FROM qiv_felles.media_fil WHERE mediafil_id = v_mediafil_id FOR UPDATE;
+  -- a page that the list names by this file already is renumbered
+  UPDATE topark.dokumentside SET sidenummer = v_sidenummer WHERE mediafil_id = v_mediafil_id;
+  IF FOUND THEN
+    UPDATE qiv_felles.media_fil SET sidenr = v_sidenummer WHERE mediafil_id = v_mediafil_id;
+    RETURN;
+  END IF;
   IF f.mediafil_id IS NULL THEN
     PERFORM topark.finnes_ikke('Sidefil ' || v_mediafil_id);
   END IF;

@@ -776,13 +776,15 @@ void TToparkFilerTilServer::LastOppDokumentKopi(TDokumentSiderData* pages, int d
         ATask.Status(QStringLiteral("Sender %1").arg(QFileInfo(document->Filnavn()).fileName()));
         LastOppPdfEtcDokument(document, dokNr);
     } else {
-        DebugWindow()->Print(QStringLiteral("i_dokumentData.Count: ") + QString::number(pages->Count()));
+        // The trace is written on the GUI thread, in order.
+        const auto trace = [&ATask](const QString& ALine) { ATask.Post([ALine] { DebugWindow()->Print(ALine); }); };
+        trace(QStringLiteral("i_dokumentData.Count: ") + QString::number(pages->Count()));
         const QivRef<IQivDBServices> services = fDBServices;
         for (int i = 0; i < pages->Count(); ++i) {
             ATask.ThrowIfCanceled();
             const TDokumentSideData* page = pages->Items(i);
             const QString prosess = ToparkProsessString(page->ErSortHvitt());
-            DebugWindow()->Print(QStringLiteral("Filnavn: ") + page->Filnavn() + QStringLiteral("    XMLScript: ") + prosess);
+            trace(QStringLiteral("Filnavn: ") + page->Filnavn() + QStringLiteral("    XMLScript: ") + prosess);
             const QString tmp = fMediaServer->GetDestPath(QVariant(), tabellId).toString();
             QivPhotoUploading_SendFileToServer(services, page->Filnavn(), tmp);
             QVariant mediafilId;
