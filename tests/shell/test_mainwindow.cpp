@@ -160,7 +160,10 @@ TEST_F(MainWindowTest, MenusToolBarsAndShortcuts)
                            QStringLiteral("Bildeinnlegging..."), QStringLiteral("Dokumentinnlegging..."),
                            QStringLiteral("Bildeinnlegging på gjenstand..."), QStringLiteral("-"),
                            QStringLiteral("Velg sted..."), QStringLiteral("Velg folkegruppe..."),
-                           QStringLiteral("Opprett gjenstand..."), QStringLiteral("Kopieringsoppsett...")}));
+                           QStringLiteral("Opprett gjenstand..."), QStringLiteral("Kopieringsoppsett..."),
+                           QStringLiteral("-"), QStringLiteral("Last opp skannet dokument..."),
+                           QStringLiteral("Vis sidene i et dokument..."), QStringLiteral("Lagre alle sider i et dokument..."),
+                           QStringLiteral("Skriv ut alle sider i et dokument...")}));
     EXPECT_EQ(Items(BarMenu(QStringLiteral("&Vindu"))),
               (QStringList{QStringLiteral("Over&lappe"), QStringLiteral("Ordne &horisontalt"), QStringLiteral("Ordne &vertikalt"),
                            QStringLiteral("-"), QStringLiteral("&Lukk Ctrl+F4")}));
