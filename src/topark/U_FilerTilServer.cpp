@@ -10,6 +10,8 @@
 #include "topark/QIV_OraclePackage_Topark.h"
 #include "topark/U_Topark_Operasjoner.h"
 
+#include <QFileInfo>
+
 #include <memory>
 
 namespace {
@@ -560,4 +562,47 @@ void MappeTre_AapneDokumentSide(TMappeTre_NodeKontroller_Mediagruppe* ASide)
         throw Exception(QStringLiteral("Fant ingen default sidekopi for side/mediagruppe: ") + QString::number(ASide->MediagruppeID()));
     MappeTre_AapneDokument(ASide->Felles()->DocumentObjectType(), ASide->DokNr(),
                            std::make_shared<TTopark_DocumentViewerArgument>(vtDocumentPageCopy, m));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dropping on the tree
+
+bool MappeTre_GodtarSlipp(TMappeTreKilde AKilde, TToparkDocumentPartDragObject* ADokument, TQivDirectoryContentObject* ANode)
+{
+    if (!ANode)
+        return false;
+    if (AKilde == TMappeTreKilde::Dokument)
+        return ADokument && ADokument->AcceptsDropOnNode(ANode);
+    return AKilde == TMappeTreKilde::FilTreet && dynamic_cast<TMappeTre_NodeKontroller_Mappe*>(QivMustGetNodeKontrollerOf(ANode));
+}
+
+TMappeTreSlipp MappeTre_Slipp(TMappeTreKilde AKilde, TQivDirectoryContentObject* ANode)
+{
+    if (!ANode)
+        throw Exception(QStringLiteral("Ingenting dratt."));
+    if (AKilde == TMappeTreKilde::Dokument)
+        return TMappeTreSlipp::Flytt;
+    if (AKilde != TMappeTreKilde::FilTreet)
+        throw Exception(QStringLiteral("Forventet at det ble dratt fra venstre TdxTreeList. Overføring ikke foretatt."));
+    TMappeTre_NodeKontroller* kontroller = QivGetNodeKontrollerOf(ANode);
+    if (!kontroller)
+        throw Exception(QStringLiteral("Ingenting \"interessant\" dratt."));
+    auto* mappe = dynamic_cast<TMappeTre_NodeKontroller_Mappe*>(kontroller);
+    if (!mappe)
+        return TMappeTreSlipp::Ingenting;
+    QIV_ASSERT(mappe->MappeID() != 0);
+    return TMappeTreSlipp::LastOpp;
+}
+
+bool MappeTre_TarIkkeImotFiler(TQivMetaData_Table* ADokumentTabell)
+{
+    QIV_ASSERT(ADokumentTabell);
+    return ADokumentTabell->SchemaName().compare(QStringLiteral("qiv_tavrun_arkiv"), Qt::CaseInsensitive) == 0;
+}
+
+void MappeTre_SjekkFil(const QString& AFilnavn)
+{
+    const QFileInfo info(AFilnavn);
+    if (AFilnavn.isEmpty() || !info.exists() || info.isDir())
+        throw Exception(QStringLiteral("Filen ") + AFilnavn + QStringLiteral(" finnes ikke. Ingen overføring foretatt."));
 }

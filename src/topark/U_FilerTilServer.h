@@ -332,3 +332,27 @@ void MappeTre_AapneDokument(TQivMetaData_Table* ADokumentTabell, int ADokNr,
                             const QivRef<ITopark_DocumentViewerArgument>& AArgument);
 // The default copy of a page, opened in the document viewer ("Fant ingen default sidekopi ...").
 void MappeTre_AapneDokumentSide(TMappeTre_NodeKontroller_Mediagruppe* ASide);
+
+// ---------------------------------------------------------------------------------------------
+// Dropping on the tree
+
+// Where a drag comes from: a document of the tree itself, a file of the window's local tree, or
+// anywhere else.
+enum class TMappeTreKilde { Dokument, FilTreet, Annet };
+// What a drop on a node does.
+enum class TMappeTreSlipp {
+    Nekt,      // refused while dragging over the node
+    Flytt,     // the document moves to the folder
+    LastOpp,   // the file goes to the folder as a new document
+    Ingenting  // taken, but nothing happens (a file on a document or a page)
+};
+// Whether a drag from the source may be dropped on the node (null: no node under the mouse).
+bool MappeTre_GodtarSlipp(TMappeTreKilde AKilde, TToparkDocumentPartDragObject* ADokument, TQivDirectoryContentObject* ANode);
+// What the drop does; raises the texts of drops that make no sense ("Ingenting dratt.", a drop
+// from elsewhere than the local tree, a node without a controller).
+TMappeTreSlipp MappeTre_Slipp(TMappeTreKilde AKilde, TQivDirectoryContentObject* ANode);
+
+// Whether the document table belongs to the archive schema that takes no uploads here.
+bool MappeTre_TarIkkeImotFiler(TQivMetaData_Table* ADokumentTabell);
+// The dropped path must be an existing file: "Filen ... finnes ikke. Ingen overføring foretatt."
+void MappeTre_SjekkFil(const QString& AFilnavn);

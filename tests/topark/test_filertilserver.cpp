@@ -6,6 +6,10 @@
 #include "topark/U_FilerTilServer.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryFile>
+
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,4 +124,77 @@ TEST(MappeTre, PagesReadWithTheFolderAppearWhenTheDocumentOpens)
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("Forventet å finne nodekontroller ved TcxTreeListNode"))) << e.Message().toStdString();
     }
+}
+
+TEST(MappeTre, DropRules)
+{
+    TFellesUtenDatabase felles;
+    TQivDirectoryController tree;
+    auto* root = new TTestRot(&felles);
+    tree.SetRoot(root);
+    auto* gaard = root->AddSubNodeKontroller<TTestGaard>(QStringLiteral("Bakke"), 3);
+    auto* dokument = gaard->AddSubNodeKontroller<TMappeTre_NodeKontroller_Dokument>(5);
+    auto* side = dokument->AddSubNodeKontroller<TMappeTre_NodeKontroller_Mediagruppe>(41, 1);
+    TQivDirectoryObject fremmed;
+    using K = TMappeTreKilde;
+    using S = TMappeTreSlipp;
+    struct TCase {
+        const char* what;
+        K kilde;
+        TQivDirectoryContentObject* node;
+        bool godtas;
+        std::optional<S> slipp; // none: the drop raises its message
+        const char* melding;
+    };
+    const TCase cases[] = {
+        {"a file on a farm folder uploads", K::FilTreet, gaard, true, S::LastOpp, ""},
+        {"a file on a document does nothing", K::FilTreet, dokument, false, S::Ingenting, ""},
+        {"a file on a page does nothing", K::FilTreet, side, false, S::Ingenting, ""},
+        {"no node under the mouse", K::FilTreet, nullptr, false, std::nullopt, "Ingenting dratt."},
+        {"from elsewhere", K::Annet, gaard, false, std::nullopt,
+         "Forventet at det ble dratt fra venstre TdxTreeList. Overføring ikke foretatt."},
+        {"a node without a controller", K::FilTreet, &fremmed, false, std::nullopt, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.node == &fremmed) {
+            EXPECT_THROW(MappeTre_GodtarSlipp(c.kilde, nullptr, c.node), Exception) << "the strict lookup";
+            try {
+                MappeTre_Slipp(c.kilde, c.node);
+                ADD_FAILURE();
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("Ingenting \"interessant\" dratt."));
+            }
+            continue;
+        }
+        EXPECT_EQ(MappeTre_GodtarSlipp(c.kilde, nullptr, c.node), c.godtas);
+        if (c.slipp) {
+            EXPECT_EQ(MappeTre_Slipp(c.kilde, c.node), *c.slipp);
+        } else {
+            try {
+                MappeTre_Slipp(c.kilde, c.node);
+                ADD_FAILURE();
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), QString::fromUtf8(c.melding));
+            }
+        }
+    }
+    EXPECT_EQ(MappeTre_Slipp(K::Dokument, gaard), S::Flytt);
+    EXPECT_FALSE(MappeTre_GodtarSlipp(K::Dokument, nullptr, gaard));
+}
+
+TEST(MappeTre, OnlyAnExistingFileIsUploaded)
+{
+    const QString mappe = QDir::tempPath() + QStringLiteral("/");
+    for (const QString& sti : {mappe, mappe + QStringLiteral("finnes-ikke-9f3a.tif"), QString()}) {
+        try {
+            MappeTre_SjekkFil(sti);
+            ADD_FAILURE() << sti.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Filen ") + sti + QStringLiteral(" finnes ikke. Ingen overføring foretatt."));
+        }
+    }
+    QTemporaryFile fil;
+    ASSERT_TRUE(fil.open());
+    EXPECT_NO_THROW(MappeTre_SjekkFil(fil.fileName()));
 }

@@ -1,0 +1,141 @@
+// The files-to-server window on the real archive: one window with both trees on a session of its
+// own, opened again without reloading; the local tree with its filter, hidden folders left out,
+// folders first and names without regard to case; a file dropped on a folder handed to the upload
+// with the window's session and the folder refilled; a folder or a missing file refused.
+#include "forms/SearchFormTestSupport.h"
+
+#include "basis/QIV_ExplorerModel.h"
+#include "platform/common/QivException.h"
+#include "shell/QIVF_DMain.h"
+#include "support/TimeLimits.h"
+#include "topark/F_FilerTilServer.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FilerTilServerForm : public SearchFormTest {
+protected:
+    void SetUp() override
+    {
+        MainDataModuleTest::SetUp();
+        QStringList arguments = ProgramArguments();
+        arguments.last() = QStringLiteral("3"); // the archive's application
+        ASSERT_TRUE(QivCreateMainDataModule(arguments));
+        ASSERT_TRUE(QIVFdmMain && QIVFdmMain->StartupError().isEmpty());
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        TfrmFilerTilServer::SetOpplasting(nullptr);
+        delete TfrmFilerTilServer::Instance();
+        SearchFormTest::TearDown();
+    }
+    void Write(const QString& AName, int ASize)
+    {
+        QFile file(dir.filePath(AName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(ASize, 'x'));
+    }
+    // The rows the local tree shows below its root: name, type and size in the view's order.
+    static QStringList Rows(QTreeView* ATree)
+    {
+        QStringList rows;
+        QAbstractItemModel* model = ATree->model();
+        const QModelIndex root = ATree->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row)
+            rows << QStringList{model->index(row, 0, root).data().toString(), model->index(row, 2, root).data().toString(),
+                                model->index(row, 1, root).data().toString()}
+                        .join(u'|');
+        return rows;
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(FilerTilServerForm, OneWindowWithBothTreesOnASessionOfItsOwn)
+{
+    QivRef<IQivDBServices> viewer = NewServices();
+    TfrmFilerTilServer* form = TfrmFilerTilServer::Execute(viewer, Table(301));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Filer Til Server"));
+    EXPECT_NE(BackendPid(form->DBServices()), BackendPid(viewer));
+    TQivDirectoryTreeModel* model = form->VirtuellRot()->TreeModel();
+    QModelIndex gaardsmapper = model->index(0, 0, form->cxDestTree->rootIndex());
+    EXPECT_EQ(gaardsmapper.data().toString(), QStringLiteral("Gårdsmapper"));
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Type"));
+    form->cxDestTree->setCurrentIndex(gaardsmapper);
+    EXPECT_EQ(form->pnlDestName->text(), QStringLiteral(" Gårdsmapper\\"));
+
+    // Opened again: the same window, the tree as it was.
+    form->cxDestTree->expand(gaardsmapper);
+    EXPECT_EQ(TfrmFilerTilServer::Execute(NewServices(), Table(301)), form);
+    EXPECT_TRUE(form->cxDestTree->isExpanded(gaardsmapper));
+    EXPECT_EQ(form->cboGaardsSortering->currentText(), QStringLiteral("Navn"));
+    EXPECT_EQ(form->cboDrives->itemText(0), QDir::homePath());
+}
+
+TEST_F(FilerTilServerForm, TheLocalTreeFiltersAndSortsFoldersFirstWithoutCase)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Skann")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("arkiv")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".skjult")));
+    Write(QStringLiteral("B2.tif"), 30);
+    Write(QStringLiteral("b.tif"), 12);
+    Write(QStringLiteral("a.pdf"), 5);
+    TfrmFilerTilServer* form = TfrmFilerTilServer::Execute(NewServices(), Table(301));
+    form->cboDrives->addItem(dir.path());
+    form->cboFileFilter->setCurrentText(QStringLiteral("*.tif"));
+    form->cboDrives->setCurrentIndex(form->cboDrives->count() - 1);
+    const QStringList expected{QStringLiteral("arkiv|Folder|"), QStringLiteral("Skann|Folder|"), QStringLiteral("b.tif|File|12"),
+                               QStringLiteral("B2.tif|File|30")};
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return Rows(form->cxSourceTree) == expected; })) << Rows(form->cxSourceTree).join(u',').toStdString();
+
+    form->cboFileFilter->setCurrentText(QStringLiteral("*.pdf"));
+    form->btnRefresh->click();
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return Rows(form->cxSourceTree).contains(QStringLiteral("a.pdf|File|5")); }));
+    EXPECT_FALSE(Rows(form->cxSourceTree).contains(QStringLiteral("b.tif|File|12")));
+    form->cxSourceTree->setCurrentIndex(form->cxSourceTree->model()->index(0, 0, form->cxSourceTree->rootIndex()));
+    EXPECT_EQ(form->pnlSourceName->text(), QStringLiteral(" ") + dir.filePath(QStringLiteral("arkiv")) + u'/');
+}
+
+TEST_F(FilerTilServerForm, ADroppedFileGoesToTheUploadAndTheFolderIsRefilled)
+{
+    Write(QStringLiteral("10999.tif"), 10);
+    TfrmFilerTilServer* form = TfrmFilerTilServer::Execute(NewServices(), Table(301));
+    QStringList calls;
+    QivRef<IQivDBServices> brukt;
+    TfrmFilerTilServer::SetOpplasting([&](TQivMetaData_Table* ATabell, const QivRef<IQivDBServices>& AServices,
+                                          const QString& AFil, int AMappeID) {
+        calls << QStringLiteral("%1 %2 %3").arg(ATabell->ID()).arg(QFileInfo(AFil).fileName()).arg(AMappeID);
+        brukt = AServices;
+        // The upload stores a new document in the folder and commits it.
+        AServices->ExecSQL(QStringLiteral("insert into topark.fysisk_dokument (doknr, id_mappe) values (10999, %1)").arg(AMappeID), false);
+        AServices->Commit();
+    });
+    auto* prosjekt = new TMappeTre_NodeKontroller_Prosjektmappe(form->VirtuellRot()->Felles(), QStringLiteral("Bergverk"), 103);
+    prosjekt->SetParent(form->VirtuellRot());
+
+    try {
+        form->LastOppFil(dir.path() + u'/', prosjekt);
+        ADD_FAILURE() << "a folder is no file";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Filen ") + dir.path() + QStringLiteral("/ finnes ikke. Ingen overføring foretatt."));
+    }
+    EXPECT_TRUE(calls.isEmpty());
+
+    form->LastOppFil(dir.filePath(QStringLiteral("10999.tif")), prosjekt);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("301 10999.tif 103")});
+    EXPECT_EQ(brukt, form->DBServices()) << "the window's own session";
+    EXPECT_EQ(prosjekt->LoadedDirectoryCount(), 1);
+    EXPECT_EQ(prosjekt->Directory(0)->Caption(), QStringLiteral("10999"));
+    KolvaneTest::AdminExec(QStringLiteral("delete from topark.fysisk_dokument where doknr = 10999"));
+}
