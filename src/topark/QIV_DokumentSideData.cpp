@@ -1,0 +1,7 @@
+#include "topark/QIV_DokumentSideData.h"
+
+TDokumentSideData* TDokumentSiderData::AddNew()
+{
+    fList.append(std::make_shared<TDokumentSideData>());
+    return fList.last().get();
+}
