@@ -4,6 +4,7 @@
 #include "basis/QIV_ImageList.h"
 #include "basis/QIV_Interaction.h"
 #include "platform/common/QivException.h"
+#include "topark/U_ToparkUpload.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -26,11 +27,6 @@
 namespace {
 
 TfrmFilerTilServer* gInstance = nullptr;
-TfrmFilerTilServer::TOpplasting& Opplasting()
-{
-    static TfrmFilerTilServer::TOpplasting opplasting;
-    return opplasting;
-}
 
 const QString DokumentMime = QStringLiteral("application/x-kolvane-mappetre-dokument");
 
@@ -297,11 +293,6 @@ TfrmFilerTilServer* TfrmFilerTilServer::Instance()
     return gInstance;
 }
 
-void TfrmFilerTilServer::SetOpplasting(TOpplasting AOpplasting)
-{
-    Opplasting() = std::move(AOpplasting);
-}
-
 TfrmFilerTilServer* TfrmFilerTilServer::Execute(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_dokumentMetaTabell)
 {
     QIV_ASSERT(i_dokumentMetaTabell);
@@ -537,12 +528,10 @@ void TfrmFilerTilServer::LastOppFil(const QString& AFilnavn, TMappeTre_NodeKontr
     if (MappeTre_TarIkkeImotFiler(fDokumentMetaTabell))
         return;
     MappeTre_SjekkFil(AFilnavn);
-    if (!Opplasting())
-        throw Exception(QStringLiteral("Opplasting av dokumenter er ikke tilgjengelig i denne versjonen."));
-    {
-        IQivWait wait = QivWaitManager()->Wait();
-        Opplasting()(fDokumentMetaTabell, fDBServices, AFilnavn, AMappe->MappeID());
-    }
+    // A PDF goes as one file; a TIFF is split into page files first. Both show their progress
+    // and can be stopped; the page files go afterwards whatever the outcome.
+    std::unique_ptr<TDokumentSiderData> sider = ToparkLesDokumentfil(AFilnavn, ToparkSideRot());
+    SendDokumentTilServer(fDokumentMetaTabell, fDBServices, DokNrFraFilnavn(AFilnavn), sider.get(), AMappe->MappeID());
     TQivDirectoryTreeModel* model = fVirtuellRot->TreeModel();
     const bool expanded = cxDestTree->isExpanded(model->IndexOf(AMappe));
     AMappe->ClearAndPopulateSubNodes();

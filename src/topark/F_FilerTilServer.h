@@ -100,12 +100,6 @@ public:
     static TfrmFilerTilServer* Instance();
     ~TfrmFilerTilServer() override;
 
-    // The upload of one dropped file to a folder (the archive's upload of a document); the window
-    // refills the folder afterwards.
-    using TOpplasting = std::function<void(TQivMetaData_Table* ATabell, const QivRef<IQivDBServices>& AServices,
-                                           const QString& AFilnavn, int AMappeID)>;
-    static void SetOpplasting(TOpplasting AOpplasting);
-
     QComboBox* cboDrives = nullptr;
     QComboBox* cboFileFilter = nullptr;
     QPushButton* btnRefresh = nullptr;
@@ -129,7 +123,8 @@ public:
     QivRef<IQivDBServices> DBServices() const { return fDBServices; }
     TMappeTre_NodeKontroller* CurrentDestNodeKontroller() const;
     TQivDirectoryContentObject* DestNodeAt(const QPoint& APos) const;
-    // The file of the left tree a drop brings (its path), and the upload of it to the folder.
+    // Uploads the file a drop brings (its path) as a document of the folder, with progress and
+    // stop, and refills the folder (keeping it open or closed as it was).
     void LastOppFil(const QString& AFilnavn, TMappeTre_NodeKontroller_Mappe* AMappe);
     // Fills the right tree from its root.
     void FyllMappeTre();

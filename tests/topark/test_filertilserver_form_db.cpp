@@ -1,7 +1,7 @@
 // The files-to-server window on the real archive: one window with both trees on a session of its
 // own, opened again without reloading; the local tree with its filter, hidden folders left out,
-// folders first and names without regard to case; a file dropped on a folder handed to the upload
-// with the window's session and the folder refilled; a folder or a missing file refused.
+// folders first and names without regard to case; a three-page scan dropped on a folder stored as
+// a document with its pages on the window's session and the folder refilled; a folder refused.
 #include "forms/SearchFormTestSupport.h"
 
 #include "basis/QIV_ExplorerModel.h"
@@ -9,6 +9,7 @@
 #include "shell/QIVF_DMain.h"
 #include "support/TimeLimits.h"
 #include "topark/F_FilerTilServer.h"
+#include "ToparkPageFiles.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -34,7 +35,6 @@ protected:
     }
     void TearDown() override
     {
-        TfrmFilerTilServer::SetOpplasting(nullptr);
         delete TfrmFilerTilServer::Instance();
         SearchFormTest::TearDown();
     }
@@ -56,6 +56,7 @@ protected:
                         .join(u'|');
         return rows;
     }
+    static QString Stored(const QString& ASql) { return KolvaneTest::AdminSelect(ASql); }
     QTemporaryDir dir;
 };
 
@@ -107,35 +108,34 @@ TEST_F(FilerTilServerForm, TheLocalTreeFiltersAndSortsFoldersFirstWithoutCase)
     EXPECT_EQ(form->pnlSourceName->text(), QStringLiteral(" ") + dir.filePath(QStringLiteral("arkiv")) + u'/');
 }
 
-TEST_F(FilerTilServerForm, ADroppedFileGoesToTheUploadAndTheFolderIsRefilled)
+TEST_F(FilerTilServerForm, AThreePageScanDroppedOnAFolderBecomesADocumentWithItsPages)
 {
-    Write(QStringLiteral("10999.tif"), 10);
+    const QString fil = dir.filePath(QStringLiteral("10999.tif"));
+    using namespace ToparkTest;
+    WriteScan(fil, {TScanPage{pkBlackAndWhite}, TScanPage{pkGrey}, TScanPage{pkColour}});
     TfrmFilerTilServer* form = TfrmFilerTilServer::Execute(NewServices(), Table(301));
-    QStringList calls;
-    QivRef<IQivDBServices> brukt;
-    TfrmFilerTilServer::SetOpplasting([&](TQivMetaData_Table* ATabell, const QivRef<IQivDBServices>& AServices,
-                                          const QString& AFil, int AMappeID) {
-        calls << QStringLiteral("%1 %2 %3").arg(ATabell->ID()).arg(QFileInfo(AFil).fileName()).arg(AMappeID);
-        brukt = AServices;
-        // The upload stores a new document in the folder and commits it.
-        AServices->ExecSQL(QStringLiteral("insert into topark.fysisk_dokument (doknr, id_mappe) values (10999, %1)").arg(AMappeID), false);
-        AServices->Commit();
-    });
     auto* prosjekt = new TMappeTre_NodeKontroller_Prosjektmappe(form->VirtuellRot()->Felles(), QStringLiteral("Bergverk"), 103);
     prosjekt->SetParent(form->VirtuellRot());
 
+    // A folder dragged from the left is no file.
     try {
         form->LastOppFil(dir.path() + u'/', prosjekt);
         ADD_FAILURE() << "a folder is no file";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Filen ") + dir.path() + QStringLiteral("/ finnes ikke. Ingen overføring foretatt."));
     }
-    EXPECT_TRUE(calls.isEmpty());
 
-    form->LastOppFil(dir.filePath(QStringLiteral("10999.tif")), prosjekt);
-    EXPECT_EQ(calls, QStringList{QStringLiteral("301 10999.tif 103")});
-    EXPECT_EQ(brukt, form->DBServices()) << "the window's own session";
-    EXPECT_EQ(prosjekt->LoadedDirectoryCount(), 1);
-    EXPECT_EQ(prosjekt->Directory(0)->Caption(), QStringLiteral("10999"));
-    KolvaneTest::AdminExec(QStringLiteral("delete from topark.fysisk_dokument where doknr = 10999"));
+    form->LastOppFil(fil, prosjekt);
+    EXPECT_EQ(Stored(QStringLiteral("select id_mappe from topark.fysisk_dokument where doknr = 10999")), QStringLiteral("103"));
+    EXPECT_FALSE(form->DBServices()->HasPendingChanges(nullptr, true)) << "the upload commits on the window's session";
+    ASSERT_EQ(prosjekt->LoadedDirectoryCount(), 1) << "the folder was refilled";
+    auto* dokument = dynamic_cast<TMappeTre_NodeKontroller_Dokument*>(prosjekt->Directory(0));
+    ASSERT_TRUE(dokument);
+    EXPECT_EQ(dokument->CaptionText(), QStringLiteral("10999"));
+    dokument->CountDirectories();
+    QStringList sider;
+    for (int i = 0; i < dokument->LoadedDirectoryCount(); ++i)
+        sider << dokument->Directory(i)->Caption().left(7);
+    EXPECT_EQ(sider, (QStringList{QStringLiteral("Side: 1"), QStringLiteral("Side: 2"), QStringLiteral("Side: 3")}));
+    KolvaneTest::AdminExec(QStringLiteral("call topark.remove_dokumentkopier_for_dok(10999); call topark.remove_fysisk_dokument_c(10999)"));
 }
