@@ -3,11 +3,10 @@
 // municipality by name and by number; a document moved to another folder, committed at once on
 // the tree's own session while another session's edit stays pending; a move that fails rolled
 // back; a page and a document deleted; a page opened in the document viewer.
-#include "forms/SearchFormTestSupport.h"
+#include "ToparkAppTest.h"
 
 #include "basis/QIV_ExplorerModel.h"
 #include "platform/common/QivException.h"
-#include "shell/QIVF_DMain.h"
 #include "topark/U_FilerTilServer.h"
 #include "topark/V_Topark_DokumentInit.h"
 
@@ -15,15 +14,13 @@
 
 namespace {
 
-class MappeTreDb : public SearchFormTest {
+class MappeTreDb : public ToparkAppTest {
 protected:
     void SetUp() override
     {
-        MainDataModuleTest::SetUp();
-        QStringList arguments = ProgramArguments();
-        arguments.last() = QStringLiteral("3"); // the archive's application
-        ASSERT_TRUE(QivCreateMainDataModule(arguments));
-        ASSERT_TRUE(QIVFdmMain && QIVFdmMain->StartupError().isEmpty());
+        ToparkAppTest::SetUp();
+        if (HasFatalFailure())
+            return;
         services = NewServices();
         felles = std::make_unique<TMappeTre_NodeKontroller_FellesFast>(services, Table(301), &tree);
         root = new TMappeTre_NodeKontroller_VirtuellRot(felles.get());
@@ -39,7 +36,7 @@ protected:
         felles.reset();
         services->Rollback();
         services.reset();
-        SearchFormTest::TearDown();
+        ToparkAppTest::TearDown();
     }
     // The texts of the children of the node (name, farm number and type), opening it first.
     QStringList Open(TQivDirectoryContentObject* ANode)
@@ -78,7 +75,6 @@ protected:
         auto* lom = Child(Child(Child(root, QStringLiteral("Gårdsmapper")), QStringLiteral("Innlandet")), QStringLiteral("Lom"));
         return Child<TMappeTre_NodeKontroller_Mappe>(lom, QStringLiteral("Røisheim"));
     }
-    static QString Stored(const QString& ASql) { return KolvaneTest::AdminSelect(ASql); }
 
     QivRef<IQivDBServices> services;
     TQivDirectoryController tree;

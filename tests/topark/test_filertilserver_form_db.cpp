@@ -2,11 +2,10 @@
 // own, opened again without reloading; the local tree with its filter, hidden folders left out,
 // folders first and names without regard to case; a three-page scan dropped on a folder stored as
 // a document with its pages on the window's session and the folder refilled; a folder refused.
-#include "forms/SearchFormTestSupport.h"
+#include "ToparkAppTest.h"
 
 #include "basis/QIV_ExplorerModel.h"
 #include "platform/common/QivException.h"
-#include "shell/QIVF_DMain.h"
 #include "support/TimeLimits.h"
 #include "topark/F_FilerTilServer.h"
 #include "ToparkPageFiles.h"
@@ -22,21 +21,19 @@
 
 namespace {
 
-class FilerTilServerForm : public SearchFormTest {
+class FilerTilServerForm : public ToparkAppTest {
 protected:
     void SetUp() override
     {
-        MainDataModuleTest::SetUp();
-        QStringList arguments = ProgramArguments();
-        arguments.last() = QStringLiteral("3"); // the archive's application
-        ASSERT_TRUE(QivCreateMainDataModule(arguments));
-        ASSERT_TRUE(QIVFdmMain && QIVFdmMain->StartupError().isEmpty());
+        ToparkAppTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override
     {
         delete TfrmFilerTilServer::Instance();
-        SearchFormTest::TearDown();
+        ToparkAppTest::TearDown();
     }
     void Write(const QString& AName, int ASize)
     {
@@ -56,7 +53,6 @@ protected:
                         .join(u'|');
         return rows;
     }
-    static QString Stored(const QString& ASql) { return KolvaneTest::AdminSelect(ASql); }
     QTemporaryDir dir;
 };
 
