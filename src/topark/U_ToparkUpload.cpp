@@ -1,6 +1,7 @@
 #include "topark/U_ToparkUpload.h"
 
 #include "basis/L1DebugWindow.h"
+#include "basis/QIV_Graphics.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
 #include "media/QIV_OraclePackage_MediaServer.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <tiffio.h>
 
@@ -119,19 +121,11 @@ struct TPageFormat {
 };
 
 // Writes one uncompressed single-page TIFF, row by row from AFillRow.
-void WritePage(const QString& AFileName, const TPageFormat& AFormat,
-               const std::function<void(uint32_t, uchar*)>& AFillRow)
+// Writes one uncompressed page as the next directory of the open file, row by row from AFillRow.
+void WritePageTo(TIFF* tif, const TPageFormat& AFormat, const std::function<void(uint32_t, uchar*)>& AFillRow,
+                 const std::function<void()>& AFail)
 {
-    QDir().mkpath(QFileInfo(AFileName).absolutePath());
-    TTiffMessages messages;
-    TTiffHandle out(OpenTiff(AFileName, "w", &messages));
-    auto fail = [&] {
-        throw Exception(QStringLiteral("Kan ikke skrive sidefilen %1").arg(QDir::toNativeSeparators(AFileName)) +
-                        (messages.Error.isEmpty() ? QString() : QStringLiteral(" (") + messages.Error + u')'));
-    };
-    if (!out)
-        fail();
-    TIFF* tif = out.get();
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, AFormat.Width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, AFormat.Height);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, AFormat.Bits);
@@ -154,10 +148,26 @@ void WritePage(const QString& AFileName, const TPageFormat& AFormat,
         std::fill(row.begin(), row.end(), uchar(0));
         AFillRow(y, row.data());
         if (TIFFWriteScanline(tif, row.data(), y, 0) < 0)
-            fail();
+            AFail();
     }
     if (!TIFFWriteDirectory(tif))
+        AFail();
+}
+
+// Writes one uncompressed single-page TIFF file.
+void WritePage(const QString& AFileName, const TPageFormat& AFormat,
+               const std::function<void(uint32_t, uchar*)>& AFillRow)
+{
+    QDir().mkpath(QFileInfo(AFileName).absolutePath());
+    TTiffMessages messages;
+    TTiffHandle out(OpenTiff(AFileName, "w", &messages));
+    auto fail = [&] {
+        throw Exception(QStringLiteral("Kan ikke skrive sidefilen %1").arg(QDir::toNativeSeparators(AFileName)) +
+                        (messages.Error.isEmpty() ? QString() : QStringLiteral(" (") + messages.Error + u')'));
+    };
+    if (!out)
         fail();
+    WritePageTo(out.get(), AFormat, AFillRow, fail);
     TIFF* closing = out.release();
     TIFFClose(closing);
     if (!messages.Error.isEmpty())
@@ -216,6 +226,18 @@ struct TSplitter {
     TDokumentSiderData* Pages = nullptr;
     TTiffMessages Messages;
     TIFF* Tif = nullptr;
+    // When set, every page goes as the next page into this file, and no page is listed.
+    TIFF* Sink = nullptr;
+    std::function<void()> SinkFail;
+
+    void Write(const QString& AFileName, const TPageFormat& AFormat,
+               const std::function<void(uint32_t, uchar*)>& AFillRow)
+    {
+        if (Sink)
+            WritePageTo(Sink, AFormat, AFillRow, SinkFail);
+        else
+            WritePage(AFileName, AFormat, AFillRow);
+    }
 
     [[noreturn]] void Fail(const QString& AWhat)
     {
@@ -227,6 +249,8 @@ struct TSplitter {
 
     void Add(int AIndex, const QString& AFileName, bool ABlackAndWhite)
     {
+        if (Sink)
+            return;
         TL1DebugSection section(QStringLiteral("MuligensLeggTilResultatListe"));
         DebugWindow()->Print(AFileName);
         TDokumentSideData* page = Pages->AddNew();
@@ -285,7 +309,7 @@ struct TSplitter {
             if (rowSize < tmsize_t(used))
                 Fail(QStringLiteral("side %1 kan ikke leses").arg(AIndex + 1));
             std::vector<uchar> row(static_cast<size_t>(rowSize));
-            WritePage(name, in, [&](uint32_t y, uchar* out) {
+            Write(name, in, [&](uint32_t y, uchar* out) {
                 if (TIFFReadScanline(Tif, row.data(), y, 0) < 0)
                     Fail(QStringLiteral("side %1 kan ikke leses").arg(AIndex + 1));
                 memcpy(out, row.data(), used);
@@ -294,7 +318,7 @@ struct TSplitter {
             if (Copies && !blackAndWhite) {
                 // The copy reads the page again from its first row.
                 const bool whiteIsZero = in.Photometric == PHOTOMETRIC_MINISWHITE;
-                WritePage(copyName, bw, [&](uint32_t y, uchar* out) {
+                Write(copyName, bw, [&](uint32_t y, uchar* out) {
                     if (TIFFReadScanline(Tif, row.data(), y, 0) < 0)
                         Fail(QStringLiteral("side %1 kan ikke leses").arg(AIndex + 1));
                     for (uint32_t x = 0; x < in.Width; ++x) {
@@ -324,7 +348,7 @@ struct TSplitter {
             Fail(QStringLiteral("side %1 kan ikke leses").arg(AIndex + 1));
         auto pixel = [&](uint32_t x, uint32_t y) { return raster[size_t(y) * in.Width + x]; };
         auto writeBlackAndWhite = [&](const QString& AName, const TPageFormat& AFormat, int AThreshold) {
-            WritePage(AName, AFormat, [&](uint32_t y, uchar* out) {
+            Write(AName, AFormat, [&](uint32_t y, uchar* out) {
                 for (uint32_t x = 0; x < in.Width; ++x)
                     if (Grey(pixel(x, y)) < AThreshold)
                         out[x / 8] |= uchar(0x80 >> (x % 8));
@@ -352,7 +376,7 @@ struct TSplitter {
             // a deeper grey page: 8 bits of grey
             out.Samples = 1;
             out.Photometric = PHOTOMETRIC_MINISBLACK;
-            WritePage(name, out, [&](uint32_t y, uchar* row) {
+            Write(name, out, [&](uint32_t y, uchar* row) {
                 for (uint32_t x = 0; x < in.Width; ++x)
                     row[x] = uchar(Grey(pixel(x, y)));
             });
@@ -368,14 +392,14 @@ struct TSplitter {
                 table[512 + i] = uint16_t(TIFFGetB(c) * 257);
             }
             out.Colormap = &table;
-            WritePage(name, out, [&](uint32_t y, uchar* row) {
+            Write(name, out, [&](uint32_t y, uchar* row) {
                 for (uint32_t x = 0; x < in.Width; ++x)
                     row[x] = colours.IndexOf(pixel(x, y) | 0xFF000000u);
             });
         } else {
             out.Samples = 3;
             out.Photometric = PHOTOMETRIC_RGB;
-            WritePage(name, out, [&](uint32_t y, uchar* row) {
+            Write(name, out, [&](uint32_t y, uchar* row) {
                 for (uint32_t x = 0; x < in.Width; ++x) {
                     const uint32_t c = pixel(x, y);
                     row[3 * x] = uchar(TIFFGetR(c));
@@ -520,6 +544,94 @@ std::unique_ptr<TDokumentSiderData> ToparkLesDokumentfil(const QString& fileName
     if (outcome.State == TQivTaskOutcome::tsFailed && outcome.Exception)
         std::rethrow_exception(outcome.Exception);
     QivAbort();
+}
+
+// --- Multi-page files -------------------------------------------------------------------------
+
+struct TToparkTiffSkriver::TImpl {
+    QString FileName;
+    TTiffMessages Messages;
+    TIFF* Out = nullptr;
+    int Pages = 0;
+
+    [[noreturn]] void Fail()
+    {
+        throw Exception(QStringLiteral("Kan ikke skrive filen %1").arg(QDir::toNativeSeparators(FileName)) +
+                        (Messages.Error.isEmpty() ? QString() : QStringLiteral(" (") + Messages.Error + u')'));
+    }
+};
+
+TToparkTiffSkriver::TToparkTiffSkriver(const QString& fileName) : fImpl(std::make_unique<TImpl>())
+{
+    fImpl->FileName = fileName;
+    fImpl->Out = OpenTiff(fileName, "w", &fImpl->Messages);
+    if (!fImpl->Out)
+        fImpl->Fail();
+}
+
+TToparkTiffSkriver::~TToparkTiffSkriver()
+{
+    if (fImpl->Out)
+        TIFFClose(fImpl->Out);
+}
+
+int TToparkTiffSkriver::Pages() const
+{
+    return fImpl->Pages;
+}
+
+void TToparkTiffSkriver::LeggTil(const QByteArray& picture)
+{
+    auto fail = [this] { fImpl->Fail(); };
+    const QByteArray head = picture.left(4);
+    if (head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4) || head == QByteArray("II+\0", 4) ||
+        head == QByteArray("MM\0+", 4)) {
+        // libtiff reads the stored page from a file of its own
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("side.tif"));
+        QFile file(source);
+        if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size())
+            throw Exception(QStringLiteral("Kan ikke skrive den midlertidige filen %1").arg(source));
+        file.close();
+        TSplitter split;
+        split.FileName = source;
+        split.Sink = fImpl->Out;
+        split.SinkFail = fail;
+        TTiffHandle tif(OpenTiff(source, "r", &split.Messages));
+        if (!tif)
+            split.Fail(QStringLiteral("filen kan ikke åpnes"));
+        split.Tif = tif.get();
+        int index = 0;
+        do {
+            split.Page(index++);
+            ++fImpl->Pages;
+        } while (index < MaxPages && TIFFReadDirectory(split.Tif));
+        TraceWarnings(split.Messages.Warnings, nullptr);
+        return;
+    }
+    const QImage image = QivDecodePicture(picture).convertToFormat(QImage::Format_RGB888);
+    if (image.isNull())
+        throw Exception(QStringLiteral("Siden er ikke et bilde som kan lagres i en TIFF-fil"));
+    TPageFormat format;
+    format.Width = uint32_t(image.width());
+    format.Height = uint32_t(image.height());
+    format.Bits = 8;
+    format.Samples = 3;
+    format.Photometric = PHOTOMETRIC_RGB;
+    WritePageTo(fImpl->Out, format,
+                [&](uint32_t y, uchar* row) { memcpy(row, image.constScanLine(int(y)), size_t(image.width()) * 3); },
+                fail);
+    ++fImpl->Pages;
+}
+
+void TToparkTiffSkriver::Close()
+{
+    TIFF* out = fImpl->Out;
+    fImpl->Out = nullptr;
+    if (out)
+        TIFFClose(out);
+    if (!fImpl->Messages.Error.isEmpty())
+        fImpl->Fail();
 }
 
 // --- Storing ---------------------------------------------------------------------------------

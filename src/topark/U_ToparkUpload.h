@@ -42,6 +42,25 @@ std::unique_ptr<TDokumentSiderData> ToparkLesDokumentfil(const QString& fileName
 // Removes the page files that a split wrote (never the file of a PDF, which is the user's own).
 void ToparkFjernSidefiler(const TDokumentSiderData* pages);
 
+// Writes pictures as the pages of one multi-page TIFF file, uncompressed, in the order given: a
+// stored TIFF page keeps its kind (black and white, grey, palette or colour), any other picture
+// becomes a colour page. The file is replaced; it is complete once Close has returned.
+class TToparkTiffSkriver {
+public:
+    explicit TToparkTiffSkriver(const QString& fileName);
+    ~TToparkTiffSkriver();
+    TToparkTiffSkriver(const TToparkTiffSkriver&) = delete;
+    TToparkTiffSkriver& operator=(const TToparkTiffSkriver&) = delete;
+    // Appends every page of the picture (a stored file's bytes).
+    void LeggTil(const QByteArray& picture);
+    int Pages() const;
+    void Close();
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> fImpl;
+};
+
 class IQivToparkFilerTilServer : public virtual IInterface {
 public:
     QIV_INTERFACE("{D502CA08-1533-4821-BB55-C82F5F5922C5}")
