@@ -26,3 +26,11 @@ END $$;
 GRANT "QIV_BRUKER", "FOTO_BRUKER", "TOPARK_BRUKER" TO "KOLVANE";
 GRANT "QIV_BRUKER", "QIV_ADMIN", "FOTO_BRUKER", "TOPARK_BRUKER", "QIVR_LOKALADM" TO "KOLVANE_ADMIN";
 -- Server files (BFILE columns) are read through qiv_support.bfile_read, which runs as its owner.
+-- A reader of the archive: an everyday user without TOPARK_BRUKER (he reads, the archive refuses his changes).
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'KOLVANE_LESER') THEN
+    CREATE ROLE "KOLVANE_LESER" LOGIN PASSWORD 'kolvane';
+  END IF;
+END $$;
+GRANT "QIV_BRUKER", "FOTO_BRUKER" TO "KOLVANE_LESER";

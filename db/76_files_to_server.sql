@@ -1,20 +1,12 @@
 -- The archive's folder tree of the files-to-server window: the tables it names without a schema,
--- the page number of a media group unit, removals that take the pages' links to the document
--- along, and demo pages of the first documents.
+-- removals that take the pages' links to the document along, and demo pages of the first
+-- documents.
 
 -- The archive's tables the tree names without a schema.
 CREATE OR REPLACE VIEW qiv_support.fylke AS SELECT * FROM topark.fylke;
 CREATE OR REPLACE VIEW qiv_support.prosjekt AS SELECT * FROM topark.prosjekt;
 CREATE OR REPLACE VIEW qiv_support.fysisk_dokument AS SELECT * FROM topark.fysisk_dokument;
 GRANT SELECT ON qiv_support.fylke, qiv_support.prosjekt, qiv_support.fysisk_dokument TO "QIV_BRUKER";
-
--- The page number of a media group unit: the lowest page number among its files (null when none
--- of them has one).
-CREATE OR REPLACE FUNCTION qiv_felles.mediagruppe_sidenr(i_mediagruppe_enhets_id numeric) RETURNS integer
-LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
-  SELECT min(f.sidenr) FROM qiv_felles.media_fil f WHERE f.mediagruppe_enhets_id = i_mediagruppe_enhets_id
-$$;
-GRANT EXECUTE ON FUNCTION qiv_felles.mediagruppe_sidenr(numeric) TO PUBLIC;
 
 -- A removed document or page leaves no link of its media groups to the document behind: the
 -- folder tree finds the pages of a document through those links.

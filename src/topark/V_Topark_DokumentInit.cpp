@@ -1,8 +1,10 @@
 #include "topark/V_Topark_DokumentInit.h"
 
+#include "forms/Qiv_ViewerFrameClass.h"
 #include "meta/QIV_MetaData.h"
 #include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
 #include "topark/U_Topark_Operasjoner.h"
+#include "topark/V_Topark_Dokument.h"
 
 
 namespace {
@@ -10,7 +12,8 @@ namespace {
 // The document viewer's unit adds its frame class (ToparkAddDokumentViewer).
 TQivPackageUnit& Unit()
 {
-    static TQivPackageUnit unit(nullptr);
+    static const TQivViewerFrameClass dokument = QivViewerFrameClass<TQIVV_Topark_Dokument>();
+    static TQivPackageUnit unit([](IQivDynamicLoadPackageEx& APackage) { APackage.AddViewer(&dokument); });
     return unit;
 }
 
