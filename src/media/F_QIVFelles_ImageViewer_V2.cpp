@@ -109,6 +109,14 @@ void TQivImageView::CenterOn(const QPointF& APicturePoint)
     verticalScrollBar()->setValue(int(APicturePoint.y() * f - viewport()->height() / 2.0));
 }
 
+void TQivImageView::SetSmoothing(TSmoothing ASmoothing)
+{
+    if (ASmoothing == fSmoothing)
+        return;
+    fSmoothing = ASmoothing;
+    viewport()->update();
+}
+
 void TQivImageView::SetLensRect(const QRect& ARect)
 {
     if (ARect == fLens)
@@ -136,7 +144,8 @@ void TQivImageView::paintEvent(QPaintEvent*)
         const QPointF origin = Origin(viewport()->size(), QSizeF(fImage.size()) * (fZoom / 100),
                                       horizontalScrollBar()->value(), verticalScrollBar()->value());
         const QRectF target(origin + source.topLeft() * fZoom / 100, source.size() * fZoom / 100);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, fZoom < 100);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                              fSmoothing == smAlways || (fSmoothing == smBelowFullSize && fZoom < 100));
         painter.drawImage(target, fImage, source);
     }
     if (!fLens.isEmpty()) {

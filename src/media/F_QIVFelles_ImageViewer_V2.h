@@ -45,6 +45,10 @@ public:
     // The lens rectangle drawn in red; empty: none.
     void SetLensRect(const QRect& ARect);
     QRect LensRect() const { return fLens; }
+    // How the picture is drawn when zoomed: smoothed below 100 % (the default), never, or always.
+    enum TSmoothing { smBelowFullSize, smNever, smAlways };
+    void SetSmoothing(TSmoothing ASmoothing);
+    TSmoothing Smoothing() const { return fSmoothing; }
 
 signals:
     void ViewChanged();
@@ -61,6 +65,7 @@ private:
     QImage fImage;
     double fZoom = 100;
     QRect fLens;
+    TSmoothing fSmoothing = smBelowFullSize;
 };
 
 // The whole picture, small, with the part in sight of its view marked; a click moves the view.

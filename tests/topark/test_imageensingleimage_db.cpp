@@ -1,0 +1,114 @@
+// The page frame over an uploaded document: the first page fitted, typed zoom levels, zoom steps
+// that never go below 2 %, the filters, stepping through the pages with the zoom kept, a blank
+// view for id 0, and the page saved and printed.
+#include "ToparkPageFiles.h"
+#include "ToparkTestSupport.h"
+
+#include "basis/F_QIV_HTMLPrint.h"
+#include "forms/D_L1ExpressGridExport.h"
+#include "media/F_QIVFelles_ImageViewer_V2.h"
+#include "meta/QIV_MetaData.h"
+#include "support/FakeInteraction.h"
+#include "topark/Fra_ImageEnSingleImage.h"
+#include "topark/U_ToparkUpload.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ToparkTest;
+
+TEST(ToparkPageFrame, ShowsStepsZoomsSavesAndPrintsThePages)
+{
+    auto services = Services();
+    TQivMetaData_Table table(QStringLiteral("FYSISK_DOKUMENT"), nullptr);
+    table.SetID(301);
+    QTemporaryDir dir;
+    const QString scan = dir.filePath(QStringLiteral("880201.tif"));
+    WriteScan(scan, {{pkGrey, 600, 800}, {pkColour, 300, 200, 300}, {pkBlackAndWhite, 400, 300}});
+    {
+        TDokumentSiderData pages;
+        SplittTiffTilSider(scan, false, dir.filePath(QStringLiteral("topark")), &pages);
+        TScopedFakeInteraction user;
+        user->AnswerButton(QivButton::Yes);
+        SendDokumentTilServer(&table, services, 880201, &pages, 102);
+    }
+    TScopedFakeInteraction user;
+    std::unique_ptr<TframeImageEnSingleImage> frame(TQivObjectViewerFrame::Create<TframeImageEnSingleImage>(nullptr));
+    frame->resize(500, 400);
+    frame->show();
+    auto browser = std::make_shared<TToparkPageBrowser>(services, 301, 880201);
+    ASSERT_EQ(browser->Pages().size(), 3);
+    browser->SetViewer(frame.get());
+    frame->SetDBServicesAndInit(services, browser);
+    EXPECT_TRUE(frame->acScrollTool->isChecked());
+
+    // The first page is fitted to the window; the filters are listed, FastLinear chosen.
+    ASSERT_TRUE(browser->ShowPage(0));
+    EXPECT_EQ(frame->Picture().size(), QSize(600, 800));
+    EXPECT_LT(frame->Zoom(), 100);
+    EXPECT_EQ(frame->cboFilter->count(), 10);
+    EXPECT_EQ(frame->cboFilter->itemText(0), QStringLiteral("Ingen filter"));
+    EXPECT_EQ(frame->cboFilter->currentText(), QStringLiteral("FastLinear"));
+    frame->SelectFilter(QStringLiteral("nearest"));
+    EXPECT_EQ(frame->cboFilter->currentText(), QStringLiteral("Nearest"));
+    frame->acForsinkelse->setChecked(false);
+    frame->ZoomIn();
+    EXPECT_EQ(frame->Viewer->Smoothing(), TQivImageView::smNever);
+
+    // Typed levels: leading digits after blanks; text without digits changes nothing.
+    frame->SetZoomText(QStringLiteral("  250 %"));
+    EXPECT_EQ(frame->Zoom(), 250);
+    EXPECT_EQ(frame->cboZoomLevel->currentText(), QStringLiteral("250"));
+    frame->SetZoomText(QStringLiteral("abc"));
+    EXPECT_EQ(frame->Zoom(), 250);
+    frame->SetZoomText(QStringLiteral("13"));
+    frame->ZoomOut();
+    EXPECT_EQ(frame->Zoom(), 3);
+    frame->SetZoomText(QStringLiteral("5"));
+    frame->ZoomOut();
+    EXPECT_EQ(frame->Zoom(), 2);
+
+    // Stepping keeps the zoom; past the last page nothing changes.
+    frame->SetZoomText(QStringLiteral("150"));
+    frame->acGotoNextPage->trigger();
+    EXPECT_EQ(frame->Picture().size(), QSize(300, 200));
+    EXPECT_EQ(frame->Zoom(), 150);
+    frame->acGotoNextPage->trigger();
+    frame->acGotoNextPage->trigger();
+    EXPECT_EQ(browser->Current(), 2);
+    EXPECT_EQ(frame->Picture().size(), QSize(400, 300));
+    frame->acGotoPrevPage->trigger();
+    EXPECT_EQ(frame->Picture().size(), QSize(300, 200));
+
+    // The page is saved under the name the user chose, proposed as "uten tittel".
+    const QString saved = dir.filePath(QStringLiteral("side2"));
+    QString proposed;
+    user->AnswerForm<TQivSaveFileRequest>([&](TQivSaveFileRequest& r) {
+        proposed = r.FileName;
+        r.FileName = saved;
+        return true;
+    });
+    frame->acSave->trigger();
+    EXPECT_EQ(proposed, QStringLiteral("uten tittel"));
+    EXPECT_EQ(ReadPagePixels(saved + QStringLiteral(".tif")), ReadPagePixels(scan, 1));
+
+    // The print preview draws the page.
+    const QString pdf = dir.filePath(QStringLiteral("side.pdf"));
+    user->AnswerForm<TQivPrintPreviewRequest>([&](TQivPrintPreviewRequest& r) {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        r.Paint(&printer);
+        return true;
+    });
+    frame->acPrint->trigger();
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+
+    // Id 0 blanks the view.
+    frame->ViewObject(QStringLiteral("0"), nullptr);
+    EXPECT_TRUE(frame->Picture().isNull());
+    frame->SetBrowser(nullptr);
+}
