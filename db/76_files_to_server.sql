@@ -65,3 +65,20 @@ ON CONFLICT DO NOTHING;
 UPDATE topark.dokumentside s SET mediagruppe_enhets_id = 960000 + (s.doknr - 10000) * 10 + s.sidenummer,
        mediafil_id = 960000 + (s.doknr - 10000) * 10 + s.sidenummer
  WHERE s.doknr BETWEEN 10001 AND 10006 AND s.mediagruppe_enhets_id IS NULL;
+
+-- The size of a stored file, as the page list of a document reads it (fil_storrelse), follows the
+-- length the media server recorded when it stored the file: without it, no uploaded page would
+-- be listed.
+CREATE OR REPLACE FUNCTION qiv_felles.media_fil_storrelse() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  IF NEW.fil_storrelse IS NULL AND NEW.innholdslengde IS NOT NULL THEN
+    NEW.fil_storrelse := least(NEW.innholdslengde, 2147483647)::integer;
+  END IF;
+  RETURN NEW;
+END $$;
+DROP TRIGGER IF EXISTS media_fil_storrelse ON qiv_felles.media_fil;
+CREATE TRIGGER media_fil_storrelse BEFORE INSERT OR UPDATE OF innholdslengde ON qiv_felles.media_fil
+  FOR EACH ROW EXECUTE FUNCTION qiv_felles.media_fil_storrelse();
+UPDATE qiv_felles.media_fil SET fil_storrelse = least(innholdslengde, 2147483647)::integer
+ WHERE fil_storrelse IS NULL AND innholdslengde IS NOT NULL;
