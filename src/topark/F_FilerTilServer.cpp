@@ -222,7 +222,9 @@ void TFilerTilServerMappeTre::dropEvent(QDropEvent* AEvent)
         if (!fil.isEmpty() && QFileInfo(fil).isDir() && !fil.endsWith(u'/'))
             fil += u'/';
     }
-    AEvent->acceptProposedAction();
+    // A file is copied to the archive, never moved away from the disk.
+    AEvent->setDropAction(kilde == TMappeTreKilde::Dokument ? Qt::MoveAction : Qt::CopyAction);
+    AEvent->accept();
     // The drop runs once the drag has ended: it asks questions and refills the tree the drag
     // came from.
     QPointer<TfrmFilerTilServer> form(fForm);
