@@ -123,6 +123,7 @@ void TFilerTilServerUtils::HandleDrivesChange()
     const QString sted = fcboDrives->currentText();
     const QString filter = fcboFileFilter->currentText().trimmed();
     fModel->setNameFilters(filter.isEmpty() ? QStringList() : QStringList{filter});
+    fProxy->SetValgt(!sted.isEmpty());
     if (sted.isEmpty()) {
         fTree->setRootIndex(QModelIndex());
         return;

@@ -37,6 +37,18 @@ public:
 protected:
     bool lessThan(const QModelIndex& ALeft, const QModelIndex& ARight) const override;
     bool filterAcceptsColumn(int AColumn, const QModelIndex& AParent) const override { return AColumn < 3; }
+    // Nothing is listed until a place to start from has been chosen.
+    bool filterAcceptsRow(int ARow, const QModelIndex& AParent) const override { return fValgt; }
+
+public:
+    void SetValgt(bool AValue)
+    {
+        fValgt = AValue;
+        invalidateFilter();
+    }
+
+private:
+    bool fValgt = false;
 };
 
 // The left tree: the places to start from (the home folder and the mount points), the filter

@@ -135,3 +135,10 @@ TEST_F(FilerTilServerForm, AThreePageScanDroppedOnAFolderBecomesADocumentWithIts
     EXPECT_EQ(sider, (QStringList{QStringLiteral("Side: 1"), QStringLiteral("Side: 2"), QStringLiteral("Side: 3")}));
     KolvaneTest::AdminExec(QStringLiteral("call topark.remove_dokumentkopier_for_dok(10999); call topark.remove_fysisk_dokument_c(10999)"));
 }
+
+TEST_F(FilerTilServerForm, TheLocalTreeIsEmptyUntilAPlaceIsChosen)
+{
+    TfrmFilerTilServer* form = TfrmFilerTilServer::Execute(NewServices(), Table(301));
+    EXPECT_EQ(form->cboDrives->currentIndex(), -1);
+    EXPECT_EQ(form->cxSourceTree->model()->rowCount(form->cxSourceTree->rootIndex()), 0);
+}
