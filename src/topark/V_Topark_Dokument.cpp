@@ -162,17 +162,13 @@ TQIVV_Topark_Dokument::TQIVV_Topark_Dokument(QObject* AOwner, TQIV_MetaControlle
     dsetSideKopi->DeclareVariable(QStringLiteral("TABELL_ID"), otInteger);
     Koble(dsetSideKopi, dsetFysiskDokument, QStringLiteral("DOKNR"), QStringLiteral("DOKNR"));
     dsetSideKopi->ReadOnly = true;
-    // Rows fetched as they are needed.
-    for (TOracleDataSet* ds : {dsetMottaker, dsetSakIDokument, dsetJournalNrForDokument, dsetLokalitetForDokument,
-                               dsetKartskapForDokument, dsetSideKopi})
-        ds->QueryAllRecords = false;
-
+    // The lists under a document are short: each is read whole in one round trip, which costs less
+    // than a cursor read as the grid scrolls.
     // The lookups.
     qryJuridiskPerson = NyttDatasett("qryJuridiskPerson", {S("select rowid, id,navn from juridisk_person order by navn")});
     dsetPerson = NyttDatasett("dsetPerson", {S("select id, navn from person order by navn")});
     qryDokumentType = NyttDatasett("qryDokumentType", {S("select id, beskrivelse from dokumenttype order by beskrivelse")});
     dsetHendelse = NyttDatasett("dsetHendelse", {S("select * from hendelse order by beskrivelse")});
-    dsetHendelse->QueryAllRecords = false;
     dsetArkivType = NyttDatasett("dsetArkivType", {S("select * from arkivtype order by beskrivelse")});
     dsetOppbevaringssted = NyttDatasett("dsetOppbevaringssted",
                                         {S("select id, paaskrift from oppbevaringssted order by paaskrift")});
@@ -1105,9 +1101,8 @@ void TQIVV_Topark_Dokument::VisDokument(int ADokNr)
     dsetSideKopi->Close();
     dsetFysiskDokument->SetVariable(QStringLiteral("DOKNR"), ADokNr);
     dsetSideKopi->SetVariable(QStringLiteral("TABELL_ID"), MetaTable() ? MetaTable()->ID() : 0);
-    dsetSideKopi->Open();
+    // The page list and every other detail follow the document as it opens.
     dsetFysiskDokument->Open();
-    FysiskDokumentFlyttet();
 }
 
 void TQIVV_Topark_Dokument::FysiskDokumentFlyttet()
