@@ -36,6 +36,9 @@
 #include "shell/QIV_ShowMessage.h"
 #include "shell/contract/QIV_ListActions.h"
 #include "shell/llTaskBar.h"
+#include "topark/Fra_ImageEnSingleImage.h"
+#include "topark/U_ToparkUpload.h"
+#include "topark/U_Topark_MultiPagePrint.h"
 
 #include <algorithm>
 
@@ -620,6 +623,59 @@ void TFormMain::CreateMenus()
                 TfrmKopiOppsett::ExecuteModal(1, QIVFdmMain->TheMetaController, QIVFdmMain->DBServices(), 0);
         });
     });
+    // The archive's scanned documents, until the files-to-server form and the document viewer
+    // open them: a multi-page TIFF or a PDF uploaded to a folder, the pages of a document shown,
+    // saved as one file and printed.
+    MenuDeveloper->addSeparator();
+    const auto dokNr = [](const QString& ACaption, int& ADokNr) {
+        QString text;
+        if (!QivInteraction().InputText(ACaption, QStringLiteral("Dokumentnummer"), text, false) || text.trimmed().isEmpty())
+            return false;
+        ADokNr = DokNrFraFilnavn(text.trimmed());
+        return true;
+    };
+    connect(MenuDeveloper->addAction(QStringLiteral("Last opp skannet dokument...")), &QAction::triggered, this, [table] {
+        QivRunCommand([table] {
+            QString file, folder;
+            if (!QivInteraction().InputText(QStringLiteral("Last opp skannet dokument"), QStringLiteral("Fil (TIFF eller PDF)"),
+                                            file, false) ||
+                file.trimmed().isEmpty() ||
+                !QivInteraction().InputText(QStringLiteral("Last opp skannet dokument"), QStringLiteral("Mappe-ID"), folder,
+                                            false))
+                return;
+            const int dok = DokNrFraFilnavn(file.trimmed());
+            std::unique_ptr<TDokumentSiderData> pages = ToparkLesDokumentfil(file.trimmed(), ToparkSideRot());
+            SendDokumentTilServer(table(301), QIVFdmMain->DBServices(), dok, pages.get(), folder.trimmed().toInt());
+            QivTell(QStringLiteral("Dokument %1 er lastet opp.").arg(dok));
+        });
+    });
+    connect(MenuDeveloper->addAction(QStringLiteral("Vis sidene i et dokument...")), &QAction::triggered, this,
+            [table, dokNr] {
+                QivRunCommand([table, dokNr] {
+                    int dok = 0;
+                    if (dokNr(QStringLiteral("Vis sidene i et dokument"), dok))
+                        ToparkVisDokumentSider(QIVFdmMain->DBServices(), table(301)->ID(), dok);
+                });
+            });
+    connect(MenuDeveloper->addAction(QStringLiteral("Lagre alle sider i et dokument...")), &QAction::triggered, this,
+            [table, dokNr] {
+                QivRunCommand([table, dokNr] {
+                    int dok = 0;
+                    QString file = QDir::homePath() + QStringLiteral("/dokument.tif");
+                    if (dokNr(QStringLiteral("Lagre alle sider"), dok) &&
+                        QivInteraction().InputText(QStringLiteral("Lagre alle sider"), QStringLiteral("Fil"), file, false) &&
+                        !file.trimmed().isEmpty())
+                        ToparkMultiPageSave(QIVFdmMain->DBServices(), table(301), dok, file.trimmed(), pfDefaultVersion);
+                });
+            });
+    connect(MenuDeveloper->addAction(QStringLiteral("Skriv ut alle sider i et dokument...")), &QAction::triggered, this,
+            [table, dokNr] {
+                QivRunCommand([table, dokNr] {
+                    int dok = 0;
+                    if (dokNr(QStringLiteral("Skriv ut alle sider"), dok))
+                        ToparkMultiPagePrint(QIVFdmMain->DBServices(), table(301), dok, pfDefaultVersion);
+                });
+            });
     MenuDeveloper->menuAction()->setVisible(false);
 
     MenuVindu = menu(QStringLiteral("MenuVindu"), QStringLiteral("&Vindu"), 50);

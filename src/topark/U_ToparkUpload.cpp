@@ -457,7 +457,7 @@ int SplittTiffTilSider(const QString& fileName, bool withBlackAndWhiteCopies, co
     split.Pages = pages;
     if (!HasTiffHead(fileName))
         throw Exception(QStringLiteral("Filen %1 er ikke et TIFF-bilde.").arg(QFileInfo(fileName).fileName()));
-    TTiffHandle tif(OpenTiff(fileName, "r", &split.Messages));
+    TTiffHandle tif(OpenTiff(fileName, "rm", &split.Messages));
     if (!tif)
         split.Fail(QStringLiteral("filen kan ikke åpnes"));
     split.Tif = tif.get();
@@ -597,7 +597,7 @@ void TToparkTiffSkriver::LeggTil(const QByteArray& picture)
         split.FileName = source;
         split.Sink = fImpl->Out;
         split.SinkFail = fail;
-        TTiffHandle tif(OpenTiff(source, "r", &split.Messages));
+        TTiffHandle tif(OpenTiff(source, "rm", &split.Messages));
         if (!tif)
             split.Fail(QStringLiteral("filen kan ikke åpnes"));
         split.Tif = tif.get();

@@ -27,7 +27,11 @@ public:
             fPainter.emplace();
             if (!fPainter->begin(fPrinter)) {
                 fPainter.reset();
-                throw Exception(QStringLiteral("Kan ikke starte utskriften"));
+                throw Exception(fPrinter->printerName().isEmpty() && fPrinter->outputFileName().isEmpty()
+                                    ? QStringLiteral("Kan ikke starte utskriften: ingen skriver er satt opp")
+                                    : QStringLiteral("Kan ikke starte utskriften på %1")
+                                          .arg(fPrinter->outputFileName().isEmpty() ? fPrinter->printerName()
+                                                                                    : fPrinter->outputFileName()));
             }
         } else {
             fPrinter->newPage();
