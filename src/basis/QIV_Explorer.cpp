@@ -628,6 +628,16 @@ void TQivDirectoryObject::LoadContent()
         model->ShowAdded(this);
 }
 
+void TQivDirectoryObject::Reload()
+{
+    if (FLoadingDirs || FLoadingContent)
+        return;
+    FDirLoaded = false;
+    FContentLoaded = false;
+    LoadDirectories();
+    LoadContent();
+}
+
 QivRef<IQivDirectoryContentController> TQivDirectoryObject::GetContentController()
 {
     QIV_ASSERT_MSG(FContentControllerClass, "No controller class assignd to directory object");

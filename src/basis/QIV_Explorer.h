@@ -417,6 +417,9 @@ public:
     // When not loaded: remove and free what the directory holds of that kind, then load.
     virtual void LoadDirectories();
     virtual void LoadContent();
+    // Frees what the directory holds and loads both lists anew (a refresh after the database
+    // changed); a view that showed them shows the new ones.
+    void Reload();
 
     // The content controller that shows this directory: the one a viewer already shows it with,
     // else a new one of the registered class.

@@ -79,12 +79,35 @@ QModelIndex TQivDirectoryTreeModel::IndexOf(const TQivDirectoryContentObject* AN
     return createIndex(row, 0, const_cast<TQivDirectoryContentObject*>(ANode));
 }
 
+int TQivDirectoryTreeModel::columnCount(const QModelIndex&) const
+{
+    return std::max<int>(1, FColumns.size());
+}
+
+void TQivDirectoryTreeModel::SetColumns(const QList<TQivContentListColumn>& AColumns)
+{
+    beginResetModel();
+    FColumns = AColumns;
+    endResetModel();
+}
+
+QVariant TQivDirectoryTreeModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const
+{
+    if (AOrientation != Qt::Horizontal || ASection < 0 || ASection >= FColumns.size())
+        return QAbstractItemModel::headerData(ASection, AOrientation, ARole);
+    switch (ARole) {
+    case Qt::DisplayRole: return FColumns.at(ASection).Caption;
+    case Qt::TextAlignmentRole: return QVariant::fromValue(FColumns.at(ASection).Alignment | Qt::AlignVCenter);
+    default: return QVariant();
+    }
+}
+
 QModelIndex TQivDirectoryTreeModel::index(int ARow, int AColumn, const QModelIndex& AParent) const
 {
-    if (ARow < 0 || AColumn != 0)
+    if (ARow < 0 || AColumn < 0 || AColumn >= columnCount())
         return QModelIndex();
     if (!AParent.isValid())
-        return ARow == 0 && FRoot ? createIndex(0, 0, static_cast<TQivDirectoryContentObject*>(FRoot)) : QModelIndex();
+        return ARow == 0 && FRoot ? createIndex(0, AColumn, static_cast<TQivDirectoryContentObject*>(FRoot)) : QModelIndex();
     TQivDirectoryContentObject* node = NodeOf(AParent);
     if (!node || !node->FIsDirectory)
         return QModelIndex();
@@ -100,7 +123,7 @@ QModelIndex TQivDirectoryTreeModel::index(int ARow, int AColumn, const QModelInd
     } else {
         return QModelIndex();
     }
-    return createIndex(ARow, 0, child);
+    return createIndex(ARow, AColumn, child);
 }
 
 QModelIndex TQivDirectoryTreeModel::parent(const QModelIndex& AChild) const
@@ -179,6 +202,15 @@ QVariant TQivDirectoryTreeModel::data(const QModelIndex& AIndex, int ARole) cons
     TQivDirectoryContentObject* node = NodeOf(AIndex);
     if (!node)
         return QVariant();
+    if (AIndex.column() > 0) {
+        switch (ARole) {
+        case Qt::DisplayRole: return node->SubItems().value(AIndex.column() - 1);
+        case Qt::TextAlignmentRole:
+            return AIndex.column() < FColumns.size() ? QVariant::fromValue(FColumns.at(AIndex.column()).Alignment | Qt::AlignVCenter)
+                                                     : QVariant();
+        default: return QVariant();
+        }
+    }
     switch (ARole) {
     case Qt::DisplayRole:
     case Qt::EditRole: return node->GetCaption();
@@ -325,7 +357,7 @@ void TQivDirectoryTreeModel::NodeChanged(TQivDirectoryContentObject* ANode)
 {
     const QModelIndex index = IndexOf(ANode);
     if (index.isValid())
-        emit dataChanged(index, index);
+        emit dataChanged(index, index.siblingAtColumn(columnCount() - 1));
 }
 
 void TQivDirectoryTreeModel::HideList(TQivDirectoryObject* ADirectory, bool ADirectories)

@@ -15,6 +15,16 @@
 #include <QPointer>
 #include <QVector>
 
+// One column of the flat list (and of a tree with columns): its header, alignment and width.
+struct TQivContentListColumn {
+    QString Caption;
+    Qt::Alignment Alignment = Qt::AlignLeft;
+    int Width = -2;
+    int MinWidth = 0;
+    int MaxWidth = 0;
+    bool AutoSize = false;
+};
+
 class TQivDirectoryTreeModel : public QAbstractItemModel, public IQivDirectoryTreeWatcher {
     Q_OBJECT
 public:
@@ -26,12 +36,17 @@ public:
     QModelIndex index(int ARow, int AColumn, const QModelIndex& AParent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& AChild) const override;
     int rowCount(const QModelIndex& AParent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& AParent = QModelIndex()) const override { return 1; }
+    int columnCount(const QModelIndex& AParent = QModelIndex()) const override;
     bool hasChildren(const QModelIndex& AParent = QModelIndex()) const override;
     QVariant data(const QModelIndex& AIndex, int ARole = Qt::DisplayRole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
     bool canFetchMore(const QModelIndex& AParent) const override;
     void fetchMore(const QModelIndex& AParent) override;
+
+    // The columns of a tree shown with more than the caption: column 0 the caption, column n
+    // the node's SubItems[n-1]. Without columns the model has the one column of the caption.
+    void SetColumns(const QList<TQivContentListColumn>& AColumns);
 
     static TQivDirectoryContentObject* NodeOf(const QModelIndex& AIndex);
     // The index of a node the model shows, else an invalid one.
@@ -84,6 +99,7 @@ private:
     };
     TQivDirectoryObject* FRoot;
     TPending FPending;
+    QList<TQivContentListColumn> FColumns;
 };
 
 // The directories of a tree model, for the tree navigator: rows are the sub-directories only,
@@ -115,16 +131,6 @@ private:
 
     QPointer<TQivDirectoryTreeModel> FModel;
     QList<QMetaObject::Connection> FConnections;
-};
-
-// One column of the flat list: its header, alignment and width.
-struct TQivContentListColumn {
-    QString Caption;
-    Qt::Alignment Alignment = Qt::AlignLeft;
-    int Width = -2;
-    int MinWidth = 0;
-    int MaxWidth = 0;
-    bool AutoSize = false;
 };
 
 // The content of one directory of a tree model as a flat list: the sub-directories, then the

@@ -10,6 +10,11 @@
 #include "platform/oracle/OracleQuery.h"
 #include "topark/QIV_OraclePackage_Topark.h"
 #include "topark/U_Topark_Operasjoner.h"
+#include "topark/F_FilerTilServer.h"
+#include "topark/Fra_ImageEnSingleImage.h"
+#include "topark/U_ToparkDokumentKopier.h"
+#include "topark/U_Topark_MultiPagePrint.h"
+#include "forms/D_L1ExpressGridExport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -30,6 +36,23 @@
 #include <QVBoxLayout>
 
 #include <limits>
+
+// The page frame's browser: its "Neste" and "Forrige" step through the viewer's page list.
+class TToparkSideListeBrowser : public TInterfacedObject, public virtual IQIVObjectViewerBrowser {
+public:
+    TToparkSideListeBrowser(TQIVV_Topark_Dokument* AViewer, const QivRef<IQivDBServices>& AServices)
+        : fViewer(AViewer), fServices(AServices)
+    {
+    }
+    bool GotoNextObject(bool) override { return fViewer && fViewer->GaaTilSide(true); }
+    bool GotoPreviousObject(bool) override { return fViewer && fViewer->GaaTilSide(false); }
+    void BrowseObjects(const QStringList&) override {}
+    QivRef<IQivDBServices> GetDBServices() override { return fServices; }
+
+private:
+    QPointer<TQIVV_Topark_Dokument> fViewer;
+    QivRef<IQivDBServices> fServices;
+};
 
 namespace {
 
@@ -252,18 +275,62 @@ TQIVV_Topark_Dokument::TQIVV_Topark_Dokument(QObject* AOwner, TQIV_MetaControlle
     layout->addWidget(pcSider, 1);
     BuildDokument();
     BuildSaker();
-    // "Kopier": the page list on the left, the page image beside it.
+    // "Kopier": the version list, the two "Alle sider" buttons and the page list on the left, the
+    // page image beside it.
     {
         auto* kopier = new QHBoxLayout(tsKopier);
-        kopier->addWidget(Rutenett(dsetSideKopi, QString(),
-                                   {{QStringLiteral("DOKUMENTKOPI_FRIMERKE"), QStringLiteral("Frimerke")},
-                                    {QStringLiteral("SIDENR"), QStringLiteral("Side")},
-                                    {QStringLiteral("FORMAT"), QStringLiteral("Format")}},
-                                   false, false, false));
+        auto* venstre = new QVBoxLayout;
+        auto* bar = new QHBoxLayout;
+        cboVersion = new QComboBox(tsKopier);
+        cboVersion->setObjectName(QStringLiteral("cboVersion"));
+        cboVersion->setToolTip(ToparkVersjonHint);
+        btnLagreAlleSider = new QPushButton(QStringLiteral("Alle sider"), tsKopier);
+        btnLagreAlleSider->setObjectName(QStringLiteral("btnLagreAlleSider"));
+        btnLagreAlleSider->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+        btnLagreAlleSider->setToolTip(QStringLiteral("Lagrer alle sidene i dokumentet (default side der en side har flere versjoner)"));
+        btnSkrivUtAlleSider = new QPushButton(QStringLiteral("Alle sider"), tsKopier);
+        btnSkrivUtAlleSider->setObjectName(QStringLiteral("btnSkrivUtAlleSider"));
+        btnSkrivUtAlleSider->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        btnSkrivUtAlleSider->setToolTip(QStringLiteral("Skriver ut alle sidene i dokumentet (default side der en side har flere versjoner)"));
+        bar->addWidget(cboVersion, 1);
+        bar->addWidget(btnLagreAlleSider);
+        bar->addWidget(btnSkrivUtAlleSider);
+        venstre->addLayout(bar);
+        QWidget* liste = Rutenett(dsetSideKopi, QString(),
+                                  {{QStringLiteral("DOKUMENTKOPI_FRIMERKE"), QStringLiteral("Frimerke")},
+                                   {QStringLiteral("SIDENR"), QStringLiteral("Side")},
+                                   {QStringLiteral("FORMAT"), QStringLiteral("Format")}},
+                                  false, false, false);
+        venstre->addWidget(liste, 1);
+        kopier->addLayout(venstre);
         pnlSidevisning = new QWidget(tsKopier);
         pnlSidevisning->setObjectName(QStringLiteral("pnlSidevisning"));
         new QVBoxLayout(pnlSidevisning);
+        pnlSidevisning->layout()->setContentsMargins(0, 0, 0, 0);
         kopier->addWidget(pnlSidevisning, 1);
+        frameSide = new TframeImageEnSingleImage(pnlSidevisning);
+        frameSide->setObjectName(QStringLiteral("frameSide"));
+        pnlSidevisning->layout()->addWidget(frameSide);
+        if (TQivGrid* grid = Grids.value(dsetSideKopi))
+            connect(grid->View(), &QAbstractItemView::doubleClicked, this, [this] { QivRunCommand([this] { VisValgtSide(); }); });
+        connect(btnLagreAlleSider, &QPushButton::clicked, this, [this] {
+            QivRunCommand([this] {
+                TQivSaveFileRequest request;
+                request.Caption = QStringLiteral("Lagre alle sider");
+                request.Filter = QStringLiteral("TIFF Bitmap (TIF)|*.tif");
+                request.DefaultSuffix = QStringLiteral("tif");
+                if (request.ShowForm() && !request.FileName.isEmpty())
+                    LagreAlleSider(request.FileName);
+            });
+        });
+        connect(btnSkrivUtAlleSider, &QPushButton::clicked, this, [this] { QivRunCommand([this] { SkrivUtAlleSider(); }); });
+        // Only the user turning to the tab blanks the page view, not the program bringing it forward.
+        connect(pcSider, &QTabWidget::tabBarClicked, this, [this](int AIndex) {
+            QTimer::singleShot(0, this, [this, AIndex] {
+                if (pcSider->currentIndex() == AIndex)
+                    BlankSidevisningVedBehov();
+            });
+        });
     }
     new QVBoxLayout(tsMediagrupper);
 
@@ -499,6 +566,8 @@ void TQIVV_Topark_Dokument::BuildHeader(QWidget* AHeader)
     btnFilerTilServer->setObjectName(QStringLiteral("btnFilerTilServer"));
     btnFilerTilServer->setToolTip(QStringLiteral("Overføre dokumenter til server"));
     btnFilerTilServer->setEnabled(false);
+    connect(btnFilerTilServer, &QPushButton::clicked, this,
+            [this] { QivRunCommand([this] { TfrmFilerTilServer::Execute(GetDBServices(), MetaTable()); }); });
 
     left->addWidget(new QLabel(QStringLiteral("Dokumentnr")), 0, 0);
     left->addWidget(edtDokNr, 0, 1);
@@ -910,6 +979,15 @@ void TQIVV_Topark_Dokument::Init(const QivRef<IQivViewerInitArguments>& i_argume
         tsMediagrupper->layout()->addWidget(fraMediagrupper);
         fraMediagrupper->InitForMediakortViewer(services, MetaTable(), this);
     }
+    // The page frame steps through the page list through the viewer.
+    if (frameSide) {
+        frameSide->SetDBServicesAndInit(services, std::make_shared<TToparkSideListeBrowser>(this, services));
+        cboVersion->clear();
+        for (const TToparkVersjon& versjon : ToparkVersjoner())
+            cboVersion->addItem(versjon.Tekst, int(versjon.Filter));
+        cboVersion->setCurrentIndex(0);
+    }
+    btnFilerTilServer->setEnabled(MetaTable() != nullptr);
     fInitDone = true;
     if (!HarSkrivetilgang())
         SettReadOnly();
@@ -948,7 +1026,69 @@ void TQIVV_Topark_Dokument::LoadObject()
 {
     fHarBlanketUtBildeSideEllerVistNoeFraGjeldendeDokument = false;
     VisDokument(FObjectId.isEmpty() ? 0 : FObjectId.toInt());
+    BlankSidevisningVedBehov();
+    // Opened on a page or a page copy (from the files-to-server window): that page, on "Kopier".
+    if (fViewObjectArgument)
+        if (auto visning = std::dynamic_pointer_cast<ITopark_DocumentViewerArgument>(fViewObjectArgument->GetCustomInterface()))
+            if (visning->GetViewType() != vtDocument && visning->GetID() > 0) {
+                pcSider->setCurrentWidget(tsKopier);
+                VisSide(visning->GetID());
+            }
     UpdateActions();
+}
+
+void TQIVV_Topark_Dokument::VisSide(qint64 AMediafilID)
+{
+    QIV_ASSERT_MSG(frameSide, "Sidevisningen mangler");
+    fHarBlanketUtBildeSideEllerVistNoeFraGjeldendeDokument = true;
+    frameSide->ViewObject(QString::number(AMediafilID), nullptr);
+}
+
+void TQIVV_Topark_Dokument::BlankSidevisningVedBehov()
+{
+    TToparkSideBlanking blanking;
+    if (fHarBlanketUtBildeSideEllerVistNoeFraGjeldendeDokument)
+        blanking.MerkVist();
+    if (!blanking.SkalBlanke(pcSider->currentWidget() == tsKopier))
+        return;
+    DebugWindow()->Print(QStringLiteral("Blanker sidevisning"));
+    VisSide(0);
+}
+
+bool TQIVV_Topark_Dokument::GaaTilSide(bool ANeste)
+{
+    if (!dsetSideKopi->Active() || dsetSideKopi->IsEmpty())
+        return false;
+    if (ANeste) {
+        dsetSideKopi->Next();
+        if (dsetSideKopi->Eof())
+            return false;
+    } else {
+        dsetSideKopi->Prior();
+        if (dsetSideKopi->Bof())
+            return false;
+    }
+    VisSide(dsetSideKopi->FieldByName(QStringLiteral("MEDIAFIL_ID"))->AsInteger());
+    return true;
+}
+
+void TQIVV_Topark_Dokument::VisValgtSide()
+{
+    TOracleField* id = dsetSideKopi->Active() && !dsetSideKopi->IsEmpty() ? dsetSideKopi->FieldByName(QStringLiteral("MEDIAFIL_ID")) : nullptr;
+    if (!id || id->IsNull())
+        throw Exception(QStringLiteral("Ingen valgt side å vise."));
+    VisSide(id->AsInteger());
+}
+
+void TQIVV_Topark_Dokument::LagreAlleSider(const QString& AFilnavn)
+{
+    ToparkMultiPageSave(GetDBServices(), MetaTable(), GjeldendeDokNr(), AFilnavn,
+                        TToparkPageFilter(cboVersion->currentData().toInt()));
+}
+
+void TQIVV_Topark_Dokument::SkrivUtAlleSider()
+{
+    ToparkMultiPagePrint(GetDBServices(), MetaTable(), GjeldendeDokNr(), TToparkPageFilter(cboVersion->currentData().toInt()));
 }
 
 void TQIVV_Topark_Dokument::VisDokument(int ADokNr)

@@ -37,6 +37,7 @@ class TQivGrid;
 
 class TTopark;
 class TfraMediaGruppeEnhet_Enkel;
+class TframeImageEnSingleImage;
 
 
 class TQIVV_Topark_Dokument : public TQivCommonBasicObjectViewer,
@@ -97,6 +98,23 @@ public:
     // The logical document's field as the user gives it: stored at once in the transaction.
     void SettLogiskFelt(const QString& AField, const QVariant& AValue);
     void SettAvskjermetDokument(bool AOn);
+
+    // "Kopier": shows the page of the media file id in the page frame (0 blanks it); marks that
+    // something has been shown for the current document.
+    void VisSide(qint64 AMediafilID);
+    // Blanks the page view once per document, while "Kopier" is the tab showing.
+    void BlankSidevisningVedBehov();
+    // The next or previous row of the page list, shown; false at the end.
+    bool GaaTilSide(bool ANeste);
+    // A double click on the page list.
+    void VisValgtSide();
+    // "Alle sider": all pages of the document in the chosen version, saved as one TIFF or printed.
+    void LagreAlleSider(const QString& AFilnavn);
+    void SkrivUtAlleSider();
+    bool HarBlanketUtEllerVistNoe() const { return fHarBlanketUtBildeSideEllerVistNoeFraGjeldendeDokument; }
+    TframeImageEnSingleImage* frameSide = nullptr;
+    QComboBox* cboVersion = nullptr;
+    QPushButton *btnLagreAlleSider = nullptr, *btnSkrivUtAlleSider = nullptr;
 
     TTopark* fToparkPackage = nullptr;
     TOracleDataSet* fGjeldendePersonDataset = nullptr;

@@ -1,0 +1,84 @@
+-- The archive's folder tree of the files-to-server window: the tables it names without a schema,
+-- removals that take the pages' links to the document along, and demo pages of the first
+-- documents.
+
+-- The archive's tables the tree names without a schema.
+CREATE OR REPLACE VIEW qiv_support.fylke AS SELECT * FROM topark.fylke;
+CREATE OR REPLACE VIEW qiv_support.prosjekt AS SELECT * FROM topark.prosjekt;
+CREATE OR REPLACE VIEW qiv_support.fysisk_dokument AS SELECT * FROM topark.fysisk_dokument;
+GRANT SELECT ON qiv_support.fylke, qiv_support.prosjekt, qiv_support.fysisk_dokument TO "QIV_BRUKER";
+
+-- A removed document or page leaves no link of its media groups to the document behind: the
+-- folder tree finds the pages of a document through those links.
+CREATE OR REPLACE PROCEDURE topark.remove_fysisk_dokument_c(v_doknr integer)
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  DELETE FROM topark.logisk_dokument WHERE fysisk_dokument_nr = v_doknr;
+  DELETE FROM topark.fysisk_dokument WHERE doknr = v_doknr;
+  IF NOT FOUND THEN PERFORM topark.finnes_ikke('Dokument ' || v_doknr); END IF;
+  DELETE FROM qiv_felles.mediagruppe_eksterntobjekt e
+   WHERE e.rad_id_beskrivelse = v_doknr
+     AND e.tabell_id_beskrivelse IN (SELECT t.tabell_id FROM qiv_metadata.skjema__tabell t
+                                      WHERE upper(t.navn) = 'TOPARK.FYSISK_DOKUMENT');
+END $$;
+CREATE OR REPLACE PROCEDURE topark.remove_dokument_side(v_doknr numeric, v_mediagruppe_enhets_id numeric)
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  v_sider integer;
+  v_lenker integer;
+BEGIN
+  DELETE FROM topark.dokumentside WHERE doknr = v_doknr AND mediagruppe_enhets_id = v_mediagruppe_enhets_id;
+  GET DIAGNOSTICS v_sider = ROW_COUNT;
+  DELETE FROM qiv_felles.mediagruppe_eksterntobjekt e
+   WHERE e.rad_id_beskrivelse = v_doknr AND e.mediagruppe_enhets_id = v_mediagruppe_enhets_id
+     AND e.tabell_id_beskrivelse IN (SELECT t.tabell_id FROM qiv_metadata.skjema__tabell t
+                                      WHERE upper(t.navn) = 'TOPARK.FYSISK_DOKUMENT');
+  GET DIAGNOSTICS v_lenker = ROW_COUNT;
+  IF v_sider + v_lenker = 0 THEN
+    PERFORM topark.finnes_ikke('Side ' || v_mediagruppe_enhets_id || ' av dokument ' || v_doknr);
+  END IF;
+END $$;
+GRANT EXECUTE ON PROCEDURE topark.remove_fysisk_dokument_c(integer), topark.remove_dokument_side(numeric, numeric)
+  TO "QIV_BRUKER";
+
+-- Demo: the pages of documents 10001 to 10006 as media group units of the document, one file
+-- and one media object each.
+INSERT INTO qiv_felles.mediagruppe_enhet (mediagruppe_enhets_id, tittel, fremvisnings_mediafil_id, museums_id)
+SELECT 960000 + (s.doknr - 10000) * 10 + s.sidenummer, 'Dokument ' || s.doknr || ' side ' || s.sidenummer,
+       960000 + (s.doknr - 10000) * 10 + s.sidenummer, 1
+  FROM topark.dokumentside s WHERE s.doknr BETWEEN 10001 AND 10006
+ON CONFLICT DO NOTHING;
+INSERT INTO qiv_felles.media_objekt (media_objekt_id, mediagruppe_enhets_id, mediatype, er_digital_master, id_i_samling)
+SELECT 960000 + (s.doknr - 10000) * 10 + s.sidenummer, 960000 + (s.doknr - 10000) * 10 + s.sidenummer, 'Dokument', '1',
+       CASE WHEN s.sidenummer = 1 THEN 'DOK-' || s.doknr END
+  FROM topark.dokumentside s WHERE s.doknr BETWEEN 10001 AND 10006
+ON CONFLICT DO NOTHING;
+INSERT INTO qiv_felles.media_fil (mediafil_id, mediagruppe_enhets_id, filnavn, fil_storrelse, sidenr, media_objekt_id)
+SELECT 960000 + (s.doknr - 10000) * 10 + s.sidenummer, 960000 + (s.doknr - 10000) * 10 + s.sidenummer,
+       s.doknr || '_' || s.sidenummer || '.tif', 1000, s.sidenummer, 960000 + (s.doknr - 10000) * 10 + s.sidenummer
+  FROM topark.dokumentside s WHERE s.doknr BETWEEN 10001 AND 10006
+ON CONFLICT DO NOTHING;
+INSERT INTO qiv_felles.mediagruppe_eksterntobjekt (mediagruppe_enhets_id, tabell_id_beskrivelse, rad_id_beskrivelse)
+SELECT 960000 + (s.doknr - 10000) * 10 + s.sidenummer, 301, s.doknr
+  FROM topark.dokumentside s WHERE s.doknr BETWEEN 10001 AND 10006
+ON CONFLICT DO NOTHING;
+UPDATE topark.dokumentside s SET mediagruppe_enhets_id = 960000 + (s.doknr - 10000) * 10 + s.sidenummer,
+       mediafil_id = 960000 + (s.doknr - 10000) * 10 + s.sidenummer
+ WHERE s.doknr BETWEEN 10001 AND 10006 AND s.mediagruppe_enhets_id IS NULL;
+
+-- The size of a stored file, as the page list of a document reads it (fil_storrelse), follows the
+-- length the media server recorded when it stored the file: without it, no uploaded page would
+-- be listed.
+CREATE OR REPLACE FUNCTION qiv_felles.media_fil_storrelse() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  IF NEW.fil_storrelse IS NULL AND NEW.innholdslengde IS NOT NULL THEN
+    NEW.fil_storrelse := least(NEW.innholdslengde, 2147483647)::integer;
+  END IF;
+  RETURN NEW;
+END $$;
+DROP TRIGGER IF EXISTS media_fil_storrelse ON qiv_felles.media_fil;
+CREATE TRIGGER media_fil_storrelse BEFORE INSERT OR UPDATE OF innholdslengde ON qiv_felles.media_fil
+  FOR EACH ROW EXECUTE FUNCTION qiv_felles.media_fil_storrelse();
+UPDATE qiv_felles.media_fil SET fil_storrelse = least(innholdslengde, 2147483647)::integer
+ WHERE fil_storrelse IS NULL AND innholdslengde IS NOT NULL;
