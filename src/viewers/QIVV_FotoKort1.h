@@ -17,6 +17,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
 class TOracleDataSet;
+class TframeFotoliste;
 
 namespace QivFotokortTekst {
 inline const QString LagreEndringer =
@@ -100,4 +101,8 @@ private:
     std::vector<TFeltKobling> fKoblinger;
     bool fViser = false;
     QivRef<IFotoPakkeWrapper> fFotoPakkeWrapper;
+
+    // --- The photo list on the "Fotoliste" page ---------------------------------------------
+public:
+    TframeFotoliste* fFotolisteFrame = nullptr;
 };

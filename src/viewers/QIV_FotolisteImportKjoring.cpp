@@ -136,18 +136,29 @@ void TFotolisteImportKjoring::KjoerRad(int ARad)
     }
 }
 
-void TFotolisteImportKjoring::Kjoer(const std::function<bool(int ARad)>& AFoerRad)
+void TFotolisteImportKjoring::Start()
 {
     fEndret = fHint = fProblemer = 0;
     fStoppet = false;
     fMeldinger.clear();
+}
+
+void TFotolisteImportKjoring::Ferdig(bool AStoppet)
+{
+    fStoppet = AStoppet;
+    if (fMeldinger.isEmpty() && !fStoppet)
+        fMeldinger << QivFotolisteTekst::IngenFeil;
+}
+
+void TFotolisteImportKjoring::Kjoer(const std::function<bool(int ARad)>& AFoerRad)
+{
+    Start();
     for (int r = 1; r <= fArk.DataRader(); ++r) {
         if (AFoerRad && !AFoerRad(r)) {
-            fStoppet = true;
-            break;
+            Ferdig(true);
+            return;
         }
         KjoerRad(r);
     }
-    if (fMeldinger.isEmpty() && !fStoppet)
-        fMeldinger << QivFotolisteTekst::IngenFeil;
+    Ferdig(false);
 }

@@ -76,6 +76,9 @@ public:
     // Sends every data row in order; AFoerRad(row) is asked before each and stops the run by
     // answering false. Afterwards: "Ingen feilmeldinger! :)" when all went well and nothing stopped it.
     void Kjoer(const std::function<bool(int ARad)>& AFoerRad);
+    // The same in steps: Start, KjoerRad for each row sent, Ferdig at the end (stopped or not).
+    void Start();
+    void Ferdig(bool AStoppet);
 
     int Endret() const { return fEndret + fHint; } // written rows: the hints were written too
     int Hint() const { return fHint; }
