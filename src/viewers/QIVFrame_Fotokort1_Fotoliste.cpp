@@ -2,10 +2,10 @@
 
 #include "basis/QIV_Interaction.h"
 #include "forms/D_L1ExpressGridExport.h"
+#include "forms/Fra_ObjectViewer.h"
 #include "forms/QIV_ExpressGrid.h"
 #include "media/F_BildeInnlegging.h"
 #include "viewers/F_QIVFelles_FotoListeImport.h"
-#include "viewers/QIVV_FotoKort1.h"
 #include "viewers/QIV_FotolisteRegler.h"
 #include "viewers/QIV_OraclePackage_FotolisteSkriv.h"
 
@@ -147,13 +147,15 @@ TframeFotoliste::~TframeFotoliste() = default;
 
 int TframeFotoliste::Kolonne(const QString& AFelt) const { return grdFotoliste->ColumnIndexOfField(AFelt); }
 
-void TframeFotoliste::Init(TQIVVFotoark1* i_fotokort)
+void TframeFotoliste::Init(IQivFotolisteKort* i_fotokort)
 {
     QIV_ASSERT(i_fotokort != nullptr);
     fFotokort = i_fotokort;
+    fViewer = dynamic_cast<TQivObjectViewerFrame*>(i_fotokort);
+    QIV_ASSERT(fViewer != nullptr);
     fFotolisteSkrivPakke = new TFotolisteSkriv(this);
     dsetPerson->SetVariable(QStringLiteral("MUSEUMS_ID"), fFotokort->PersonUniversID());
-    const QivRef<IQivDBServices> services = fFotokort->GetDBServices();
+    const QivRef<IQivDBServices> services = fViewer->GetDBServices();
     QIV_ASSERT(services != nullptr);
     services->AssignConnectionTo(fFotolisteSkrivPakke);
     services->AssignConnectionToAll(this);
@@ -192,11 +194,11 @@ void TframeFotoliste::LastInn()
 {
     QIV_ASSERT(fFotokort != nullptr);
     fFotokort->MaybeSaveUpdates();
-    const QivRef<IQIVObjectViewerBrowser_SearchForm> sok = Supports<IQIVObjectViewerBrowser_SearchForm>(fFotokort->GetBrowser());
+    const QivRef<IQIVObjectViewerBrowser_SearchForm> sok = Supports<IQIVObjectViewerBrowser_SearchForm>(fViewer->GetBrowser());
     if (!sok)
         throw Exception(QStringLiteral("Fotolista lastes fra et søk: fotokortet er ikke åpnet fra et søkeskjema."));
     const QString r = sok->GetResultIDsSQL();
-    const QivRef<IQivDBServices> services = fFotokort->GetDBServices();
+    const QivRef<IQivDBServices> services = fViewer->GetDBServices();
     const int antall = services->SelectInteger(QivFotolisteTellSQL(r), -1);
     if (!QivFotolisteKanLasteInn(antall))
         return;
@@ -309,6 +311,6 @@ void TframeFotoliste::FotolisteImport()
     velg.Single = true;
     if (!QivInteraction().ExecuteForm(velg) || velg.Files.isEmpty())
         return;
-    TfrmFotoListeImport::ExecuteModal(velg.Files.first(), fFotokort->GetDBServices(), fFotokort->PersonUniversID(),
+    TfrmFotoListeImport::ExecuteModal(velg.Files.first(), fViewer->GetDBServices(), fFotokort->PersonUniversID(),
                                       fFotokort->FotokortTabellID());
 }

@@ -11,8 +11,22 @@
 class QLineEdit;
 class QPushButton;
 class TFotolisteSkriv;
-class TQIVVFotoark1;
 class TQivGrid;
+class TQivObjectViewerFrame;
+
+// What the list uses of the photo card viewer it lies in.
+class IQivFotolisteKort {
+public:
+    virtual ~IQivFotolisteKort() = default;
+    virtual bool HasPendingUpdates() = 0;
+    virtual void SaveUpdates() = 0;
+    virtual void MaybeSaveUpdates() = 0;
+    virtual void SlettFotokort(int i_fotokort_id) = 0;
+    virtual void VisObjekt(int i_fotokort_id) = 0;
+    virtual int GjeldendeFotoArkID() const = 0;
+    virtual int FotokortTabellID() const = 0;
+    virtual int PersonUniversID() const = 0;
+};
 
 class TframeFotoliste : public QWidget {
     Q_OBJECT
@@ -20,8 +34,8 @@ public:
     explicit TframeFotoliste(QWidget* AParent = nullptr);
     ~TframeFotoliste() override;
 
-    // Called once by the viewer, once it has its session.
-    void Init(TQIVVFotoark1* i_fotokort);
+    // Called once by the viewer (a viewer frame), once it has its session.
+    void Init(IQivFotolisteKort* i_fotokort);
 
     void LastInn();
     void SlettKort();
@@ -44,7 +58,8 @@ private:
     void LagreRad(TOracleDataSet* ADataSet, TUpdateKind AKind, QString& ARowId, bool& AHandled);
     void FyllPersoner();
 
-    TQIVVFotoark1* fFotokort = nullptr;
+    IQivFotolisteKort* fFotokort = nullptr;
+    TQivObjectViewerFrame* fViewer = nullptr; // the same viewer as a viewer frame
     TFotolisteSkriv* fFotolisteSkrivPakke = nullptr;
     bool fHarAlleredeLastetInnData = false;
     int fFjernet = 0; // the card removed by "Slett kort" while its row leaves the list

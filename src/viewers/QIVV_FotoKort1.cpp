@@ -1,5 +1,4 @@
 #include "viewers/QIVV_FotoKort1.h"
-#include "viewers/QIVFrame_Fotokort1_Fotoliste.h"
 
 #include "media/QIV_MediaFrames.h"
 #include "media/QIV_OraclePackage_MediaServer.h"

@@ -5,6 +5,7 @@
 // leaves the card); "Fotografier" holds the card's media group units.
 #include "media/Fra_MediaGruppeEnhet_Enkel.h"
 #include "media/Fra_ObjektMedMediaObjekter.h"
+#include "viewers/QIVFrame_Fotokort1_Fotoliste.h"
 #include "viewers/U_PackageWrapper_GeneriskFoto.h"
 
 #include <functional>
@@ -17,7 +18,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
 class TOracleDataSet;
-class TframeFotoliste;
 
 namespace QivFotokortTekst {
 inline const QString LagreEndringer =
@@ -27,7 +27,9 @@ inline const QString UgyldigDato = QStringLiteral("Ugyldig dato: ");
 inline const QString KanIkkeSkrive = QStringLiteral("Kan ikke skrive rapporten til filen ");
 } // namespace QivFotokortTekst
 
-class TQIVVFotoark1 : public TframeObjektMedMediaObjekter, public IQivPhotoUploading_ExternalObjectViewer {
+class TQIVVFotoark1 : public TframeObjektMedMediaObjekter,
+                      public IQivPhotoUploading_ExternalObjectViewer,
+                      public IQivFotolisteKort {
     Q_OBJECT
 public:
     TQIVVFotoark1(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId);
