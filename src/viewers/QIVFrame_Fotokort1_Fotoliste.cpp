@@ -173,6 +173,28 @@ void TframeFotoliste::FyllPersoner()
         fPersoner.insert(int(id->AsInteger()), navn->AsString());
 }
 
+void TframeFotoliste::FyllFotografer()
+{
+    // Photographers from outside the viewer's person universe are shown by name too.
+    QStringList mangler;
+    const int felt = dsetFotoliste->FieldByName(kFotograf)->Index();
+    for (int r = 0; r < dsetFotoliste->RecordCount(); ++r) {
+        const QVariant id = dsetFotoliste->FieldValue(r, felt);
+        if (!id.isNull() && !fPersoner.contains(id.toInt()) && !mangler.contains(QString::number(id.toInt())))
+            mangler << QString::number(id.toInt());
+    }
+    if (mangler.isEmpty())
+        return;
+    TOracleDataSet navn(this);
+    fViewer->GetDBServices()->AssignConnectionTo(&navn);
+    navn.ReadOnly = true;
+    navn.SetSQL(QStringLiteral("select person_id, navn from qiv_felles.person where person_id in (") + mangler.join(QLatin1Char(',')) +
+                QStringLiteral(")"));
+    navn.Open();
+    for (navn.First(); !navn.Eof(); navn.Next())
+        fPersoner.insert(int(navn.Fields(0)->AsInteger()), navn.Fields(1)->AsString());
+}
+
 bool TframeFotoliste::KanEndre(const QModelIndex& ACelle) const
 {
     if (!ACelle.isValid())
@@ -209,6 +231,7 @@ void TframeFotoliste::LastInn()
     dsetFotoliste->SetSQL(QivFotolisteSQL(fFotokort->FotokortTabellID(), r));
     dsetFotoliste->Open();
     QivExpressGrid_SetSortGroupMode(grdFotoliste, true);
+    FyllFotografer();
     QivExpressGrid_ApplyBestFit(grdFotoliste);
     if (!fHarAlleredeLastetInnData && grdFotoliste->Model()->SortColumns().isEmpty())
         grdFotoliste->View()->sortByColumn(Kolonne(QStringLiteral("FILNAVN")), Qt::AscendingOrder);

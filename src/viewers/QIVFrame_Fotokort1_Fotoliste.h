@@ -57,6 +57,7 @@ private:
     void VisRad();
     void LagreRad(TOracleDataSet* ADataSet, TUpdateKind AKind, QString& ARowId, bool& AHandled);
     void FyllPersoner();
+    void FyllFotografer();
 
     IQivFotolisteKort* fFotokort = nullptr;
     TQivObjectViewerFrame* fViewer = nullptr; // the same viewer as a viewer frame
