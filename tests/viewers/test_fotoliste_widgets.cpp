@@ -128,10 +128,11 @@ TEST_F(Fotoliste, LoadsTheSearchTypesIntoARowAndDeletesACard)
         EXPECT_FALSE(Liste->KanEndre(Celle(r, QStringLiteral("HAR_FOTOGRAFIER"))));
         EXPECT_TRUE(Liste->KanEndre(Celle(r, QStringLiteral("FILNAVN"))));
         // A photographer shows by name, whoever's universe he belongs to.
-        if (harFotograf)
+        if (harFotograf) {
             EXPECT_EQ(Celle(r, QStringLiteral("FOTOGRAF_ID")).data().toString(),
                       Admin(QStringLiteral("SELECT navn FROM qiv_felles.person WHERE person_id = %1")
                                 .arg(Celle(r, QStringLiteral("FOTOGRAF_ID")).data(QivGridRole::Value).toInt())));
+        }
     }
 
     // "Slett kort": the card is removed and stored at once; the row after it gets the focus.
