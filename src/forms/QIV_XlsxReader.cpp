@@ -315,6 +315,55 @@ void TQivXlsxReader::ReadSharedStrings(TZip& AZip, const QString& APath)
     });
 }
 
+namespace {
+
+// Whether a number format shows a date: the built-in date formats, or a format of its own with
+// day, month or year in it (outside quoted texts and brackets).
+bool DateFormat(int AId, const QString& ACode)
+{
+    if ((AId >= 14 && AId <= 22) || (AId >= 45 && AId <= 47))
+        return true;
+    bool quoted = false, bracket = false;
+    for (QChar c : ACode) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c == u'[')
+            bracket = true;
+        else if (!quoted && c == u']')
+            bracket = false;
+        else if (!quoted && !bracket && (c == u'd' || c == u'D' || c == u'y' || c == u'Y'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TQivXlsxReader::ReadStyles(TZip& AZip)
+{
+    fDateStyles.clear();
+    const QString path = QStringLiteral("xl/styles.xml");
+    if (!AZip.Has(path))
+        return;
+    QHash<int, QString> codes;
+    bool inXfs = false;
+    StreamEntry(AZip, path, [&](QXmlStreamReader& x) {
+        if (x.isStartElement()) {
+            if (x.name() == QLatin1String("numFmt"))
+                codes.insert(Attr(x, "numFmtId").toInt(), Attr(x, "formatCode"));
+            else if (x.name() == QLatin1String("cellXfs"))
+                inXfs = true;
+            else if (inXfs && x.name() == QLatin1String("xf")) {
+                const int id = Attr(x, "numFmtId").toInt();
+                fDateStyles.append(DateFormat(id, codes.value(id)));
+            }
+        } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
+            inXfs = false;
+        }
+        return true;
+    });
+}
+
 void TQivXlsxReader::ReadSheet(TZip& AZip, const QString& APath, const TRowHandler& ARow)
 {
     // The row being read; cells placed by their column.
@@ -323,6 +372,7 @@ void TQivXlsxReader::ReadSheet(TZip& AZip, const QString& APath, const TRowHandl
     bool inRow = false, inCell = false, inValue = false, inInline = false;
     int phonetic = 0;
     QString type, value;
+    int style = 0;
     bool stop = false;
     constexpr int MaxColumns = 16384;
     auto finishRow = [&]() {
@@ -350,6 +400,12 @@ void TQivXlsxReader::ReadSheet(TZip& AZip, const QString& APath, const TRowHandl
             return value.trimmed() == QLatin1String("1") ? QivXlsxTekst::Sann : QivXlsxTekst::Usann;
         if (type == QLatin1String("inlineStr") || type == QLatin1String("str") || type == QLatin1String("e"))
             return value;
+        if (style >= 0 && style < fDateStyles.size() && fDateStyles[style]) {
+            // A number shown as a date: the date itself, so it is never taken for a plain number.
+            const QDate d = QivXlsxSerialToDate(value.toDouble());
+            if (d.isValid())
+                return d.toString(Qt::ISODate);
+        }
         return NumberText(value);
     };
     StreamEntry(AZip, APath, [&](QXmlStreamReader& x) {
@@ -372,6 +428,7 @@ void TQivXlsxReader::ReadSheet(TZip& AZip, const QString& APath, const TRowHandl
             } else if (n == QLatin1String("c") && inRow) {
                 inCell = true;
                 type = Attr(x, "t");
+                style = Attr(x, "s").toInt();
                 value.clear();
                 const QString ref = Attr(x, "r");
                 int r = rowNo, c = colNo + 1;
@@ -426,6 +483,7 @@ void TQivXlsxReader::ReadFirstSheet(const TRowHandler& ARow)
     QString shared;
     const QString sheet = FirstSheetPath(zip, shared);
     ReadSharedStrings(zip, shared);
+    ReadStyles(zip);
     ReadSheet(zip, sheet, ARow);
 }
 

@@ -8,7 +8,8 @@
 //
 // Cell texts: a text (shared or inline) as it stands; a number as the shortest text that gives
 // it back (dates are numbers in a workbook: the day count from 30.12.1899, see
-// `QivXlsxSerialToDate`); a truth value as "SANN" or "USANN"; an error value as written ("#N/A");
+// `QivXlsxSerialToDate`), except in a cell whose format shows a date: that one is the date as
+// yyyy-mm-dd; a truth value as "SANN" or "USANN"; an error value as written ("#N/A");
 // an empty cell as an empty text.
 #include "platform/common/QivException.h"
 
@@ -81,12 +82,15 @@ private:
     void Open(TZip& AZip);
     QString FirstSheetPath(TZip& AZip, QString& ASharedStrings);
     void ReadSharedStrings(TZip& AZip, const QString& APath);
+    // Which cell formats show dates.
+    void ReadStyles(TZip& AZip);
     void ReadSheet(TZip& AZip, const QString& APath, const TRowHandler& ARow);
 
     QString fFileName;
     QIODevice* fDevice = nullptr;
     TLimits fLimits;
     QStringList fShared;
+    QList<bool> fDateStyles; // by cell format index
     int fLastRow = 0;
     int fLastColumn = 0;
 };

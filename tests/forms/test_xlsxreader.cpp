@@ -194,3 +194,20 @@ TEST(XlsxReader, ReadsALargeSheetWithFlatMemoryAndStopsWhenAsked)
     reader.ReadFirstSheet([&](int, const QStringList&) { return ++seen < 10; });
     EXPECT_EQ(seen, 10);
 }
+
+TEST(XlsxReader, ANumberShownAsADateIsTheDate)
+{
+    std::vector<TZipPart> parts = WorkbookParts(
+        {"<row r=\"1\"><c r=\"A1\" s=\"1\"><v>2416</v></c><c r=\"B1\" s=\"2\"><v>45000.5</v></c><c r=\"C1\" s=\"3\"><v>2416</v></c>"
+         "<c r=\"D1\"><v>2416</v></c><c r=\"E1\" s=\"1\"><v>-5</v></c></row>"});
+    parts.push_back({QStringLiteral("xl/styles.xml"),
+                     "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts count=\"2\">"
+                     "<numFmt numFmtId=\"164\" formatCode=\"dd\\.mm\\.yyyy\"/><numFmt numFmtId=\"165\" formatCode=\"&quot;Nr &quot;0\"/>"
+                     "</numFmts><cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+                     "</cellXfs></styleSheet>"});
+    const TRead r = Read(parts);
+    ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+    ASSERT_EQ(r.Rows.size(), 1);
+    EXPECT_EQ(r.Rows[0].second, (QStringList{QStringLiteral("1906-08-12"), QStringLiteral("2023-03-15"), QStringLiteral("2416"),
+                                             QStringLiteral("2416"), QStringLiteral("-5")}));
+}
