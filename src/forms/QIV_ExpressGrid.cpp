@@ -548,6 +548,8 @@ void TQivGridModel::UseDataSet()
     connect(fDataSet, &TOracleDataSet::DataSetReset, this, &TQivGridModel::DataSetReset);
     connect(fDataSet, &TOracleDataSet::StateChanged, this, &TQivGridModel::DataSetStateChanged);
     connect(fDataSet, &TOracleDataSet::RowChanged, this, [this](int row) {
+        if (fLoaded && fEditLoaded)
+            TakeLoadedRow(row);
         if (!fLoaded && row < fShown) {
             const int at = ModelRowOf(row);
             Q_EMIT dataChanged(index(at, 0), index(at, columnCount() - 1));
@@ -575,6 +577,10 @@ void TQivGridModel::UseDataSet()
         endInsertRows();
     });
     connect(fDataSet, &TOracleDataSet::RowRemoved, this, [this](int row) {
+        if (fLoaded && fEditLoaded) {
+            LoadAll(); // the rows after it moved up
+            return;
+        }
         if (fLoaded || row >= fShown)
             return;
         const int at = ModelRowOf(row);
@@ -594,6 +600,18 @@ void TQivGridModel::TakeNewRow()
         return;
     fNewRow = fDataSet->InsertRow();
     fShown = qMax(fShown, fNewRow);
+}
+
+void TQivGridModel::TakeLoadedRow(int ARow)
+{
+    if (ARow < 0 || ARow >= fRecords.size())
+        return;
+    Record& rec = fRecords[ARow];
+    const bool editing = ARow == fDataSet->RecNo() && fDataSet->State() == dsEdit;
+    for (int f = 0; f < rec.values.size() && f < fDataSet->FieldCount(); ++f)
+        rec.values[f] = editing ? fDataSet->Fields(f)->Value() : fDataSet->FieldValue(ARow, f);
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 void TQivGridModel::DataSetStateChanged()
@@ -627,6 +645,10 @@ void TQivGridModel::DataSetStateChanged()
         fNewRow = -1;
         endRemoveRows();
     }
+    // All rows loaded and typed into: the row's copy takes the dataset's values (typed, stored,
+    // read again or cancelled).
+    if (fLoaded && fEditLoaded && fDataSet->Active())
+        TakeLoadedRow(fDataSet->RecNo());
     // A row taken into editing shows the values typed, a cancelled one its own again.
     if (!fLoaded && fDataSet->Active() && fDataSet->RecNo() >= 0 && fDataSet->RecNo() < fShown) {
         const int at = ModelRowOf(fDataSet->RecNo());
@@ -1076,6 +1098,8 @@ QVariant TQivGridModel::CellData(int ARecord, int AColumn, int ARole, std::optio
             return QVariant();
         if (col.Kind == gckMemo)
             return QivGridValueText(value()).simplified();
+        if (col.Lookup)
+            return QivGridValueText(col.Lookup(value()));
         return QivGridValueText(value());
     case Qt::ToolTipRole:
         return col.Kind == gckMemo ? QVariant(QivGridValueText(value())) : QVariant();
@@ -1181,6 +1205,8 @@ bool TQivGridModel::setData(const QModelIndex& index, const QVariant& value, int
         if (QivGridValueText(field->Value()) == QivGridValueText(value))
             return true; // left as it was
         field->SetValue(typedValue(field, value));
+        if (fLoaded && fEditLoaded)
+            TakeLoadedRow(record);
     } catch (const Exception& e) {
         fGrid->ValueRefused(index, value.toString(), e.Message());
         return false;
@@ -1196,7 +1222,7 @@ Qt::ItemFlags TQivGridModel::flags(const QModelIndex& index) const
     if (fLoaded && (index.internalId() & kFooterFlag))
         return Qt::ItemIsEnabled;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (fEditing && !fLoaded && fDataSet && !fDataSet->ReadOnly && index.column() < columnCount() &&
+    if (fEditing && (!fLoaded || fEditLoaded) && fDataSet && !fDataSet->ReadOnly && index.column() < columnCount() &&
         fGrid->Column(index.column()).FieldIndex >= 0 && fGrid->Column(index.column()).Kind != gckImage)
         f |= Qt::ItemIsEditable;
     return f;

@@ -34,6 +34,7 @@
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,6 +56,8 @@ struct TQivGridColumn {
     TQivGridColumnKind Kind = gckText;
     // The field's index in the dataset, -1 when unbound (kept by the grid).
     int FieldIndex = -1;
+    // A lookup column: what is shown (and exported) for the value, a person's name for its id.
+    std::function<QVariant(const QVariant&)> Lookup = nullptr;
 };
 
 // Roles of the grid's model beyond Qt's own.
@@ -157,6 +160,9 @@ public:
     void ColumnsChanged();
     void SetEditing(bool AOn) { fEditing = AOn; }
     bool Editing() const { return fEditing; }
+    // Editing also in the sorting-and-grouping mode, for a grid whose rows are all loaded to be
+    // typed into (the row shown follows the dataset's row as it is edited and stored).
+    void SetEditingWhenLoaded(bool AOn) { fEditLoaded = AOn; }
     // While set, fetchMore leaves the dataset alone: the view lays itself out over rows that
     // fill it already.
     void SetFetchHeld(bool AHeld) { fFetchHeld = AHeld; }
@@ -185,6 +191,8 @@ private:
     // row the busy server still has (it is shown once the server is free).
     int ReadableRecord(const QModelIndex& AIndex) const;
     void DataSetReset();
+    // Editing when loaded: the copy of the dataset's row takes its values (being typed, or stored).
+    void TakeLoadedRow(int ARow);
     // The dataset's state changed: the new row is shown or goes, an edited row shows its values.
     void DataSetStateChanged();
     // Inside a reset: the dataset's new row is shown where it stands, with the rows already
@@ -199,6 +207,7 @@ private:
     int fNewRow = -1;        // grid mode: the model row of the new row not posted yet
     bool fLoaded = false;    // the sorting-and-grouping mode's rows are loaded
     bool fEditing = false;
+    bool fEditLoaded = false;
     bool fFetchHeld = false;
     QVector<Record> fRecords;
     QVector<int> fOrder;     // record indexes in sorted order

@@ -417,8 +417,10 @@ public:
             if (item.record < 0)
                 continue;
             item.values.reserve(fColumns.size());
-            for (int c = 0; c < fColumns.size(); ++c)
-                item.values << model->RecordValue(item.record, fields[c]);
+            for (int c = 0; c < fColumns.size(); ++c) {
+                const QVariant v = model->RecordValue(item.record, fields[c]);
+                item.values << (AGrid->Column(c).Lookup ? AGrid->Column(c).Lookup(v) : v);
+            }
         }
     }
     QVector<TQivExportColumn> Columns() const override { return fColumns; }

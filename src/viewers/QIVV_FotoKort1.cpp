@@ -209,6 +209,11 @@ void TQIVVFotoark1::BuildScreen()
     auto* fotoliste = new QWidget(pgcHoved);
     const int fotolisteSide = pgcHoved->addTab(fotoliste, QStringLiteral("Fotoliste"));
     pgcHoved->setTabToolTip(fotolisteSide, QStringLiteral("Hurtigregistrering av fotokort"));
+    // The photo list fills its page; it is initialised with the viewer.
+    auto* fotolisteLayout = new QVBoxLayout(fotoliste);
+    fotolisteLayout->setContentsMargins(0, 0, 0, 0);
+    fFotolisteFrame = new TframeFotoliste(fotoliste);
+    fotolisteLayout->addWidget(fFotolisteFrame);
     pnlClient->layout()->addWidget(pgcHoved);
 
     Koble(edtFotokortID, QStringLiteral("FOTOARK_ID"));
@@ -393,6 +398,7 @@ void TQIVVFotoark1::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
     cbPeriode->addItems(perioder);
     VisFelter();
     UpdateActions();
+    fFotolisteFrame->Init(this);
 }
 
 bool TQIVVFotoark1::HasPendingUpdates()

@@ -5,6 +5,7 @@
 // leaves the card); "Fotografier" holds the card's media group units.
 #include "media/Fra_MediaGruppeEnhet_Enkel.h"
 #include "media/Fra_ObjektMedMediaObjekter.h"
+#include "viewers/QIVFrame_Fotokort1_Fotoliste.h"
 #include "viewers/U_PackageWrapper_GeneriskFoto.h"
 #include "forms/QIV_SearchDialog.h"
 
@@ -43,7 +44,9 @@ inline const QString IkkeEksternGjenstand = QStringLiteral(
 inline const QString IngenWeblink = QStringLiteral("Fant ingen weblink (URL) for denne gjenstanden.");
 } // namespace QivFotokortTekst
 
-class TQIVVFotoark1 : public TframeObjektMedMediaObjekter, public IQivPhotoUploading_ExternalObjectViewer {
+class TQIVVFotoark1 : public TframeObjektMedMediaObjekter,
+                      public IQivPhotoUploading_ExternalObjectViewer,
+                      public IQivFotolisteKort {
     Q_OBJECT
 public:
     TQIVVFotoark1(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId);
@@ -163,4 +166,7 @@ private:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     TMetoderLes* fMetadata_MetoderLes = nullptr;
     TWebLes* fQIVFelles_WebLes = nullptr;
+    // --- The photo list on the "Fotoliste" page ---------------------------------------------
+public:
+    TframeFotoliste* fFotolisteFrame = nullptr;
 };

@@ -1,0 +1,169 @@
+-- The photo list: quick entry over many photo cards and the import of photo lists from
+-- spreadsheets. A card's photographer and recording date belong to its photographs (the media
+-- group units linked to the card): the photographer is a person of a unit in the role
+-- "Fotograf" (1), the date that of the units' recordings.
+--   qiv_felles.fotoliste_les       what the list shows of a card besides its own columns
+--   qiv_felles.fotoliste_skriv     what the list writes (caller's rights, no commit)
+--   qiv_foto_felles.fotoliste_import.oppdaterfotokort   one row of an imported list
+-- The photo schema of a card table is the schema of the table's name in the metadata
+-- (FOTO_SOLGRAN.FOTOARK).
+
+CREATE SCHEMA IF NOT EXISTS fotoliste_les;
+CREATE SCHEMA IF NOT EXISTS fotoliste_skriv;
+CREATE SCHEMA IF NOT EXISTS fotoliste_import;
+
+-- The schema of a photo card table, checked to be one (ORA-20650 otherwise).
+CREATE OR REPLACE FUNCTION fotoliste_skriv.fotoskjema(i_tabell_id numeric) RETURNS text
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  v_navn text;
+BEGIN
+  SELECT lower(navn) INTO v_navn FROM qiv_metadata.skjema__tabell WHERE tabell_id = i_tabell_id;
+  IF v_navn IS NULL OR v_navn !~ '^[a-z0-9_]+\.fotoark$' THEN
+    PERFORM qiv_support.raise_application_error(-20650, 'Tabellen ' || coalesce(i_tabell_id::text, 'null') ||
+                                                ' er ikke en fotokorttabell');
+  END IF;
+  RETURN split_part(v_navn, '.', 1);
+END $$;
+
+-- The media group units of a card.
+CREATE OR REPLACE FUNCTION fotoliste_les.enheter(i_tabell_id numeric, i_fotoark_id numeric) RETURNS SETOF integer
+LANGUAGE sql STABLE AS $$
+  SELECT mediagruppe_enhets_id FROM qiv_felles.mediagruppe_eksterntobjekt
+   WHERE tabell_id_beskrivelse = i_tabell_id AND rad_id_beskrivelse = i_fotoark_id
+$$;
+
+CREATE OR REPLACE FUNCTION fotoliste_les.har_fotografier(i_tabell_id numeric, i_fotoark_id numeric) RETURNS varchar
+LANGUAGE sql STABLE AS $$
+  SELECT CASE WHEN EXISTS (SELECT 1 FROM fotoliste_les.enheter(i_tabell_id, i_fotoark_id)) THEN '1' ELSE '0' END
+$$;
+
+-- The photographer of the card's photographs (the first one named), null when none is named.
+CREATE OR REPLACE FUNCTION fotoliste_les.fotograf_id(i_tabell_id numeric, i_fotoark_id numeric) RETURNS integer
+LANGUAGE sql STABLE AS $$
+  SELECT p.person_id FROM qiv_felles.mediagruppe_person p
+   WHERE p.mediagruppe_enhets_id IN (SELECT fotoliste_les.enheter(i_tabell_id, i_fotoark_id)) AND p.personrolle_id = 1
+   ORDER BY p.mediagruppe_enhets_id, p.sortering NULLS LAST, p.rowid LIMIT 1
+$$;
+
+-- The earliest recording date of the card's photographs, null when none is dated.
+CREATE OR REPLACE FUNCTION fotoliste_les.fotograferingsdato(i_tabell_id numeric, i_fotoark_id numeric)
+RETURNS timestamp(0)
+LANGUAGE sql STABLE AS $$
+  SELECT min(o.opptaksdato) FROM qiv_felles.media_objekt m JOIN qiv_felles.opptak o ON o.opptaks_id = m.opptaks_id
+   WHERE m.mediagruppe_enhets_id IN (SELECT fotoliste_les.enheter(i_tabell_id, i_fotoark_id))
+$$;
+
+-- The six texts of the list on the card.
+CREATE OR REPLACE PROCEDURE fotoliste_skriv.fotokort_update(i_tabell_id numeric, i_fotokort_id numeric,
+    i_filnavn varchar, i_motivbeskrivelse varchar, i_strukturnr varchar, i_retning_sett_mot varchar, i_rute varchar,
+    i_lokalitetsid varchar)
+LANGUAGE plpgsql AS $$
+DECLARE
+  n integer;
+BEGIN
+  EXECUTE format('UPDATE %I.fotoark SET filnavn = $2, motivbeskrivelse = $3, strukturnr = $4, retning_sett_mot = $5, '
+                 'rute = $6, lokalitetsid = $7 WHERE fotoark_id = $1', fotoliste_skriv.fotoskjema(i_tabell_id))
+    USING i_fotokort_id, i_filnavn, i_motivbeskrivelse, i_strukturnr, i_retning_sett_mot, i_rute, i_lokalitetsid;
+  GET DIAGNOSTICS n = ROW_COUNT;
+  IF n = 0 THEN
+    PERFORM qiv_support.raise_application_error(-20651, 'Fant ikke fotokort ' || coalesce(i_fotokort_id::text, 'null'));
+  END IF;
+END $$;
+
+-- A photographer and a recording date for the card's photographs that have none; a null
+-- argument leaves that value as it is.
+CREATE OR REPLACE PROCEDURE fotoliste_skriv.maybe_update_fotograf_og_dato(i_tabell_id numeric, i_fotokort_id numeric,
+    i_fotograf_id numeric, i_opptaksdato timestamp)
+LANGUAGE plpgsql AS $$
+DECLARE
+  v_enhet integer;
+  v_objekt record;
+  v_opptak integer;
+BEGIN
+  IF i_fotograf_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM qiv_felles.person WHERE person_id = i_fotograf_id) THEN
+    PERFORM qiv_support.raise_application_error(-20652, 'Ukjent fotograf: ' || i_fotograf_id);
+  END IF;
+  FOR v_enhet IN SELECT fotoliste_les.enheter(i_tabell_id, i_fotokort_id) LOOP
+    IF i_fotograf_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM qiv_felles.mediagruppe_person
+                                                  WHERE mediagruppe_enhets_id = v_enhet AND personrolle_id = 1) THEN
+      INSERT INTO qiv_felles.mediagruppe_person (mediagruppe_enhets_id, person_id, personrolle_id, dato, sortering)
+      VALUES (v_enhet, i_fotograf_id, 1, i_opptaksdato,
+              (SELECT count(*) + 1 FROM qiv_felles.mediagruppe_person WHERE mediagruppe_enhets_id = v_enhet));
+    END IF;
+    IF i_opptaksdato IS NOT NULL THEN
+      FOR v_objekt IN SELECT m.media_objekt_id, m.opptaks_id, o.opptaksdato FROM qiv_felles.media_objekt m
+                        LEFT JOIN qiv_felles.opptak o ON o.opptaks_id = m.opptaks_id
+                       WHERE m.mediagruppe_enhets_id = v_enhet LOOP
+        IF v_objekt.opptaks_id IS NULL THEN
+          v_opptak := pg_catalog.nextval('qiv_felles.opptak_seq');
+          INSERT INTO qiv_felles.opptak (opptaks_id, opptaksdato) VALUES (v_opptak, i_opptaksdato);
+          UPDATE qiv_felles.media_objekt SET opptaks_id = v_opptak WHERE media_objekt_id = v_objekt.media_objekt_id;
+        ELSIF v_objekt.opptaksdato IS NULL THEN
+          UPDATE qiv_felles.opptak SET opptaksdato = i_opptaksdato WHERE opptaks_id = v_objekt.opptaks_id;
+        END IF;
+      END LOOP;
+    END IF;
+  END LOOP;
+END $$;
+
+-- One row of an imported photo list: the card with that file name gets the values given (a null
+-- leaves a field as it is). 0: updated; 1: updated, but the card already had other values in
+-- some of the same fields; 2: no card has this file name. A name of several cards: ORA-20001.
+-- The photographer is found by name among the persons of the museum, and made when not there.
+CREATE OR REPLACE FUNCTION fotoliste_import.oppdaterfotokort(i_museum_id numeric, i_tabell_id numeric,
+    i_filnavn varchar, i_motivbeskrivelse varchar, i_strukturnr varchar, i_retning_sett_mot varchar, i_rute varchar,
+    i_lokalitetsid varchar, i_fotografnavn varchar, i_opptaksdato timestamp) RETURNS numeric
+LANGUAGE plpgsql AS $$
+DECLARE
+  v_skjema text := fotoliste_skriv.fotoskjema(i_tabell_id);
+  v_id integer[];
+  k record;
+  v_fotograf integer;
+  v_gammel_fotograf integer;
+  v_gammel_dato timestamp(0);
+  v_overlapp boolean := false;
+BEGIN
+  IF i_filnavn IS NULL THEN
+    RETURN 2;
+  END IF;
+  EXECUTE format('SELECT array_agg(fotoark_id) FROM %I.fotoark WHERE filnavn = $1', v_skjema) INTO v_id USING i_filnavn;
+  IF v_id IS NULL THEN
+    RETURN 2;
+  ELSIF cardinality(v_id) > 1 THEN
+    PERFORM qiv_support.raise_application_error(-20001, 'Filnavnet ' || i_filnavn || ' finnes på ' ||
+                                                cardinality(v_id) || ' fotokort');
+  END IF;
+  EXECUTE format('SELECT motivbeskrivelse, strukturnr, retning_sett_mot, rute, lokalitetsid FROM %I.fotoark '
+                 'WHERE fotoark_id = $1', v_skjema) INTO k USING v_id[1];
+  v_overlapp := (i_motivbeskrivelse IS NOT NULL AND k.motivbeskrivelse IS NOT NULL AND k.motivbeskrivelse <> i_motivbeskrivelse)
+             OR (i_strukturnr IS NOT NULL AND k.strukturnr IS NOT NULL AND k.strukturnr <> i_strukturnr)
+             OR (i_retning_sett_mot IS NOT NULL AND k.retning_sett_mot IS NOT NULL AND k.retning_sett_mot <> i_retning_sett_mot)
+             OR (i_rute IS NOT NULL AND k.rute IS NOT NULL AND k.rute <> i_rute)
+             OR (i_lokalitetsid IS NOT NULL AND k.lokalitetsid IS NOT NULL AND k.lokalitetsid <> i_lokalitetsid);
+  EXECUTE format('UPDATE %I.fotoark SET motivbeskrivelse = coalesce($2, motivbeskrivelse), '
+                 'strukturnr = coalesce($3, strukturnr), retning_sett_mot = coalesce($4, retning_sett_mot), '
+                 'rute = coalesce($5, rute), lokalitetsid = coalesce($6, lokalitetsid) WHERE fotoark_id = $1', v_skjema)
+    USING v_id[1], i_motivbeskrivelse, i_strukturnr, i_retning_sett_mot, i_rute, i_lokalitetsid;
+  IF i_fotografnavn IS NOT NULL AND pg_catalog.btrim(i_fotografnavn) <> '' THEN
+    SELECT person_id INTO v_fotograf FROM qiv_felles.person
+     WHERE lower(navn) = lower(pg_catalog.btrim(i_fotografnavn)) AND museums_id IS NOT DISTINCT FROM i_museum_id
+     ORDER BY person_id LIMIT 1;
+    IF v_fotograf IS NULL THEN
+      v_fotograf := pg_catalog.nextval('qiv_felles.person_seq');
+      INSERT INTO qiv_felles.person (person_id, navn, museums_id) VALUES (v_fotograf, pg_catalog.btrim(i_fotografnavn), i_museum_id);
+    END IF;
+    v_gammel_fotograf := fotoliste_les.fotograf_id(i_tabell_id, v_id[1]);
+    v_overlapp := v_overlapp OR (v_gammel_fotograf IS NOT NULL AND v_gammel_fotograf <> v_fotograf);
+  END IF;
+  IF i_opptaksdato IS NOT NULL THEN
+    v_gammel_dato := fotoliste_les.fotograferingsdato(i_tabell_id, v_id[1]);
+    v_overlapp := v_overlapp OR (v_gammel_dato IS NOT NULL AND v_gammel_dato <> i_opptaksdato);
+  END IF;
+  CALL fotoliste_skriv.maybe_update_fotograf_og_dato(i_tabell_id, v_id[1], v_fotograf, i_opptaksdato);
+  RETURN CASE WHEN v_overlapp THEN 1 ELSE 0 END;
+END $$;
+
+GRANT USAGE ON SCHEMA fotoliste_les, fotoliste_skriv, fotoliste_import TO "QIV_BRUKER";
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA fotoliste_les, fotoliste_skriv, fotoliste_import TO "QIV_BRUKER";
+GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA fotoliste_skriv TO "QIV_BRUKER";

@@ -1,0 +1,70 @@
+#pragma once
+// "FotoListeImport": a photo list read from a workbook, shown as it stands, sent to the database
+// row by row with "Last inn i basen" (the window stays live, and "Avbryt" stops the run before the
+// next row), each row counted as changed, hint or problem; "Ok (lagre)" stores the import,
+// "Avbryt (ikke lagre)" throws it away. Closing the window otherwise leaves the transaction open
+// for the photo card viewer to store or discard with its own edits.
+#include "basis/QIV_Basis.h"
+#include "viewers/QIV_FotolisteImportKjoring.h"
+#include "viewers/QIV_OraclePackage_FotolisteImport.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QTimer;
+
+enum class TSkjemaTilstand { BeforeDatabaseUpdate, AfterDatabaseUpdate };
+
+class TfrmFotoListeImport : public QDialog {
+    Q_OBJECT
+public:
+    TfrmFotoListeImport(TFotolisteArk AArk, const QivRef<IQivDBServices>& ADBServices, int APersonUniversID,
+                        int AFotokortTabellID, QWidget* AParent = nullptr);
+    ~TfrmFotoListeImport() override;
+
+    // Reads the workbook (its problems raised to the caller before anything is shown) and shows
+    // the import modally.
+    static bool ExecuteModal(const QString& AFilnavn, const QivRef<IQivDBServices>& ADBServices, int APersonUniversID,
+                             int AFotokortTabellID);
+
+    // "Last inn i basen": starts the run; it goes on from the event loop, row by row.
+    void LastInnIBasen();
+    bool UnderOpplasting() const { return fUnderOpplasting; }
+    TSkjemaTilstand Tilstand() const { return fTilstand; }
+    const TFotolisteImportKjoring& Kjoring() const { return *fKjoring; }
+
+    QTabWidget* pgcSider = nullptr;
+    QTableView* grdData = nullptr;
+    QPlainTextEdit* memMeldinger = nullptr;
+    QLabel* lblFremdrift = nullptr;
+    QProgressBar* pbFremdrift = nullptr;
+    QLineEdit *txtEndret = nullptr, *txtProblemer = nullptr, *txtHint = nullptr;
+    QPushButton *btnLastInn = nullptr, *btnOk = nullptr, *btnAvbryt = nullptr;
+
+private:
+    void SettTilstand(TSkjemaTilstand ATilstand);
+    void NesteRader();
+    void Avslutt();
+    void AvbrytKlikket();
+    void OkKlikket();
+
+    TFotolisteArk fArk;
+    QivRef<IQivDBServices> fDBServices;
+    TFotolisteImport* fPakke = nullptr;
+    std::unique_ptr<TFotolisteImportKjoring> fKjoring;
+    TSkjemaTilstand fTilstand = TSkjemaTilstand::BeforeDatabaseUpdate;
+    int fPersonUniversID = 0, fFotokortTabellID = 0;
+    bool fUnderOpplasting = false, fStoppOpplasting = false;
+    int fNesteRad = 1;
+    QTimer* fTakt = nullptr;
+    QFormLayout* fTellere = nullptr;
+};

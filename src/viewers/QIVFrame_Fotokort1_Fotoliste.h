@@ -1,0 +1,68 @@
+#pragma once
+// The "Fotoliste" page of the photo card viewer: every card of the search's current result as a
+// row, typed into like a spreadsheet. Moving to a row shows its card above; an edited row is
+// written on the viewer's session when the grid leaves it and stored with the card's own edits.
+// "Slett kort" removes the focused card, "Lagre til Excel" saves the list as a workbook, and
+// "Fotoliste import" reads one back in.
+#include "platform/oracle/OracleDataSet.h"
+
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class TFotolisteSkriv;
+class TQivGrid;
+class TQivObjectViewerFrame;
+
+// What the list uses of the photo card viewer it lies in.
+class IQivFotolisteKort {
+public:
+    virtual ~IQivFotolisteKort() = default;
+    virtual bool HasPendingUpdates() = 0;
+    virtual void SaveUpdates() = 0;
+    virtual void MaybeSaveUpdates() = 0;
+    virtual void SlettFotokort(int i_fotokort_id) = 0;
+    virtual void VisObjekt(int i_fotokort_id) = 0;
+    virtual int GjeldendeFotoArkID() const = 0;
+    virtual int FotokortTabellID() const = 0;
+    virtual int PersonUniversID() const = 0;
+};
+
+class TframeFotoliste : public QWidget {
+    Q_OBJECT
+public:
+    explicit TframeFotoliste(QWidget* AParent = nullptr);
+    ~TframeFotoliste() override;
+
+    // Called once by the viewer (a viewer frame), once it has its session.
+    void Init(IQivFotolisteKort* i_fotokort);
+
+    void LastInn();
+    void SlettKort();
+    void LagreTilExcel();
+    void FotolisteImport();
+
+    TQivGrid* grdFotoliste = nullptr;
+    TOracleDataSet* dsetFotoliste = nullptr;
+    TOracleDataSet* dsetPerson = nullptr;
+    QLineEdit* txtAntallRader = nullptr;
+    QPushButton *btnLastInn = nullptr, *btnSlettKort = nullptr, *btnLagreTilExcel = nullptr, *btnFotolisteImport = nullptr;
+
+    // The grid's column of a field.
+    int Kolonne(const QString& AFelt) const;
+    // Whether the cell may be typed into now (photographer and date by the rule of the row).
+    bool KanEndre(const QModelIndex& ACelle) const;
+
+private:
+    void VisRad();
+    void LagreRad(TOracleDataSet* ADataSet, TUpdateKind AKind, QString& ARowId, bool& AHandled);
+    void FyllPersoner();
+    void FyllFotografer();
+
+    IQivFotolisteKort* fFotokort = nullptr;
+    TQivObjectViewerFrame* fViewer = nullptr; // the same viewer as a viewer frame
+    TFotolisteSkriv* fFotolisteSkrivPakke = nullptr;
+    bool fHarAlleredeLastetInnData = false;
+    int fFjernet = 0; // the card removed by "Slett kort" while its row leaves the list
+    QHash<int, QString> fPersoner; // person id -> name, of the viewer's person universe
+};

@@ -1,0 +1,164 @@
+#include "viewers/QIV_FotolisteImportKjoring.h"
+
+#include "forms/QIV_XlsxReader.h"
+#include "platform/oracle/OracleError.h"
+#include "viewers/QIV_OraclePackage_FotolisteImport.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+const QStringList& TFotolisteArk::GyldigeKolonnenavn()
+{
+    static const QStringList navn{QStringLiteral("Filnavn"),     QStringLiteral("Motiv"),
+                                  QStringLiteral("Strukturnr/Objektnr"), QStringLiteral("Sett mot"),
+                                  QStringLiteral("Rute"),        QStringLiteral("LokalitetsID"),
+                                  QStringLiteral("Fotograf"),    QStringLiteral("Opptaksdato"),
+                                  QStringLiteral("FotoKort_ID"), QStringLiteral("Foto")};
+    return navn;
+}
+
+TFotolisteArk::TFotolisteArk(QList<QStringList> ARader) : fRader(std::move(ARader))
+{
+    for (const QStringList& r : fRader)
+        fBredde = qMax(fBredde, int(r.size()));
+    for (QStringList& r : fRader)
+        while (r.size() < fBredde)
+            r.append(QString());
+    const QStringList overskrift = fRader.isEmpty() ? QStringList() : fRader.first();
+    for (int f = 0; f < 8; ++f) {
+        fKolonner[f] = -1;
+        for (int c = 0; c < overskrift.size() && fKolonner[f] < 0; ++c)
+            if (overskrift[c].compare(GyldigeKolonnenavn()[f], Qt::CaseInsensitive) == 0)
+                fKolonner[f] = c;
+    }
+    for (const QString& h : overskrift)
+        if (!GyldigeKolonnenavn().contains(h, Qt::CaseInsensitive))
+            throw Exception(QivFotolisteTekst::UkjentKolonne + h);
+}
+
+TFotolisteArk TFotolisteArk::LesFil(const QString& AFilnavn)
+{
+    QList<QStringList> rader;
+    try {
+        rader = TQivXlsxReader::ReadUsedRange(AFilnavn);
+    } catch (const EQivXlsx& e) {
+        throw EQivXlsx(QivFotolisteTekst::ArkFeil + QLatin1Char('\n') + e.Message());
+    }
+    return TFotolisteArk(std::move(rader));
+}
+
+QVariant TFotolisteArk::Felt(int ARad, TFotolisteFelt AFelt) const
+{
+    const int c = Kolonne(AFelt);
+    if (c < 0 || ARad < 1 || ARad >= fRader.size())
+        return QVariant();
+    const QString& tekst = fRader[ARad][c];
+    return tekst.isEmpty() ? QVariant() : QVariant(tekst);
+}
+
+QDate QivFotolisteDato(const QString& ATekst, bool& AOk)
+{
+    const QString t = ATekst.trimmed();
+    AOk = true;
+    if (t.isEmpty())
+        return {};
+    static const QRegularExpression norsk(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4}|\\d{2})$"));
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})([T ]\\d{2}:\\d{2}(:\\d{2})?)?$"));
+    static const QRegularExpression serie(QStringLiteral("^\\d{1,7}(\\.\\d+)?$"));
+    QDate d;
+    if (const auto m = norsk.match(t); m.hasMatch()) {
+        int aar = m.captured(3).toInt();
+        // Two digits: the years 1930-2029, as the Norwegian short date reads them.
+        if (m.captured(3).size() == 2)
+            aar += aar < 30 ? 2000 : 1900;
+        d = QDate(aar, m.captured(2).toInt(), m.captured(1).toInt());
+    } else if (const auto m = iso.match(t); m.hasMatch()) {
+        d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    } else if (serie.match(t).hasMatch()) {
+        // A whole number from 1000 to 2999 may as well be a year typed alone as a day in
+        // 1902-1908: such a cell is not read as a date.
+        const double n = t.toDouble();
+        if (!(n >= 1000 && n < 3000 && n == qint64(n)))
+            d = QivXlsxSerialToDate(n);
+    }
+    AOk = d.isValid();
+    return d;
+}
+
+TFotolisteImportKjoring::TFotolisteImportKjoring(const TFotolisteArk& AArk, TFotolisteImport& APakke,
+                                                 int APersonUniversID, int AFotokortTabellID)
+    : fArk(AArk), fPakke(APakke), fPersonUniversID(APersonUniversID), fFotokortTabellID(AFotokortTabellID)
+{
+}
+
+void TFotolisteImportKjoring::Problem(const QString& AFilnavn, const QString& ATekst)
+{
+    ++fProblemer;
+    fMeldinger << QStringLiteral("Problem: Filnavn ") + AFilnavn + QStringLiteral(" - ") + ATekst;
+}
+
+void TFotolisteImportKjoring::KjoerRad(int ARad)
+{
+    using F = TFotolisteFelt;
+    const QVariant filnavn = fArk.Felt(ARad, F::Filnavn);
+    const QString navn = filnavn.toString();
+    const QVariant datoTekst = fArk.Felt(ARad, F::Opptaksdato);
+    bool datoOk = true;
+    const QDate dato = QivFotolisteDato(datoTekst.toString(), datoOk);
+    if (!datoOk) {
+        Problem(navn, QivFotolisteTekst::UgyldigDato + datoTekst.toString());
+        return;
+    }
+    try {
+        const QVariant svar = fPakke.Oppdaterfotokort(
+            fPersonUniversID, fFotokortTabellID, filnavn, fArk.Felt(ARad, F::Motiv), fArk.Felt(ARad, F::StrukturNrObjektNr),
+            fArk.Felt(ARad, F::SettMot), fArk.Felt(ARad, F::Rute), fArk.Felt(ARad, F::LokalitetsID),
+            fArk.Felt(ARad, F::Fotograf), dato.isValid() ? QVariant(QDateTime(dato, QTime(0, 0))) : QVariant());
+        bool ok = false;
+        const int resultat = svar.toInt(&ok);
+        if (ok && resultat == 0) {
+            ++fEndret;
+        } else if (ok && resultat == 1) {
+            ++fHint;
+            fMeldinger << QStringLiteral("Hint: Filnavn ") + navn + QStringLiteral(" - ") + QivFotolisteTekst::Hint;
+        } else if (ok && resultat == 2) {
+            Problem(navn, QivFotolisteTekst::UkjentFilnavn);
+        } else {
+            Problem(navn, QivFotolisteTekst::UventetSvar + svar.toString());
+        }
+    } catch (const EOracleError& e) {
+        Problem(navn, e.Message().contains(QLatin1String("ORA-20001"), Qt::CaseInsensitive) ? QivFotolisteTekst::IkkeEntydig
+                                                                                             : e.Message());
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        Problem(navn, e.Message());
+    }
+}
+
+void TFotolisteImportKjoring::Start()
+{
+    fEndret = fHint = fProblemer = 0;
+    fStoppet = false;
+    fMeldinger.clear();
+}
+
+void TFotolisteImportKjoring::Ferdig(bool AStoppet)
+{
+    fStoppet = AStoppet;
+    if (fMeldinger.isEmpty() && !fStoppet)
+        fMeldinger << QivFotolisteTekst::IngenFeil;
+}
+
+void TFotolisteImportKjoring::Kjoer(const std::function<bool(int ARad)>& AFoerRad)
+{
+    Start();
+    for (int r = 1; r <= fArk.DataRader(); ++r) {
+        if (AFoerRad && !AFoerRad(r)) {
+            Ferdig(true);
+            return;
+        }
+        KjoerRad(r);
+    }
+    Ferdig(false);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// What the import of a photo list does, without its window: the sheet as a table of texts with
+// its headers checked, the reading of a row's recording date, and the run that sends each row to
+// the database and sorts it as changed, as a hint or as a problem. Every row is one call on the
+// photo card viewer's session; a row that fails undoes only what it wrote itself, and the rows
+// before it stay in the open transaction until the user stores or discards the import.
+#include "platform/common/QivException.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class TFotolisteImport;
+
+namespace QivFotolisteTekst {
+inline const QString UkjentKolonne = QStringLiteral("Ukjent kolonnenavn: ");
+inline const QString Hint = QStringLiteral("Har allerede verdier på noen av de samme feltene");
+inline const QString UkjentFilnavn = QStringLiteral("Ukjent filnavn");
+inline const QString IkkeEntydig = QStringLiteral("Filnavnet ikke entydig");
+inline const QString IngenFeil = QStringLiteral("Ingen feilmeldinger! :)");
+inline const QString UgyldigDato = QStringLiteral("Opptaksdatoen kan ikke leses: ");
+inline const QString UventetSvar = QStringLiteral("Intern feil: uventet svar fra databasen: ");
+inline const QString MaaLagreFoerst = QStringLiteral(
+    "For å importere fotolister må du først enten lagre alle aktive endringer på gjeldende kort, eller angre dem (Refresh)");
+inline const QString ArkFeil = QStringLiteral(
+    "Det skjedde en feil under innlasting av Excel ark, sjekk at alle verdiene i arket er lovlige. Original feilmelding: ");
+} // namespace QivFotolisteTekst
+
+// The columns a photo list may have: eight of data and two that exported lists carry along.
+enum class TFotolisteFelt { Filnavn, Motiv, StrukturNrObjektNr, SettMot, Rute, LokalitetsID, Fotograf, Opptaksdato };
+
+// The first worksheet of a photo list: row 0 the headers, the rest data, all padded to the same
+// width.
+class TFotolisteArk {
+public:
+    // Checks the headers: each used column's must be one of the accepted (any letter case), else
+    // "Ukjent kolonnenavn: " + the header is raised (an empty one too).
+    explicit TFotolisteArk(QList<QStringList> ARader);
+    // Reads the workbook's used range; a file that cannot be read is raised with the import's
+    // words before the reader's.
+    static TFotolisteArk LesFil(const QString& AFilnavn);
+
+    static const QStringList& GyldigeKolonnenavn();
+
+    int Kolonne(TFotolisteFelt AFelt) const { return fKolonner[int(AFelt)]; }
+    int Kolonner() const { return fBredde; }
+    int DataRader() const { return int(fRader.size()) - 1; }
+    const QList<QStringList>& Rader() const { return fRader; }
+    // The cell of that field in data row ARad (1-based), null when the column is absent or the
+    // cell empty.
+    QVariant Felt(int ARad, TFotolisteFelt AFelt) const;
+
+private:
+    QList<QStringList> fRader;
+    int fBredde = 0;
+    int fKolonner[8];
+};
+
+// A recording date as the sheet gives it: a Norwegian short date (d.m.yyyy, d.m.yy), an ISO date
+// (yyyy-mm-dd, also with a time) or the sheet's day number (a whole number from 1000 to 2999 is
+// left unread: it may be a year). Empty: a null date, ok. Anything else: ok false; the date is
+// never guessed.
+QDate QivFotolisteDato(const QString& ATekst, bool& AOk);
+
+class TFotolisteImportKjoring {
+public:
+    TFotolisteImportKjoring(const TFotolisteArk& AArk, TFotolisteImport& APakke, int APersonUniversID,
+                            int AFotokortTabellID);
+
+    // Sends data row ARad (1-based) and counts it; never raises for what the row holds.
+    void KjoerRad(int ARad);
+    // Sends every data row in order; AFoerRad(row) is asked before each and stops the run by
+    // answering false. Afterwards: "Ingen feilmeldinger! :)" when all went well and nothing stopped it.
+    void Kjoer(const std::function<bool(int ARad)>& AFoerRad);
+    // The same in steps: Start, KjoerRad for each row sent, Ferdig at the end (stopped or not).
+    void Start();
+    void Ferdig(bool AStoppet);
+
+    int Endret() const { return fEndret + fHint; } // written rows: the hints were written too
+    int Hint() const { return fHint; }
+    int Problemer() const { return fProblemer; }
+    bool Stoppet() const { return fStoppet; }
+    const QStringList& Meldinger() const { return fMeldinger; }
+
+private:
+    void Problem(const QString& AFilnavn, const QString& ATekst);
+
+    const TFotolisteArk& fArk;
+    TFotolisteImport& fPakke;
+    int fPersonUniversID, fFotokortTabellID;
+    int fEndret = 0, fHint = 0, fProblemer = 0;
+    bool fStoppet = false;
+    QStringList fMeldinger;
+};

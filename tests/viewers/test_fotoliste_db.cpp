@@ -1,0 +1,169 @@
+// The photo list against the demo database: what the list writes and reads of a card, and the
+// import of a photo list row by row, stored or discarded as a whole.
+#include "forms/FormsTestSupport.h"
+#include "support/KolvaneTestDb.h"
+
+#include "platform/oracle/OracleError.h"
+#include "platform/oracle/OracleQuery.h"
+#include "viewers/QIV_FotolisteImportKjoring.h"
+#include "viewers/QIV_OraclePackage_FotolisteImport.h"
+#include "viewers/QIV_OraclePackage_FotolisteSkriv.h"
+
+#include <QDateTime>
+
+namespace {
+
+class FotolisteDbTest : public FormsTest {
+protected:
+    QivRef<IQivDBServices> NewViewerServices() const { return NewServices(); }
+    static QString Admin(const QString& ASQL) { return KolvaneTest::AdminSelect(ASQL); }
+    // A card with photographs that name no photographer and carry no date, and one without any.
+    int CardWithPhotos() const
+    {
+        return Admin(QStringLiteral("SELECT min(rad_id_beskrivelse) FROM qiv_felles.mediagruppe_eksterntobjekt "
+                                    "WHERE tabell_id_beskrivelse = 101")).toInt();
+    }
+    // The card's list fields, and its photographs' photographer and dates, made empty.
+    static void Toem(int AKort)
+    {
+        KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET motivbeskrivelse = NULL, strukturnr = NULL, "
+                                              "retning_sett_mot = NULL, rute = NULL, lokalitetsid = NULL WHERE fotoark_id = %1").arg(AKort));
+        KolvaneTest::AdminExec(QStringLiteral("DELETE FROM qiv_felles.mediagruppe_person WHERE personrolle_id = 1 AND mediagruppe_enhets_id IN "
+                                              "(SELECT fotoliste_les.enheter(101, %1))").arg(AKort));
+        KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_felles.opptak SET opptaksdato = NULL WHERE opptaks_id IN (SELECT opptaks_id FROM "
+                                              "qiv_felles.media_objekt WHERE mediagruppe_enhets_id IN (SELECT fotoliste_les.enheter(101, %1)))").arg(AKort));
+    }
+    static QString Les(int AKort, const char* AFunksjon)
+    {
+        return Admin(QStringLiteral("SELECT fotoliste_les.%1(101, %2)").arg(QLatin1String(AFunksjon)).arg(AKort));
+    }
+};
+
+} // namespace
+
+TEST_F(FotolisteDbTest, TheListWritesTheCardAndItsPhotographsOnTheViewersSession)
+{
+    EXPECT_EQ(TFotolisteSkriv::Routines().Routine(QStringLiteral("MaybeUpdateFotografOgDato")).BlockText(),
+              QStringLiteral("begin\n  \"QIV_FELLES\".\"FOTOLISTE_SKRIV\".\"MAYBE_UPDATE_FOTOGRAF_OG_DATO\"(\n"
+                             "    I_TABELL_ID => :I_TABELL_ID,\n    I_FOTOKORT_ID => :I_FOTOKORT_ID,\n"
+                             "    I_FOTOGRAF_ID => :I_FOTOGRAF_ID,\n    I_OPPTAKSDATO => :I_OPPTAKSDATO);\nend;"));
+    const int kort = CardWithPhotos();
+    ASSERT_GT(kort, 0);
+    Toem(kort);
+    EXPECT_EQ(Les(kort, "har_fotografier"), QStringLiteral("1"));
+    EXPECT_EQ(Les(999999, "har_fotografier"), QStringLiteral("0"));
+    EXPECT_TRUE(Les(kort, "fotograf_id").isEmpty());
+    const int person = Admin(QStringLiteral("SELECT min(person_id) FROM qiv_felles.person")).toInt();
+
+    const QivRef<IQivDBServices> viewer = NewViewerServices();
+    TFotolisteSkriv pakke;
+    viewer->AssignConnectionTo(&pakke);
+    pakke.FotokortUpdate(101, kort, QStringLiteral("ny.tif"), QStringLiteral("Nytt motiv"), QVariant(), QStringLiteral("Nord"),
+                         QStringLiteral("R1"), QStringLiteral("L-7"));
+    pakke.MaybeUpdateFotografOgDato(101, kort, person, QDateTime(QDate(1950, 6, 1), QTime(0, 0)));
+    // A null leaves what is there; a second photographer does not replace the first.
+    pakke.MaybeUpdateFotografOgDato(101, kort, QVariant(), QVariant());
+    pakke.MaybeUpdateFotografOgDato(101, kort, person + 1, QVariant());
+    EXPECT_TRUE(viewer->HasPendingChanges(nullptr, true));
+    // Nothing shows elsewhere before the viewer stores.
+    EXPECT_NE(Admin(QStringLiteral("SELECT filnavn FROM foto_solgran.fotoark WHERE fotoark_id = %1").arg(kort)), QStringLiteral("ny.tif"));
+    viewer->Commit();
+    EXPECT_EQ(Admin(QStringLiteral("SELECT filnavn || '|' || motivbeskrivelse || '|' || coalesce(strukturnr, '-') || '|' || retning_sett_mot "
+                                   "|| '|' || rute || '|' || lokalitetsid FROM foto_solgran.fotoark WHERE fotoark_id = %1").arg(kort)),
+              QStringLiteral("ny.tif|Nytt motiv|-|Nord|R1|L-7"));
+    EXPECT_EQ(Les(kort, "fotograf_id"), QString::number(person));
+    EXPECT_EQ(Les(kort, "fotograferingsdato"), QStringLiteral("1950-06-01 00:00:00"));
+
+    // A card that is not there, or a table that holds no photo cards: the server's words.
+    for (const auto& [tabell, id, kode] : {std::tuple{101, 999999, 20651}, std::tuple{112, kort, 20650}}) {
+        try {
+            pakke.FotokortUpdate(tabell, id, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant());
+            ADD_FAILURE() << tabell << " " << id;
+        } catch (const EOracleError& e) {
+            EXPECT_EQ(e.ErrorCode(), kode) << e.what();
+        }
+    }
+    viewer->Rollback();
+}
+
+TEST_F(FotolisteDbTest, ImportSortsEveryRowAndIsStoredOrDiscardedAsAWhole)
+{
+    const int kort = CardWithPhotos();
+    for (int k = kort; k <= kort + 2; ++k)
+        Toem(k);
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = 'import_' || fotoark_id, motivbeskrivelse = NULL, "
+                                          "strukturnr = NULL WHERE fotoark_id IN (%1, %1 + 1, %1 + 2)").arg(kort));
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = 'to_like.tif' WHERE fotoark_id IN (%1 + 3, %1 + 4)").arg(kort));
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET strukturnr = 'S-gammel' WHERE fotoark_id = %1 + 2").arg(kort));
+    const QString a = QStringLiteral("import_%1").arg(kort), b = QStringLiteral("import_%1").arg(kort + 1),
+                  c = QStringLiteral("import_%1").arg(kort + 2);
+    const TFotolisteArk ark({
+        {QStringLiteral("Filnavn"), QStringLiteral("Motiv"), QStringLiteral("Strukturnr/Objektnr"), QStringLiteral("Fotograf"),
+         QStringLiteral("Opptaksdato")},
+        {a, QStringLiteral("Kirken fra sør"), QStringLiteral("S-1"), QStringLiteral("Ny Fotograf Testesen"), QStringLiteral("17.05.1950")},
+        {QStringLiteral("finnes_ikke.tif"), QStringLiteral("x")},
+        {QStringLiteral("to_like.tif"), QStringLiteral("x")},
+        {b, QStringLiteral("Dato som ikke er en dato"), QString(), QString(), QStringLiteral("31.02.1950")},
+        // too long for the column: the server refuses this row alone
+        {b, QString(200, QLatin1Char('x')), QString(200, QLatin1Char('y'))},
+        {c, QStringLiteral("Bryggen"), QStringLiteral("S-ny"), QString(), QStringLiteral("45000")},
+    });
+    const QivRef<IQivDBServices> viewer = NewViewerServices();
+    TFotolisteImport pakke;
+    viewer->AssignConnectionTo(&pakke);
+    TFotolisteImportKjoring kjoring(ark, pakke, 1, 101);
+    QList<int> spurt;
+    kjoring.Kjoer([&](int ARad) {
+        spurt << ARad;
+        return true;
+    });
+    EXPECT_EQ(spurt, (QList<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(kjoring.Endret(), 2);
+    EXPECT_EQ(kjoring.Hint(), 1);
+    EXPECT_EQ(kjoring.Problemer(), 4);
+    ASSERT_EQ(kjoring.Meldinger().size(), 5);
+    EXPECT_EQ(kjoring.Meldinger()[0], QStringLiteral("Problem: Filnavn finnes_ikke.tif - Ukjent filnavn"));
+    EXPECT_EQ(kjoring.Meldinger()[1], QStringLiteral("Problem: Filnavn to_like.tif - Filnavnet ikke entydig"));
+    EXPECT_EQ(kjoring.Meldinger()[2], QStringLiteral("Problem: Filnavn %1 - Opptaksdatoen kan ikke leses: 31.02.1950").arg(b));
+    EXPECT_TRUE(kjoring.Meldinger()[3].startsWith(QStringLiteral("Problem: Filnavn %1 - ").arg(b))) << kjoring.Meldinger()[3].toStdString();
+    EXPECT_EQ(kjoring.Meldinger()[4], QStringLiteral("Hint: Filnavn %1 - Har allerede verdier på noen av de samme feltene").arg(c));
+    // The rows before and after the failed one stay in the open transaction.
+    QivRef<IQivDBServices> same = viewer;
+    EXPECT_EQ(same->SelectInteger(QStringLiteral("select count(*) from foto_solgran.fotoark where motivbeskrivelse in ('Kirken fra sør', 'Bryggen')"), -1), 2);
+    EXPECT_EQ(same->SelectInteger(QStringLiteral("select count(*) from foto_solgran.fotoark where fotoark_id = %1 and motivbeskrivelse is null").arg(kort + 1), -1), 1);
+    EXPECT_EQ(Admin(QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark WHERE motivbeskrivelse = 'Kirken fra sør'")), QStringLiteral("0"));
+
+    // Cancelled: nothing of the run is kept.
+    viewer->Rollback();
+    EXPECT_EQ(Admin(QStringLiteral("SELECT count(*) FROM qiv_felles.person WHERE navn = 'Ny Fotograf Testesen'")), QStringLiteral("0"));
+
+    // Stored: a run stopped after two rows keeps those two when the user saves.
+    TFotolisteImportKjoring stoppet(ark, pakke, 1, 101);
+    stoppet.Kjoer([](int ARad) { return ARad <= 2; });
+    EXPECT_TRUE(stoppet.Stoppet());
+    EXPECT_EQ(stoppet.Endret(), 1);
+    EXPECT_EQ(stoppet.Problemer(), 1);
+    viewer->Commit();
+    EXPECT_EQ(Admin(QStringLiteral("SELECT motivbeskrivelse || '|' || strukturnr || '|' || fotoliste_les.fotograferingsdato(101, fotoark_id) "
+                                   "FROM foto_solgran.fotoark WHERE fotoark_id = %1").arg(kort)),
+              QStringLiteral("Kirken fra sør|S-1|1950-05-17 00:00:00"));
+    EXPECT_EQ(Admin(QStringLiteral("SELECT p.navn FROM qiv_felles.person p WHERE p.person_id = fotoliste_les.fotograf_id(101, %1)").arg(kort)),
+              QStringLiteral("Ny Fotograf Testesen"));
+    EXPECT_EQ(Admin(QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark WHERE motivbeskrivelse = 'Bryggen'")), QStringLiteral("0"));
+}
+
+TEST_F(FotolisteDbTest, ARunWithoutProblemsSaysSo)
+{
+    const int kort = CardWithPhotos();
+    Toem(kort);
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = 'uten_feil.tif' WHERE fotoark_id = %1").arg(kort));
+    const TFotolisteArk ark({{QStringLiteral("Filnavn"), QStringLiteral("Rute")}, {QStringLiteral("uten_feil.tif"), QStringLiteral("R9")}});
+    const QivRef<IQivDBServices> viewer = NewViewerServices();
+    TFotolisteImport pakke;
+    viewer->AssignConnectionTo(&pakke);
+    TFotolisteImportKjoring kjoring(ark, pakke, 1, 101);
+    kjoring.Kjoer({});
+    EXPECT_EQ(kjoring.Meldinger(), QStringList{QivFotolisteTekst::IngenFeil});
+    EXPECT_EQ(kjoring.Endret(), 1);
+    viewer->Rollback();
+}
