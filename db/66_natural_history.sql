@@ -25,3 +25,9 @@ BEGIN
     UPDATE nh.objekt SET mediagruppe_enhets_id = r.mediagruppe_enhets_id WHERE objektid = r.objektid;
   END LOOP;
 END $$;
+
+-- Documents registered on the objects (relation 2) have their document cards in the
+-- natural-history application as well, where the mini document card shows them.
+INSERT INTO qiv_metadata.skjema__tabell_for_appl (applikasjon_id, tabell_id)
+SELECT 2, 112 WHERE EXISTS (SELECT 1 FROM qiv_metadata.skjema__tabell WHERE tabell_id = 112)
+ON CONFLICT DO NOTHING;

@@ -150,12 +150,13 @@ TQIV_NH_OBJEKT_VIEWER::TQIV_NH_OBJEKT_VIEWER(QObject* AOwner, TQIV_MetaControlle
     pnlBilde->setMinimumSize(200, 200);
     auto* bildeLayout = new QVBoxLayout(pnlBilde);
     bildeLayout->setContentsMargins(0, 0, 0, 0);
+    // The button stands above the picture, in sight when the viewer is docked low.
+    btnLastBilde = new QPushButton(QStringLiteral("Last bilde"), pnlBilde);
+    bildeLayout->addWidget(btnLastBilde);
     FImageEnView = new TQivImageView(pnlBilde);
     // The wheel scrolls; with Ctrl it zooms.
     FImageEnView->viewport()->installEventFilter(this);
-    bildeLayout->addWidget(FImageEnView);
-    btnLastBilde = new QPushButton(QStringLiteral("Last bilde"), pnlBilde);
-    bildeLayout->addWidget(btnLastBilde);
+    bildeLayout->addWidget(FImageEnView, 1);
     hoyre->addWidget(pnlBilde, 1);
 
     auto* foto = new QWidget(pgcHoved);
