@@ -164,17 +164,8 @@ TQIV_NH_OBJEKT_VIEWER::TQIV_NH_OBJEKT_VIEWER(QObject* AOwner, TQIV_MetaControlle
     pgcHoved->addTab(foto, QStringLiteral("Foto"));
     pgcHoved->addTab(new QWidget(pgcHoved), QStringLiteral("Magasin"));
 
-    auto handling = [&](const char* tekst) {
-        auto* a = new QAction(QString::fromUtf8(tekst), this);
-        verktoy->addAction(a);
-        return a;
-    };
-    ActionNew = handling("Ny");
-    ActionCommit = handling("Lagre");
-    ActionRollback = handling("Forkast");
-    ActionDelete = handling("Slett");
-    ActionPrevious = handling("Forrige");
-    ActionNext = handling("Neste");
+    std::tie(ActionNew, ActionCommit, ActionRollback, ActionDelete, ActionPrevious, ActionNext) =
+        QivAddViewerActions(this, verktoy);
     acDebug = new QAction(QStringLiteral("Debug"), this);
     acDebug->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F12")));
     acDebug->setEnabled(false);
@@ -342,17 +333,7 @@ void TQIV_NH_OBJEKT_VIEWER::Init(const QivRef<IQivViewerInitArguments>& i_argume
         FfraMinibilde = CreateMiniBildeFrame(pnlMiniBilde, services, MetaTable(), this);
     else
         FfraMinibilde->InitMiniBildeViewer(services, MetaTable(), this);
-    const QList<std::pair<QAction*, QString>> tekster = {
-        {ActionNew, QStringLiteral("Ny|Opprett nytt objekt")},
-        {ActionCommit, QStringLiteral("Lagre|Lagre gjeldene objekt")},
-        {ActionRollback, QStringLiteral("Angre|Angre alle endringer på gjeldene objekt")},
-        {ActionDelete, QStringLiteral("Slett|Slett objekt")},
-        {ActionPrevious, QStringLiteral("Forrige|Vis forrige fra søkeresultat")},
-        {ActionNext, QStringLiteral("Neste|Vis neste fra søkeresultat")}};
-    for (const auto& [action, tekst] : tekster) {
-        action->setText(tekst.section(QLatin1Char('|'), 0, 0));
-        action->setToolTip(tekst.section(QLatin1Char('|'), 1));
-    }
+    QivSetViewerActionTexts(ActionNew, ActionCommit, ActionRollback, ActionDelete, ActionPrevious, ActionNext);
     UpdateActions();
 }
 
