@@ -7,6 +7,8 @@
 #include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleSession.h"
 
+#include <QAction>
+#include <QToolBar>
 #include <chrono>
 
 namespace {
@@ -238,5 +240,33 @@ void TQivCommonBasicObjectViewer::ParentWindowClosing(TCloseAction& Action)
         if (QivMessageBox(QivCannotCloseObjectText(e.Message()), mtError, {QivButton::Abort, QivButton::Ignore}, 0,
                           0) != 1)
             Action = caNone;
+    }
+}
+
+std::tuple<QAction*, QAction*, QAction*, QAction*, QAction*, QAction*> QivAddViewerActions(QObject* AOwner,
+                                                                                           QToolBar* ABar)
+{
+    auto handling = [&](const QString& ATekst) {
+        auto* a = new QAction(ATekst, AOwner);
+        ABar->addAction(a);
+        return a;
+    };
+    return {handling(QStringLiteral("Ny")),      handling(QStringLiteral("Lagre")),   handling(QStringLiteral("Forkast")),
+            handling(QStringLiteral("Slett")),   handling(QStringLiteral("Forrige")), handling(QStringLiteral("Neste"))};
+}
+
+void QivSetViewerActionTexts(QAction* ANew, QAction* ACommit, QAction* ARollback, QAction* ADelete, QAction* APrevious,
+                             QAction* ANext)
+{
+    const std::pair<QAction*, QString> tekster[] = {
+        {ANew, QStringLiteral("Ny|Opprett nytt objekt")},
+        {ACommit, QStringLiteral("Lagre|Lagre gjeldene objekt")},
+        {ARollback, QStringLiteral("Angre|Angre alle endringer på gjeldene objekt")},
+        {ADelete, QStringLiteral("Slett|Slett objekt")},
+        {APrevious, QStringLiteral("Forrige|Vis forrige fra søkeresultat")},
+        {ANext, QStringLiteral("Neste|Vis neste fra søkeresultat")}};
+    for (const auto& [action, tekst] : tekster) {
+        action->setText(tekst.section(QLatin1Char('|'), 0, 0));
+        action->setToolTip(tekst.section(QLatin1Char('|'), 1));
     }
 }

@@ -11,6 +11,10 @@
 #include "forms/Fra_ObjectViewer.h"
 
 #include <functional>
+#include <tuple>
+
+class QAction;
+class QToolBar;
 
 class TQivCommonBasicObjectViewer : public TQivObjectViewerFrame, public virtual IQIVObjectViewerEx {
     Q_OBJECT
@@ -80,3 +84,12 @@ inline const QString QivNotConnectedText =
 QString QivCannotSaveText(const QString& AError);
 QString QivCannotUndoText(const QString& AError);
 QString QivCannotCloseObjectText(const QString& AError);
+
+// The action set of the editable viewers, added to the tool bar in this order with the captions
+// of the form: Ny, Lagre, Forkast, Slett, Forrige, Neste (owned by AOwner).
+std::tuple<QAction*, QAction*, QAction*, QAction*, QAction*, QAction*> QivAddViewerActions(QObject* AOwner,
+                                                                                           QToolBar* ABar);
+// Their captions and hints from the resource strings, set when the viewer is initialised (the
+// discard action is shown as "Angre").
+void QivSetViewerActionTexts(QAction* ANew, QAction* ACommit, QAction* ARollback, QAction* ADelete, QAction* APrevious,
+                             QAction* ANext);

@@ -6,6 +6,7 @@
 #include "basis/QIV_ExplorerViewer.h"
 #include "basis/QIV_Graphics.h"
 #include "forms/QIV_ExpressGrid.h"
+#include "basis/Qiv_Misc.h"
 #include "media/F_QIVFelles_MediumBildeViser.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleSession.h"
@@ -142,7 +143,15 @@ bool TfraMiniBilde::eventFilter(QObject* AWatched, QEvent* AEvent)
     case QEvent::MouseButtonRelease: fDragPending = false; break;
     case QEvent::MouseButtonDblClick:
         if (AWatched == imgThumbnail) {
-            QivRunCommand([this] { TfrmMediumBildeViser::VisMediaFilFoto(fLogikk->DBServices(), fLogikk->VisningsMediafilID()); });
+            QivRunCommand([this] {
+                // A document (a PDF) opens in the desktop's program, a picture in the picture window.
+                const qint64 id = fLogikk->VisningsMediafilID();
+                const TQivMediafilVisning visning = QivForberedMediafilVisning(fLogikk->DBServices(), id);
+                if (visning.Art == mfaDokument)
+                    QivShellOpen(visning.LokalFil);
+                else
+                    TfrmMediumBildeViser::VisMediaFilFoto(fLogikk->DBServices(), id);
+            });
             return true;
         }
         break;

@@ -652,16 +652,24 @@ TQivMediafilVisning TQivMediagruppeEnheter::ForberedVisning()
     TOracleDataSet* filer = FilListe();
     if (!filer->Active() || filer->IsEmpty())
         throw Exception(QivMediaFrameText::IngenRad);
-    TQivMediafilVisning visning;
-    visning.MediafilID = GjeldendeMediafilID();
-    if (visning.MediafilID < 0)
-        return visning;
-    visning.Art = QivMediafilArt(fDBServices, visning.MediafilID);
-    if (visning.Art == mfaRaw)
+    const qint64 id = GjeldendeMediafilID();
+    if (id < 0)
+        return TQivMediafilVisning{};
+    if (QivMediafilArt(fDBServices, id) == mfaRaw)
         throw Exception(QivMediaFrameText::RawFil);
+    return QivForberedMediafilVisning(fDBServices, id);
+}
+
+TQivMediafilVisning QivForberedMediafilVisning(const QivRef<IQivDBServices>& i_dbServices, qint64 i_mediafilID)
+{
+    TQivMediafilVisning visning;
+    visning.MediafilID = i_mediafilID;
+    visning.Art = QivMediafilArt(i_dbServices, i_mediafilID);
     if (visning.Art == mfaDokument) {
-        visning.LokalFil = QivDokumentVisningsfil(MediafilFilnavn(visning.MediafilID));
-        QivLagreMediafil(fDBServices, visning.MediafilID, visning.LokalFil);
+        TQivPackageHolder<TMediaServerLes> pakke;
+        visning.LokalFil =
+            QivDokumentVisningsfil(pakke.On(i_dbServices).GetMediafilFilnavn(i_mediafilID, true).toString());
+        QivLagreMediafil(i_dbServices, i_mediafilID, visning.LokalFil);
     }
     return visning;
 }

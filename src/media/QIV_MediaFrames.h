@@ -208,6 +208,8 @@ struct TQivMediafilVisning {
     qint64 MediafilID = -1;
     QString LokalFil; // a document: where it was saved
 };
+// Viewing the media file: its kind, and for a document the local copy it is saved to first.
+TQivMediafilVisning QivForberedMediafilVisning(const QivRef<IQivDBServices>& i_dbServices, qint64 i_mediafilID);
 
 class TQivMediagruppeEnheter : public QObject {
     Q_OBJECT

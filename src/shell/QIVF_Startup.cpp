@@ -27,6 +27,7 @@
 #include "shell/QIVP_StaticLinkQIVFellesMediagrupper.h"
 #include "shell/QIVP_StaticLinkMiniDokumentKort.h"
 #include "shell/QIVP_StaticLinkQIVFellesViewer.h"
+#include "shell/QIVP_StaticLinkQIV_NH_OBJEKT.h"
 #include "shell/U_ToparkStaticViewers.h"
 #include "shell/U_FotoStaticViewers.h"
 
@@ -229,11 +230,13 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
             QivStaticLinkMiniDokumentKort();
             QivStaticLinkQIVFellesMediagrupper();
             QivStaticLinkTopark();
+            QivStaticLinkQIV_NH_OBJEKT();
             if (QIVFdmMain && QivLoadablePackages())
                 QivRegisterLinkedPackages();
             return true;
         },
         [] {
+            QivStaticUnlinkQIV_NH_OBJEKT();
             QivStaticUnlinkTopark();
             QivStaticUnlinkQIVFellesMediagrupper();
             QivStaticUnlinkMiniDokumentKort();

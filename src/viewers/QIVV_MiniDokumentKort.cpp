@@ -7,6 +7,7 @@
 #include "media/F_DokumentInnlegging.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleDataSet.h"
+#include "viewers/QIV_WebTjeneste.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -18,23 +19,9 @@
 #include <QToolBar>
 #include <QUrl>
 
-namespace {
-
-// The web document service; a site sets its own address in KOLVANE_WEB_TJENESTE.
-QString WebTjeneste()
-{
-    const QString satt = qEnvironmentVariable("KOLVANE_WEB_TJENESTE");
-    return satt.isEmpty() ? QStringLiteral("https://bilder.kolvane.no") : satt;
-}
-
-} // namespace
-
 QString QivWebDokumentAdresse(int i_mediagruppeEnhetsID, const QString& i_filnavn)
 {
-    QString adresse = WebTjeneste();
-    while (adresse.endsWith(QLatin1Char('/')))
-        adresse.chop(1);
-    adresse += QStringLiteral("/felles/bilder/web_hent_pdf.php?");
+    const QString adresse = QivWebTjeneste() + QStringLiteral("/felles/bilder/web_hent_pdf.php?");
     if (i_mediagruppeEnhetsID > 0)
         return adresse + QStringLiteral("id=") + QString::number(i_mediagruppeEnhetsID);
     return adresse + QStringLiteral("filename=") + QString::fromLatin1(QUrl::toPercentEncoding(i_filnavn));

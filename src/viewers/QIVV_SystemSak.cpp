@@ -123,17 +123,8 @@ TQIVV_SystemSak::TQIVV_SystemSak(QObject* AOwner, TQIV_MetaController* AMetaCont
             });
     }
 
-    auto handling = [&](const char* tekst) {
-        auto* a = new QAction(QString::fromUtf8(tekst), this);
-        verktoy->addAction(a);
-        return a;
-    };
-    ActionNew = handling("Ny");
-    ActionCommit = handling("Lagre");
-    ActionRollback = handling("Forkast");
-    ActionDelete = handling("Slett");
-    ActionPrevious = handling("Forrige");
-    ActionNext = handling("Neste");
+    std::tie(ActionNew, ActionCommit, ActionRollback, ActionDelete, ActionPrevious, ActionNext) =
+        QivAddViewerActions(this, verktoy);
     connect(ActionNew, &QAction::triggered, this, [this] { QivRunCommand([this] { ClearObject(true); }); UpdateActions(); });
     connect(ActionCommit, &QAction::triggered, this, [this] { QivRunCommand([this] { Commit(); }); UpdateActions(); });
     connect(ActionRollback, &QAction::triggered, this, [this] {
@@ -173,17 +164,7 @@ void TQIVV_SystemSak::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
     TQivCommonBasicObjectViewer::Init(i_arguments);
     try {
         SettOverskrifter();
-        const QList<std::pair<QAction*, QString>> tekster = {
-            {ActionNew, QStringLiteral("Ny|Opprett nytt objekt")},
-            {ActionCommit, QStringLiteral("Lagre|Lagre gjeldene objekt")},
-            {ActionRollback, QStringLiteral("Angre|Angre alle endringer på gjeldene objekt")},
-            {ActionDelete, QStringLiteral("Slett|Slett objekt")},
-            {ActionPrevious, QStringLiteral("Forrige|Vis forrige fra søkeresultat")},
-            {ActionNext, QStringLiteral("Neste|Vis neste fra søkeresultat")}};
-        for (const auto& [action, tekst] : tekster) {
-            action->setText(tekst.section(QLatin1Char('|'), 0, 0));
-            action->setToolTip(tekst.section(QLatin1Char('|'), 1));
-        }
+        QivSetViewerActionTexts(ActionNew, ActionCommit, ActionRollback, ActionDelete, ActionPrevious, ActionNext);
         QIV_ASSERT(GetDBServices() != nullptr);
     } catch (const EAbort&) {
         throw;

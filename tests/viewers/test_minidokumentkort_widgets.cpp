@@ -5,6 +5,7 @@
 #include "forms/FormsTestSupport.h"
 
 #include "media/F_DokumentInnlegging.h"
+#include "media/Fra_MiniBilde.h"
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_UViewerDefinitions.h"
 #include "shell/QIVP_StaticLinkMiniDokumentKort.h"
@@ -16,7 +17,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLineEdit>
+#include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -26,8 +30,12 @@ namespace {
 class TAddressCatcher : public QObject {
     Q_OBJECT
 public:
-    TAddressCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open"); }
-    ~TAddressCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    explicit TAddressCatcher(const QString& AScheme = QStringLiteral("https")) : fScheme(AScheme)
+    {
+        QDesktopServices::setUrlHandler(fScheme, this, "Open");
+    }
+    ~TAddressCatcher() override { QDesktopServices::unsetUrlHandler(fScheme); }
+    const QString fScheme;
     QList<QUrl> Opened;
 public slots:
     void Open(const QUrl& AUrl) { Opened << AUrl; }
@@ -173,3 +181,22 @@ TEST_F(MiniDokumentKortWidgets, NewCardsGoThroughTheDocumentRegistration)
 }
 
 #include "test_minidokumentkort_widgets.moc"
+
+TEST_F(MiniDokumentKortWidgets, ADoubleClickOnTheStampOpensTheDocumentInTheDesktopsProgram)
+{
+    TScopedFakeInteraction user;
+    TAddressCatcher desktop(QStringLiteral("file"));
+    const QString kort = KolvaneTest::AdminSelect(QStringLiteral(
+        "select min(d.dokumentkort_id) from foto_solgran.dokumentkort d join qiv_felles.mediagruppe_enhet e"
+        " using (mediagruppe_enhets_id) where e.fremvisnings_mediafil_id is not null"));
+    ASSERT_FALSE(kort.isEmpty());
+    Viewer->ViewObject(kort, nullptr);
+    QTest::mouseDClick(Kort->MiniBildeFrame()->imgThumbnail, Qt::LeftButton);
+    ASSERT_EQ(desktop.Opened.size(), 1) << user->MessageTexts().join(QLatin1Char('|')).toStdString();
+    const QString fil = desktop.Opened.at(0).toLocalFile();
+    EXPECT_TRUE(fil.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) << fil.toStdString();
+    QFile pdf(fil);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF")) << "the stored document, not a picture window";
+    EXPECT_TRUE(user->Messages().isEmpty());
+}

@@ -1,0 +1,26 @@
+#include "viewers/QIVP_InitQIV_NH_OBJEKT.h"
+
+#include "forms/Qiv_ViewerFrameClass.h"
+#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+#include "viewers/QIVV_FrameQIV_NH_OBJEKT_VIEWER.h"
+
+namespace {
+
+TQivPackageUnit& Unit()
+{
+    static const TQivViewerFrameClass objekt = QivViewerFrameClass<TQIV_NH_OBJEKT_VIEWER>();
+    static TQivPackageUnit unit([](IQivDynamicLoadPackageEx& APackage) { APackage.AddViewer(&objekt); });
+    return unit;
+}
+
+} // namespace
+
+QivRef<IQIVDynamicLoadPackage> QIVP_InitQIV_NH_OBJEKT_RegisterPackage(const QivRef<IQIVApplication>& AnApplication)
+{
+    return Unit().RegisterPackage(AnApplication);
+}
+
+bool QIVP_InitQIV_NH_OBJEKT_UnRegisterPackage()
+{
+    return Unit().UnRegisterPackage();
+}

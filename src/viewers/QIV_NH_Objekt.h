@@ -1,0 +1,43 @@
+#pragma once
+// What the natural-history object viewer does on the database, without windows: new objects
+// (one, or up to 100 at a time, optionally taking subject area, collection and object type from
+// the object shown before), whether the user may upload photos, the deletion question, and the
+// media group unit whose picture "Last bilde" fetches. Everything runs on the viewer's session
+// and nothing is committed: the rows wait for "Lagre".
+#include "basis/QIV_Basis.h"
+
+#include <QVariant>
+
+// The most objects "Opprett nye objekter" creates at a time.
+inline constexpr int QivNHObjektMaksAntallNye = 100;
+// The role that lets a user upload photos to the objects.
+inline const QString QivNHObjektFotoRolle = QStringLiteral("QIVR_NH_OBJEKT_O_LES");
+
+inline const QString QivNHObjektText_OpprettCaption = QStringLiteral("Opprett nye objekter");
+inline const QString QivNHObjektText_OpprettPrompt = QStringLiteral("Angi antall objekter du ønsker opprettet");
+inline const QString QivNHObjektText_ForMange =
+    QStringLiteral("Kan ikke opprette mer enn ") + QString::number(QivNHObjektMaksAntallNye) + QStringLiteral(" objekter");
+inline const QString QivNHObjektText_SlettCaption = QStringLiteral("Slett objekt");
+inline const QString QivNHObjektText_Slett = QStringLiteral("Vil du slette objektet?");
+
+// Subject area, collection and object type of the object loaded or saved last; null when none.
+struct TQivNHObjektForrige {
+    QVariant FagomrID;
+    QVariant SamlingID;
+    QVariant ObjekttypeID;
+};
+
+// Whether the session's user has the photo role.
+bool QivNHObjekt_FotoOpplastingTillatt(IQivDBServices& AServices);
+// Inserts one object with the next id and number and answers its id. With AForrige the values of
+// the previous object that are not null go along.
+QString QivNHObjekt_Opprett(IQivDBServices& AServices, const TQivNHObjektForrige* AForrige);
+// The number typed for "Opprett nye objekter": anything that is no whole number counts as 0.
+int QivNHObjekt_Antall(const QString& ASvar);
+// Asks how many objects to create and creates them; more than the most allowed is said so and
+// creates none. Answers the ids made (none when the user cancels).
+QStringList QivNHObjekt_OpprettNye(IQivDBServices& AServices, const TQivNHObjektForrige* AForrige);
+// The hideable deletion question; true when the user chose "&Slett" (or hid the question).
+bool QivNHObjekt_BekreftSletting();
+// The media group unit of the object, -1 when it has none.
+int QivNHObjekt_MediagruppeEnhet(IQivDBServices& AServices, const QString& AObjektID);
