@@ -5,6 +5,12 @@
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "viewers/U_PackageWrapper_GeneriskFoto_Imp.h"
+#include "viewers/QIVV_FotoKortCustomizer.h"
+#include "viewers/QIV_FeltSkjema.h"
+#include "basis/L1DebugWindow.h"
+#include "viewers/F_KopieringsOppsett.h"
+#include "viewers/QIV_FotoKortKopiering.h"
+#include "viewers/QIV_OraclePackage_MetoderLes.h"
 #include "basis/F_QIV_HTMLPrint.h"
 #include "basis/Qiv_Misc.h"
 #include "forms/D_L1ExpressGridExport.h"
@@ -44,6 +50,7 @@ QString DatoTekst(const QVariant& AVerdi)
 TQIVVFotoark1::TQIVVFotoark1(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId)
     : TframeObjektMedMediaObjekter(AOwner, AMetaController, ATableId)
 {
+    fKopiMetaController = AMetaController;
     dsetFotoArk = new TOracleDataSet(this);
     dsetFotoArk->setObjectName(QStringLiteral("dsetFotoArk"));
     dsetFotoArk->SetSQL(QStringLiteral("select rowid, fotoark.* from fotoark where fotoark_id=:fotoark_id"));
@@ -62,6 +69,7 @@ TQIVVFotoark1::~TQIVVFotoark1()
     for (TOracleDataSet* ds : frameMediaGrupper->Enheter()->findChildren<TOracleDataSet*>())
         disconnect(ds, nullptr, this, nullptr);
     disconnect(dsetFotoArk, nullptr, this, nullptr);
+    disconnect(dset_fotoark_ospelid_ekstra, nullptr, this, nullptr);
 }
 
 void TQIVVFotoark1::BuildScreen()
@@ -95,6 +103,7 @@ void TQIVVFotoark1::BuildScreen()
     acRapportTilFil = handling(QStringLiteral("Rapport til fil"), [this] { RapportTilFil(); });
     acRapportTilFil->setToolTip(QStringLiteral("Lagrer HTML fil til lokal harddisk og viser i default browser"));
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    BuildKopieringsoppsett();
 
     // The head of the card, beside the mini picture.
     auto* hode = new QWidget(pnlHeader);
@@ -176,6 +185,7 @@ void TQIVVFotoark1::BuildScreen()
     form->addRow(QStringLiteral("Retning (sett mot)"), edtRetningSettMot);
     form->addRow(QStringLiteral("Strukturnr"), edtStrukturnr);
     form->addRow(QStringLiteral("Rute"), edtRute);
+    BuildMuseumFelter(klassifikasjon);
     pgcHoved->addTab(klassifikasjon, QStringLiteral("Klassifikasjon"));
     auto* fotografier = new QWidget(pgcHoved);
     auto* fotoLayout = new QVBoxLayout(fotografier);
@@ -342,6 +352,7 @@ void TQIVVFotoark1::UpdateActions()
     acLagre->setEnabled(ventende);
     acOppfrisk->setEnabled(viser);
     acSlett->setEnabled(viser);
+    UpdateKopiActions();
 }
 
 void TQIVVFotoark1::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
@@ -352,8 +363,11 @@ void TQIVVFotoark1::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
     QIV_ASSERT(MetaTable() != nullptr);
     QIV_ASSERT(frameMediaGrupper != nullptr);
     QIV_ASSERT(dsetFotoArk->Session() != nullptr);
+    InitMuseum();
     fFotoPakkeWrapper = std::make_shared<TFotoPakkeWrapper>(services, MetaTable());
     frameMediaGrupper->InitForMediakortViewer(services, MetaTable(), this);
+    InitKopieringsoppsett();
+    InitCustomizer();
     pgcHoved->setCurrentIndex(0);
     // The periods, in their order.
     QStringList perioder;
@@ -512,6 +526,7 @@ void TQIVVFotoark1::ViewObject(const QString& i_idOfObjectToView, const QivRef<I
 {
     MaybeSaveUpdates();
     IQivWait wait = QivWaitManager()->Wait();
+    LesKortForKopiering(i_idOfObjectToView);
     QivRef<IQivDBServices> services = GetDBServices();
     QIV_ASSERT(services != nullptr);
     FyllBrukere();
@@ -550,4 +565,148 @@ void TQIVVFotoark1::ParentWindowClosing(TCloseAction& Action)
     } catch (const EAbort&) {
         Action = caNone;
     }
+}
+
+// The museum of the card table's schema --------------------------------------------------------
+
+void TQIVVFotoark1::BuildMuseumFelter(QWidget* AKlassifikasjon)
+{
+    dset_fotoark_ospelid_ekstra = new TOracleDataSet(this);
+    dset_fotoark_ospelid_ekstra->setObjectName(QStringLiteral("dset_fotoark_ospelid_ekstra"));
+    dset_fotoark_ospelid_ekstra->SetSQL(
+        QStringLiteral("select t.rowid, t.* from v_fotokort_ekstra_ospelid t where t.fotoark_id=:fotoark_id"));
+    dset_fotoark_ospelid_ekstra->DeclareVariable(QStringLiteral("FOTOARK_ID"), otInteger);
+    dset_fotoark_ospelid_ekstra->UpdatingTable = QStringLiteral("v_fotokort_ekstra_ospelid");
+    dset_fotoark_ospelid_ekstra->MasterFields = QStringLiteral("FOTOARK_ID");
+    dset_fotoark_ospelid_ekstra->DetailFields = QStringLiteral("FOTOARK_ID");
+    dset_fotoark_ospelid_ekstra->SetMaster(dsetFotoArk);
+    cxdbInspector_Ospelid = new TQivFeltSkjema(AKlassifikasjon);
+    cxdbInspector_Ospelid->setObjectName(QStringLiteral("cxdbInspector_Ospelid"));
+    cxdbInspector_Ospelid->SetLedetekstBredde(108);
+    cxdbInspector_Ospelid->SetDataSet(dset_fotoark_ospelid_ekstra);
+    cxdbInspector_Ospelid->setVisible(false);
+    if (auto* form = qobject_cast<QFormLayout*>(AKlassifikasjon->layout()))
+        form->addRow(cxdbInspector_Ospelid);
+    connect(dset_fotoark_ospelid_ekstra, &TOracleDataSet::StateChanged, this, [this] { UpdateActions(); });
+}
+
+void TQIVVFotoark1::InitMuseum()
+{
+    QString advarsel;
+    try {
+        fFotoMuseer = TQivFotoMuseer::LesFraDatabase(GetDBServices());
+    } catch (const Exception& e) {
+        // Without the site's table every schema is unknown: the card is shown plain.
+        DebugWindow()->Warning(e.Message());
+    }
+    fMuseum = fFotoMuseer.MuseumForSkjema(MetaTable()->SchemaName(), &advarsel);
+    if (!advarsel.isEmpty())
+        DebugWindow()->Warning(advarsel);
+}
+
+void TQIVVFotoark1::InitCustomizer()
+{
+    fCustomizer = QivFotoKortViewerCustomizerFor(fMuseum, this);
+    fCustomizer->Customize();
+}
+
+// Copy set-up ----------------------------------------------------------------------------------
+
+void TQIVVFotoark1::BuildKopieringsoppsett()
+{
+    ControlBar1->addSeparator();
+    cboKopiOppsett = new QComboBox(ControlBar1);
+    cboKopiOppsett->setObjectName(QStringLiteral("cboKopiOppsett"));
+    cboKopiOppsett->setToolTip(QStringLiteral("Velg evt. kopieringsoppsett her"));
+    cboKopiOppsett->setMinimumWidth(160);
+    cboKopiOppsett->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ControlBar1->addWidget(cboKopiOppsett)->setObjectName(QStringLiteral("cboKopiOppsettAction"));
+    acRedigerKopiOppsett = new QAction(QStringLiteral("..."), this);
+    acRedigerKopiOppsett->setObjectName(QStringLiteral("acRedigerKopiOppsett"));
+    acRedigerKopiOppsett->setToolTip(QStringLiteral("Velg evt. kopieringsoppsett her"));
+    acKopier = new QAction(QStringLiteral("Lim inn"), this);
+    acKopier->setObjectName(QStringLiteral("acKopier"));
+    acKopier->setToolTip(QStringLiteral("Limer inn data fra foregående post (i henhold til gjeldende kopieringsoppsett)"));
+    ControlBar1->addAction(acRedigerKopiOppsett);
+    ControlBar1->addAction(acKopier);
+    connect(acRedigerKopiOppsett, &QAction::triggered, this, [this] {
+        QivRunCommand([this] {
+            QIV_ASSERT(fKopieringsoppsett != nullptr);
+            fKopieringsoppsett->EditOppsett();
+        });
+        UpdateActions();
+    });
+    connect(acKopier, &QAction::triggered, this, [this] {
+        QivRunCommand([this] { LimInnKopi(); });
+        UpdateActions();
+    });
+    connect(cboKopiOppsett, &QComboBox::currentIndexChanged, this, [this] { UpdateKopiActions(); });
+    // Shown once the table proves to have a copy set-up type.
+    for (QAction* a : ControlBar1->actions())
+        if (a->objectName() == QLatin1String("cboKopiOppsettAction"))
+            a->setVisible(false);
+    acRedigerKopiOppsett->setVisible(false);
+    acKopier->setVisible(false);
+}
+
+void TQIVVFotoark1::InitKopieringsoppsett()
+{
+    QivRef<IQivDBServices> services = GetDBServices();
+    fMetadata_MetoderLes = new TMetoderLes(this);
+    services->AssignConnectionTo(fMetadata_MetoderLes);
+    QString typenavn;
+    try {
+        const int typeID = fMetadata_MetoderLes->GetKopiOppsettTypeForTab(MetaTable()->ID()).toInt();
+        typenavn = fMetadata_MetoderLes->GetKopiOppsettTypeNavn(typeID).toString();
+    } catch (const Exception& e) {
+        DebugWindow()->Warning(QStringLiteral("Klarte ikke finne kopiOppsettTypenavn for tabell: ") +
+                               MetaTable()->PrefixedTableName() + QStringLiteral(" i viewer: ") + ClassName() +
+                               QStringLiteral(".") + QStringLiteral("\r\n\r\n") + e.Message());
+        typenavn.clear();
+    }
+    if (!typenavn.isEmpty()) {
+        fKopieringsoppsett = std::make_shared<TQivKopieringsoppsett_Combobox>(typenavn, cboKopiOppsett, services,
+                                                                             fKopiMetaController);
+        fKopieringsoppsett->AddDataset(QStringLiteral("FOTOARK"), false, dsetFotoArk, true);
+    }
+    const bool vis = !typenavn.isEmpty();
+    for (QAction* a : ControlBar1->actions())
+        if (a->objectName() == QLatin1String("cboKopiOppsettAction"))
+            a->setVisible(vis);
+    acRedigerKopiOppsett->setVisible(vis);
+    acKopier->setVisible(vis);
+    acRedigerKopiOppsett->setEnabled(vis);
+    fIDforKopiertObjekt = 0;
+    UpdateKopiActions();
+}
+
+void TQIVVFotoark1::LesKortForKopiering(const QString& i_nesteID)
+{
+    const int vist = GjeldendeFotoArkID();
+    if (!QivLesKortForKopiering(fKopieringsoppsett != nullptr && ViserObjekt(), vist, fIDforKopiertObjekt, i_nesteID))
+        return;
+    try {
+        fKopieringsoppsett->ReadFromDatasets();
+        fIDforKopiertObjekt = vist;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        // The next card is shown all the same; what was read before stays to be pasted.
+        QivError(e.Message());
+    }
+}
+
+void TQIVVFotoark1::LimInnKopi()
+{
+    if (!fKopieringsoppsett || !fKopieringsoppsett->HasSelectedOppsett() || !ViserObjekt())
+        return;
+    fKopieringsoppsett->WriteToDatasets();
+    VisFelter();
+    UpdateActions();
+}
+
+void TQIVVFotoark1::UpdateKopiActions()
+{
+    if (acKopier)
+        acKopier->setEnabled(fKopieringsoppsett != nullptr && fKopieringsoppsett->HasSelectedOppsett());
 }

@@ -6,6 +6,7 @@
 #include "media/Fra_MediaGruppeEnhet_Enkel.h"
 #include "media/Fra_ObjektMedMediaObjekter.h"
 #include "viewers/U_PackageWrapper_GeneriskFoto.h"
+#include "viewers/QIV_FotoMuseum.h"
 
 #include <functional>
 #include <vector>
@@ -17,6 +18,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
 class TOracleDataSet;
+class TQivFeltSkjema;
+class IQivFotoKortViewerCustomizer;
+class IQivKopieringsoppsett_Combobox;
+class TMetoderLes;
 
 namespace QivFotokortTekst {
 inline const QString LagreEndringer =
@@ -81,6 +86,24 @@ public:
     QTabWidget* pgcHoved = nullptr;
     TfraMediaGruppeEnhet_Enkel* frameMediaGrupper = nullptr;
 
+    // The museum of the card table's schema, and what it sees differently on its cards.
+    TKulturMuseum Museum() const { return fMuseum; }
+    const TQivFotoMuseer& FotoMuseer() const { return fFotoMuseer; }
+    QivRef<IQivFotoKortViewerCustomizer> Customizer() const { return fCustomizer; }
+    // One museum's extra fields of the card, below the classification (hidden unless its
+    // customiser shows them).
+    TOracleDataSet* dset_fotoark_ospelid_ekstra = nullptr;
+    TQivFeltSkjema* cxdbInspector_Ospelid = nullptr;
+
+    // Copy set-up: the chosen fields and rows of the card left last carried into this one.
+    QComboBox* cboKopiOppsett = nullptr;
+    QAction *acRedigerKopiOppsett = nullptr, *acKopier = nullptr;
+    QivRef<IQivKopieringsoppsett_Combobox> Kopieringsoppsett() const { return fKopieringsoppsett; }
+    // The card whose rows were read last for copying (0: none).
+    int IDforKopiertObjekt() const { return fIDforKopiertObjekt; }
+    // "Lim inn": the rows read into the shown card's datasets, pending until the card is stored.
+    void LimInnKopi();
+
 private:
     struct TFeltKobling {
         QString Felt;
@@ -100,4 +123,23 @@ private:
     std::vector<TFeltKobling> fKoblinger;
     bool fViser = false;
     QivRef<IFotoPakkeWrapper> fFotoPakkeWrapper;
+
+    // The museum of the schema and its customiser.
+    void BuildMuseumFelter(QWidget* AKlassifikasjon);
+    void InitMuseum();
+    void InitCustomizer();
+    TQivFotoMuseer fFotoMuseer;
+    TKulturMuseum fMuseum = kmUkjent;
+    QivRef<IQivFotoKortViewerCustomizer> fCustomizer;
+
+    // Copy set-up.
+    void BuildKopieringsoppsett();
+    void InitKopieringsoppsett();
+    // The card being left, read for copying when it should be (a failure is told, not raised).
+    void LesKortForKopiering(const QString& i_nesteID);
+    void UpdateKopiActions();
+    TMetoderLes* fMetadata_MetoderLes = nullptr;
+    TQIV_MetaController* fKopiMetaController = nullptr;
+    QivRef<IQivKopieringsoppsett_Combobox> fKopieringsoppsett;
+    int fIDforKopiertObjekt = 0;
 };

@@ -1,0 +1,171 @@
+// Copy set-ups in the photo card viewer on the real server: the chooser of the table's type, the
+// card left read with the set-up chosen, "Lim inn" carrying its values into the card shown, the
+// editor behind "...", and a card left whose reading fails.
+#include "forms/FormsTestSupport.h"
+
+#include "shell/QIVF_DMain.h"
+#include "shell/QIVF_UViewerDefinitions.h"
+#include "shell/U_FotoStaticViewers.h"
+#include "shell/QIVP_StaticLinkQIVFellesMediagrupper.h"
+#include "support/FakeInteraction.h"
+#include "support/KolvaneTestDb.h"
+#include "viewers/F_KopieringsOppsett.h"
+#include "viewers/QIVV_FotoKort1.h"
+#include "platform/oracle/OracleDataSet.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FotokortKopiering : public FormsTest {
+protected:
+    void SetUp() override
+    {
+        FormsTest::SetUp();
+        QivStaticLinkFotoViewers();
+        QivRegisterLinkedPackages();
+    }
+    void TearDown() override
+    {
+        for (auto& v : Viewers)
+            v.reset();
+        for (QPointer<QWidget>& f : Frames)
+            delete f.data();
+        Flush();
+        QivStaticUnlinkFotoViewers();
+        QivStaticUnlinkQIVFellesMediagrupper();
+        FormsTest::TearDown();
+    }
+    TQIVVFotoark1* Kort(int ATabell, const QString& ASkjema)
+    {
+        Services = NewServices();
+        Supports<IQivOracleDBServices>(Services)->SetCurrentSchema(ASkjema);
+        QivRef<IQIVObjectViewer> viewer = QIVFdmMain->CreateViewer(QIVFdmMain, QIVFdmMain->MetaController(), ATabell, QString());
+        if (!viewer)
+            return nullptr;
+        QWidget* frame = viewer->GetControl();
+        viewer->SetBrowser(std::make_shared<TRecordingBrowser>(Services));
+        frame->resize(1000, 700);
+        frame->show();
+        Viewers.push_back(viewer);
+        Frames.push_back(frame);
+        return qobject_cast<TQIVVFotoark1*>(frame);
+    }
+    static bool ComboVises(TQIVVFotoark1* AKort)
+    {
+        return AKort->cboKopiOppsett->isVisibleTo(AKort);
+    }
+    static void Velg(TQIVVFotoark1* AKort, const QString& AOppsett)
+    {
+        const int i = AKort->cboKopiOppsett->findText(AOppsett);
+        ASSERT_GT(i, 0) << AOppsett.toStdString();
+        AKort->cboKopiOppsett->setCurrentIndex(i);
+    }
+    static QString Felt(int AKort, const QString& AFelt)
+    {
+        return KolvaneTest::AdminSelect(
+            QStringLiteral("select coalesce(%1::text, '<null>') from foto_solgran.fotoark where fotoark_id = %2").arg(AFelt).arg(AKort));
+    }
+    QivRef<IQivDBServices> Services;
+    std::vector<QivRef<IQIVObjectViewer>> Viewers;
+    std::vector<QPointer<QWidget>> Frames;
+};
+
+} // namespace
+
+TEST_F(FotokortKopiering, TheControlsAreThereOnlyForATableWithACopySetUpType)
+{
+    TQIVVFotoark1* solgran = Kort(101, QStringLiteral("FOTO_SOLGRAN"));
+    ASSERT_TRUE(solgran);
+    EXPECT_TRUE(solgran->Kopieringsoppsett());
+    EXPECT_TRUE(ComboVises(solgran));
+    EXPECT_TRUE(solgran->acKopier->isVisible());
+    EXPECT_TRUE(solgran->acRedigerKopiOppsett->isEnabled());
+    EXPECT_EQ(solgran->cboKopiOppsett->currentText(), QStringLiteral("..blank.."));
+    EXPECT_FALSE(solgran->acKopier->isEnabled()) << "nothing to paste without a set-up";
+    Velg(solgran, QStringLiteral("Samme film"));
+    EXPECT_TRUE(solgran->acKopier->isEnabled());
+
+    // Elvetun's cards have no copy set-up type: no controls, and the card works as ever.
+    TQIVVFotoark1* elvetun = Kort(171, QStringLiteral("FOTO_ELVETUN"));
+    ASSERT_TRUE(elvetun);
+    EXPECT_FALSE(elvetun->Kopieringsoppsett());
+    EXPECT_FALSE(ComboVises(elvetun));
+    EXPECT_FALSE(elvetun->acKopier->isVisible());
+    EXPECT_FALSE(elvetun->acRedigerKopiOppsett->isVisible());
+    elvetun->VisObjekt(1);
+    elvetun->VisObjekt(2);
+    EXPECT_EQ(elvetun->IDforKopiertObjekt(), 0);
+}
+
+TEST_F(FotokortKopiering, LimInnCarriesTheCardLeftIntoTheCardShown)
+{
+    TQIVVFotoark1* kort = Kort(101, QStringLiteral("FOTO_SOLGRAN"));
+    ASSERT_TRUE(kort);
+    TScopedFakeInteraction user;
+    KolvaneTest::AdminExec(QStringLiteral("update foto_solgran.fotoark set filmnr = 'FILM-A', datering = '1920', "
+                                          "emneord = 'Eget emne' where fotoark_id = 1"));
+    KolvaneTest::AdminExec(QStringLiteral("update foto_solgran.fotoark set filmnr = null, datering = '1955', "
+                                          "emneord = 'Annet emne' where fotoark_id = 2"));
+    Velg(kort, QStringLiteral("Samme film"));
+    kort->VisObjekt(1);
+    EXPECT_EQ(kort->IDforKopiertObjekt(), 0);
+    kort->VisObjekt(2);
+    EXPECT_EQ(kort->IDforKopiertObjekt(), 1);
+    EXPECT_FALSE(kort->HasPendingUpdates());
+
+    // Refreshing the card shown reads nothing: the buffer keeps the card left.
+    kort->acOppfrisk->trigger();
+    EXPECT_EQ(kort->IDforKopiertObjekt(), 1);
+
+    kort->acKopier->trigger();
+    EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(kort->edtFilmnr->text(), QStringLiteral("FILM-A"));
+    EXPECT_EQ(kort->edtEmneord->text(), QStringLiteral("Annet emne")) << "a field the set-up does not name stays";
+    EXPECT_TRUE(kort->HasPendingUpdates());
+    EXPECT_TRUE(kort->acLagre->isEnabled());
+    EXPECT_EQ(Felt(2, QStringLiteral("filmnr")), QStringLiteral("<null>")) << "pending until stored";
+    kort->acLagre->trigger();
+    EXPECT_EQ(Felt(2, QStringLiteral("filmnr")), QStringLiteral("FILM-A"));
+    EXPECT_EQ(Felt(2, QStringLiteral("datering")), QStringLiteral("1955")) << "what the card holds is not overwritten";
+    EXPECT_EQ(Felt(2, QStringLiteral("emneord")), QStringLiteral("Annet emne"));
+    EXPECT_EQ(Felt(1, QStringLiteral("filmnr")), QStringLiteral("FILM-A"));
+}
+
+TEST_F(FotokortKopiering, TheEditorOpensOnTheSetUpChosen)
+{
+    TQIVVFotoark1* kort = Kort(101, QStringLiteral("FOTO_SOLGRAN"));
+    ASSERT_TRUE(kort);
+    TScopedFakeInteraction user;
+    Velg(kort, QStringLiteral("Samme sted"));
+    QString navn;
+    user->AnswerForm<TQivDialogRequest<TfrmKopiOppsett>>([&](TQivDialogRequest<TfrmKopiOppsett>& r) {
+        navn = r.Dialog->NavnEdit()->text();
+        return false;
+    });
+    kort->acRedigerKopiOppsett->trigger();
+    EXPECT_EQ(navn, QStringLiteral("Samme sted"));
+    EXPECT_EQ(kort->cboKopiOppsett->currentText(), QStringLiteral("Samme sted"));
+}
+
+TEST_F(FotokortKopiering, AFailedReadingIsToldAndTheNextCardStillShown)
+{
+    TQIVVFotoark1* kort = Kort(101, QStringLiteral("FOTO_SOLGRAN"));
+    ASSERT_TRUE(kort);
+    TScopedFakeInteraction user;
+    user->AcceptEverything();
+    KolvaneTest::AdminExec(QStringLiteral("update qiv_metadata.kopi_oppsett__oppsett set kopi_oppsett_innhold = '<oppsett><tabell' "
+                                          "where kopi_oppsett_id = 1"));
+    Velg(kort, QStringLiteral("Samme film"));
+    kort->VisObjekt(1);
+    kort->VisObjekt(2);
+    ASSERT_EQ(user->Messages().size(), 1);
+    EXPECT_TRUE(user->Messages().at(0).Text.startsWith(QStringLiteral("Kopieringsoppsettet er ikke gyldig XML")))
+        << user->Messages().at(0).Text.toStdString();
+    EXPECT_EQ(kort->GjeldendeFotoArkID(), 2);
+    EXPECT_EQ(kort->IDforKopiertObjekt(), 0) << "nothing was read";
+}
