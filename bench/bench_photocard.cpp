@@ -43,7 +43,7 @@ public:
     QStringList Messages;
 };
 
-// One recorded statement run again through the layer's query, every row read.
+// One recorded statement run again through the layer's query, every value of every row taken.
 void RunAlone(TOracleQuery& AQuery, const TOracleLoggedStatement& AStatement)
 {
     AQuery.DeleteVariables();
@@ -55,7 +55,7 @@ void RunAlone(TOracleQuery& AQuery, const TOracleLoggedStatement& AStatement)
     AQuery.Execute();
     for (; !AQuery.Eof(); AQuery.Next())
         for (int f = 0; f < AQuery.FieldCount(); ++f)
-            (void)AQuery.FieldAsString(f);
+            (void)AQuery.Field(f);
 }
 
 qint64 Percentile95(QVector<qint64> ANs)
@@ -81,6 +81,7 @@ KOLVANE_BENCH(photocard_viewer_stepped_through_a_result)
     TQivMetaData_Table* cards = controller->MetaData()->FindTableByID(101);
     QVector<qint64> stepNs, aloneNs;
     int statements = 0;
+    qint64 partNs[3] = {0, 0, 0};
     {
         TfrmObjektRedigering* form =
             TfrmObjektRedigering::BrowseTable(controller, std::make_shared<TQivBrowseTableArguments>(cards, nullptr));
@@ -115,15 +116,26 @@ KOLVANE_BENCH(photocard_viewer_stepped_through_a_result)
             if (!frame->GotoNextObject())
                 throw std::runtime_error("the result has fewer cards than the steps");
             form->ChangeNodeTimer->stop();
+            const qint64 a = t.nsecsElapsed();
             form->ViewCurrentObject();
+            const qint64 b = t.nsecsElapsed();
             QCoreApplication::processEvents();
+            partNs[0] += a;
+            partNs[1] += b - a;
+            partNs[2] += t.nsecsElapsed() - b;
             stepNs << t.nsecsElapsed();
             session->SetStatementLog(nullptr);
             const QVector<TOracleLoggedStatement> ran = log->Statements();
             statements += ran.size();
             t.restart();
-            for (const TOracleLoggedStatement& s : ran)
-                RunAlone(query, s);
+            for (const TOracleLoggedStatement& s : ran) {
+                try {
+                    RunAlone(query, s);
+                } catch (const Exception& e) {
+                    throw std::runtime_error((e.Message() + QStringLiteral(" | ") + s.sql + QStringLiteral(" | ") +
+                                              QVariant(s.values).toStringList().join(u',')).toStdString());
+                }
+            }
             aloneNs << t.nsecsElapsed();
         }
         delete form;
@@ -147,4 +159,5 @@ KOLVANE_BENCH(photocard_viewer_stepped_through_a_result)
                .arg(ms(aloneTotal))
                .arg(QString::number(double(viewerTotal) / double(qMax<qint64>(1, aloneTotal)), 'f', 2))
                .arg(ms(Percentile95(stepNs)));
+    out << QStringLiteral("   of it: moving the focus %1 ms, showing the cards %2 ms, painting and what the cards load after %3 ms\n").arg(ms(partNs[0]), ms(partNs[1]), ms(partNs[2]));
 }
