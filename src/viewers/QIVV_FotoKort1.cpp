@@ -14,11 +14,21 @@
 #include "basis/F_QIV_HTMLPrint.h"
 #include "basis/Qiv_Misc.h"
 #include "forms/D_L1ExpressGridExport.h"
+#include "forms/QIV_ExpressGrid.h"
+#include "basis/QIV_ExplorerViewer.h"
+#include "media/F_BildeInnlegging.h"
+#include "platform/oracle/OracleQuery.h"
+#include "viewers/F_FotoFolkegruppeVelger.h"
+#include "viewers/F_FotoStedVelger.h"
+#include "viewers/F_NyGjenstand_Enkel.h"
+#include "viewers/QIV_OraclePackage_MetoderLes.h"
+#include "viewers/QIV_OraclePackage_WebLes.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -30,7 +40,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,6 +82,10 @@ TQIVVFotoark1::~TQIVVFotoark1()
         disconnect(ds, nullptr, this, nullptr);
     disconnect(dsetFotoArk, nullptr, this, nullptr);
     disconnect(dset_fotoark_ospelid_ekstra, nullptr, this, nullptr);
+    for (TOracleDataSet* ds : {dsetGjenstandPaaFoto, dsetSteder, dsetFolkegruppe, dsetFotokortVerdi})
+        disconnect(ds, nullptr, this, nullptr);
+    if (grdGjenstander)
+        grdGjenstander->View()->viewport()->removeEventFilter(this);
 }
 
 void TQIVVFotoark1::BuildScreen()
@@ -85,6 +101,7 @@ void TQIVVFotoark1::BuildScreen()
         return action;
     };
     acNyttFotokort = handling(QStringLiteral("Nytt Fotokort"), [this] { NyttFotokort(); });
+    acNyeFotokort = handling(QStringLiteral("Nye Fotokort"), [this] { NyeFotokort(); });
     acLagre = handling(QStringLiteral("Lagre Fotokort"), [this] { SaveUpdates(); });
     acLagre->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     acLagre->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -163,7 +180,12 @@ void TQIVVFotoark1::BuildScreen()
     // The pages below the head.
     pgcHoved = new QTabWidget(pnlClient);
     auto* klassifikasjon = new QWidget(pgcHoved);
-    auto* form = new QFormLayout(klassifikasjon);
+    // The card's fields on the left, its links on the right.
+    auto* klassifikasjonLayout = new QHBoxLayout(klassifikasjon);
+    klassifikasjonLayout->setContentsMargins(2, 2, 2, 2);
+    auto* felter = new QWidget(klassifikasjon);
+    klassifikasjonLayout->addWidget(felter, 2);
+    auto* form = new QFormLayout(felter);
     memMotivbeskrivelse = new QPlainTextEdit(klassifikasjon);
     memInternMerknad = new QPlainTextEdit(klassifikasjon);
     for (QPlainTextEdit* memo : {memMotivbeskrivelse, memInternMerknad})
@@ -186,6 +208,7 @@ void TQIVVFotoark1::BuildScreen()
     form->addRow(QStringLiteral("Strukturnr"), edtStrukturnr);
     form->addRow(QStringLiteral("Rute"), edtRute);
     BuildMuseumFelter(klassifikasjon);
+    ByggLenker(klassifikasjon);
     pgcHoved->addTab(klassifikasjon, QStringLiteral("Klassifikasjon"));
     auto* fotografier = new QWidget(pgcHoved);
     auto* fotoLayout = new QVBoxLayout(fotografier);
@@ -365,10 +388,17 @@ void TQIVVFotoark1::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
     QIV_ASSERT(dsetFotoArk->Session() != nullptr);
     InitMuseum();
     fFotoPakkeWrapper = std::make_shared<TFotoPakkeWrapper>(services, MetaTable());
+    fMetadata_MetoderLes = new TMetoderLes(this);
+    fQIVFelles_WebLes = new TWebLes(this);
+    services->AssignConnectionTo(fMetadata_MetoderLes);
+    services->AssignConnectionTo(fQIVFelles_WebLes);
+    gjenstandSearchDialog->SetDBServices(services);
     frameMediaGrupper->InitForMediakortViewer(services, MetaTable(), this);
     InitKopieringsoppsett();
     InitCustomizer();
     pgcHoved->setCurrentIndex(0);
+    pgcLenker->setTabVisible(pgcLenker->indexOf(tsUtdatertFelt), false);
+    pgcLenker->setCurrentIndex(0);
     // The periods, in their order.
     QStringList perioder;
     services->FillStrings(QStringLiteral("select * from qiv_felles.periode order by rekkefolge"), perioder, false, 0);
@@ -534,6 +564,7 @@ void TQIVVFotoark1::ViewObject(const QString& i_idOfObjectToView, const QivRef<I
     dsetFotoArk->SetVariable(QStringLiteral("FOTOARK_ID"),
                              i_idOfObjectToView.isEmpty() ? QVariant() : QVariant(i_idOfObjectToView.toInt()));
     dsetFotoArk->Open();
+    AapneLenker();
     VisFelter();
     QIV_ASSERT(MetaTable() != nullptr);
     const int id = GjeldendeFotoArkID();
@@ -614,21 +645,26 @@ void TQIVVFotoark1::InitCustomizer()
 
 void TQIVVFotoark1::BuildKopieringsoppsett()
 {
-    ControlBar1->addSeparator();
-    cboKopiOppsett = new QComboBox(ControlBar1);
+    // A row of its own below the card's tool bar.
+    tbKopiOppsett = new QToolBar(ControlBar1->parentWidget());
+    tbKopiOppsett->setObjectName(QStringLiteral("tbKopiOppsett"));
+    tbKopiOppsett->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (auto* rader = qobject_cast<QBoxLayout*>(ControlBar1->parentWidget()->layout()))
+        rader->insertWidget(rader->indexOf(ControlBar1) + 1, tbKopiOppsett);
+    cboKopiOppsett = new QComboBox(tbKopiOppsett);
     cboKopiOppsett->setObjectName(QStringLiteral("cboKopiOppsett"));
     cboKopiOppsett->setToolTip(QStringLiteral("Velg evt. kopieringsoppsett her"));
     cboKopiOppsett->setMinimumWidth(160);
     cboKopiOppsett->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    ControlBar1->addWidget(cboKopiOppsett)->setObjectName(QStringLiteral("cboKopiOppsettAction"));
+    tbKopiOppsett->addWidget(cboKopiOppsett);
     acRedigerKopiOppsett = new QAction(QStringLiteral("..."), this);
     acRedigerKopiOppsett->setObjectName(QStringLiteral("acRedigerKopiOppsett"));
     acRedigerKopiOppsett->setToolTip(QStringLiteral("Velg evt. kopieringsoppsett her"));
     acKopier = new QAction(QStringLiteral("Lim inn"), this);
     acKopier->setObjectName(QStringLiteral("acKopier"));
     acKopier->setToolTip(QStringLiteral("Limer inn data fra foregående post (i henhold til gjeldende kopieringsoppsett)"));
-    ControlBar1->addAction(acRedigerKopiOppsett);
-    ControlBar1->addAction(acKopier);
+    tbKopiOppsett->addAction(acRedigerKopiOppsett);
+    tbKopiOppsett->addAction(acKopier);
     connect(acRedigerKopiOppsett, &QAction::triggered, this, [this] {
         QivRunCommand([this] {
             QIV_ASSERT(fKopieringsoppsett != nullptr);
@@ -642,18 +678,13 @@ void TQIVVFotoark1::BuildKopieringsoppsett()
     });
     connect(cboKopiOppsett, &QComboBox::currentIndexChanged, this, [this] { UpdateKopiActions(); });
     // Shown once the table proves to have a copy set-up type.
-    for (QAction* a : ControlBar1->actions())
-        if (a->objectName() == QLatin1String("cboKopiOppsettAction"))
-            a->setVisible(false);
-    acRedigerKopiOppsett->setVisible(false);
-    acKopier->setVisible(false);
+    tbKopiOppsett->setVisible(false);
 }
 
 void TQIVVFotoark1::InitKopieringsoppsett()
 {
     QivRef<IQivDBServices> services = GetDBServices();
-    fMetadata_MetoderLes = new TMetoderLes(this);
-    services->AssignConnectionTo(fMetadata_MetoderLes);
+    QIV_ASSERT(fMetadata_MetoderLes != nullptr);
     QString typenavn;
     try {
         const int typeID = fMetadata_MetoderLes->GetKopiOppsettTypeForTab(MetaTable()->ID()).toInt();
@@ -668,13 +699,12 @@ void TQIVVFotoark1::InitKopieringsoppsett()
         fKopieringsoppsett = std::make_shared<TQivKopieringsoppsett_Combobox>(typenavn, cboKopiOppsett, services,
                                                                              fKopiMetaController);
         fKopieringsoppsett->AddDataset(QStringLiteral("FOTOARK"), false, dsetFotoArk, true);
+        fKopieringsoppsett->AddDataset(QStringLiteral("GJENSTAND_PAA_FOTO"), true, dsetGjenstandPaaFoto, true);
+        fKopieringsoppsett->AddDataset(QStringLiteral("FOTOARK_STED"), true, dsetSteder, true);
+        fKopieringsoppsett->AddDataset(QStringLiteral("FOTOARK_FOLKEGRUPPE"), true, dsetFolkegruppe, true);
     }
     const bool vis = !typenavn.isEmpty();
-    for (QAction* a : ControlBar1->actions())
-        if (a->objectName() == QLatin1String("cboKopiOppsettAction"))
-            a->setVisible(vis);
-    acRedigerKopiOppsett->setVisible(vis);
-    acKopier->setVisible(vis);
+    tbKopiOppsett->setVisible(vis);
     acRedigerKopiOppsett->setEnabled(vis);
     fIDforKopiertObjekt = 0;
     UpdateKopiActions();
@@ -701,6 +731,9 @@ void TQIVVFotoark1::LimInnKopi()
     if (!fKopieringsoppsett || !fKopieringsoppsett->HasSelectedOppsett() || !ViserObjekt())
         return;
     fKopieringsoppsett->WriteToDatasets();
+    for (TOracleDataSet* liste : {dsetGjenstandPaaFoto, dsetSteder, dsetFolkegruppe})
+        if (liste->Active())
+            liste->Refresh();
     VisFelter();
     UpdateActions();
 }
@@ -709,4 +742,475 @@ void TQIVVFotoark1::UpdateKopiActions()
 {
     if (acKopier)
         acKopier->setEnabled(fKopieringsoppsett != nullptr && fKopieringsoppsett->HasSelectedOppsett());
+}
+
+// --- The card's links ---------------------------------------------------------------------------
+// Objects, places, ethnic groups and typed values of the card. Every link row is written on the
+// viewer's session without a commit: the open transaction counts as pending edits, stored with
+// "Lagre Fotokort" or thrown away with the card's other edits.
+
+namespace {
+
+void Kolonner(TQivGrid* AGrid, std::initializer_list<TQivGridColumn> AColumns)
+{
+    AGrid->BeginUpdate();
+    AGrid->RemoveAllColumns();
+    for (const TQivGridColumn& c : AColumns)
+        AGrid->AddColumn(c);
+    AGrid->EndUpdate();
+}
+
+// The list of a detail of the card: a field made optional each time it opens.
+void Valgfritt(TOracleDataSet* ADataSet, const QString& AFelt)
+{
+    if (TOracleField* felt = ADataSet->FindField(AFelt))
+        felt->Required = false;
+}
+
+} // namespace
+
+void TQIVVFotoark1::ByggLenker(QWidget* AKlassifikasjon)
+{
+    const auto detalj = [this](const QString& ANavn, const QString& ASQL, const QString& ATabell) {
+        auto* ds = new TOracleDataSet(this);
+        ds->setObjectName(ANavn);
+        ds->SetSQL(ASQL);
+        ds->UpdatingTable = ATabell;
+        ds->SetMaster(dsetFotoArk);
+        ds->MasterFields = QStringLiteral("FOTOARK_ID");
+        // A new link row belongs to the card shown.
+        ds->OnNewRecord = [this](TOracleDataSet* ADs) {
+            const QString felt = ADs->DetailFields;
+            ADs->FieldByName(felt)->SetValue(GjeldendeFotoArkID());
+        };
+        return ds;
+    };
+    dsetGjenstandPaaFoto = detalj(
+        QStringLiteral("dsetGjenstandPaaFoto"),
+        QStringLiteral("select gjenstand_paa_foto.rowid, gjenstand_paa_foto.fotoark_ID, gjenstand_paa_foto.gjenstand_id, "
+                       "GJENSTAND.museumsnr, gjenstand.unr, GJENSTAND.GJENSTAND, gjenstand.ekstern_gjenstand_tabell_id, "
+                       "gjenstand.ekstern_gjenstand_id, "
+                       "qiv_metadata.metoder_les.try_global_table_display_name(gjenstand.ekstern_gjenstand_tabell_id) || "
+                       "(case qiv_felles.web_les.ErObjektPaaWeb_N(gjenstand.ekstern_gjenstand_tabell_id, "
+                       "gjenstand.ekstern_gjenstand_id) when 1 then ' (web)' else null end) Gjenstandsbase "
+                       "from GJENSTAND_PAA_FOTO, GJENSTAND "
+                       "where gjenstand_paa_foto.fotoark_id=:fotoark_id and gjenstand_paa_foto.gjenstand_id=gjenstand.gjenstand_id "
+                       "order by GJENSTAND.museumsnr, gjenstand.unr"),
+        QStringLiteral("gjenstand_paa_foto"));
+    dsetGjenstandPaaFoto->QueryAllRecords = false;
+    dsetGjenstandPaaFoto->FetchBatch = 500;
+    dsetSteder = detalj(QStringLiteral("dsetSteder"),
+                        QStringLiteral("select fotoark_sted.rowid,fotoark_sted.*, sted.* from fotoark_sted, sted where "
+                                       "fotoark_sted.fotoark_id=:fotoark_id and fotoark_sted.sted_id=sted.sted_id"),
+                        QStringLiteral("fotoark_sted"));
+    dsetFolkegruppe = detalj(QStringLiteral("dsetFolkegruppe"),
+                             QStringLiteral("select ff.rowid,ff.*, f.navn, f.owc from fotoark_folkegruppe ff, "
+                                            "qiv_felles.folkegruppe f where ff.fotoark_id=:fotoark_id and "
+                                            "ff.folkegruppe_id=f.folkegruppe_id"),
+                             QStringLiteral("fotoark_folkegruppe"));
+    dsetFotokortVerdi = detalj(QStringLiteral("dsetFotokortVerdi"),
+                               QStringLiteral("SELECT t.rowid, t.* from fotokort_verdi t where fotokort_id = :fotokort_id"),
+                               QStringLiteral("fotokort_verdi"));
+    dsetFotokortVerdi->SequenceFields << QStringLiteral("FOTOKORT_VERDI_ID=FOTOKORT_VERDI_SEQ");
+    for (TOracleDataSet* ds : {dsetGjenstandPaaFoto, dsetSteder, dsetFolkegruppe})
+        ds->DeclareVariable(QStringLiteral("FOTOARK_ID"), otInteger);
+    for (TOracleDataSet* ds : {dsetGjenstandPaaFoto, dsetSteder, dsetFolkegruppe})
+        ds->DetailFields = QStringLiteral("FOTOARK_ID");
+    dsetFotokortVerdi->DeclareVariable(QStringLiteral("FOTOKORT_ID"), otInteger);
+    dsetFotokortVerdi->DetailFields = QStringLiteral("FOTOKORT_ID");
+    dsetVerditype = new TOracleDataSet(this);
+    dsetVerditype->setObjectName(QStringLiteral("dsetVerditype"));
+    dsetVerditype->SetSQL(QStringLiteral("select verditype_id, navn, beskrivelse_kort from verditype order by navn"));
+    dsetVerditype->ReadOnly = true;
+
+    const auto knapp = [this](QWidget* AParent, QLayout* ALayout, const QString& ACaption, const QString& AHint,
+                              const std::function<void()>& AGjoer) {
+        auto* action = new QAction(ACaption, AParent);
+        action->setToolTip(AHint);
+        auto* button = new QToolButton(AParent);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        ALayout->addWidget(button);
+        connect(action, &QAction::triggered, this, [this, AGjoer] {
+            QivRunCommand(AGjoer);
+            UpdateActions();
+        });
+        return action;
+    };
+    const auto liste = [&](QWidget* AParent, TOracleDataSet* ADataSet, const QString& ANavn) {
+        auto* grid = new TQivGrid(AParent);
+        grid->setObjectName(ANavn);
+        grid->SetDataSet(ADataSet);
+        return grid;
+    };
+
+    // The objects on the card, beside the fields.
+    auto* lenker = new QWidget(AKlassifikasjon);
+    auto* lenkeLayout = new QVBoxLayout(lenker);
+    lenkeLayout->setContentsMargins(0, 0, 0, 0);
+    auto* gjenstandLinje = new QHBoxLayout;
+    gjenstandLinje->addWidget(new QLabel(QStringLiteral("Gjenstander"), lenker));
+    grdGjenstander = liste(lenker, dsetGjenstandPaaFoto, QStringLiteral("grdGjenstander"));
+    Kolonner(grdGjenstander, {{QStringLiteral("MUSEUMSNR"), QStringLiteral("Museumsnr"), 90},
+                              {QStringLiteral("UNR"), QStringLiteral("UNr"), 50},
+                              {QStringLiteral("GJENSTAND"), QStringLiteral("Gjenstand"), 160},
+                              {QStringLiteral("GJENSTANDSBASE"), QStringLiteral("I gjenstandsdatabase"), 130}});
+    gjenstandLinje->addWidget(Navigator(lenker, grdGjenstander, false));
+    acLeggTilGjenstand = knapp(lenker, gjenstandLinje, QStringLiteral("Legg til Gjenstand..."),
+                               QStringLiteral("Knytte gjenstand til fotokortet"), [this] { LeggTilGjenstand(); });
+    acVisPaaWeb = knapp(lenker, gjenstandLinje, QStringLiteral("Vis på web"),
+                        QStringLiteral("Vise gjeldende gjenstand på web (om den er der)"), [this] { VisGjenstandPaaWeb(); });
+    gjenstandLinje->addStretch();
+    lenkeLayout->addLayout(gjenstandLinje);
+    lenkeLayout->addWidget(grdGjenstander, 1);
+    grdGjenstander->View()->viewport()->setAcceptDrops(true);
+    grdGjenstander->View()->viewport()->installEventFilter(this);
+    connect(grdGjenstander->View(), &QAbstractItemView::doubleClicked, this, [this] {
+        QivRunCommand([this] { VisGjenstandPaaWeb(); });
+    });
+
+    // Places, ethnic groups and the older fields, on pages of their own.
+    pgcLenker = new QTabWidget(lenker);
+    pgcLenker->setObjectName(QStringLiteral("pgcLenker"));
+    const auto side = [&](const QString& ATittel, TQivGrid*& AGrid, TOracleDataSet* ADataSet, const QString& ANavn,
+                          std::initializer_list<TQivGridColumn> AKolonner, QAction*& ALeggTil,
+                          const std::function<void()>& AGjoer) {
+        auto* page = new QWidget(pgcLenker);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(2, 2, 2, 2);
+        AGrid = liste(page, ADataSet, ANavn);
+        Kolonner(AGrid, AKolonner);
+        auto* linje = new QHBoxLayout;
+        linje->addWidget(Navigator(page, AGrid, false));
+        ALeggTil = knapp(page, linje, QStringLiteral("Legg til..."), QString(), AGjoer);
+        linje->addStretch();
+        layout->addLayout(linje);
+        layout->addWidget(AGrid, 1);
+        pgcLenker->addTab(page, ATittel);
+    };
+    side(QStringLiteral("Steder"), grdSteder, dsetSteder, QStringLiteral("grdSteder"),
+         {{QStringLiteral("VERDENSDEL"), QStringLiteral("Verdensdel"), 80},
+          {QStringLiteral("REGION"), QStringLiteral("Region"), 70},
+          {QStringLiteral("NASJON"), QStringLiteral("Nasjon"), 70},
+          {QStringLiteral("FYLKE"), QStringLiteral("Fylke"), 80},
+          {QStringLiteral("KOMMUNE"), QStringLiteral("Kommune"), 80},
+          {QStringLiteral("GAARDSNAVN"), QStringLiteral("Gårdsnavn"), 90},
+          {QStringLiteral("GNR"), QStringLiteral("G.Nr"), 40},
+          {QStringLiteral("BNR"), QStringLiteral("B.Nr"), 40},
+          {QStringLiteral("LOKALITET"), QStringLiteral("Lokalitet"), 100},
+          {QStringLiteral("OMRAADE"), QStringLiteral("Område"), 80},
+          {QStringLiteral("PRESTEGJELD"), QStringLiteral("Prestegjeld"), 80},
+          {QStringLiteral("ADRESSE"), QStringLiteral("Adresse"), 100}},
+         acLeggTilSted, [this] { LeggTilSted(); });
+    side(QStringLiteral("Folkegrupper"), grdFolkegrupper, dsetFolkegruppe, QStringLiteral("grdFolkegrupper"),
+         {{QStringLiteral("NAVN"), QStringLiteral("Navn"), 200}, {QStringLiteral("OWC"), QStringLiteral("OWC"), 60}},
+         acLeggTilFolkegruppe, [this] { LeggTilFolkegruppe(); });
+
+    // The older fields and the typed values: kept for the cards that have them, not offered.
+    tsUtdatertFelt = new QWidget(pgcLenker);
+    auto* utdatert = new QFormLayout(tsUtdatertFelt);
+    edtBilag = new QLineEdit(tsUtdatertFelt);
+    edtRetningSettFra = new QLineEdit(tsUtdatertFelt);
+    edtDateringKomm = new QLineEdit(tsUtdatertFelt);
+    utdatert->addRow(QStringLiteral("Bilag"), edtBilag);
+    utdatert->addRow(QStringLiteral("Retning (sett fra)"), edtRetningSettFra);
+    utdatert->addRow(QStringLiteral("Dateringskommentar"), edtDateringKomm);
+    grdVerdier = liste(tsUtdatertFelt, dsetFotokortVerdi, QStringLiteral("grdVerdier"));
+    Kolonner(grdVerdier, {{QStringLiteral("VERDITYPE_ID"), QStringLiteral("Verditype"), 90},
+                          {QStringLiteral("VERDI"), QStringLiteral("Verdi"), 200}});
+    utdatert->addRow(Navigator(tsUtdatertFelt, grdVerdier, true));
+    utdatert->addRow(grdVerdier);
+    pgcLenker->addTab(tsUtdatertFelt, QStringLiteral("Utdaterte felt (skal fjernes)"));
+    lenkeLayout->addWidget(pgcLenker, 1);
+    AKlassifikasjon->layout()->addWidget(lenker);
+
+    Koble(edtBilag, QStringLiteral("BILAG"));
+    Koble(edtRetningSettFra, QStringLiteral("RETNING_SETT_FRA"));
+    Koble(edtDateringKomm, QStringLiteral("DATERING_KOMM"));
+
+    // Every change of a link list may change what is pending.
+    for (TOracleDataSet* ds : {dsetGjenstandPaaFoto, dsetSteder, dsetFolkegruppe, dsetFotokortVerdi})
+        connect(ds, &TOracleDataSet::StateChanged, this, [this] { UpdateActions(); });
+
+    gjenstandSearchDialog = new TQivSearchDialog(this);
+    gjenstandSearchDialog->setObjectName(QStringLiteral("gjenstandSearchDialog"));
+    gjenstandSearchDialog->SetCaption(QStringLiteral("Legge til gjenstand tilknyttet fotografiet/fotoarket"));
+    gjenstandSearchDialog->SetSearchTextLabel(QStringLiteral("Søke&tekst (museumsnr)"));
+    gjenstandSearchDialog->SetKeyField(QStringLiteral("GJENSTAND_ID"));
+    gjenstandSearchDialog->HiddenFields().push_back({QStringLiteral("GJENSTAND_ID")});
+    gjenstandSearchDialog->Headers().push_back({QStringLiteral("MUSEUMSNR"), QStringLiteral("Museumsnr")});
+    gjenstandSearchDialog->Headers().push_back({QStringLiteral("GJENSTAND"), QStringLiteral("Gjenstand")});
+    gjenstandSearchDialog->SetAutoSearch(false);
+    gjenstandSearchDialog->SetAutoReturn(false);
+    gjenstandSearchDialog->SetMultiSelect(false);
+    gjenstandSearchDialog->SetButtonPosition(bpBottom);
+    gjenstandSearchDialog->SetPosition(dpOwnerFormCenter);
+    gjenstandSearchDialog->SetReopenPosition(roLastPosition);
+    TQivSearchDialogCustomButton* ny = gjenstandSearchDialog->CustomButtons().Add();
+    ny->SetButtonName(QStringLiteral("NyGjenstand"));
+    ny->SetCaption(QStringLiteral("Ny Gjenstand"));
+    ny->SetModalResult(QivSearchDialogResult::Cancel);
+    // What the user typed is bound, never pasted into the statement.
+    gjenstandSearchDialog->OnQueryRequest = [](QString& ASearch, TQivSearchDialogQuery& AQuery) {
+        if (ASearch.isEmpty()) {
+            AQuery.SQL = QStringLiteral("SELECT GJENSTAND_ID, MUSEUMSNR, UNr, GJENSTAND from gjenstand ORDER BY museumsnr, UNr");
+            return;
+        }
+        AQuery.SQL = QStringLiteral("SELECT GJENSTAND_ID, MUSEUMSNR, UNr, GJENSTAND from gjenstand  WHERE Upper(MUSEUMSNR) "
+                                    "LIKE :museumsnr ESCAPE '\\' ORDER BY museumsnr, UNr");
+        AQuery.Bind(QStringLiteral("museumsnr"), QivSearchDialogContainsPattern(ASearch.toUpper()));
+    };
+    gjenstandSearchDialog->OnCustomButtonClick = [this](TQivSearchDialog*, TQivSearchDialogCustomButton* AButton,
+                                                        TQivSearchDialogAction& AAction) { NyGjenstand(AButton, AAction); };
+}
+
+QToolBar* TQIVVFotoark1::Navigator(QWidget* AParent, TQivGrid* AGrid, bool AEndreRader)
+{
+    auto* bar = new QToolBar(AParent);
+    bar->setIconSize(QSize(16, 16));
+    const auto knapp = [&](QStyle::StandardPixmap AIkon, const QString& AHint, const std::function<void()>& AGjoer) {
+        QAction* action = bar->addAction(style()->standardIcon(AIkon), AHint);
+        connect(action, &QAction::triggered, this, [this, AGjoer] {
+            QivRunCommand(AGjoer);
+            UpdateActions();
+        });
+        return action;
+    };
+    TOracleDataSet* ds = AGrid->DataSet();
+    if (AEndreRader)
+        knapp(QStyle::SP_FileIcon, QStringLiteral("Ny rad"), [ds] { ds->Append(); });
+    knapp(QStyle::SP_TrashIcon, QStringLiteral("Slett raden"), [this, AGrid, ds] {
+        if (!ViserObjekt() || !ds->Active())
+            return;
+        AGrid->CommitCellEdit();
+        if (ds->State() == dsInsert) {
+            ds->Cancel();
+            return;
+        }
+        if (ds->IsEmpty())
+            return;
+        // The link row goes from its table; the card is stored or thrown away as a whole.
+        ds->Delete();
+    });
+    if (AEndreRader) {
+        knapp(QStyle::SP_DialogApplyButton, QStringLiteral("Bekreft raden"), [AGrid] { AGrid->PostEditedRow(); });
+        knapp(QStyle::SP_DialogCancelButton, QStringLiteral("Avbryt endringene i raden"), [ds] {
+            if (ds->State() == dsEdit || ds->State() == dsInsert)
+                ds->Cancel();
+        });
+    }
+    knapp(QStyle::SP_BrowserReload, QStringLiteral("Oppdater radene"), [AGrid, ds] {
+        if (ds->Active() && AGrid->PostEditedRow())
+            ds->Refresh();
+    });
+    return bar;
+}
+
+void TQIVVFotoark1::AapneLenker()
+{
+    dsetVerditype->Close();
+    dsetVerditype->Open();
+    // The card's own opening opened them when it found the card; without one they show nothing.
+    for (TOracleDataSet* ds : {dsetGjenstandPaaFoto, dsetSteder, dsetFolkegruppe, dsetFotokortVerdi}) {
+        if (ds->Active())
+            continue;
+        ds->SetVariable(ds->DetailFields, dsetFotoArk->GetVariable(QStringLiteral("FOTOARK_ID")));
+        ds->Open();
+    }
+    Valgfritt(dsetGjenstandPaaFoto, QStringLiteral("MUSEUMSNR"));
+    Valgfritt(dsetSteder, QStringLiteral("STED_ID"));
+}
+
+bool TQIVVFotoark1::GjenstandSlippAksepteres(QObject* ASource) const
+{
+    auto* drag = qobject_cast<TQivTableObjectsDragObject*>(ASource);
+    if (!drag || !ViserObjekt() || GjeldendeFotoArkID() < 1)
+        return false;
+    TQivMetaData_Table* tabell = drag->SourceTable();
+    return tabell && tabell->UnprefixedTableName().compare(QLatin1String("Gjenstand"), Qt::CaseInsensitive) == 0;
+}
+
+void TQIVVFotoark1::SlippGjenstander(QObject* ASource)
+{
+    if (!GjenstandSlippAksepteres(ASource))
+        return;
+    const QStringList ider = static_cast<TQivTableObjectsDragObject*>(ASource)->ObjectIDs();
+    if (ider.isEmpty())
+        return;
+    if (!QivAskYesNoCancel(ider.size() == 1 ? QivFotokortTekst::LeggTilEnGjenstand
+                                            : QivFotokortTekst::LeggTilGjenstander(int(ider.size()))))
+        return;
+    const int kort = GjeldendeFotoArkID();
+    QIV_ASSERT(kort >= 1);
+    QivRef<IQivDBServices> services = GetDBServices();
+    QIV_ASSERT(services != nullptr);
+    for (const QString& id : ider) {
+        bool ok = false;
+        const int gjenstand = id.trimmed().toInt(&ok);
+        if (!ok)
+            QivRaiseInternalError(QivFotokortTekst::FantIkkeGjenstand);
+        services->ExecSQL(QStringLiteral("INSERT INTO GJENSTAND_PAA_FOTO ( FOTOARK_ID, GJENSTAND_ID) VALUES (") +
+                              QString::number(kort) + QStringLiteral(", ") + QString::number(gjenstand) + QStringLiteral(")"),
+                          true);
+    }
+    dsetGjenstandPaaFoto->Refresh();
+    UpdateActions();
+}
+
+bool TQIVVFotoark1::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (grdGjenstander && AWatched == grdGjenstander->View()->viewport()) {
+        switch (AEvent->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDropEvent*>(AEvent);
+            if (GjenstandSlippAksepteres(TQivDragMimeData::SourceOf(e->mimeData())))
+                e->acceptProposedAction();
+            else
+                e->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(AEvent);
+            QObject* source = TQivDragMimeData::SourceOf(e->mimeData());
+            e->acceptProposedAction();
+            QivRunCommand([this, source] { SlippGjenstander(source); });
+            UpdateActions();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return TframeObjektMedMediaObjekter::eventFilter(AWatched, AEvent);
+}
+
+void TQIVVFotoark1::LeggTilGjenstand()
+{
+    if (!ViserObjekt())
+        return;
+    gjenstandSearchDialog->SetSearchText(QString());
+    if (!gjenstandSearchDialog->Execute())
+        return;
+    KnyttGjenstand(gjenstandSearchDialog->GetFieldValueByName(QStringLiteral("GJENSTAND_ID")).toInt());
+}
+
+void TQIVVFotoark1::KnyttGjenstand(int AGjenstandID)
+{
+    if (AGjenstandID == 0)
+        QivRaiseInternalError(QivFotokortTekst::FantIkkeGjenstand);
+    QIV_ASSERT(GjeldendeFotoArkID() >= 1);
+    dsetGjenstandPaaFoto->Insert();
+    dsetGjenstandPaaFoto->FieldByName(QStringLiteral("GJENSTAND_ID"))->SetValue(AGjenstandID);
+    try {
+        dsetGjenstandPaaFoto->Post();
+    } catch (...) {
+        dsetGjenstandPaaFoto->Cancel();
+        throw;
+    }
+    dsetGjenstandPaaFoto->Refresh();
+    UpdateActions();
+}
+
+void TQIVVFotoark1::NyGjenstand(TQivSearchDialogCustomButton* AButton, TQivSearchDialogAction& AAction)
+{
+    if (!AButton || AButton->ButtonName() != QLatin1String("NyGjenstand"))
+        return;
+    QString museumsnr = gjenstandSearchDialog->SearchText();
+    QString unr;
+    QString gjenstand;
+    if (!TfrmNyGjenstand_Enkel::ExecuteModal(museumsnr, unr, gjenstand)) {
+        // The search stays open.
+        AAction = daNone;
+        AButton->SetModalResult(QivSearchDialogResult::None);
+        return;
+    }
+    AButton->SetModalResult(QivSearchDialogResult::Cancel);
+    QivRef<IQivDBServices> services = GetDBServices();
+    QIV_ASSERT(services != nullptr);
+    QivRef<IQivOracleDBServices> oracle = OracleDBServices();
+    QIV_ASSERT(oracle != nullptr);
+    const int id = oracle->GetNextSequenceValue(QStringLiteral("GJENSTAND_ID_SEQ"));
+    {
+        IQivWait wait = QivWaitManager()->Wait();
+        // The texts as typed, bound: an apostrophe in a museum number is a letter like the others.
+        TOracleQuery q;
+        services->AssignConnectionTo(&q);
+        q.SetSQL(QStringLiteral("INSERT INTO GJENSTAND (GJENSTAND_ID, MUSEUMSNR, UNr, GJENSTAND) VALUES (:id, :museumsnr, "
+                                ":unr, :gjenstand)"));
+        q.DeclareVariable(QStringLiteral("id"), otInteger);
+        q.DeclareVariable(QStringLiteral("museumsnr"), otString);
+        q.DeclareVariable(QStringLiteral("unr"), otString);
+        q.DeclareVariable(QStringLiteral("gjenstand"), otString);
+        q.SetVariable(QStringLiteral("id"), id);
+        q.SetVariable(QStringLiteral("museumsnr"), museumsnr);
+        q.SetVariable(QStringLiteral("unr"), unr);
+        q.SetVariable(QStringLiteral("gjenstand"), gjenstand);
+        q.Execute();
+    }
+    KnyttGjenstand(id);
+}
+
+void TQIVVFotoark1::VisGjenstandPaaWeb()
+{
+    if (!dsetGjenstandPaaFoto->Active() || dsetGjenstandPaaFoto->IsEmpty())
+        throw Exception(QivFotokortTekst::IngenGjenstander);
+    const QVariant tabell = dsetGjenstandPaaFoto->FieldByName(QStringLiteral("EKSTERN_GJENSTAND_TABELL_ID"))->Value();
+    const QVariant objekt = dsetGjenstandPaaFoto->FieldByName(QStringLiteral("EKSTERN_GJENSTAND_ID"))->Value();
+    if (tabell.isNull() || objekt.isNull())
+        throw Exception(QivFotokortTekst::IkkeEksternGjenstand);
+    QIV_ASSERT(fQIVFelles_WebLes != nullptr);
+    const QString adresse = fQIVFelles_WebLes->Urlforobjekt(tabell, objekt).toString();
+    if (adresse.isEmpty())
+        throw Exception(QivFotokortTekst::IngenWeblink);
+    QivShellOpen(adresse);
+}
+
+void TQIVVFotoark1::LeggTilSted()
+{
+    if (!ViserObjekt())
+        return;
+    TfrmFotoStedVelger::VisModalt(GetDBServices(), [this](int AId) { StedTilFoto(AId); });
+}
+
+void TQIVVFotoark1::LeggTilFolkegruppe()
+{
+    if (!ViserObjekt())
+        return;
+    TfrmFotoFolkegruppeVelger::VisModalt(GetDBServices(), [this](int AId) { FolkegruppeTilFoto(AId); });
+}
+
+void TQIVVFotoark1::StedTilFoto(int ASted_ID)
+{
+    const int kort = GjeldendeFotoArkID();
+    QIV_ASSERT(kort >= 1);
+    GetDBServices()->ExecSQL(QStringLiteral("INSERT INTO FOTOARK_STED (FOTOARK_ID, STED_ID) VALUES (") +
+                                 QString::number(kort) + QStringLiteral(", ") + QString::number(ASted_ID) + QStringLiteral(")"),
+                             true);
+    dsetSteder->Refresh();
+    UpdateActions();
+}
+
+void TQIVVFotoark1::FolkegruppeTilFoto(int AFolkegruppe_ID)
+{
+    const int kort = GjeldendeFotoArkID();
+    QIV_ASSERT(kort >= 1);
+    GetDBServices()->ExecSQL(QStringLiteral("INSERT INTO FOTOARK_FOLKEGRUPPE (FOTOARK_ID, FOLKEGRUPPE_ID) VALUES (") +
+                                 QString::number(kort) + QStringLiteral(", ") + QString::number(AFolkegruppe_ID) +
+                                 QStringLiteral(")"),
+                             true);
+    dsetFolkegruppe->Refresh();
+    UpdateActions();
+}
+
+void TQIVVFotoark1::NyeFotokort()
+{
+    TfrmBildeInnlegging::LastOppTilMediakort(GetDBServices(), MetaTable(), QString());
+}
+
+QivRef<IQIVObjectViewerBrowser_SearchForm> TQIVVFotoark1::SearchForm()
+{
+    QivRef<IQIVObjectViewerBrowser_SearchForm> form = Supports<IQIVObjectViewerBrowser_SearchForm>(GetBrowser());
+    QIV_ASSERT(form != nullptr);
+    return form;
 }

@@ -7,6 +7,7 @@
 #include "media/Fra_ObjektMedMediaObjekter.h"
 #include "viewers/U_PackageWrapper_GeneriskFoto.h"
 #include "viewers/QIV_FotoMuseum.h"
+#include "forms/QIV_SearchDialog.h"
 
 #include <functional>
 #include <vector>
@@ -17,11 +18,14 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
+class QToolBar;
+class TMetoderLes;
 class TOracleDataSet;
 class TQivFeltSkjema;
 class IQivFotoKortViewerCustomizer;
 class IQivKopieringsoppsett_Combobox;
-class TMetoderLes;
+class TQivGrid;
+class TWebLes;
 
 namespace QivFotokortTekst {
 inline const QString LagreEndringer =
@@ -29,6 +33,18 @@ inline const QString LagreEndringer =
 inline const QString SlettSpoersmaal = QStringLiteral("Er du sikker på at du ønsker å slette dette fotokortet?");
 inline const QString UgyldigDato = QStringLiteral("Ugyldig dato: ");
 inline const QString KanIkkeSkrive = QStringLiteral("Kan ikke skrive rapporten til filen ");
+// Links of the card.
+inline const QString LeggTilEnGjenstand = QStringLiteral("Er du sikker på at du ønsker å legge til denne gjenstanden?");
+inline QString LeggTilGjenstander(int AAntall)
+{
+    return QStringLiteral("Er du sikker på at du ønsker å legge til de ") + QString::number(AAntall) +
+           QStringLiteral(" gjenstandene?");
+}
+inline const QString FantIkkeGjenstand = QStringLiteral("Fant ikke Gjenstands_ID");
+inline const QString IngenGjenstander = QStringLiteral("Ingen gjenstander i tabellen, kan derfor ikke vise gjenstand.");
+inline const QString IkkeEksternGjenstand = QStringLiteral(
+    "Denne gjenstanden er ikke koblet opp mot noen ekstern gjenstand, kan derfor ikke vise noen ekstern gjenstand.");
+inline const QString IngenWeblink = QStringLiteral("Fant ingen weblink (URL) for denne gjenstanden.");
 } // namespace QivFotokortTekst
 
 class TQIVVFotoark1 : public TframeObjektMedMediaObjekter, public IQivPhotoUploading_ExternalObjectViewer {
@@ -96,6 +112,7 @@ public:
     TQivFeltSkjema* cxdbInspector_Ospelid = nullptr;
 
     // Copy set-up: the chosen fields and rows of the card left last carried into this one.
+    QToolBar* tbKopiOppsett = nullptr;
     QComboBox* cboKopiOppsett = nullptr;
     QAction *acRedigerKopiOppsett = nullptr, *acKopier = nullptr;
     QivRef<IQivKopieringsoppsett_Combobox> Kopieringsoppsett() const { return fKopieringsoppsett; }
@@ -138,8 +155,52 @@ private:
     // The card being left, read for copying when it should be (a failure is told, not raised).
     void LesKortForKopiering(const QString& i_nesteID);
     void UpdateKopiActions();
-    TMetoderLes* fMetadata_MetoderLes = nullptr;
     TQIV_MetaController* fKopiMetaController = nullptr;
     QivRef<IQivKopieringsoppsett_Combobox> fKopieringsoppsett;
     int fIDforKopiertObjekt = 0;
+    // --- The card's links: objects, places, ethnic groups and typed values -------------------
+    // All link rows are written on the viewer's session and stored with the card.
+public:
+    TOracleDataSet* dsetGjenstandPaaFoto = nullptr;
+    TOracleDataSet* dsetSteder = nullptr;
+    TOracleDataSet* dsetFolkegruppe = nullptr;
+    TOracleDataSet* dsetFotokortVerdi = nullptr;
+    TOracleDataSet* dsetVerditype = nullptr;
+    TQivGrid *grdGjenstander = nullptr, *grdSteder = nullptr, *grdFolkegrupper = nullptr, *grdVerdier = nullptr;
+    QTabWidget* pgcLenker = nullptr;
+    // The page of the older fields and the typed values, hidden from the user.
+    QWidget* tsUtdatertFelt = nullptr;
+    QLineEdit *edtBilag = nullptr, *edtRetningSettFra = nullptr, *edtDateringKomm = nullptr;
+    QAction *acLeggTilGjenstand = nullptr, *acVisPaaWeb = nullptr, *acLeggTilSted = nullptr,
+            *acLeggTilFolkegruppe = nullptr, *acNyeFotokort = nullptr;
+    TQivSearchDialog* gjenstandSearchDialog = nullptr;
+
+    // Objects dragged from a search form: only of a table named Gjenstand, and only while a card
+    // is shown.
+    bool GjenstandSlippAksepteres(QObject* ASource) const;
+    void SlippGjenstander(QObject* ASource);
+    // "Legg til Gjenstand...": the object search; a pick is linked to the card.
+    void LeggTilGjenstand();
+    void KnyttGjenstand(int AGjenstandID);
+    // "Ny Gjenstand" of the object search: a new object from what was typed, linked to the card.
+    void NyGjenstand(TQivSearchDialogCustomButton* AButton, TQivSearchDialogAction& AAction);
+    // The web page of the object the list stands on.
+    void VisGjenstandPaaWeb();
+    void LeggTilSted();
+    void LeggTilFolkegruppe();
+    // What the pickers call for each place or ethnic group the user adds.
+    void StedTilFoto(int ASted_ID);
+    void FolkegruppeTilFoto(int AFolkegruppe_ID);
+    // "Nye Fotokort": photographs registered on new cards of this table.
+    void NyeFotokort();
+    // The search form the card is docked in.
+    QivRef<IQIVObjectViewerBrowser_SearchForm> SearchForm();
+
+private:
+    void ByggLenker(QWidget* AKlassifikasjon);
+    void AapneLenker();
+    QToolBar* Navigator(QWidget* AParent, TQivGrid* AGrid, bool AEndreRader);
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    TMetoderLes* fMetadata_MetoderLes = nullptr;
+    TWebLes* fQIVFelles_WebLes = nullptr;
 };

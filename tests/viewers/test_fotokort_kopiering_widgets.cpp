@@ -83,7 +83,7 @@ TEST_F(FotokortKopiering, TheControlsAreThereOnlyForATableWithACopySetUpType)
     ASSERT_TRUE(solgran);
     EXPECT_TRUE(solgran->Kopieringsoppsett());
     EXPECT_TRUE(ComboVises(solgran));
-    EXPECT_TRUE(solgran->acKopier->isVisible());
+    EXPECT_TRUE(solgran->tbKopiOppsett->isVisibleTo(solgran));
     EXPECT_TRUE(solgran->acRedigerKopiOppsett->isEnabled());
     EXPECT_EQ(solgran->cboKopiOppsett->currentText(), QStringLiteral("..blank.."));
     EXPECT_FALSE(solgran->acKopier->isEnabled()) << "nothing to paste without a set-up";
@@ -95,8 +95,7 @@ TEST_F(FotokortKopiering, TheControlsAreThereOnlyForATableWithACopySetUpType)
     ASSERT_TRUE(elvetun);
     EXPECT_FALSE(elvetun->Kopieringsoppsett());
     EXPECT_FALSE(ComboVises(elvetun));
-    EXPECT_FALSE(elvetun->acKopier->isVisible());
-    EXPECT_FALSE(elvetun->acRedigerKopiOppsett->isVisible());
+    EXPECT_FALSE(elvetun->tbKopiOppsett->isVisibleTo(elvetun));
     elvetun->VisObjekt(1);
     elvetun->VisObjekt(2);
     EXPECT_EQ(elvetun->IDforKopiertObjekt(), 0);
@@ -168,4 +167,35 @@ TEST_F(FotokortKopiering, AFailedReadingIsToldAndTheNextCardStillShown)
         << user->Messages().at(0).Text.toStdString();
     EXPECT_EQ(kort->GjeldendeFotoArkID(), 2);
     EXPECT_EQ(kort->IDforKopiertObjekt(), 0) << "nothing was read";
+}
+
+TEST_F(FotokortKopiering, LimInnCarriesThePlacesAndGroupsTheSetUpLists)
+{
+    TQIVVFotoark1* kort = Kort(101, QStringLiteral("FOTO_SOLGRAN"));
+    ASSERT_TRUE(kort);
+    TScopedFakeInteraction user;
+    KolvaneTest::AdminExec(QStringLiteral("delete from foto_solgran.fotoark_folkegruppe where fotoark_id in (1, 2); "
+                                          "insert into foto_solgran.fotoark_folkegruppe (fotoark_id, folkegruppe_id) "
+                                          "values (1, 2), (1, 3)"));
+    const auto antall = [](const QString& ATabell, int AKort) {
+        return KolvaneTest::AdminSelect(
+                   QStringLiteral("select count(*) from foto_solgran.%1 where fotoark_id = %2").arg(ATabell).arg(AKort))
+            .toInt();
+    };
+    const int steder = antall(QStringLiteral("fotoark_sted"), 2);
+    Velg(kort, QStringLiteral("Samme sted"));
+    kort->VisObjekt(1);
+    EXPECT_EQ(kort->dsetFolkegruppe->RecordCount(), 2);
+    kort->VisObjekt(2);
+    EXPECT_EQ(kort->dsetFolkegruppe->RecordCount(), 0);
+    kort->acKopier->trigger();
+    EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(kort->dsetFolkegruppe->RecordCount(), 2) << "the lists show what was carried";
+    // A single row is merged into the row the list stands on, which keeps the place it has.
+    EXPECT_EQ(kort->dsetSteder->RecordCount(), steder);
+    EXPECT_TRUE(kort->HasPendingUpdates());
+    EXPECT_EQ(antall(QStringLiteral("fotoark_folkegruppe"), 2), 0) << "pending until stored";
+    kort->acLagre->trigger();
+    EXPECT_EQ(antall(QStringLiteral("fotoark_folkegruppe"), 2), 2);
+    EXPECT_EQ(antall(QStringLiteral("fotoark_sted"), 2), steder);
 }

@@ -10,6 +10,13 @@
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 #include "viewers/QIVV_FotoKort1.h"
+#include "viewers/F_FotoFolkegruppeVelger.h"
+#include "viewers/F_FotoStedVelger.h"
+#include "viewers/F_NyGjenstand_Enkel.h"
+#include "media/F_BildeInnlegging.h"
+#include "basis/QIV_ExplorerViewer.h"
+#include "forms/QIV_ExpressGrid.h"
+#include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleDataSet.h"
 
 #include "forms/D_L1ExpressGridExport.h"
@@ -22,6 +29,9 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QDragEnterEvent>
+#include <QTabWidget>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -267,6 +277,386 @@ TEST_F(FotokortViewer, TheReportIsSavedToTheFileTheUserNamesAndOpened)
     user->AnswerForm<TQivSaveFileRequest>([](TQivSaveFileRequest&) { return false; });
     Kort->acRapportTilFil->trigger();
     EXPECT_EQ(desktop.Opened.size(), 1);
+}
+
+
+// --- The card's links -----------------------------------------------------------------------------
+
+namespace {
+
+// What the user's own session sees of the card's links, and what is stored (another session).
+QString Lenker(const QivRef<IQivDBServices>& AServices, const QString& ATabell, int AKort)
+{
+    return AServices->SelectString(
+        QStringLiteral("select count(*) from %1 where fotoark_id = %2").arg(ATabell).arg(AKort), QString());
+}
+QString LagredeLenker(const QString& ATabell, int AKort)
+{
+    return KolvaneTest::AdminSelect(
+        QStringLiteral("select count(*) from foto_solgran.%1 where fotoark_id = %2").arg(ATabell).arg(AKort));
+}
+
+// The navigator button of a link list.
+QAction* Navigatorknapp(TQivGrid* AGrid, const QString& AHint)
+{
+    for (QToolBar* bar : AGrid->parentWidget()->findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (a->text() == AHint && bar->parentWidget() == AGrid->parentWidget())
+                return a;
+    return nullptr;
+}
+
+// The web addresses the program hands to the desktop.
+class TWebCatcher : public QObject {
+    Q_OBJECT
+public:
+    TWebCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open"); }
+    ~TWebCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> Opened;
+public Q_SLOTS:
+    void Open(const QUrl& AUrl) { Opened << AUrl; }
+};
+
+} // namespace
+
+TEST_F(FotokortViewer, TheCardShowsItsObjectsPlacesGroupsAndValuesAndHidesTheOlderFields)
+{
+    ASSERT_TRUE(Kort);
+    // A card with an object pointing at a published photo card.
+    const int kort = 20;
+    KolvaneTest::AdminExec(QStringLiteral("insert into foto_solgran.gjenstand_paa_foto (fotoark_id, gjenstand_id) values (%1, 1) "
+                                          "on conflict do nothing").arg(kort));
+    Kort->VisObjekt(kort);
+    const struct {
+        TOracleDataSet* DataSet;
+        QString Tabell;
+    } lister[] = {{Kort->dsetGjenstandPaaFoto, QStringLiteral("gjenstand_paa_foto")},
+                  {Kort->dsetSteder, QStringLiteral("fotoark_sted")},
+                  {Kort->dsetFolkegruppe, QStringLiteral("fotoark_folkegruppe")}};
+    for (const auto& l : lister) {
+        SCOPED_TRACE(l.Tabell.toStdString());
+        ASSERT_TRUE(l.DataSet->Active());
+        l.DataSet->Last();
+        EXPECT_EQ(QString::number(l.DataSet->RecordCount()), LagredeLenker(l.Tabell, kort));
+        EXPECT_GT(l.DataSet->RecordCount(), 0);
+    }
+    EXPECT_EQ(QString::number(Kort->dsetFotokortVerdi->RecordCount()),
+              KolvaneTest::AdminSelect(QStringLiteral("select count(*) from foto_solgran.fotokort_verdi where fotokort_id = %1").arg(kort)));
+    QStringList baser;
+    for (Kort->dsetGjenstandPaaFoto->First(); !Kort->dsetGjenstandPaaFoto->Eof(); Kort->dsetGjenstandPaaFoto->Next())
+        baser << Kort->dsetGjenstandPaaFoto->FieldByName(QStringLiteral("GJENSTANDSBASE"))->AsString();
+    EXPECT_TRUE(baser.contains(QStringLiteral("Fotokort (web)"))) << baser.join(u'|').toStdString();
+    EXPECT_TRUE(baser.contains(QString())) << "an object of this database names none";
+    EXPECT_FALSE(Kort->dsetGjenstandPaaFoto->FieldByName(QStringLiteral("MUSEUMSNR"))->Required);
+    EXPECT_FALSE(Kort->pgcLenker->isTabVisible(Kort->pgcLenker->indexOf(Kort->tsUtdatertFelt)));
+    EXPECT_EQ(Kort->pgcLenker->tabText(Kort->pgcLenker->currentIndex()), QStringLiteral("Steder"));
+    EXPECT_FALSE(Kort->HasPendingUpdates()) << "showing links is no edit";
+
+    Viewer->ClearObject(false);
+    for (const auto& l : lister)
+        EXPECT_TRUE(!l.DataSet->Active() || l.DataSet->IsEmpty()) << l.Tabell.toStdString();
+}
+
+TEST_F(FotokortViewer, ObjectsDroppedFromAnObjectFormAreLinkedWithTheCardAndStoredWithIt)
+{
+    ASSERT_TRUE(Kort);
+    TScopedFakeInteraction user;
+    const int kort = 21;
+    const QString foer = LagredeLenker(QStringLiteral("gjenstand_paa_foto"), kort);
+    // The program keeps one drag object at a time (a new one frees the one before).
+    const auto drag = [this](int ATabell, const QStringList& AIder) {
+        auto* d = new TQivTableObjectsDragObject(nullptr, Table(ATabell));
+        d->ObjectIDs() = AIder;
+        return d;
+    };
+    const QStringList to{QStringLiteral("150"), QStringLiteral("151")};
+
+    // No card shown: refused before anything is dropped.
+    EXPECT_FALSE(Kort->GjenstandSlippAksepteres(drag(102, to)));
+    Kort->VisObjekt(kort);
+    EXPECT_TRUE(Kort->GjenstandSlippAksepteres(drag(102, to)));
+    EXPECT_FALSE(Kort->GjenstandSlippAksepteres(drag(101, {QStringLiteral("5")}))) << "only objects of a table named Gjenstand";
+    EXPECT_FALSE(Kort->GjenstandSlippAksepteres(nullptr));
+    auto* gjenstander = drag(102, to);
+
+    // Cancel: nothing linked.
+    user->AnswerButton(QivButton::Cancel);
+    EXPECT_THROW(Kort->SlippGjenstander(gjenstander), EAbort);
+    EXPECT_FALSE(Kort->HasPendingUpdates());
+
+    user->AnswerButton(QivButton::Yes);
+    Kort->SlippGjenstander(gjenstander);
+    EXPECT_EQ(user->MessageTexts().last(), QivFotokortTekst::LeggTilGjenstander(2));
+    EXPECT_EQ(Lenker(Services, QStringLiteral("gjenstand_paa_foto"), kort).toInt(), foer.toInt() + 2);
+    EXPECT_EQ(LagredeLenker(QStringLiteral("gjenstand_paa_foto"), kort), foer) << "nothing committed";
+    Kort->dsetGjenstandPaaFoto->Last();
+    EXPECT_EQ(Kort->dsetGjenstandPaaFoto->RecordCount(), foer.toInt() + 2) << "the list shows them";
+    EXPECT_TRUE(Kort->HasPendingUpdates());
+    EXPECT_TRUE(Kort->acLagre->isEnabled());
+
+    // Leaving the card and answering No throws them away; Yes stores them.
+    user->AnswerButton(QivButton::No);
+    Kort->VisObjekt(Andre);
+    EXPECT_EQ(Lenker(Services, QStringLiteral("gjenstand_paa_foto"), kort), foer);
+    Kort->VisObjekt(kort);
+    auto* en = drag(102, {QStringLiteral("152")});
+    user->AnswerButton(QivButton::Yes);
+    Kort->SlippGjenstander(en);
+    EXPECT_EQ(user->MessageTexts().last(), QivFotokortTekst::LeggTilEnGjenstand);
+    Kort->acLagre->trigger();
+    EXPECT_EQ(LagredeLenker(QStringLiteral("gjenstand_paa_foto"), kort).toInt(), foer.toInt() + 1);
+
+    // A link that is there already: the database's refusal, nothing else changed.
+    user->AnswerButton(QivButton::Yes);
+    EXPECT_ANY_THROW(Kort->SlippGjenstander(en));
+    Services->Rollback();
+}
+
+TEST_F(FotokortViewer, TheObjectSearchFindsWhatWasTypedAndLinksThePickOrANewObject)
+{
+    ASSERT_TRUE(Kort);
+    TScopedFakeInteraction user;
+    KolvaneTest::AdminExec(QStringLiteral(
+        "insert into foto_solgran.gjenstand (gjenstand_id, museumsnr, unr, gjenstand) values "
+        "(90001, 'SM.O''1', null, 'Kiste med apostrof'), (90002, 'SM.50%', null, 'Prosent'), (90003, 'SM.50X', null, 'Ikke') "
+        "on conflict do nothing"));
+    const int kort = 22;
+    Kort->VisObjekt(kort);
+    const auto soek = [&](const QString& ATekst, bool AVelg) {
+        QStringList funnet;
+        user->AnswerForm<TQivDialogRequest<TQivSearchDialogForm>>([&](TQivDialogRequest<TQivSearchDialogForm>& r) {
+            EXPECT_TRUE(Kort->gjenstandSearchDialog->SearchText().isEmpty()) << "each search starts empty";
+            Kort->gjenstandSearchDialog->SetSearchText(ATekst);
+            Kort->gjenstandSearchDialog->SearchAction()->trigger();
+            TOracleDataSet* ds = Kort->gjenstandSearchDialog->DataSet();
+            for (ds->First(); !ds->Eof(); ds->Next())
+                funnet << ds->FieldByName(QStringLiteral("MUSEUMSNR"))->AsString();
+            if (!AVelg || funnet.isEmpty())
+                return false;
+            // The user clicks the first row.
+            QTreeView* view = Kort->gjenstandSearchDialog->Grid()->View();
+            const QModelIndex forste = view->model()->index(0, 0);
+            view->setCurrentIndex(forste);
+            view->selectionModel()->select(forste, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            r.Dialog->setResult(QivSearchDialogResult::Ok);
+            return true;
+        });
+        Kort->acLeggTilGjenstand->trigger();
+        return funnet;
+    };
+    EXPECT_EQ(soek(QStringLiteral("50%"), false), QStringList{QStringLiteral("SM.50%")}) << "% is no wildcard";
+    EXPECT_EQ(soek(QStringLiteral("o'1"), true), QStringList{QStringLiteral("SM.O'1")});
+    EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(Services->SelectString(QStringLiteral("select count(*) from gjenstand_paa_foto where fotoark_id = %1 and "
+                                                    "gjenstand_id = 90001").arg(kort), QString()),
+              QStringLiteral("1"));
+    bool vises = false;
+    for (Kort->dsetGjenstandPaaFoto->First(); !Kort->dsetGjenstandPaaFoto->Eof(); Kort->dsetGjenstandPaaFoto->Next())
+        vises = vises || Kort->dsetGjenstandPaaFoto->FieldByName(QStringLiteral("GJENSTAND_ID"))->AsInteger() == 90001;
+    EXPECT_TRUE(vises);
+
+    // "Ny Gjenstand": the museum number as typed; cancelled, the search stays open.
+    TQivSearchDialogCustomButton* ny = Kort->gjenstandSearchDialog->CustomButtons().Item(0);
+    EXPECT_EQ(ny->ButtonName(), QStringLiteral("NyGjenstand"));
+    Kort->gjenstandSearchDialog->SetSearchText(QStringLiteral("SM.D'Or"));
+    user->AnswerForm<TQivDialogRequest<TfrmNyGjenstand_Enkel>>([](TQivDialogRequest<TfrmNyGjenstand_Enkel>&) { return false; });
+    TQivSearchDialogAction handling = daOk;
+    Kort->gjenstandSearchDialog->OnCustomButtonClick(Kort->gjenstandSearchDialog, ny, handling);
+    EXPECT_EQ(handling, daNone);
+    user->AnswerForm<TQivDialogRequest<TfrmNyGjenstand_Enkel>>([](TQivDialogRequest<TfrmNyGjenstand_Enkel>& r) {
+        EXPECT_EQ(r.Dialog->txtMuseumsnr->text(), QStringLiteral("SM.D'Or"));
+        r.Dialog->txtGjenstand->setText(QStringLiteral("Vevstol 'gammel'"));
+        return true;
+    });
+    handling = daOk;
+    Kort->gjenstandSearchDialog->OnCustomButtonClick(Kort->gjenstandSearchDialog, ny, handling);
+    EXPECT_EQ(ny->ModalResult(), QivSearchDialogResult::Cancel);
+    EXPECT_EQ(Services->SelectString(QStringLiteral("select g.gjenstand from gjenstand g join gjenstand_paa_foto p on "
+                                                    "p.gjenstand_id = g.gjenstand_id where p.fotoark_id = %1 and "
+                                                    "g.museumsnr = 'SM.D''Or'").arg(kort), QString()),
+              QStringLiteral("Vevstol 'gammel'"));
+    EXPECT_EQ(LagredeLenker(QStringLiteral("gjenstand_paa_foto"), kort),
+              KolvaneTest::AdminSelect(QStringLiteral("select count(*) from foto_solgran.gjenstand_paa_foto where fotoark_id = %1").arg(kort)));
+    EXPECT_TRUE(Kort->HasPendingUpdates());
+    Kort->SaveUpdates();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from foto_solgran.gjenstand_paa_foto p join "
+                                                      "foto_solgran.gjenstand g using (gjenstand_id) where p.fotoark_id = %1 "
+                                                      "and g.museumsnr in ('SM.O''1', 'SM.D''Or')").arg(kort)),
+              QStringLiteral("2"));
+}
+
+TEST_F(FotokortViewer, PlacesAndGroupsComeThroughThePickersAndGoThroughTheLists)
+{
+    ASSERT_TRUE(Kort);
+    TScopedFakeInteraction user;
+    const int kort = 23;
+    Kort->VisObjekt(kort);
+    const QString steder = LagredeLenker(QStringLiteral("fotoark_sted"), kort);
+    const QString grupper = LagredeLenker(QStringLiteral("fotoark_folkegruppe"), kort);
+    int sted = 0;
+    user->AnswerForm<TQivDialogRequest<TfrmFotoStedVelger>>([&](TQivDialogRequest<TfrmFotoStedVelger>& r) {
+        r.Dialog->UtforSok();
+        // A place the card does not have yet.
+        for (int rad = 0; rad < r.Dialog->Dataset()->RecordCount() && sted == 0; ++rad) {
+            r.Dialog->Dataset()->SetRecNo(rad);
+            const int id = int(r.Dialog->Dataset()->FieldByName(QStringLiteral("STED_ID"))->AsInteger());
+            if (Services->SelectInteger(QStringLiteral("select count(*) from fotoark_sted where fotoark_id = %1 and sted_id = %2")
+                                            .arg(kort).arg(id), 0) == 0) {
+                sted = id;
+                r.Dialog->VelgRad(rad);
+            }
+        }
+        return true;
+    });
+    Kort->acLeggTilSted->trigger();
+    ASSERT_GT(sted, 0);
+    int gruppe = 0;
+    user->AnswerForm<TQivDialogRequest<TfrmFotoFolkegruppeVelger>>([&](TQivDialogRequest<TfrmFotoFolkegruppeVelger>& r) {
+        r.Dialog->UtforSok();
+        for (int rad = 0; rad < r.Dialog->Dataset()->RecordCount() && gruppe == 0; ++rad) {
+            r.Dialog->Dataset()->SetRecNo(rad);
+            const int id = int(r.Dialog->Dataset()->FieldByName(QStringLiteral("FOLKEGRUPPE_ID"))->AsInteger());
+            if (Services->SelectInteger(QStringLiteral("select count(*) from fotoark_folkegruppe where fotoark_id = %1 and "
+                                                       "folkegruppe_id = %2").arg(kort).arg(id), 0) == 0) {
+                gruppe = id;
+                r.Dialog->VelgRad(rad);
+            }
+        }
+        return true;
+    });
+    Kort->acLeggTilFolkegruppe->trigger();
+    ASSERT_GT(gruppe, 0);
+    EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(Kort->dsetSteder->RecordCount(), steder.toInt() + 1);
+    EXPECT_EQ(Kort->dsetFolkegruppe->RecordCount(), grupper.toInt() + 1);
+    EXPECT_EQ(LagredeLenker(QStringLiteral("fotoark_sted"), kort), steder) << "nothing committed";
+    Kort->acLagre->trigger();
+    EXPECT_EQ(LagredeLenker(QStringLiteral("fotoark_sted"), kort).toInt(), steder.toInt() + 1);
+    EXPECT_EQ(LagredeLenker(QStringLiteral("fotoark_folkegruppe"), kort).toInt(), grupper.toInt() + 1);
+
+    // Removed through the list's navigator: gone from the list, stored with the card.
+    QAction* slett = Navigatorknapp(Kort->grdSteder, QStringLiteral("Slett raden"));
+    ASSERT_TRUE(slett);
+    Kort->dsetSteder->First();
+    slett->trigger();
+    EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(Kort->dsetSteder->RecordCount(), steder.toInt());
+    EXPECT_TRUE(Kort->HasPendingUpdates());
+    EXPECT_EQ(LagredeLenker(QStringLiteral("fotoark_sted"), kort).toInt(), steder.toInt() + 1);
+    Kort->SaveUpdates();
+    EXPECT_EQ(LagredeLenker(QStringLiteral("fotoark_sted"), kort), steder);
+}
+
+TEST_F(FotokortViewer, VisPaaWebOpensTheObjectsAddressOrSaysWhyNot)
+{
+    ASSERT_TRUE(Kort);
+    TScopedFakeInteraction user;
+    user->AcceptEverything();
+    TWebCatcher web;
+    const int kort = 24;
+    KolvaneTest::AdminExec(QStringLiteral("delete from foto_solgran.gjenstand_paa_foto where fotoark_id = %1").arg(kort));
+    Kort->VisObjekt(kort);
+    Kort->acVisPaaWeb->trigger();
+    ASSERT_EQ(user->Messages().size(), 1);
+    EXPECT_EQ(user->Messages().last().Text, QivFotokortTekst::IngenGjenstander);
+    const struct {
+        int Gjenstand;
+        QString Melding;
+    } tilfeller[] = {{10, QivFotokortTekst::IkkeEksternGjenstand}, {3, QivFotokortTekst::IngenWeblink}, {1, QString()}};
+    for (const auto& t : tilfeller) {
+        SCOPED_TRACE(t.Gjenstand);
+        user->Clear();
+        Services->ExecSQL(QStringLiteral("delete from gjenstand_paa_foto where fotoark_id = %1").arg(kort), false);
+        Kort->KnyttGjenstand(t.Gjenstand);
+        Kort->dsetGjenstandPaaFoto->First();
+        Kort->acVisPaaWeb->trigger();
+        if (t.Melding.isEmpty()) {
+            EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(u'|').toStdString();
+            ASSERT_EQ(web.Opened.size(), 1);
+            EXPECT_TRUE(web.Opened.at(0).toString().startsWith(QStringLiteral("https://foto.solgran-museum.no/fotokort/")));
+        } else {
+            ASSERT_EQ(user->Messages().size(), 1);
+            EXPECT_EQ(user->Messages().last().Text, t.Melding);
+            EXPECT_TRUE(web.Opened.isEmpty());
+        }
+    }
+    Services->Rollback();
+}
+
+TEST_F(FotokortViewer, TheObjectListTakesADragOnlyWhileACardIsShown)
+{
+    ASSERT_TRUE(Kort);
+    QWidget* liste = Kort->grdGjenstander->View()->viewport();
+    const auto tas = [&](int ATabell) {
+        auto* d = new TQivTableObjectsDragObject(nullptr, Table(ATabell));
+        d->ObjectIDs() << QStringLiteral("7");
+        TQivDragMimeData data(d);
+        QDragEnterEvent e(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        e.setAccepted(false);
+        QCoreApplication::sendEvent(liste, &e);
+        return e.isAccepted();
+    };
+    Viewer->ClearObject(false);
+    EXPECT_FALSE(tas(102)) << "no card to link to";
+    Kort->VisObjekt(Forste);
+    EXPECT_TRUE(tas(102));
+    EXPECT_FALSE(tas(101));
+
+    // Dropped: linked once the user says yes.
+    TScopedFakeInteraction user;
+    auto* d = new TQivTableObjectsDragObject(nullptr, Table(102));
+    d->ObjectIDs() << QStringLiteral("77");
+    TQivDragMimeData data(d);
+    user->AnswerButton(QivButton::Yes);
+    QDropEvent slipp(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(liste, &slipp);
+    EXPECT_EQ(user->MessageTexts(), QStringList{QivFotokortTekst::LeggTilEnGjenstand});
+    EXPECT_EQ(Services->SelectString(QStringLiteral("select count(*) from gjenstand_paa_foto where fotoark_id = %1 and "
+                                                    "gjenstand_id = 77").arg(Forste), QString()),
+              QStringLiteral("1"));
+    Services->Rollback();
+}
+
+TEST_F(FotokortViewer, ARemovedCardWithPendingLinksAsksAboutThemAndNeverWritesToItsRow)
+{
+    ASSERT_TRUE(Kort);
+    TScopedFakeInteraction user;
+    Kort->acNyttFotokort->trigger();
+    Kort->acLagre->trigger();
+    const int ny = Kort->GjeldendeFotoArkID();
+    ASSERT_GT(ny, 0);
+    auto* d = new TQivTableObjectsDragObject(nullptr, Table(102));
+    d->ObjectIDs() << QStringLiteral("40");
+    user->AnswerButton(QivButton::Yes);
+    Kort->SlippGjenstander(d);
+    Skriv(Kort->edtTittel, QStringLiteral("Skal ikke lagres"));
+    // Delete: yes; store the other edits (the link) first: yes.
+    user->Clear();
+    user->AnswerButton(QivButton::Yes);
+    user->AnswerButton(QivButton::Yes);
+    Kort->acSlett->trigger();
+    EXPECT_EQ(user->MessageTexts(), (QStringList{QivFotokortTekst::SlettSpoersmaal, QivFotokortTekst::LagreEndringer}));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from foto_solgran.fotoark where fotoark_id = %1").arg(ny)),
+              QStringLiteral("0"));
+    EXPECT_EQ(LagredeLenker(QStringLiteral("gjenstand_paa_foto"), ny), QStringLiteral("0")) << "gone with the card";
+    EXPECT_FALSE(Kort->ViserObjekt());
+    EXPECT_FALSE(Kort->HasPendingUpdates());
+    EXPECT_FALSE(Kort->dsetGjenstandPaaFoto->Active() && !Kort->dsetGjenstandPaaFoto->IsEmpty());
+}
+
+TEST_F(FotokortViewer, NyeFotokortOpensThePhotographRegistrationForNewCardsOfTheTable)
+{
+    ASSERT_TRUE(Kort);
+    TScopedFakeInteraction user;
+    bool spurt = false;
+    user->AnswerForm<TQivDialogRequest<TfrmMediaInnlegging>>([&](TQivDialogRequest<TfrmMediaInnlegging>& r) {
+        spurt = true;
+        EXPECT_TRUE(dynamic_cast<TfrmBildeInnlegging*>(r.Dialog)) << "photographs, not documents";
+        return false;
+    });
+    Kort->acNyeFotokort->trigger();
+    EXPECT_TRUE(spurt);
+    EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(u'|').toStdString();
 }
 
 #include "test_fotokort_widgets.moc"
