@@ -5,7 +5,6 @@
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "viewers/U_PackageWrapper_GeneriskFoto_Imp.h"
-#include "viewers/QIVV_FotoKortCustomizer.h"
 #include "viewers/QIV_FeltSkjema.h"
 #include "basis/L1DebugWindow.h"
 #include "viewers/F_KopieringsOppsett.h"
@@ -619,6 +618,11 @@ void TQIVVFotoark1::BuildMuseumFelter(QWidget* AKlassifikasjon)
     if (auto* form = qobject_cast<QFormLayout*>(AKlassifikasjon->layout()))
         form->addRow(cxdbInspector_Ospelid);
     connect(dset_fotoark_ospelid_ekstra, &TOracleDataSet::StateChanged, this, [this] { UpdateActions(); });
+}
+
+QString TQIVVFotoark1::FotokortSkjema() const
+{
+    return MetaTable() ? MetaTable()->SchemaName() : QString();
 }
 
 void TQIVVFotoark1::InitMuseum()

@@ -7,6 +7,7 @@
 #include "media/Fra_ObjektMedMediaObjekter.h"
 #include "viewers/U_PackageWrapper_GeneriskFoto.h"
 #include "viewers/QIV_FotoMuseum.h"
+#include "viewers/QIVV_FotoKortCustomizer.h"
 #include "forms/QIV_SearchDialog.h"
 
 #include <functional>
@@ -22,7 +23,6 @@ class QToolBar;
 class TMetoderLes;
 class TOracleDataSet;
 class TQivFeltSkjema;
-class IQivFotoKortViewerCustomizer;
 class IQivKopieringsoppsett_Combobox;
 class TQivGrid;
 class TWebLes;
@@ -47,7 +47,9 @@ inline const QString IkkeEksternGjenstand = QStringLiteral(
 inline const QString IngenWeblink = QStringLiteral("Fant ingen weblink (URL) for denne gjenstanden.");
 } // namespace QivFotokortTekst
 
-class TQIVVFotoark1 : public TframeObjektMedMediaObjekter, public IQivPhotoUploading_ExternalObjectViewer {
+class TQIVVFotoark1 : public TframeObjektMedMediaObjekter,
+                      public IQivPhotoUploading_ExternalObjectViewer,
+                      public IQivFotoKortViewerForm {
     Q_OBJECT
 public:
     TQIVVFotoark1(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId);
@@ -104,7 +106,13 @@ public:
 
     // The museum of the card table's schema, and what it sees differently on its cards.
     TKulturMuseum Museum() const { return fMuseum; }
-    const TQivFotoMuseer& FotoMuseer() const { return fFotoMuseer; }
+    // IQivFotoKortViewerForm
+    QString FotokortSkjema() const override;
+    const TQivFotoMuseer& FotoMuseer() const override { return fFotoMuseer; }
+    QLineEdit* DatoFraEdit() const override { return edtDatoFra; }
+    QLineEdit* DatoTilEdit() const override { return edtDatoTil; }
+    TOracleDataSet* OspelidEkstraDataset() const override { return dset_fotoark_ospelid_ekstra; }
+    TQivFeltSkjema* OspelidEkstraSkjema() const override { return cxdbInspector_Ospelid; }
     QivRef<IQivFotoKortViewerCustomizer> Customizer() const { return fCustomizer; }
     // One museum's extra fields of the card, below the classification (hidden unless its
     // customiser shows them).

@@ -1,14 +1,12 @@
 #include "viewers/QIVV_FotoKortCustomizer.h"
 
-#include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleDataSet.h"
-#include "viewers/QIVV_FotoKort1.h"
 #include "viewers/QIV_FeltSkjema.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
 
-TQivFotoKortViewerCustomizer::TQivFotoKortViewerCustomizer(TQIVVFotoark1* i_viewerForm) : fViewerForm(i_viewerForm)
+TQivFotoKortViewerCustomizer::TQivFotoKortViewerCustomizer(IQivFotoKortViewerForm* i_viewerForm) : fViewerForm(i_viewerForm)
 {
     QIV_ASSERT(fViewerForm != nullptr);
 }
@@ -16,10 +14,8 @@ TQivFotoKortViewerCustomizer::TQivFotoKortViewerCustomizer(TQIVVFotoark1* i_view
 void TQivFotoKortViewerCustomizer_Elvetun::Customize()
 {
     TQivFotoKortViewerCustomizer::Customize();
-    QIV_ASSERT(fViewerForm->MetaTable() != nullptr);
-    QIV_ASSERT(fViewerForm->MetaTable()->SchemaName().compare(fViewerForm->FotoMuseer().Skjema(kmElvetun),
-                                                               Qt::CaseInsensitive) == 0);
-    for (QLineEdit* edit : {fViewerForm->edtDatoFra, fViewerForm->edtDatoTil})
+    QIV_ASSERT(fViewerForm->FotokortSkjema().compare(fViewerForm->FotoMuseer().Skjema(kmElvetun), Qt::CaseInsensitive) == 0);
+    for (QLineEdit* edit : {fViewerForm->DatoFraEdit(), fViewerForm->DatoTilEdit()})
         if (auto* form = qobject_cast<QFormLayout*>(edit->parentWidget()->layout()))
             form->setRowVisible(edit, true);
 }
@@ -27,7 +23,7 @@ void TQivFotoKortViewerCustomizer_Elvetun::Customize()
 void TQivFotoKortViewerCustomizer_Ospelid::Customize()
 {
     TQivFotoKortViewerCustomizer::Customize();
-    TOracleDataSet* ekstra = fViewerForm->dset_fotoark_ospelid_ekstra;
+    TOracleDataSet* ekstra = fViewerForm->OspelidEkstraDataset();
     QIV_ASSERT(ekstra != nullptr);
     // The card's id stays read-only each time the fields are made anew, with every card shown.
     const auto forrige = ekstra->AfterOpen;
@@ -37,11 +33,11 @@ void TQivFotoKortViewerCustomizer_Ospelid::Customize()
         ADataSet->FieldByName(QStringLiteral("FOTOARK_ID"))->ReadOnly = true;
     };
     ekstra->Open();
-    fViewerForm->cxdbInspector_Ospelid->LagRaderForAlleFelt();
-    fViewerForm->cxdbInspector_Ospelid->setVisible(true);
+    fViewerForm->OspelidEkstraSkjema()->LagRaderForAlleFelt();
+    fViewerForm->OspelidEkstraSkjema()->setVisible(true);
 }
 
-QivRef<IQivFotoKortViewerCustomizer> QivFotoKortViewerCustomizerFor(TKulturMuseum i_museum, TQIVVFotoark1* i_viewerForm)
+QivRef<IQivFotoKortViewerCustomizer> QivFotoKortViewerCustomizerFor(TKulturMuseum i_museum, IQivFotoKortViewerForm* i_viewerForm)
 {
     switch (i_museum) {
     case kmElvetun:

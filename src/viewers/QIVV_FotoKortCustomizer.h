@@ -6,7 +6,26 @@
 #include "basis/QIV_Basis.h"
 #include "viewers/QIV_FotoMuseum.h"
 
-class TQIVVFotoark1;
+class QLineEdit;
+class TOracleDataSet;
+class TQivFeltSkjema;
+
+// What the customisers adjust on the photo card viewer (TQIVVFotoark1).
+class IQivFotoKortViewerForm {
+public:
+    // The card table's schema.
+    virtual QString FotokortSkjema() const = 0;
+    virtual const TQivFotoMuseer& FotoMuseer() const = 0;
+    // "Dato, fra" and "Dato, til", rows of the "Klassifikasjon" page hidden until shown.
+    virtual QLineEdit* DatoFraEdit() const = 0;
+    virtual QLineEdit* DatoTilEdit() const = 0;
+    // One museum's extra fields of the card and the form below the classification that shows them.
+    virtual TOracleDataSet* OspelidEkstraDataset() const = 0;
+    virtual TQivFeltSkjema* OspelidEkstraSkjema() const = 0;
+
+protected:
+    ~IQivFotoKortViewerForm() = default;
+};
 
 class IQivFotoKortViewerCustomizer : public virtual IInterface {
 public:
@@ -16,12 +35,12 @@ public:
 
 class TQivFotoKortViewerCustomizer : public TInterfacedObject, public IQivFotoKortViewerCustomizer {
 public:
-    explicit TQivFotoKortViewerCustomizer(TQIVVFotoark1* i_viewerForm);
+    explicit TQivFotoKortViewerCustomizer(IQivFotoKortViewerForm* i_viewerForm);
     void Customize() override {}
-    TQIVVFotoark1* ViewerForm() const { return fViewerForm; }
+    IQivFotoKortViewerForm* ViewerForm() const { return fViewerForm; }
 
 protected:
-    TQIVVFotoark1* fViewerForm;
+    IQivFotoKortViewerForm* fViewerForm;
 };
 
 class TQivFotoKortViewerCustomizer_Elvetun : public TQivFotoKortViewerCustomizer {
@@ -37,4 +56,4 @@ public:
 };
 
 // The customiser for the museum: Elvetun's and Ospelid's own, the base for every other.
-QivRef<IQivFotoKortViewerCustomizer> QivFotoKortViewerCustomizerFor(TKulturMuseum i_museum, TQIVVFotoark1* i_viewerForm);
+QivRef<IQivFotoKortViewerCustomizer> QivFotoKortViewerCustomizerFor(TKulturMuseum i_museum, IQivFotoKortViewerForm* i_viewerForm);
