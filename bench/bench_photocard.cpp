@@ -30,19 +30,6 @@ namespace {
 
 constexpr int kSteps = 1000;
 
-class TNobody : public TInterfacedObject, public IQivInteraction {
-public:
-    TQivMessageAnswer ShowMessage(const TQivMessageRequest& ARequest) override
-    {
-        Messages << ARequest.Text;
-        return {ARequest.CancelIndex, false};
-    }
-    bool InputText(const QString&, const QString&, QString&, bool) override { return false; }
-    bool ChooseFromList(const QString&, const QString&, const QStringList&, int&) override { return false; }
-    bool ExecuteForm(TQivFormRequest&) override { return false; }
-    QStringList Messages;
-};
-
 // One recorded statement run again through the layer's query, every value of every row taken.
 void RunAlone(TOracleQuery& AQuery, const TOracleLoggedStatement& AStatement)
 {
@@ -68,7 +55,7 @@ qint64 Percentile95(QVector<qint64> ANs)
 
 KOLVANE_BENCH(photocard_viewer_stepped_through_a_result)
 {
-    auto user = std::make_shared<TNobody>();
+    auto user = std::make_shared<TBenchNoUser>();
     QivRef<IQivInteraction> previous = QivSetInteraction(user);
     const auto logon = KolvaneTest::MainUser();
     if (!QivCreateMainDataModule({QStringLiteral("kolvane"), QStringLiteral("-u"),

@@ -610,12 +610,14 @@ void TQIVVFotoark1::BuildMuseumFelter(QWidget* AKlassifikasjon)
     dset_fotoark_ospelid_ekstra->MasterFields = QStringLiteral("FOTOARK_ID");
     dset_fotoark_ospelid_ekstra->DetailFields = QStringLiteral("FOTOARK_ID");
     dset_fotoark_ospelid_ekstra->SetMaster(dsetFotoArk);
-    cxdbInspector_Ospelid = new TQivFeltSkjema(AKlassifikasjon);
+    // Below "Rute", in the form of the card's fields.
+    auto* form = qobject_cast<QFormLayout*>(edtRute->parentWidget()->layout());
+    cxdbInspector_Ospelid = new TQivFeltSkjema(form ? edtRute->parentWidget() : AKlassifikasjon);
     cxdbInspector_Ospelid->setObjectName(QStringLiteral("cxdbInspector_Ospelid"));
     cxdbInspector_Ospelid->SetLedetekstBredde(108);
     cxdbInspector_Ospelid->SetDataSet(dset_fotoark_ospelid_ekstra);
     cxdbInspector_Ospelid->setVisible(false);
-    if (auto* form = qobject_cast<QFormLayout*>(AKlassifikasjon->layout()))
+    if (form)
         form->addRow(cxdbInspector_Ospelid);
     connect(dset_fotoark_ospelid_ekstra, &TOracleDataSet::StateChanged, this, [this] { UpdateActions(); });
 }

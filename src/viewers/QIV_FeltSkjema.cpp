@@ -52,6 +52,8 @@ void TQivFeltSkjema::LagRaderForAlleFelt()
                 QivRunCommand([&] { Endret(rad); });
         });
     }
+    // Every row at its full height: the rows around give way.
+    setMinimumHeight(fLayout->sizeHint().height());
     VisVerdier();
 }
 
