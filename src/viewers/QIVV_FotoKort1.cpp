@@ -665,6 +665,8 @@ void TQIVVFotoark1::BuildKopieringsoppsett()
     tbKopiOppsett->addWidget(cboKopiOppsett);
     acRedigerKopiOppsett = new QAction(QStringLiteral("..."), this);
     acRedigerKopiOppsett->setObjectName(QStringLiteral("acRedigerKopiOppsett"));
+    // A tool button would drop the dots of the caption.
+    acRedigerKopiOppsett->setIconText(QStringLiteral("..."));
     acRedigerKopiOppsett->setToolTip(QStringLiteral("Velg evt. kopieringsoppsett her"));
     acKopier = new QAction(QStringLiteral("Lim inn"), this);
     acKopier->setObjectName(QStringLiteral("acKopier"));
