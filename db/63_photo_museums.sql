@@ -164,3 +164,7 @@ INSERT INTO qiv_metadata.mb__objekt (tabell_id, objekt_type, er_dokumentkort, re
   (171, 'Fotografi', '0', 1), (172, 'Fotografi', '0', 1);
 INSERT INTO qiv_metadata.app__tabell_viewer (tabell_id, viewer_id, pakke_id, prioritet) VALUES
   (171, 'TQIVVFotoark1', 'QIVFOTOARK1.BPL', 1), (172, 'TQIVVFotoark1', 'QIVFOTOARK1.BPL', 1);
+-- Their pictures in the navigator and the search forms are the photo card's.
+UPDATE qiv_metadata.skjema__tabell t SET ikon_lite = s.ikon_lite, ikon_stort = s.ikon_stort
+  FROM qiv_metadata.skjema__tabell s
+ WHERE s.tabell_id = 101 AND t.tabell_id IN (171, 172);
