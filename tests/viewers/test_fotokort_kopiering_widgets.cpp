@@ -1,12 +1,8 @@
 // Copy set-ups in the photo card viewer on the real server: the chooser of the table's type, the
 // card left read with the set-up chosen, "Lim inn" carrying its values into the card shown, the
 // editor behind "...", and a card left whose reading fails.
-#include "forms/FormsTestSupport.h"
+#include "viewers/FotokortViewerTest.h"
 
-#include "shell/QIVF_DMain.h"
-#include "shell/QIVF_UViewerDefinitions.h"
-#include "shell/U_FotoStaticViewers.h"
-#include "shell/QIVP_StaticLinkQIVFellesMediagrupper.h"
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 #include "viewers/F_KopieringsOppsett.h"
@@ -21,40 +17,8 @@
 
 namespace {
 
-class FotokortKopiering : public FormsTest {
+class FotokortKopiering : public FotokortViewerTest {
 protected:
-    void SetUp() override
-    {
-        FormsTest::SetUp();
-        QivStaticLinkFotoViewers();
-        QivRegisterLinkedPackages();
-    }
-    void TearDown() override
-    {
-        for (auto& v : Viewers)
-            v.reset();
-        for (QPointer<QWidget>& f : Frames)
-            delete f.data();
-        Flush();
-        QivStaticUnlinkFotoViewers();
-        QivStaticUnlinkQIVFellesMediagrupper();
-        FormsTest::TearDown();
-    }
-    TQIVVFotoark1* Kort(int ATabell, const QString& ASkjema)
-    {
-        Services = NewServices();
-        Supports<IQivOracleDBServices>(Services)->SetCurrentSchema(ASkjema);
-        QivRef<IQIVObjectViewer> viewer = QIVFdmMain->CreateViewer(QIVFdmMain, QIVFdmMain->MetaController(), ATabell, QString());
-        if (!viewer)
-            return nullptr;
-        QWidget* frame = viewer->GetControl();
-        viewer->SetBrowser(std::make_shared<TRecordingBrowser>(Services));
-        frame->resize(1000, 700);
-        frame->show();
-        Viewers.push_back(viewer);
-        Frames.push_back(frame);
-        return qobject_cast<TQIVVFotoark1*>(frame);
-    }
     static bool ComboVises(TQIVVFotoark1* AKort)
     {
         return AKort->cboKopiOppsett->isVisibleTo(AKort);
@@ -70,9 +34,6 @@ protected:
         return KolvaneTest::AdminSelect(
             QStringLiteral("select coalesce(%1::text, '<null>') from foto_solgran.fotoark where fotoark_id = %2").arg(AFelt).arg(AKort));
     }
-    QivRef<IQivDBServices> Services;
-    std::vector<QivRef<IQIVObjectViewer>> Viewers;
-    std::vector<QPointer<QWidget>> Frames;
 };
 
 } // namespace

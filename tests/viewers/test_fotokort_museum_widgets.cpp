@@ -1,12 +1,8 @@
 // The photo card of each museum on the real server: the museum comes from the site's table of
 // photo schemas, Elvetun's cards show their range of years, Ospelid's their own fields, edited and
 // stored with the card; a schema the site does not name shows a plain card.
-#include "forms/FormsTestSupport.h"
+#include "viewers/FotokortViewerTest.h"
 
-#include "shell/QIVF_DMain.h"
-#include "shell/QIVF_UViewerDefinitions.h"
-#include "shell/U_FotoStaticViewers.h"
-#include "shell/QIVP_StaticLinkQIVFellesMediagrupper.h"
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 #include "viewers/QIVV_FotoKort1.h"
@@ -20,55 +16,13 @@
 
 namespace {
 
-class FotokortMuseum : public FormsTest {
+class FotokortMuseum : public FotokortViewerTest {
 protected:
-    void SetUp() override
-    {
-        FormsTest::SetUp();
-        QivStaticLinkFotoViewers();
-        QivRegisterLinkedPackages();
-    }
-    void TearDown() override
-    {
-        for (auto& v : Viewers)
-            v.reset();
-        for (QPointer<QWidget>& f : Frames)
-            delete f.data();
-        Flush();
-        QivStaticUnlinkFotoViewers();
-        QivStaticUnlinkQIVFellesMediagrupper();
-        FormsTest::TearDown();
-    }
-    // The card viewer of a table as the photo card search docks it: on a session of its own whose
-    // current schema is the table's.
-    TQIVVFotoark1* Kort(int ATabell, const QString& ASkjema)
-    {
-        QivRef<IQivDBServices> services = NewServices();
-        Supports<IQivOracleDBServices>(services)->SetCurrentSchema(ASkjema);
-        QivRef<IQIVObjectViewer> viewer = QIVFdmMain->CreateViewer(QIVFdmMain, QIVFdmMain->MetaController(), ATabell, QString());
-        if (!viewer)
-            return nullptr;
-        QWidget* frame = viewer->GetControl();
-        viewer->SetBrowser(std::make_shared<TRecordingBrowser>(services));
-        frame->resize(1000, 700);
-        frame->show();
-        Viewers.push_back(viewer);
-        Frames.push_back(frame);
-        return qobject_cast<TQIVVFotoark1*>(frame);
-    }
     static bool RadVises(QLineEdit* AEdit)
     {
         auto* form = qobject_cast<QFormLayout*>(AEdit->parentWidget()->layout());
         return form && form->isRowVisible(AEdit);
     }
-    static void Skriv(QLineEdit* AEdit, const QString& ATekst)
-    {
-        AEdit->setText(ATekst);
-        AEdit->setModified(true);
-        Q_EMIT AEdit->editingFinished();
-    }
-    std::vector<QivRef<IQIVObjectViewer>> Viewers;
-    std::vector<QPointer<QWidget>> Frames;
 };
 
 } // namespace
