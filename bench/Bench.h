@@ -55,3 +55,20 @@ void BenchCheck(pg_result* AResult, int AWantedStatus);
 unsigned BenchLibpqWriteLargeObject(pg_conn* AConnection, const QString& AFile);
 // Reads every value of a result as text, as a program showing them would; answers their length.
 qint64 BenchReadAsText(pg_result* AResult);
+
+#include "basis/QIV_Interaction.h"
+
+// The benchmarks ask nobody anything: what would be shown is kept, and a run that shows anything
+// fails with it.
+class TBenchNoUser : public TInterfacedObject, public IQivInteraction {
+public:
+    TQivMessageAnswer ShowMessage(const TQivMessageRequest& ARequest) override
+    {
+        Messages << ARequest.Text;
+        return {ARequest.CancelIndex, false};
+    }
+    bool InputText(const QString&, const QString&, QString&, bool) override { return false; }
+    bool ChooseFromList(const QString&, const QString&, const QStringList&, int&) override { return false; }
+    bool ExecuteForm(TQivFormRequest&) override { return false; }
+    QStringList Messages;
+};

@@ -28,19 +28,7 @@ namespace {
 
 constexpr int kShown = 100;
 
-// The benchmark asks nobody anything: a message is a failure of the run.
-class TNoUser : public TInterfacedObject, public IQivInteraction {
-public:
-    TQivMessageAnswer ShowMessage(const TQivMessageRequest& ARequest) override
-    {
-        Messages << ARequest.Text;
-        return {ARequest.CancelIndex, false};
-    }
-    bool InputText(const QString&, const QString&, QString&, bool) override { return false; }
-    bool ChooseFromList(const QString&, const QString&, const QStringList&, int&) override { return false; }
-    bool ExecuteForm(TQivFormRequest&) override { return false; }
-    QStringList Messages;
-};
+using TNoUser = TBenchNoUser;
 
 // Counts the paints of a widget that show rows of its view's model.
 class TPaintCounter : public QObject {

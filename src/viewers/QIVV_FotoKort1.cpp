@@ -5,6 +5,11 @@
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "viewers/U_PackageWrapper_GeneriskFoto_Imp.h"
+#include "viewers/QIV_FeltSkjema.h"
+#include "basis/L1DebugWindow.h"
+#include "viewers/F_KopieringsOppsett.h"
+#include "viewers/QIV_FotoKortKopiering.h"
+#include "viewers/QIV_OraclePackage_MetoderLes.h"
 #include "basis/F_QIV_HTMLPrint.h"
 #include "basis/Qiv_Misc.h"
 #include "forms/D_L1ExpressGridExport.h"
@@ -56,6 +61,7 @@ QString DatoTekst(const QVariant& AVerdi)
 TQIVVFotoark1::TQIVVFotoark1(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId)
     : TframeObjektMedMediaObjekter(AOwner, AMetaController, ATableId)
 {
+    fKopiMetaController = AMetaController;
     dsetFotoArk = new TOracleDataSet(this);
     dsetFotoArk->setObjectName(QStringLiteral("dsetFotoArk"));
     dsetFotoArk->SetSQL(QStringLiteral("select rowid, fotoark.* from fotoark where fotoark_id=:fotoark_id"));
@@ -74,6 +80,7 @@ TQIVVFotoark1::~TQIVVFotoark1()
     for (TOracleDataSet* ds : frameMediaGrupper->Enheter()->findChildren<TOracleDataSet*>())
         disconnect(ds, nullptr, this, nullptr);
     disconnect(dsetFotoArk, nullptr, this, nullptr);
+    disconnect(dset_fotoark_ospelid_ekstra, nullptr, this, nullptr);
     for (TOracleDataSet* ds : {dsetGjenstandPaaFoto, dsetSteder, dsetFolkegruppe, dsetFotokortVerdi})
         disconnect(ds, nullptr, this, nullptr);
     if (grdGjenstander)
@@ -112,6 +119,7 @@ void TQIVVFotoark1::BuildScreen()
     acRapportTilFil = handling(QStringLiteral("Rapport til fil"), [this] { RapportTilFil(); });
     acRapportTilFil->setToolTip(QStringLiteral("Lagrer HTML fil til lokal harddisk og viser i default browser"));
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    BuildKopieringsoppsett();
 
     // The head of the card, beside the mini picture.
     auto* hode = new QWidget(pnlHeader);
@@ -198,6 +206,7 @@ void TQIVVFotoark1::BuildScreen()
     form->addRow(QStringLiteral("Retning (sett mot)"), edtRetningSettMot);
     form->addRow(QStringLiteral("Strukturnr"), edtStrukturnr);
     form->addRow(QStringLiteral("Rute"), edtRute);
+    BuildMuseumFelter(klassifikasjon);
     ByggLenker(klassifikasjon);
     pgcHoved->addTab(klassifikasjon, QStringLiteral("Klassifikasjon"));
     auto* fotografier = new QWidget(pgcHoved);
@@ -370,6 +379,7 @@ void TQIVVFotoark1::UpdateActions()
     acLagre->setEnabled(ventende);
     acOppfrisk->setEnabled(viser);
     acSlett->setEnabled(viser);
+    UpdateKopiActions();
 }
 
 void TQIVVFotoark1::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
@@ -380,6 +390,7 @@ void TQIVVFotoark1::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
     QIV_ASSERT(MetaTable() != nullptr);
     QIV_ASSERT(frameMediaGrupper != nullptr);
     QIV_ASSERT(dsetFotoArk->Session() != nullptr);
+    InitMuseum();
     fFotoPakkeWrapper = std::make_shared<TFotoPakkeWrapper>(services, MetaTable());
     fMetadata_MetoderLes = new TMetoderLes(this);
     fQIVFelles_WebLes = new TWebLes(this);
@@ -387,6 +398,8 @@ void TQIVVFotoark1::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
     services->AssignConnectionTo(fQIVFelles_WebLes);
     gjenstandSearchDialog->SetDBServices(services);
     frameMediaGrupper->InitForMediakortViewer(services, MetaTable(), this);
+    InitKopieringsoppsett();
+    InitCustomizer();
     pgcHoved->setCurrentIndex(0);
     pgcLenker->setTabVisible(pgcLenker->indexOf(tsUtdatertFelt), false);
     pgcLenker->setCurrentIndex(0);
@@ -548,6 +561,7 @@ void TQIVVFotoark1::ViewObject(const QString& i_idOfObjectToView, const QivRef<I
 {
     MaybeSaveUpdates();
     IQivWait wait = QivWaitManager()->Wait();
+    LesKortForKopiering(i_idOfObjectToView);
     QivRef<IQivDBServices> services = GetDBServices();
     QIV_ASSERT(services != nullptr);
     FyllBrukere();
@@ -587,6 +601,161 @@ void TQIVVFotoark1::ParentWindowClosing(TCloseAction& Action)
     } catch (const EAbort&) {
         Action = caNone;
     }
+}
+
+// The museum of the card table's schema --------------------------------------------------------
+
+void TQIVVFotoark1::BuildMuseumFelter(QWidget* AKlassifikasjon)
+{
+    dset_fotoark_ospelid_ekstra = new TOracleDataSet(this);
+    dset_fotoark_ospelid_ekstra->setObjectName(QStringLiteral("dset_fotoark_ospelid_ekstra"));
+    dset_fotoark_ospelid_ekstra->SetSQL(
+        QStringLiteral("select t.rowid, t.* from v_fotokort_ekstra_ospelid t where t.fotoark_id=:fotoark_id"));
+    dset_fotoark_ospelid_ekstra->DeclareVariable(QStringLiteral("FOTOARK_ID"), otInteger);
+    dset_fotoark_ospelid_ekstra->UpdatingTable = QStringLiteral("v_fotokort_ekstra_ospelid");
+    dset_fotoark_ospelid_ekstra->MasterFields = QStringLiteral("FOTOARK_ID");
+    dset_fotoark_ospelid_ekstra->DetailFields = QStringLiteral("FOTOARK_ID");
+    dset_fotoark_ospelid_ekstra->SetMaster(dsetFotoArk);
+    // Below "Rute", in the form of the card's fields.
+    auto* form = qobject_cast<QFormLayout*>(edtRute->parentWidget()->layout());
+    cxdbInspector_Ospelid = new TQivFeltSkjema(form ? edtRute->parentWidget() : AKlassifikasjon);
+    cxdbInspector_Ospelid->setObjectName(QStringLiteral("cxdbInspector_Ospelid"));
+    cxdbInspector_Ospelid->SetLedetekstBredde(108);
+    cxdbInspector_Ospelid->SetDataSet(dset_fotoark_ospelid_ekstra);
+    cxdbInspector_Ospelid->setVisible(false);
+    if (form)
+        form->addRow(cxdbInspector_Ospelid);
+    connect(dset_fotoark_ospelid_ekstra, &TOracleDataSet::StateChanged, this, [this] { UpdateActions(); });
+}
+
+QString TQIVVFotoark1::FotokortSkjema() const
+{
+    return MetaTable() ? MetaTable()->SchemaName() : QString();
+}
+
+void TQIVVFotoark1::InitMuseum()
+{
+    QString advarsel;
+    try {
+        fFotoMuseer = TQivFotoMuseer::LesFraDatabase(GetDBServices());
+    } catch (const Exception& e) {
+        // Without the site's table every schema is unknown: the card is shown plain.
+        DebugWindow()->Warning(e.Message());
+    }
+    fMuseum = fFotoMuseer.MuseumForSkjema(MetaTable()->SchemaName(), &advarsel);
+    if (!advarsel.isEmpty())
+        DebugWindow()->Warning(advarsel);
+}
+
+void TQIVVFotoark1::InitCustomizer()
+{
+    fCustomizer = QivFotoKortViewerCustomizerFor(fMuseum, this);
+    fCustomizer->Customize();
+}
+
+// Copy set-up ----------------------------------------------------------------------------------
+
+void TQIVVFotoark1::BuildKopieringsoppsett()
+{
+    // A row of its own below the card's tool bar.
+    tbKopiOppsett = new QToolBar(ControlBar1->parentWidget());
+    tbKopiOppsett->setObjectName(QStringLiteral("tbKopiOppsett"));
+    tbKopiOppsett->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (auto* rader = qobject_cast<QBoxLayout*>(ControlBar1->parentWidget()->layout()))
+        rader->insertWidget(rader->indexOf(ControlBar1) + 1, tbKopiOppsett);
+    cboKopiOppsett = new QComboBox(tbKopiOppsett);
+    cboKopiOppsett->setObjectName(QStringLiteral("cboKopiOppsett"));
+    cboKopiOppsett->setToolTip(QStringLiteral("Velg evt. kopieringsoppsett her"));
+    cboKopiOppsett->setMinimumWidth(160);
+    cboKopiOppsett->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    tbKopiOppsett->addWidget(cboKopiOppsett);
+    acRedigerKopiOppsett = new QAction(QStringLiteral("..."), this);
+    acRedigerKopiOppsett->setObjectName(QStringLiteral("acRedigerKopiOppsett"));
+    // A tool button would drop the dots of the caption.
+    acRedigerKopiOppsett->setIconText(QStringLiteral("..."));
+    acRedigerKopiOppsett->setToolTip(QStringLiteral("Velg evt. kopieringsoppsett her"));
+    acKopier = new QAction(QStringLiteral("Lim inn"), this);
+    acKopier->setObjectName(QStringLiteral("acKopier"));
+    acKopier->setToolTip(QStringLiteral("Limer inn data fra foregående post (i henhold til gjeldende kopieringsoppsett)"));
+    tbKopiOppsett->addAction(acRedigerKopiOppsett);
+    tbKopiOppsett->addAction(acKopier);
+    connect(acRedigerKopiOppsett, &QAction::triggered, this, [this] {
+        QivRunCommand([this] {
+            QIV_ASSERT(fKopieringsoppsett != nullptr);
+            fKopieringsoppsett->EditOppsett();
+        });
+        UpdateActions();
+    });
+    connect(acKopier, &QAction::triggered, this, [this] {
+        QivRunCommand([this] { LimInnKopi(); });
+        UpdateActions();
+    });
+    connect(cboKopiOppsett, &QComboBox::currentIndexChanged, this, [this] { UpdateKopiActions(); });
+    // Shown once the table proves to have a copy set-up type.
+    tbKopiOppsett->setVisible(false);
+}
+
+void TQIVVFotoark1::InitKopieringsoppsett()
+{
+    QivRef<IQivDBServices> services = GetDBServices();
+    QIV_ASSERT(fMetadata_MetoderLes != nullptr);
+    QString typenavn;
+    try {
+        const int typeID = fMetadata_MetoderLes->GetKopiOppsettTypeForTab(MetaTable()->ID()).toInt();
+        typenavn = fMetadata_MetoderLes->GetKopiOppsettTypeNavn(typeID).toString();
+    } catch (const Exception& e) {
+        DebugWindow()->Warning(QStringLiteral("Klarte ikke finne kopiOppsettTypenavn for tabell: ") +
+                               MetaTable()->PrefixedTableName() + QStringLiteral(" i viewer: ") + ClassName() +
+                               QStringLiteral(".") + QStringLiteral("\r\n\r\n") + e.Message());
+        typenavn.clear();
+    }
+    if (!typenavn.isEmpty()) {
+        fKopieringsoppsett = std::make_shared<TQivKopieringsoppsett_Combobox>(typenavn, cboKopiOppsett, services,
+                                                                             fKopiMetaController);
+        fKopieringsoppsett->AddDataset(QStringLiteral("FOTOARK"), false, dsetFotoArk, true);
+        fKopieringsoppsett->AddDataset(QStringLiteral("GJENSTAND_PAA_FOTO"), true, dsetGjenstandPaaFoto, true);
+        fKopieringsoppsett->AddDataset(QStringLiteral("FOTOARK_STED"), true, dsetSteder, true);
+        fKopieringsoppsett->AddDataset(QStringLiteral("FOTOARK_FOLKEGRUPPE"), true, dsetFolkegruppe, true);
+    }
+    const bool vis = !typenavn.isEmpty();
+    tbKopiOppsett->setVisible(vis);
+    acRedigerKopiOppsett->setEnabled(vis);
+    fIDforKopiertObjekt = 0;
+    UpdateKopiActions();
+}
+
+void TQIVVFotoark1::LesKortForKopiering(const QString& i_nesteID)
+{
+    const int vist = GjeldendeFotoArkID();
+    if (!QivLesKortForKopiering(fKopieringsoppsett != nullptr && ViserObjekt(), vist, fIDforKopiertObjekt, i_nesteID))
+        return;
+    try {
+        fKopieringsoppsett->ReadFromDatasets();
+        fIDforKopiertObjekt = vist;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        // The next card is shown all the same; what was read before stays to be pasted.
+        QivError(e.Message());
+    }
+}
+
+void TQIVVFotoark1::LimInnKopi()
+{
+    if (!fKopieringsoppsett || !fKopieringsoppsett->HasSelectedOppsett() || !ViserObjekt())
+        return;
+    fKopieringsoppsett->WriteToDatasets();
+    for (TOracleDataSet* liste : {dsetGjenstandPaaFoto, dsetSteder, dsetFolkegruppe})
+        if (liste->Active())
+            liste->Refresh();
+    VisFelter();
+    UpdateActions();
+}
+
+void TQIVVFotoark1::UpdateKopiActions()
+{
+    if (acKopier)
+        acKopier->setEnabled(fKopieringsoppsett != nullptr && fKopieringsoppsett->HasSelectedOppsett());
 }
 
 // --- The card's links ---------------------------------------------------------------------------

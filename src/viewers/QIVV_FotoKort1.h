@@ -7,6 +7,8 @@
 #include "media/Fra_ObjektMedMediaObjekter.h"
 #include "viewers/QIVFrame_Fotokort1_Fotoliste.h"
 #include "viewers/U_PackageWrapper_GeneriskFoto.h"
+#include "viewers/QIV_FotoMuseum.h"
+#include "viewers/QIVV_FotoKortCustomizer.h"
 #include "forms/QIV_SearchDialog.h"
 
 #include <functional>
@@ -21,6 +23,8 @@ class QTabWidget;
 class QToolBar;
 class TMetoderLes;
 class TOracleDataSet;
+class TQivFeltSkjema;
+class IQivKopieringsoppsett_Combobox;
 class TQivGrid;
 class TWebLes;
 
@@ -46,7 +50,8 @@ inline const QString IngenWeblink = QStringLiteral("Fant ingen weblink (URL) for
 
 class TQIVVFotoark1 : public TframeObjektMedMediaObjekter,
                       public IQivPhotoUploading_ExternalObjectViewer,
-                      public IQivFotolisteKort {
+                      public IQivFotolisteKort,
+                      public IQivFotoKortViewerForm {
     Q_OBJECT
 public:
     TQIVVFotoark1(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId);
@@ -101,6 +106,31 @@ public:
     QTabWidget* pgcHoved = nullptr;
     TfraMediaGruppeEnhet_Enkel* frameMediaGrupper = nullptr;
 
+    // The museum of the card table's schema, and what it sees differently on its cards.
+    TKulturMuseum Museum() const { return fMuseum; }
+    // IQivFotoKortViewerForm
+    QString FotokortSkjema() const override;
+    const TQivFotoMuseer& FotoMuseer() const override { return fFotoMuseer; }
+    QLineEdit* DatoFraEdit() const override { return edtDatoFra; }
+    QLineEdit* DatoTilEdit() const override { return edtDatoTil; }
+    TOracleDataSet* OspelidEkstraDataset() const override { return dset_fotoark_ospelid_ekstra; }
+    TQivFeltSkjema* OspelidEkstraSkjema() const override { return cxdbInspector_Ospelid; }
+    QivRef<IQivFotoKortViewerCustomizer> Customizer() const { return fCustomizer; }
+    // One museum's extra fields of the card, below the classification (hidden unless its
+    // customiser shows them).
+    TOracleDataSet* dset_fotoark_ospelid_ekstra = nullptr;
+    TQivFeltSkjema* cxdbInspector_Ospelid = nullptr;
+
+    // Copy set-up: the chosen fields and rows of the card left last carried into this one.
+    QToolBar* tbKopiOppsett = nullptr;
+    QComboBox* cboKopiOppsett = nullptr;
+    QAction *acRedigerKopiOppsett = nullptr, *acKopier = nullptr;
+    QivRef<IQivKopieringsoppsett_Combobox> Kopieringsoppsett() const { return fKopieringsoppsett; }
+    // The card whose rows were read last for copying (0: none).
+    int IDforKopiertObjekt() const { return fIDforKopiertObjekt; }
+    // "Lim inn": the rows read into the shown card's datasets, pending until the card is stored.
+    void LimInnKopi();
+
 private:
     struct TFeltKobling {
         QString Felt;
@@ -121,6 +151,23 @@ private:
     bool fViser = false;
     QivRef<IFotoPakkeWrapper> fFotoPakkeWrapper;
 
+    // The museum of the schema and its customiser.
+    void BuildMuseumFelter(QWidget* AKlassifikasjon);
+    void InitMuseum();
+    void InitCustomizer();
+    TQivFotoMuseer fFotoMuseer;
+    TKulturMuseum fMuseum = kmUkjent;
+    QivRef<IQivFotoKortViewerCustomizer> fCustomizer;
+
+    // Copy set-up.
+    void BuildKopieringsoppsett();
+    void InitKopieringsoppsett();
+    // The card being left, read for copying when it should be (a failure is told, not raised).
+    void LesKortForKopiering(const QString& i_nesteID);
+    void UpdateKopiActions();
+    TQIV_MetaController* fKopiMetaController = nullptr;
+    QivRef<IQivKopieringsoppsett_Combobox> fKopieringsoppsett;
+    int fIDforKopiertObjekt = 0;
     // --- The card's links: objects, places, ethnic groups and typed values -------------------
     // All link rows are written on the viewer's session and stored with the card.
 public:

@@ -70,7 +70,7 @@ TEST_F(MetaDataTest, LoadsTheFotoarkivApplication)
     auto model = Load(1);
     EXPECT_TRUE(Reported().isEmpty()) << Reported().join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(model->GetApplicationID(), 1);
-    EXPECT_EQ(model->GetTableCount(), 14);
+    EXPECT_EQ(model->GetTableCount(), 16);
     // Sorted by name.
     for (int i = 1; i < model->GetTableCount(); ++i)
         EXPECT_LE(QString::compare(model->GetTable(i - 1)->TableName(), model->GetTable(i)->TableName(),
@@ -152,10 +152,12 @@ TEST_F(MetaDataTest, LoadsTheFotoarkivApplication)
     auto* fotokort = model->MustFindTableCategoryByID(11, QString());
     EXPECT_EQ(fotokort->ParentCategory, model->FindTableCategoryByID(1));
     EXPECT_TRUE(model->FindTableCategoryByID(1)->SubCategories.contains(fotokort));
-    ASSERT_EQ(fotokort->TableCount(), 3);
+    ASSERT_EQ(fotokort->TableCount(), 5);
     EXPECT_EQ(fotokort->GetTable(0), fotoark);
     EXPECT_EQ(fotokort->GetTable(1)->ID(), 112); // SORTERINGSNR 2
     EXPECT_EQ(fotokort->GetTable(2)->ID(), 102); // 3
+    EXPECT_EQ(fotokort->GetTable(3)->ID(), 171); // 5: the photo cards of two more museums
+    EXPECT_EQ(fotokort->GetTable(4)->ID(), 172); // 6
     // A sort number that is no number sorts last.
     EXPECT_EQ(model->FindTableByID(113)->OrderNr(), 1000000000);
     // Link tables without category stay outside the tree.
