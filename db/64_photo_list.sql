@@ -109,7 +109,8 @@ END $$;
 
 -- One row of an imported photo list: the card with that file name gets the values given (a null
 -- leaves a field as it is). 0: updated; 1: updated, but the card already had other values in
--- some of the same fields; 2: no card has this file name. A name of several cards: ORA-20001.
+-- some of the same fields; 2: no card has this file name. A name of several cards: ORA-20001; a
+-- photographer or date for a card without photographs: ORA-20002.
 -- The photographer is found by name among the persons of the museum, and made when not there.
 CREATE OR REPLACE FUNCTION fotoliste_import.oppdaterfotokort(i_museum_id numeric, i_tabell_id numeric,
     i_filnavn varchar, i_motivbeskrivelse varchar, i_strukturnr varchar, i_retning_sett_mot varchar, i_rute varchar,
@@ -133,6 +134,13 @@ BEGIN
   ELSIF cardinality(v_id) > 1 THEN
     PERFORM qiv_support.raise_application_error(-20001, 'Filnavnet ' || i_filnavn || ' finnes på ' ||
                                                 cardinality(v_id) || ' fotokort');
+  END IF;
+  -- Photographer and date are kept on the card's photographs: a card without any has no place for
+  -- them, so such a row is refused whole rather than counted as stored.
+  IF ((i_fotografnavn IS NOT NULL AND pg_catalog.btrim(i_fotografnavn) <> '') OR i_opptaksdato IS NOT NULL)
+     AND fotoliste_les.har_fotografier(i_tabell_id, v_id[1]) = '0' THEN
+    PERFORM qiv_support.raise_application_error(-20002, 'Fotokortet har ingen fotografier, så fotograf og '
+                                                'opptaksdato kan ikke lagres');
   END IF;
   EXECUTE format('SELECT motivbeskrivelse, strukturnr, retning_sett_mot, rute, lokalitetsid FROM %I.fotoark '
                  'WHERE fotoark_id = $1', v_skjema) INTO k USING v_id[1];

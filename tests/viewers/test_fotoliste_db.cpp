@@ -167,3 +167,33 @@ TEST_F(FotolisteDbTest, ARunWithoutProblemsSaysSo)
     EXPECT_EQ(kjoring.Endret(), 1);
     viewer->Rollback();
 }
+
+TEST_F(FotolisteDbTest, APhotographerOrDateForACardWithoutPhotographsIsAProblemNotAChange)
+{
+    const int kort = Admin(QStringLiteral("SELECT min(fotoark_id) FROM foto_solgran.fotoark f WHERE fotoliste_les.har_fotografier(101, f.fotoark_id) = '0'")).toInt();
+    ASSERT_GT(kort, 0);
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = 'uten_foto.tif', motivbeskrivelse = NULL WHERE fotoark_id = %1").arg(kort));
+    const TFotolisteArk ark({
+        {QStringLiteral("Filnavn"), QStringLiteral("Motiv"), QStringLiteral("Fotograf"), QStringLiteral("Opptaksdato")},
+        {QStringLiteral("uten_foto.tif"), QStringLiteral("Motiv med fotograf"), QStringLiteral("Ola Fotograf"), QString()},
+        {QStringLiteral("uten_foto.tif"), QStringLiteral("Motiv med dato"), QString(), QStringLiteral("01.06.1950")},
+        {QStringLiteral("uten_foto.tif"), QStringLiteral("Bare motiv")},
+    });
+    const QivRef<IQivDBServices> viewer = NewViewerServices();
+    TFotolisteImport pakke;
+    viewer->AssignConnectionTo(&pakke);
+    TFotolisteImportKjoring kjoring(ark, pakke, 1, 101);
+    kjoring.Kjoer({});
+    EXPECT_EQ(kjoring.Endret(), 1);
+    EXPECT_EQ(kjoring.Problemer(), 2);
+    ASSERT_EQ(kjoring.Meldinger().size(), 2);
+    for (const QString& melding : kjoring.Meldinger())
+        EXPECT_TRUE(melding.startsWith(QStringLiteral("Problem: Filnavn uten_foto.tif - ")) &&
+                    melding.contains(QStringLiteral("ingen fotografier")))
+            << melding.toStdString();
+    // Only the row that could be stored whole is in the open transaction, and no person was made.
+    EXPECT_EQ(viewer->SelectString(QStringLiteral("select motivbeskrivelse from foto_solgran.fotoark where fotoark_id = %1").arg(kort), QString()),
+              QStringLiteral("Bare motiv"));
+    EXPECT_EQ(viewer->SelectInteger(QStringLiteral("select count(*) from qiv_felles.person where navn = 'Ola Fotograf'"), -1), 0);
+    viewer->Rollback();
+}
