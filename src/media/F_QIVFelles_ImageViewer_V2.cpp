@@ -109,6 +109,23 @@ void TQivImageView::CenterOn(const QPointF& APicturePoint)
     verticalScrollBar()->setValue(int(APicturePoint.y() * f - viewport()->height() / 2.0));
 }
 
+QRect TQivImageView::BitmapToScreen(const QRectF& ABitmapRect) const
+{
+    const QPointF origin = Origin(viewport()->size(), QSizeF(fImage.size()) * (fZoom / 100),
+                                  horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return QRectF(origin + ABitmapRect.topLeft() * fZoom / 100, ABitmapRect.size() * fZoom / 100).toRect();
+}
+
+void TQivImageView::ZoomToRect(const QRectF& ABitmapRect)
+{
+    const QRectF rect = ABitmapRect.normalized();
+    if (rect.width() < 1 || rect.height() < 1)
+        return;
+    const QSize area = viewport()->size();
+    SetZoom(std::min(area.width() * 100.0 / rect.width(), area.height() * 100.0 / rect.height()));
+    CenterOn(rect.center());
+}
+
 void TQivImageView::SetSmoothing(TSmoothing ASmoothing)
 {
     if (ASmoothing == fSmoothing)

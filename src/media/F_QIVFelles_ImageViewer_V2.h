@@ -42,6 +42,10 @@ public:
     QRectF VisibleBitmapRect() const;
     // Scrolls so that the picture point stands in the middle.
     void CenterOn(const QPointF& APicturePoint);
+    // The area's rectangle that shows the picture rectangle.
+    QRect BitmapToScreen(const QRectF& ABitmapRect) const;
+    // Zooms and scrolls so that the picture rectangle fills the area as far as its shape allows.
+    void ZoomToRect(const QRectF& ABitmapRect);
     // The lens rectangle drawn in red; empty: none.
     void SetLensRect(const QRect& ARect);
     QRect LensRect() const { return fLens; }

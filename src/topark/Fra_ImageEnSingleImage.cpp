@@ -8,6 +8,8 @@
 #include "forms/D_L1ExpressGridExport.h"
 #include "media/F_QIVFelles_ImageViewer_V2.h"
 #include "platform/oracle/OracleDataSet.h"
+#include "topark/QIV_ImageEnExt.h"
+#include "topark/Qiv_ImageEn_Oracle.h"
 #include "topark/U_ToparkUpload.h"
 #include "topark/U_Topark_MultiPageSave.h"
 
@@ -25,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 const QStringList& ToparkImageFilterNames()
 {
@@ -37,14 +40,9 @@ const QStringList& ToparkImageFilterNames()
 
 namespace {
 
-// The drawing of a filter: without one, or by nearest point, the points show as they are; every
-// other filter smooths.
 TQivImageView::TSmoothing SmoothingOf(const QString& AFilter)
 {
-    if (AFilter.compare(QStringLiteral("Ingen filter"), Qt::CaseInsensitive) == 0 ||
-        AFilter.compare(QStringLiteral("Nearest"), Qt::CaseInsensitive) == 0)
-        return TQivImageView::smNever;
-    return TQivImageView::smAlways;
+    return QivFilterSmooths(AFilter) ? TQivImageView::smAlways : TQivImageView::smNever;
 }
 
 } // namespace
@@ -100,6 +98,7 @@ TframeImageEnSingleImage::TframeImageEnSingleImage(QObject* AOwner) : TQivObject
 
     Viewer = new TQivImageView(this);
     Viewer->viewport()->installEventFilter(this);
+    QivImageEnExt1 = new TQivImageEnExt(this);
     layout->addWidget(Viewer, 1);
     fFilterDelay = new QTimer(this);
     fFilterDelay->setSingleShot(true);
@@ -159,9 +158,9 @@ void TframeImageEnSingleImage::ViewObject(const QString& i_idOfObjectToView, con
     QIV_ASSERT(fOracleImage != nullptr);
     fCurrentId = id;
     // A page whose file is missing or empty shows an empty view.
-    fStored = QivReadOracleImage(fOracleImage, id);
-    if (!fStored.isEmpty())
-        Viewer->SetImage(QivDecodePicture(fStored));
+    QImage picture;
+    if (QivImageEnLoadOracleImage(picture, fOracleImage, id, iftDetect, &fStored))
+        Viewer->SetImage(picture);
     if (firstTime) {
         FitToWindow();
     } else {
@@ -326,13 +325,8 @@ bool TframeImageEnSingleImage::eventFilter(QObject* AWatched, QEvent* AEvent)
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(AEvent);
         if (acZoomTool->isChecked()) {
-            // a click zooms in on the point (out with the right button)
-            const QPoint at = Viewer->ScreenToBitmap(e->position().toPoint());
-            const double zoom = Viewer->Zoom() + (e->button() == Qt::RightButton ? -25 : 25);
-            Viewer->SetZoom(zoom > 2 ? zoom : 2);
-            Viewer->CenterOn(at);
-            ApplyFilter();
-            ShowZoom();
+            fZoomPressed = true;
+            fZoomStart = e->position().toPoint();
             return true;
         }
         fDragging = e->button() == Qt::LeftButton;
@@ -341,6 +335,12 @@ bool TframeImageEnSingleImage::eventFilter(QObject* AWatched, QEvent* AEvent)
         return fDragging;
     }
     case QEvent::MouseMove:
+        if (fZoomPressed) {
+            // the rectangle being marked
+            const QPoint at = static_cast<QMouseEvent*>(AEvent)->position().toPoint();
+            Viewer->SetLensRect(QRect(fZoomStart, at).normalized());
+            return true;
+        }
         if (fDragging) {
             const QPoint moved = static_cast<QMouseEvent*>(AEvent)->position().toPoint() - fDragStart;
             Viewer->horizontalScrollBar()->setValue(fDragScroll.x() - moved.x());
@@ -348,9 +348,28 @@ bool TframeImageEnSingleImage::eventFilter(QObject* AWatched, QEvent* AEvent)
             return true;
         }
         break;
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
         fDragging = false;
-        break;
+        if (!fZoomPressed)
+            break;
+        fZoomPressed = false;
+        Viewer->SetLensRect(QRect());
+        auto* e = static_cast<QMouseEvent*>(AEvent);
+        const QPoint end = e->position().toPoint();
+        if (std::abs(end.x() - fZoomStart.x()) > 4 && std::abs(end.y() - fZoomStart.y()) > 4) {
+            // a dragged rectangle fills the view
+            Viewer->ZoomToRect(QRect(Viewer->ScreenToBitmap(fZoomStart), Viewer->ScreenToBitmap(end)).normalized());
+        } else {
+            // a click zooms in on the point (out with the right button)
+            const QPoint at = Viewer->ScreenToBitmap(fZoomStart);
+            const double zoom = Viewer->Zoom() + (e->button() == Qt::RightButton ? -25 : 25);
+            Viewer->SetZoom(zoom > 2 ? zoom : 2);
+            Viewer->CenterOn(at);
+        }
+        ApplyFilter();
+        ShowZoom();
+        return true;
+    }
     default:
         break;
     }

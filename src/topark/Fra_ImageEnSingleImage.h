@@ -14,6 +14,7 @@ class QAction;
 class QComboBox;
 class QPrinter;
 class QTimer;
+class TQivImageEnExt;
 class TQivImageView;
 
 class ISetDBServicesAndInit : public virtual IInterface {
@@ -58,6 +59,8 @@ public:
     qint64 CurrentId() const { return fCurrentId; }
 
     TQivImageView* Viewer = nullptr;
+    // The magnifier the frame carries; it is not attached to the view.
+    TQivImageEnExt* QivImageEnExt1 = nullptr;
     QComboBox* cboZoomLevel = nullptr;
     QComboBox* cboFilter = nullptr;
     QAction* acScrollTool = nullptr;
@@ -91,6 +94,9 @@ private:
     QPoint fDragStart;
     QPoint fDragScroll;
     bool fDragging = false;
+    // the zoom tool's press, from which a drag marks the rectangle to zoom to
+    QPoint fZoomStart;
+    bool fZoomPressed = false;
 };
 
 // Steps through the pages of one document: the display version of each page, in page order.

@@ -36,15 +36,7 @@ public:
         } else {
             fPrinter->newPage();
         }
-        const QRectF paper = fPrinter->pageLayout().fullRectPixels(fPrinter->resolution());
-        const qreal margin = fPrinter->resolution() / 2.54; // one centimetre
-        const QRectF area = paper.adjusted(margin, margin, -margin, -margin)
-                                .translated(-fPrinter->pageLayout().paintRectPixels(fPrinter->resolution()).topLeft());
-        QSizeF size = image.size();
-        size.scale(area.size(), Qt::KeepAspectRatio);
-        const QRectF target(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
-        fPainter->setRenderHint(QPainter::SmoothPixmapTransform);
-        fPainter->drawImage(target, image);
+        ToparkDrawPageFitted(*fPainter, fPrinter->pageLayout(), fPrinter->resolution(), image);
         ++fPrinted;
         if (!oneFile)
             EndJob();

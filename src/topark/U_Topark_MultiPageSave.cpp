@@ -1,5 +1,6 @@
 #include "topark/U_Topark_MultiPageSave.h"
 
+#include "basis/QIV_Graphics.h"
 #include "basis/QIV_Interaction.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleDataSet.h"
@@ -7,6 +8,9 @@
 #include "topark/U_ToparkUpload.h"
 
 #include <QFile>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
 #include <memory>
 
 QString ToparkMultiPageSql(int i_tableId, int i_dokNr, TToparkPageFilter i_filter, bool i_asc)
@@ -38,9 +42,24 @@ QString ToparkMultiPageSql(int i_tableId, int i_dokNr, TToparkPageFilter i_filte
     return QString();
 }
 
+TToparkMultiPage& TToparkMultiPage::Instance()
+{
+    static TToparkMultiPage instance;
+    return instance;
+}
+
 int ToparkExecuteMultiPageOperation(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType,
                                     int i_dokNr, TToparkPageFilter i_filter, bool i_asc,
                                     TToparkMultiPageOperation& i_operation)
+{
+    return TToparkMultiPage::Instance().ExecuteMultiPageOperation(i_dbServices, i_objectType, i_dokNr, i_filter, i_asc,
+                                                                  i_operation);
+}
+
+int TToparkMultiPage::ExecuteMultiPageOperation(const QivRef<IQivDBServices>& i_dbServices,
+                                                TQivMetaData_Table* i_objectType, int i_dokNr,
+                                                TToparkPageFilter i_filter, bool i_asc,
+                                                TToparkMultiPageOperation& i_operation)
 {
     QIV_ASSERT(i_dbServices != nullptr);
     QIV_ASSERT(i_objectType != nullptr);
@@ -86,15 +105,56 @@ private:
     std::unique_ptr<TToparkTiffSkriver> fWriter;
 };
 
-} // namespace
+class TToparkMultiPageOperation_SavePdf : public TToparkMultiPageOperation {
+public:
+    explicit TToparkMultiPageOperation_SavePdf(const QString& i_filename) : fFilename(i_filename) {}
+    void Execute(int pageIndex, const QByteArray& picture) override
+    {
+        const QImage image = QivDecodePicture(picture);
+        if (image.isNull())
+            throw Exception(QStringLiteral("Side %1 er ikke et bilde som kan lagres").arg(pageIndex + 1));
+        if (pageIndex == 0) {
+            fWritten = true;
+            fWriter = std::make_unique<QPdfWriter>(fFilename);
+            fWriter->setPageSize(QPageSize(QPageSize::A4));
+            fWriter->setResolution(300);
+            fPainter = std::make_unique<QPainter>();
+            if (!fPainter->begin(fWriter.get())) {
+                fPainter.reset();
+                fWriter.reset();
+                throw Exception(QStringLiteral("Kunne ikke skrive til %1").arg(fFilename));
+            }
+        } else {
+            fWriter->newPage();
+        }
+        ToparkDrawPageFitted(*fPainter, fWriter->pageLayout(), fWriter->resolution(), image);
+    }
+    void Close()
+    {
+        if (fPainter)
+            fPainter->end();
+        fPainter.reset();
+        fWriter.reset();
+    }
+    bool Written() const { return fWritten; }
 
-void ToparkMultiPageSave(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType, int i_dokNr,
-                         const QString& i_filename, TToparkPageFilter i_filter)
+private:
+    QString fFilename;
+    bool fWritten = false;
+    std::unique_ptr<QPdfWriter> fWriter;
+    std::unique_ptr<QPainter> fPainter;
+};
+
+// Runs a save of the pages into one file; a file cut short by a failure is removed, and a
+// document without pages writes none and says so.
+template <typename TSave>
+void SaveAll(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType, int i_dokNr,
+             const QString& i_filename, TToparkPageFilter i_filter)
 {
     IQivWait wait = QivWaitManager()->Wait();
-    TToparkMultiPageOperation_Save save(i_filename);
+    TSave save(i_filename);
     try {
-        ToparkExecuteMultiPageOperation(i_dbServices, i_objectType, i_dokNr, i_filter, true, save);
+        TToparkMultiPage::Instance().ExecuteMultiPageOperation(i_dbServices, i_objectType, i_dokNr, i_filter, true, save);
         save.Close();
     } catch (...) {
         // a file cut short is no copy of the document
@@ -109,4 +169,37 @@ void ToparkMultiPageSave(const QivRef<IQivDBServices>& i_dbServices, TQivMetaDat
     }
     if (!save.Written())
         QivTell(ToparkIngenSiderLagretText);
+}
+
+} // namespace
+
+void ToparkDrawPageFitted(QPainter& APainter, const QPageLayout& ALayout, int AResolution, const QImage& AImage)
+{
+    const QRectF paper = ALayout.fullRectPixels(AResolution);
+    const qreal margin = AResolution / 2.54; // one centimetre
+    const QRectF area =
+        paper.adjusted(margin, margin, -margin, -margin).translated(-ALayout.paintRectPixels(AResolution).topLeft());
+    QSizeF size = AImage.size();
+    size.scale(area.size(), Qt::KeepAspectRatio);
+    const QRectF target(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    APainter.setRenderHint(QPainter::SmoothPixmapTransform);
+    APainter.drawImage(target, AImage);
+}
+
+void TToparkMultiPage::MultiPageSave(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType,
+                                     int i_dokNr, const QString& i_filename, TToparkPageFilter i_filter)
+{
+    SaveAll<TToparkMultiPageOperation_Save>(i_dbServices, i_objectType, i_dokNr, i_filename, i_filter);
+}
+
+void TToparkMultiPage::MultiPageSavePdf(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType,
+                                        int i_dokNr, const QString& i_filename, TToparkPageFilter i_filter)
+{
+    SaveAll<TToparkMultiPageOperation_SavePdf>(i_dbServices, i_objectType, i_dokNr, i_filename, i_filter);
+}
+
+void ToparkMultiPageSave(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType, int i_dokNr,
+                         const QString& i_filename, TToparkPageFilter i_filter)
+{
+    TToparkMultiPage::Instance().MultiPageSave(i_dbServices, i_objectType, i_dokNr, i_filename, i_filter);
 }

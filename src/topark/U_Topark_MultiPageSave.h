@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <functional>
 
+class QImage;
+class QPageLayout;
+class QPainter;
 class TQivMetaData_Table;
 
 enum TToparkPageFilter {
@@ -33,6 +36,24 @@ public:
 int ToparkExecuteMultiPageOperation(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType,
                                     int i_dokNr, TToparkPageFilter i_filter, bool i_asc,
                                     TToparkMultiPageOperation& i_operation);
+
+// The operations on all pages of a document; one serves the whole program.
+class TToparkMultiPage {
+public:
+    static TToparkMultiPage& Instance();
+    int ExecuteMultiPageOperation(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType,
+                                  int i_dokNr, TToparkPageFilter i_filter, bool i_asc,
+                                  TToparkMultiPageOperation& i_operation);
+    // One multi-page TIFF file in ascending page order.
+    void MultiPageSave(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType, int i_dokNr,
+                       const QString& i_filename, TToparkPageFilter i_filter);
+    // One PDF file with a page of A4 for each page, in ascending page order.
+    void MultiPageSavePdf(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType, int i_dokNr,
+                          const QString& i_filename, TToparkPageFilter i_filter);
+};
+
+// Draws a page image on a page of the layout: fitted inside a margin of one centimetre and centred.
+void ToparkDrawPageFitted(QPainter& APainter, const QPageLayout& ALayout, int AResolution, const QImage& AImage);
 
 // Saves the document's pages as one multi-page TIFF file in ascending page order. A document
 // without pages writes no file and says so.

@@ -1,15 +1,18 @@
 // All pages of an uploaded document at once: saved as one multi-page TIFF in page order with
 // every page as it was scanned, printed into a PDF file, a page without picture told and skipped,
-// and a document without pages saving and printing nothing.
+// a document without pages saving and printing nothing, all pages saved as one PDF, and the
+// pages' pictures loaded from their stored files.
 #include "ToparkPageFiles.h"
 #include "ToparkTestSupport.h"
 
 #include "meta/QIV_MetaData.h"
 #include "support/FakeInteraction.h"
 #include "topark/QIV_Oracle_BFileImage.h"
+#include "topark/Qiv_ImageEn_Oracle.h"
 #include "topark/U_ToparkUpload.h"
 #include "topark/U_Topark_MultiPagePrint.h"
 
+#include <QBuffer>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -153,4 +156,63 @@ TEST_F(ToparkMultiPageDb, TheStoredFileOfAPageIsSavedAsItIs)
               QStringLiteral("Klarte ikke lagre bildet til fil fordi bildet=NULL.\r\nFil: ") + file +
                   QStringLiteral("\r\n(ID=") + id + u')');
     EXPECT_TRUE(Message([&] { image->SaveImageToFile(-1, file); }).contains(QStringLiteral("Manglende ID")));
+}
+
+TEST_F(ToparkMultiPageDb, PagesAreLoadedFromTheirStoredFiles)
+{
+    Upload(880105, {{pkGrey, 24, 16}, {pkColour, 30, 20, 300}});
+    const QString first = Stored(QStringLiteral("SELECT min(mediafil_id) FROM qiv_felles.media_fil WHERE sidenr = 1 AND "
+                                                "mediagruppe_enhets_id IN (SELECT topark.dokument_mediagrupper(880105))"));
+    const QString second = Stored(QStringLiteral("SELECT min(mediafil_id) FROM qiv_felles.media_fil WHERE sidenr = 2 AND "
+                                                 "mediagruppe_enhets_id IN (SELECT topark.dokument_mediagrupper(880105))"));
+    const QivRef<IQivOracleBFileImage> image = QivMediaFilBFileImage(services);
+    QImage page;
+    EXPECT_EQ(QivImageEnFileTypeOf(image, first.toInt()), iftTIFF);
+    ASSERT_TRUE(QivImageEnLoadOracleTiff(page, image, first.toInt()));
+    EXPECT_EQ(page.size(), QSize(24, 16));
+    QByteArray stored;
+    ASSERT_TRUE(QivImageEnLoadOracleImage(page, image, second.toInt(), iftDetect, &stored));
+    EXPECT_EQ(page.size(), QSize(30, 20));
+    EXPECT_TRUE(stored.startsWith("II*") || stored.startsWith("MM"));
+
+    // A page whose file is gone loads nothing and leaves the picture as it was.
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_felles.media_fil SET bilde_bfile = NULL WHERE mediafil_id = ") + second);
+    EXPECT_FALSE(QivImageEnLoadOracleImage(page, image, second.toInt(), iftDetect, &stored));
+    EXPECT_EQ(page.size(), QSize(30, 20));
+    EXPECT_TRUE(stored.isEmpty());
+
+    // Streams: none, an empty one, and a picture that is not of the format asked for.
+    EXPECT_FALSE(QivImageEnLoadFromStream(page, iftDetect, nullptr));
+    QBuffer empty;
+    empty.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(QivImageEnLoadFromStream(page, iftDetect, &empty));
+    QByteArray png;
+    QBuffer pngOut(&png);
+    pngOut.open(QIODevice::WriteOnly);
+    QImage(7, 5, QImage::Format_RGB32).save(&pngOut, "PNG");
+    QBuffer pngIn(&png);
+    pngIn.open(QIODevice::ReadOnly);
+    pngIn.seek(3);
+    EXPECT_FALSE(QivImageEnLoadFromStream(page, iftTIFF, &pngIn));
+    EXPECT_EQ(page.size(), QSize(30, 20));
+    EXPECT_TRUE(QivImageEnLoadFromStream(page, iftDetect, &pngIn));
+    EXPECT_EQ(page.size(), QSize(7, 5));
+}
+
+TEST_F(ToparkMultiPageDb, AllPagesAreSavedAsOnePdf)
+{
+    Upload(880106, {{pkGrey, 60, 80}, {pkColour, 80, 60, 300}, {pkBlackAndWhite, 60, 80}});
+    TScopedFakeInteraction user;
+    user->AnswerButton(QivButton::OK);
+    const QString pdf = dir.filePath(QStringLiteral("alle.pdf"));
+    TToparkMultiPage::Instance().MultiPageSavePdf(services, &table, 880106, pdf, pfDefaultVersion);
+    EXPECT_EQ(PdfPages(pdf), 3);
+    EXPECT_TRUE(user->MessageTexts().isEmpty());
+    // Refused and empty documents write no file.
+    const QString none = dir.filePath(QStringLiteral("ingen.pdf"));
+    EXPECT_EQ(Message([&] { TToparkMultiPage::Instance().MultiPageSavePdf(services, &table, 880106, none, pfMonochromeVersions); }),
+              ToparkMonokromText);
+    TToparkMultiPage::Instance().MultiPageSavePdf(services, &table, 10300, none, pfDefaultVersion);
+    EXPECT_FALSE(QFile::exists(none));
+    EXPECT_EQ(user->MessageTexts(), QStringList{ToparkIngenSiderLagretText});
 }
