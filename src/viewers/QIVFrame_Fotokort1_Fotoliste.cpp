@@ -5,7 +5,9 @@
 #include "forms/Fra_ObjectViewer.h"
 #include "forms/QIV_ExpressGrid.h"
 #include "media/F_BildeInnlegging.h"
+#include "media/QIV_MediaFrames.h"
 #include "viewers/F_QIVFelles_FotoListeImport.h"
+#include "viewers/QIV_FotolisteImportKjoring.h"
 #include "viewers/QIV_FotolisteRegler.h"
 #include "viewers/QIV_OraclePackage_FotolisteSkriv.h"
 
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -23,51 +26,143 @@ const QString kFotograf = QStringLiteral("FOTOGRAF_ID");
 const QString kOpptaksdato = QStringLiteral("OPPTAKSDATO");
 
 // The editor of a cell that follows a rule of its row: none where the rule says no; the
-// photographer chosen among the persons by name.
+// photographer chosen among the persons by name, or a new name typed in; the direction among
+// the points of the compass and those the list uses, or typed; the recording date typed, cleared or set to today.
 class TFotolisteDelegate : public QStyledItemDelegate {
 public:
-    TFotolisteDelegate(TframeFotoliste* AFrame, const QHash<int, QString>* APersoner, bool APerson, QObject* AParent)
-        : QStyledItemDelegate(AParent), fFrame(AFrame), fPersoner(APersoner), fPerson(APerson)
+    enum TSort { Tekst, Person, Retning, Dato };
+    TFotolisteDelegate(TframeFotoliste* AFrame, const QHash<int, QString>* APersoner, TSort ASort, QObject* AParent)
+        : QStyledItemDelegate(AParent), fFrame(AFrame), fPersoner(APersoner), fSort(ASort)
     {
     }
     QWidget* createEditor(QWidget* AParent, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override
     {
         if (!fFrame->KanEndre(AIndex))
             return nullptr;
-        if (!fPerson)
+        switch (fSort) {
+        case Tekst:
             return QStyledItemDelegate::createEditor(AParent, AOption, AIndex);
-        auto* combo = new QComboBox(AParent);
-        combo->addItem(QString(), QVariant());
-        QList<QPair<QString, int>> navn;
-        for (auto it = fPersoner->cbegin(); it != fPersoner->cend(); ++it)
-            navn << qMakePair(it.value(), it.key());
-        std::sort(navn.begin(), navn.end());
-        for (const auto& [n, id] : navn)
-            combo->addItem(n, id);
-        return combo;
+        case Person: {
+            auto* combo = new QComboBox(AParent);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->addItem(QString(), QVariant());
+            QList<QPair<QString, int>> navn;
+            for (auto it = fPersoner->cbegin(); it != fPersoner->cend(); ++it)
+                navn << qMakePair(it.value(), it.key());
+            std::sort(navn.begin(), navn.end());
+            for (const auto& [n, id] : navn)
+                combo->addItem(n, id);
+            return combo;
+        }
+        case Retning: {
+            auto* combo = new QComboBox(AParent);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->setMaxVisibleItems(7);
+            combo->addItems(fFrame->Retninger());
+            return combo;
+        }
+        case Dato: {
+            auto* editor = new TFotolisteDatoEditor(AParent);
+            const auto ferdig = [this, editor] {
+                auto* self = const_cast<TFotolisteDelegate*>(this);
+                emit self->commitData(editor);
+                emit self->closeEditor(editor);
+            };
+            connect(editor, &TFotolisteDatoEditor::Valgt, this, ferdig);
+            return editor;
+        }
+        }
+        return nullptr;
     }
     void setEditorData(QWidget* AEditor, const QModelIndex& AIndex) const override
     {
-        if (auto* combo = qobject_cast<QComboBox*>(AEditor))
-            combo->setCurrentIndex(qMax(0, combo->findData(AIndex.data(QivGridRole::Value))));
+        const QVariant verdi = AIndex.data(QivGridRole::Value);
+        if (auto* dato = qobject_cast<TFotolisteDatoEditor*>(AEditor))
+            dato->SetDato(verdi.toDate());
+        else if (auto* combo = qobject_cast<QComboBox*>(AEditor); combo && fSort == Person)
+            combo->setCurrentIndex(qMax(0, combo->findData(verdi)));
+        else if (combo)
+            combo->setEditText(verdi.toString());
         else
             QStyledItemDelegate::setEditorData(AEditor, AIndex);
     }
     void setModelData(QWidget* AEditor, QAbstractItemModel* AModel, const QModelIndex& AIndex) const override
     {
-        if (auto* combo = qobject_cast<QComboBox*>(AEditor))
-            AModel->setData(AIndex, combo->currentData(), Qt::EditRole);
-        else
+        if (auto* dato = qobject_cast<TFotolisteDatoEditor*>(AEditor)) {
+            const QDate d = dato->Dato();
+            AModel->setData(AIndex, d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant(), Qt::EditRole);
+        } else if (auto* combo = qobject_cast<QComboBox*>(AEditor); combo && fSort == Person) {
+            const QString navn = combo->currentText().trimmed();
+            const int i = navn.isEmpty() ? 0 : combo->findText(navn, Qt::MatchFixedString);
+            if (i >= 0) {
+                AModel->setData(AIndex, combo->itemData(i), Qt::EditRole);
+                return;
+            }
+            // A name the list does not know becomes a new person of the viewer's universe.
+            QVariant id;
+            QivRunCommand([&] { id = fFrame->NyFotograf(navn); });
+            if (id.isNull())
+                return;
+            // The box knows the person now: committed once more, it makes no second one.
+            combo->addItem(navn, id);
+            combo->setCurrentIndex(combo->count() - 1);
+            AModel->setData(AIndex, id, Qt::EditRole);
+        } else if (combo) {
+            const QString tekst = combo->currentText().trimmed();
+            AModel->setData(AIndex, tekst.isEmpty() ? QVariant() : QVariant(tekst), Qt::EditRole);
+        } else {
             QStyledItemDelegate::setModelData(AEditor, AModel, AIndex);
+        }
     }
 
 private:
     TframeFotoliste* fFrame;
     const QHash<int, QString>* fPersoner;
-    bool fPerson;
+    TSort fSort;
 };
 
 } // namespace
+
+TFotolisteDatoEditor::TFotolisteDatoEditor(QWidget* AParent) : QWidget(AParent)
+{
+    setAutoFillBackground(true);
+    auto* rad = new QHBoxLayout(this);
+    rad->setContentsMargins(0, 0, 0, 0);
+    rad->setSpacing(0);
+    edtDato = new QLineEdit(this);
+    rad->addWidget(edtDato, 1);
+    btnToem = new QToolButton(this);
+    btnToem->setText(QStringLiteral("Tøm"));
+    rad->addWidget(btnToem);
+    btnIDag = new QToolButton(this);
+    btnIDag->setText(QStringLiteral("I dag"));
+    rad->addWidget(btnIDag);
+    setFocusProxy(edtDato);
+    connect(btnToem, &QToolButton::clicked, this, [this] {
+        edtDato->clear();
+        emit Valgt();
+    });
+    connect(btnIDag, &QToolButton::clicked, this, [this] {
+        SetDato(QDate::currentDate());
+        emit Valgt();
+    });
+}
+
+void TFotolisteDatoEditor::SetDato(const QDate& ADato)
+{
+    edtDato->setText(ADato.isValid() ? ADato.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+}
+
+QDate TFotolisteDatoEditor::Dato() const
+{
+    if (edtDato->text().trimmed().isEmpty())
+        return QDate();
+    bool ok = false;
+    const QDate dato = QivFotolisteDato(edtDato->text().trimmed(), ok);
+    return ok && dato.isValid() ? dato : QDate::currentDate();
+}
 
 TframeFotoliste::TframeFotoliste(QWidget* AParent) : QWidget(AParent)
 {
@@ -134,11 +229,14 @@ TframeFotoliste::TframeFotoliste(QWidget* AParent) : QWidget(AParent)
     grdFotoliste->Model()->SetEditingWhenLoaded(true);
     QivExpressGrid_SetEditing(grdFotoliste, true);
     grdFotoliste->View()->setColumnHidden(0, true);
-    auto* vanlig = new TFotolisteDelegate(this, &fPersoner, false, this);
+    auto* vanlig = new TFotolisteDelegate(this, &fPersoner, TFotolisteDelegate::Tekst, this);
     for (int c = 0; c < grdFotoliste->ColumnCount(); ++c)
-        if (c != fotograf)
-            grdFotoliste->View()->setItemDelegateForColumn(c, vanlig);
-    grdFotoliste->View()->setItemDelegateForColumn(fotograf, new TFotolisteDelegate(this, &fPersoner, true, this));
+        grdFotoliste->View()->setItemDelegateForColumn(c, vanlig);
+    grdFotoliste->View()->setItemDelegateForColumn(fotograf, new TFotolisteDelegate(this, &fPersoner, TFotolisteDelegate::Person, this));
+    grdFotoliste->View()->setItemDelegateForColumn(Kolonne(QStringLiteral("RETNING_SETT_MOT")),
+                                                   new TFotolisteDelegate(this, &fPersoner, TFotolisteDelegate::Retning, this));
+    grdFotoliste->View()->setItemDelegateForColumn(Kolonne(kOpptaksdato),
+                                                   new TFotolisteDelegate(this, &fPersoner, TFotolisteDelegate::Dato, this));
     connect(grdFotoliste, &TQivGrid::FocusedRowChanged, this, [this] { QivRunCommand([this] { VisRad(); }); });
     hoved->addWidget(grdFotoliste, 1);
 }
@@ -193,6 +291,36 @@ void TframeFotoliste::FyllFotografer()
     navn.Open();
     for (navn.First(); !navn.Eof(); navn.Next())
         fPersoner.insert(int(navn.Fields(0)->AsInteger()), navn.Fields(1)->AsString());
+}
+
+QVariant TframeFotoliste::NyFotograf(const QString& ANavn)
+{
+    QIV_ASSERT(fFotokort != nullptr);
+    const auto oracle = Supports<IQivOracleDBServices>(fViewer->GetDBServices());
+    QIV_ASSERT(oracle != nullptr);
+    const int id = QivLeggTilNyPerson(oracle, ANavn, fFotokort->PersonUniversID());
+    if (id <= 0)
+        return QVariant();
+    FyllPersoner();
+    return id;
+}
+
+QStringList TframeFotoliste::Retninger() const
+{
+    // The points of the compass first, then what else the rows say.
+    QStringList retninger{QStringLiteral("Nord"), QStringLiteral("Nordøst"), QStringLiteral("Øst"), QStringLiteral("Sørøst"),
+                          QStringLiteral("Sør"),  QStringLiteral("Sørvest"), QStringLiteral("Vest"), QStringLiteral("Nordvest")};
+    if (!dsetFotoliste->Active())
+        return retninger;
+    const int felt = dsetFotoliste->FieldByName(QStringLiteral("RETNING_SETT_MOT"))->Index();
+    QStringList andre;
+    for (int r = 0; r < dsetFotoliste->RecordCount(); ++r) {
+        const QString v = dsetFotoliste->FieldValue(r, felt).toString().trimmed();
+        if (!v.isEmpty() && !retninger.contains(v, Qt::CaseInsensitive) && !andre.contains(v, Qt::CaseInsensitive))
+            andre << v;
+    }
+    andre.sort(Qt::CaseInsensitive);
+    return retninger + andre;
 }
 
 bool TframeFotoliste::KanEndre(const QModelIndex& ACelle) const

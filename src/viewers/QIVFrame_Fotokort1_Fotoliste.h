@@ -10,6 +10,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class TFotolisteSkriv;
 class TQivGrid;
 class TQivObjectViewerFrame;
@@ -26,6 +27,24 @@ public:
     virtual int GjeldendeFotoArkID() const = 0;
     virtual int FotokortTabellID() const = 0;
     virtual int PersonUniversID() const = 0;
+};
+
+// The editor of a recording date in the list: typed (a Norwegian short date or an ISO date),
+// cleared with "Tøm" or set to today with "I dag". A text that is no date becomes today.
+class TFotolisteDatoEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFotolisteDatoEditor(QWidget* AParent = nullptr);
+    void SetDato(const QDate& ADato);
+    // The date the editor holds: null when empty.
+    QDate Dato() const;
+
+    QLineEdit* edtDato = nullptr;
+    QToolButton *btnToem = nullptr, *btnIDag = nullptr;
+
+signals:
+    // A button chose the date: the editor is done.
+    void Valgt();
 };
 
 class TframeFotoliste : public QWidget {
@@ -52,6 +71,12 @@ public:
     int Kolonne(const QString& AFelt) const;
     // Whether the cell may be typed into now (photographer and date by the rule of the row).
     bool KanEndre(const QModelIndex& ACelle) const;
+    // A photographer's name the persons lack, made a new person of the viewer's universe on its
+    // session (after the user agrees): the new id, or null.
+    QVariant NyFotograf(const QString& ANavn);
+    // The directions the "Sett mot" drop-down offers: the points of the compass and any other
+    // the loaded rows use.
+    QStringList Retninger() const;
 
 private:
     void VisRad();

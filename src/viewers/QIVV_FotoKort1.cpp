@@ -927,6 +927,17 @@ void TQIVVFotoark1::ByggLenker(QWidget* AKlassifikasjon)
     utdatert->addRow(QStringLiteral("Dateringskommentar"), edtDateringKomm);
     grdVerdier = liste(tsUtdatertFelt, dsetFotokortVerdi, QStringLiteral("grdVerdier"), {{QStringLiteral("VERDITYPE_ID"), QStringLiteral("Verditype"), 90},
                           {QStringLiteral("VERDI"), QStringLiteral("Verdi"), 200}});
+    // The value type by its name.
+    grdVerdier->Column(grdVerdier->ColumnIndexOfField(QStringLiteral("VERDITYPE_ID"))).Lookup = [this](const QVariant& AId) {
+        if (AId.isNull() || !dsetVerditype->Active())
+            return AId;
+        const int id = dsetVerditype->FieldByName(QStringLiteral("VERDITYPE_ID"))->Index();
+        const int navn = dsetVerditype->FieldByName(QStringLiteral("NAVN"))->Index();
+        for (int r = 0; r < dsetVerditype->RecordCount(); ++r)
+            if (dsetVerditype->FieldValue(r, id).toString() == AId.toString())
+                return dsetVerditype->FieldValue(r, navn);
+        return AId;
+    };
     utdatert->addRow(Navigator(tsUtdatertFelt, grdVerdier, true));
     utdatert->addRow(grdVerdier);
     pgcLenker->addTab(tsUtdatertFelt, QStringLiteral("Utdaterte felt (skal fjernes)"));
@@ -1022,6 +1033,7 @@ void TQIVVFotoark1::AapneLenker()
 {
     dsetVerditype->Close();
     dsetVerditype->Open();
+    dsetVerditype->Last(); // all of them, for the names of the typed values
     // The card's own opening opened them when it found the card; without one they show nothing.
     for (TOracleDataSet* ds : {dsetGjenstandPaaFoto, dsetSteder, dsetFolkegruppe, dsetFotokortVerdi}) {
         if (ds->Active())

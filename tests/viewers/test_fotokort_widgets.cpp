@@ -656,3 +656,28 @@ TEST_F(FotokortViewer, NyeFotokortOpensThePhotographRegistrationForNewCardsOfThe
 }
 
 #include "test_fotokort_widgets.moc"
+
+TEST_F(FotokortViewer, TheTypedValuesNameTheirType)
+{
+    ASSERT_TRUE(Kort);
+    const int kort = 16;
+    KolvaneTest::AdminExec(QStringLiteral("insert into foto_solgran.fotokort_verdi (fotokort_verdi_id, fotokort_id, verditype_id, verdi) "
+                                          "values (900016, %1, 4, 'Falmet')").arg(kort));
+    Kort->VisObjekt(kort);
+    ASSERT_TRUE(Kort->dsetFotokortVerdi->Active());
+    TQivGrid* grid = Kort->grdVerdier;
+    const int type = grid->ColumnIndexOfField(QStringLiteral("VERDITYPE_ID"));
+    const int verdi = grid->ColumnIndexOfField(QStringLiteral("VERDI"));
+    QStringList vist;
+    for (int r = 0; r < grid->Model()->rowCount(); ++r)
+        vist << grid->Model()->index(r, verdi).data().toString() + QLatin1Char('=') + grid->Model()->index(r, type).data().toString();
+    vist.sort();
+    EXPECT_EQ(vist.join(u'|'),
+              KolvaneTest::AdminSelect(QStringLiteral("select string_agg(v.verdi || '=' || t.navn, '|' order by v.verdi || '=' || t.navn) "
+                                                      "from foto_solgran.fotokort_verdi v join foto_solgran.verditype t using "
+                                                      "(verditype_id) where v.fotokort_id = %1").arg(kort)));
+    EXPECT_TRUE(vist.contains(QStringLiteral("Falmet=Tilstand"))) << vist.join(u'|').toStdString();
+    // The value the row holds is still the type's id.
+    for (int r = 0; r < grid->Model()->rowCount(); ++r)
+        EXPECT_GT(grid->Model()->index(r, type).data(QivGridRole::Value).toInt(), 0);
+}

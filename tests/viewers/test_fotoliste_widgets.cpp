@@ -20,10 +20,12 @@
 #include "viewers/QIVV_FotoKort1.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -225,4 +227,177 @@ TEST_F(Fotoliste, AStoppedImportIsThrownAwayWithAvbryt)
     form.btnAvbryt->click(); // now: thrown away
     EXPECT_EQ(Admin(QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark WHERE rute = 'R-stopp'")), QStringLiteral("0"));
     EXPECT_FALSE(Kort->HasPendingUpdates());
+}
+
+namespace {
+
+// The cards 13 to 16 have photographs but neither photographer nor recording date.
+class FotolisteRedigering : public Fotoliste {
+protected:
+    void LastInnUtenFotograf()
+    {
+        Browser->ResultatSQL = QStringLiteral("select fotoark_id from fotoark where fotoark_id between 13 and 16");
+        Liste->LastInn();
+        ASSERT_EQ(Grid()->Model()->rowCount(), 4);
+    }
+    // Cards 5 and 6 with photographs whose recording dates are cleared.
+    void LastInnUtenDato()
+    {
+        KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_felles.opptak SET opptaksdato = NULL WHERE opptaks_id IN (SELECT opptaks_id "
+                                              "FROM qiv_felles.media_objekt WHERE mediagruppe_enhets_id IN (SELECT "
+                                              "fotoliste_les.enheter(101, k) FROM unnest(ARRAY[5, 6]) k))"));
+        Browser->ResultatSQL = QStringLiteral("select fotoark_id from fotoark where fotoark_id in (5, 6)");
+        Liste->LastInn();
+        ASSERT_EQ(Grid()->Model()->rowCount(), 2);
+    }
+    // The focus on a row's cell, the viewer showing its card, and the cell's editor open.
+    QWidget* Rediger(int ARad, const QString& AFelt)
+    {
+        const int kort = KortPaaRad(ARad);
+        Grid()->View()->setCurrentIndex(Celle(ARad, AFelt));
+        EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return Kort->GjeldendeFotoArkID() == kort; }));
+        Grid()->View()->edit(Celle(ARad, AFelt));
+        return Grid()->View()->indexWidget(Celle(ARad, AFelt));
+    }
+    void Skriv(QWidget* AEditor, int ARad, const QString& AFelt)
+    {
+        Grid()->View()->itemDelegateForColumn(Liste->Kolonne(AFelt))->setModelData(AEditor, Grid()->Model(), Celle(ARad, AFelt));
+    }
+    // Leaves the row (stored on the viewer's session) and saves the card when the viewer asks.
+    void LagreRad(TScopedFakeInteraction& AUser, int ANesteRad)
+    {
+        AUser->AnswerButton(QivButton::Yes);
+        Grid()->View()->setCurrentIndex(Celle(ANesteRad, QStringLiteral("FILNAVN")));
+        EXPECT_EQ(Liste->dsetFotoliste->State(), dsBrowse);
+        EXPECT_FALSE(Kort->HasPendingUpdates());
+    }
+};
+
+} // namespace
+
+TEST_F(FotolisteRedigering, ANewPhotographerTypedInPlaceBecomesAPersonStoredWithTheCard)
+{
+    TScopedFakeInteraction user;
+    LastInnUtenFotograf();
+    const int kort = KortPaaRad(0);
+    const QString navn = QStringLiteral("Ny Fotograf i Lista");
+    const QString personer = QStringLiteral("SELECT count(*) FROM qiv_felles.person WHERE navn = '%1'").arg(navn);
+
+    // Refused: nothing is made and the cell stays empty.
+    auto* boks = qobject_cast<QComboBox*>(Rediger(0, QStringLiteral("FOTOGRAF_ID")));
+    ASSERT_TRUE(boks);
+    EXPECT_TRUE(boks->isEditable());
+    boks->setEditText(navn);
+    user->AnswerButton(QivButton::No);
+    Skriv(boks, 0, QStringLiteral("FOTOGRAF_ID"));
+    EXPECT_EQ(user->MessageTexts().last(), QStringLiteral("Opprette og legge til ny person: ") + navn);
+    EXPECT_TRUE(Celle(0, QStringLiteral("FOTOGRAF_ID")).data(QivGridRole::Value).isNull());
+
+    // Agreed: a new person of the viewer's universe, on its session until the card is saved.
+    user->AnswerButton(QivButton::Yes);
+    Skriv(boks, 0, QStringLiteral("FOTOGRAF_ID"));
+    const QVariant id = Celle(0, QStringLiteral("FOTOGRAF_ID")).data(QivGridRole::Value);
+    ASSERT_FALSE(id.isNull());
+    EXPECT_EQ(Celle(0, QStringLiteral("FOTOGRAF_ID")).data().toString(), navn);
+    EXPECT_EQ(Admin(personer), QStringLiteral("0")) << "not stored before the card";
+    EXPECT_TRUE(Kort->HasPendingUpdates());
+    LagreRad(user, 1);
+    EXPECT_EQ(Admin(QStringLiteral("SELECT museums_id FROM qiv_felles.person WHERE person_id = %1").arg(id.toInt())),
+              QString::number(Kort->PersonUniversID()));
+    EXPECT_EQ(Admin(QStringLiteral("SELECT navn FROM qiv_felles.person WHERE person_id = fotoliste_les.fotograf_id(%1, %2)")
+                        .arg(Kort->FotokortTabellID())
+                        .arg(kort)),
+              navn);
+
+    // The same name again, in other letters: the person there is, without a question.
+    const int spurt = user->MessageTexts().size();
+    auto* igjen = qobject_cast<QComboBox*>(Rediger(1, QStringLiteral("FOTOGRAF_ID")));
+    ASSERT_TRUE(igjen);
+    igjen->setEditText(navn.toUpper());
+    Skriv(igjen, 1, QStringLiteral("FOTOGRAF_ID"));
+    EXPECT_EQ(Celle(1, QStringLiteral("FOTOGRAF_ID")).data(QivGridRole::Value).toInt(), id.toInt());
+    EXPECT_EQ(user->MessageTexts().size(), spurt);
+    EXPECT_EQ(Admin(personer), QStringLiteral("1"));
+}
+
+TEST_F(FotolisteRedigering, TheDirectionIsChosenFromTheCompassOrTyped)
+{
+    TScopedFakeInteraction user;
+    LastInnUtenFotograf();
+    const int kort = KortPaaRad(0);
+    auto* boks = qobject_cast<QComboBox*>(Rediger(0, QStringLiteral("RETNING_SETT_MOT")));
+    ASSERT_TRUE(boks);
+    EXPECT_TRUE(boks->isEditable());
+    EXPECT_EQ(boks->maxVisibleItems(), 7);
+    for (const char* punkt : {"Nord", "Nordøst", "Øst", "Sørøst", "Sør", "Sørvest", "Vest", "Nordvest"})
+        EXPECT_GE(boks->findText(QString::fromUtf8(punkt)), 0) << punkt;
+    EXPECT_EQ(boks->currentText(), Celle(0, QStringLiteral("RETNING_SETT_MOT")).data().toString());
+
+    boks->setCurrentIndex(boks->findText(QStringLiteral("Sørøst")));
+    Skriv(boks, 0, QStringLiteral("RETNING_SETT_MOT"));
+    EXPECT_EQ(Celle(0, QStringLiteral("RETNING_SETT_MOT")).data().toString(), QStringLiteral("Sørøst"));
+    LagreRad(user, 1);
+    const QString retning = QStringLiteral("SELECT coalesce(retning_sett_mot, '(tom)') FROM foto_solgran.fotoark WHERE fotoark_id = %1");
+    EXPECT_EQ(Admin(retning.arg(kort)), QStringLiteral("Sørøst"));
+
+    // Typed: any text stands; an emptied box clears the direction.
+    const int kort2 = KortPaaRad(1);
+    auto* annen = qobject_cast<QComboBox*>(Rediger(1, QStringLiteral("RETNING_SETT_MOT")));
+    ASSERT_TRUE(annen);
+    annen->setEditText(QStringLiteral("Mot fjorden"));
+    Skriv(annen, 1, QStringLiteral("RETNING_SETT_MOT"));
+    LagreRad(user, 2);
+    EXPECT_EQ(Admin(retning.arg(kort2)), QStringLiteral("Mot fjorden"));
+    auto* tom = qobject_cast<QComboBox*>(Rediger(2, QStringLiteral("RETNING_SETT_MOT")));
+    ASSERT_TRUE(tom);
+    EXPECT_GE(tom->findText(QStringLiteral("Mot fjorden")), 0) << "what the list uses is offered too";
+    const int kort3 = KortPaaRad(2);
+    tom->setEditText(QString());
+    Skriv(tom, 2, QStringLiteral("RETNING_SETT_MOT"));
+    LagreRad(user, 3);
+    EXPECT_EQ(Admin(retning.arg(kort3)), QStringLiteral("(tom)"));
+}
+
+TEST_F(FotolisteRedigering, TheRecordingDateIsTypedClearedOrToday)
+{
+    TScopedFakeInteraction user;
+    LastInnUtenDato();
+    const QDate iDag = QDate::currentDate();
+    // What a typed text becomes.
+    const struct {
+        const char* Tekst;
+        QDate Dato;
+    } tilfeller[] = {
+        {"17.05.1925", QDate(1925, 5, 17)}, {"1925-05-17", QDate(1925, 5, 17)}, {"3.4.1950", QDate(1950, 4, 3)},
+        {"ikke en dato", iDag},             {"31.02.1950", iDag},               {"", QDate()},
+    };
+    auto* editor = qobject_cast<TFotolisteDatoEditor*>(Rediger(0, QStringLiteral("OPPTAKSDATO")));
+    ASSERT_TRUE(editor);
+    for (const auto& t : tilfeller) {
+        editor->edtDato->setText(QString::fromUtf8(t.Tekst));
+        Skriv(editor, 0, QStringLiteral("OPPTAKSDATO"));
+        EXPECT_EQ(Celle(0, QStringLiteral("OPPTAKSDATO")).data(QivGridRole::Value).toDate(), t.Dato) << t.Tekst;
+        EXPECT_EQ(Celle(0, QStringLiteral("OPPTAKSDATO")).data(QivGridRole::Value).isNull(), !t.Dato.isValid()) << t.Tekst;
+    }
+
+    // The buttons set the date and close the editor.
+    editor->btnIDag->click();
+    EXPECT_EQ(Celle(0, QStringLiteral("OPPTAKSDATO")).data(QivGridRole::Value).toDate(), iDag);
+    EXPECT_FALSE(Grid()->View()->indexWidget(Celle(0, QStringLiteral("OPPTAKSDATO"))));
+    auto* igjen = qobject_cast<TFotolisteDatoEditor*>(Rediger(0, QStringLiteral("OPPTAKSDATO")));
+    ASSERT_TRUE(igjen);
+    EXPECT_EQ(igjen->edtDato->text(), iDag.toString(QStringLiteral("dd.MM.yyyy")));
+    igjen->btnToem->click();
+    EXPECT_TRUE(Celle(0, QStringLiteral("OPPTAKSDATO")).data(QivGridRole::Value).isNull());
+
+    // Stored with the card: the date of the card's photographs.
+    const int kort = KortPaaRad(1);
+    user->AnswerButton(QivButton::Yes); // the viewer, leaving the first card, saves it
+    auto* dato = qobject_cast<TFotolisteDatoEditor*>(Rediger(1, QStringLiteral("OPPTAKSDATO")));
+    ASSERT_TRUE(dato);
+    dato->edtDato->setText(QStringLiteral("17.05.1925"));
+    Skriv(dato, 1, QStringLiteral("OPPTAKSDATO"));
+    LagreRad(user, 0);
+    EXPECT_EQ(Admin(QStringLiteral("SELECT fotoliste_les.fotograferingsdato(%1, %2)::date").arg(Kort->FotokortTabellID()).arg(kort)),
+              QStringLiteral("1925-05-17"));
 }
