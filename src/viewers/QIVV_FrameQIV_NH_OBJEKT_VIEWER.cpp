@@ -443,8 +443,9 @@ void TQIV_NH_OBJEKT_VIEWER::SkrivUtEtiketter(const QStringList& ATekster)
     for (qsizetype i = 0; i < ATekster.size(); ++i) {
         QString side = QivNHObjekt_EtikettHtml(ATekster.at(i));
         side.remove(QStringLiteral("<html><body>")).remove(QStringLiteral("</body></html>"));
-        html += i + 1 < ATekster.size() ? QStringLiteral("<div style=\"page-break-after:always\">") + side + QStringLiteral("</div>")
-                                        : side;
+        if (i > 0)
+            side.replace(QStringLiteral("<table "), QStringLiteral("<table style=\"page-break-before:always\" "));
+        html += side;
     }
     QivRef<IQivHTMLPrintArgs> args;
     QivHTMLPrint_CreateArgs(args);

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -331,6 +332,12 @@ TEST_F(NHObjektWidgets, TheBarcodeListIsPrintedAndLaidOutOnTheClipboard)
     EXPECT_EQ(bruker->Messages().last().Text, QStringLiteral("Liste av strekkoder generert og kopiert til utklipstavlen"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), forventet.join(QLatin1Char('\n')));
     EXPECT_TRUE(ErPdf(Objekt->StrekkodeFil));
+    {
+        QFile pdf(Objekt->StrekkodeFil);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromLatin1(pdf.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))), 5)
+            << "one label a page";
+    }
     EXPECT_EQ(Objekt->fSisteStrekkode, Etikett(til));
 
     // Bad entries are refused before anything is printed or copied.
