@@ -1,5 +1,6 @@
 #include "viewers/QIVV_FrameQIV_NH_OBJEKT_VIEWER.h"
 
+#include "basis/F_QIV_HTMLPrint.h"
 #include "basis/QIV_Interaction.h"
 #include "basis/QIV_PictureSource.h"
 #include "media/F_QIVFelles_ImageViewer_V2.h"
@@ -11,6 +12,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -190,6 +193,10 @@ TQIV_NH_OBJEKT_VIEWER::TQIV_NH_OBJEKT_VIEWER(QObject* AOwner, TQIV_MetaControlle
         QivRunCommand([this] { OpprettNyeObjekter(); });
         UpdateActions();
     });
+    connect(btnSkrivUtStrekkode, &QPushButton::clicked, this,
+            [this] { QivRunCommand([this] { SkrivUtStrekkodeForGjenstand(); }); });
+    connect(btnStrekkoderGjenstander, &QPushButton::clicked, this,
+            [this] { QivRunCommand([this] { LagStrekkoderGjenstander(); }); });
     connect(btnLastBilde, &QPushButton::clicked, this, [this] { QivRunCommand([this] { LastBilde(); }); });
     connect(chkKopierFraForrige, &QCheckBox::toggled, this, [this] { HuskVerdier(); });
     VisFelter();
@@ -416,4 +423,80 @@ void TQIV_NH_OBJEKT_VIEWER::UpdateActions()
     ActionPrevious->setEnabled(GetBrowser() != nullptr);
     ActionNext->setEnabled(GetBrowser() != nullptr);
     btnOpprettNye->setEnabled(services != nullptr);
+    btnSkrivUtStrekkode->setEnabled(ViserObjekt());
+    btnStrekkoderGjenstander->setEnabled(services != nullptr);
+}
+
+QString TQIV_NH_OBJEKT_VIEWER::StrekkodeTekst(qlonglong AID, bool ASted)
+{
+    if (ASted)
+        return QString::number(AID);
+    QivRef<IQivDBServices> services = GetDBServices();
+    QIV_ASSERT(services != nullptr);
+    return QivNHObjekt_StrekkodeTekst(*services, AID);
+}
+
+void TQIV_NH_OBJEKT_VIEWER::SkrivUtEtiketter(const QStringList& ATekster)
+{
+    // One label to a page, all in one print.
+    QString html = QStringLiteral("<html><body>");
+    for (qsizetype i = 0; i < ATekster.size(); ++i) {
+        QString side = QivNHObjekt_EtikettHtml(ATekster.at(i));
+        side.remove(QStringLiteral("<html><body>")).remove(QStringLiteral("</body></html>"));
+        if (i > 0)
+            side.replace(QStringLiteral("<table "), QStringLiteral("<table style=\"page-break-before:always\" "));
+        html += side;
+    }
+    QivRef<IQivHTMLPrintArgs> args;
+    QivHTMLPrint_CreateArgs(args);
+    args->SetHTML(html + QStringLiteral("</body></html>"));
+    TfrmHTMLPrint::KanskjeLagForm()->Print(args, StrekkodeFil);
+}
+
+void TQIV_NH_OBJEKT_VIEWER::SkrivUtStrekkode(qlonglong i_objectID, bool i_sted)
+{
+    const QString tekst = StrekkodeTekst(i_objectID, i_sted);
+    SkrivUtEtiketter({tekst});
+    fSisteStrekkode = tekst;
+}
+
+void TQIV_NH_OBJEKT_VIEWER::SkrivUtStrekkodeUI(qlonglong i_objectID, bool i_sted)
+{
+    const QString tekst = StrekkodeTekst(i_objectID, i_sted);
+    QivRef<IQivHTMLPrintArgs> args;
+    QivHTMLPrint_CreateArgs(args);
+    args->SetHTML(QivNHObjekt_EtikettHtml(tekst));
+    QivHTMLPrint_PrintPreview(args);
+    fSisteStrekkode = tekst;
+}
+
+void TQIV_NH_OBJEKT_VIEWER::SkrivUtStrekkodeForGjenstand()
+{
+    if (!ViserObjekt()) {
+        fSisteStrekkode.clear();
+        return;
+    }
+    SkrivUtStrekkodeUI(FObjectId.toLongLong(), false);
+}
+
+void TQIV_NH_OBJEKT_VIEWER::LagStrekkoderGjenstander()
+{
+    QivRef<IQivDBServices> services = GetDBServices();
+    if (!services)
+        return;
+    const int kolonner = QivNHObjekt_ListeTall(QStringLiteral("Kolonner"), edtKolonner->text());
+    const int rader = QivNHObjekt_ListeTall(QStringLiteral("Rader pr etikett"), edtRader->text());
+    // The layout is checked before anything is printed.
+    QivNHObjekt_StrekkodeListe({}, kolonner, rader);
+    QStringList tekster;
+    for (qlonglong id : QivNHObjekt_IDerForListe(*services, edtFraID->text(), edtTilID->text()))
+        tekster << StrekkodeTekst(id, false);
+    if (!tekster.isEmpty()) {
+        SkrivUtEtiketter(tekster);
+        fSisteStrekkode = tekster.last();
+    }
+    const QStringList linjer = tekster.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
+    QGuiApplication::clipboard()->setText(
+        QivNHObjekt_StrekkodeListe(tekster.isEmpty() ? QStringList() : linjer, kolonner, rader).join(QLatin1Char('\n')));
+    QivTell(QivNHObjektText_ListeGjenstander);
 }

@@ -50,6 +50,19 @@ public:
     // The address "Last bilde" fetched last.
     QString BildeAdresse() const { return fBildeAdresse; }
     void UpdateActions();
+    // Prints the label of one object (i_sted: of a storage place, by its id alone) and keeps its
+    // text in fSisteStrekkode.
+    void SkrivUtStrekkode(qlonglong i_objectID, bool i_sted);
+    // The same, shown in the print preview first.
+    void SkrivUtStrekkodeUI(qlonglong i_objectID, bool i_sted);
+    // "Skriv ut strekkode for gjenstand": the label of the object shown.
+    void SkrivUtStrekkodeForGjenstand();
+    // "Lag strekkoder for gjenstander": prints the labels of the objects from "Fra ID" to
+    // "Til ID" and puts their lines, laid out for a sheet of labels, on the clipboard.
+    void LagStrekkoderGjenstander();
+    // Where labels are printed instead of the printer (a PDF file); empty: the default printer,
+    // or a new PDF file in the user's documents when there is none.
+    QString StrekkodeFil;
 
     bool FotoOpplasting() const { return Ffoto_opplasting; }
     const TQivNHObjektForrige& Forrige() const { return fSiste; }
@@ -94,6 +107,8 @@ private:
     void FyllOppslag(TOracleDataSet* ADataSet, QComboBox* ACombo);
     void HuskVerdier();
     bool ViserObjekt() const;
+    QString StrekkodeTekst(qlonglong AID, bool ASted);
+    void SkrivUtEtiketter(const QStringList& ATekster);
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
     QList<TFelt> fFelter;

@@ -1,6 +1,7 @@
 #include "viewers/QIV_NH_Objekt.h"
 
 #include "basis/QIV_Interaction.h"
+#include "platform/common/QivException.h"
 
 namespace {
 
@@ -80,4 +81,105 @@ int QivNHObjekt_MediagruppeEnhet(IQivDBServices& AServices, const QString& AObje
         return -1;
     return AServices.SelectInteger(
         QStringLiteral("select mediagruppe_enhets_id from objekt where objektid=") + QString::number(id), -1);
+}
+
+QString QivNHObjekt_StrekkodeTekst(IQivDBServices& AServices, qlonglong AObjektID)
+{
+    const QString hvor = QStringLiteral(" from objekt where objektid=") + QString::number(AObjektID);
+    QString kode = AServices.SelectString(QStringLiteral("select strekkodeid") + hvor, QString()).trimmed();
+    if (kode.isEmpty())
+        kode = QString::number(AObjektID);
+    const QString nummer = AServices.SelectString(QStringLiteral("select objektnr") + hvor, QString());
+    QString navn = AServices.SelectString(QStringLiteral("select navn_norsk") + hvor, QString());
+    if (navn.isEmpty())
+        navn = AServices.SelectString(QStringLiteral("select navn_latin") + hvor, QString());
+    return kode + QLatin1Char('\n') + nummer + QLatin1Char('\n') + navn;
+}
+
+int QivNHObjekt_ListeTall(const QString& AFelt, const QString& ATekst)
+{
+    bool ok = false;
+    const int tall = ATekst.trimmed().toInt(&ok);
+    if (!ok)
+        throw Exception(QStringLiteral("\"%1\" må være et helt tall.").arg(AFelt));
+    return tall;
+}
+
+QList<qlonglong> QivNHObjekt_IDerForListe(IQivDBServices& AServices, const QString& AFra, const QString& ATil)
+{
+    const int fra = QivNHObjekt_ListeTall(QStringLiteral("Fra ID"), AFra);
+    const int til = QivNHObjekt_ListeTall(QStringLiteral("Til ID"), ATil);
+    if (fra < 1)
+        throw Exception(QStringLiteral("\"Fra ID\" må være 1 eller mer."));
+    if (til < fra)
+        throw Exception(QStringLiteral("\"Til ID\" kan ikke være mindre enn \"Fra ID\"."));
+    const QString sql = QStringLiteral("select * from objekt where objektid>=") + QString::number(fra) +
+                        QStringLiteral(" and objektid<=") + QString::number(til) + QStringLiteral(" order by objektid");
+    QStringList rader;
+    AServices.FillStrings(sql, rader, false, 0);
+    QList<qlonglong> ider;
+    for (const QString& id : rader)
+        ider << id.toLongLong();
+    return ider;
+}
+
+QStringList QivNHObjekt_StrekkodeListe(const QStringList& ALinjer, int AKolonner, int ARader)
+{
+    if (AKolonner < 1)
+        throw Exception(QStringLiteral("\"Kolonner\" må være 1 eller mer."));
+    if (ARader < 1)
+        throw Exception(QStringLiteral("\"Rader pr etikett\" må være 1 eller mer."));
+    const int perBand = ARader * AKolonner;
+    const int band = (ALinjer.size() + perBand - 1) / perBand;
+    QStringList rader;
+    for (int k = 0; k < band * ARader; ++k) {
+        QStringList celler;
+        for (int c = 0; c < AKolonner; ++c)
+            celler << ALinjer.value((k / ARader) * perBand + (k % ARader) + c * ARader);
+        rader << celler.join(QLatin1Char('\t'));
+    }
+    return rader;
+}
+
+namespace {
+
+// The nine elements of a Code 39 character, bar and space by turns: 1 wide, 0 narrow.
+const char* Code39(QChar ATegn)
+{
+    static const char* const sifre[] = {"000110100", "100100001", "001100001", "101100000", "000110001",
+                                        "100110000", "001110000", "000100101", "100100100", "001100100"};
+    if (ATegn == QLatin1Char('*'))
+        return "010010100";
+    return sifre[ATegn.digitValue()];
+}
+
+} // namespace
+
+QString QivNHObjekt_EtikettHtml(const QString& ALabel)
+{
+    const QStringList linjer = ALabel.split(QLatin1Char('\n'));
+    const QString kode = linjer.value(0).trimmed();
+    if (kode.isEmpty())
+        throw Exception(QStringLiteral("Etiketten har ingen strekkode."));
+    for (const QChar tegn : kode)
+        if (!tegn.isDigit() || tegn.digitValue() < 0 || tegn.unicode() > '9')
+            throw Exception(QStringLiteral("Strekkoden \"%1\" kan bare inneholde sifre.").arg(kode));
+    QString strek;
+    const QString merket = QLatin1Char('*') + kode + QLatin1Char('*');
+    for (qsizetype i = 0; i < merket.size(); ++i) {
+        const char* m = Code39(merket.at(i));
+        for (int e = 0; e < 9; ++e)
+            strek += QStringLiteral("<td width=\"%1\" bgcolor=\"%2\"></td>")
+                         .arg(m[e] == '1' ? 6 : 2)
+                         .arg(e % 2 == 0 ? QStringLiteral("#000000") : QStringLiteral("#ffffff"));
+        if (i + 1 < merket.size())
+            strek += QStringLiteral("<td width=\"2\" bgcolor=\"#ffffff\"></td>");
+    }
+    // The last cell gives the row its height; the bars fill it.
+    strek += QStringLiteral("<td style=\"font-size:40pt\">&nbsp;</td>");
+    QString html = QStringLiteral("<html><body><table cellspacing=\"0\" cellpadding=\"0\" border=\"0\"><tr>") + strek +
+                   QStringLiteral("</tr></table>");
+    for (const QString& linje : linjer)
+        html += QStringLiteral("<p style=\"margin:0\">") + linje.toHtmlEscaped() + QStringLiteral("</p>");
+    return html + QStringLiteral("</body></html>");
 }

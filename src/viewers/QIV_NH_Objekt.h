@@ -41,3 +41,24 @@ QStringList QivNHObjekt_OpprettNye(IQivDBServices& AServices, const TQivNHObjekt
 bool QivNHObjekt_BekreftSletting();
 // The media group unit of the object, -1 when it has none.
 int QivNHObjekt_MediagruppeEnhet(IQivDBServices& AServices, const QString& AObjektID);
+
+inline const QString QivNHObjektText_ListeGjenstander =
+    QStringLiteral("Liste av strekkoder generert og kopiert til utklipstavlen");
+inline const QString QivNHObjektText_ListeMagasin =
+    QStringLiteral("Liste av magasinstrekkoder generert og kopiert til utklipstavlen");
+
+// The label of one object: its barcode id (the object id when it has none), its number and its
+// name, one per line.
+QString QivNHObjekt_StrekkodeTekst(IQivDBServices& AServices, qlonglong AObjektID);
+// The object ids from AFra to ATil, in order; a range that ends below its start or starts below 1
+// is refused with a message.
+QList<qlonglong> QivNHObjekt_IDerForListe(IQivDBServices& AServices, const QString& AFra, const QString& ATil);
+// The label lines laid out for a sheet of labels: AKolonner labels across, each ARader lines high,
+// the labels running down each column of a sheet band first. Each row's cells are separated by a
+// tab; cells beyond the last line are empty.
+QStringList QivNHObjekt_StrekkodeListe(const QStringList& ALinjer, int AKolonner, int ARader);
+// A whole number from a box of the barcode list; anything else is refused with a message.
+int QivNHObjekt_ListeTall(const QString& AFelt, const QString& ATekst);
+// One label as a printable page: the first line of ALabel as a Code 39 bar code (digits only;
+// anything else is refused with a message) with the lines under it.
+QString QivNHObjekt_EtikettHtml(const QString& ALabel);

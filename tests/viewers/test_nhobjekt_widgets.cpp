@@ -5,10 +5,12 @@
 #include "shell/ShellTestSupport.h"
 #include "forms/FormsTestSupport.h"
 
+#include "basis/F_QIV_HTMLPrint.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
 #include "media/F_QIVFelles_ImageViewer_V2.h"
 #include "media/Fra_MiniBilde.h"
+#include "platform/common/QivException.h"
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_UViewerDefinitions.h"
 #include "shell/QIVP_StaticLinkQIV_NH_OBJEKT.h"
@@ -19,8 +21,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -67,6 +74,17 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QivStaticUnlinkQIV_NH_OBJEKT();
         MainDataModuleTest::TearDown();
+    }
+    // The label of an object as it is printed: barcode id, number and name.
+    static QString Etikett(const QString& AID)
+    {
+        return Velg(QStringLiteral("select strekkodeid || chr(10) || objektnr || chr(10) || coalesce(navn_norsk, navn_latin, '') "
+                                   "from nh.objekt where objektid = ") + AID);
+    }
+    static bool ErPdf(const QString& AFil)
+    {
+        QFile f(AFil);
+        return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-";
     }
     static QString Velg(const QString& ASql) { return KolvaneTest::AdminSelect(ASql); }
     static int Antall(const QString& AHvor)
@@ -250,4 +268,115 @@ TEST_F(NHObjektWidgets, LoadingThePictureAsksTheWebImageServiceForTheMediaGroupU
     EXPECT_TRUE(bruker->Messages().last().Text.contains(QStringLiteral("Kunne ikke hente bildet")))
         << bruker->Messages().last().Text.toStdString();
     qunsetenv("KOLVANE_WEB_TJENESTE");
+}
+
+TEST_F(NHObjektWidgets, TheLabelOfTheObjectShownIsPrintedFromThePreview)
+{
+    TScopedFakeInteraction bruker;
+    Koble(QIVFdmMain->OracleDBServices()->Clone());
+    const QString id = Velg(QStringLiteral("select min(objektid) from nh.objekt where strekkodeid is not null"));
+    Viewer->ViewObject(id, nullptr);
+    ASSERT_TRUE(Objekt->btnSkrivUtStrekkode->isEnabled());
+    QTemporaryDir mappe;
+    const QString fil = mappe.filePath(QStringLiteral("etikett.pdf"));
+    bruker->AnswerForm<TQivPrintPreviewRequest>([&](TQivPrintPreviewRequest& r) {
+        QPrinter skriver(QPrinter::HighResolution);
+        skriver.setOutputFormat(QPrinter::PdfFormat);
+        skriver.setOutputFileName(fil);
+        r.Paint(&skriver);
+        return true;
+    });
+    Objekt->btnSkrivUtStrekkode->click();
+    EXPECT_EQ(bruker->Unanswered(), 0);
+    EXPECT_TRUE(bruker->Messages().isEmpty());
+    EXPECT_TRUE(ErPdf(fil));
+    EXPECT_EQ(Objekt->fSisteStrekkode, Etikett(id));
+
+    // An object without a barcode id is labelled with its id; with no object shown there is no label.
+    KolvaneTest::AdminExec(QStringLiteral("update nh.objekt set strekkodeid = null where objektid = ") + id);
+    Objekt->SkrivUtStrekkode(id.toLongLong(), false);
+    EXPECT_TRUE(Objekt->fSisteStrekkode.startsWith(id + QLatin1Char('\n')));
+    Viewer->ViewObject(QString(), nullptr);
+    EXPECT_FALSE(Objekt->btnSkrivUtStrekkode->isEnabled());
+    Objekt->SkrivUtStrekkodeForGjenstand();
+    EXPECT_TRUE(Objekt->fSisteStrekkode.isEmpty());
+}
+
+TEST_F(NHObjektWidgets, TheBarcodeListIsPrintedAndLaidOutOnTheClipboard)
+{
+    TScopedFakeInteraction bruker;
+    bruker->AcceptEverything();
+    Koble(QIVFdmMain->OracleDBServices()->Clone());
+    QTemporaryDir mappe;
+    Objekt->StrekkodeFil = mappe.filePath(QStringLiteral("etiketter.pdf"));
+    ASSERT_TRUE(Objekt->btnStrekkoderGjenstander->isEnabled());
+    const QString fra = Velg(QStringLiteral("select min(objektid) from nh.objekt where strekkodeid is not null"));
+    const QString til = Velg(QStringLiteral("select max(objektid) from (select objektid from nh.objekt where objektid >= ") +
+                             fra + QStringLiteral(" order by objektid limit 5) t"));
+    const QStringList ider = Velg(QStringLiteral("select string_agg(objektid::text, ',' order by objektid) from nh.objekt "
+                                                 "where objektid between ") + fra + QStringLiteral(" and ") + til)
+                                 .split(QLatin1Char(','));
+    ASSERT_EQ(ider.size(), 5);
+    QStringList linjer;
+    for (const QString& id : ider)
+        linjer << Etikett(id).split(QLatin1Char('\n'));
+    // Two labels across, three lines each: the labels run down a column of the band first.
+    QStringList forventet;
+    for (int k = 0; k < 9; ++k)
+        forventet << linjer.value((k / 3) * 6 + k % 3) + QLatin1Char('\t') + linjer.value((k / 3) * 6 + k % 3 + 3);
+    Objekt->edtFraID->setText(fra);
+    Objekt->edtTilID->setText(til);
+    Objekt->edtKolonner->setText(QStringLiteral("2"));
+    Objekt->btnStrekkoderGjenstander->click();
+    ASSERT_EQ(bruker->Messages().size(), 1);
+    EXPECT_EQ(bruker->Messages().last().Text, QStringLiteral("Liste av strekkoder generert og kopiert til utklipstavlen"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), forventet.join(QLatin1Char('\n')));
+    EXPECT_TRUE(ErPdf(Objekt->StrekkodeFil));
+    {
+        QFile pdf(Objekt->StrekkodeFil);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromLatin1(pdf.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))), 5)
+            << "one label a page";
+    }
+    EXPECT_EQ(Objekt->fSisteStrekkode, Etikett(til));
+
+    // Bad entries are refused before anything is printed or copied.
+    struct TTilfelle {
+        QString Fra, Til, Kolonner, Rader, Melding;
+    };
+    const TTilfelle tilfeller[] = {
+        {fra, QString::number(fra.toInt() - 1), QStringLiteral("3"), QStringLiteral("3"),
+         QStringLiteral("\"Til ID\" kan ikke være mindre enn \"Fra ID\".")},
+        {QStringLiteral("0"), fra, QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("\"Fra ID\" må være 1 eller mer.")},
+        {QStringLiteral("en"), fra, QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("\"Fra ID\" må være et helt tall.")},
+        {fra, til, QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("\"Kolonner\" må være 1 eller mer.")},
+        {fra, til, QStringLiteral("3"), QString(), QStringLiteral("\"Rader pr etikett\" må være et helt tall.")},
+    };
+    QFile::remove(Objekt->StrekkodeFil);
+    QGuiApplication::clipboard()->setText(QStringLiteral("urørt"));
+    for (const TTilfelle& t : tilfeller) {
+        SCOPED_TRACE(t.Melding.toStdString());
+        Objekt->edtFraID->setText(t.Fra);
+        Objekt->edtTilID->setText(t.Til);
+        Objekt->edtKolonner->setText(t.Kolonner);
+        Objekt->edtRader->setText(t.Rader);
+        const qsizetype for_ = bruker->Messages().size();
+        Objekt->btnStrekkoderGjenstander->click();
+        ASSERT_EQ(bruker->Messages().size(), for_ + 1);
+        EXPECT_TRUE(bruker->Messages().last().Text.contains(t.Melding)) << bruker->Messages().last().Text.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(Objekt->StrekkodeFil));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("urørt"));
+}
+
+TEST(NHObjektStrekkoder, TheListFillsTheLastBandWithEmptyCells)
+{
+    const QStringList linjer = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                                QStringLiteral("e")};
+    EXPECT_EQ(QivNHObjekt_StrekkodeListe(linjer, 2, 2),
+              (QStringList{QStringLiteral("a\tc"), QStringLiteral("b\td"), QStringLiteral("e\t"), QStringLiteral("\t")}));
+    EXPECT_EQ(QivNHObjekt_StrekkodeListe(linjer, 1, 5), linjer);
+    EXPECT_TRUE(QivNHObjekt_StrekkodeListe({}, 3, 3).isEmpty());
+    EXPECT_THROW(QivNHObjekt_EtikettHtml(QStringLiteral("NH-1\nx")), Exception);
+    EXPECT_TRUE(QivNHObjekt_EtikettHtml(QStringLiteral("0700001\nNH-1\nBjørk & bær")).contains(QStringLiteral("Bjørk &amp; bær")));
 }
