@@ -3,6 +3,7 @@
 // a workbook of 1,000,000 cells through the reader, against unzipping its sheet and parsing the
 // XML alone. Times, ratios and the client's peak memory.
 #include "Bench.h"
+#include "platform/oracle/OracleError.h"
 #include "basis/QIV_DOABasis.h"
 #include "forms/QIV_XlsxReader.h"
 #include "support/KolvaneTestDb.h"
@@ -23,7 +24,7 @@ QList<QStringList> Fotoliste(int ARader, int AKort)
     QList<QStringList> rader{{QStringLiteral("Filnavn"), QStringLiteral("Motiv"), QStringLiteral("Rute"), QStringLiteral("Opptaksdato")}};
     for (int i = 0; i < ARader; ++i)
         rader << QStringList{QStringLiteral("bench_%1.tif").arg(i % AKort + 1), QStringLiteral("Motiv %1").arg(i),
-                             QStringLiteral("R%1").arg(i % 9), QStringLiteral("17.05.1950")};
+                             QStringLiteral("R%1").arg(i % 9), QString()};
     return rader;
 }
 
@@ -70,8 +71,20 @@ KOLVANE_BENCH(photo_list_import)
 {
     const int rader = 10000;
     const int kort = KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark")).toInt();
-    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = 'bench_' || fotoark_id || '.tif'"));
-    const int navn = qMin(kort, KolvaneTest::AdminSelect(QStringLiteral("SELECT max(fotoark_id) FROM foto_solgran.fotoark")).toInt());
+    const int navn = qMin(qMin(kort, rader), KolvaneTest::AdminSelect(QStringLiteral("SELECT max(fotoark_id) FROM foto_solgran.fotoark")).toInt());
+    // The cards the list names get file names of their own for the run; the other benchmarks
+    // search the cards by their own names, so these are given back afterwards.
+    KolvaneTest::AdminExec(QStringLiteral("DROP TABLE IF EXISTS public.bench_fotoliste_navn; "
+                                          "CREATE TABLE public.bench_fotoliste_navn AS SELECT fotoark_id, filnavn FROM foto_solgran.fotoark "
+                                          "WHERE fotoark_id <= %1; "
+                                          "UPDATE foto_solgran.fotoark SET filnavn = 'bench_' || fotoark_id || '.tif' WHERE fotoark_id <= %1").arg(navn));
+    struct TGiTilbake {
+        ~TGiTilbake()
+        {
+            KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark f SET filnavn = b.filnavn FROM public.bench_fotoliste_navn b "
+                                                  "WHERE b.fotoark_id = f.fotoark_id; DROP TABLE public.bench_fotoliste_navn"));
+        }
+    } giTilbake;
     const TFotolisteArk ark(Fotoliste(rader, navn));
     const auto services = BenchLoggedOnServices();
     TFotolisteImport pakke;
@@ -92,10 +105,15 @@ KOLVANE_BENCH(photo_list_import)
 
     // The same calls, made directly.
     t.restart();
-    const QVariant dato(QDateTime(QDate(1950, 5, 17), QTime(0, 0)));
+    // Most cards have no photographs to carry a recording date, so the list gives none.
+    const QVariant dato;
     for (int r = 1; r <= ark.DataRader(); ++r) {
         const QStringList& rad = ark.Rader()[r];
-        pakke.Oppdaterfotokort(1, 101, rad[0], rad[1], QVariant(), QVariant(), rad[2], QVariant(), QVariant(), dato);
+        // A refused row is a problem of that row, as in the import's own run.
+        try {
+            pakke.Oppdaterfotokort(1, 101, rad[0], rad[1], QVariant(), QVariant(), rad[2], QVariant(), QVariant(), dato);
+        } catch (const EOracleError&) {
+        }
     }
     const qint64 direkteMs = t.elapsed();
     services->Rollback();

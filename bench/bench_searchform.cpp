@@ -52,8 +52,14 @@ void SearchAndShow(TfrmObjektRedigering* AForm, TPaintCounter& APaints)
     // While the search runs the grid shows no rows: a paint with rows is the result's.
     const int before = APaints.Paints;
     AForm->acExecuteSearch->trigger();
-    while (AForm->Searching() || APaints.Paints == before)
+    QElapsedTimer waited;
+    waited.start();
+    while (AForm->Searching() || APaints.Paints == before) {
+        // A search that finds nothing never paints rows: the run fails instead of waiting forever.
+        if (!AForm->Searching() && waited.elapsed() > 60000)
+            throw std::runtime_error("the search showed no rows");
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
 }
 
 // The texts of the first rows as the grid shows them.
