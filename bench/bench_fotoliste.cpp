@@ -19,11 +19,11 @@
 
 namespace {
 
-QList<QStringList> Fotoliste(int ARader, int AKort)
+QList<QStringList> Fotoliste(int ARader, const QStringList& AFilnavn)
 {
     QList<QStringList> rader{{QStringLiteral("Filnavn"), QStringLiteral("Motiv"), QStringLiteral("Rute"), QStringLiteral("Opptaksdato")}};
     for (int i = 0; i < ARader; ++i)
-        rader << QStringList{QStringLiteral("bench_%1.tif").arg(i % AKort + 1), QStringLiteral("Motiv %1").arg(i),
+        rader << QStringList{AFilnavn[i % AFilnavn.size()], QStringLiteral("Motiv %1").arg(i),
                              QStringLiteral("R%1").arg(i % 9), QString()};
     return rader;
 }
@@ -72,20 +72,12 @@ KOLVANE_BENCH(photo_list_import)
     const int rader = 10000;
     const int kort = KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark")).toInt();
     const int navn = qMin(qMin(kort, rader), KolvaneTest::AdminSelect(QStringLiteral("SELECT max(fotoark_id) FROM foto_solgran.fotoark")).toInt());
-    // The cards the list names get file names of their own for the run; the other benchmarks
-    // search the cards by their own names, so these are given back afterwards.
-    KolvaneTest::AdminExec(QStringLiteral("DROP TABLE IF EXISTS public.bench_fotoliste_navn; "
-                                          "CREATE TABLE public.bench_fotoliste_navn AS SELECT fotoark_id, filnavn FROM foto_solgran.fotoark "
-                                          "WHERE fotoark_id <= %1; "
-                                          "UPDATE foto_solgran.fotoark SET filnavn = 'bench_' || fotoark_id || '.tif' WHERE fotoark_id <= %1").arg(navn));
-    struct TGiTilbake {
-        ~TGiTilbake()
-        {
-            KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark f SET filnavn = b.filnavn FROM public.bench_fotoliste_navn b "
-                                                  "WHERE b.fotoark_id = f.fotoark_id; DROP TABLE public.bench_fotoliste_navn"));
-        }
-    } giTilbake;
-    const TFotolisteArk ark(Fotoliste(rader, navn));
+    // The list names the cards by the file names they have: the benchmark changes no stored row,
+    // since the later benchmarks read the cards in their stored order and by their names.
+    const QStringList filnavn = KolvaneTest::AdminSelect(QStringLiteral("SELECT string_agg(filnavn, '|' ORDER BY fotoark_id) "
+                                                                        "FROM foto_solgran.fotoark WHERE fotoark_id <= %1").arg(navn))
+                                    .split(QLatin1Char('|'));
+    const TFotolisteArk ark(Fotoliste(rader, filnavn));
     const auto services = BenchLoggedOnServices();
     TFotolisteImport pakke;
     services->AssignConnectionTo(&pakke);
