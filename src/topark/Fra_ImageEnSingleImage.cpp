@@ -288,14 +288,9 @@ void TframeImageEnSingleImage::PrintTo(QPrinter* APrinter)
     const QImage& picture = Picture();
     if (picture.isNull())
         return;
+    // One page is printed as "Alle sider" prints each of them.
     QPainter painter(APrinter);
-    const QRect page = painter.viewport();
-    const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint(page.x() + (page.width() - size.width()) / 2,
-                                   page.y() + (page.height() - size.height()) / 2),
-                            size),
-                      picture);
+    ToparkDrawPageFitted(painter, APrinter->pageLayout(), APrinter->resolution(), picture);
 }
 
 void TframeImageEnSingleImage::Print()
