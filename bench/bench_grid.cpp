@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kCards = 1000000;
 constexpr int kStep = 100;
 
 // The search: the photo cards with the columns of the table's default result layout.
@@ -173,6 +172,8 @@ qint64 WriteXlsxFromCursor(PGconn* c, const QString& file)
 KOLVANE_BENCH(grid_million_cards)
 {
     KolvaneTest::EnsureMillionPhotoCards();
+    // The tests and the other benchmarks may have added cards to the million: the count is read.
+    const int cards = KolvaneTest::AdminSelect(QStringLiteral("select count(*) from foto_solgran.fotoark")).toInt();
     const std::unique_ptr<TOracleSession> session = BenchLogOn();
     PGconn* c = BenchLibpqConnect();
     TQivGrid grid;
@@ -213,7 +214,7 @@ KOLVANE_BENCH(grid_million_cards)
     out << QStringLiteral("   (1) first %1 of %2 cards in the grid: %3 ms, libpq in one round trip %4 ms, ratio %5 "
                           "(aim: at most 1.5); peak memory +%6 KiB, libpq's +%7 KiB\n")
                .arg(kStep)
-               .arg(kCards)
+               .arg(cards)
                .arg(firstNs / 1e6, 0, 'f', 2)
                .arg(libpqFirstNs / 1e6, 0, 'f', 2)
                .arg(Ratio(firstNs, libpqFirstNs))
@@ -236,14 +237,14 @@ KOLVANE_BENCH(grid_million_cards)
             const int first = m->rowCount();
             m->fetchMore(QModelIndex());
             g.Show(first, m->rowCount() - first);
-            if (first == kCards / 2)
+            if (atHalf == 0 && first >= cards / 2)
                 atHalf = BenchCurrentRssKiB() - scrollBase;
         }
         rows = m->rowCount();
     }
     const qint64 scrollNs = t.nsecsElapsed();
     const long scrollPeak = BenchPeakRssKiB();
-    if (rows != kCards)
+    if (rows != cards)
         throw std::runtime_error("scrolling did not reach the last card");
     t.restart();
     int libpqRows = 0;
@@ -260,7 +261,7 @@ KOLVANE_BENCH(grid_million_cards)
         }
     }
     const qint64 libpqScrollNs = t.nsecsElapsed();
-    if (libpqRows != kCards)
+    if (libpqRows != cards)
         throw std::runtime_error("libpq did not read every card");
     out << QStringLiteral("   (2) scroll to the last card in steps of %1: grid %2 ms, libpq cursor %3 ms, ratio %4 "
                           "(aim: at most 1.5); peak %5 MB (aim: under 100), +%6 MB at half way\n")
@@ -289,7 +290,7 @@ KOLVANE_BENCH(grid_million_cards)
     PQfinish(c);
     out << QStringLiteral("   (3) %1 cards to XLSX: grid export %2 ms, libxlsxwriter from the cursor %3 ms, ratio %4 "
                           "(aim: at most 1.5); peak %5 MB (aim: under 200), libxlsxwriter's %6 MB; files %7 and %8 MB\n")
-               .arg(kCards)
+               .arg(cards)
                .arg(exportNs / 1e6, 0, 'f', 0)
                .arg(libxlsxNs / 1e6, 0, 'f', 0)
                .arg(Ratio(exportNs, libxlsxNs))
