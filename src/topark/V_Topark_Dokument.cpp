@@ -333,6 +333,10 @@ TQIVV_Topark_Dokument::TQIVV_Topark_Dokument(QObject* AOwner, TQIV_MetaControlle
         });
     }
     new QVBoxLayout(tsMediagrupper);
+    connect(pcSider, &QTabWidget::currentChanged, this, [this] {
+        if (fMediagrupperUtdatert && pcSider->currentWidget() == tsMediagrupper)
+            QivRunCommand([this] { VisMediagrupperVedBehov(); });
+    });
 
     connect(dsetFysiskDokument, &TOracleDataSet::StateChanged, this, [this] { UpdateActions(); });
     dsetFysiskDokument->AfterScroll = [this](TOracleDataSet*) { FysiskDokumentFlyttet(); };
@@ -1126,10 +1130,7 @@ void TQIVV_Topark_Dokument::FysiskDokumentFlyttet()
     chkAvskjermetDokument->setEnabled(row && !dsetFysiskDokument->ReadOnly);
     fShowing = false;
     // The media groups and the page count of the document.
-    QString id;
-    GetObjectID(id);
-    if (fraMediagrupper)
-        fraMediagrupper->VisMediaGrupper(id);
+    VisMediagrupperVedBehov();
     if (doknr == 0 || !fToparkPackage || !fInitDone) {
         edtSider->clear();
     } else {
@@ -1140,6 +1141,17 @@ void TQIVV_Topark_Dokument::FysiskDokumentFlyttet()
             edtSider->setText(QStringLiteral("?"));
         }
     }
+}
+
+void TQIVV_Topark_Dokument::VisMediagrupperVedBehov()
+{
+    // Read while their tab shows; else when the user turns to it.
+    fMediagrupperUtdatert = !fraMediagrupper || pcSider->currentWidget() != tsMediagrupper;
+    if (fMediagrupperUtdatert)
+        return;
+    QString id;
+    GetObjectID(id);
+    fraMediagrupper->VisMediaGrupper(id);
 }
 
 void TQIVV_Topark_Dokument::VisLogiskDokument()

@@ -165,6 +165,8 @@ private:
     void BuildSaker();
     void FysiskDokumentFlyttet();
     void VisLogiskDokument();
+    // The media groups of the current document, when their tab is the one showing.
+    void VisMediagrupperVedBehov();
     void VisSakIDokument();
     // The masters above the dataset that an insert into it needs stored.
     QList<TOracleDataSet*> Mastere(TOracleDataSet* ADataSet) const;
@@ -181,6 +183,8 @@ private:
     bool fReadOnlyMode = false;
     bool fShowing = false;
     bool fInitDone = false;
+    // The media groups' tab shows another document than the current one.
+    bool fMediagrupperUtdatert = true;
     QTimer* fActionTimer = nullptr;
 };
 

@@ -8,6 +8,8 @@
 
 #include "forms/QIV_ExpressGrid.h"
 #include "forms/QIV_SearchDialog.h"
+#include "media/Fra_MediaGruppeEnhet_Enkel.h"
+#include "media/QIV_MediaFrames.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_Startup.h"
@@ -114,6 +116,33 @@ TEST_F(DocumentViewer, ShowsADemoDocumentWithItsRecords)
     EXPECT_THROW(viewer->GjeldendeLogiskDokumentID(), Exception);
     viewer->ActionNeste->trigger();
     EXPECT_EQ(browser->Steps, QStringList{QStringLiteral("neste")});
+}
+
+// The media groups are read for the document on show while their tab is the one showing, and
+// for the current document when the user turns to it.
+TEST_F(DocumentViewer, TheMediaGroupsTabFollowsTheDocument)
+{
+    Open();
+    TQivMediagruppeEnheter* enheter = viewer->fraMediagrupper->Enheter();
+    const auto grupper = [](int ADokNr) {
+        return Stored(QStringLiteral("select count(*) from qiv_felles.mediagruppe_eksterntobjekt where "
+                                     "tabell_id_beskrivelse = 301 and rad_id_beskrivelse = %1").arg(ADokNr))
+            .toInt();
+    };
+    ASSERT_GT(grupper(10001), 0);
+    viewer->ViewObject(QStringLiteral("10001"), nullptr);
+    viewer->ViewObject(QStringLiteral("10002"), nullptr);
+    viewer->pcSider->setCurrentWidget(viewer->tsMediagrupper);
+    EXPECT_EQ(enheter->GjeldendeObjekt(), QStringLiteral("10002"));
+    EXPECT_EQ(enheter->MediagruppeListe()->RecordCount(), grupper(10002));
+    viewer->ViewObject(QStringLiteral("10001"), nullptr);
+    EXPECT_EQ(enheter->GjeldendeObjekt(), QStringLiteral("10001"));
+    EXPECT_EQ(enheter->MediagruppeListe()->RecordCount(), grupper(10001));
+    viewer->pcSider->setCurrentWidget(viewer->tsDokument);
+    viewer->ViewObject(QStringLiteral("10002"), nullptr);
+    viewer->pcSider->setCurrentWidget(viewer->tsMediagrupper);
+    EXPECT_EQ(enheter->GjeldendeObjekt(), QStringLiteral("10002"));
+    EXPECT_EQ(enheter->MediagruppeListe()->RecordCount(), grupper(10002));
 }
 
 TEST_F(DocumentViewer, AnArchivistRecordsADocumentAndSavesIt)
