@@ -539,7 +539,13 @@ TOracleSession::TExecResult TOracleDataSet::Select(const QString& pgText, const 
 {
     if (ReadOnlySQL)
         return fSession->ExecuteReadOnly(pgText.toUtf8(), params);
-    return fSession->ExecuteNative(pgText.toUtf8(), params, mayWrite);
+    // Run as the session runs a query's statement: a text that comes again (the same dataset
+    // opened for the next master row) is kept prepared on the server, not parsed and planned anew.
+    TQivBridgeStatement statement;
+    statement.kind = TQivBridgeStatement::Kind::Query;
+    statement.readOnly = !mayWrite;
+    statement.text = pgText;
+    return fSession->Execute(statement, params);
 }
 
 QVector<TOracleParam> TOracleDataSet::Params(QStringList& binds, QString& pgText, bool* readOnly)

@@ -1269,6 +1269,36 @@ TEST_F(LayerTest, OnlyStatementsThatRepeatAreKeptPreparedAndNeverTooMany)
     EXPECT_EQ(preparedOnServer(), 1);
 }
 
+// A dataset opened again and again (a detail following its master) runs its statement as a query
+// does: kept prepared once it repeats, and read afresh when its table changed under it.
+TEST_F(LayerTest, ADatasetOpenedAgainIsKeptPreparedAndFollowsItsTable)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "DROP TABLE IF EXISTS kolvane.lag_endres; CREATE TABLE kolvane.lag_endres (id integer PRIMARY KEY, navn text);"
+        "INSERT INTO kolvane.lag_endres VALUES (1, 'En'), (2, 'To'); GRANT SELECT ON kolvane.lag_endres TO \"KOLVANE\";"));
+    TOracleDataSet ds;
+    ds.SetSession(&session);
+    ds.ReadOnly = true;
+    ds.SetSQL(QStringLiteral("select * from kolvane.lag_endres where id = :id"));
+    ds.DeclareVariable(QStringLiteral("ID"), otInteger);
+    const auto open = [&ds](int AId) {
+        ds.Close();
+        ds.SetVariable(QStringLiteral("ID"), AId);
+        ds.Open();
+        return ds.FieldByName(QStringLiteral("NAVN"))->AsString();
+    };
+    EXPECT_EQ(open(1), QStringLiteral("En"));
+    EXPECT_EQ(open(2), QStringLiteral("To"));
+    EXPECT_EQ(open(1), QStringLiteral("En"));
+    EXPECT_EQ(preparedOnServer(QStringLiteral("%lag_endres%")), 1);
+    KolvaneTest::AdminExec(QStringLiteral("ALTER TABLE kolvane.lag_endres ADD COLUMN merknad text DEFAULT 'ny'"));
+    EXPECT_EQ(open(2), QStringLiteral("To"));
+    ASSERT_NE(ds.FindField(QStringLiteral("MERKNAD")), nullptr);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("MERKNAD"))->AsString(), QStringLiteral("ny"));
+    EXPECT_EQ(open(1), QStringLiteral("En"));
+    KolvaneTest::AdminExec(QStringLiteral("DROP TABLE kolvane.lag_endres"));
+}
+
 TEST_F(LayerTest, APasswordChangeSendsTheServerOnlyAHash)
 {
     KolvaneTest::AdminExec(QStringLiteral(
