@@ -13,11 +13,19 @@ namespace {
 
 QAtomicInt gCursorCounter;
 
+// The names of a field list separated by ';' or ',' (a detail reads it at every open: no
+// expression is compiled for it).
 QStringList splitFields(const QString& list)
 {
     QStringList out;
-    for (const QString& p : list.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
-        out << p.trimmed();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= list.size(); ++i) {
+        if (i < list.size() && list[i] != u';' && list[i] != u',')
+            continue;
+        if (i > start)
+            out << list.mid(start, i - start).trimmed();
+        start = i + 1;
+    }
     return out;
 }
 

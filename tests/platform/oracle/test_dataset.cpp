@@ -249,6 +249,18 @@ TEST_F(DataSetTest, MasterDetailFollowsTheMaster)
     EXPECT_EQ(detail.RecordCount(), 2);
     ASSERT_EQ(master.DetailList().size(), 1);
     EXPECT_EQ(master.DetailList()[0], &detail);
+    // Several fields, in lists separated by ';' or ',' with spaces around the names.
+    TOracleDataSet both;
+    both.SetSession(&session);
+    both.SetSQL(QStringLiteral("select id from kolvane.ds_detalj where mester_id = :mester_id and tekst <> :navn"));
+    both.DeclareVariable(QStringLiteral("mester_id"), otInteger);
+    both.DeclareVariable(QStringLiteral("navn"), otString);
+    both.MasterFields = QStringLiteral("ID; NAVN");
+    both.DetailFields = QStringLiteral(" mester_id ,navn;");
+    both.SetMaster(&master);
+    both.Open();
+    EXPECT_EQ(both.RecordCount(), 2);
+    EXPECT_EQ(both.GetVariable(QStringLiteral("NAVN")), master.FieldByName(QStringLiteral("NAVN"))->Value());
 }
 
 TEST_F(DataSetTest, SequenceKeysAndRefreshAfterPost)
