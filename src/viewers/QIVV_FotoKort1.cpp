@@ -44,6 +44,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace {
 
 const QString DatoFormat = QStringLiteral("dd.MM.yyyy");
@@ -107,6 +109,8 @@ void TQIVVFotoark1::BuildScreen()
     acOppfrisk = handling(QStringLiteral("Oppfrisk"), [this] {
         const int id = GjeldendeFotoArkID();
         MaybeSaveUpdates();
+        // The lists of users and value types are read again with the card.
+        fOppslagLest = false;
         VisObjekt(id);
     });
     acSlett = handling(QStringLiteral("Slett Fotokort"), [this] {
@@ -353,6 +357,19 @@ void TQIVVFotoark1::VisFelter()
     pgcHoved->widget(0)->setEnabled(viser);
 }
 
+bool TQIVVFotoark1::BrukerMangler()
+{
+    if (!ViserObjekt())
+        return false;
+    for (const auto& [felt, combo] : {std::pair{QStringLiteral("REGISTRERT_AV"), cbRegistrertAv},
+                                      std::pair{QStringLiteral("KORR1_AV"), cbKorrAv}}) {
+        const QVariant id = dsetFotoArk->FieldByName(felt)->Value();
+        if (!id.isNull() && combo->findData(id.toInt()) < 0)
+            return true;
+    }
+    return false;
+}
+
 void TQIVVFotoark1::FyllBrukere()
 {
     dsetBruker->Close();
@@ -369,6 +386,9 @@ void TQIVVFotoark1::FyllBrukere()
 
 void TQIVVFotoark1::UpdateActions()
 {
+    // While a card is being shown its datasets close and open: the actions follow once it shows.
+    if (fVisesNaa)
+        return;
     const bool viser = ViserObjekt();
     bool ventende = false;
     try {
@@ -564,12 +584,31 @@ void TQIVVFotoark1::ViewObject(const QString& i_idOfObjectToView, const QivRef<I
     LesKortForKopiering(i_idOfObjectToView);
     QivRef<IQivDBServices> services = GetDBServices();
     QIV_ASSERT(services != nullptr);
-    FyllBrukere();
+    fVisesNaa = true;
+    struct TVises {
+        TQIVVFotoark1* viewer;
+        int unntak = std::uncaught_exceptions();
+        ~TVises()
+        {
+            viewer->fVisesNaa = false;
+            // A card that failed to show leaves the actions as the datasets are.
+            if (std::uncaught_exceptions() > unntak)
+                viewer->UpdateActions();
+        }
+    } vises{this};
+    // The users are read with the first card, on "Oppfrisk", and again for a card that names a
+    // user the lists do not hold yet.
+    const bool lesOppslag = !fOppslagLest;
+    if (lesOppslag)
+        FyllBrukere();
     dsetFotoArk->Close();
     dsetFotoArk->SetVariable(QStringLiteral("FOTOARK_ID"),
                              i_idOfObjectToView.isEmpty() ? QVariant() : QVariant(i_idOfObjectToView.toInt()));
     dsetFotoArk->Open();
-    AapneLenker();
+    if (!lesOppslag && BrukerMangler())
+        FyllBrukere();
+    AapneLenker(lesOppslag);
+    fOppslagLest = true;
     VisFelter();
     QIV_ASSERT(MetaTable() != nullptr);
     const int id = GjeldendeFotoArkID();
@@ -586,6 +625,7 @@ void TQIVVFotoark1::ViewObject(const QString& i_idOfObjectToView, const QivRef<I
     }
     VisMediaGruppe(enhet);
     frameMediaGrupper->VisMediaGrupper(id == 0 ? QStringLiteral("0") : QString::number(id));
+    fVisesNaa = false;
     UpdateActions();
 }
 
@@ -1029,11 +1069,13 @@ QToolBar* TQIVVFotoark1::Navigator(QWidget* AParent, TQivGrid* AGrid, bool AEndr
     return bar;
 }
 
-void TQIVVFotoark1::AapneLenker()
+void TQIVVFotoark1::AapneLenker(bool ALesVerdityper)
 {
-    dsetVerditype->Close();
-    dsetVerditype->Open();
-    dsetVerditype->Last(); // all of them, for the names of the typed values
+    if (ALesVerdityper || !dsetVerditype->Active()) {
+        dsetVerditype->Close();
+        dsetVerditype->Open();
+        dsetVerditype->Last(); // all of them, for the names of the typed values
+    }
     // The card's own opening opened them when it found the card; without one they show nothing.
     for (TOracleDataSet* ds : {dsetGjenstandPaaFoto, dsetSteder, dsetFolkegruppe, dsetFotokortVerdi}) {
         if (ds->Active())
