@@ -38,7 +38,9 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -260,7 +262,12 @@ void TQIVVFotoark1::BuildScreen()
 void TQIVVFotoark1::Koble(QLineEdit* AEdit, const QString& AFelt, bool ADato)
 {
     fKoblinger.push_back({AFelt, [AEdit, ADato](const QVariant& AVerdi) {
-                              AEdit->setText(ADato ? DatoTekst(AVerdi) : AVerdi.toString());
+                              const QString tekst = ADato ? DatoTekst(AVerdi) : AVerdi.toString();
+                              // A line that already shows the text untouched is left as it is.
+                              if (tekst == AEdit->text() && !AEdit->isModified() && !AEdit->isUndoAvailable() &&
+                                  !AEdit->isRedoAvailable() && !AEdit->hasSelectedText() && AEdit->cursorPosition() == 0)
+                                  return;
+                              AEdit->setText(tekst);
                               // A long text shows from its start.
                               AEdit->setCursorPosition(0);
                           }});
@@ -298,7 +305,17 @@ void TQIVVFotoark1::Koble(QCheckBox* ABox, const QString& AFelt)
 
 void TQIVVFotoark1::Koble(QPlainTextEdit* AMemo, const QString& AFelt)
 {
-    fKoblinger.push_back({AFelt, [AMemo](const QVariant& AVerdi) { AMemo->setPlainText(AVerdi.toString()); }});
+    fKoblinger.push_back({AFelt, [AMemo](const QVariant& AVerdi) {
+                              const QString tekst = AVerdi.toString();
+                              // A memo that already shows the text untouched, from its start, is left as it is.
+                              const QTextDocument* dokument = AMemo->document();
+                              if (!dokument->isModified() && !dokument->isUndoAvailable() && !dokument->isRedoAvailable() &&
+                                  AMemo->textCursor().position() == 0 && !AMemo->textCursor().hasSelection() &&
+                                  AMemo->verticalScrollBar()->value() == 0 && AMemo->horizontalScrollBar()->value() == 0 &&
+                                  tekst == AMemo->toPlainText())
+                                  return;
+                              AMemo->setPlainText(tekst);
+                          }});
     connect(AMemo, &QPlainTextEdit::textChanged, this, [this, AMemo, AFelt] {
         if (!fViser)
             QivRunCommand([&] {
