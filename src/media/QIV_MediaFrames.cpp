@@ -458,6 +458,7 @@ void TQivMediagruppeEnheter::InternalInit(const QivRef<IQivDBServices>& i_dbServ
     fDBServices = i_dbServices;
     fDBServices->AssignConnectionToAll(this);
 
+    dsetMediagruppeRelasjon->Close();
     dsetPersonRolle->Open();
     fMediagruppeEnhetsMetaTabell =
         fEksternObjektTabell->MetaData()->FindTableByName(QStringLiteral("MEDIAGRUPPE_ENHET"), QStringLiteral("QIV_FELLES"));
@@ -521,8 +522,9 @@ void TQivMediagruppeEnheter::ViewObject(const QString& i_id)
         throw Exception(QivMediaFrameText::InitFoerst);
     SpoerOmLagring();
     fGjeldendeObjekt = i_id;
-    dsetMediagruppeRelasjon->Close();
-    dsetMediagruppeRelasjon->Open();
+    // The relations are a fixed list: read with the first object shown after the initialisation.
+    if (!dsetMediagruppeRelasjon->Active())
+        dsetMediagruppeRelasjon->Open();
     TOracleDataSet* liste = MediagruppeListe();
     liste->Close();
     const int rad = SomHeltall(i_id, 0);

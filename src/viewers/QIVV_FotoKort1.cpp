@@ -38,11 +38,15 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <exception>
 
 namespace {
 
@@ -107,6 +111,8 @@ void TQIVVFotoark1::BuildScreen()
     acOppfrisk = handling(QStringLiteral("Oppfrisk"), [this] {
         const int id = GjeldendeFotoArkID();
         MaybeSaveUpdates();
+        // The lists of users and value types are read again with the card.
+        fOppslagLest = false;
         VisObjekt(id);
     });
     acSlett = handling(QStringLiteral("Slett Fotokort"), [this] {
@@ -256,7 +262,12 @@ void TQIVVFotoark1::BuildScreen()
 void TQIVVFotoark1::Koble(QLineEdit* AEdit, const QString& AFelt, bool ADato)
 {
     fKoblinger.push_back({AFelt, [AEdit, ADato](const QVariant& AVerdi) {
-                              AEdit->setText(ADato ? DatoTekst(AVerdi) : AVerdi.toString());
+                              const QString tekst = ADato ? DatoTekst(AVerdi) : AVerdi.toString();
+                              // A line that already shows the text untouched is left as it is.
+                              if (tekst == AEdit->text() && !AEdit->isModified() && !AEdit->isUndoAvailable() &&
+                                  !AEdit->isRedoAvailable() && !AEdit->hasSelectedText() && AEdit->cursorPosition() == 0)
+                                  return;
+                              AEdit->setText(tekst);
                               // A long text shows from its start.
                               AEdit->setCursorPosition(0);
                           }});
@@ -294,7 +305,17 @@ void TQIVVFotoark1::Koble(QCheckBox* ABox, const QString& AFelt)
 
 void TQIVVFotoark1::Koble(QPlainTextEdit* AMemo, const QString& AFelt)
 {
-    fKoblinger.push_back({AFelt, [AMemo](const QVariant& AVerdi) { AMemo->setPlainText(AVerdi.toString()); }});
+    fKoblinger.push_back({AFelt, [AMemo](const QVariant& AVerdi) {
+                              const QString tekst = AVerdi.toString();
+                              // A memo that already shows the text untouched, from its start, is left as it is.
+                              const QTextDocument* dokument = AMemo->document();
+                              if (!dokument->isModified() && !dokument->isUndoAvailable() && !dokument->isRedoAvailable() &&
+                                  AMemo->textCursor().position() == 0 && !AMemo->textCursor().hasSelection() &&
+                                  AMemo->verticalScrollBar()->value() == 0 && AMemo->horizontalScrollBar()->value() == 0 &&
+                                  tekst == AMemo->toPlainText())
+                                  return;
+                              AMemo->setPlainText(tekst);
+                          }});
     connect(AMemo, &QPlainTextEdit::textChanged, this, [this, AMemo, AFelt] {
         if (!fViser)
             QivRunCommand([&] {
@@ -353,6 +374,19 @@ void TQIVVFotoark1::VisFelter()
     pgcHoved->widget(0)->setEnabled(viser);
 }
 
+bool TQIVVFotoark1::BrukerMangler()
+{
+    if (!ViserObjekt())
+        return false;
+    for (const auto& [felt, combo] : {std::pair{QStringLiteral("REGISTRERT_AV"), cbRegistrertAv},
+                                      std::pair{QStringLiteral("KORR1_AV"), cbKorrAv}}) {
+        const QVariant id = dsetFotoArk->FieldByName(felt)->Value();
+        if (!id.isNull() && combo->findData(id.toInt()) < 0)
+            return true;
+    }
+    return false;
+}
+
 void TQIVVFotoark1::FyllBrukere()
 {
     dsetBruker->Close();
@@ -369,6 +403,9 @@ void TQIVVFotoark1::FyllBrukere()
 
 void TQIVVFotoark1::UpdateActions()
 {
+    // While a card is being shown its datasets close and open: the actions follow once it shows.
+    if (fVisesNaa)
+        return;
     const bool viser = ViserObjekt();
     bool ventende = false;
     try {
@@ -564,12 +601,31 @@ void TQIVVFotoark1::ViewObject(const QString& i_idOfObjectToView, const QivRef<I
     LesKortForKopiering(i_idOfObjectToView);
     QivRef<IQivDBServices> services = GetDBServices();
     QIV_ASSERT(services != nullptr);
-    FyllBrukere();
+    fVisesNaa = true;
+    struct TVises {
+        TQIVVFotoark1* viewer;
+        int unntak = std::uncaught_exceptions();
+        ~TVises()
+        {
+            viewer->fVisesNaa = false;
+            // A card that failed to show leaves the actions as the datasets are.
+            if (std::uncaught_exceptions() > unntak)
+                viewer->UpdateActions();
+        }
+    } vises{this};
+    // The users are read with the first card, on "Oppfrisk", and again for a card that names a
+    // user the lists do not hold yet.
+    const bool lesOppslag = !fOppslagLest;
+    if (lesOppslag)
+        FyllBrukere();
     dsetFotoArk->Close();
     dsetFotoArk->SetVariable(QStringLiteral("FOTOARK_ID"),
                              i_idOfObjectToView.isEmpty() ? QVariant() : QVariant(i_idOfObjectToView.toInt()));
     dsetFotoArk->Open();
-    AapneLenker();
+    if (!lesOppslag && BrukerMangler())
+        FyllBrukere();
+    AapneLenker(lesOppslag);
+    fOppslagLest = true;
     VisFelter();
     QIV_ASSERT(MetaTable() != nullptr);
     const int id = GjeldendeFotoArkID();
@@ -586,6 +642,7 @@ void TQIVVFotoark1::ViewObject(const QString& i_idOfObjectToView, const QivRef<I
     }
     VisMediaGruppe(enhet);
     frameMediaGrupper->VisMediaGrupper(id == 0 ? QStringLiteral("0") : QString::number(id));
+    fVisesNaa = false;
     UpdateActions();
 }
 
@@ -1029,11 +1086,13 @@ QToolBar* TQIVVFotoark1::Navigator(QWidget* AParent, TQivGrid* AGrid, bool AEndr
     return bar;
 }
 
-void TQIVVFotoark1::AapneLenker()
+void TQIVVFotoark1::AapneLenker(bool ALesVerdityper)
 {
-    dsetVerditype->Close();
-    dsetVerditype->Open();
-    dsetVerditype->Last(); // all of them, for the names of the typed values
+    if (ALesVerdityper || !dsetVerditype->Active()) {
+        dsetVerditype->Close();
+        dsetVerditype->Open();
+        dsetVerditype->Last(); // all of them, for the names of the typed values
+    }
     // The card's own opening opened them when it found the card; without one they show nothing.
     for (TOracleDataSet* ds : {dsetGjenstandPaaFoto, dsetSteder, dsetFolkegruppe, dsetFotokortVerdi}) {
         if (ds->Active())

@@ -145,10 +145,16 @@ private:
     void SettFelt(const QString& AFelt, const QVariant& AVerdi);
     void VisFelter();
     void FyllBrukere();
+    // The card names a user (registered or proof-read by) the user lists do not hold.
+    bool BrukerMangler();
     void UpdateActions();
 
     std::vector<TFeltKobling> fKoblinger;
     bool fViser = false;
+    // A card is being shown (its datasets close and open).
+    bool fVisesNaa = false;
+    // The users and the value types have been read (with the first card or the last "Oppfrisk").
+    bool fOppslagLest = false;
     QivRef<IFotoPakkeWrapper> fFotoPakkeWrapper;
 
     // The museum of the schema and its customiser.
@@ -208,7 +214,8 @@ public:
 
 private:
     void ByggLenker(QWidget* AKlassifikasjon);
-    void AapneLenker();
+    // The card's link lists; the value types are read when asked or not read yet.
+    void AapneLenker(bool ALesVerdityper);
     QToolBar* Navigator(QWidget* AParent, TQivGrid* AGrid, bool AEndreRader);
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     TMetoderLes* fMetadata_MetoderLes = nullptr;

@@ -178,6 +178,25 @@ TEST_F(FotokortViewer, LeavingAnEditedCardStoresDiscardsOrStaysAsTheUserAnswers)
     }
 }
 
+TEST_F(FotokortViewer, AUserAddedWhileCardsAreShownIsListedOnTheCardThatNamesItAndAfterOppfrisk)
+{
+    ASSERT_TRUE(Kort);
+    Kort->VisObjekt(Forste);
+    const int brukere = Kort->cbRegistrertAv->count();
+    KolvaneTest::AdminExec(QStringLiteral("insert into foto_solgran.bruker (bruker_id, navn) values (901, 'Ny registrator'), "
+                                          "(902, 'Ny korrekturleser')"));
+    KolvaneTest::AdminExec(QStringLiteral("update foto_solgran.fotoark set registrert_av = 901 where fotoark_id = %1").arg(Andre));
+    Kort->VisObjekt(Andre);
+    EXPECT_EQ(Kort->cbRegistrertAv->currentText(), QStringLiteral("Ny registrator"));
+    EXPECT_GE(Kort->cbKorrAv->findText(QStringLiteral("Ny korrekturleser")), 1) << "both lists read again";
+    EXPECT_EQ(Kort->cbKorrAv->count(), brukere + 2);
+    KolvaneTest::AdminExec(QStringLiteral("insert into foto_solgran.bruker (bruker_id, navn) values (903, 'Enda en')"));
+    Kort->acOppfrisk->trigger();
+    EXPECT_EQ(Kort->GjeldendeFotoArkID(), Andre);
+    EXPECT_GE(Kort->cbRegistrertAv->findText(QStringLiteral("Enda en")), 1);
+    EXPECT_EQ(Kort->cbRegistrertAv->currentText(), QStringLiteral("Ny registrator"));
+}
+
 TEST_F(FotokortViewer, AWrongDateIsRefusedWithAMessageAndTheCardKeepsItsDate)
 {
     ASSERT_TRUE(Kort);
