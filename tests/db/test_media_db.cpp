@@ -187,6 +187,23 @@ TEST(MediaServerDb, StoredFileRoundTripsItsBytesInPieces)
     locator.Write(bytes.mid(1000));
     write(second, &locator);
     EXPECT_EQ(readInPieces(second), bytes);
+    locator.Seek(0);
+    EXPECT_EQ(locator.AsBytes(), bytes) << "the row's BLOB stays as it was";
+
+    // a temporary BLOB on the server, as the transfer sends a file: kept as the stored file itself,
+    // no longer the user's to write, and freeing it afterwards leaves the stored file whole
+    const QString third = destPath();
+    auto serverTemp = TLOBLocator::CreateTemporaryBlob(&session);
+    serverTemp->Write(bytes);
+    write(third, serverTemp.get());
+    TOracleParam kept;
+    kept.value = QByteArray::number(serverTemp->LocatorId());
+    kept.isNull = false;
+    serverTemp->FreeTemporary();
+    EXPECT_EQ(readInPieces(third), bytes);
+    EXPECT_THROW(session.ExecuteNative(QByteArrayLiteral("SELECT lo_put($1::oid, 0, '\\x00'::bytea)"), {kept}, true),
+                 EOracleError);
+    EXPECT_EQ(readInPieces(third), bytes);
 
     // registered on a card, the media file's BFILE reads the same bytes whole
     TOracleQuery reg;

@@ -193,11 +193,12 @@ void TLOBLocator::FreeTemporary()
     fStored->Drop();
     SetLocatorId(0);
     fTemporaryBlob = false;
-    // Gone already when the transaction that made it was rolled back.
+    // Gone already when the transaction that made it was rolled back; no longer the user's when a
+    // routine he gave it to has kept it (the media server keeps it as the file it stores).
     QVector<TOracleParam> p{textParam(id)};
     LiveSession()->ExecuteNative(
         QByteArrayLiteral("SELECT pg_catalog.lo_unlink(m.oid) FROM pg_catalog.pg_largeobject_metadata m "
-                          "WHERE m.oid = $1::oid"),
+                          "WHERE m.oid = $1::oid AND pg_catalog.pg_has_role(m.lomowner, 'USAGE')"),
         p, true);
 }
 

@@ -38,7 +38,8 @@ public:
     // A new, empty temporary BLOB on the server, in the session's transaction (which it opens).
     static std::unique_ptr<TLOBLocator> CreateTemporaryBlob(TOracleSession* session);
     // Removes a temporary BLOB from the server, with the writes still held for it; nothing for any
-    // other LOB or for one freed already. The locator refers to nothing afterwards.
+    // other LOB, for one freed already or for one that a routine it was given to has kept (it
+    // belongs to another owner then). The locator refers to nothing afterwards.
     void FreeTemporary();
     bool IsTemporaryBlob() const { return fTemporaryBlob; }
 
