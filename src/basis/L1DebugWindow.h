@@ -38,10 +38,11 @@ public:
     const QString& ApplicationName() const { return fApplicationName; }
     void SetApplicationName(const QString& AValue) { fApplicationName = AValue; }
 
-private:
     // Connects when no window is connected and the retry interval has passed; answers whether
-    // output may go out.
+    // output may go out (what costs to write is written only then).
     bool Active();
+
+private:
     void TryConnect();
     void Disconnect();
     bool Send(const QString& ACommand, const QStringList& AArgs, bool AWithNumber = false, int ANumber = 0);

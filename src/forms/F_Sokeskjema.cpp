@@ -617,9 +617,13 @@ void TfrmObjektRedigering::TransferLayoutInGUITreeToInternalLayout()
     TL1DebugSection section(QStringLiteral("TransferLayoutInGUITreeToInternalLayout"));
     QivRef<IQivMetaData_FieldLayout> layout = fQuery->Layout();
     fFieldLayoutEditor->StoreFieldLayout(layout);
-    DebugWindow()->Print(QStringLiteral("Layout: ") + layout->GetXML());
+    // The layout's XML is written only for whom reads it: the trace, the current layout.
+    const bool traced = DebugWindow()->Active();
+    const QString xml = traced || fCurrentLayoutInfo ? layout->GetXML() : QString();
+    if (traced)
+        DebugWindow()->Print(QStringLiteral("Layout: ") + xml);
     if (fCurrentLayoutInfo) {
-        fCurrentLayoutInfo->SetXMLContent(layout->GetXML());
+        fCurrentLayoutInfo->SetXMLContent(xml);
         fCurrentLayoutInfo->SetUseOuterJoins(chkUseOuterJoins->isChecked());
         fCurrentLayoutInfo->SetOrderBy(QivOrderByOfSortChoice(cboSortering->currentIndex(), cboSortering->currentText()));
     }
@@ -679,8 +683,10 @@ void TfrmObjektRedigering::ExecuteSearch()
     RunSearch(
         [this] {
             const QString sql = fQuery->StandardSQL(SearchOptions());
-            DebugWindow()->Print(QStringLiteral("XML:"));
-            DebugWindow()->Print(fQuery->Builder()->GetXML());
+            if (DebugWindow()->Active()) {
+                DebugWindow()->Print(QStringLiteral("XML:"));
+                DebugWindow()->Print(fQuery->Builder()->GetXML());
+            }
             return sql;
         },
         qtStandard);

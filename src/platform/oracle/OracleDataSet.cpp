@@ -679,9 +679,9 @@ int TOracleDataSet::FetchMore(int count)
         return 0;
     int n = count > 0 ? count : qMax(1, FetchBatch);
     if (fWindowed) {
-        // A grid that scrolls on asks again soon: a quarter of the window at a time saves round
-        // trips, and the window holds them anyway.
-        n = qMax(n, RowWindow / 4);
+        // A grid that scrolls on asks again soon: half the window at a time saves round trips,
+        // and the window holds them with as many rows before them (those still on the screen).
+        n = qMax(n, RowWindow / 2);
         TOracleSession::TExecResult r = CursorFetch(fFetched, n);
         int got = AppendRows(r.result.get());
         if (got < n) {
