@@ -46,8 +46,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <exception>
-
 namespace {
 
 const QString DatoFormat = QStringLiteral("dd.MM.yyyy");
@@ -601,47 +599,44 @@ void TQIVVFotoark1::ViewObject(const QString& i_idOfObjectToView, const QivRef<I
     LesKortForKopiering(i_idOfObjectToView);
     QivRef<IQivDBServices> services = GetDBServices();
     QIV_ASSERT(services != nullptr);
+    // While the card is being shown its datasets close and open: the actions follow once, after.
     fVisesNaa = true;
-    struct TVises {
-        TQIVVFotoark1* viewer;
-        int unntak = std::uncaught_exceptions();
-        ~TVises()
-        {
-            viewer->fVisesNaa = false;
-            // A card that failed to show leaves the actions as the datasets are.
-            if (std::uncaught_exceptions() > unntak)
-                viewer->UpdateActions();
+    try {
+        // The users are read with the first card, on "Oppfrisk", and again for a card that names a
+        // user the lists do not hold yet.
+        const bool lesOppslag = !fOppslagLest;
+        if (lesOppslag)
+            FyllBrukere();
+        dsetFotoArk->Close();
+        dsetFotoArk->SetVariable(QStringLiteral("FOTOARK_ID"),
+                                 i_idOfObjectToView.isEmpty() ? QVariant() : QVariant(i_idOfObjectToView.toInt()));
+        dsetFotoArk->Open();
+        if (!lesOppslag && BrukerMangler())
+            FyllBrukere();
+        AapneLenker(lesOppslag);
+        fOppslagLest = true;
+        VisFelter();
+        QIV_ASSERT(MetaTable() != nullptr);
+        const int id = GjeldendeFotoArkID();
+        int enhet = -1;
+        if (ViserObjekt()) {
+            TOracleField* felt = dsetFotoArk->FieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"));
+            enhet = felt->IsNull()
+                        ? services->SelectInteger(
+                              QStringLiteral("SELECT MEDIAGRUPPE_ENHETS_ID FROM FELLES__ORIGINAL_KILDE WHERE RAD_ID_BESKRIVELSE=") +
+                                  QString::number(id) + QStringLiteral(" AND TABELL_ID_BESKRIVELSE=") +
+                                  QString::number(MetaTable()->ID()),
+                              -1)
+                        : int(felt->AsInteger());
         }
-    } vises{this};
-    // The users are read with the first card, on "Oppfrisk", and again for a card that names a
-    // user the lists do not hold yet.
-    const bool lesOppslag = !fOppslagLest;
-    if (lesOppslag)
-        FyllBrukere();
-    dsetFotoArk->Close();
-    dsetFotoArk->SetVariable(QStringLiteral("FOTOARK_ID"),
-                             i_idOfObjectToView.isEmpty() ? QVariant() : QVariant(i_idOfObjectToView.toInt()));
-    dsetFotoArk->Open();
-    if (!lesOppslag && BrukerMangler())
-        FyllBrukere();
-    AapneLenker(lesOppslag);
-    fOppslagLest = true;
-    VisFelter();
-    QIV_ASSERT(MetaTable() != nullptr);
-    const int id = GjeldendeFotoArkID();
-    int enhet = -1;
-    if (ViserObjekt()) {
-        TOracleField* felt = dsetFotoArk->FieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"));
-        enhet = felt->IsNull()
-                    ? services->SelectInteger(
-                          QStringLiteral("SELECT MEDIAGRUPPE_ENHETS_ID FROM FELLES__ORIGINAL_KILDE WHERE RAD_ID_BESKRIVELSE=") +
-                              QString::number(id) + QStringLiteral(" AND TABELL_ID_BESKRIVELSE=") +
-                              QString::number(MetaTable()->ID()),
-                          -1)
-                    : int(felt->AsInteger());
+        VisMediaGruppe(enhet);
+        frameMediaGrupper->VisMediaGrupper(id == 0 ? QStringLiteral("0") : QString::number(id));
+    } catch (...) {
+        fVisesNaa = false;
+        // A card that failed to show leaves the actions as the datasets are.
+        UpdateActions();
+        throw;
     }
-    VisMediaGruppe(enhet);
-    frameMediaGrupper->VisMediaGrupper(id == 0 ? QStringLiteral("0") : QString::number(id));
     fVisesNaa = false;
     UpdateActions();
 }

@@ -13,19 +13,14 @@ namespace {
 
 QAtomicInt gCursorCounter;
 
-// The names of a field list separated by ';' or ',' (a detail reads it at every open: no
-// expression is compiled for it).
+// The names of a field list separated by ';' or ',' (a detail reads it at every open: the
+// expression is compiled once).
 QStringList splitFields(const QString& list)
 {
+    static const QRegularExpression separators(QStringLiteral("[;,]"));
     QStringList out;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= list.size(); ++i) {
-        if (i < list.size() && list[i] != u';' && list[i] != u',')
-            continue;
-        if (i > start)
-            out << list.mid(start, i - start).trimmed();
-        start = i + 1;
-    }
+    for (const QString& p : list.split(separators, Qt::SkipEmptyParts))
+        out << p.trimmed();
     return out;
 }
 
