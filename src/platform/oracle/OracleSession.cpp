@@ -1,4 +1,5 @@
 #include "platform/oracle/OracleSession.h"
+#include "platform/oracle/OracleSessionLoan.h"
 
 #include "platform/oracle/QivSqlBridge.h"
 
@@ -252,7 +253,93 @@ private:
     const TOracleSession* fPrevious = nullptr;
 };
 
+// What is kept about a session beside it: its loan to work on another thread, and whether the
+// transaction it lost went in a commit whose outcome is unknown.
+struct TSessionAside {
+    Qt::HANDLE Lender = nullptr;
+    int Loans = 0;
+    bool CommitOutcomeUnknown = false;
+    bool Empty() const { return Loans == 0 && !CommitOutcomeUnknown; }
+};
+QMutex gAsideLock;
+QHash<const TOracleSession*, TSessionAside> gAside;
+std::atomic<int> gLoans{0}; // loans in the process; with none, no call looks further
+
+void forgetAside(const TOracleSession* ASession)
+{
+    QMutexLocker lock(&gAsideLock);
+    const auto it = gAside.find(ASession);
+    if (it == gAside.end())
+        return;
+    gLoans -= it->Loans;
+    gAside.erase(it);
+}
+
+bool commitOutcomeUnknown(const TOracleSession* ASession)
+{
+    QMutexLocker lock(&gAsideLock);
+    const auto it = gAside.constFind(ASession);
+    return it != gAside.constEnd() && it->CommitOutcomeUnknown;
+}
+
+void setCommitOutcomeUnknown(const TOracleSession* ASession, bool AValue)
+{
+    QMutexLocker lock(&gAsideLock);
+    if (!AValue && !gAside.contains(ASession))
+        return;
+    TSessionAside& aside = gAside[ASession];
+    aside.CommitOutcomeUnknown = AValue;
+    if (aside.Empty())
+        gAside.remove(ASession);
+}
+
+// A call on the thread that lent the session: the work it is lent to may be in the middle of a
+// statement, or between two of its transaction. Waiting for it would freeze this thread, running
+// now would mix this call into the work's transaction: it is refused.
+void refuseIfLent(const TOracleSession* ASession)
+{
+    if (gLoans.load() == 0 || !TOracleSessionLoan::LentByThisThread(ASession))
+        return;
+    throw EOracleError(OraCode::CallInProgress,
+                       QStringLiteral("call in progress. Current operation cancelled (økten brukes av en operasjon "
+                                      "som ikke er ferdig)"));
+}
+
 } // namespace
+
+TOracleSessionLoan::TOracleSessionLoan(TOracleSession* ASession) : fSession(ASession)
+{
+    if (!fSession)
+        return;
+    QMutexLocker lock(&gAsideLock);
+    TSessionAside& aside = gAside[fSession];
+    Q_ASSERT(aside.Loans == 0 || aside.Lender == QThread::currentThreadId()); // one thread lends it
+    aside.Lender = QThread::currentThreadId();
+    ++aside.Loans;
+    ++gLoans;
+}
+
+TOracleSessionLoan::~TOracleSessionLoan()
+{
+    if (!fSession)
+        return;
+    QMutexLocker lock(&gAsideLock);
+    const auto it = gAside.find(fSession);
+    if (it == gAside.end() || it->Loans == 0)
+        return; // the session went first
+    --gLoans;
+    if (--it->Loans == 0)
+        it->Lender = nullptr;
+    if (it->Empty())
+        gAside.erase(it);
+}
+
+bool TOracleSessionLoan::LentByThisThread(const TOracleSession* ASession)
+{
+    QMutexLocker lock(&gAsideLock);
+    const auto it = gAside.constFind(ASession);
+    return it != gAside.constEnd() && it->Loans > 0 && it->Lender == QThread::currentThreadId();
+}
 
 void TOracleSession::SetStatementLogOfNewSessions(std::shared_ptr<TOracleStatementLog> log)
 {
@@ -289,6 +376,7 @@ TOracleSession::~TOracleSession()
         LogOff();
     } catch (...) {
     }
+    forgetAside(this);
 }
 
 bool TOracleSession::Connected() const
@@ -1023,6 +1111,7 @@ void TOracleSession::ForgetAllPrepared()
 
 void TOracleSession::RunInTransaction(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock)
 {
+    refuseIfLent(this);
     QMutexLocker lock(&fLock);
     try {
         RunInTransactionOnce(mainSteps, mayWrite, out, openBlock);
@@ -1149,6 +1238,7 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
 TOracleSession::TExecResult TOracleSession::ExecuteReadOnly(const QByteArray& sql, const QVector<TOracleParam>& params)
 {
     static const QVector<TOracleParam> none;
+    refuseIfLent(this);
     QMutexLocker lock(&fLock);
     EnsureConnected();
     DeallocateEvicted();
@@ -1205,6 +1295,7 @@ TOracleSession::TExecResult TOracleSession::ExecuteReadOnly(const QByteArray& sq
 TOracleSession::TExecResult TOracleSession::Execute(const TQivBridgeStatement& statement,
                                                      const QVector<TOracleParam>& params)
 {
+    refuseIfLent(this);
     QMutexLocker lock(&fLock);
     TExecResult out;
     if (statement.kind == TQivBridgeStatement::Kind::SetSchema) {
@@ -1373,6 +1464,7 @@ TOracleSession::TExecResult TOracleSession::ExecuteBlock(const TQivBridgeStateme
                                                           const QVector<TOracleParam>& params,
                                                           const QStringList& typeNames)
 {
+    refuseIfLent(this);
     QMutexLocker lock(&fLock);
     EnsureConnected();
     RunPendingWrites(true);
@@ -1385,11 +1477,14 @@ TOracleSession::TExecResult TOracleSession::ExecuteBlock(const TQivBridgeStateme
 
 void TOracleSession::Commit()
 {
+    refuseIfLent(this);
     QMutexLocker lock(&fLock);
     if (fTransactionLost)
         throw EOracleError(OraCode::TransactionMustRollBack,
-                           QStringLiteral("transaksjonen må rulles tilbake: forbindelsen til databasen ble brutt, "
-                                          "og endringene ble ikke lagret"));
+                           commitOutcomeUnknown(this)
+                               ? QStringLiteral("transaksjonen må rulles tilbake: ") + QivCommitOutcomeUnknownText
+                               : QStringLiteral("transaksjonen må rulles tilbake: forbindelsen til databasen ble brutt, "
+                                                "og endringene ble ikke lagret"));
     EnsureConnected();
     RunPendingWrites(true);
     if (!fTxOpen)
@@ -1398,12 +1493,13 @@ void TOracleSession::Commit()
         Simple(QByteArrayLiteral("COMMIT"));
     } catch (const EOracleError& e) {
         // The connection went while the commit was on its way without a word from the server: it
-        // may have committed or not, and nobody here can tell. The transaction is over either
-        // way, so it is not taken for one that is still to be rolled back; the user is told to
-        // look at the data. A server that ended the session (SQLSTATE class 57) said so instead
-        // of committing: that transaction is lost, as before.
+        // may have committed or not, and nobody here can tell; the user is told to look at the
+        // data. The transaction stays lost until a Rollback acknowledges it, so that no later
+        // commit (after a reconnect, with nothing of it left to commit) passes for its commit. A
+        // server that ended the session (SQLSTATE class 57) said so instead of committing: that
+        // transaction is lost, as before.
         if (!Connected() && !fAbandoned && !e.SqlState().startsWith(QLatin1String("57"))) {
-            fTransactionLost = false;
+            setCommitOutcomeUnknown(this, fTransactionLost);
             throw EOracleError(OraCode::ConnectionLost, QivCommitOutcomeUnknownText + QStringLiteral(" (") +
                                                             e.Message() + QLatin1Char(')'));
         }
@@ -1431,10 +1527,12 @@ void TOracleSession::Committed()
 
 void TOracleSession::Rollback()
 {
+    refuseIfLent(this);
     QMutexLocker lock(&fLock);
     // Acknowledges a transaction lost with its connection: there is nothing of it to undo.
     const bool lost = fTransactionLost;
     fTransactionLost = false;
+    setCommitOutcomeUnknown(this, false);
     if (lost && !Connected())
         return;
     EnsureConnected();
@@ -1475,6 +1573,7 @@ static QString checkedSavepointName(const QString& name)
 void TOracleSession::Savepoint(const QString& name)
 {
     static const QVector<TOracleParam> none;
+    refuseIfLent(this);
     QMutexLocker lock(&fLock);
     EnsureConnected();
     RunPendingWrites(true);
@@ -1491,6 +1590,7 @@ void TOracleSession::Savepoint(const QString& name)
 
 void TOracleSession::RollbackToSavepoint(const QString& name)
 {
+    refuseIfLent(this);
     QMutexLocker lock(&fLock);
     EnsureConnected();
     QString sp = checkedSavepointName(name);
@@ -1515,6 +1615,7 @@ void TOracleSession::RollbackToSavepoint(const QString& name)
 
 void TOracleSession::SetApplicationName(const QString& name)
 {
+    refuseIfLent(this);
     QMutexLocker lock(&fLock);
     fApplicationName = name;
     if (!Connected())
@@ -1618,6 +1719,7 @@ void TOracleSession::ChangePassword(const QString& newPassword)
 
 bool TOracleSession::ReceivePipeMessage(const QString& pipe, int timeoutSecs, QVariantList& items)
 {
+    refuseIfLent(this);
     QMutexLocker lock(&fLock);
     items.clear();
     QVector<TOracleParam> p(2);

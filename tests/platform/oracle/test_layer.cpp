@@ -2,6 +2,7 @@
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
+#include "platform/oracle/OracleSessionLoan.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -1146,7 +1148,8 @@ TEST_F(LayerTest, ATransactionLostWithItsConnectionIsReportedAtCommitUntilRolled
 
 // A connection that goes silently while the commit is on its way: the server may well have
 // committed (here it has), so the error says the outcome is unknown and that the data must be
-// checked, never that nothing was saved; the transaction is over either way.
+// checked, never that nothing was saved. Until a rollback acknowledges it no later commit passes
+// for it: one after the reconnect would save nothing of what was edited before.
 TEST_F(LayerTest, ACommitWhoseConnectionGoesSilentlyHasAnUnknownOutcome)
 {
     // The server answers this commit only after a while, when the client has long stopped
@@ -1169,15 +1172,97 @@ TEST_F(LayerTest, ACommitWhoseConnectionGoesSilentlyHasAnUnknownOutcome)
             << e.what();
         EXPECT_FALSE(e.Message().contains(QStringLiteral("ikke lagret"))) << e.what();
     }
-    EXPECT_FALSE(session.InTransaction());
-    EXPECT_FALSE(session.TransactionLost());
+    EXPECT_TRUE(session.InTransaction()) << "the edits of before are not taken for saved";
+    EXPECT_TRUE(session.TransactionLost());
     QElapsedTimer waited;
     waited.start();
     while (count(QStringLiteral("lag_forelder")) != 1 && waited.elapsed() < 10000)
         QThread::msleep(20);
     EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1) << "the server committed what the client could not hear of";
     EXPECT_EQ(session.CheckConnection(true), TOracleSession::ccReconnected);
+
+    // The next commit, with or without edits after the reconnect, says so again and saves nothing.
+    auto commitError = [this] {
+        try {
+            session.Commit();
+        } catch (const EOracleError& e) {
+            return e;
+        }
+        return EOracleError(0, QString());
+    };
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited after the reconnect" : "nothing edited since");
+        if (edited)
+            exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (7, 'Etter')"));
+        const EOracleError e = commitError();
+        EXPECT_EQ(e.ErrorCode(), 25402) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Det er ukjent om de ble lagret: kontroller dataene"))) << e.what();
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("ikke lagret"))) << e.what();
+        EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
+    }
+    session.Rollback();
+    EXPECT_FALSE(session.InTransaction());
     session.Commit();
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (8, 'Ny')"));
+    session.Commit();
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 2);
+}
+
+// A session lent to work on another thread: the lender's calls are refused at once, whether the
+// work is in the middle of a statement or between two, and nothing of them mixes into the work's
+// transaction; the work goes on, and a break still reaches it.
+TEST_F(LayerTest, ASessionLentToWorkRefusesTheLendersCallsAtOnce)
+{
+    const pid_t backend = backendPid();
+    auto loan = std::make_unique<TOracleSessionLoan>(&session);
+    EXPECT_TRUE(TOracleSessionLoan::LentByThisThread(&session));
+    int workCode = -1;
+    std::thread work([&] {
+        try {
+            exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'Arbeidet')"));
+            exec(QStringLiteral("select pg_sleep(600) from dual"));
+            workCode = 0;
+        } catch (const EOracleError& e) {
+            workCode = e.ErrorCode();
+        }
+    });
+    ASSERT_TRUE(waitForBackend(backend, QStringLiteral("PgSleep")));
+    const std::function<void()> calls[] = {
+        [this] { exec(QStringLiteral("select 1 from dual")); },
+        [this] { session.Commit(); },
+        [this] { session.Rollback(); },
+        [this] { session.Savepoint(QStringLiteral("HER")); },
+    };
+    auto refusedAtOnce = [&] {
+        for (const auto& call : calls) {
+            QElapsedTimer t;
+            t.start();
+            int code = 0;
+            try {
+                call();
+            } catch (const EOracleError& e) {
+                code = e.ErrorCode();
+            }
+            EXPECT_EQ(code, 24909);
+            EXPECT_LT(t.elapsed(), 5000) << "the call waited for the work's statement";
+        }
+    };
+    refusedAtOnce();
+    // The break reaches the work from here.
+    session.BreakExecution();
+    work.join();
+    EXPECT_EQ(workCode, 1013);
+    EXPECT_TRUE(session.InTransaction()) << "the work's transaction goes on without the broken statement";
+    // Between the work's statements the same: nothing runs inside its transaction.
+    refusedAtOnce();
+    std::thread([this] { session.Commit(); }).join();
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
+    // Once the loan has ended the session is the lender's again.
+    loan.reset();
+    EXPECT_FALSE(TOracleSessionLoan::LentByThisThread(&session));
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (2, 'Etterpå')"));
+    session.Commit();
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 2);
 }
 
 TEST_F(LayerTest, EveryConnectionNoticesAVanishedServerWithinAMinute)
