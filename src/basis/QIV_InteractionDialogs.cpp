@@ -2,6 +2,7 @@
 
 #include "basis/QIV_DoaSessionMonitor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+
+#include <optional>
 
 namespace {
 
@@ -379,6 +382,96 @@ void TQivWaitRequest::Finish()
         fLoop->quit();
 }
 
+namespace {
+
+bool IsUserInput(const QEvent* AEvent)
+{
+    switch (AEvent->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    case QEvent::Close:
+        // The window system's close (the title bar's button); the program's own closes go on.
+        return AEvent->spontaneous();
+    default:
+        return false;
+    }
+}
+
+// While a wait without the user's input stands, input reaches only the window that was modal as
+// it began (the window of the work waited for, which stands above the program) and the questions
+// put meanwhile (modal windows shown since); everywhere else it is dropped, as a modal window
+// drops it, never kept to act once the wait is over.
+class TInputOnlyForTheWait : public QObject {
+public:
+    TInputOnlyForTheWait() : fWindow(QApplication::activeModalWidget())
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isModal() && w->isVisible())
+                fModalBefore << w;
+        qApp->installEventFilter(this);
+    }
+    ~TInputOnlyForTheWait() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (!IsUserInput(AEvent) || Reaches(AWatched))
+            return false;
+        AEvent->ignore(); // a close refused
+        return true;
+    }
+
+private:
+    bool Reaches(QObject* AReceiver) const
+    {
+        // A shortcut goes to its action: it is the input of the widgets that show the action.
+        if (auto* action = qobject_cast<QAction*>(AReceiver)) {
+            const QList<QObject*> shownIn = action->associatedObjects();
+            for (QObject* shown : shownIn)
+                if (shown->isWidgetType() && Reaches(shown))
+                    return true;
+            if (!shownIn.isEmpty() || !action->parent())
+                return false;
+        }
+        QObject* o = AReceiver;
+        while (o && !o->isWidgetType())
+            o = o->parent();
+        // The window system's window of a widget passes the input on to the widget, which is
+        // judged then.
+        if (!o)
+            return true;
+        auto* widget = static_cast<QWidget*>(o);
+        for (QWidget* w = widget; w; w = w->parentWidget())
+            if (fWindow && w == fWindow)
+                return true;
+        QWidget* window = widget->window();
+        return window->isModal() && window->isVisible() && !fModalBefore.contains(window);
+    }
+
+    QPointer<QWidget> fWindow;
+    QList<QPointer<QWidget>> fModalBefore;
+};
+
+} // namespace
+
 bool TQivWaitRequest::ShowForm()
 {
     if (fFinished)
@@ -386,9 +479,12 @@ bool TQivWaitRequest::ShowForm()
     // The interaction service's wait for work on the task runner: the work itself runs on its
     // task; this loop only keeps the windows painted and delivers what the task sends the GUI
     // thread (its progress, its questions, its end) until Finish.
+    std::optional<TInputOnlyForTheWait> blocked;
+    if (!UserInput)
+        blocked.emplace();
     QEventLoop loop;
     fLoop = &loop;
-    loop.exec(UserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    loop.exec(QEventLoop::AllEvents);
     fLoop = nullptr;
     return fFinished;
 }

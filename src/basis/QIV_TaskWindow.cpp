@@ -135,12 +135,41 @@ void TQivTaskWindow::Start(TQivTaskWork AWork)
     SetCaption(QStringLiteral("Aktiv"));
 }
 
+namespace {
+
+// A window the caller waits for stands on its own above the program's windows, application
+// modal: a window of the MDI frame is taken out of it, and a dialog under which the wait began
+// does not block its stop button either.
+void StandAboveTheProgram(TQivTaskWindow* AWindow)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(AWindow->parentWidget())) {
+        AWindow->setParent(nullptr, Qt::Window);
+        sub->deleteLater();
+    } else {
+        AWindow->hide(); // the modality takes effect as it is shown again
+    }
+    AWindow->setWindowModality(Qt::ApplicationModal);
+    AWindow->resize(AWindow->size().expandedTo(QSize(420, 150)));
+    if (QMainWindow* main = mainForm())
+        AWindow->move(main->frameGeometry().center() - AWindow->rect().center());
+    AWindow->show();
+    AWindow->raise();
+    AWindow->activateWindow();
+}
+
+} // namespace
+
 TQivTaskOutcome TQivTaskWindow::WaitForEnd()
 {
     // The window may go while we wait: only the task is used after the wait.
     const TQivTask task = fTask;
     if (Running()) {
+        // Meanwhile only this window takes the user's input: the window whose code waits cannot
+        // be closed under it, and nothing reaches what the work holds.
+        if (windowModality() != Qt::ApplicationModal)
+            StandAboveTheProgram(this);
         TQivWaitRequest wait;
+        wait.UserInput = false;
         QObject guard;
         connect(this, &TQivTaskWindow::Ended, &guard, [&wait] { wait.Finish(); });
         connect(this, &QObject::destroyed, &guard, [&wait] { wait.Finish(); });

@@ -10,6 +10,7 @@
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleRoutine.h"
+#include "platform/oracle/OracleSessionLoan.h"
 
 #include <QSet>
 
@@ -377,7 +378,10 @@ void TQivOperationHandler_OracleSingleObject::Execute(const QivRef<IQivOperation
             },
             true);
     };
-    QivInteraction().ExecuteForm(request);
+    {
+        const TOracleSessionLoan loan(session);
+        QivInteraction().ExecuteForm(request);
+    }
     const TQivTaskOutcome outcome = request.Outcome;
 
     auto rollback = [&] {

@@ -645,7 +645,9 @@ void TFormMain::CreateMenus()
                 return;
             const int dok = DokNrFraFilnavn(file.trimmed());
             std::unique_ptr<TDokumentSiderData> pages = ToparkLesDokumentfil(file.trimmed(), ToparkSideRot());
-            SendDokumentTilServer(table(301), QIVFdmMain->DBServices(), dok, pages.get(), folder.trimmed().toInt());
+            // On a session of its own: the upload commits, and the main session's work is not its.
+            SendDokumentTilServer(table(301), QIVFdmMain->DBServices()->Clone(), dok, pages.get(),
+                                  folder.trimmed().toInt());
             QivTell(QStringLiteral("Dokument %1 er lastet opp.").arg(dok));
         });
     });

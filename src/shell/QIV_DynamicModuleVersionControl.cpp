@@ -6,6 +6,7 @@
 #include "platform/common/QivTask.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
+#include "platform/oracle/OracleSessionLoan.h"
 #include "shell/QIV_ShowMessage.h"
 
 #include <QCoreApplication>
@@ -1067,7 +1068,10 @@ void TQivModuleVersionControl::RunInWindow(const QString& AMessage,
             *failure = std::current_exception();
         }
     };
-    QivInteraction().ExecuteForm(request);
+    {
+        const TOracleSessionLoan loan(session.get());
+        QivInteraction().ExecuteForm(request);
+    }
     const TQivTaskOutcome& outcome = request.Outcome;
     if (*failure)
         std::rethrow_exception(*failure);

@@ -10,6 +10,7 @@
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivTask.h"
 #include "platform/oracle/OracleSession.h"
+#include "platform/oracle/OracleSessionLoan.h"
 #include "topark/QIV_OraclePackage_Topark.h"
 
 #include <QDir>
@@ -746,7 +747,10 @@ void TToparkFilerTilServer::LastOpp(TStart AStart, int dokNr, int folderId, TDok
         }
         ran = true;
     };
-    QivInteraction().ExecuteForm(request);
+    {
+        const TOracleSessionLoan loan(session);
+        QivInteraction().ExecuteForm(request);
+    }
     const TQivTaskOutcome outcome = request.Outcome;
     if (outcome.State == TQivTaskOutcome::tsDone && ran && !outcome.StopRequested) {
         try {

@@ -1,11 +1,21 @@
 // The one progress-and-stop window with work that is not a database operation: it shows what the
 // task reports, stops the task when the user confirms, and tells how the work ended.
 #include "basis/QIV_TaskWindow.h"
+#include "platform/oracle/OracleError.h"
+#include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleSession.h"
+#include "platform/oracle/OracleSessionLoan.h"
 #include "support/FakeInteraction.h"
+#include "support/KolvaneTestDb.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include "support/TimeLimits.h"
 #include <gtest/gtest.h>
@@ -101,6 +111,101 @@ TEST(TaskWindow, FreedWhileTheWorkRunsStopsItQuietly)
     EXPECT_FALSE(task.Running());
     QCoreApplication::processEvents();
     EXPECT_TRUE(user->Messages().isEmpty());
+}
+
+// While the caller waits for work in the window, only that window takes the user's input: the
+// window the work was started from can be neither closed nor used, and a call on the session the
+// caller lent the work is refused, while the window's stop button still stops the work.
+TEST(TaskWindow, WhileTheCallerWaitsOnlyTheWindowTakesInput)
+{
+    TScopedFakeInteraction user;
+    user->ShowForms<TQivTaskWindowRequest>();
+    TOracleSession session;
+    const KolvaneTest::Logon logon = KolvaneTest::MainUser();
+    session.SetLogonUsername(logon.user);
+    session.SetLogonPassword(logon.password);
+    session.SetLogonDatabase(logon.database);
+    session.LogOn();
+    auto run = [&session](const QString& ASql) {
+        TOracleQuery query;
+        query.SetSession(&session);
+        query.SetSQL(ASql);
+        query.Execute();
+    };
+
+    // The window the work is started from: a button and a shortcut close it.
+    QPointer<QWidget> starting = new QWidget;
+    auto* closeButton = new QPushButton(QStringLiteral("Lukk"), starting);
+    QObject::connect(closeButton, &QPushButton::clicked, starting, &QWidget::close);
+    auto* closeAction = new QAction(QStringLiteral("Lukk"), starting);
+    closeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    starting->addAction(closeAction);
+    QObject::connect(closeAction, &QAction::triggered, starting, &QWidget::close);
+    starting->setAttribute(Qt::WA_DeleteOnClose);
+    starting->show();
+
+    TQivTaskWindowRequest request;
+    request.Caption = QStringLiteral("Jobb");
+    request.BreakWork = [&session] { session.BreakExecution(); };
+    request.Work = [&](TQivTaskContext& ctx) {
+        try {
+            run(QStringLiteral("select pg_sleep(600) from dual"));
+        } catch (const EOracleError& e) {
+            if (e.ErrorCode() == OraCode::Cancelled && ctx.Canceled())
+                throw EAbort(); // the stop broke it
+            throw;
+        }
+    };
+    bool windowModal = false;
+    int statementCode = 0;
+    qint64 statementTook = -1;
+    bool stillOpen = false;
+    QTimer::singleShot(0, [&] {
+        TQivTaskWindow* window = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* t = qobject_cast<TQivTaskWindow*>(w); t && t->Running())
+                window = t;
+        windowModal = window && QApplication::activeModalWidget() == window;
+        // The user tries the window he started from.
+        QTest::mouseClick(closeButton, Qt::LeftButton);
+        QTest::keyClick(starting, Qt::Key_W, Qt::ControlModifier);
+        QTest::keyClick(closeButton, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        stillOpen = starting && starting->isVisible();
+        // Something reaches the session the work runs on.
+        QElapsedTimer t;
+        t.start();
+        try {
+            run(QStringLiteral("select 1 from dual"));
+        } catch (const EOracleError& e) {
+            statementCode = e.ErrorCode();
+        }
+        statementTook = t.elapsed();
+        // The stop button answers.
+        if (window) {
+            user->AnswerButton(QStringLiteral("&Stopp"));
+            QTest::mouseClick(window->findChild<QToolButton*>(), Qt::LeftButton);
+        }
+    });
+    {
+        const TOracleSessionLoan loan(&session);
+        QivInteraction().ExecuteForm(request);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(windowModal) << "the window is application modal while the caller waits";
+    EXPECT_TRUE(stillOpen) << "the starting window was closed during the wait";
+    EXPECT_TRUE(starting && starting->isVisible()) << "the input of the wait came after it";
+    EXPECT_EQ(statementCode, OraCode::CallInProgress);
+    EXPECT_LT(statementTook, 5000) << "the statement waited for the work's";
+    EXPECT_TRUE(request.Outcome.StopRequested);
+    EXPECT_EQ(request.Outcome.State, TQivTaskOutcome::tsStopped) << request.Outcome.Error.toStdString();
+    EXPECT_EQ(user->MessageTexts(), QStringList{QStringLiteral("Dette vil stoppe operasjonen")});
+    // After the wait the session and the window are the user's again.
+    EXPECT_FALSE(TOracleSessionLoan::LentByThisThread(&session));
+    run(QStringLiteral("select 1 from dual"));
+    QTest::mouseClick(closeButton, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(starting.isNull());
 }
 
 } // namespace
