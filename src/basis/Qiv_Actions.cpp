@@ -25,9 +25,11 @@ QList<QPointer<TQivActionHandler>>& HandlerRegistry()
     return registry;
 }
 
-// Keeps the routed actions up to date: when the focus moves and on a timer of the event loop,
-// which fires only between events (never inside a statement); an update runs the handlers' update
-// code and nothing else. It also lets a control that has a handler give its shortcut keys to the
+// Keeps the routed actions up to date: after the focus has moved and on a timer of the event loop,
+// both only between events (never inside a statement); an update runs the handlers' update code
+// and nothing else. The focus also moves while a window is being destroyed (the control that had
+// it goes, and the focus with it): the update waits for the event loop, so that it never looks at
+// a window half gone. It also lets a control that has a handler give its shortcut keys to the
 // actions.
 class TActionUpdater : public QObject {
 public:
@@ -83,16 +85,29 @@ public:
 private:
     explicit TActionUpdater(QObject* AParent) : QObject(AParent)
     {
-        connect(qApp, &QApplication::focusChanged, this, [this] { UpdateAll(); });
+        connect(qApp, &QApplication::focusChanged, this, &TActionUpdater::ScheduleUpdate);
         fTimer.setInterval(250);
         connect(&fTimer, &QTimer::timeout, this, [this] { UpdateAll(); });
         fTimer.start();
         qApp->installEventFilter(this);
     }
 
+    // One update for every focus change until the event loop has come round.
+    void ScheduleUpdate()
+    {
+        if (fScheduled)
+            return;
+        fScheduled = true;
+        QMetaObject::invokeMethod(this, [this] {
+            fScheduled = false;
+            UpdateAll();
+        }, Qt::QueuedConnection);
+    }
+
     QList<QPointer<TQivTargetAction>> fActions;
     QTimer fTimer;
     bool fUpdating = false;
+    bool fScheduled = false;
 };
 
 QLineEdit* LineEditOf(QObject* ATarget)

@@ -3,8 +3,8 @@
 // control that has the focus (then its window): a handler registered for that control (or the
 // control itself when it is a handler) takes the action over; otherwise the control's own edit
 // commands serve (line edits, text edits, spin boxes, editable combo boxes, and select-all of
-// item views). The actions are updated when the focus moves and on an idle timer, never while
-// an update runs.
+// item views). The actions are updated from the event loop after the focus has moved and on an
+// idle timer, never while an update runs, and never from inside a window being destroyed.
 #include "platform/common/QivInterface.h"
 
 #include <QAction>

@@ -1575,14 +1575,17 @@ void TQivGrid::ValueRefused(const QModelIndex& ACell, const QString& AText, cons
 
 bool TQivGrid::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    if (fFilterPopup && AWatched->parent() == fFilterPopup && AEvent->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Escape) {
+    // Only keys: the other events also come while the filter list's frame, or the view, is being
+    // destroyed, when neither is a whole frame or view any longer.
+    if (AEvent->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(AWatched, AEvent);
+    if (fFilterPopup && AWatched->parent() == fFilterPopup && static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Escape) {
         fFilterPopup->close();
         return true;
     }
     // An incremental search going on: Escape ends it, Backspace takes a letter off, and a blank
     // is one more letter.
-    if (AWatched == fView && AEvent->type() == QEvent::KeyPress && !fSearchText.isEmpty() &&
+    if (AWatched == fView && !fSearchText.isEmpty() &&
         !static_cast<TQivGridView*>(fView)->CellEditing()) {
         const auto* key = static_cast<QKeyEvent*>(AEvent);
         const bool plain = !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
@@ -1602,8 +1605,7 @@ bool TQivGrid::eventFilter(QObject* AWatched, QEvent* AEvent)
     }
     // Escape (with no cell being typed into) cancels the row: a new row goes, an edited row has
     // its values again.
-    if (AWatched == fView && AEvent->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Escape && !static_cast<TQivGridView*>(fView)->CellEditing() &&
+    if (AWatched == fView && static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Escape && !static_cast<TQivGridView*>(fView)->CellEditing() &&
         fModel->EditedRow() >= 0 && fDataSet) {
         fDataSet->Cancel();
         return true;

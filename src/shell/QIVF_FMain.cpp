@@ -209,13 +209,6 @@ TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
     MDIClient->setBackground(palette().brush(QPalette::Dark));
     MDIClient->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(MDIClient);
-    // The active search form's table goes to the list dialog of the open action.
-    connect(MDIClient, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* ASub) {
-        auto* form = ASub ? dynamic_cast<IQivSearchFormWindow*>(ASub->widget()) : nullptr;
-        if (TQivMetaData_Table* table = form ? form->GetCurrentTable() : nullptr)
-            QivRunCommand([this, table] { SetListActionTableId(ActionOpen, table->ID()); });
-    });
-
     StatusBar = statusBar();
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     for (int i = 0; i < 3; ++i) {
@@ -239,6 +232,7 @@ TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
     CreateActions();
     CreateMenus();
     CreateToolBars();
+    connect(MDIClient, &QMdiArea::subWindowActivated, this, &TFormMain::ActiveChildChanged);
 
     // The task bar, under the control bar.
     TaskBarDock = new QDockWidget(this);
@@ -326,6 +320,9 @@ TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
 
 TFormMain::~TFormMain()
 {
+    // The windows inside go after this window's own parts: what reacts to a change of the
+    // active one (this window, its task bar, its menus) no longer hears of it.
+    disconnect(MDIClient, &QMdiArea::subWindowActivated, nullptr, nullptr);
     delete fSizeMove;
     fSizeMove = nullptr;
     // The dialogs go before the filters they list.
@@ -465,18 +462,6 @@ void TFormMain::CreateActions()
     ActionCloseChild->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)});
     ActionCloseChild->setEnabled(false);
     connect(ActionCloseChild, &QAction::triggered, MDIClient, &QMdiArea::closeActiveSubWindow);
-    connect(MDIClient, &QMdiArea::subWindowActivated, ActionCloseChild, [this](QMdiSubWindow* AChild) {
-        ActionCloseChild->setEnabled(AChild != nullptr);
-        // The window's own menu gives up the keys of "Lukk": two actions on one key would leave
-        // the key doing nothing.
-        const QList<QKeySequence> keys = ActionCloseChild->shortcuts();
-        for (QMdiSubWindow* child : MDIChildren())
-            if (QMenu* menu = child->systemMenu())
-                for (QAction* action : menu->actions())
-                    if (!action->shortcuts().isEmpty() &&
-                        std::any_of(keys.begin(), keys.end(), [action](const QKeySequence& k) { return action->shortcuts().contains(k); }))
-                        action->setShortcuts({});
-    });
     ActionMinimizeAll = make(QStringLiteral("ActionMinimizeAll"), QStringLiteral("&Minimaliser alle"));
     connect(ActionMinimizeAll, &QAction::triggered, this, [this] {
         for (QMdiSubWindow* child : MDIChildren())
@@ -502,6 +487,24 @@ void TFormMain::CreateActions()
     ActionPreviousObject->setObjectName(QStringLiteral("QivObjectViewerActionPreviousObject"));
     ActionPreviousObject->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
     addAction(ActionPreviousObject);
+}
+
+void TFormMain::ActiveChildChanged(QMdiSubWindow* AChild)
+{
+    ActionCloseChild->setEnabled(AChild != nullptr);
+    // The window's own menu gives up the keys of "Lukk": two actions on one key would leave the
+    // key doing nothing.
+    const QList<QKeySequence> keys = ActionCloseChild->shortcuts();
+    for (QMdiSubWindow* child : MDIChildren())
+        if (QMenu* menu = child->systemMenu())
+            for (QAction* action : menu->actions())
+                if (!action->shortcuts().isEmpty() &&
+                    std::any_of(keys.begin(), keys.end(), [action](const QKeySequence& k) { return action->shortcuts().contains(k); }))
+                    action->setShortcuts({});
+    // The active search form's table goes to the list dialog of the open action.
+    auto* form = AChild ? dynamic_cast<IQivSearchFormWindow*>(AChild->widget()) : nullptr;
+    if (TQivMetaData_Table* table = form ? form->GetCurrentTable() : nullptr)
+        QivRunCommand([this, table] { SetListActionTableId(ActionOpen, table->ID()); });
 }
 
 void TFormMain::CreateMenus()

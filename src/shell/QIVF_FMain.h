@@ -308,6 +308,8 @@ private:
     void ActionReloadViewersExecute();
     void ActionResetMessagesExecute();
     void CloseChildren();
+    // What follows the active window inside: "Lukk", the keys of its menu, the open action's table.
+    void ActiveChildChanged(QMdiSubWindow* AChild);
 
     void CreateDialogs();
     // The dragged directories, when the drag comes from an explorer, holds only list directories

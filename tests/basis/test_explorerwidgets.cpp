@@ -2,6 +2,7 @@
 // navigators, renaming in place, the list viewer's styles, sorting and menus, deleting, drops,
 // the explorer window and the open and save dialogs.
 #include "ExplorerTestSupport.h"
+#include "support/ClosingDialogs.h"
 #include "support/FakeInteraction.h"
 #include "support/TimeLimits.h"
 
@@ -20,10 +21,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -284,6 +287,34 @@ TEST(ExplorerActions, HandlersStandardEditActionsAndTheirSecondInstance)
     EXPECT_TRUE(redo.isEnabled());
     EXPECT_EQ(MessageOf([&] { redo.ExecuteTarget(edit); }), QivRedoNotImplementedText);
     EXPECT_EQ(MessageOf([&] { redo.ExecuteTarget(&window); }), QStringLiteral("Invalid class typecast"));
+}
+
+// A dialog closed with the focus in one of its fields is destroyed at once by its caller, while
+// the window system still has it active: the focus goes with the field while the dialog is being
+// destroyed, and the actions hear of it only once the dialog has gone.
+TEST(ExplorerActions, ADialogClosedWithTheFocusInAFieldGoesUntouched)
+{
+    struct {
+        int field;
+        bool button;
+    } const cases[] = {{0, false}, {1, false}, {2, true}, {3, true}};
+    for (const auto& c : cases) {
+        auto dialog = std::make_unique<QDialog>();
+        auto* layout = new QVBoxLayout(dialog.get());
+        layout->addWidget(new QLabel(QStringLiteral("Fotograf"), dialog.get()));
+        auto* tabs = new QTabWidget(dialog.get());
+        auto* page = new QWidget;
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->addWidget(new QLineEdit(QStringLiteral("Anders Beer Wilse"), page));
+        pageLayout->addWidget(new QComboBox(page));
+        tabs->addTab(page, QStringLiteral("Bilde"));
+        layout->addWidget(tabs);
+        layout->addWidget(new QPlainTextEdit(QStringLiteral("Kristiania, 1910"), dialog.get()));
+        auto* cancel = new QPushButton(QStringLiteral("Avbryt"), dialog.get());
+        QObject::connect(cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
+        layout->addWidget(cancel);
+        EXPECT_FALSE(KolvaneTest::CloseWithFocusInAField(std::move(dialog), c.button ? cancel : nullptr, c.field).isEmpty());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
