@@ -112,81 +112,36 @@ BEGIN
    WHERE directory_name = l.directory_name AND lagret_fil.filename = l.filename;
 END $$;
 
--- True when a row of a table names the large object in a column of type qiv_support.blob (the
--- columns are found through their dependency on the type).
-CREATE OR REPLACE FUNCTION media_server.blob_i_rad(i_lo oid) RETURNS boolean
-LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
-DECLARE
-  k record;
-  v_finnes boolean;
-BEGIN
-  FOR k IN SELECT d.objid::regclass AS tabell, a.attname
-             FROM pg_catalog.pg_depend d
-             JOIN pg_catalog.pg_class c ON c.oid = d.objid AND c.relkind IN ('r', 'p')
-             JOIN pg_catalog.pg_attribute a ON a.attrelid = d.objid AND a.attnum = d.objsubid AND NOT a.attisdropped
-            WHERE d.classid = 'pg_catalog.pg_class'::regclass AND d.refclassid = 'pg_catalog.pg_type'::regclass
-              AND d.refobjid = 'qiv_support.blob'::regtype AND a.atttypid = 'qiv_support.blob'::regtype LOOP
-    EXECUTE pg_catalog.format('SELECT true FROM %s WHERE %I::oid = $1 LIMIT 1', k.tabell, k.attname)
-      INTO v_finnes USING i_lo;
-    IF v_finnes THEN
-      RETURN true;
-    END IF;
-  END LOOP;
-  RETURN false;
-END $$;
-REVOKE ALL ON FUNCTION media_server.blob_i_rad(oid) FROM PUBLIC;
-
--- The BLOB variant. A temporary BLOB of the caller's own (his, and named by no row) becomes the
--- stored file itself: it is handed over to the package's owner, and every right anybody else had
--- on it goes, so that the caller neither writes nor unlinks it any more (his freeing of the
--- temporary BLOB then finds nothing of his). A BLOB that a row names, or that the caller has only
--- through a role, is copied a piece at a time and stays as it was.
+-- The BLOB variant. The bytes of the caller's BLOB (a temporary BLOB, or the locator of a row of
+-- his) are copied a piece at a time into a new large object of the package's owner, which nobody
+-- else has ever had a right to: a descriptor the caller opened on his BLOB before the call writes
+-- his BLOB only, never the stored file, and the package reads no table to decide anything. His
+-- BLOB stays as it was (the client frees a temporary one after the call).
+DROP FUNCTION IF EXISTS media_server.blob_i_rad(oid);
 CREATE OR REPLACE PROCEDURE media_server.write_to_file(object qiv_support.blob, filename varchar)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   l qiv_support.lagret_fil := media_server.reservert_fil(filename);
-  v_ny oid;
+  v_ny oid := pg_catalog.lo_create(0);
   v_inn integer;
   v_ut integer;
   v_stykke bytea;
   v_bytes bigint := 0;
-  v_rolle oid;
 BEGIN
-  IF object IS NOT NULL AND NOT qiv_support.blob_owned_by_caller(object::oid) THEN
-    PERFORM qiv_support.blob_refuse(object::oid);
-  END IF;
-  IF object IS NOT NULL
-     AND EXISTS (SELECT 1 FROM pg_catalog.pg_largeobject_metadata m
-                  WHERE m.oid = object::oid AND pg_catalog.pg_get_userbyid(m.lomowner) = session_user)
-     AND NOT media_server.blob_i_rad(object::oid) THEN
-    v_ny := object::oid;
-    EXECUTE pg_catalog.format('ALTER LARGE OBJECT %s OWNER TO %I', v_ny, current_user);
-    FOR v_rolle IN SELECT DISTINCT a.grantee
-                     FROM pg_catalog.pg_largeobject_metadata m, pg_catalog.aclexplode(m.lomacl) a
-                    WHERE m.oid = v_ny AND a.grantee <> m.lomowner LOOP
-      IF v_rolle = 0 THEN
-        EXECUTE pg_catalog.format('REVOKE ALL ON LARGE OBJECT %s FROM PUBLIC', v_ny);
-      ELSE
-        EXECUTE pg_catalog.format('REVOKE ALL ON LARGE OBJECT %s FROM %I', v_ny, pg_catalog.pg_get_userbyid(v_rolle));
-      END IF;
-    END LOOP;
-    v_inn := pg_catalog.lo_open(v_ny, 262144);  -- INV_READ
-    v_bytes := pg_catalog.lo_lseek64(v_inn, 0, 2);
-    PERFORM pg_catalog.lo_close(v_inn);
-  ELSE
-    v_ny := pg_catalog.lo_create(0);
-    IF object IS NOT NULL THEN
-      v_inn := pg_catalog.lo_open(object::oid, 262144);  -- INV_READ
-      v_ut := pg_catalog.lo_open(v_ny, 131072);          -- INV_WRITE
-      LOOP
-        v_stykke := pg_catalog.loread(v_inn, 1048576);
-        EXIT WHEN pg_catalog.length(v_stykke) = 0;
-        PERFORM pg_catalog.lowrite(v_ut, v_stykke);
-        v_bytes := v_bytes + pg_catalog.length(v_stykke);
-      END LOOP;
-      PERFORM pg_catalog.lo_close(v_inn);
-      PERFORM pg_catalog.lo_close(v_ut);
+  IF object IS NOT NULL THEN
+    IF NOT qiv_support.blob_owned_by_caller(object::oid) THEN
+      PERFORM qiv_support.blob_refuse(object::oid);
     END IF;
+    v_inn := pg_catalog.lo_open(object::oid, 262144);  -- INV_READ
+    v_ut := pg_catalog.lo_open(v_ny, 131072);          -- INV_WRITE
+    LOOP
+      v_stykke := pg_catalog.loread(v_inn, 1048576);
+      EXIT WHEN pg_catalog.length(v_stykke) = 0;
+      PERFORM pg_catalog.lowrite(v_ut, v_stykke);
+      v_bytes := v_bytes + pg_catalog.length(v_stykke);
+    END LOOP;
+    PERFORM pg_catalog.lo_close(v_inn);
+    PERFORM pg_catalog.lo_close(v_ut);
   END IF;
   UPDATE qiv_support.lagret_fil SET innhold = v_ny, bytes = v_bytes
    WHERE directory_name = l.directory_name AND lagret_fil.filename = l.filename;
@@ -707,7 +662,6 @@ REVOKE ALL ON ALL PROCEDURES IN SCHEMA media_server FROM PUBLIC;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA media_server TO "QIV_BRUKER";
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA media_server TO "QIV_BRUKER";
 REVOKE ALL ON FUNCTION media_server.reservert_fil(text) FROM "QIV_BRUKER";
-REVOKE ALL ON FUNCTION media_server.blob_i_rad(oid) FROM "QIV_BRUKER";
 
 -- media_server_les: the read-only twin. It reads with the caller's rights, and only reads: its
 -- functions are stable (a write inside one fails), and its procedures only select from them.

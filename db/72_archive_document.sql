@@ -94,29 +94,33 @@ GRANT EXECUTE ON FUNCTION qiv_felles.mediagruppe_sidenr(numeric), qiv_felles.get
 
 -- The write guard ----------------------------------------------------------------------------------
 -- Reading the archive is for every user of the collection; changing it only for TOPARK_BRUKER,
--- through the package or straight into the tables and views alike.
-CREATE OR REPLACE FUNCTION topark.kontroller_skrivetilgang() RETURNS trigger
-LANGUAGE plpgsql AS $$
+-- through the package or straight into the tables and views alike: every table of the archive,
+-- its registers (persons, places, events, document and archive types) and its folder tree too.
+CREATE OR REPLACE FUNCTION topark.krev_skrivetilgang() RETURNS void
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   IF NOT topark.get_har_skrivetilgang() THEN
     PERFORM qiv_support.raise_application_error(-20702, 'Du har ikke skrivetilgang til Topark-arkivet');
   END IF;
+END $$;
+CREATE OR REPLACE FUNCTION topark.kontroller_skrivetilgang() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  PERFORM topark.krev_skrivetilgang();
   RETURN NULL;
 END $$;
 DO $$
 DECLARE
   t text;
 BEGIN
-  FOREACH t IN ARRAY ARRAY['fysisk_dokument', 'logisk_dokument', 'avsender', 'mottaker', 'journalnr_for_dokument',
-      'sak', 'sak_i_dokument', 'tema_for_sak_i_dokument', 'sted_for_sak_i_dokument', 'mappe_for_sak_i_dokument',
-      'arkivtype_i_sak_i_dokument', 'juridisk_person', 'lokalitet_for_dokument', 'kartskap_for_dokument',
-      'gjenstand_i_sak_i_dokument', 'dokumentside'] LOOP
+  FOR t IN SELECT c.relname FROM pg_catalog.pg_class c
+            WHERE c.relnamespace = 'topark'::regnamespace AND c.relkind IN ('r', 'p') LOOP
     EXECUTE format('DROP TRIGGER IF EXISTS skrivetilgang ON topark.%I', t);
     EXECUTE format('CREATE TRIGGER skrivetilgang BEFORE INSERT OR UPDATE OR DELETE ON topark.%I '
                    'FOR EACH STATEMENT EXECUTE FUNCTION topark.kontroller_skrivetilgang()', t);
   END LOOP;
 END $$;
-GRANT EXECUTE ON FUNCTION topark.kontroller_skrivetilgang() TO "QIV_BRUKER";
+GRANT EXECUTE ON FUNCTION topark.kontroller_skrivetilgang(), topark.krev_skrivetilgang() TO "QIV_BRUKER";
 
 -- Demo rows ----------------------------------------------------------------------------------------
 INSERT INTO topark.lokalitet_for_dokument (logisk_dokument_id, lokalitet_id_fra, lokalitet_id_til)

@@ -94,3 +94,47 @@ END $$;
 GRANT EXECUTE ON FUNCTION topark.dokument_tabell_id(), topark.dokument_mediagrupper(numeric) TO "QIV_BRUKER";
 GRANT EXECUTE ON PROCEDURE topark.set_sidenummer(numeric, numeric), topark.remove_dokumentkopier_for_dok(integer)
   TO "QIV_BRUKER";
+
+-- The media of the archive's documents are the archive's too: only TOPARK_BRUKER links media
+-- groups to a document or removes their links, and changes the media groups linked to one (the
+-- pages), their files, media objects and persons, whatever client or statement tries.
+CREATE OR REPLACE FUNCTION topark.er_dokumentmedia(i_mediagruppe_enhets_id integer) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+  SELECT EXISTS (SELECT 1 FROM qiv_felles.mediagruppe_eksterntobjekt e
+                  WHERE e.mediagruppe_enhets_id = i_mediagruppe_enhets_id
+                    AND e.tabell_id_beskrivelse = topark.dokument_tabell_id())
+$$;
+CREATE OR REPLACE FUNCTION topark.kontroller_dokumentmedia() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  v_rad jsonb;
+  v_dokumentets boolean;
+BEGIN
+  IF NOT topark.get_har_skrivetilgang() THEN
+    FOREACH v_rad IN ARRAY ARRAY[CASE WHEN TG_OP <> 'INSERT' THEN pg_catalog.to_jsonb(OLD) END,
+                                 CASE WHEN TG_OP <> 'DELETE' THEN pg_catalog.to_jsonb(NEW) END] LOOP
+      CONTINUE WHEN v_rad IS NULL;
+      IF TG_TABLE_NAME = 'mediagruppe_eksterntobjekt' THEN
+        v_dokumentets := (v_rad ->> 'tabell_id_beskrivelse')::integer = topark.dokument_tabell_id();
+      ELSE
+        v_dokumentets := topark.er_dokumentmedia((v_rad ->> 'mediagruppe_enhets_id')::integer);
+      END IF;
+      IF v_dokumentets THEN
+        PERFORM topark.krev_skrivetilgang();
+      END IF;
+    END LOOP;
+  END IF;
+  RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
+END $$;
+DO $$
+DECLARE
+  t text;
+BEGIN
+  FOREACH t IN ARRAY ARRAY['mediagruppe_eksterntobjekt', 'mediagruppe_enhet', 'media_objekt', 'media_fil',
+                           'mediagruppe_person'] LOOP
+    EXECUTE format('DROP TRIGGER IF EXISTS dokumentmedia ON qiv_felles.%I', t);
+    EXECUTE format('CREATE TRIGGER dokumentmedia BEFORE INSERT OR UPDATE OR DELETE ON qiv_felles.%I '
+                   'FOR EACH ROW EXECUTE FUNCTION topark.kontroller_dokumentmedia()', t);
+  END LOOP;
+END $$;
+GRANT EXECUTE ON FUNCTION topark.er_dokumentmedia(integer), topark.kontroller_dokumentmedia() TO "QIV_BRUKER";

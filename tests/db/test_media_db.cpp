@@ -7,6 +7,7 @@
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
 #include "support/KolvaneTestDb.h"
+#include "support/UserConn.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -24,70 +25,7 @@
 
 namespace {
 
-// A session of one user, speaking the server's SQL directly.
-class UserConn {
-public:
-    explicit UserConn(const char* user)
-    {
-        const QString info = QStringLiteral("host='%1' port=%2 dbname='%3' user='%4' password=kolvane")
-                                 .arg(qEnvironmentVariable("KOLVANE_TEST_PGSOCKET"), qEnvironmentVariable("KOLVANE_TEST_PGPORT"),
-                                      KolvaneTest::DatabaseName(), QString::fromUtf8(user));
-        fConn = PQconnectdb(info.toUtf8().constData());
-        if (PQstatus(fConn) != CONNECTION_OK)
-            throw std::runtime_error(std::string("logon failed: ") + PQerrorMessage(fConn));
-        PQsetNoticeProcessor(fConn, [](void*, const char*) {}, nullptr);
-    }
-    ~UserConn() { PQfinish(fConn); }
-    UserConn(const UserConn&) = delete;
-    UserConn& operator=(const UserConn&) = delete;
-
-    // The first value of the statement's result (empty when none); throws the server's message.
-    QByteArray Value(const QString& sql, const QVector<QByteArray>& params = {}, bool binaryResult = false)
-    {
-        QVector<const char*> values;
-        QVector<int> lengths, formats;
-        for (const QByteArray& p : params) {
-            values << p.constData();
-            lengths << int(p.size());
-            formats << 1;
-        }
-        PGresult* r = PQexecParams(fConn, sql.toUtf8().constData(), int(params.size()), nullptr, values.constData(),
-                                   lengths.constData(), formats.constData(), binaryResult ? 1 : 0);
-        const ExecStatusType st = PQresultStatus(r);
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-            const std::string msg = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : "";
-            PQclear(r);
-            throw std::runtime_error(msg);
-        }
-        QByteArray v;
-        if (st == PGRES_TUPLES_OK && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0))
-            v = QByteArray(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0));
-        PQclear(r);
-        return v;
-    }
-    // The server's message for a statement that must fail (empty when it did not fail).
-    QString Error(const QString& sql, const QVector<QByteArray>& params = {})
-    {
-        try {
-            Value(QStringLiteral("SAVEPOINT f"));
-        } catch (const std::runtime_error&) {
-            // outside a transaction: nothing to go back to
-        }
-        try {
-            Value(sql, params);
-        } catch (const std::runtime_error& e) {
-            try {
-                Value(QStringLiteral("ROLLBACK TO SAVEPOINT f"));
-            } catch (const std::runtime_error&) {
-            }
-            return QString::fromUtf8(e.what());
-        }
-        return QString();
-    }
-
-private:
-    PGconn* fConn = nullptr;
-};
+using KolvaneTest::UserConn;
 
 QByteArray Pattern(int size, int seed)
 {
@@ -190,8 +128,8 @@ TEST(MediaServerDb, StoredFileRoundTripsItsBytesInPieces)
     locator.Seek(0);
     EXPECT_EQ(locator.AsBytes(), bytes) << "the row's BLOB stays as it was";
 
-    // a temporary BLOB on the server, as the transfer sends a file: kept as the stored file itself,
-    // no longer the user's to write, and freeing it afterwards leaves the stored file whole
+    // a temporary BLOB on the server, as the transfer sends a file: copied into the stored file,
+    // which the user cannot write, and freeing it afterwards leaves the stored file whole
     const QString third = destPath();
     auto serverTemp = TLOBLocator::CreateTemporaryBlob(&session);
     serverTemp->Write(bytes);
@@ -495,6 +433,61 @@ TEST(MediaServerDb, OnlyThePackageWritesStoredFiles)
     EXPECT_TRUE(norole.Error(QStringLiteral("SELECT media_server.get_dest_path(1, 101)")).contains(QStringLiteral("permission denied")));
     EXPECT_TRUE(norole.Error(QStringLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename('QIV_MEDIA', substr($1, 11)))"), {path})
                     .startsWith(QStringLiteral("ORA-22286")));
+}
+
+// An upload reads no table that another user controls: neither a temporary table of another
+// session nor a table of his own that he holds locked stops or holds it.
+TEST(MediaServerDb, OtherUsersTablesNeitherStopNorHoldAnUpload)
+{
+    UserConn reader("KOLVANE_LESER"), holder("KOLVANE"), uploader("KOLVANE_ADMIN");
+    reader.Value(QStringLiteral("CREATE TEMP TABLE t (b qiv_support.blob)"));
+    reader.Value(QStringLiteral("INSERT INTO t VALUES (lo_create(0)::qiv_support.blob)"));
+    holder.Value(QStringLiteral("CREATE TABLE kolvane.holdt (b qiv_support.blob)"));
+    holder.Value(QStringLiteral("INSERT INTO kolvane.holdt VALUES (lo_create(0)::qiv_support.blob)"));
+    holder.Value(QStringLiteral("BEGIN"));
+    holder.Value(QStringLiteral("LOCK TABLE kolvane.holdt IN ACCESS EXCLUSIVE MODE"));
+
+    // waiting for the lock would be a fault: the upload gives up on it rather than hang the test
+    uploader.Value(QStringLiteral("SET lock_timeout = '10s'"));
+    uploader.Value(QStringLiteral("BEGIN"));
+    const QByteArray bytes = Pattern(70000, 4);
+    const QByteArray blob = uploader.Value(QStringLiteral("SELECT lo_from_bytea(0, $1)"), {bytes});
+    const QByteArray path = uploader.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+    EXPECT_EQ(uploader.Error(QStringLiteral("CALL media_server.write_to_file($1::text::oid::qiv_support.blob, $2)"), {blob, path}).toStdString(), "");
+    EXPECT_EQ(uploader.Value(QStringLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename('QIV_MEDIA', substr($1, 11)))"),
+                             {path}, true),
+              bytes);
+    uploader.Value(QStringLiteral("ROLLBACK"));
+
+    holder.Value(QStringLiteral("ROLLBACK"));
+    holder.Value(QStringLiteral("DROP TABLE kolvane.holdt"));
+}
+
+// The stored file is what was written and registered, whatever the writer does afterwards with a
+// descriptor he opened on his BLOB before he sent it.
+TEST(MediaServerDb, AStoredFileCannotBeRewrittenThroughAnEarlierDescriptor)
+{
+    UserConn c("KOLVANE");
+    const QByteArray jpeg = QByteArray("\xff\xd8\xff\xe0", 4) + Pattern(60, 5);
+    c.Value(QStringLiteral("BEGIN"));
+    const QByteArray blob = c.Value(QStringLiteral("SELECT lo_create(0)"));
+    const QByteArray fd = c.Value(QStringLiteral("SELECT lo_open($1::text::oid, 131072)"), {blob});
+    c.Value(QStringLiteral("SELECT lowrite($1::text::integer, $2)"), {fd, jpeg});
+    const QByteArray path = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+    c.Value(QStringLiteral("CALL media_server.write_to_file($1::text::oid::qiv_support.blob, $2)"), {blob, path});
+    c.Value(kRegister, {path});
+    // the descriptor writes the user's own BLOB still, and no more than that
+    c.Value(QStringLiteral("SELECT lo_lseek($1::text::integer, 0, 0)"), {fd});
+    EXPECT_EQ(c.Error(QStringLiteral("SELECT lowrite($1::text::integer, $2)"), {fd, QByteArray("%PDF-1.4 falsk innhold")}).toStdString(), "");
+    c.Value(QStringLiteral("COMMIT"));
+
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename('QIV_MEDIA', substr($1, 11)))"), {path}, true),
+              jpeg);
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT filformat || ' ' || innholdslengde FROM qiv_felles.media_fil "
+                                     "WHERE 'QIV_MEDIA/' || (bilde_bfile).filename = $1"),
+                      {path}),
+              QByteArray("JPEG 64"));
+    c.Value(QStringLiteral("SELECT lo_unlink($1::text::oid)"), {blob});
 }
 
 } // namespace

@@ -193,8 +193,8 @@ void TLOBLocator::FreeTemporary()
     fStored->Drop();
     SetLocatorId(0);
     fTemporaryBlob = false;
-    // Gone already when the transaction that made it was rolled back; no longer the user's when a
-    // routine he gave it to has kept it (the media server keeps it as the file it stores).
+    // Gone already when the transaction that made it was rolled back; a large object of another
+    // owner is never the user's to remove.
     QVector<TOracleParam> p{textParam(id)};
     LiveSession()->ExecuteNative(
         QByteArrayLiteral("SELECT pg_catalog.lo_unlink(m.oid) FROM pg_catalog.pg_largeobject_metadata m "
