@@ -182,6 +182,20 @@ bool UnderArbeid(const QString& AFile)
     return gUnderArbeid.contains(AFile);
 }
 
+// The raw file of that name in the folder, its extension in any case (a setting "DNG" finds
+// "IMG_1.dng"); the name as the settings give it when there is none.
+QString RawFil(const QString& AFolder, const QString& AName)
+{
+    const QDir folder(AFolder);
+    if (QFileInfo::exists(folder.filePath(AName)))
+        return folder.filePath(AName);
+    const QStringList files = folder.entryList(QDir::Files);
+    for (const QString& file : files)
+        if (file.compare(AName, Qt::CaseInsensitive) == 0)
+            return folder.filePath(file);
+    return folder.filePath(AName);
+}
+
 // Renames a file left behind, so that the folder's listing no longer takes it; answers where it lies.
 QString SettTilSide(const QString& AFile)
 {
@@ -323,8 +337,8 @@ void TQivPhotoDevelopDirectoryListener::StartNeste()
         if (!QFileInfo::exists(fil.File) || !TaFil(fil.File))
             continue; // taken away, or taken by another listener
         const QFileInfo info(fil.File);
-        const QString raw = QDir(fOpplastingsobjekt->GetRawPath())
-                                .filePath(info.completeBaseName() + QLatin1Char('.') + fOpplastingsobjekt->GetRawExtensionOrDefault());
+        const QString raw = RawFil(fOpplastingsobjekt->GetRawPath(),
+                                   info.completeBaseName() + QLatin1Char('.') + fOpplastingsobjekt->GetRawExtensionOrDefault());
         if (!QFileInfo::exists(raw)) {
             // Left as it is: taken again at a later change of the folder, once its raw file is there.
             SlippFil(fil.File);

@@ -219,8 +219,9 @@ TEST_F(AutoOpplasting, SettingsSavedAndLoadedPerUserTableAndViewer)
     EXPECT_TRUE(kort->GetRawPath().isEmpty());
 }
 
-// Two pairs, one in upper case: each registered once on the object with its raw file, moved to the
-// transferred folder, logged and the viewer refreshed; the viewer's unsaved edits stay unsaved.
+// Three pairs, one in upper case and one whose raw file's extension is in other letters than the
+// settings': each registered once on the object with its raw file, moved to the transferred folder,
+// logged and the viewer refreshed; the viewer's unsaved edits stay unsaved.
 TEST_F(AutoOpplasting, DroppedPairsAreRegisteredOnceAndMoved)
 {
     auto o = Object();
@@ -233,17 +234,20 @@ TEST_F(AutoOpplasting, DroppedPairsAreRegisteredOnceAndMoved)
     Drop(QStringLiteral("raw"), QStringLiteral("B.CR2"), "raw B");
     Drop(QStringLiteral("fremkalt"), QStringLiteral("a.tif"), Tiff());
     Drop(QStringLiteral("fremkalt"), QStringLiteral("B.TIF"), Tiff(qRgb(1, 2, 3)));
-    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return transferred.size() == 2; }, 30000)) << Lines(*o).join(u'\n').toStdString();
+    Drop(QStringLiteral("raw"), QStringLiteral("c.cr2"), "raw c");
+    Drop(QStringLiteral("fremkalt"), QStringLiteral("c.tif"), Tiff(qRgb(4, 5, 6)));
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return transferred.size() == 3; }, 30000)) << Lines(*o).join(u'\n').toStdString();
     EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return listener->Waiting() == 0; }));
     EXPECT_EQ(Registered(QStringLiteral("a.tif")), 1);
     EXPECT_EQ(Registered(QStringLiteral("B.TIF")), 1);
     EXPECT_EQ(Registered(QStringLiteral("a.CR2")), 1);
     EXPECT_EQ(Registered(QStringLiteral("B.CR2")), 1);
+    EXPECT_EQ(Registered(QStringLiteral("c.cr2")), 1);
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("overfoert"), prefix + QStringLiteral("a.tif"))));
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("overfoert"), prefix + QStringLiteral("B.TIF"))));
     EXPECT_TRUE(QDir(Path(QStringLiteral("fremkalt"))).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("raw"), prefix + QStringLiteral("a.CR2"))));
-    EXPECT_EQ(vert->Refreshed, 2);
+    EXPECT_EQ(vert->Refreshed, 3);
     EXPECT_EQ(Admin(QStringLiteral("select count(*) from qiv_metadata.mb__autoopplasting_oppsett where viewer_id = 'TUlagret'")),
               QStringLiteral("0"));
     EXPECT_TRUE(LogHas(*o, T::FerdigOverfoert));
