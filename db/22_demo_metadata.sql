@@ -100,7 +100,9 @@ UPDATE qiv_metadata.skjema__tabell SET liste_query = 'SELECT NAVN FROM QIV_FELLE
 INSERT INTO qiv_metadata.skjema__tabell_for_appl (applikasjon_id, tabell_id)
   SELECT 1, tabell_id FROM qiv_metadata.skjema__tabell WHERE tabell_id BETWEEN 100 AND 199
   UNION ALL
-  SELECT 2, tabell_id FROM qiv_metadata.skjema__tabell WHERE tabell_id BETWEEN 200 AND 299 OR tabell_id IN (111, 113)
+  -- the natural-history objects' photographs and documents stand on photo and document cards, which
+  -- the application must know to choose them and register on them
+  SELECT 2, tabell_id FROM qiv_metadata.skjema__tabell WHERE tabell_id BETWEEN 200 AND 299 OR tabell_id IN (101, 111, 112, 113)
   UNION ALL
   SELECT 3, tabell_id FROM qiv_metadata.skjema__tabell WHERE tabell_id BETWEEN 300 AND 399 OR tabell_id = 113;
 

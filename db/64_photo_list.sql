@@ -72,14 +72,18 @@ BEGIN
 END $$;
 
 -- A photographer and a recording date for the card's photographs that have none; a null
--- argument leaves that value as it is.
-CREATE OR REPLACE PROCEDURE fotoliste_skriv.maybe_update_fotograf_og_dato(i_tabell_id numeric, i_fotokort_id numeric,
-    i_fotograf_id numeric, i_opptaksdato timestamp)
+-- argument leaves that value as it is. Answers how many photographs and recordings got a value.
+-- A date for a card whose photographs have no media object has nowhere to go: it is refused
+-- (ORA-20653) rather than dropped.
+CREATE OR REPLACE FUNCTION fotoliste_skriv.fyll_fotograf_og_dato(i_tabell_id numeric, i_fotokort_id numeric,
+    i_fotograf_id numeric, i_opptaksdato timestamp) RETURNS integer
 LANGUAGE plpgsql AS $$
 DECLARE
   v_enhet integer;
   v_objekt record;
   v_opptak integer;
+  v_objekter integer := 0;
+  v_endret integer := 0;
 BEGIN
   IF i_fotograf_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM qiv_felles.person WHERE person_id = i_fotograf_id) THEN
     PERFORM qiv_support.raise_application_error(-20652, 'Ukjent fotograf: ' || i_fotograf_id);
@@ -90,27 +94,46 @@ BEGIN
       INSERT INTO qiv_felles.mediagruppe_person (mediagruppe_enhets_id, person_id, personrolle_id, dato, sortering)
       VALUES (v_enhet, i_fotograf_id, 1, i_opptaksdato,
               (SELECT count(*) + 1 FROM qiv_felles.mediagruppe_person WHERE mediagruppe_enhets_id = v_enhet));
+      v_endret := v_endret + 1;
     END IF;
     IF i_opptaksdato IS NOT NULL THEN
       FOR v_objekt IN SELECT m.media_objekt_id, m.opptaks_id, o.opptaksdato FROM qiv_felles.media_objekt m
                         LEFT JOIN qiv_felles.opptak o ON o.opptaks_id = m.opptaks_id
                        WHERE m.mediagruppe_enhets_id = v_enhet LOOP
+        v_objekter := v_objekter + 1;
         IF v_objekt.opptaks_id IS NULL THEN
           v_opptak := pg_catalog.nextval('qiv_felles.opptak_seq');
           INSERT INTO qiv_felles.opptak (opptaks_id, opptaksdato) VALUES (v_opptak, i_opptaksdato);
           UPDATE qiv_felles.media_objekt SET opptaks_id = v_opptak WHERE media_objekt_id = v_objekt.media_objekt_id;
+          v_endret := v_endret + 1;
         ELSIF v_objekt.opptaksdato IS NULL THEN
           UPDATE qiv_felles.opptak SET opptaksdato = i_opptaksdato WHERE opptaks_id = v_objekt.opptaks_id;
+          v_endret := v_endret + 1;
         END IF;
       END LOOP;
     END IF;
   END LOOP;
+  IF i_opptaksdato IS NOT NULL AND v_objekter = 0 THEN
+    PERFORM qiv_support.raise_application_error(-20653, 'Fotografiene på fotokortet har ingen mediaobjekter, så '
+                                                'opptaksdatoen kan ikke lagres');
+  END IF;
+  RETURN v_endret;
+END $$;
+
+CREATE OR REPLACE PROCEDURE fotoliste_skriv.maybe_update_fotograf_og_dato(i_tabell_id numeric, i_fotokort_id numeric,
+    i_fotograf_id numeric, i_opptaksdato timestamp)
+LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM fotoliste_skriv.fyll_fotograf_og_dato(i_tabell_id, i_fotokort_id, i_fotograf_id, i_opptaksdato);
 END $$;
 
 -- One row of an imported photo list: the card with that file name gets the values given (a null
 -- leaves a field as it is). 0: updated; 1: updated, but the card already had other values in
--- some of the same fields; 2: no card has this file name. A name of several cards: ORA-20001; a
--- photographer or date for a card without photographs: ORA-20002.
+-- some of the same fields; 2: no card has this file name; 3: nothing to change, the card held
+-- every value given already; 4: nothing changed, as the card's photographs have another
+-- photographer or date, which are kept. A name of several cards: ORA-20001; a photographer or date
+-- for a card without photographs: ORA-20002; a date for photographs without media objects:
+-- ORA-20653.
 -- The photographer is found by name among the persons of the museum, and made when not there.
 CREATE OR REPLACE FUNCTION fotoliste_import.oppdaterfotokort(i_museum_id numeric, i_tabell_id numeric,
     i_filnavn varchar, i_motivbeskrivelse varchar, i_strukturnr varchar, i_retning_sett_mot varchar, i_rute varchar,
@@ -124,6 +147,7 @@ DECLARE
   v_gammel_fotograf integer;
   v_gammel_dato timestamp(0);
   v_overlapp boolean := false;
+  v_endret boolean;
 BEGIN
   IF i_filnavn IS NULL THEN
     RETURN 2;
@@ -149,6 +173,11 @@ BEGIN
              OR (i_retning_sett_mot IS NOT NULL AND k.retning_sett_mot IS NOT NULL AND k.retning_sett_mot <> i_retning_sett_mot)
              OR (i_rute IS NOT NULL AND k.rute IS NOT NULL AND k.rute <> i_rute)
              OR (i_lokalitetsid IS NOT NULL AND k.lokalitetsid IS NOT NULL AND k.lokalitetsid <> i_lokalitetsid);
+  v_endret := (i_motivbeskrivelse IS NOT NULL AND i_motivbeskrivelse IS DISTINCT FROM k.motivbeskrivelse)
+            OR (i_strukturnr IS NOT NULL AND i_strukturnr IS DISTINCT FROM k.strukturnr)
+            OR (i_retning_sett_mot IS NOT NULL AND i_retning_sett_mot IS DISTINCT FROM k.retning_sett_mot)
+            OR (i_rute IS NOT NULL AND i_rute IS DISTINCT FROM k.rute)
+            OR (i_lokalitetsid IS NOT NULL AND i_lokalitetsid IS DISTINCT FROM k.lokalitetsid);
   EXECUTE format('UPDATE %I.fotoark SET motivbeskrivelse = coalesce($2, motivbeskrivelse), '
                  'strukturnr = coalesce($3, strukturnr), retning_sett_mot = coalesce($4, retning_sett_mot), '
                  'rute = coalesce($5, rute), lokalitetsid = coalesce($6, lokalitetsid) WHERE fotoark_id = $1', v_skjema)
@@ -168,8 +197,10 @@ BEGIN
     v_gammel_dato := fotoliste_les.fotograferingsdato(i_tabell_id, v_id[1]);
     v_overlapp := v_overlapp OR (v_gammel_dato IS NOT NULL AND v_gammel_dato <> i_opptaksdato);
   END IF;
-  CALL fotoliste_skriv.maybe_update_fotograf_og_dato(i_tabell_id, v_id[1], v_fotograf, i_opptaksdato);
-  RETURN CASE WHEN v_overlapp THEN 1 ELSE 0 END;
+  IF fotoliste_skriv.fyll_fotograf_og_dato(i_tabell_id, v_id[1], v_fotograf, i_opptaksdato) > 0 THEN
+    v_endret := true;
+  END IF;
+  RETURN CASE WHEN v_endret AND v_overlapp THEN 1 WHEN v_endret THEN 0 WHEN v_overlapp THEN 4 ELSE 3 END;
 END $$;
 
 GRANT USAGE ON SCHEMA fotoliste_les, fotoliste_skriv, fotoliste_import TO "QIV_BRUKER";

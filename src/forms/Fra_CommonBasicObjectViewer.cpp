@@ -96,8 +96,10 @@ void TQivCommonBasicObjectViewer::ViewObject(const QString& i_idOfObjectToView,
                                              const QivRef<IQIVObjectViewerArgument>& i_customArgument)
 {
     TArgumentScope argument(fViewObjectArgument, i_customArgument);
+    // A copy: the id may be the viewer's own (showing its object again), which closing clears.
+    const QString id = i_idOfObjectToView;
     CloseObject(true);
-    FObjectId = i_idOfObjectToView;
+    FObjectId = id;
     LoadObject();
 }
 

@@ -14,6 +14,7 @@ const bool registered = QivRegisterForm<TQivMediatypeForvalgRequest>([](TQivMedi
     if (!QivExecDialog(&form))
         return false;
     ARequest.RelasjonID = form.ValgtRelasjonId();
+    ARequest.MediakortTabellId = form.ValgtMediakortTabellId();
     ARequest.MediakortTable =
         form.ValgtMediakortTabellId() > 0
             ? ARequest.SamlingsobjektTable->MetaData()->FindTableByID(form.ValgtMediakortTabellId())

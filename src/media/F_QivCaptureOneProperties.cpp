@@ -69,7 +69,13 @@ bool TfrmCaptureOneProperties::ExecuteModal(const QivRef<IQivMediaAutoOpplasting
 {
     TfrmCaptureOneProperties form(QApplication::activeWindow(), i_opplastingsobjekt);
     TQivDialogRequest<TfrmCaptureOneProperties> request(&form);
-    if (!QivInteraction().ExecuteForm(request) || form.result() != QDialog::Accepted)
+    const bool ok = QivInteraction().ExecuteForm(request) && form.result() == QDialog::Accepted;
+    // The focus leaves the closed window while all of it is there: a control that still holds it
+    // would hand it on while the window's controls are being freed, and whoever follows the focus
+    // would find the window half gone.
+    if (QWidget* focus = QApplication::focusWidget(); focus && form.isAncestorOf(focus))
+        focus->clearFocus();
+    if (!ok)
         return false;
     form.SkrivTilbake();
     i_opplastingsobjekt->SaveSettings();

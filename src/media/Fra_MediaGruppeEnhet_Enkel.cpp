@@ -357,6 +357,11 @@ void TfraMediaGruppeEnhet_Enkel::AnvendAutoOpplasting()
     } else {
         btnStatus->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
         btnStatus->setToolTip(reason);
+        // The box stays on, so that "Instillinger" is at hand; the user is told what is missing.
+        QivRef<IQivLogging> logg;
+        fMediaAutoOpplastingsobjekt->GetLogging(logg);
+        logg->Print(reason);
+        QivTell(QivAutoOpplastingText::KanIkkeSlaasPaa.arg(reason), mtWarning);
     }
 }
 

@@ -3,13 +3,16 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_Logging.h"
 #include "basis/Qiv_Misc.h"
-#include "media/QIV_PhotoUploading_Imp.h"
+#include "media/QIV_FilnavnBehandler.h"
+#include "media/QIV_MediaInnlegging.h"
 #include "meta/QIV_MetaData.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QMutex>
+#include <QPointer>
 #include <QTimer>
 
 namespace T = QivAutoOpplastingText;
@@ -36,8 +39,8 @@ bool TQivMediaAutoOpplasting::CanActivate(QString& o_reason)
     o_reason.clear();
     if (fDevelopPath.isEmpty() || fTransferredPath.isEmpty() || fRawPath.isEmpty())
         o_reason = T::ManglerMapper;
-    else if (fMediakortTabell == nullptr)
-        o_reason = T::ManglerMediakort;
+    else if (fMediakortTabell == nullptr || (fSamlingskortTabell != nullptr && fSamlingsobjektMediagruppeRelasjonID <= 0))
+        o_reason = T::ManglerMediakort; // the card type and its relation are chosen together
     else if (fSamlingskortTabell == nullptr)
         o_reason = T::KunSamlingsobjekter;
     return o_reason.isEmpty();
@@ -150,6 +153,64 @@ void TQivMediaAutoOpplasting::CreateDirectoryListener(
 
 // --- TQivPhotoDevelopDirectoryListener ------------------------------------------------------------
 
+namespace {
+
+// The developed files being registered now, by any listener of the program: a file is taken once,
+// also when two viewers watch the same folder or the auto-upload is switched off and on while a
+// file goes.
+QMutex gUnderArbeidLaas;
+QSet<QString> gUnderArbeid;
+
+bool TaFil(const QString& AFile)
+{
+    const QMutexLocker l(&gUnderArbeidLaas);
+    if (gUnderArbeid.contains(AFile))
+        return false;
+    gUnderArbeid.insert(AFile);
+    return true;
+}
+
+void SlippFil(const QString& AFile)
+{
+    const QMutexLocker l(&gUnderArbeidLaas);
+    gUnderArbeid.remove(AFile);
+}
+
+bool UnderArbeid(const QString& AFile)
+{
+    const QMutexLocker l(&gUnderArbeidLaas);
+    return gUnderArbeid.contains(AFile);
+}
+
+// The raw file of that name in the folder, its extension in any case (a setting "DNG" finds
+// "IMG_1.dng"); the name as the settings give it when there is none.
+QString RawFil(const QString& AFolder, const QString& AName)
+{
+    const QDir folder(AFolder);
+    if (QFileInfo::exists(folder.filePath(AName)))
+        return folder.filePath(AName);
+    const QStringList files = folder.entryList(QDir::Files);
+    for (const QString& file : files)
+        if (file.compare(AName, Qt::CaseInsensitive) == 0)
+            return folder.filePath(file);
+    return folder.filePath(AName);
+}
+
+// Renames a file left behind, so that the folder's listing no longer takes it; answers where it lies.
+QString SettTilSide(const QString& AFile)
+{
+    const QFileInfo info(AFile);
+    const QString tmp = info.dir().filePath(info.completeBaseName() + QStringLiteral(".qivtmp"));
+    try {
+        QivMoveFile(AFile, tmp, true);
+        return tmp;
+    } catch (const std::exception&) {
+        return AFile;
+    }
+}
+
+} // namespace
+
 TQivPhotoDevelopDirectoryListener::TQivPhotoDevelopDirectoryListener(
     const QivRef<IQivPhotoUploading_ExternalObjectViewer>& i_gjenstandExternalObjectViewer,
     const QivRef<IQivMediaAutoOpplasting>& i_opplastingsobjekt)
@@ -166,7 +227,16 @@ TQivPhotoDevelopDirectoryListener::TQivPhotoDevelopDirectoryListener(
     QIV_ASSERT(fOpplastingsobjekt->GetSamlingskortTabell() != nullptr);
     QIV_ASSERT(fOpplastingsobjekt->GetMediakortTabell() != nullptr);
     fOpplastingsobjekt->GetLogging(fLogging);
-    fServices = services->Clone();
+
+    // Every file goes to the object shown when it was found, as a new media card in the relation
+    // of the settings, with the process string of the settings; its raw file is accepted as it is.
+    TQivInnleggingOppsett oppsett;
+    oppsett.MediakortTabellId = fOpplastingsobjekt->GetMediakortTabellId();
+    oppsett.SamlingsobjektTabellId = fOpplastingsobjekt->GetSamlingskortTabell()->ID();
+    oppsett.SamlingsobjektRelasjonId = fOpplastingsobjekt->GetSamlingsobjektMediagruppeRelasjonID();
+    oppsett.ProsessString = fOpplastingsobjekt->GetXMLScript();
+    oppsett.AkseptertRaw = QStringList{fOpplastingsobjekt->GetRawExtensionOrDefault()};
+    fInnlegging = std::make_shared<TQivMediaInnlegging>(services, oppsett);
 
     fTimer->setInterval(1000);
     connect(fTimer, &QTimer::timeout, this, &TQivPhotoDevelopDirectoryListener::Look);
@@ -177,11 +247,19 @@ TQivPhotoDevelopDirectoryListener::TQivPhotoDevelopDirectoryListener(
         fWatcher->addPath(fOpplastingsobjekt->GetDevelopPath());
 }
 
+// A registration that runs goes on as a job of its own (the user stops it among the running jobs);
+// it is told in the log, but no longer here.
 TQivPhotoDevelopDirectoryListener::~TQivPhotoDevelopDirectoryListener() = default;
 
 void TQivPhotoDevelopDirectoryListener::SetLookInterval(int AMilliseconds)
 {
     fTimer->setInterval(AMilliseconds);
+}
+
+bool TQivPhotoDevelopDirectoryListener::Venter(const QString& AFile) const
+{
+    const auto same = [&](const TPendingFile& p) { return p.File == AFile; };
+    return std::any_of(fPending.cbegin(), fPending.cend(), same) || std::any_of(fKlare.cbegin(), fKlare.cend(), same);
 }
 
 void TQivPhotoDevelopDirectoryListener::CheckDevelopFolder()
@@ -192,16 +270,21 @@ void TQivPhotoDevelopDirectoryListener::CheckDevelopFolder()
         if (id.isEmpty())
             return;
         // Only the folder itself, developed TIFFs in any case; handled from the last listed to the
-        // first. A file already waiting keeps its place and its looks.
-        const QFileInfoList listing = QDir(fOpplastingsobjekt->GetDevelopPath())
-                                          .entryInfoList({QStringLiteral("*.tif")}, QDir::Files, QDir::Unsorted);
+        // first. A file already waiting keeps its place and its looks. Every other file is named
+        // in the log once (the listener's own leftovers, ".qivtmp", were named when they were
+        // left).
+        const QFileInfoList listing =
+            QDir(fOpplastingsobjekt->GetDevelopPath()).entryInfoList(QDir::Files, QDir::Unsorted);
         for (auto it = listing.crbegin(); it != listing.crend(); ++it) {
-            if (it->suffix().compare(QStringLiteral("tif"), Qt::CaseInsensitive) != 0)
-                continue;
             const QString file = it->absoluteFilePath();
-            const bool waiting =
-                std::any_of(fPending.cbegin(), fPending.cend(), [&](const TPendingFile& p) { return p.File == file; });
-            if (!waiting)
+            if (it->suffix().compare(QStringLiteral("tif"), Qt::CaseInsensitive) != 0) {
+                if (it->suffix().compare(QStringLiteral("qivtmp"), Qt::CaseInsensitive) != 0 && !fPassertOver.contains(file)) {
+                    fPassertOver.insert(file);
+                    fLogging->Print(T::HoppetOver.arg(file));
+                }
+                continue;
+            }
+            if (!Venter(file) && !fFailed.contains(file) && !UnderArbeid(file))
                 fPending.append({file, id, -1, QDateTime(), 0});
         }
         if (!fPending.isEmpty() && !fTimer->isActive())
@@ -213,103 +296,168 @@ void TQivPhotoDevelopDirectoryListener::CheckDevelopFolder()
 
 void TQivPhotoDevelopDirectoryListener::Look()
 {
-    // A file is complete when its size and time are the same as at the look before; the next
-    // looks of the others go on while one is registered.
-    const QVector<TPendingFile> pending = fPending;
-    for (const TPendingFile& p : pending) {
-        auto it = std::find_if(fPending.begin(), fPending.end(), [&](const TPendingFile& q) { return q.File == p.File; });
-        if (it == fPending.end())
-            continue;
+    // A file is complete when its size and time are the same as at the look before; the looks of
+    // the others go on while one is registered.
+    for (int i = 0; i < fPending.size();) {
+        TPendingFile& p = fPending[i];
         const QFileInfo info(p.File);
         if (!info.exists()) {
-            fPending.erase(it); // taken away by the user: nothing to do
+            fPending.removeAt(i); // taken away by the user: nothing to do
             continue;
         }
         const qint64 size = info.size();
         const QDateTime modified = info.lastModified();
-        if (it->Looks > 0 && size > 0 && size == it->Size && modified == it->Modified) {
-            const TPendingFile file = *it;
-            fPending.erase(it);
-            Upload(file);
+        if (p.Looks > 0 && size > 0 && size == p.Size && modified == p.Modified) {
+            fKlare.append(p);
+            fPending.removeAt(i);
             continue;
         }
-        it->Size = size;
-        it->Modified = modified;
-        if (++it->Looks > kMaxLooks) {
-            const QString file = it->File;
-            fPending.erase(it);
+        p.Size = size;
+        p.Modified = modified;
+        if (++p.Looks > kMaxLooks) {
+            const QString file = p.File;
+            fPending.removeAt(i);
             fLogging->BeginSection(T::LasterOpp + file);
             Report(T::GaOpp);
             fLogging->EndSection(T::LasterOpp + file);
             emit FileFailed(file, T::GaOpp);
+            continue;
         }
+        ++i;
     }
     if (fPending.isEmpty())
         fTimer->stop();
+    StartNeste();
 }
 
-void TQivPhotoDevelopDirectoryListener::Upload(const TPendingFile& AFile)
+void TQivPhotoDevelopDirectoryListener::StartNeste()
+{
+    while (!fTask.Running() && !fKlare.isEmpty()) {
+        const TPendingFile fil = fKlare.takeFirst();
+        if (!QFileInfo::exists(fil.File) || !TaFil(fil.File))
+            continue; // taken away, or taken by another listener
+        const QFileInfo info(fil.File);
+        const QString raw = RawFil(fOpplastingsobjekt->GetRawPath(),
+                                   info.completeBaseName() + QLatin1Char('.') + fOpplastingsobjekt->GetRawExtensionOrDefault());
+        if (!QFileInfo::exists(raw)) {
+            // Left as it is: taken again at a later change of the folder, once its raw file is there.
+            SlippFil(fil.File);
+            const QString message = T::FantIkkeRaw.arg(raw, fil.File);
+            fLogging->BeginSection(T::LasterOpp + fil.File);
+            Report(message);
+            fLogging->EndSection(T::LasterOpp + fil.File);
+            emit FileFailed(fil.File, message);
+            continue;
+        }
+        // The work has its own references: it ends well also when the auto-upload is switched off
+        // meanwhile, and its outcome reaches the log while the auto-upload object lives.
+        auto utfall = std::make_shared<TUtfall>();
+        const std::shared_ptr<TQivMediaInnlegging> innlegging = fInnlegging;
+        const QString overfoert = fOpplastingsobjekt->GetTransferredPath();
+        const QPointer<TQivPhotoDevelopDirectoryListener> self(this);
+        const QivRef<IQivLogging> logging = fLogging;
+        fTask = TQivTask::Start(
+            nullptr,
+            [innlegging, fil, raw, overfoert, utfall](TQivTaskContext& ctx) {
+                Registrer(ctx, *innlegging, fil, raw, overfoert, *utfall);
+            },
+            {.OnProgress = {},
+             .OnFinished =
+                 [self, logging, fil, utfall](const TQivTaskOutcome& AOutcome) {
+                     SlippFil(fil.File);
+                     if (AOutcome.State == TQivTaskOutcome::tsFailed)
+                         utfall->Feil = AOutcome.Error;
+                     else if (AOutcome.State != TQivTaskOutcome::tsDone && utfall->Overfoert.isEmpty() && utfall->Feil.isEmpty())
+                         utfall->Stoppet = true;
+                     if (self) {
+                         self->Ferdig(fil, *utfall);
+                         return;
+                     }
+                     logging->BeginSection(T::LasterOpp + fil.File);
+                     for (const QString& line : std::as_const(utfall->Logg))
+                         logging->Print(line);
+                     if (!utfall->Feil.isEmpty())
+                         logging->Print(T::Problem + utfall->Feil);
+                     logging->EndSection(T::LasterOpp + fil.File);
+                 }},
+            {.Kind = tkCompute, .Caption = T::Jobb + info.fileName()});
+    }
+}
+
+// On the task: the file and its raw file through the registration engine, then the file to the
+// transferred-files folder. A file that failed is renamed so that it is not listed again.
+void TQivPhotoDevelopDirectoryListener::Registrer(TQivTaskContext& ATask, TQivMediaInnlegging& AInnlegging,
+                                                  const TPendingFile& AFile, const QString& ARaw,
+                                                  const QString& AOverfoertMappe, TUtfall& AUtfall)
+{
+    const auto leggIgjen = [&](const QString& AFeil) {
+        AUtfall.Feil = AFeil;
+        AUtfall.Logg << T::LiggerIgjen + SettTilSide(AFile.File);
+    };
+    if (!QFileInfo(AOverfoertMappe).isDir()) {
+        leggIgjen(T::FantIkkeOverfoert + AOverfoertMappe);
+        return;
+    }
+    AInnlegging.Oppsett().DestinasjonsKort = AFile.ObjectId;
+    // One pair: the developed file, and the raw file of its name (which may have the same
+    // extension, in its own folder).
+    AInnlegging.SettPar(TFilnavnBehandler({AFile.File, ARaw}, {QFileInfo(AFile.File).suffix()},
+                                          AInnlegging.Oppsett().AkseptertRaw));
+    const TQivInnleggingResultat r = AInnlegging.Kjor(ATask);
+    const auto utfallAv = [&](int AIndex) {
+        return AIndex < r.Batch.Items.size() ? r.Batch.Items.at(AIndex) : TQivBatchOutcome();
+    };
+    const TQivBatchOutcome fremkalt = utfallAv(0), raw = utfallAv(1);
+    if (fremkalt.State == TQivBatchOutcome::bsNotReached) {
+        AUtfall.Stoppet = true;
+        return;
+    }
+    if (fremkalt.State != TQivBatchOutcome::bsDone) {
+        leggIgjen(fremkalt.Message);
+        return;
+    }
+    if (raw.State == TQivBatchOutcome::bsFailed)
+        AUtfall.Logg << T::Problem + raw.Message;
+    else if (raw.State != TQivBatchOutcome::bsDone)
+        AUtfall.Logg << T::RawIkkeLastetOpp + ARaw;
+    // Registered: it must leave the folder, or it would be registered again.
+    const QString overfoert = QDir(AOverfoertMappe).filePath(QFileInfo(AFile.File).fileName());
+    try {
+        QivMoveFile(AFile.File, overfoert, true);
+        AUtfall.Overfoert = overfoert;
+        AUtfall.Logg << T::FerdigOverfoert;
+    } catch (const std::exception& e) {
+        AUtfall.Logg << T::Problem + QString::fromUtf8(e.what());
+        AUtfall.Logg << T::IkkeFlyttet + SettTilSide(AFile.File);
+    }
+}
+
+void TQivPhotoDevelopDirectoryListener::Ferdig(const TPendingFile& AFile, const TUtfall& AUtfall)
 {
     const QString section = T::LasterOpp + AFile.File;
     fLogging->BeginSection(section);
-    const QFileInfo info(AFile.File);
-    const QString raw = QDir(fOpplastingsobjekt->GetRawPath())
-                            .filePath(info.completeBaseName() + QLatin1Char('.') + fOpplastingsobjekt->GetRawExtensionOrDefault());
-    const QString tmp = info.dir().filePath(info.completeBaseName() + QStringLiteral(".qivtmp"));
-    bool moved = false;
-    try {
-        if (!QFileInfo::exists(raw))
-            throw Exception(T::FantIkkeRaw.arg(raw, AFile.File));
-        // Under its temporary name the file is no longer listed, so it is never taken twice.
-        QivMoveFile(AFile.File, tmp, true);
-        moved = true;
-        Register(tmp, AFile, raw);
-    } catch (const std::exception& e) {
-        const QString message = QString::fromUtf8(e.what());
-        if (moved) {
-            // Nothing of a failed file stays in the database; the file stays for the user.
-            try {
-                fServices->Rollback();
-            } catch (const std::exception& r) {
-                Report(QString::fromUtf8(r.what()));
-            }
-        }
-        Report(message);
-        if (moved)
-            fLogging->Print(T::LiggerIgjen + tmp);
-        emit FileFailed(AFile.File, message);
+    if (AUtfall.Stoppet) {
+        fFailed.insert(AFile.File);
+        fLogging->Print(T::Stoppet + AFile.File);
     }
+    if (!AUtfall.Feil.isEmpty()) {
+        fFailed.insert(AFile.File);
+        Report(AUtfall.Feil);
+    }
+    for (const QString& line : AUtfall.Logg)
+        fLogging->Print(line);
     fLogging->EndSection(section);
-}
-
-void TQivPhotoDevelopDirectoryListener::Register(const QString& ATmp, const TPendingFile& AFile, const QString& ARaw)
-{
-    TMediaServer& server = fMediaServer.On(fServices);
-    const int mediakort = fOpplastingsobjekt->GetMediakortTabellId();
-    const QString dest = server.GetDestPath(1, mediakort).toString();
-    QivPhotoUploading_SendFileToServer(fServices, ATmp, dest);
-    QVariant mediakortId, mediafilId;
-    server.LoadImageTilSamlingsobjekt(dest, mediakort, fOpplastingsobjekt->GetSamlingskortTabell()->ID(), AFile.ObjectId,
-                                      QVariant(), QVariant(), fOpplastingsobjekt->GetSamlingsobjektMediagruppeRelasjonID(),
-                                      fOpplastingsobjekt->GetXMLScript(), AFile.File, mediakortId, mediafilId);
-    QIV_ASSERT(!mediafilId.isNull());
-    QivPhotoUploading_SetFileAsMediaSource(&server, fServices, ARaw, mediakort, mediafilId.toInt());
-    server.SettOpprinneligFilnavn(mediafilId, QFileInfo(AFile.File).fileName());
-    const QString transferred = QDir(fOpplastingsobjekt->GetTransferredPath()).filePath(QFileInfo(AFile.File).fileName());
-    QivMoveFile(ATmp, transferred, true);
-    try {
-        fServices->Commit();
-    } catch (...) {
-        QivMoveFile(transferred, ATmp, true);
-        throw;
+    if (!AUtfall.Overfoert.isEmpty()) {
+        emit FileTransferred(AUtfall.Overfoert);
+        try {
+            fGjenstandExternalObjectViewer->RefreshObject();
+        } catch (const std::exception& e) {
+            Report(QString::fromUtf8(e.what()));
+        }
+    } else if (!AUtfall.Feil.isEmpty() || AUtfall.Stoppet) {
+        emit FileFailed(AFile.File, AUtfall.Stoppet ? T::Stoppet + AFile.File : AUtfall.Feil);
     }
-    fLogging->Print(T::FerdigOverfoert);
-    emit FileTransferred(transferred);
-    try {
-        fGjenstandExternalObjectViewer->RefreshObject();
-    } catch (const std::exception& e) {
-        Report(QString::fromUtf8(e.what()));
-    }
+    StartNeste();
 }
 
 void TQivPhotoDevelopDirectoryListener::Report(const QString& AMessage)

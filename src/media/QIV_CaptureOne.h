@@ -5,20 +5,25 @@
 // stores them through MEDIA_BASE, tells whether they are complete and keeps an in-memory log.
 // TQivPhotoDevelopDirectoryListener watches the developed-files folder: every developed TIFF that
 // lands there is registered on the collection object open in the viewer, with its raw file
-// attached, and moved to the transferred-files folder.
+// attached, and moved to the transferred-files folder. Any other file there is named in the log
+// once, as passed over.
 //
 // The listener never blocks the window. Whether a file is complete is decided from the file system:
 // its size and modification time stay the same across two looks a second apart (a developer still
 // writing changes one of them). A file that does not settle within 30 looks is given up. The
-// registration runs on a session of its own and commits file by file, so the viewer's unsaved
-// edits are never committed with it; a file that fails is rolled back, left in the folder under
-// the name the log gives, and never listed again.
+// registration goes through the registration engine on the task runner, one file at a time, each
+// a job among the running jobs of the status bar that the user can stop; it writes on a session of
+// its own and commits file by file, so the viewer's unsaved edits are never committed with it. A
+// file that fails is rolled back, left in the folder under the name the log gives, and never
+// listed again; one whose upload the user stopped stays as it is and waits until the auto-upload
+// is switched on again.
 #include "basis/QIV_Basis.h"
 #include "basis/QIV_Interaction.h"
 #include "media/QIV_OraclePackage_MediaBase.h"
 #include "media/QIV_OraclePackage_MediaServer.h"
 #include "media/QIV_PackageHolder.h"
 #include "media/QIV_PhotoUploading.h"
+#include "platform/common/QivTask.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -28,6 +33,7 @@
 
 class QFileSystemWatcher;
 class QTimer;
+class TQivMediaInnlegging;
 class TQivMetaData_Table;
 
 // The texts of the auto-upload.
@@ -47,7 +53,18 @@ inline const QString GaOpp = QStringLiteral("Ga opp å forsøke å kopiere fremk
 inline const QString FerdigOverfoert = QStringLiteral("Ferdig overført");
 inline const QString Problem = QStringLiteral("Problem under automatisk opplasting av bilde: ");
 inline const QString FantIkkeMappe = QStringLiteral("Fant ikke mappen for fremkalte filer: ");
+inline const QString FantIkkeOverfoert = QStringLiteral("Fant ikke mappen for overførte filer: ");
 inline const QString LiggerIgjen = QStringLiteral("Filen er ikke lastet opp og ligger igjen som: ");
+inline const QString HoppetOver =
+    QStringLiteral("Hoppet over: %1 (bare fremkalte TIFF-filer, *.tif, lastes opp automatisk)");
+inline const QString Jobb = QStringLiteral("Autoopplasting: ");
+inline const QString Stoppet =
+    QStringLiteral("Opplastingen ble stoppet. Filen ligger igjen og tas når autoopplastingen slås på igjen: ");
+inline const QString RawIkkeLastetOpp = QStringLiteral("Raw-filen ble ikke lastet opp: ");
+inline const QString IkkeFlyttet =
+    QStringLiteral("Filen er registrert, men kunne ikke flyttes til mappen for overførte filer, og ligger igjen som: ");
+inline const QString KanIkkeSlaasPaa = QStringLiteral("Autoopplastingen kan ikke startes ennå:\n\n%1\n\n"
+                                                      "Velg det som mangler under «Instillinger».");
 } // namespace QivAutoOpplastingText
 
 class IQivPhotoDevelopDirectoryListener : public virtual IInterface {
@@ -176,8 +193,9 @@ class TQivPhotoDevelopDirectoryListener : public QObject,
                                           public IQivPhotoDevelopDirectoryListener {
     Q_OBJECT
 public:
-    // Watches the developed-files folder of the settings; registers on a clone of their services
-    // (the frame's media server wrapper stays on the frame's session and is not used).
+    // Watches the developed-files folder of the settings; registers on a session of its own, cloned
+    // from their services (the frame's media server wrapper stays on the frame's session and is not
+    // used).
     TQivPhotoDevelopDirectoryListener(const QivRef<IQivPhotoUploading_ExternalObjectViewer>& i_gjenstandExternalObjectViewer,
                                       const QivRef<IQivMediaAutoOpplasting>& i_opplastingsobjekt);
     ~TQivPhotoDevelopDirectoryListener() override;
@@ -187,8 +205,11 @@ public:
     // The time between two looks at a waiting file, and the number of looks before it is given up.
     void SetLookInterval(int AMilliseconds);
     static constexpr int kMaxLooks = 30;
-    // Files waiting to be complete, and files being registered (none when idle).
-    int Waiting() const { return int(fPending.size()); }
+    // Files waiting to be complete or to be registered, and the one being registered (none when
+    // idle).
+    int Waiting() const { return int(fPending.size() + fKlare.size()) + (fTask.Running() ? 1 : 0); }
+    // The registration running now (an empty handle when none is).
+    TQivTask CurrentTask() const { return fTask; }
 
 signals:
     // A file was registered and moved (its name in the transferred-files folder), or it failed and
@@ -204,18 +225,31 @@ private:
         QDateTime Modified;
         int Looks = 0;
     };
+    // What became of one file's registration, told back to the GUI thread.
+    struct TUtfall {
+        QStringList Logg;        // the log's lines, in order
+        QString Overfoert;       // the file in the transferred-files folder, when it got there
+        QString Feil;            // what failed, when the file was not registered
+        bool Stoppet = false;    // stopped before the file was registered: left as it is
+    };
     void Look();
-    void Upload(const TPendingFile& AFile);
-    void Register(const QString& ATmp, const TPendingFile& AFile, const QString& ARaw);
+    // Starts the registration of the next complete file when none runs.
+    void StartNeste();
+    bool Venter(const QString& AFile) const;
+    void Ferdig(const TPendingFile& AFile, const TUtfall& AUtfall);
     void Report(const QString& AMessage);
+    static void Registrer(TQivTaskContext& ATask, TQivMediaInnlegging& AInnlegging, const TPendingFile& AFile,
+                          const QString& ARaw, const QString& AOverfoertMappe, TUtfall& AUtfall);
 
     QivRef<IQivPhotoUploading_ExternalObjectViewer> fGjenstandExternalObjectViewer;
-    TQivPackageHolder<TMediaServer> fMediaServer; // on the upload's own session
     QivRef<IQivMediaAutoOpplasting> fOpplastingsobjekt;
-    QivRef<IQivDBServices> fServices; // the upload's own session
+    std::shared_ptr<TQivMediaInnlegging> fInnlegging; // the upload's own session
     QivRef<IQivLogging> fLogging;
     QFileSystemWatcher* fWatcher;
     QTimer* fTimer;
-    QVector<TPendingFile> fPending; // in the order they are handled: last listed first
-    QSet<QString> fFailed;          // left behind after a failure; not taken again
+    QVector<TPendingFile> fPending; // looked at until complete, in the order they are handled
+    QVector<TPendingFile> fKlare;   // complete, waiting for the registration before them
+    TQivTask fTask;                 // the registration running now
+    QSet<QString> fFailed;          // left behind after a failure or a stop; not taken again
+    QSet<QString> fPassertOver;     // other files of the folder, named in the log once
 };

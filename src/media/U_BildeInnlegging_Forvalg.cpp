@@ -96,9 +96,18 @@ bool QivVelgMediatype(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_T
     request.SamlingsobjektTable = i_samlingsobjektTable;
     if (!QivInteraction().ExecuteForm(request))
         return false;
+    if (request.MediakortTable == nullptr && request.MediakortTabellId > 0)
+        throw Exception(QivMediakortUtenforApplikasjonTekst(request.MediakortTabellId));
     if (request.MediakortTable == nullptr || request.RelasjonID <= 0)
         return false;
     o_mediakortTable = request.MediakortTable;
     o_relasjonID = request.RelasjonID;
     return true;
+}
+
+QString QivMediakortUtenforApplikasjonTekst(int i_tabellId)
+{
+    return QStringLiteral("Mediakorttypen (tabell %1) er ikke med i applikasjonens metadata og kan ikke velges her. "
+                          "Kontakt den som har ansvar for metadataene.")
+        .arg(i_tabellId);
 }

@@ -51,9 +51,15 @@ public:
     TQivMetaData_Table* SamlingsobjektTable = nullptr;
     TQivMetaData_Table* MediakortTable = nullptr;
     int RelasjonID = 0;
+    // The id of the media card type chosen, also when the application's metadata lacks its table.
+    int MediakortTabellId = 0;
 };
 
+// The message when the media card type chosen is a table the application's metadata lacks.
+QString QivMediakortUtenforApplikasjonTekst(int i_tabellId);
+
 // Asks for the media card table and the relation; false (with null and 0) when the user cancelled
-// or chose nothing that may be used.
+// or chose nothing that may be used. A choice of a media card type whose table the application
+// does not know is refused with a message (raised), never taken as no choice.
 bool QivVelgMediatype(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_samlingsobjektTable,
                       TQivMetaData_Table*& o_mediakortTable, int& o_relasjonID);

@@ -1,9 +1,9 @@
 #include "viewers/F_QIVFelles_FotoListeImport.h"
 
 #include "basis/QIV_Interaction.h"
+#include "basis/QIV_TaskWindow.h"
 
 #include <QAbstractTableModel>
-#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -114,9 +113,6 @@ TfrmFotoListeImport::TfrmFotoListeImport(TFotolisteArk AArk, const QivRef<IQivDB
     bunn->addLayout(knapper);
     hoved->addLayout(bunn);
 
-    fTakt = new QTimer(this);
-    fTakt->setInterval(0);
-    connect(fTakt, &QTimer::timeout, this, [this] { QivRunCommand([this] { NesteRader(); }); });
     connect(btnLastInn, &QPushButton::clicked, this, [this] { QivRunCommand([this] { LastInnIBasen(); }); });
     connect(btnOk, &QPushButton::clicked, this, [this] { QivRunCommand([this] { OkKlikket(); }); });
     connect(btnAvbryt, &QPushButton::clicked, this, [this] { QivRunCommand([this] { AvbrytKlikket(); }); });
@@ -150,8 +146,8 @@ void TfrmFotoListeImport::LastInnIBasen()
 {
     if (fUnderOpplasting || fTilstand != TSkjemaTilstand::BeforeDatabaseUpdate)
         return;
-    fStoppOpplasting = false;
     fUnderOpplasting = true;
+    lblFremdrift->setText(QString());
     lblFremdrift->show();
     pbFremdrift->setRange(0, qMax(0, fArk.DataRader()));
     pbFremdrift->setValue(0);
@@ -162,38 +158,39 @@ void TfrmFotoListeImport::LastInnIBasen()
     Farge(txtProblemer, palette().color(QPalette::Window));
     memMeldinger->clear();
     btnLastInn->setEnabled(false);
-    fKjoring->Start();
-    fNesteRad = 1;
-    fTakt->start();
+
+    auto* vindu = new TQivTaskWindow(windowTitle(), QStringLiteral("Fotolista lastes inn i basen"));
+    fVindu = vindu;
+    vindu->SetCloseWhenDone(true);
+    TFotolisteImportKjoring* kjoring = fKjoring.get();
+    const QPointer<TfrmFotoListeImport> self(this);
+    vindu->Start([kjoring, self](TQivTaskContext& ctx) {
+        kjoring->Kjoer(ctx, [&ctx, self](int ARad) {
+            ctx.Post([self, ARad] {
+                if (self)
+                    self->VisRad(ARad);
+            });
+        });
+    });
+    // A failure of the run itself is shown by the task window.
+    vindu->WaitForEnd();
+    Avslutt();
 }
 
-void TfrmFotoListeImport::NesteRader()
+void TfrmFotoListeImport::VisRad(int ARad)
 {
-    // Rows for a moment at a time, so the window answers between them.
-    QElapsedTimer tid;
-    tid.start();
-    try {
-        while (fNesteRad <= fArk.DataRader() && !fStoppOpplasting && tid.elapsed() < 40) {
-            lblFremdrift->setText(QString::number(fNesteRad) + QStringLiteral(" av ") + QString::number(fArk.DataRader()));
-            fKjoring->KjoerRad(fNesteRad);
-            pbFremdrift->setValue(fNesteRad);
-            ++fNesteRad;
-        }
-    } catch (...) {
-        Avslutt();
-        throw;
-    }
-    if (fNesteRad > fArk.DataRader() || fStoppOpplasting)
-        Avslutt();
+    if (!fUnderOpplasting)
+        return;
+    lblFremdrift->setText(QString::number(ARad) + QStringLiteral(" av ") + QString::number(fArk.DataRader()));
+    pbFremdrift->setValue(ARad);
 }
 
 void TfrmFotoListeImport::Avslutt()
 {
-    fTakt->stop();
     fUnderOpplasting = false;
+    fVindu = nullptr;
     lblFremdrift->hide();
     pbFremdrift->hide();
-    fKjoring->Ferdig(fStoppOpplasting && fNesteRad <= fArk.DataRader());
     SettTilstand(TSkjemaTilstand::AfterDatabaseUpdate);
     memMeldinger->setPlainText(fKjoring->Meldinger().join(QLatin1Char('\n')));
     txtEndret->setText(QString::number(fKjoring->Endret()));
@@ -209,11 +206,22 @@ void TfrmFotoListeImport::Avslutt()
 void TfrmFotoListeImport::AvbrytKlikket()
 {
     if (fUnderOpplasting) {
-        fStoppOpplasting = true; // the run ends before the next row
+        if (fVindu)
+            fVindu->Task().Cancel(); // the run ends before the next row
         return;
     }
     fDBServices->Rollback();
-    reject();
+    QDialog::reject();
+}
+
+void TfrmFotoListeImport::reject()
+{
+    // Escape or the window's close while the rows are sent stops the run; the window stays.
+    if (fUnderOpplasting) {
+        AvbrytKlikket();
+        return;
+    }
+    QDialog::reject();
 }
 
 void TfrmFotoListeImport::OkKlikket()

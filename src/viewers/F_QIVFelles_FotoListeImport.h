@@ -1,14 +1,16 @@
 #pragma once
 // "FotoListeImport": a photo list read from a workbook, shown as it stands, sent to the database
-// row by row with "Last inn i basen" (the window stays live, and "Avbryt" stops the run before the
-// next row), each row counted as changed, hint or problem; "Ok (lagre)" stores the import,
-// "Avbryt (ikke lagre)" throws it away. Closing the window otherwise leaves the transaction open
-// for the photo card viewer to store or discard with its own edits.
+// row by row with "Last inn i basen" (the run goes on the task runner in the task window, and
+// "Avbryt" or the window's stop ends it before the next row), each row counted as changed, hint or
+// problem; "Ok (lagre)" stores the import, "Avbryt (ikke lagre)" throws it away. Closing the window
+// otherwise leaves the transaction open for the photo card viewer to store or discard with its
+// own edits.
 #include "basis/QIV_Basis.h"
 #include "viewers/QIV_FotolisteImportKjoring.h"
 #include "viewers/QIV_OraclePackage_FotolisteImport.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -20,7 +22,7 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
-class QTimer;
+class TQivTaskWindow;
 
 enum class TSkjemaTilstand { BeforeDatabaseUpdate, AfterDatabaseUpdate };
 
@@ -36,7 +38,7 @@ public:
     static bool ExecuteModal(const QString& AFilnavn, const QivRef<IQivDBServices>& ADBServices, int APersonUniversID,
                              int AFotokortTabellID);
 
-    // "Last inn i basen": starts the run; it goes on from the event loop, row by row.
+    // "Last inn i basen": runs the import in the task window and waits, alive, for its end.
     void LastInnIBasen();
     bool UnderOpplasting() const { return fUnderOpplasting; }
     TSkjemaTilstand Tilstand() const { return fTilstand; }
@@ -52,10 +54,11 @@ public:
 
 private:
     void SettTilstand(TSkjemaTilstand ATilstand);
-    void NesteRader();
+    void VisRad(int ARad);
     void Avslutt();
     void AvbrytKlikket();
     void OkKlikket();
+    void reject() override;
 
     TFotolisteArk fArk;
     QivRef<IQivDBServices> fDBServices;
@@ -63,8 +66,7 @@ private:
     std::unique_ptr<TFotolisteImportKjoring> fKjoring;
     TSkjemaTilstand fTilstand = TSkjemaTilstand::BeforeDatabaseUpdate;
     int fPersonUniversID = 0, fFotokortTabellID = 0;
-    bool fUnderOpplasting = false, fStoppOpplasting = false;
-    int fNesteRad = 1;
-    QTimer* fTakt = nullptr;
+    bool fUnderOpplasting = false;
+    QPointer<TQivTaskWindow> fVindu;
     QFormLayout* fTellere = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "viewers/QIV_FotolisteImportKjoring.h"
 
 #include "forms/QIV_XlsxReader.h"
+#include "platform/common/QivBatch.h"
 #include "platform/oracle/OracleError.h"
 #include "viewers/QIV_OraclePackage_FotolisteImport.h"
 
@@ -114,17 +115,21 @@ void TFotolisteImportKjoring::KjoerRad(int ARad)
             fPersonUniversID, fFotokortTabellID, filnavn, fArk.Felt(ARad, F::Motiv), fArk.Felt(ARad, F::StrukturNrObjektNr),
             fArk.Felt(ARad, F::SettMot), fArk.Felt(ARad, F::Rute), fArk.Felt(ARad, F::LokalitetsID),
             fArk.Felt(ARad, F::Fotograf), dato.isValid() ? QVariant(QDateTime(dato, QTime(0, 0))) : QVariant());
+        // 0 changed, 1 changed over other values, 2 no such card, 3 nothing to change, 4 nothing
+        // changed as the card keeps other values.
         bool ok = false;
         const int resultat = svar.toInt(&ok);
-        if (ok && resultat == 0) {
-            ++fEndret;
-        } else if (ok && resultat == 1) {
-            ++fHint;
-            fMeldinger << QStringLiteral("Hint: Filnavn ") + navn + QStringLiteral(" - ") + QivFotolisteTekst::Hint;
-        } else if (ok && resultat == 2) {
+        if (!ok || resultat < 0 || resultat > 4) {
+            Problem(navn, QivFotolisteTekst::UventetSvar + svar.toString());
+        } else if (resultat == 2) {
             Problem(navn, QivFotolisteTekst::UkjentFilnavn);
         } else {
-            Problem(navn, QivFotolisteTekst::UventetSvar + svar.toString());
+            if (resultat == 0 || resultat == 1)
+                ++fEndret;
+            if (resultat == 1 || resultat == 4) {
+                ++fHint;
+                fMeldinger << QStringLiteral("Hint: Filnavn ") + navn + QStringLiteral(" - ") + QivFotolisteTekst::Hint;
+            }
         }
     } catch (const EOracleError& e) {
         Problem(navn, e.Message().contains(QLatin1String("ORA-20001"), Qt::CaseInsensitive) ? QivFotolisteTekst::IkkeEntydig
@@ -150,15 +155,15 @@ void TFotolisteImportKjoring::Ferdig(bool AStoppet)
         fMeldinger << QivFotolisteTekst::IngenFeil;
 }
 
-void TFotolisteImportKjoring::Kjoer(const std::function<bool(int ARad)>& AFoerRad)
+void TFotolisteImportKjoring::Kjoer(TQivTaskContext& ATask, const std::function<void(int ARad)>& AEtterRad)
 {
     Start();
-    for (int r = 1; r <= fArk.DataRader(); ++r) {
-        if (AFoerRad && !AFoerRad(r)) {
-            Ferdig(true);
-            return;
-        }
-        KjoerRad(r);
-    }
-    Ferdig(false);
+    // Unnamed rows: the progress reads "3 av 120", as the window shows it.
+    const TQivBatchResult resultat =
+        QivRunBatch(ATask, QStringList(qMax(0, fArk.DataRader()), QString()), [&](TQivBatchItem& AItem) {
+            KjoerRad(AItem.Index + 1);
+            if (AEtterRad)
+                AEtterRad(AItem.Index + 1);
+        });
+    Ferdig(resultat.Stopped);
 }

@@ -3,8 +3,10 @@
 // its headers checked, the reading of a row's recording date, and the run that sends each row to
 // the database and sorts it as changed, as a hint or as a problem. Every row is one call on the
 // photo card viewer's session; a row that fails undoes only what it wrote itself, and the rows
-// before it stay in the open transaction until the user stores or discards the import.
+// before it stay in the open transaction until the user stores or discards the import. The run
+// goes on the task runner, row by row, and stops between rows.
 #include "platform/common/QivException.h"
+#include "platform/common/QivTask.h"
 
 #include <QDate>
 #include <QList>
@@ -73,14 +75,14 @@ public:
 
     // Sends data row ARad (1-based) and counts it; never raises for what the row holds.
     void KjoerRad(int ARad);
-    // Sends every data row in order; AFoerRad(row) is asked before each and stops the run by
-    // answering false. Afterwards: "Ingen feilmeldinger! :)" when all went well and nothing stopped it.
-    void Kjoer(const std::function<bool(int ARad)>& AFoerRad);
-    // The same in steps: Start, KjoerRad for each row sent, Ferdig at the end (stopped or not).
-    void Start();
-    void Ferdig(bool AStoppet);
+    // Sends every data row in order on the task, which may stop it between two rows; AEtterRad(row)
+    // runs on the task's thread after each row sent. Afterwards: "Ingen feilmeldinger! :)" when all
+    // went well and nothing stopped it. The counts are read once the task has ended.
+    void Kjoer(TQivTaskContext& ATask, const std::function<void(int ARad)>& AEtterRad = {});
 
-    int Endret() const { return fEndret + fHint; } // written rows: the hints were written too
+    // The rows in which the package changed something (a hint's row too, when it did).
+    int Endret() const { return fEndret; }
+    // The rows whose card had other values in some of the same fields.
     int Hint() const { return fHint; }
     int Problemer() const { return fProblemer; }
     bool Stoppet() const { return fStoppet; }
@@ -88,6 +90,8 @@ public:
 
 private:
     void Problem(const QString& AFilnavn, const QString& ATekst);
+    void Start();
+    void Ferdig(bool AStoppet);
 
     const TFotolisteArk& fArk;
     TFotolisteImport& fPakke;

@@ -1,7 +1,7 @@
 // The automatic upload from the raw developer's folder, against the real server and the real file
 // system: the settings per user, table and viewer, the reasons that keep it off, and the listener
 // with files dropped into a temporary folder (whole, written slowly, without raw file, in upper
-// case, and failing after they were taken).
+// case, of other kinds, failing after they were taken, and stopped as a running job).
 #include "MediaTestSupport.h"
 #include "media/QIV_CaptureOne.h"
 #include "meta/QIV_MetaData.h"
@@ -138,6 +138,16 @@ TEST_F(AutoOpplasting, CanActivateGivesTheFirstMissingPiece)
         {true, nullptr, true, T::KunSamlingsobjekter},
         {true, objekt, true, QString()},
     };
+    // a collection object needs the relation of its new cards as well as their type
+    {
+        TQivMediaAutoOpplasting o(services, objekt, fotokort, QStringLiteral("V"));
+        o.SetRawPath(QStringLiteral("/r"));
+        o.SetDevelopPath(QStringLiteral("/d"));
+        o.SetTransferredPath(QStringLiteral("/t"));
+        QString reason;
+        EXPECT_FALSE(o.CanActivate(reason));
+        EXPECT_EQ(reason, T::ManglerMediakort);
+    }
     for (const auto& c : cases) {
         TQivMediaAutoOpplasting o(services, c.samling, fotokort, QStringLiteral("V"));
         if (c.folders) {
@@ -149,6 +159,7 @@ TEST_F(AutoOpplasting, CanActivateGivesTheFirstMissingPiece)
         }
         if (!c.mediakort)
             o.SetMediakortTabell(nullptr);
+        o.SetSamlingsobjektMediagruppeRelasjonID(1);
         QString reason = QStringLiteral("old");
         EXPECT_EQ(o.CanActivate(reason), c.reason.isEmpty()) << c.reason.toStdString();
         EXPECT_EQ(reason, c.reason);
@@ -208,8 +219,9 @@ TEST_F(AutoOpplasting, SettingsSavedAndLoadedPerUserTableAndViewer)
     EXPECT_TRUE(kort->GetRawPath().isEmpty());
 }
 
-// Two pairs, one in upper case: each registered once on the object with its raw file, moved to the
-// transferred folder, logged and the viewer refreshed; the viewer's unsaved edits stay unsaved.
+// Three pairs, one in upper case and one whose raw file's extension is in other letters than the
+// settings': each registered once on the object with its raw file, moved to the transferred folder,
+// logged and the viewer refreshed; the viewer's unsaved edits stay unsaved.
 TEST_F(AutoOpplasting, DroppedPairsAreRegisteredOnceAndMoved)
 {
     auto o = Object();
@@ -222,17 +234,20 @@ TEST_F(AutoOpplasting, DroppedPairsAreRegisteredOnceAndMoved)
     Drop(QStringLiteral("raw"), QStringLiteral("B.CR2"), "raw B");
     Drop(QStringLiteral("fremkalt"), QStringLiteral("a.tif"), Tiff());
     Drop(QStringLiteral("fremkalt"), QStringLiteral("B.TIF"), Tiff(qRgb(1, 2, 3)));
-    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return transferred.size() == 2; }, 30000)) << Lines(*o).join(u'\n').toStdString();
+    Drop(QStringLiteral("raw"), QStringLiteral("c.cr2"), "raw c");
+    Drop(QStringLiteral("fremkalt"), QStringLiteral("c.tif"), Tiff(qRgb(4, 5, 6)));
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return transferred.size() == 3; }, 30000)) << Lines(*o).join(u'\n').toStdString();
     EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return listener->Waiting() == 0; }));
     EXPECT_EQ(Registered(QStringLiteral("a.tif")), 1);
     EXPECT_EQ(Registered(QStringLiteral("B.TIF")), 1);
     EXPECT_EQ(Registered(QStringLiteral("a.CR2")), 1);
     EXPECT_EQ(Registered(QStringLiteral("B.CR2")), 1);
+    EXPECT_EQ(Registered(QStringLiteral("c.cr2")), 1);
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("overfoert"), prefix + QStringLiteral("a.tif"))));
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("overfoert"), prefix + QStringLiteral("B.TIF"))));
     EXPECT_TRUE(QDir(Path(QStringLiteral("fremkalt"))).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("raw"), prefix + QStringLiteral("a.CR2"))));
-    EXPECT_EQ(vert->Refreshed, 2);
+    EXPECT_EQ(vert->Refreshed, 3);
     EXPECT_EQ(Admin(QStringLiteral("select count(*) from qiv_metadata.mb__autoopplasting_oppsett where viewer_id = 'TUlagret'")),
               QStringLiteral("0"));
     EXPECT_TRUE(LogHas(*o, T::FerdigOverfoert));
@@ -356,6 +371,69 @@ TEST_F(AutoOpplasting, AFileTakenAwayWhileWaitingIsDroppedQuietly)
     EXPECT_TRUE(failed.isEmpty());
     EXPECT_FALSE(LogHas(*o, T::Problem)) << Lines(*o).join(u'\n').toStdString();
     EXPECT_EQ(Registered(QStringLiteral("borte.tif")), 0);
+}
+
+// A developed JPEG and any other file are passed over, each named once in the log with the reason,
+// however often the folder is looked at; nothing of them is registered or moved.
+TEST_F(AutoOpplasting, OtherFilesArePassedOverAndNamedInTheLogOnce)
+{
+    auto o = Object();
+    auto listener = Listen(o);
+    Drop(QStringLiteral("raw"), QStringLiteral("jpeg.CR2"), "raw");
+    const QString jpeg = Drop(QStringLiteral("fremkalt"), QStringLiteral("jpeg.jpg"), "jpeg");
+    const QString tekst = Drop(QStringLiteral("fremkalt"), QStringLiteral("notat.txt"), "notat");
+    listener->CheckDevelopFolder();
+    listener->CheckDevelopFolder();
+    EXPECT_EQ(listener->Waiting(), 0);
+    for (const QString& file : {jpeg, tekst}) {
+        EXPECT_EQ(Lines(*o).filter(T::HoppetOver.arg(file)).size(), 1) << Lines(*o).join(u'\n').toStdString();
+        EXPECT_TRUE(QFile::exists(file));
+    }
+    EXPECT_EQ(Registered(QStringLiteral("jpeg.jpg")), 0);
+}
+
+// The registration runs as a job of the user's among the running jobs, while the GUI thread goes
+// on; stopped there, it leaves nothing registered, the file where it was, a line in the log, and
+// the file is not taken again by the same listener.
+TEST_F(AutoOpplasting, RegistrationIsARunningJobThatCanBeStopped)
+{
+    auto o = Object();
+    // The media files are locked: the registration waits in the server until it is stopped.
+    services->ExecSQL(QStringLiteral("LOCK TABLE qiv_felles.media_fil IN EXCLUSIVE MODE"), false);
+    auto listener = Listen(o);
+    Drop(QStringLiteral("raw"), QStringLiteral("jobb.CR2"), "raw");
+    const QString file = Drop(QStringLiteral("fremkalt"), QStringLiteral("jobb.tif"), Tiff());
+    listener->CheckDevelopFolder();
+    const QString caption = T::Jobb + prefix + QStringLiteral("jobb.tif");
+    const auto job = [&] {
+        const QList<TQivTask> jobs = QivRunningJobs()->Jobs();
+        const auto it = std::find_if(jobs.cbegin(), jobs.cend(), [&](const TQivTask& t) { return t.Caption() == caption; });
+        return it == jobs.cend() ? TQivTask() : *it;
+    };
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return job().IsValid(); }, 30000)) << Lines(*o).join(u'\n').toStdString();
+    EXPECT_EQ(job(), listener->CurrentTask());
+    // the GUI thread is free meanwhile: its timers run
+    bool timerRan = false;
+    QTimer::singleShot(10, [&] { timerRan = true; });
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return timerRan; }));
+    EXPECT_TRUE(listener->CurrentTask().Running());
+
+    job().Cancel();
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return failed.size() == 1; }, 30000)) << Lines(*o).join(u'\n').toStdString();
+    services->Rollback();
+    EXPECT_FALSE(job().IsValid());
+    EXPECT_TRUE(transferred.isEmpty());
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(Registered(QStringLiteral("jobb.tif")), 0);
+    EXPECT_EQ(Registered(QStringLiteral("jobb.CR2")), 0);
+    EXPECT_TRUE(LogHas(*o, T::Stoppet + file)) << Lines(*o).join(u'\n').toStdString();
+    listener->CheckDevelopFolder();
+    EXPECT_EQ(listener->Waiting(), 0);
+
+    // a listener of its own (the auto-upload switched on again) takes it
+    auto igjen = Listen(o);
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return transferred.size() == 1; }, 30000)) << Lines(*o).join(u'\n').toStdString();
+    EXPECT_EQ(Registered(QStringLiteral("jobb.tif")), 1);
 }
 
 } // namespace

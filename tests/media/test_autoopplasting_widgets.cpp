@@ -11,9 +11,11 @@
 #include "media/F_BildeInnlegging_Forvalg.h"
 #include "media/F_QivCaptureOneProperties.h"
 #include "media/Fra_MediaGruppeEnhet_Enkel.h"
+#include "meta/QIV_MetaData.h"
 #include "support/FakeInteraction.h"
 #include "support/TimeLimits.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -23,7 +25,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -53,6 +57,17 @@ protected:
         FormsTest::TearDown();
     }
     QString Path(const QString& ASub) const { return dir.filePath(ASub); }
+    // The unit frame on an object of the photographs, shown.
+    std::shared_ptr<MediaTest::TVert> Ramme()
+    {
+        auto vert = std::make_shared<MediaTest::TVert>();
+        vert->Id = KolvaneTest::AdminSelect(QStringLiteral("select min(gjenstand_id) from foto_solgran.gjenstand"));
+        frame = new TfraMediaGruppeEnhet_Enkel(static_cast<QWidget*>(nullptr));
+        frame->InitForSamlingsobjektViewer(services, Table(kGjenstand), vert.get());
+        frame->VisMediaGrupper(vert->Id);
+        frame->show();
+        return vert;
+    }
     std::shared_ptr<TQivMediaAutoOpplasting> Object(TQivMetaData_Table* ASamling, TQivMetaData_Table* AMediakort,
                                                     const QString& AViewer)
     {
@@ -232,12 +247,7 @@ TEST_F(AutoOpplastingWidgets, UnitFrameBoxStartsTheListenerOnTheObject)
     oppsett->SetSamlingsobjektMediagruppeRelasjonID(2);
     oppsett->SaveSettings();
 
-    auto vert = std::make_shared<MediaTest::TVert>();
-    vert->Id = KolvaneTest::AdminSelect(QStringLiteral("select min(gjenstand_id) from foto_solgran.gjenstand"));
-    frame = new TfraMediaGruppeEnhet_Enkel(static_cast<QWidget*>(nullptr));
-    frame->InitForSamlingsobjektViewer(services, Table(kGjenstand), vert.get());
-    frame->VisMediaGrupper(vert->Id);
-    frame->show();
+    const auto vert = Ramme();
     EXPECT_TRUE(frame->chkAutoopplasting->isEnabled());
     EXPECT_FALSE(frame->btnInstillinger->isVisible());
     EXPECT_EQ(frame->PhotoDevelopDirectoryListener(), nullptr);
@@ -288,10 +298,12 @@ TEST_F(AutoOpplastingWidgets, UnitFrameBoxStartsTheListenerOnTheObject)
         w.txtTransferredPath->clear();
         w.btnOk->click();
     });
+    user->AnswerClose();
     frame->btnInstillinger->click();
     EXPECT_TRUE(frame->AutoOpplastingAktivert());
     EXPECT_EQ(frame->PhotoDevelopDirectoryListener(), nullptr);
     EXPECT_EQ(frame->btnStatus->toolTip(), T::ManglerMapper);
+    EXPECT_EQ(user->MessageTexts().last(), T::KanIkkeSlaasPaa.arg(T::ManglerMapper));
     // the developer program is not set
     user->AcceptEverything();
     frame->btnFremkalling->click();
@@ -303,6 +315,89 @@ TEST_F(AutoOpplastingWidgets, UnitFrameBoxStartsTheListenerOnTheObject)
     kort->InitForMediakortViewer(services, Table(kFotokort), vert.get());
     EXPECT_FALSE(kort->chkAutoopplasting->isEnabled());
     delete kort;
+}
+
+// Switched on with nothing set up, the user is told what is missing, and the log says it too; the
+// box stays on with "Instillinger" at hand, and nothing listens.
+TEST_F(AutoOpplastingWidgets, SwitchedOnWithoutSettingsTheUserIsTold)
+{
+    const auto vert = Ramme();
+    user->AnswerClose();
+    QTest::mouseClick(frame->chkAutoopplasting, Qt::LeftButton);
+    ASSERT_EQ(user->MessageTexts().size(), 1);
+    EXPECT_EQ(user->MessageTexts().first(), T::KanIkkeSlaasPaa.arg(T::ManglerMapper));
+    EXPECT_TRUE(frame->chkAutoopplasting->isChecked());
+    EXPECT_TRUE(frame->btnInstillinger->isVisible());
+    EXPECT_EQ(frame->PhotoDevelopDirectoryListener(), nullptr);
+    QivRef<IQivLogging> logg;
+    frame->MediaAutoOpplastingsobjekt()->GetLogging(logg);
+    QStringList lines;
+    logg->CopyLinesTo(lines);
+    EXPECT_EQ(lines.filter(T::ManglerMapper).size(), 1) << lines.join(u'\n').toStdString();
+}
+
+// In the natural-history application the media card type and relation chosen with "Endre..." in
+// the window "Velg" are the ones stored, and the stored settings give that card type back.
+TEST_F(AutoOpplastingWidgets, TheCardTypeChosenForANaturalHistoryObjectIsStored)
+{
+    const QivRef<TQIVMetaData> naturhistorie = TQIVMetaData::Create();
+    naturhistorie->BuildFromDBServices(services, 2);
+    TQivMetaData_Table* objekt = naturhistorie->FindTableByID(201);
+    ASSERT_TRUE(objekt);
+    auto o = Object(objekt, nullptr, viewer);
+    int relasjon = 0;
+    NesteVindu([&](TfrmCaptureOneProperties& w) {
+        EXPECT_TRUE(w.txtMediakort->text().isEmpty());
+        // the window of the choice as the user works it: the photographs, the first relation, Ok
+        user->AnswerForm<TQivMediatypeForvalgRequest>([](TQivMediatypeForvalgRequest& r) {
+            QTimer::singleShot(0, [] {
+                auto* velg = qobject_cast<TfrmBildeInnlegging_Forvalg*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(velg);
+                const auto typer = velg->grdMediaobjekttype->findItems(QStringLiteral("Fotografi"), Qt::MatchExactly);
+                ASSERT_EQ(typer.size(), 1);
+                velg->grdMediaobjekttype->setCurrentItem(typer.first());
+                velg->btnOk->click();
+            });
+            return r.ShowForm();
+        });
+        w.btnEndre->click();
+        EXPECT_EQ(w.MediakortTabell(), naturhistorie->FindTableByID(kFotokort));
+        relasjon = w.RelasjonID();
+        EXPECT_GT(relasjon, 0);
+        EXPECT_EQ(w.txtMediakort->text(), o->GetMediakortTypeTekstFor(kFotokort));
+        w.btnOk->click();
+    });
+    EXPECT_TRUE(o->EditSettings());
+    EXPECT_EQ(user->Unanswered(), 0);
+    EXPECT_TRUE(user->MessageTexts().isEmpty()) << user->MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select mediakort_tabell_id || '/' || relasjon_id from "
+                                                      "qiv_metadata.mb__autoopplasting_oppsett where viewer_id = '%1'")
+                                           .arg(viewer)),
+              QStringLiteral("101/%1").arg(relasjon));
+    const auto lest = Stored(objekt, nullptr, viewer);
+    EXPECT_EQ(lest->GetMediakortTabellId(), kFotokort);
+    EXPECT_EQ(lest->GetSamlingsobjektMediagruppeRelasjonID(), relasjon);
+}
+
+// A media card type whose table the application does not know is refused with a message, not
+// taken as no choice at all.
+TEST_F(AutoOpplastingWidgets, ACardTypeOutsideTheApplicationIsRefusedWithAMessage)
+{
+    user->AnswerForm<TQivMediatypeForvalgRequest>([](TQivMediatypeForvalgRequest& r) {
+        r.MediakortTabellId = 999;
+        r.RelasjonID = 1;
+        return true;
+    });
+    TQivMetaData_Table* mediakort = nullptr;
+    int relasjon = 0;
+    try {
+        QivVelgMediatype(services, Table(kGjenstand), mediakort, relasjon);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QivMediakortUtenforApplikasjonTekst(999));
+    }
+    EXPECT_EQ(mediakort, nullptr);
+    EXPECT_EQ(relasjon, 0);
 }
 
 } // namespace

@@ -10,8 +10,19 @@
 #include "viewers/QIV_OraclePackage_FotolisteSkriv.h"
 
 #include <QDateTime>
+#include <QMutex>
 
 namespace {
+
+// An import over the sheet on the viewer's session, of the photo cards of museum 1.
+struct TImport {
+    TImport(const TFotolisteArk& AArk, const QivRef<IQivDBServices>& AViewer) : Kjoring(AArk, Pakke, 1, 101)
+    {
+        AViewer->AssignConnectionTo(&Pakke);
+    }
+    TFotolisteImport Pakke;
+    TFotolisteImportKjoring Kjoring;
+};
 
 class FotolisteDbTest : public FormsTest {
 protected:
@@ -33,9 +44,55 @@ protected:
         KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_felles.opptak SET opptaksdato = NULL WHERE opptaks_id IN (SELECT opptaks_id FROM "
                                               "qiv_felles.media_objekt WHERE mediagruppe_enhets_id IN (SELECT fotoliste_les.enheter(101, %1)))").arg(AKort));
     }
+    // Three cards with photographs, emptied, named APrefiks and their id; answers the first.
+    int TreKort(const QString& APrefiks) const
+    {
+        const int kort = CardWithPhotos();
+        for (int k = kort; k <= kort + 2; ++k)
+            Toem(k);
+        KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = '%1' || fotoark_id "
+                                              "WHERE fotoark_id IN (%2, %2 + 1, %2 + 2)").arg(APrefiks).arg(kort));
+        return kort;
+    }
     static QString Les(int AKort, const char* AFunksjon)
     {
         return Admin(QStringLiteral("SELECT fotoliste_les.%1(101, %2)").arg(QLatin1String(AFunksjon)).arg(AKort));
+    }
+    // Runs the import on the task runner, as its window does; stopped (as the user stops it) once
+    // AStoppEtter rows are sent, when given. Answers the rows sent, in order.
+    static QList<int> Kjor(TFotolisteImportKjoring& AKjoring, int AStoppEtter = -1)
+    {
+        QList<int> sendt;
+        QMutex laas;
+        TQivTask task;
+        {
+            const QMutexLocker l(&laas);
+            task = TQivTask::Start(nullptr, [&](TQivTaskContext& ctx) {
+                AKjoring.Kjoer(ctx, [&](int ARad) {
+                    const QMutexLocker l2(&laas);
+                    sendt << ARad;
+                    if (ARad == AStoppEtter)
+                        task.Cancel();
+                });
+            });
+        }
+        task.Wait();
+        EXPECT_NE(task.Outcome().State, TQivTaskOutcome::tsFailed) << task.Outcome().Error.toStdString();
+        return sendt;
+    }
+    // A card without photographs given one that has no media object, named by the file name.
+    static int KortMedTomtFotografi(const QString& AFilnavn)
+    {
+        const int kort = Admin(QStringLiteral("SELECT max(fotoark_id) FROM foto_solgran.fotoark f "
+                                              "WHERE fotoliste_les.har_fotografier(101, f.fotoark_id) = '0'")).toInt();
+        const int enhet = Admin(QStringLiteral("SELECT nextval('qiv_felles.mediagruppe_enhet_seq')")).toInt();
+        KolvaneTest::AdminExec(QStringLiteral("INSERT INTO qiv_felles.mediagruppe_enhet (mediagruppe_enhets_id, tittel) VALUES (%1, 'Uten fil')").arg(enhet));
+        KolvaneTest::AdminExec(QStringLiteral("INSERT INTO qiv_felles.mediagruppe_eksterntobjekt (mediagruppe_enhets_id, tabell_id_beskrivelse, "
+                                              "rad_id_beskrivelse, relasjon_id) VALUES (%1, 101, %2, 1)").arg(enhet).arg(kort));
+        KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = '%1', motivbeskrivelse = NULL WHERE fotoark_id = %2")
+                                   .arg(AFilnavn)
+                                   .arg(kort));
+        return kort;
     }
 };
 
@@ -88,11 +145,7 @@ TEST_F(FotolisteDbTest, TheListWritesTheCardAndItsPhotographsOnTheViewersSession
 
 TEST_F(FotolisteDbTest, ImportSortsEveryRowAndIsStoredOrDiscardedAsAWhole)
 {
-    const int kort = CardWithPhotos();
-    for (int k = kort; k <= kort + 2; ++k)
-        Toem(k);
-    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = 'import_' || fotoark_id, motivbeskrivelse = NULL, "
-                                          "strukturnr = NULL WHERE fotoark_id IN (%1, %1 + 1, %1 + 2)").arg(kort));
+    const int kort = TreKort(QStringLiteral("import_"));
     KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = 'to_like.tif' WHERE fotoark_id IN (%1 + 3, %1 + 4)").arg(kort));
     KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET strukturnr = 'S-gammel' WHERE fotoark_id = %1 + 2").arg(kort));
     const QString a = QStringLiteral("import_%1").arg(kort), b = QStringLiteral("import_%1").arg(kort + 1),
@@ -112,12 +165,7 @@ TEST_F(FotolisteDbTest, ImportSortsEveryRowAndIsStoredOrDiscardedAsAWhole)
     TFotolisteImport pakke;
     viewer->AssignConnectionTo(&pakke);
     TFotolisteImportKjoring kjoring(ark, pakke, 1, 101);
-    QList<int> spurt;
-    kjoring.Kjoer([&](int ARad) {
-        spurt << ARad;
-        return true;
-    });
-    EXPECT_EQ(spurt, (QList<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Kjor(kjoring), (QList<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(kjoring.Endret(), 2);
     EXPECT_EQ(kjoring.Hint(), 1);
     EXPECT_EQ(kjoring.Problemer(), 4);
@@ -139,7 +187,7 @@ TEST_F(FotolisteDbTest, ImportSortsEveryRowAndIsStoredOrDiscardedAsAWhole)
 
     // Stored: a run stopped after two rows keeps those two when the user saves.
     TFotolisteImportKjoring stoppet(ark, pakke, 1, 101);
-    stoppet.Kjoer([](int ARad) { return ARad <= 2; });
+    EXPECT_EQ(Kjor(stoppet, 2), (QList<int>{1, 2}));
     EXPECT_TRUE(stoppet.Stoppet());
     EXPECT_EQ(stoppet.Endret(), 1);
     EXPECT_EQ(stoppet.Problemer(), 1);
@@ -159,10 +207,9 @@ TEST_F(FotolisteDbTest, ARunWithoutProblemsSaysSo)
     KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = 'uten_feil.tif' WHERE fotoark_id = %1").arg(kort));
     const TFotolisteArk ark({{QStringLiteral("Filnavn"), QStringLiteral("Rute")}, {QStringLiteral("uten_feil.tif"), QStringLiteral("R9")}});
     const QivRef<IQivDBServices> viewer = NewViewerServices();
-    TFotolisteImport pakke;
-    viewer->AssignConnectionTo(&pakke);
-    TFotolisteImportKjoring kjoring(ark, pakke, 1, 101);
-    kjoring.Kjoer({});
+    TImport import(ark, viewer);
+    TFotolisteImportKjoring& kjoring = import.Kjoring;
+    Kjor(kjoring);
     EXPECT_EQ(kjoring.Meldinger(), QStringList{QivFotolisteTekst::IngenFeil});
     EXPECT_EQ(kjoring.Endret(), 1);
     viewer->Rollback();
@@ -180,10 +227,9 @@ TEST_F(FotolisteDbTest, APhotographerOrDateForACardWithoutPhotographsIsAProblemN
         {QStringLiteral("uten_foto.tif"), QStringLiteral("Bare motiv")},
     });
     const QivRef<IQivDBServices> viewer = NewViewerServices();
-    TFotolisteImport pakke;
-    viewer->AssignConnectionTo(&pakke);
-    TFotolisteImportKjoring kjoring(ark, pakke, 1, 101);
-    kjoring.Kjoer({});
+    TImport import(ark, viewer);
+    TFotolisteImportKjoring& kjoring = import.Kjoring;
+    Kjor(kjoring);
     EXPECT_EQ(kjoring.Endret(), 1);
     EXPECT_EQ(kjoring.Problemer(), 2);
     ASSERT_EQ(kjoring.Meldinger().size(), 2);
@@ -195,5 +241,78 @@ TEST_F(FotolisteDbTest, APhotographerOrDateForACardWithoutPhotographsIsAProblemN
     EXPECT_EQ(viewer->SelectString(QStringLiteral("select motivbeskrivelse from foto_solgran.fotoark where fotoark_id = %1").arg(kort), QString()),
               QStringLiteral("Bare motiv"));
     EXPECT_EQ(viewer->SelectInteger(QStringLiteral("select count(*) from qiv_felles.person where navn = 'Ola Fotograf'"), -1), 0);
+    viewer->Rollback();
+}
+
+// A sheet given back as it was exported changes nothing: only the rows in which the package changed
+// something are counted as changed; a photographer the photographs already have another of is a
+// hint, not a change.
+TEST_F(FotolisteDbTest, OnlyWhatThePackageChangedIsCounted)
+{
+    const int kort = TreKort(QStringLiteral("telling_"));
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET motivbeskrivelse = 'Som før' "
+                                          "WHERE fotoark_id IN (%1, %1 + 1, %1 + 2)").arg(kort));
+    const int fotograf = Admin(QStringLiteral("SELECT min(person_id) FROM qiv_felles.person WHERE museums_id = 1")).toInt();
+    KolvaneTest::AdminExec(QStringLiteral("CALL fotoliste_skriv.maybe_update_fotograf_og_dato(101, %1, %2, NULL)").arg(kort + 2).arg(fotograf));
+    const QString a = QStringLiteral("telling_%1").arg(kort), b = QStringLiteral("telling_%1").arg(kort + 1),
+                  c = QStringLiteral("telling_%1").arg(kort + 2);
+    const TFotolisteArk ark({
+        {QStringLiteral("Filnavn"), QStringLiteral("Motiv"), QStringLiteral("Rute"), QStringLiteral("Fotograf")},
+        {a, QStringLiteral("Som før")},                              // as stored: nothing to change
+        {b, QStringLiteral("Som før"), QStringLiteral("R-ny")},      // a new route
+        {a, QString(), QString()},                                   // nothing given
+        {c, QStringLiteral("Som før"), QString(), QStringLiteral("Annen Fotograf Telling")}, // kept: a hint
+    });
+    const QivRef<IQivDBServices> viewer = NewViewerServices();
+    TImport import(ark, viewer);
+    TFotolisteImportKjoring& kjoring = import.Kjoring;
+    Kjor(kjoring);
+    EXPECT_EQ(kjoring.Endret(), 1);
+    EXPECT_EQ(kjoring.Hint(), 1);
+    EXPECT_EQ(kjoring.Problemer(), 0);
+    EXPECT_EQ(kjoring.Meldinger(), QStringList{QStringLiteral("Hint: Filnavn %1 - Har allerede verdier på noen av de samme feltene").arg(c)});
+    EXPECT_EQ(viewer->SelectString(QStringLiteral("select coalesce(rute, '-') from foto_solgran.fotoark where fotoark_id = %1").arg(kort + 1), QString()),
+              QStringLiteral("R-ny"));
+    EXPECT_EQ(viewer->SelectInteger(QStringLiteral("select fotoliste_les.fotograf_id(101, %1)").arg(kort + 2), -1), fotograf);
+    viewer->Rollback();
+}
+
+// A recording date for a card whose photographs have no media object has nowhere to be kept: it is
+// refused with the server's words, in the list as in the import, and never dropped in silence.
+TEST_F(FotolisteDbTest, ADateForPhotographsWithoutMediaObjectsIsRefused)
+{
+    const int kort = KortMedTomtFotografi(QStringLiteral("uten_mediaobjekt.tif"));
+    ASSERT_EQ(Les(kort, "har_fotografier"), QStringLiteral("1"));
+    const QivRef<IQivDBServices> viewer = NewViewerServices();
+    TFotolisteSkriv skriv;
+    viewer->AssignConnectionTo(&skriv);
+    try {
+        skriv.MaybeUpdateFotografOgDato(101, kort, QVariant(), QDateTime(QDate(1950, 6, 1), QTime(0, 0)));
+        ADD_FAILURE() << "the date was taken";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.ErrorCode(), 20653) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("ingen mediaobjekter"))) << e.what();
+    }
+    // the photographer alone is still kept on such photographs
+    const int person = Admin(QStringLiteral("SELECT min(person_id) FROM qiv_felles.person")).toInt();
+    skriv.MaybeUpdateFotografOgDato(101, kort, person, QVariant());
+    EXPECT_EQ(viewer->SelectInteger(QStringLiteral("select fotoliste_les.fotograf_id(101, %1)").arg(kort), -1), person);
+    viewer->Rollback();
+
+    const TFotolisteArk ark({
+        {QStringLiteral("Filnavn"), QStringLiteral("Motiv"), QStringLiteral("Opptaksdato")},
+        {QStringLiteral("uten_mediaobjekt.tif"), QStringLiteral("Motiv med dato"), QStringLiteral("01.06.1950")},
+    });
+    TImport import(ark, viewer);
+    TFotolisteImportKjoring& kjoring = import.Kjoring;
+    Kjor(kjoring);
+    EXPECT_EQ(kjoring.Endret(), 0);
+    EXPECT_EQ(kjoring.Problemer(), 1);
+    ASSERT_EQ(kjoring.Meldinger().size(), 1);
+    EXPECT_TRUE(kjoring.Meldinger().first().startsWith(QStringLiteral("Problem: Filnavn uten_mediaobjekt.tif - ")) &&
+                kjoring.Meldinger().first().contains(QStringLiteral("ingen mediaobjekter")))
+        << kjoring.Meldinger().first().toStdString();
+    EXPECT_TRUE(viewer->SelectString(QStringLiteral("select motivbeskrivelse from foto_solgran.fotoark where fotoark_id = %1").arg(kort), QString())
+                    .isEmpty());
     viewer->Rollback();
 }

@@ -21,10 +21,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -195,7 +198,8 @@ TEST_F(Fotoliste, TheSavedWorkbookComesBackThroughTheImport)
     form.btnLastInn->click();
     ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return form.Tilstand() == TSkjemaTilstand::AfterDatabaseUpdate; }));
     EXPECT_EQ(form.txtProblemer->text(), QStringLiteral("2"));
-    EXPECT_EQ(form.txtEndret->text(), QStringLiteral("10"));
+    // only the route was changed: the rows given back as they were change nothing
+    EXPECT_EQ(form.txtEndret->text(), QStringLiteral("1"));
     EXPECT_EQ(form.txtProblemer->palette().color(QPalette::Base), QColor(Qt::red));
     EXPECT_TRUE(form.btnOk->isVisible());
     EXPECT_EQ(form.btnAvbryt->text(), QStringLiteral("Avbryt (ikke lagre)"));
@@ -217,9 +221,28 @@ TEST_F(Fotoliste, AStoppedImportIsThrownAwayWithAvbryt)
         rader << QStringList{QStringLiteral("stopp_%1").arg(k), QStringLiteral("R-stopp")};
     TfrmFotoListeImport form(TFotolisteArk(rader), Kort->GetDBServices(), Kort->PersonUniversID(), Kort->FotokortTabellID());
     form.show();
+    // While the rows go on the task runner, the task window shows the run and the GUI thread is
+    // free: the import's own progress moves, and "Avbryt" stops the run.
+    QString vindu;
+    int fremdrift = 0;
+    QTimer bruker;
+    bruker.setInterval(10);
+    QObject::connect(&bruker, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* t = qobject_cast<TQivTaskWindow*>(w); t && t->Running())
+                vindu = t->OperationCaption();
+        if (vindu.isEmpty() || form.pbFremdrift->value() == 0)
+            return;
+        fremdrift = form.pbFremdrift->value();
+        EXPECT_EQ(form.lblFremdrift->text(), QStringLiteral("%1 av 3000").arg(fremdrift));
+        bruker.stop();
+        form.btnAvbryt->click(); // while it runs: stops it
+    });
+    bruker.start();
     form.btnLastInn->click();
-    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return form.Kjoring().Endret() > 0 || !form.UnderOpplasting(); }));
-    form.btnAvbryt->click(); // while it runs: stops it
+    bruker.stop();
+    EXPECT_GT(fremdrift, 0) << "the import's window answered while the rows were sent";
+    EXPECT_EQ(vindu, QStringLiteral("FotoListeImport"));
     ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return form.Tilstand() == TSkjemaTilstand::AfterDatabaseUpdate; }));
     EXPECT_TRUE(form.Kjoring().Stoppet());
     EXPECT_LT(form.Kjoring().Endret(), 3000);

@@ -241,6 +241,18 @@ TEST_F(NHObjektWidgets, DeletingAsksUnlessTheQuestionIsHidden)
     QivResetHiddenMessages(QivHiddenMessagesKey);
 }
 
+// Shown again (as after a photograph registered on it), the viewer keeps its object.
+TEST_F(NHObjektWidgets, RefreshingKeepsTheObjectShown)
+{
+    TScopedFakeInteraction bruker;
+    Koble(QIVFdmMain->OracleDBServices()->Clone());
+    const QString id = Velg(QStringLiteral("select min(objektid) from nh.objekt"));
+    Viewer->ViewObject(id, nullptr);
+    Objekt->RefreshObject();
+    EXPECT_EQ(Objekt->GetObjectId(), id);
+    EXPECT_TRUE(Objekt->ActionDelete->isEnabled());
+}
+
 TEST_F(NHObjektWidgets, LoadingThePictureAsksTheWebImageServiceForTheMediaGroupUnit)
 {
     TScopedFakeInteraction bruker;
