@@ -398,7 +398,7 @@ TEST_F(SearchFormTest, PickListCustomSqlListAndQueryListOpen)
     SetValue(form, QStringLiteral("FOTOARK_ID"), listed.first());
     Search(form);
     EXPECT_EQ(Ids(form), QStringList{listed.first()});
-    EXPECT_EQ(form->ResultIDsSQL(), QStringLiteral("SELECT OBJEKT_ID FROM LISTER__LISTEDATA WHERE LISTE_ID=%1").arg(pick));
+    EXPECT_EQ(form->ResultIDsSQL().Text(), QStringLiteral("SELECT OBJEKT_ID FROM LISTER__LISTEDATA WHERE LISTE_ID=%1").arg(pick));
     // Counting on a pick-list form counts the list.
     EXPECT_EQ(form->CountDistinctObjects(), listed.size());
     EXPECT_EQ(messages().last(), QStringLiteral("Antall unike objekter/poster i søkeresultatet: %1").arg(listed.size()));
