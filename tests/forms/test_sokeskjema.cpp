@@ -618,7 +618,8 @@ TEST_F(SearchFormTest, CountOfDistinctObjectsFollowsTheSearchValues)
     // No search needs to have run.
     EXPECT_EQ(form->CountDistinctObjects(), expected);
     EXPECT_EQ(messages().last(), QStringLiteral("Antall unike objekter/poster i søkeresultatet: %1").arg(expected));
-    EXPECT_TRUE(form->ResultIDsSQL().startsWith(QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM ")));
+    EXPECT_TRUE(form->ResultIDsSQL().Text().startsWith(QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM ")));
+    EXPECT_FALSE(form->ResultIDsSQL().ReadOnly()) << "the program's own search";
 }
 
 // All rows of a result are handed on as the result's query, which the taker reads through a
