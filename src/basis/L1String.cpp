@@ -309,3 +309,10 @@ QString L1IncludeTrailingBackslash(const QString& text)
         return text;
     return text + u'/';
 }
+
+QString QivQuotedSQLString(const QString& i_value)
+{
+    QString v = i_value;
+    v.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + v + u'\'';
+}

@@ -34,6 +34,9 @@ private:
 };
 
 // Texts
+// An SQL string literal of the text: in single quotes, a quote inside doubled. The one way the
+// program writes a value into a statement whose text is fixed; anything else is bound.
+QString QivQuotedSQLString(const QString& i_value);
 QString L1RemoveWhitespace(const QString& text);
 bool L1EndsWithText(const QString& text, const QString& ending);
 QString L1LeadingDigits(const QString& text);

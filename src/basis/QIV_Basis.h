@@ -11,6 +11,7 @@
 #include "platform/common/QivException.h"
 #include "platform/common/QivInterface.h"
 #include "platform/common/QivTask.h"
+#include "platform/oracle/OracleTypes.h"
 
 #include <QObject>
 #include <QPointer>
@@ -179,8 +180,9 @@ public:
 class IQIVObjectViewerBrowser_SearchForm : public virtual IQIVObjectViewerBrowser {
 public:
     QIV_INTERFACE("{5E9339F9-2E89-4F5B-8126-D004C83039D3}")
-    // SQL that selects the ids of the browser's current result.
-    virtual QString GetResultIDsSQL() = 0;
+    // SQL that selects the ids of the browser's current result, with the rule it runs under (a
+    // list's stored SQL runs read-only): a statement made from it keeps the rule (Around).
+    virtual TOracleSQL GetResultIDsSQL() = 0;
 };
 
 class IQivRowDuplicator : public virtual IInterface {

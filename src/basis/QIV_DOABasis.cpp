@@ -1,5 +1,6 @@
 #include "basis/QIV_DOABasis.h"
 
+#include "basis/L1String.h"
 #include "basis/QIV_BackgroundThread.h"
 
 #include "basis/QIV_DoaSessionMonitor.h"
@@ -15,13 +16,6 @@ namespace {
 IQivWait waitIf(bool show)
 {
     return show && QivOnGuiThread() ? QivWaitManager()->Wait() : IQivWait();
-}
-
-QString quoteLiteral(const QString& s)
-{
-    QString q = s;
-    q.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
 // A statement on the GUI thread that has run past its session's time limit: the user decides
@@ -133,6 +127,19 @@ int TQIVDOADBServices::SelectInteger(const QString& ASQL, int ADefault)
     return int(q->FieldAsInteger(0));
 }
 
+int QivSelectInteger(const QivRef<IQivDBServices>& AServices, const TOracleSQL& ASQL, int ADefault)
+{
+    QIV_ASSERT(AServices != nullptr);
+    TOracleQuery query;
+    AServices->AssignConnectionTo(&query);
+    query.SetSQL(ASQL);
+    {
+        const IQivWait wait = waitIf(true);
+        query.Execute();
+    }
+    return query.Eof() || query.FieldIsNull(0) ? ADefault : int(query.FieldAsInteger(0));
+}
+
 QString TQIVDOADBServices::SelectString(const QString& ASQL, const QString& ADefault)
 {
     std::unique_ptr<TOracleQuery> q(ExecuteQuery(ASQL, true));
@@ -228,7 +235,7 @@ bool TQIVDOADBServices::HasRole(const QString& ARole)
     // The role is written as a literal with its quotes doubled, so no text can change the statement;
     // the view is named with its owner's schema, so no object of the user's own can answer.
     std::unique_ptr<TOracleQuery> q(ExecuteQuery(
-        QStringLiteral("select role from sys.session_roles where role = upper(") + quoteLiteral(ARole) + QStringLiteral(")"),
+        QStringLiteral("select role from sys.session_roles where role = upper(") + QivQuotedSQLString(ARole) + QStringLiteral(")"),
         true));
     return !q->Eof();
 }

@@ -32,6 +32,10 @@ public:
     virtual TOracleQuery* ExecuteQuery(const QString& ASQL, bool AShowWait) = 0;
 };
 
+// SelectInteger of the services for a statement with its rule (one that holds a list's stored SQL
+// runs read-only): the first column of the first row, ADefault without a row or when null.
+int QivSelectInteger(const QivRef<IQivDBServices>& AServices, const TOracleSQL& ASQL, int ADefault);
+
 class IQivOracleQueryHolder : public virtual IInterface {
 public:
     QIV_INTERFACE("{518A3952-7454-11D5-887A-00500440EA8A}")

@@ -102,6 +102,16 @@ void QivEndDataSetThread(TOracleDataSet* ADataSet)
     takeSearch(search.get());
 }
 
+void QivStartDataSetThread(TOracleDataSet* ADataSet, const TOracleSQL& ASQL, TQIVDatasetThreadTerminate AOnTerminate)
+{
+    QIV_ASSERT(ADataSet != nullptr);
+    QIV_ASSERT(!ASQL.IsEmpty());
+    if (QivSessionHasDataSetThread(ADataSet->Session()))
+        throw Exception(QStringLiteral("Kan ikkje starte søk før det forrige er avslutta eller avbrutt"));
+    ADataSet->SetSQL(ASQL);
+    QivStartDataSetThread(ADataSet, QString(), std::move(AOnTerminate));
+}
+
 void QivStartDataSetThread(TOracleDataSet* ADataSet, const QString& ASQL, TQIVDatasetThreadTerminate AOnTerminate)
 {
     QIV_ASSERT(ADataSet != nullptr);

@@ -50,6 +50,8 @@ private:
 // Starts a search that opens the dataset (with ASQL as its new SQL text when not empty). Raises
 // "Kan ikkje starte søk før det forrige er avslutta eller avbrutt" while one runs on the session.
 void QivStartDataSetThread(TOracleDataSet* ADataSet, const QString& ASQL, TQIVDatasetThreadTerminate AOnTerminate);
+// The same with the SQL's rule: SQL that holds a list's stored SQL is opened read-only.
+void QivStartDataSetThread(TOracleDataSet* ADataSet, const TOracleSQL& ASQL, TQIVDatasetThreadTerminate AOnTerminate);
 bool QivSessionHasDataSetThread(TOracleSession* ASession);
 // Ends the search that opens ADataSet, if one runs: its statement is broken and the worker has let
 // the dataset go when this returns, so that its owner may free it. The search's caller hears

@@ -3,6 +3,7 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_BasisWidgets.h"
 #include "basis/L1misc.h"
+#include "basis/QIV_DOABasis.h"
 #include "basis/QIV_DatasetThread.h"
 #include "basis/QIV_ExplorerViewer.h"
 #include "basis/QIV_Interaction.h"
@@ -682,7 +683,7 @@ void TfrmObjektRedigering::ExecuteSearch()
     }
     RunSearch(
         [this] {
-            const QString sql = fQuery->StandardSQL(SearchOptions());
+            const TOracleSQL sql = fQuery->StandardSQL(SearchOptions());
             if (DebugWindow()->Active()) {
                 DebugWindow()->Print(QStringLiteral("XML:"));
                 DebugWindow()->Print(fQuery->Builder()->GetXML());
@@ -706,7 +707,7 @@ void TfrmObjektRedigering::SearchIDs(const QStringList& AIDs, TQueryType AType)
     RunSearch([this, AIDs] { return fQuery->IDsSQL(AIDs, SearchOptions()); }, AType);
 }
 
-void TfrmObjektRedigering::RunSearch(const std::function<QString()>& ABuildSQL, TQueryType AType)
+void TfrmObjektRedigering::RunSearch(const std::function<TOracleSQL()>& ABuildSQL, TQueryType AType)
 {
     RefuseWhileSearching();
     QPointer<TfrmObjektRedigering> self = this;
@@ -723,11 +724,10 @@ void TfrmObjektRedigering::RunSearch(const std::function<QString()>& ABuildSQL, 
         QivExpressGrid_SetGroupingMode(Grid1, false);
         TransferLayoutInGUITreeToInternalLayout();
         SetGridKeyField();
-        const QString sql = ABuildSQL();
-        fLastSQL = sql;
-        OracleDataSet1->ReadOnlySQL = fQuery->ReadsListSQL();
+        const TOracleSQL sql = ABuildSQL();
+        fLastSQL = sql.Text();
         DebugWindow()->Print(QStringLiteral("SQL:"));
-        DebugWindow()->Print(sql);
+        DebugWindow()->Print(sql.Text());
         // Only what must wait for the result goes grey: the rest of the window is not repainted.
         fControlDisabler = std::make_shared<TQIVControlDisabler>(ControlsIdleOnly());
         fQueryType = AType;
@@ -903,7 +903,7 @@ bool TfrmObjektRedigering::eventFilter(QObject* AWatched, QEvent* AEvent)
     return QWidget::eventFilter(AWatched, AEvent);
 }
 
-QString TfrmObjektRedigering::ResultIDsSQL()
+TOracleSQL TfrmObjektRedigering::ResultIDsSQL()
 {
     return fQuery->ResultIDsSQL(fCurrentList, chkUseOuterJoins->isChecked());
 }
@@ -911,16 +911,7 @@ QString TfrmObjektRedigering::ResultIDsSQL()
 int TfrmObjektRedigering::CountDistinctObjects()
 {
     RefuseWhileSearching();
-    // The ids of a list form are the list's SQL, which runs read-only.
-    TOracleQuery query;
-    fDBServices->AssignConnectionTo(&query);
-    query.ReadOnlySQL = true;
-    query.SetSQL(QivCountDistinctSQL(ResultIDsSQL()));
-    {
-        IQivWait wait = QivWaitManager()->Wait();
-        query.Execute();
-    }
-    const int count = query.Eof() || query.FieldIsNull(0) ? -1 : int(query.FieldAsInteger(0));
+    const int count = QivSelectInteger(fDBServices, ResultIDsSQL().Around(QivCountDistinctSQL), -1);
     QivTell(QivCountDistinctText + QString::number(count));
     return count;
 }
@@ -1354,7 +1345,7 @@ void TQivObjectViewerBrowser::ViewObject(const QString& AObjectID, const QivRef<
     viewer->ViewObject(AObjectID, ACustomArgument);
 }
 
-QString TQivObjectViewerBrowser::GetResultIDsSQL()
+TOracleSQL TQivObjectViewerBrowser::GetResultIDsSQL()
 {
     return MustForm()->ResultIDsSQL();
 }

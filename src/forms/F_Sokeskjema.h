@@ -101,7 +101,7 @@ public:
     // IQIVObjectViewerBrowser_WithViewObjectMethod
     void ViewObject(const QString& AObjectID, const QivRef<IQIVObjectViewerArgument>& ACustomArgument) override;
     // IQIVObjectViewerBrowser_SearchForm
-    QString GetResultIDsSQL() override;
+    TOracleSQL GetResultIDsSQL() override;
     // IQIVBrowserSupportingInserts
     void BeginInserts() override;
     void AddInsert(const QString& AObjectID, const QString& ARowID) override;
@@ -156,7 +156,7 @@ public:
     void ClearSearchValues();
     // Shows "Antall unike objekter/poster i søkeresultatet: " and the count; answers the count.
     int CountDistinctObjects();
-    QString ResultIDsSQL();
+    TOracleSQL ResultIDsSQL();
     // True while a search runs on the form's session.
     bool Searching() const;
     // What the last search came to, as the status bar shows it: the rows found ("Minst" while
@@ -287,7 +287,7 @@ private:
     void ListSearch(const QString& ADescription, bool AWithValues);
     // Prepares and starts a search: ABuildSQL gives the statement. On any failure before the
     // search runs, the form is put back to rest and the error goes to the caller.
-    void RunSearch(const std::function<QString()>& ABuildSQL, TQueryType AType);
+    void RunSearch(const std::function<TOracleSQL()>& ABuildSQL, TQueryType AType);
     void SearchCompleted(TQIVDataSetThread* AThread);
     void BackToRest();
     void RefuseWhileSearching() const;

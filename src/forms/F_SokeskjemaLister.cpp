@@ -480,11 +480,10 @@ void TfrmObjektRedigering::AddToListAndShow(const QStringList& AIDs)
     // The objects the list took, under the search values, with every related row.
     TQivSearchOptions options = SearchOptions();
     options.UseOuterJoins = true;
-    const QString sql = fQuery->IDsSQL(added, options);
-    DebugWindow()->Print(sql);
+    const TOracleSQL sql = fQuery->IDsSQL(added, options);
+    DebugWindow()->Print(sql.Text());
     TOracleQuery query;
     fDBServices->AssignConnectionTo(&query);
-    query.ReadOnlySQL = fQuery->ReadsListSQL();
     query.SetSQL(sql);
     query.Execute();
 

@@ -88,8 +88,8 @@ void TQivReferanseTabell::Open()
     TL1DebugSection section(QStringLiteral("TfrmReferanseTabellRedigering.InternVisDegMed"));
     TQivMetaData_Table* table = MustGetTable();
     QivEnableRolesForMetaTable(fDBServices, table);
-    fDataSet->ReadOnlySQL = false;
-    ReadRows(QStringLiteral("Select ROWID, ") + TableSQLName() + QStringLiteral(".* FROM ") + TableSQLName() + OrderByText());
+    ReadRows(TOracleSQL::Own(QStringLiteral("Select ROWID, ") + TableSQLName() + QStringLiteral(".* FROM ") + TableSQLName() +
+                             OrderByText()));
 
     if (TQivMetaData_Field* key = table->FindSinglePrimaryKeyField()) {
         fKeyFieldName = key->FieldName();
@@ -123,11 +123,11 @@ void TQivReferanseTabell::Open()
     fSearchTree = TQivSearchTreeLayout::CreateFullSearchTree(fQueryBuilder->GetRootNode());
 }
 
-void TQivReferanseTabell::ReadRows(const QString& ASQL)
+void TQivReferanseTabell::ReadRows(const TOracleSQL& ASQL)
 {
     TQivMetaData_Table* table = MustGetTable();
     fDataSet->Close();
-    if (!ASQL.isEmpty())
+    if (!ASQL.IsEmpty())
         fDataSet->SetSQL(ASQL);
     fDataSet->Open();
     QivSetRequiredFieldsFromMetaData(fDataSet, table);
@@ -156,10 +156,10 @@ void TQivReferanseTabell::Search(const QivRef<IQivQueryInspector>& AInspector)
     } else {
         fQueryBuilder->SetOrdering(MustGetTable()->HasPrimaryKey() ? orPrimaryKey : orNone);
     }
-    fLastSQL = fQueryBuilder->GetSQL();
+    const TOracleSQL sql = QivQuerySQL(fQueryBuilder);
+    fLastSQL = sql.Text();
     DebugWindow()->Print(QStringLiteral("SQL: ") + fLastSQL);
-    fDataSet->ReadOnlySQL = QivQueryReadsListSQL(fQueryBuilder);
-    ReadRows(fLastSQL);
+    ReadRows(sql);
 }
 
 QString TQivReferanseTabell::CountText() const
@@ -201,14 +201,14 @@ void TQivReferanseTabell::Undo()
     if (fDataSet->State() == dsEdit || fDataSet->State() == dsInsert)
         fDataSet->Cancel();
     fDBServices->Rollback();
-    ReadRows(QString());
+    ReadRows(TOracleSQL());
 }
 
 void TQivReferanseTabell::Refresh()
 {
     if (fDataSet->State() == dsEdit || fDataSet->State() == dsInsert)
         fDataSet->Post();
-    ReadRows(QString());
+    ReadRows(TOracleSQL());
 }
 
 bool TQivReferanseTabell::HasPendingChanges() const
@@ -304,5 +304,5 @@ void TQivReferanseTabell::Merge(const QStringList& AIds)
                         QString::number(table->PrimaryKey()->FieldCount()) +
                         QStringLiteral(" felter. Dette er trolig en intern feil. Kontakt support"));
     fMetaController->ExecuteMergeEntities(fDBServices, fTableID, AIds, fDestID.toString());
-    ReadRows(QString());
+    ReadRows(TOracleSQL());
 }

@@ -117,7 +117,8 @@ Q_SIGNALS:
     void RowsReset();
 
 private:
-    void ReadRows(const QString& ASQL);
+    // Opens the dataset on the statement with its rule (empty: on the statement it has).
+    void ReadRows(const TOracleSQL& ASQL);
 
     QVariant fDestID;
     int fTableID = 0;

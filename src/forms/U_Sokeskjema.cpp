@@ -114,16 +114,16 @@ void TQivSearchFormQuery::ReadValues(const QivRef<IQivQueryBuilder>& ABuilder) c
         ABuilder->SetState(qsCustomizingQuery);
 }
 
-QString TQivSearchFormQuery::StandardSQL(const TQivSearchOptions& AOptions)
+TOracleSQL TQivSearchFormQuery::StandardSQL(const TQivSearchOptions& AOptions)
 {
     fBuilder->SetUseOuterJoins(AOptions.UseOuterJoins);
     ReadValues(fBuilder);
     ApplyOptions(fBuilder, AOptions);
     fBuilder->SetState(qsQueryReady);
-    return QivInsertFirstRowsHint(fBuilder->GetSQL());
+    return QivQuerySQL(fBuilder).Around(QivInsertFirstRowsHint);
 }
 
-QString TQivSearchFormQuery::ListSQL(const QivRef<IQivDBList>& AList, bool AWithValues,
+TOracleSQL TQivSearchFormQuery::ListSQL(const QivRef<IQivDBList>& AList, bool AWithValues,
                                      const TQivSearchOptions& AOptions)
 {
     QIV_ASSERT(AList != nullptr);
@@ -139,10 +139,10 @@ QString TQivSearchFormQuery::ListSQL(const QivRef<IQivDBList>& AList, bool AWith
     TQivMetaData_Field* key = fTable->MustFindSinglePrimaryKeyField(QStringLiteral("TfrmObjektRedigering.ListSearch"));
     fBuilder->GetQueryConstraints()->Add(
         TQivInSubQueryConstraint::ForList(fBuilder->GetRootNode(), key, AList->GetListId(), listSQL));
-    return fBuilder->GetSQL();
+    return QivQuerySQL(fBuilder);
 }
 
-QString TQivSearchFormQuery::IDsSQL(const QStringList& AIDs, const TQivSearchOptions& AOptions)
+TOracleSQL TQivSearchFormQuery::IDsSQL(const QStringList& AIDs, const TQivSearchOptions& AOptions)
 {
     if (AIDs.isEmpty())
         QivRaiseInternalError(QStringLiteral("Ingen objekter å søke etter."), QStringLiteral("TfrmObjektRedigering.SearchIDs"));
@@ -152,15 +152,15 @@ QString TQivSearchFormQuery::IDsSQL(const QStringList& AIDs, const TQivSearchOpt
     ApplyOptions(fBuilder, AOptions);
     ReadValues(fBuilder);
     fBuilder->GetQueryConstraints()->Add(ids);
-    return fBuilder->GetSQL();
+    return QivQuerySQL(fBuilder);
 }
 
-QString TQivSearchFormQuery::ResultIDsSQL(const QivRef<IQivDBList>& AList, bool AUseOuterJoins)
+TOracleSQL TQivSearchFormQuery::ResultIDsSQL(const QivRef<IQivDBList>& AList, bool AUseOuterJoins)
 {
     if (AList) {
         switch (AList->GetListType()) {
-        case ltPickList:
-        case ltCustomSQL: return QivListSearchSQL(AList);
+        case ltPickList: return TOracleSQL::Own(QivListSearchSQL(AList));
+        case ltCustomSQL: return TOracleSQL::Stored(QivListSearchSQL(AList));
         default: QivRaiseInternalError(QivListTypeNotSupportedText);
         }
     }
@@ -170,12 +170,7 @@ QString TQivSearchFormQuery::ResultIDsSQL(const QivRef<IQivDBList>& AList, bool 
     builder->SetUseOuterJoins(AUseOuterJoins);
     ReadValues(builder);
     builder->SetState(qsQueryReady);
-    return builder->GetSQL();
-}
-
-bool TQivSearchFormQuery::ReadsListSQL() const
-{
-    return QivQueryReadsListSQL(fBuilder);
+    return QivQuerySQL(builder);
 }
 
 int TQivSearchFormQuery::PrimaryKeyFieldIndex() const

@@ -10,6 +10,7 @@
 #include "basis/QIV_Basis.h"
 #include "meta/QIV_MetaData_FieldLayout.h"
 #include "meta/QIV_QuerySystem.h"
+#include "platform/oracle/OracleTypes.h"
 
 #include <QList>
 #include <QString>
@@ -80,21 +81,19 @@ public:
     // Puts the search values into a builder (the search inspector's BuildConstraints).
     std::function<void(const QivRef<IQivQueryBuilder>&)> BuildConstraints;
 
+    // Each statement comes with the rule it runs under: one that holds a saved list's SQL runs
+    // read-only.
     // The standard search, with the first-rows hint.
-    QString StandardSQL(const TQivSearchOptions& AOptions);
+    TOracleSQL StandardSQL(const TQivSearchOptions& AOptions);
     // The search restricted to a saved list (pick list or custom-SQL list); with the search values
     // when asked (a search started on a list form), without when the list is opened.
-    QString ListSQL(const QivRef<IQivDBList>& AList, bool AWithValues, const TQivSearchOptions& AOptions);
+    TOracleSQL ListSQL(const QivRef<IQivDBList>& AList, bool AWithValues, const TQivSearchOptions& AOptions);
     // The search over object ids, under the search values. The ids must be whole numbers; an
     // empty list is an internal error.
-    QString IDsSQL(const QStringList& AIDs, const TQivSearchOptions& AOptions);
+    TOracleSQL IDsSQL(const QStringList& AIDs, const TQivSearchOptions& AOptions);
     // The ids of the result: a list form's list SQL; without list, the ids of the objects the
     // current search values match, through a builder of their own.
-    QString ResultIDsSQL(const QivRef<IQivDBList>& AList, bool AUseOuterJoins);
-
-    // Whether the SQL the builder makes now holds the SQL of a saved list (a list search, or a
-    // search limited to a list): such SQL is not the program's own, and runs read-only.
-    bool ReadsListSQL() const;
+    TOracleSQL ResultIDsSQL(const QivRef<IQivDBList>& AList, bool AUseOuterJoins);
 
     // The dataset field index of the root table's key in the last search's result (the ROWID
     // column is not a dataset field); -1 when the table has no key of one field or the projection

@@ -1,5 +1,7 @@
 #include "media/QIV_OraclePackage_MediaServer.h"
 
+#include "platform/common/QivException.h"
+
 namespace {
 
 TOracleRoutine R(const char* AName)
@@ -86,6 +88,8 @@ const TQivPackageRoutines& TMediaServer::Routines()
             .Add("SettOpprinneligFilnavn", R("SETT_OPPRINNELIG_FILNAVN")
                                                .In(QStringLiteral("I_MEDIAFIL_ID"), otFloat)
                                                .In(QStringLiteral("I_OPPRINNELIG_FILNAVN"), otString))
+            .Add("WriteToFile",
+                 R("WRITE_TO_FILE").In(QStringLiteral("OBJECT"), otBLOB).In(QStringLiteral("FILENAME"), otString))
             .Add("SetFileAsMediasrc", R("SET_FILE_AS_MEDIASRC")
                                           .In(QStringLiteral("FULLPATH"), otString)
                                           .In(QStringLiteral("MEDIAOBJEKT_ID"), otFloat)
@@ -220,6 +224,12 @@ QVariant TMediaServer::OpprettNyttKort(const QVariant& VTabellId, const QVariant
 void TMediaServer::SettOpprinneligFilnavn(const QVariant& IMediafilId, const QVariant& IOpprinneligFilnavn)
 {
     QivMediaCall(*this, Routines().Routine(QStringLiteral("SettOpprinneligFilnavn")), {IMediafilId, IOpprinneligFilnavn});
+}
+
+void TMediaServer::WriteToFile(TLOBLocator* Object, const QVariant& Filename)
+{
+    QIV_ASSERT(Object != nullptr);
+    QivMediaCall(*this, Routines().Routine(QStringLiteral("WriteToFile")), {Object, Filename});
 }
 
 QVariant TMediaServer::SetFileAsMediasrc(const QVariant& Fullpath, const QVariant& MediaobjektId,

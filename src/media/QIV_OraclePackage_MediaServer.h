@@ -58,6 +58,8 @@ public:
     QVariant OpprettNyttKort(const QVariant& VTabellId, const QVariant& VInitKort, const QVariant& VOrigFilename);
     // The name the file had on the client (without folder), stored on the media file.
     void SettOpprinneligFilnavn(const QVariant& IMediafilId, const QVariant& IOpprinneligFilnavn);
+    // Writes the BLOB as the server's file of that full name (a name GetDestPath handed out).
+    void WriteToFile(TLOBLocator* Object, const QVariant& Filename);
     // Registers the file already written at Fullpath as a source file of a media object, or of a
     // media group; answers the new media file's id.
     QVariant SetFileAsMediasrc(const QVariant& Fullpath, const QVariant& MediaobjektId, const QVariant& VFormatId,

@@ -63,11 +63,11 @@ void QivPhotoUploading_WriteStreamToServer(const QivRef<IQivDBServices>& i_dbSer
 {
     QIV_ASSERT(i_dbServices != nullptr);
     QIV_ASSERT(i_stream.isReadable());
-    TOracleQuery query;
-    i_dbServices->AssignConnectionTo(&query);
-    QIV_ASSERT(query.Session() != nullptr);
+    TMediaServer server;
+    i_dbServices->AssignConnectionTo(&server);
+    QIV_ASSERT(server.Session() != nullptr);
     const IQivWait wait = QivOnGuiThread() ? QivWaitManager()->Wait() : IQivWait();
-    const std::unique_ptr<TLOBLocator> blob = TLOBLocator::CreateTemporaryBlob(query.Session());
+    const std::unique_ptr<TLOBLocator> blob = TLOBLocator::CreateTemporaryBlob(server.Session());
     try {
         if (!i_stream.isSequential())
             i_stream.seek(0);
@@ -79,14 +79,8 @@ void QivPhotoUploading_WriteStreamToServer(const QivRef<IQivDBServices>& i_dbSer
         }
         if (!i_stream.isSequential() && !i_stream.atEnd())
             throw Exception(QStringLiteral("Kan ikke lese filen som skal sendes: %1").arg(i_stream.errorString()));
-        query.SetSQL(QStringLiteral("begin qiv_felles.media_server.write_to_file(:blob, :filename); end;"));
-        query.DeclareVariable(QStringLiteral("blob"), otBLOB);
-        query.DeclareVariable(QStringLiteral("filename"), otString);
-        query.SetVariable(QStringLiteral("filename"), i_serverFileName);
-        query.SetComplexVariable(QStringLiteral("blob"), blob.get());
-        query.Execute();
+        server.WriteToFile(blob.get(), i_serverFileName);
     } catch (...) {
-        query.Clear();
         try {
             blob->FreeTemporary();
         } catch (const Exception&) {
@@ -94,7 +88,6 @@ void QivPhotoUploading_WriteStreamToServer(const QivRef<IQivDBServices>& i_dbSer
         }
         throw;
     }
-    query.Clear();
     blob->FreeTemporary();
 }
 

@@ -731,11 +731,15 @@ QivRef<IQivReportsForObjectType> TQivMetaData_Table::Reports()
 
 int TQivMetaData_Table::PersonUniverse()
 {
-    if (fPersonUniverse == -2)
-        fPersonUniverse = DBServices()->SelectInteger(
-            QStringLiteral("select qiv_metadata.media_base.get_personuniversForMediakort(") + QString::number(fID)
-                + QStringLiteral(") from dual"),
-            -1);
+    if (fPersonUniverse == -2) {
+        static const TOracleRoutine routine =
+            TOracleRoutine(QStringLiteral("QIV_METADATA"), QStringLiteral("MEDIA_BASE"),
+                           QStringLiteral("GET_PERSONUNIVERSFORMEDIAKORT"), TOracleCallLayout::WrapperCompact)
+                .In(QStringLiteral("I_TABELL_ID"), otFloat)
+                .Returns(otFloat);
+        const QVariant universe = QivCallRoutine(DBServices(), routine, {fID}).Result;
+        fPersonUniverse = universe.isNull() ? -1 : universe.toInt();
+    }
     return fPersonUniverse;
 }
 

@@ -801,8 +801,9 @@ public:
     virtual TQivDBListType GetListType() = 0;
     virtual bool GetWriteable() = 0;
     virtual QivRef<IQivTableObjectIterator> CreateObjectIterator() = 0;
-    // The SQL that selects the ids of the list's objects.
-    virtual QString GetObjectIDsSQLQuery() = 0;
+    // The SQL that selects the ids of the list's objects, with the rule it runs under (a list's
+    // own SQL and its stored query run read-only).
+    virtual TOracleSQL GetObjectIDsSQLQuery() = 0;
     virtual void SetQuery(const QString& i_query) = 0;
     // Removes the objects and commits.
     virtual void RemoveObjects(int i_tableId, const QStringList& i_objectIDs) = 0;

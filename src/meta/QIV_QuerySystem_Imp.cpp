@@ -151,13 +151,6 @@ QList<QDomElement> Descendants(const QDomElement& element, const QString& tagNam
 
 } // namespace
 
-QString QivQuotedSQLString(const QString& i_value)
-{
-    QString v = i_value;
-    v.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + v + u'\'';
-}
-
 bool QivIsNumericFieldType(TFieldType i_type)
 {
     return i_type == ftSmallint || i_type == ftInteger || i_type == ftLargeint || i_type == ftFloat ||
@@ -1431,6 +1424,13 @@ bool QivQueryReadsListSQL(const QivRef<IQivQueryBuilder>& i_builder)
         if (auto list = std::dynamic_pointer_cast<TQivInSubQueryConstraint>(constraints->GetItem(i)); list && list->ReadsListSQL())
             return true;
     return false;
+}
+
+TOracleSQL QivQuerySQL(const QivRef<IQivQueryBuilder>& i_builder)
+{
+    QIV_ASSERT(i_builder != nullptr);
+    const QString sql = i_builder->GetSQL();
+    return TOracleSQL(sql, QivQueryReadsListSQL(i_builder));
 }
 
 QivRef<IQivQueryConstraint> TQivInSubQueryConstraintReader::CreateConstraint(const QivRef<IQivTableNode>& i_node,

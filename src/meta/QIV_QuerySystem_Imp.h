@@ -1,9 +1,11 @@
 #pragma once
 // The table tree, joins and path expressions; the search constraints with their handlers and
 // readers; and the query builder.
+#include "basis/L1String.h"
 #include "meta/QIV_MetaData.h"
 #include "meta/QIV_MetaData_FieldLayout.h"
 #include "meta/QIV_QuerySystem.h"
+#include "platform/oracle/OracleTypes.h"
 
 #include <QStringList>
 #include <functional>
@@ -326,6 +328,8 @@ QString QivPickListSQL(int i_listID);
 // Whether the SQL the builder makes holds the SQL of a saved list that is not the program's own
 // (a constraint to any list but a pick list): such SQL runs read-only.
 bool QivQueryReadsListSQL(const QivRef<IQivQueryBuilder>& i_builder);
+// The SQL the builder makes now, under the rule it must run by (read-only when it holds a list's SQL).
+TOracleSQL QivQuerySQL(const QivRef<IQivQueryBuilder>& i_builder);
 
 class TQivQueryConstraints : public TInterfacedObject, public IQivQueryConstraints {
 public:
@@ -373,8 +377,7 @@ public:
     QString ClassName() const override { return QStringLiteral("TQivInSubQueryConstraintReader"); }
 };
 
-// The SQL literal helpers the constraints share.
-QString QivQuotedSQLString(const QString& i_value);
+// The SQL literal helpers the constraints share (QivQuotedSQLString in L1String).
 // A number as typed, checked: a decimal comma becomes a point; anything but a number is refused
 // with a message naming the field.
 QString QivCheckedSQLNumber(TQivMetaData_Field* i_field, const QString& i_value);

@@ -1,6 +1,7 @@
 #include "meta/QIV_Reports_Imp.h"
 
 #include "basis/L1DebugWindow.h"
+#include "basis/L1String.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
 #include "meta/QIV_OraclePackage_QivRapport.h"
@@ -12,15 +13,6 @@
 namespace {
 
 using TDataSetHolder = std::unique_ptr<TOracleDataSet>;
-
-
-// An SQL string literal: single quotes, inner quotes doubled.
-QString Quoted(const QString& i_text)
-{
-    QString t = i_text;
-    t.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-}
 
 class TReportsExtension : public TInterfacedObject, public IQivMetaDataExtension {
 public:
@@ -72,7 +64,7 @@ QivRef<IQivReportStylesheet> TQivReportStylesheets::FindStylesheet(const QString
     TDataSetHolder ds(fDBServices->OpenDataSet(
         QStringLiteral("select display_navn, url, landskap from qiv_metadata.rapport__stylesheet where "
                        "lower(navn)=lower(") +
-        Quoted(i_name) + QStringLiteral(")")));
+        QivQuotedSQLString(i_name) + QStringLiteral(")")));
     int index = -1;
     QivRef<IQivReportStylesheet> result;
     ds->First();
@@ -114,7 +106,7 @@ QString TQivReport::GetSQLImplementation()
         QivRef<IQivDBServices> db = fObjektType->DBServices();
         QIV_ASSERT(db != nullptr);
         fSQLImplementation = db->SelectString(
-            QStringLiteral("select implementasjon from qiv_metadata.rapport__rapport where rapportnavn=") + Quoted(fName),
+            QStringLiteral("select implementasjon from qiv_metadata.rapport__rapport where rapportnavn=") + QivQuotedSQLString(fName),
             QString());
         fHarLestImplementasjon = true;
     }
@@ -143,7 +135,7 @@ void TQivReportsForObjectType::Load()
         report->GetFormats()->LoadFromSQL(
             db, QStringLiteral("select f.formatnavn, rf.stylesheetnavn from qiv_metadata.rapport__rapport_med_format rf, "
                                "qiv_metadata.rapport__format f  where rf.rapportnavn= ") +
-                    Quoted(report->GetName()) +
+                    QivQuotedSQLString(report->GetName()) +
                     QStringLiteral(" and rf.formatnavn=f.formatnavn order by f.sorteringsnr"));
     }
 }

@@ -29,22 +29,22 @@ QString QivPickListObjectIDsSQL(int AListId)
     return QStringLiteral("select objekt_id from lister__listedata where liste_id = ") + QString::number(AListId);
 }
 
-QString QivListObjectIDsSQL(TQivDBListType AType, int AListId, const QString& AQuery, const QivRef<IQIVMetaData>& AMetaData,
-                            int ATableId)
+TOracleSQL QivListObjectIDsSQL(TQivDBListType AType, int AListId, const QString& AQuery,
+                               const QivRef<IQIVMetaData>& AMetaData, int ATableId)
 {
     switch (AType) {
-    case ltPickList: return QivPickListObjectIDsSQL(AListId);
-    case ltCustomSQL: return AQuery;
+    case ltPickList: return TOracleSQL::Own(QivPickListObjectIDsSQL(AListId));
+    case ltCustomSQL: return TOracleSQL::Stored(AQuery);
     case ltQuery:
         QIV_ASSERT(AMetaData != nullptr);
-        return QivQueryXMLToSQL(AMetaData, ATableId, AQuery);
+        return TOracleSQL::Stored(QivQueryXMLToSQL(AMetaData, ATableId, AQuery));
     default: break;
     }
     QIV_ASSERT_MSG(false, "Ugyldig listetype");
-    return QString();
+    return TOracleSQL();
 }
 
-QString QivListObjectIDsSQLById(TOracleSession* ASession, const QivRef<IQIVMetaData>& AMetaData, int AListId)
+TOracleSQL QivListObjectIDsSQLById(TOracleSession* ASession, const QivRef<IQIVMetaData>& AMetaData, int AListId)
 {
     QIV_ASSERT(ASession != nullptr);
     TOracleQuery q;
@@ -235,8 +235,7 @@ TQivDBListObjectIterator::TQivDBListObjectIterator(const QivRef<IQivDBList>& ALi
         FQuery->DeclareVariable(QStringLiteral("liste_id"), otInteger);
         FQuery->SetVariable(QStringLiteral("liste_id"), AList->GetListId());
     } else {
-        // The list's own SQL (or its stored query) is not the program's: it runs read-only.
-        FQuery->ReadOnlySQL = true;
+        // The list's own SQL (or its stored query) comes with its read-only rule.
         FQuery->SetSQL(AList->GetObjectIDsSQLQuery());
     }
     FQuery->Execute();
@@ -705,7 +704,7 @@ QivRef<IQivTableObjectIterator> TQivDBList::CreateObjectIterator()
     return std::make_shared<TQivDBListObjectIterator>(SelfRef<IQivDBList>(), metaData, FSession);
 }
 
-QString TQivDBList::GetObjectIDsSQLQuery()
+TOracleSQL TQivDBList::GetObjectIDsSQLQuery()
 {
     QivRef<IQIVMetaData> metaData;
     if (FListType == ltQuery) {

@@ -53,13 +53,14 @@ TQivDBListType QivListTypeOfQuery(const QString& AQuery);
 QString QivPickListObjectIDsSQL(int AListId);
 // The SQL that selects the object ids of a list: the pick list's members, the list's own SQL
 // unchanged, or the stored query turned into SQL rooted at the list's table. A kind outside
-// those three is an assertion failure; a stored query needs the metadata.
-QString QivListObjectIDsSQL(TQivDBListType AType, int AListId, const QString& AQuery, const QivRef<IQIVMetaData>& AMetaData,
-                            int ATableId);
+// those three is an assertion failure; a stored query needs the metadata. The list's own SQL and
+// its stored query are not the program's: they come with the rule to run read-only.
+TOracleSQL QivListObjectIDsSQL(TQivDBListType AType, int AListId, const QString& AQuery,
+                               const QivRef<IQIVMetaData>& AMetaData, int ATableId);
 // The object-id SQL of the list with this id, read on the session (for readers of saved
 // queries that refer to a list by its id). Raises "Lista finst ikkje: <id>" for a list the
 // user cannot see.
-QString QivListObjectIDsSQLById(TOracleSession* ASession, const QivRef<IQIVMetaData>& AMetaData, int AListId);
+TOracleSQL QivListObjectIDsSQLById(TOracleSession* ASession, const QivRef<IQIVMetaData>& AMetaData, int AListId);
 
 // How a list's table shows in a list of lists: the table's display name and picture, "(ukjend)"
 // and picture 7 for a table the metadata lacks, "Multiliste" and picture 7 for table id 0.
@@ -388,7 +389,7 @@ public:
     TQivDBListType GetListType() override { return FListType; }
     bool GetWriteable() override { return FWriteable; }
     QivRef<IQivTableObjectIterator> CreateObjectIterator() override;
-    QString GetObjectIDsSQLQuery() override;
+    TOracleSQL GetObjectIDsSQLQuery() override;
     void SetQuery(const QString& AQuery) override { SetQueryText(AQuery); }
     // Takes the objects out and commits; an error rolls the list session back and is raised.
     void RemoveObjects(int ATableId, const QStringList& AnObjectIDs) override;

@@ -97,7 +97,7 @@ QivRef<IQivTableObjectIterator> TQivDBSelectionObjectImp::CreateObjectIterator()
                                                       node->OracleSession());
 }
 
-QString TQivDBSelectionObjectImp::GetObjectIDsSQLQuery()
+TOracleSQL TQivDBSelectionObjectImp::GetObjectIDsSQLQuery()
 {
     return Node()->GetSubquery();
 }
@@ -373,7 +373,7 @@ void TQivDBSelectionObject::Touch()
     });
 }
 
-QString TQivDBSelectionObject::GetSubquery()
+TOracleSQL TQivDBSelectionObject::GetSubquery()
 {
     TQIV_MetaController* controller = MetaController();
     return QivListObjectIDsSQL(FListType, FListId, FQueryText, controller ? controller->MetaData() : nullptr, FTableId);
@@ -1678,7 +1678,7 @@ void TQivDBReportObject::DoOperation(QObject* Sender, TQivDirectoryOperation* Op
         const QivRef<IQivReportPrinter> printer = QivReportPrinter();
         if (!printer)
             throw Exception(QivReportsUnavailableText);
-        printer->Open(FName, FDirId, MetaController(), QString(), TableOf(MetaController(), FTableId));
+        printer->Open(FName, FDirId, MetaController(), TOracleSQL(), TableOf(MetaController(), FTableId));
     } else if (Operation->Name() == QivDirectoryOperationProperties) {
         QivShowMessage(QivNotImplementedFunctionText);
     }
@@ -1725,9 +1725,9 @@ void TQivDBReportObject::DoDropOperation(QObject* Sender, TQivDirectoryOperation
     const QivRef<IQivReportPrinter> printer = QivReportPrinter();
     if (!printer)
         throw Exception(QivReportsUnavailableText);
-    QString objects;
+    TOracleSQL objects;
     if (auto* drag = qobject_cast<TQivTableObjectsDragObject*>(ADroppedObject)) {
-        objects = drag->ObjectIDs().join(QLatin1Char(','));
+        objects = TOracleSQL::Own(drag->ObjectIDs().join(QLatin1Char(',')));
     } else if (TQivDBSelectionObject* list = SingleListOf(ADroppedObject); list && list->TableId() == FTableId) {
         if (list->ShortcutType().isEmpty()) {
             objects = list->GetSubquery();
@@ -1738,7 +1738,7 @@ void TQivDBReportObject::DoDropOperation(QObject* Sender, TQivDirectoryOperation
                 objects = target->GetSubquery();
         }
     }
-    if (!objects.isEmpty())
+    if (!objects.IsEmpty())
         printer->Print(FName, FDirId, MetaController(), objects, TableOf(MetaController(), FTableId));
 }
 

@@ -54,14 +54,15 @@ inline const QString QivNoHomeDirectoryText = QStringLiteral("Kan ikke finne bru
 inline const QString QivNavigatorPrevGroupsKey = QStringLiteral("qivexplorerdbnavigatorprevgroups");
 
 // Prints and previews stored reports (a report package installs one in QivReportRunnerSlot;
-// without it the report nodes say that reports are not available).
+// without it the report nodes say that reports are not available). The objects are the ids
+// dropped, joined with ",", or a list's SQL that selects them, which runs under its rule.
 class IQivReportPrinter : public virtual IInterface {
 public:
     QIV_INTERFACE("{5B0C7E21-3A4D-4F8B-9E62-1D7A0C4B8F31}")
     virtual void Open(const QString& AReportName, int ADirectoryId, TQIV_MetaController* AMetaController,
-                      const QString& AnObjects, TQivMetaData_Table* ATable) = 0;
+                      const TOracleSQL& AnObjects, TQivMetaData_Table* ATable) = 0;
     virtual void Print(const QString& AReportName, int ADirectoryId, TQIV_MetaController* AMetaController,
-                       const QString& AnObjects, TQivMetaData_Table* ATable) = 0;
+                       const TOracleSQL& AnObjects, TQivMetaData_Table* ATable) = 0;
 };
 QivRef<IQivReportPrinter> QivReportPrinter();
 
@@ -82,7 +83,7 @@ public:
     TQivDBListType GetListType() override;
     bool GetWriteable() override;
     QivRef<IQivTableObjectIterator> CreateObjectIterator() override;
-    QString GetObjectIDsSQLQuery() override;
+    TOracleSQL GetObjectIDsSQLQuery() override;
     void SetQuery(const QString& AQuery) override;
     // Takes the objects out and commits (an error rolls the list session back and is raised).
     void RemoveObjects(int ATableId, const QStringList& AnObjectIDs) override;
@@ -150,7 +151,7 @@ public:
     // Stamps the list as changed, reads the new change time and commits.
     void Touch();
     // The SQL that selects the list's object ids.
-    QString GetSubquery();
+    TOracleSQL GetSubquery();
 
     void Rename(const QString& ANewName) override;
     void UpdateOperations() override;

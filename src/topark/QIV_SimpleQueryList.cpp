@@ -34,7 +34,7 @@ QivRef<IQivTableObjectIterator> TQivSimpleQueryDBList::CreateObjectIterator()
     QivRaiseInternalError(QivNotImplementedInListText);
 }
 
-QString TQivSimpleQueryDBList::GetObjectIDsSQLQuery()
+TOracleSQL TQivSimpleQueryDBList::GetObjectIDsSQLQuery()
 {
     QivRaiseInternalError(QivNotImplementedInListText);
 }

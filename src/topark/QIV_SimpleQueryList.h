@@ -21,7 +21,7 @@ public:
     void SetQuery(const QString& i_query) override { fQuery = i_query; }
     // Not made for this list: the search form reads its type and its query.
     QivRef<IQivTableObjectIterator> CreateObjectIterator() override;
-    QString GetObjectIDsSQLQuery() override;
+    TOracleSQL GetObjectIDsSQLQuery() override;
     // The list holds no objects of its own: internal errors.
     void RemoveObjects(int i_tableId, const QStringList& i_objectIDs) override;
     void Add(int i_tableId, const QStringList& i_objectIDs, QStringList& o_addedIDs) override;

@@ -70,9 +70,9 @@ int TfrmFotoFolkegruppeVelger::NextId()
     return WithRightsMessage([&] { return oracle->GetNextSequenceValue(QStringLiteral("QIV_FELLES.FOLKEGRUPPE_SEQ")); });
 }
 
-void TfrmFotoFolkegruppeVelger::ExecInsert(const QString& i_sql)
+void TfrmFotoFolkegruppeVelger::ExecInsert(const QString& i_sql, const QVector<QPair<QString, QVariant>>& i_values)
 {
-    WithRightsMessage([&] { TfrmFotoRegisterVelger::ExecInsert(i_sql); });
+    WithRightsMessage([&] { TfrmFotoRegisterVelger::ExecInsert(i_sql, i_values); });
 }
 
 void TfrmFotoFolkegruppeVelger::VisModalt(const QivRef<IQivDBServices>& i_dbServices,

@@ -15,5 +15,5 @@ public:
 protected:
     // A user without the right to the register's sequence or rows is told so in plain words.
     int NextId() override;
-    void ExecInsert(const QString& i_sql) override;
+    void ExecInsert(const QString& i_sql, const QVector<QPair<QString, QVariant>>& i_values) override;
 };

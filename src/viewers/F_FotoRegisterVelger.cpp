@@ -200,17 +200,27 @@ void TfrmFotoRegisterVelger::VelgRad(int i_row)
     fOnChosen(int(fDataset->FieldByName(fRegister.KeyColumn)->AsInteger()));
 }
 
-void TfrmFotoRegisterVelger::ExecInsert(const QString& i_sql)
+void TfrmFotoRegisterVelger::ExecInsert(const QString& i_sql, const QVector<QPair<QString, QVariant>>& i_values)
 {
-    fDBServices->ExecSQL(i_sql, true);
+    TOracleQuery insert;
+    fDBServices->AssignConnectionTo(&insert);
+    insert.SetSQL(i_sql);
+    for (const auto& [name, value] : i_values) {
+        insert.DeclareVariable(name, value.typeId() == QMetaType::Int ? otInteger : otString);
+        insert.SetVariable(name, value);
+    }
+    const IQivWait wait = QivWaitManager()->Wait();
+    insert.Execute();
 }
 
 void TfrmFotoRegisterVelger::LeggTilNy()
 {
     const int id = NextId();
     QIV_ASSERT(id > 0);
+    // Each value is bound to a variable named as its column.
     QString columns = fRegister.KeyColumn;
-    QString values = QString::number(id);
+    QString values = u':' + fRegister.KeyColumn;
+    QVector<QPair<QString, QVariant>> bound{{fRegister.KeyColumn, id}};
     for (const QString& column : fRegister.InsertOrder) {
         QString text;
         for (const TCriterion& c : fRegister.Criteria)
@@ -219,10 +229,12 @@ void TfrmFotoRegisterVelger::LeggTilNy()
         if (text.isEmpty())
             continue;
         columns += QStringLiteral(", ") + column;
-        values += QStringLiteral(", '") + text.replace(u'\'', QStringLiteral("''")) + u'\'';
+        values += QStringLiteral(", :") + column;
+        bound.append({column, text});
     }
     // No commit: the new row belongs to the caller's transaction.
-    ExecInsert(QStringLiteral("INSERT INTO ") + fRegister.Table + u'(' + columns + QStringLiteral(") VALUES (") + values + u')');
+    ExecInsert(QStringLiteral("INSERT INTO ") + fRegister.Table + u'(' + columns + QStringLiteral(") VALUES (") + values + u')',
+               bound);
     QIV_ASSERT(fOnChosen != nullptr);
     fOnChosen(id);
     accept();

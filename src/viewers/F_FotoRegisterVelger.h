@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QHash>
 #include <QIdentityProxyModel>
+#include <QPair>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 #include <functional>
@@ -93,7 +95,9 @@ public:
 protected:
     // Takes the new row's id; the subclass may word a refusal of its own.
     virtual int NextId() = 0;
-    virtual void ExecInsert(const QString& i_sql);
+    // Runs the insert with its values bound to the variables of their names (the id as a whole
+    // number, the texts as strings), under the hourglass; nothing is committed.
+    virtual void ExecInsert(const QString& i_sql, const QVector<QPair<QString, QVariant>>& i_values);
     QivRef<IQivDBServices> DBServices() const { return fDBServices; }
 
 private:

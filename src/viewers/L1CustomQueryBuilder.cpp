@@ -198,15 +198,11 @@ void TCustomQueryBuilder::AddOrderBy(const QString& i_strFieldname, const QStrin
     MarkAliasAsUsed(i_strAliasName);
 }
 
-QString TCustomQueryBuilder::Quoted(const QString& i_value) const
-{
-    QString v = i_value;
-    v.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + v + u'\'';
-}
-
 QString TCustomQueryBuilder::NewBind(const QVariant& i_value)
 {
+    for (const auto& [bound, value] : fBindValues)
+        if (value.typeId() == i_value.typeId() && value == i_value)
+            return bound;
     const QString name = QStringLiteral("QB_VERDI%1").arg(fBindValues.size() + 1);
     fBindValues.append({name, i_value});
     return name;
@@ -217,7 +213,7 @@ bool TCustomQueryBuilder::AddFilterExpression_Text(const QString& i_strFieldName
 {
     if (i_strSearchFor.trimmed().isEmpty())
         return false;
-    AddFilterExpression(i_strFieldName + u'=' + Quoted(i_strSearchFor), i_strAliasNeeded);
+    AddFilterExpression(i_strFieldName + QStringLiteral("=:") + NewBind(i_strSearchFor), i_strAliasNeeded);
     return true;
 }
 
@@ -235,9 +231,9 @@ bool TCustomQueryBuilder::AddFilterExpression_Date(const QString& i_strDateName,
     }
     if (!date.isValid())
         throw Exception(QStringLiteral("'") + text + QStringLiteral("' er ikke en gyldig dato."));
-    // The text is made from the date read, never from what was typed.
-    AddFilterExpression(i_strDateName + QStringLiteral("=TO_DATE('") + date.toString(QStringLiteral("dd.MM.yyyy")) +
-                            QStringLiteral("', 'DD.MM.YYYY')"),
+    // The value is made from the date read, never from what was typed.
+    AddFilterExpression(i_strDateName + QStringLiteral("=TO_DATE(:") + NewBind(date.toString(QStringLiteral("dd.MM.yyyy"))) +
+                            QStringLiteral(", 'DD.MM.YYYY')"),
                         i_strAliasNeeded);
     return true;
 }
@@ -248,10 +244,10 @@ bool TCustomQueryBuilder::AddFilterExpression_Like(const QString& i_strFieldName
     if (i_strSearchFor.trimmed().isEmpty())
         return false;
     if (fCaseSensitive)
-        AddFilterExpression(i_strFieldName + QStringLiteral(" LIKE ") + Quoted(i_strSearchFor), i_strAliasNeeded);
+        AddFilterExpression(i_strFieldName + QStringLiteral(" LIKE :") + NewBind(i_strSearchFor), i_strAliasNeeded);
     else
-        AddFilterExpression(QStringLiteral("Upper(") + i_strFieldName + QStringLiteral(") LIKE ") +
-                                Quoted(i_strSearchFor.toUpper()),
+        AddFilterExpression(QStringLiteral("Upper(") + i_strFieldName + QStringLiteral(") LIKE :") +
+                                NewBind(i_strSearchFor.toUpper()),
                             i_strAliasNeeded);
     return true;
 }
@@ -265,7 +261,7 @@ bool TCustomQueryBuilder::AddFilterExpression_CaseSensitiveLike(const QString& i
         return false;
     if (i_makeInputUpper)
         value = value.toUpper();
-    AddFilterExpression(i_strFieldName + QStringLiteral(" LIKE ") + Quoted(value), i_strAliasNeeded);
+    AddFilterExpression(i_strFieldName + QStringLiteral(" LIKE :") + NewBind(value), i_strAliasNeeded);
     return true;
 }
 

@@ -4,10 +4,10 @@
 // texts and knows nothing of the metadata model. Basis aliases always stand in the FROM list; any
 // other alias enters it, with the join that ties it to its anchor, only when something uses it.
 //
-// What the user types reaches the statement safely: text and LIKE values as literals with their
-// quotes doubled, dates rewritten from the parsed date with an explicit format, interval bounds only
-// as checked numbers, and context-search values as bind variables (BindValues), which the statement
-// needs declared wherever it runs (AssignToQuery does it).
+// What the user types never becomes statement text: text, LIKE, date and context-search values
+// are bind variables (BindValues; a date as the parsed date rewritten with an explicit format),
+// which the statement needs declared wherever it runs (AssignToQuery and DeclareBindsOn do it), and
+// interval bounds stand only as checked numbers.
 #include <QMap>
 #include <QObject>
 #include <QPair>
@@ -130,7 +130,8 @@ public:
 
 private:
     QString FromItem(const TQB_TableAlias* i_alias) const;
-    QString Quoted(const QString& i_value) const;
+    // The bind variable of the value, new or the one that holds the same value already (so that a
+    // filter added twice stands once).
     QString NewBind(const QVariant& i_value);
 
     // Sorted by upper-cased name.

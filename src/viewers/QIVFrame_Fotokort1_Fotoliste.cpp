@@ -1,5 +1,6 @@
 #include "viewers/QIVFrame_Fotokort1_Fotoliste.h"
 
+#include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
 #include "forms/D_L1ExpressGridExport.h"
 #include "forms/Fra_ObjectViewer.h"
@@ -347,16 +348,16 @@ void TframeFotoliste::LastInn()
     const QivRef<IQIVObjectViewerBrowser_SearchForm> sok = Supports<IQIVObjectViewerBrowser_SearchForm>(fViewer->GetBrowser());
     if (!sok)
         throw Exception(QStringLiteral("Fotolista lastes fra et søk: fotokortet er ikke åpnet fra et søkeskjema."));
-    const QString r = sok->GetResultIDsSQL();
-    const QivRef<IQivDBServices> services = fViewer->GetDBServices();
-    const int antall = services->SelectInteger(QivFotolisteTellSQL(r), -1);
+    // The ids may be a saved list's SQL: the statements made from them keep its read-only rule.
+    const TOracleSQL r = sok->GetResultIDsSQL();
+    const int antall = QivSelectInteger(fViewer->GetDBServices(), r.Around(QivFotolisteTellSQL), -1);
     if (!QivFotolisteKanLasteInn(antall))
         return;
     txtAntallRader->setText(QString::number(antall));
     const IQivWait timeglass = QivWaitManager()->Wait();
     FyllPersoner();
     dsetFotoliste->Close();
-    dsetFotoliste->SetSQL(QivFotolisteSQL(fFotokort->FotokortTabellID(), r));
+    dsetFotoliste->SetSQL(r.Around([this](const QString& AIds) { return QivFotolisteSQL(fFotokort->FotokortTabellID(), AIds); }));
     dsetFotoliste->Open();
     QivExpressGrid_SetSortGroupMode(grdFotoliste, true);
     FyllFotografer();

@@ -42,7 +42,7 @@ public:
     TQivDBListType GetListType() override { return fType; }
     bool GetWriteable() override { return true; }
     QivRef<IQivTableObjectIterator> CreateObjectIterator() override { return nullptr; }
-    QString GetObjectIDsSQLQuery() override { return fQuery; }
+    TOracleSQL GetObjectIDsSQLQuery() override { return TOracleSQL::Stored(fQuery); }
     void SetQuery(const QString& AQuery) override { fQuery = AQuery; }
     void RemoveObjects(int ATableId, const QStringList& AIDs) override
     {

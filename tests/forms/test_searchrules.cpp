@@ -121,7 +121,7 @@ TEST_F(SearchRulesTest, ObjectIdsBecomeCheckedInListsThatNeverExceedAThousand)
         {ids2500, 3, QStringLiteral("2500"), 2500},
     };
     for (const auto& c : cases) {
-        const QString sql = query->IDsSQL(c.ids, TQivSearchOptions());
+        const QString sql = query->IDsSQL(c.ids, TQivSearchOptions()).Text();
         QStringList lists;
         for (auto it = inList.globalMatch(sql); it.hasNext();)
             lists << it.next().captured(1);
@@ -174,7 +174,7 @@ TEST_F(SearchRulesTest, SortingChoicesMapToTheBuildersOrdering)
         TQivSearchOptions options;
         options.SortIndex = c.index;
         options.SortFieldID = c.fieldID;
-        const QString sql = query->StandardSQL(options);
+        const QString sql = query->StandardSQL(options).Text();
         EXPECT_TRUE(sql.startsWith(QStringLiteral("SELECT  /*+FIRST_ROWS(25)*/  FOTOARK.rowid, "))) << sql.toStdString();
         if (c.orderBy.isEmpty())
             EXPECT_FALSE(sql.contains(QStringLiteral("ORDER BY"))) << sql.toStdString();
@@ -204,14 +204,18 @@ TEST_F(SearchRulesTest, EachKindOfListOpensItsOwnWay)
     EXPECT_EQ(Message([&] { QivListSearchSQL(list(ltCustomSQL, QStringLiteral("delete from foto_solgran.fotoark"))); }),
               QivListSQLNotAQueryText);
 
-    // The list search restricts to the list without the hint; the result ids are the list's.
-    const QString search = query->ListSQL(list(ltCustomSQL, sql), false, TQivSearchOptions());
-    EXPECT_FALSE(search.contains(QStringLiteral("FIRST_ROWS")));
-    EXPECT_TRUE(search.contains(QStringLiteral("(FOTOARK.FOTOARK_ID in (") + sql + QStringLiteral("))"))) << search.toStdString();
-    EXPECT_EQ(Rows(search), (QStringList{QStringLiteral("4"), QStringLiteral("9")}));
-    EXPECT_EQ(query->ResultIDsSQL(list(ltCustomSQL, sql), true), sql);
+    // The list search restricts to the list without the hint; the result ids are the list's. Each
+    // statement that holds the list's own SQL carries the rule to run read-only, whoever runs it.
+    const TOracleSQL search = query->ListSQL(list(ltCustomSQL, sql), false, TQivSearchOptions());
+    EXPECT_TRUE(search.ReadOnly());
+    EXPECT_FALSE(search.Text().contains(QStringLiteral("FIRST_ROWS")));
+    EXPECT_TRUE(search.Text().contains(QStringLiteral("(FOTOARK.FOTOARK_ID in (") + sql + QStringLiteral("))")))
+        << search.Text().toStdString();
+    EXPECT_EQ(Rows(search.Text()), (QStringList{QStringLiteral("4"), QStringLiteral("9")}));
+    EXPECT_EQ(query->ResultIDsSQL(list(ltCustomSQL, sql), true), TOracleSQL::Stored(sql));
     EXPECT_EQ(query->ResultIDsSQL(list(ltPickList, QString()), true),
-              QStringLiteral("SELECT OBJEKT_ID FROM LISTER__LISTEDATA WHERE LISTE_ID=12"));
+              TOracleSQL::Own(QStringLiteral("SELECT OBJEKT_ID FROM LISTER__LISTEDATA WHERE LISTE_ID=12")));
+    EXPECT_FALSE(query->ListSQL(list(ltPickList, QString()), false, TQivSearchOptions()).ReadOnly());
     EXPECT_TRUE(Message([&] { query->ResultIDsSQL(list(ltQuery, QStringLiteral("<Query/>")), true); })
                     .contains(QStringLiteral("Denne listetypen er ikke støttet her.")));
 
@@ -224,7 +228,9 @@ TEST_F(SearchRulesTest, EachKindOfListOpensItsOwnWay)
         constraints->Add(constraints->CreateConstraintFromText(std::make_shared<TQivNodeField>(root, id),
                                                                QStringLiteral("..3")));
     };
-    const QString ids = query->ResultIDsSQL(nullptr, true);
+    const TOracleSQL idsSQL = query->ResultIDsSQL(nullptr, true);
+    EXPECT_FALSE(idsSQL.ReadOnly());
+    const QString ids = idsSQL.Text();
     EXPECT_TRUE(ids.startsWith(QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM "))) << ids.toStdString();
     EXPECT_EQ(Rows(ids).size(), 3);
     EXPECT_EQ(Rows(QivCountDistinctSQL(ids)), QStringList{QStringLiteral("3")});

@@ -398,7 +398,7 @@ TEST_F(SearchFormTest, PickListCustomSqlListAndQueryListOpen)
     SetValue(form, QStringLiteral("FOTOARK_ID"), listed.first());
     Search(form);
     EXPECT_EQ(Ids(form), QStringList{listed.first()});
-    EXPECT_EQ(form->ResultIDsSQL(), QStringLiteral("SELECT OBJEKT_ID FROM LISTER__LISTEDATA WHERE LISTE_ID=%1").arg(pick));
+    EXPECT_EQ(form->ResultIDsSQL().Text(), QStringLiteral("SELECT OBJEKT_ID FROM LISTER__LISTEDATA WHERE LISTE_ID=%1").arg(pick));
     // Counting on a pick-list form counts the list.
     EXPECT_EQ(form->CountDistinctObjects(), listed.size());
     EXPECT_EQ(messages().last(), QStringLiteral("Antall unike objekter/poster i søkeresultatet: %1").arg(listed.size()));
@@ -618,7 +618,8 @@ TEST_F(SearchFormTest, CountOfDistinctObjectsFollowsTheSearchValues)
     // No search needs to have run.
     EXPECT_EQ(form->CountDistinctObjects(), expected);
     EXPECT_EQ(messages().last(), QStringLiteral("Antall unike objekter/poster i søkeresultatet: %1").arg(expected));
-    EXPECT_TRUE(form->ResultIDsSQL().startsWith(QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM ")));
+    EXPECT_TRUE(form->ResultIDsSQL().Text().startsWith(QStringLiteral("SELECT FOTOARK.FOTOARK_ID FROM ")));
+    EXPECT_FALSE(form->ResultIDsSQL().ReadOnly()) << "the program's own search";
 }
 
 // All rows of a result are handed on as the result's query, which the taker reads through a

@@ -128,6 +128,28 @@ TEST_F(MediaTransfer, FiveMegabytesOnANewCardReadBackEqual)
     EXPECT_EQ(antall.toInt(), 0);
 }
 
+// The file reaches the server through the media server's wrapper: its routine's block, the BLOB
+// and the file name bound.
+TEST_F(MediaTransfer, TheFileIsWrittenThroughTheMediaServerWrapper)
+{
+    const QByteArray bytes = Pattern(70 * 1024, 3);
+    const auto log = std::make_shared<TOracleStatementLog>();
+    services->GetSession()->SetStatementLog(log);
+    const auto [kort, fil] = OnNewCard(WriteFile(QStringLiteral("IMG_0043.tif"), bytes));
+    services->GetSession()->SetStatementLog(nullptr);
+    const QString block = TMediaServer::Routines().Routine(QStringLiteral("WriteToFile")).BlockText();
+    QList<TOracleLoggedStatement> writes;
+    for (const TOracleLoggedStatement& s : log->Statements())
+        if (s.sql.contains(QStringLiteral("write_to_file"), Qt::CaseInsensitive))
+            writes << s;
+    ASSERT_EQ(writes.size(), 1);
+    EXPECT_EQ(writes[0].sql, block);
+    EXPECT_EQ(writes[0].names, (QStringList{QStringLiteral("OBJECT"), QStringLiteral("FILENAME")}));
+    EXPECT_TRUE(writes[0].values.value(1).toString().startsWith(QStringLiteral("QIV_MEDIA/"))) << writes[0].values.value(1).toString().toStdString();
+    EXPECT_EQ(Stored(fil, "bilde_bfile"), bytes);
+    EXPECT_GT(kort, 0);
+}
+
 TEST_F(MediaTransfer, RawFileBesideItsDevelopedFileAndInAMediaGroup)
 {
     const auto [kort, fil] = OnNewCard(WriteFile(QStringLiteral("IMG_7.jpg"), Pattern(40000, 2)));

@@ -263,8 +263,19 @@ TEST_F(MetaDataTest, OnDemandValues)
               KolvaneTest::AdminSelect(QStringLiteral("SELECT beskrivelse_lang FROM qiv_metadata.skjema__felt WHERE felt_id = ")
                                        + QString::number(fotoark->FieldByName(QStringLiteral("DATERING"))->ID())));
     EXPECT_FALSE(fotoark->FieldByName(QStringLiteral("DATERING"))->Description().isEmpty());
+    // The person universe is asked of the media package through its routine, the table id bound.
+    const auto log = std::make_shared<TOracleStatementLog>();
+    connection->GetSession()->SetStatementLog(log);
     EXPECT_EQ(fotoark->PersonUniverse(), 1);
     EXPECT_EQ(model->FindTableByID(102)->PersonUniverse(), -1); // no universe of its own
+    connection->GetSession()->SetStatementLog(nullptr);
+    ASSERT_EQ(log->Count(), 2);
+    for (const TOracleLoggedStatement& s : log->Statements()) {
+        EXPECT_EQ(s.sql, QStringLiteral("begin\n  :function_result := \"QIV_METADATA\".\"MEDIA_BASE\"."
+                                        "\"GET_PERSONUNIVERSFORMEDIAKORT\"(I_TABELL_ID => :I_TABELL_ID);\nend;"));
+        EXPECT_EQ(s.names, (QStringList{QStringLiteral("FUNCTION_RESULT"), QStringLiteral("I_TABELL_ID")}));
+    }
+    EXPECT_EQ(log->Statements().at(1).values.value(1).toInt(), 102);
 
     // The layout lists and the role call run as the program writes them.
     TQivMetaIdList layouts;

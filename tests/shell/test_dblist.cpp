@@ -67,27 +67,29 @@ TEST_F(DBList, TheObjectIdSQLOfEveryKindGivesTheListsObjectsOnTheServer)
     EXPECT_EQ(pick->GetListType(), ltPickList);
     EXPECT_EQ(pick->GetTableId(), 101);
     EXPECT_TRUE(pick->GetWriteable());
-    QStringList ids = Rows(listSession(), pick->GetObjectIDsSQLQuery());
+    EXPECT_FALSE(pick->GetObjectIDsSQLQuery().ReadOnly()) << "the program's own SQL";
+    QStringList ids = Rows(listSession(), pick->GetObjectIDsSQLQuery().Text());
     ids.sort();
     QStringList members = Members(pick->GetListId());
     members.sort();
     EXPECT_EQ(ids, members);
     EXPECT_EQ(ids.size(), 20);
-    // an SQL list: its text as it stands
+    // an SQL list: its text as it stands, to run read-only
     auto sql = Read(ListId(QStringLiteral("Krigsåra 1940-1945")));
     EXPECT_EQ(sql->GetListType(), ltCustomSQL);
-    EXPECT_EQ(sql->GetObjectIDsSQLQuery(), sql->GetQuery());
-    EXPECT_EQ(Rows(listSession(), sql->GetObjectIDsSQLQuery()).size(),
+    EXPECT_EQ(sql->GetObjectIDsSQLQuery(), TOracleSQL::Stored(sql->GetQuery()));
+    EXPECT_EQ(Rows(listSession(), sql->GetObjectIDsSQLQuery().Text()).size(),
               Id(QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark WHERE datering_fra >= 1940 AND datering_til <= 1945")));
-    // a stored query: SQL built from the query rooted at the list's table
+    // a stored query: SQL built from the query rooted at the list's table, to run read-only
     auto query = Read(ListId(QStringLiteral("Stavkyrkjer før 1950")));
     EXPECT_EQ(query->GetListType(), ltQuery);
-    const QStringList found = Rows(listSession(), query->GetObjectIDsSQLQuery());
+    EXPECT_TRUE(query->GetObjectIDsSQLQuery().ReadOnly());
+    const QStringList found = Rows(listSession(), query->GetObjectIDsSQLQuery().Text());
     EXPECT_FALSE(found.isEmpty());
     // the lookup by id that readers of saved queries use gives the same SQL
     EXPECT_EQ(QivListObjectIDsSQLById(listSession(), controller()->MetaData(), query->GetListId()), query->GetObjectIDsSQLQuery());
     EXPECT_EQ(QivListObjectIDsSQLById(listSession(), controller()->MetaData(), pick->GetListId()),
-              QivPickListObjectIDsSQL(pick->GetListId()));
+              TOracleSQL::Own(QivPickListObjectIDsSQL(pick->GetListId())));
     // a list the user cannot see
     EXPECT_EQ(ErrorOf([&] {
                   QivListObjectIDsSQLById(listSession(), controller()->MetaData(), ListId(QStringLiteral("Mine favorittar")));

@@ -352,7 +352,7 @@ TEST_F(ExplorerDB, RemovingObjectsFromAListNodeRollsBackOnAFailurePartWay)
     handle->RemoveObjects(101, before.mid(0, 1));
     EXPECT_EQ(Seen(members, list->ListId()), before.mid(1));
     // the handle's objects are the list's: the SQL and the iterator
-    EXPECT_EQ(handle->GetObjectIDsSQLQuery(), QivPickListObjectIDsSQL(list->ListId()));
+    EXPECT_EQ(handle->GetObjectIDsSQLQuery(), TOracleSQL::Own(QivPickListObjectIDsSQL(list->ListId())));
     auto it = handle->CreateObjectIterator();
     EXPECT_EQ(it->GetID(), before.at(1));
 }

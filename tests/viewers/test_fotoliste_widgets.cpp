@@ -5,10 +5,13 @@
 
 #include "basis/QIV_TaskWindow.h"
 #include "forms/D_L1ExpressGridExport.h"
+#include "forms/F_Sokeskjema.h"
+#include "forms/Qiv_StandardBrowseImplementation.h"
 #include "forms/QIV_ExpressGrid.h"
 #include "media/F_BildeInnlegging.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "shell/QIVF_DMain.h"
+#include "shell/QIV_DBList.h"
 #include "shell/QIVF_UViewerDefinitions.h"
 #include "shell/QIVP_StaticLinkQIVFellesMediagrupper.h"
 #include "shell/U_FotoStaticViewers.h"
@@ -41,7 +44,7 @@ public:
     bool GotoPreviousObject(bool) override { return false; }
     void BrowseObjects(const QStringList&) override {}
     QivRef<IQivDBServices> GetDBServices() override { return Services; }
-    QString GetResultIDsSQL() override { return ResultatSQL; }
+    TOracleSQL GetResultIDsSQL() override { return TOracleSQL::Own(ResultatSQL); }
     QivRef<IQivDBServices> Services;
     QString ResultatSQL = QStringLiteral("select fotoark_id from fotoark where fotoark_id <= 12");
 };
@@ -155,6 +158,71 @@ TEST_F(Fotoliste, LoadsTheSearchTypesIntoARowAndDeletesACard)
     user->AnswerButton(QivButton::No);
     Liste->LastInn();
     EXPECT_EQ(Grid()->Model()->rowCount(), 11);
+}
+
+// Another user's list, shared with everybody, whose SQL calls a writing function: every way the
+// list's SQL runs for this user (its search form, the count of its objects, the photo list of a
+// card opened from it, its object iterator) refuses the write and changes nothing.
+TEST_F(Fotoliste, ASharedListWhoseSQLWritesChangesNothingWhereverItRuns)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS kolvane.liste_spor (id integer); GRANT SELECT, INSERT ON kolvane.liste_spor TO PUBLIC;"
+        "DELETE FROM kolvane.liste_spor;"
+        "CREATE OR REPLACE FUNCTION kolvane.liste_skriv(p_id integer) RETURNS integer LANGUAGE plpgsql AS $$"
+        "  BEGIN INSERT INTO kolvane.liste_spor VALUES (p_id); RETURN p_id; END $$;"
+        "GRANT EXECUTE ON FUNCTION kolvane.liste_skriv(integer) TO PUBLIC;"));
+    const int listeId = Admin(QStringLiteral(
+        "INSERT INTO lister.liste (katalog_id, namn, usr, gruppe_id, modus, tabell_id, sporring) "
+        "SELECT katalog_id, 'Delt skriveliste', usr, gruppe_id, 3, 101, "
+        "'select kolvane.liste_skriv(fotoark_id) from foto_solgran.fotoark where fotoark_id <= 12' "
+        "FROM lister.katalog WHERE usr = 'KOLVANE_ADMIN' AND namn = 'Felles for alle' RETURNING liste_id")).toInt();
+    ASSERT_GT(listeId, 0);
+    const auto written = [] { return Admin(QStringLiteral("SELECT count(*) FROM kolvane.liste_spor")); };
+    const QString refused = QStringLiteral("SQL-en får bare lese fra databasen, men prøvde å endre data der.");
+    const auto refusal = [](const std::function<void()>& AStep) {
+        try {
+            AStep();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    TScopedFakeInteraction user;
+    user->AcceptEverything();
+
+    // The list as this user reads it, and its search form.
+    QivRef<TQivDBList> liste = TQivDBList::Create(QIVFdmMain->listSession, QIVFdmMain->TheMetaController);
+    liste->ReadFromDB(listeId);
+    ASSERT_EQ(liste->GetListType(), ltCustomSQL);
+    QivInstallStandardBrowseImplementation();
+    QIVFdmMain->TheMetaController->BrowseList(liste);
+    TfrmObjektRedigering* form = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TfrmObjektRedigering*>(w))
+            form = f;
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(KolvaneTest::WaitUntil([form] { return !form->Searching(); }));
+    EXPECT_EQ(written(), QStringLiteral("0"));
+    EXPECT_TRUE(refusal([&] { form->CountDistinctObjects(); }).contains(refused));
+    EXPECT_EQ(written(), QStringLiteral("0"));
+
+    // A card opened from the list form: its photo list runs the list's SQL under the same rule.
+    const QivRef<IQIVObjectViewerBrowser_SearchForm> sok = Supports<IQIVObjectViewerBrowser_SearchForm>(form->Browser());
+    ASSERT_TRUE(sok);
+    EXPECT_TRUE(sok->GetResultIDsSQL().ReadOnly());
+    Viewer->SetBrowser(sok);
+    EXPECT_TRUE(refusal([&] { Liste->LastInn(); }).contains(refused));
+    EXPECT_EQ(written(), QStringLiteral("0"));
+    EXPECT_FALSE(Kort->GetDBServices()->HasPendingChanges(nullptr, true)) << "nothing left to undo";
+
+    EXPECT_TRUE(refusal([&] { liste->CreateObjectIterator(); }).contains(refused));
+    EXPECT_EQ(written(), QStringLiteral("0"));
+
+    Viewer->SetBrowser(Browser);
+    delete form;
+    Flush();
+    QivRemoveStandardBrowseImplementation();
+    KolvaneTest::AdminExec(QStringLiteral("DELETE FROM lister.liste WHERE liste_id = %1").arg(listeId));
 }
 
 TEST_F(Fotoliste, TheSavedWorkbookComesBackThroughTheImport)

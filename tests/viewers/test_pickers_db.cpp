@@ -3,6 +3,7 @@
 #include "forms/FormsTestSupport.h"
 #include "support/KolvaneTestDb.h"
 
+#include "basis/QIV_DOABasis.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "viewers/F_FotoFolkegruppeVelger.h"
 #include "viewers/F_FotoStedVelger.h"
@@ -29,6 +30,22 @@ protected:
         FormsTest::TearDown();
     }
     int Count(const QString& ASQL) const { return KolvaneTest::AdminSelect(ASQL).toInt(); }
+    // Records the statements of the pickers' session from now on.
+    std::shared_ptr<TOracleStatementLog> LogStatements() const
+    {
+        auto log = std::make_shared<TOracleStatementLog>();
+        Supports<IQivOracleDOADBServices>(services)->GetSession()->SetStatementLog(log);
+        return log;
+    }
+    // The statements of the log that hold the text, each with the values bound to it.
+    static QList<TOracleLoggedStatement> Holding(const TOracleStatementLog& ALog, const QString& AText)
+    {
+        QList<TOracleLoggedStatement> found;
+        for (const TOracleLoggedStatement& s : ALog.Statements())
+            if (s.sql.contains(AText))
+                found << s;
+        return found;
+    }
     QivRef<IQivDBServices> services;
     QList<int> chosen;
 };
@@ -70,8 +87,16 @@ TEST_F(PickersTest, PlacePickerSearchesCountsAndReportsIds)
     EXPECT_EQ(form.Dataset()->RecordCount(), 0);
     form.Edit(QStringLiteral("txtKommune"))->setText(QStringLiteral("lo%"));
     form.Edit(QStringLiteral("txtFylke"))->setText(QStringLiteral("O'Brien"));
+    const auto log = LogStatements();
     form.UtforSok();
     EXPECT_EQ(form.Dataset()->RecordCount(), 0) << "a quote is only a character";
+    // What was typed is bound, in the search and in its count, never written into their text.
+    const QList<TOracleLoggedStatement> searches = Holding(*log, QStringLiteral("FROM STED STED"));
+    ASSERT_GE(searches.size(), 2);
+    for (const TOracleLoggedStatement& s : searches) {
+        EXPECT_FALSE(s.sql.contains(QStringLiteral("BRIEN")) || s.sql.contains(QStringLiteral("LO%"))) << s.sql.toStdString();
+        EXPECT_TRUE(s.values.contains(QStringLiteral("O'BRIEN")) && s.values.contains(QStringLiteral("LO%"))) << s.sql.toStdString();
+    }
     form.Edit(QStringLiteral("txtFylke"))->clear();
     form.UtforSok();
     EXPECT_EQ(form.Dataset()->RecordCount(), Count(QStringLiteral("SELECT count(*) FROM foto_solgran.sted WHERE upper(kommune) LIKE 'LO%'")));
@@ -98,8 +123,14 @@ TEST_F(PickersTest, PlacePickerAddsAPlaceInTheCallersTransaction)
     TfrmFotoStedVelger form(services, [this](int AId) { chosen << AId; });
     form.Edit(QStringLiteral("txtGaardsnavn"))->setText(QStringLiteral("  Øvre O'Haugen "));
     form.Edit(QStringLiteral("txtKommune"))->setText(QStringLiteral("Vågå"));
+    const auto log = LogStatements();
     form.LeggTilNy();
     ASSERT_EQ(chosen.size(), 1);
+    // The insert binds the id and every text; none of them is written into its text.
+    const QList<TOracleLoggedStatement> inserts = Holding(*log, QStringLiteral("INSERT INTO STED"));
+    ASSERT_EQ(inserts.size(), 1);
+    EXPECT_EQ(inserts[0].sql, QStringLiteral("INSERT INTO STED(STED_ID, KOMMUNE, GAARDSNAVN) VALUES (:STED_ID, :KOMMUNE, :GAARDSNAVN)"));
+    EXPECT_EQ(inserts[0].values, (QVariantList{chosen[0], QStringLiteral("Vågå"), QStringLiteral("Øvre O'Haugen")}));
     const int id = chosen[0];
     EXPECT_GE(id, 50000);
     const QString row = QStringLiteral("SELECT gaardsnavn || '|' || kommune || '|' || coalesce(nasjon, '-') FROM foto_solgran.sted WHERE sted_id = %1").arg(id);
@@ -152,7 +183,7 @@ TEST_F(PickersTest, PeopleGroupPickerSearchesAndAddsGroups)
     const int ep = Count(QStringLiteral("SELECT count(*) FROM qiv_felles.folkegruppe WHERE owc LIKE 'EP%'"));
     EXPECT_EQ(form.Dataset()->RecordCount(), ep);
     EXPECT_EQ(form.CountLabel()->text(), QStringLiteral("%1 folkegrupper funnet").arg(ep));
-    EXPECT_EQ(form.Dataset()->SQL(), QStringLiteral("SELECT * FROM QIV_FELLES.FOLKEGRUPPE FOLKEGRUPPE WHERE Upper(OWC) LIKE 'EP%' "
+    EXPECT_EQ(form.Dataset()->SQL(), QStringLiteral("SELECT * FROM QIV_FELLES.FOLKEGRUPPE FOLKEGRUPPE WHERE Upper(OWC) LIKE :QB_VERDI1 "
                                                     "Order by NAVN, OWC"));
     form.VelgRad(0);
     form.Dataset()->SetRecNo(0);

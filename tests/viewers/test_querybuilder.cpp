@@ -1,5 +1,5 @@
 // The SQL assembler of the pickers: the statements each kind of piece gives, as a table of cases,
-// and that what the user types never leaves the literal it was meant for.
+// and that what the user types never becomes statement text: it is bound, or read as a number.
 #include "support/FakeInteraction.h"
 #include "viewers/L1DOAQueryBuilder.h"
 
@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using TBinds = QVector<QPair<QString, QVariant>>;
 
 // A builder over the place register with two optional tables behind it: MUNICIPALITY joined to
 // STED, and COUNTY joined to MUNICIPALITY.
@@ -40,34 +42,38 @@ TEST(QueryBuilder, StatementsOfEachPiece)
         const char* what;
         std::function<void(TDOAQueryBuilder&)> build;
         QString select;
+        TBinds binds = {};
     } cases[] = {
         {"only the basis alias", [](TDOAQueryBuilder&) {}, QStringLiteral("SELECT * FROM STED STED")},
-        {"text filter, quote doubled",
+        {"text filter: the text is bound as typed",
          [](TDOAQueryBuilder& b) { b.AddFilterExpression_Text(QStringLiteral("NASJON"), QStringLiteral("O'Brien "), QStringLiteral("STED")); },
-         QStringLiteral("SELECT * FROM STED STED WHERE NASJON='O''Brien '")},
+         QStringLiteral("SELECT * FROM STED STED WHERE NASJON=:QB_VERDI1"),
+         {{QStringLiteral("QB_VERDI1"), QStringLiteral("O'Brien ")}}},
         {"the same filter twice stands once",
          [](TDOAQueryBuilder& b) {
              b.AddFilterExpression_Like(QStringLiteral("FYLKE"), QStringLiteral("nord%"), QStringLiteral("STED"));
              b.AddFilterExpression_Like(QStringLiteral("FYLKE"), QStringLiteral("NORD%"), QStringLiteral("STED"));
          },
-         QStringLiteral("SELECT * FROM STED STED WHERE Upper(FYLKE) LIKE 'NORD%'")},
+         QStringLiteral("SELECT * FROM STED STED WHERE Upper(FYLKE) LIKE :QB_VERDI1"),
+         {{QStringLiteral("QB_VERDI1"), QStringLiteral("NORD%")}}},
         {"like, case sensitive",
          [](TDOAQueryBuilder& b) {
              b.SetCaseSensitive(true);
              b.AddFilterExpression_Like(QStringLiteral("FYLKE"), QStringLiteral("Nord'land"), QStringLiteral("STED"));
          },
-         QStringLiteral("SELECT * FROM STED STED WHERE FYLKE LIKE 'Nord''land'")},
+         QStringLiteral("SELECT * FROM STED STED WHERE FYLKE LIKE :QB_VERDI1"),
+         {{QStringLiteral("QB_VERDI1"), QStringLiteral("Nord'land")}}},
         {"like with wildcards at both ends",
          [](TDOAQueryBuilder& b) { b.AddFilterExpression_LikeStarStar(QStringLiteral("F"), QStringLiteral(" ab "), QStringLiteral("STED")); },
-         QStringLiteral("SELECT * FROM STED STED WHERE Upper(F) LIKE '%AB%'")},
+         QStringLiteral("SELECT * FROM STED STED WHERE Upper(F) LIKE :QB_VERDI1"), {{QStringLiteral("QB_VERDI1"), QStringLiteral("%AB%")}}},
         {"like star keeps a wildcard typed",
          [](TDOAQueryBuilder& b) { b.AddFilterExpression_LikeStar(QStringLiteral("F"), QStringLiteral("ab%"), QStringLiteral("STED")); },
-         QStringLiteral("SELECT * FROM STED STED WHERE Upper(F) LIKE 'AB%'")},
+         QStringLiteral("SELECT * FROM STED STED WHERE Upper(F) LIKE :QB_VERDI1"), {{QStringLiteral("QB_VERDI1"), QStringLiteral("AB%")}}},
         {"case-sensitive like, upper-cased on request",
          [](TDOAQueryBuilder& b) {
              b.AddFilterExpression_CaseSensitiveLike(QStringLiteral("F"), QStringLiteral(" ab "), true, QStringLiteral("STED"));
          },
-         QStringLiteral("SELECT * FROM STED STED WHERE F LIKE 'AB'")},
+         QStringLiteral("SELECT * FROM STED STED WHERE F LIKE :QB_VERDI1"), {{QStringLiteral("QB_VERDI1"), QStringLiteral("AB")}}},
         {"empty values add nothing",
          [](TDOAQueryBuilder& b) {
              EXPECT_FALSE(b.AddFilterExpression_Text(QStringLiteral("A"), QStringLiteral("  "), QStringLiteral("STED")));
@@ -77,9 +83,10 @@ TEST(QueryBuilder, StatementsOfEachPiece)
              EXPECT_FALSE(b.AddIntervalIntersectionFilter(QStringLiteral("A"), QStringLiteral("B"), QString(), QStringLiteral(" "), QStringLiteral("STED")));
          },
          QStringLiteral("SELECT * FROM STED STED")},
-        {"date filter with an explicit format",
+        {"date filter: the date read, with an explicit format",
          [](TDOAQueryBuilder& b) { b.AddFilterExpression_Date(QStringLiteral("DATO"), QStringLiteral("3.4.1950"), QStringLiteral("STED")); },
-         QStringLiteral("SELECT * FROM STED STED WHERE DATO=TO_DATE('03.04.1950', 'DD.MM.YYYY')")},
+         QStringLiteral("SELECT * FROM STED STED WHERE DATO=TO_DATE(:QB_VERDI1, 'DD.MM.YYYY')"),
+         {{QStringLiteral("QB_VERDI1"), QStringLiteral("03.04.1950")}}},
         {"point in interval, decimal comma, only a minimum",
          [](TDOAQueryBuilder& b) { b.AddPointInIntervalFilter(QStringLiteral("GNR"), QStringLiteral(" 1,5 "), QString(), QStringLiteral("STED")); },
          QStringLiteral("SELECT * FROM STED STED WHERE ((1.5 <= GNR))")},
@@ -111,7 +118,8 @@ TEST(QueryBuilder, StatementsOfEachPiece)
              b.AddFilterExpression_Text(QStringLiteral("F.NAVN"), QStringLiteral("Troms"), QStringLiteral("F"));
          },
          QStringLiteral("SELECT * FROM STED STED, FYLKE F, KOMMUNE K WHERE F.NR=K.FYLKE_NR AND K.NAVN=STED.KOMMUNE AND "
-                        "NASJON='Norge' AND F.NAVN='Troms'")},
+                        "NASJON=:QB_VERDI1 AND F.NAVN=:QB_VERDI2"),
+         {{QStringLiteral("QB_VERDI1"), QStringLiteral("Norge")}, {QStringLiteral("QB_VERDI2"), QStringLiteral("Troms")}}},
         {"select fields mark their aliases, ordering",
          [](TDOAQueryBuilder& b) {
              b.AddSelectFields({QStringLiteral("STED.STED_ID"), QStringLiteral("K.NAVN"), QStringLiteral("k.navn")});
@@ -127,13 +135,15 @@ TEST(QueryBuilder, StatementsOfEachPiece)
          QStringLiteral("SELECT STED.rowid, STED.* FROM STED STED")},
         {"context field: the text is bound",
          [](TDOAQueryBuilder& b) { b.AddContextField(QStringLiteral("NAVN"), QStringLiteral("a')>0 or 1=1 --"), QStringLiteral("STED")); },
-         QStringLiteral("SELECT * FROM STED STED WHERE Contains(STED.NAVN, :QB_VERDI1)>0")},
+         QStringLiteral("SELECT * FROM STED STED WHERE Contains(STED.NAVN, :QB_VERDI1)>0"),
+         {{QStringLiteral("QB_VERDI1"), QStringLiteral("a')>0 or 1=1 --")}}},
     };
     for (const auto& c : cases) {
         TDOAQueryBuilder b;
         Places(b);
         c.build(b);
         EXPECT_EQ(b.SQLSelectQuery(), c.select) << c.what;
+        EXPECT_EQ(b.BindValues(), c.binds) << c.what;
     }
 }
 
@@ -145,15 +155,16 @@ TEST(QueryBuilder, CountsAndLists)
     b.AddFilterExpression_Like(QStringLiteral("K.NAVN"), QStringLiteral("tromsø"), QStringLiteral("K"));
     EXPECT_EQ(b.SQLFromList(), QStringLiteral("STED STED, KOMMUNE K"));
     EXPECT_EQ(b.GetSQLFromListMinusAlias(QStringLiteral("k")), QStringLiteral("STED STED"));
-    EXPECT_EQ(b.SQLWhereList(), QStringLiteral("K.NAVN=STED.KOMMUNE AND Upper(K.NAVN) LIKE 'TROMSØ'"));
+    EXPECT_EQ(b.SQLWhereList(), QStringLiteral("K.NAVN=STED.KOMMUNE AND Upper(K.NAVN) LIKE :QB_VERDI1"));
     EXPECT_EQ(b.SQLRowCountQuery(),
-              QStringLiteral("SELECT COUNT(*) FROM STED STED, KOMMUNE K WHERE K.NAVN=STED.KOMMUNE AND Upper(K.NAVN) LIKE 'TROMSØ'"));
+              QStringLiteral("SELECT COUNT(*) FROM STED STED, KOMMUNE K WHERE K.NAVN=STED.KOMMUNE AND Upper(K.NAVN) LIKE :QB_VERDI1"));
     EXPECT_EQ(b.GetDistinctCountQuery(QStringLiteral("STED.FYLKE")),
               QStringLiteral("SELECT COUNT(DISTINCT STED.FYLKE) FROM STED STED, KOMMUNE K WHERE K.NAVN=STED.KOMMUNE AND "
-                             "Upper(K.NAVN) LIKE 'TROMSØ'"));
+                             "Upper(K.NAVN) LIKE :QB_VERDI1"));
     EXPECT_EQ(b.RegisteredAliases(), (QStringList{QStringLiteral("F"), QStringLiteral("K"), QStringLiteral("STED")}));
     b.ResetQuery();
     EXPECT_EQ(b.SQLSelectQuery(), QStringLiteral("SELECT * FROM STED STED"));
+    EXPECT_TRUE(b.BindValues().isEmpty());
     EXPECT_TRUE(b.HasAliasStructure());
     b.ResetAliasStructure();
     EXPECT_FALSE(b.HasAliasStructure());
@@ -161,7 +172,8 @@ TEST(QueryBuilder, CountsAndLists)
     TCustomQueryBuilder paradox;
     paradox.CreateBasisAlias(QStringLiteral("S"), QStringLiteral("sted.db"));
     paradox.AddFilterExpression_LikeStarStar(QStringLiteral("F"), QStringLiteral("ab"), QStringLiteral("S"));
-    EXPECT_EQ(paradox.SQLSelectQuery(), QStringLiteral("SELECT * FROM \"sted.db\" S WHERE Upper(F) LIKE '*AB*'"));
+    EXPECT_EQ(paradox.SQLSelectQuery(), QStringLiteral("SELECT * FROM \"sted.db\" S WHERE Upper(F) LIKE :QB_VERDI1"));
+    EXPECT_EQ(paradox.BindValues(), (TBinds{{QStringLiteral("QB_VERDI1"), QStringLiteral("*AB*")}}));
 }
 
 // Numbers and dates reach the statement only as what they were read as; anything else is refused

@@ -159,6 +159,12 @@ void TOracleDataSet::SetSQL(const QString& sql)
     fSQL = sql;
 }
 
+void TOracleDataSet::SetSQL(const TOracleSQL& sql)
+{
+    SetSQL(sql.Text());
+    ReadOnlySQL = sql.ReadOnly();
+}
+
 void TOracleDataSet::AddSQL(const QString& line)
 {
     Close();

@@ -73,6 +73,8 @@ public:
     void SetSession(TOracleSession* session);
     QString SQL() const { return fSQL; }
     void SetSQL(const QString& sql);
+    // Sets the text and the rule it runs under (ReadOnlySQL) together.
+    void SetSQL(const TOracleSQL& sql);
     void AddSQL(const QString& line);
 
     // Variables, as TOracleQuery's.

@@ -283,6 +283,12 @@ void TOracleQuery::SetSQL(const QString& sql)
     fSQL = sql;
 }
 
+void TOracleQuery::SetSQL(const TOracleSQL& sql)
+{
+    SetSQL(sql.Text());
+    ReadOnlySQL = sql.ReadOnly();
+}
+
 void QivAppendSqlLine(QString& sql, const QString& line)
 {
     if (!sql.isEmpty())

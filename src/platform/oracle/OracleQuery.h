@@ -28,6 +28,8 @@ public:
     void SetSession(TOracleSession* session) { fSession = session; }
     QString SQL() const { return fSQL; }
     void SetSQL(const QString& sql);
+    // Sets the text and the rule it runs under (ReadOnlySQL) together.
+    void SetSQL(const TOracleSQL& sql);
     void AddSQL(const QString& line); // appends a line, as a string list's Add
     // Clears the SQL text and the variables.
     void Clear();
