@@ -68,8 +68,6 @@ bool QivIsTiff(const QByteArray& AData)
            AData.startsWith(QByteArrayLiteral("II+\0")) || AData.startsWith(QByteArrayLiteral("MM\0+"));
 }
 
-// --- TIFF ----------------------------------------------------------------------------------------
-
 // --- Picture bytes --------------------------------------------------------------------------------
 
 namespace {
@@ -119,6 +117,34 @@ QByteArray TQivPictureBytes::All()
 }
 
 // --- TIFF ----------------------------------------------------------------------------------------
+
+TQivTiffPages QivTiffCountPages(tiff* ATif, const QString& ALibtiffError)
+{
+    QIV_ASSERT(ATif);
+    TQivTiffPages pages;
+    // libtiff follows the links without reading the pages, and stops at a chain that loops back.
+    const tdir_t count = TIFFNumberOfDirectories(ATif);
+    if (count > tdir_t(QivTiffMaxPages))
+        pages.Fault = QStringLiteral("filen har %1 sider, flere enn programmet håndterer (høyst %2)")
+                          .arg(count)
+                          .arg(QivTiffMaxPages);
+    else if (!ALibtiffError.isEmpty())
+        pages.Fault = QStringLiteral("listen over sidene er skadet");
+    else if (count == 0)
+        pages.Fault = QStringLiteral("filen har ingen sider");
+    else
+        pages.Count = int(count);
+    return pages;
+}
+
+QString QivTiffPageFault(int APage, bool ADecoded, const QString& ALibtiffError)
+{
+    if (!ADecoded)
+        return QStringLiteral("side %1 kan ikke leses").arg(APage + 1);
+    if (!ALibtiffError.isEmpty())
+        return QStringLiteral("side %1 er skadet").arg(APage + 1);
+    return QString();
+}
 
 // The file as libtiff reads it, and the first error libtiff reported about it (or the read did).
 struct TQivTiffReader::TFile {
@@ -196,11 +222,10 @@ TQivTiffReader::TQivTiffReader(std::shared_ptr<TQivPictureBytes> AData) : fFile(
     fFile->tif = OpenTiff(fFile.get());
     if (!fFile->tif)
         Fail(QStringLiteral("Filen kan ikke åpnes"));
-    // libtiff stops at a loop of directories; a count that runs past any sensible file is one.
-    const tdir_t pages = TIFFNumberOfDirectories(fFile->tif);
-    if (pages == 0 || pages > 100000)
-        Fail(QStringLiteral("Filen har ingen sider"));
-    fPageCount = int(pages);
+    const TQivTiffPages pages = QivTiffCountPages(fFile->tif, fFile->error);
+    if (!pages.Fault.isEmpty())
+        Fail(pages.Fault);
+    fPageCount = pages.Count;
 }
 
 static TIFF* OpenTiff(TQivTiffReader::TFile* AFile)
@@ -296,7 +321,7 @@ QImage TQivTiffReader::ReadPage(int APage, const std::function<void(const QImage
     // A band of rows at a time, top row first, straight into the picture: a large page can be
     // stopped and watched while it comes, and nothing but the picture is held.
     TIFFRGBAImage reading;
-    if (!TIFFRGBAImageBegin(&reading, fFile->tif, 0, why))
+    if (!TIFFRGBAImageBegin(&reading, fFile->tif, 1, why))
         Fail(QStringLiteral("side %1 kan ikke leses: %2").arg(APage + 1).arg(QString::fromLocal8Bit(why)));
     reading.req_orientation = ORIENTATION_TOPLEFT;
     // About 16 MB of picture a band, in whole strips (or rows of tiles): a strip is decoded once.
@@ -314,8 +339,10 @@ QImage TQivTiffReader::ReadPage(int APage, const std::function<void(const QImage
             const int rows = int(qMin<qint64>(band, height - row));
             reading.row_offset = row;
             reading.col_offset = 0;
+            // A band that libtiff reports an error in ends the page: it is damaged.
             read = TIFFRGBAImageGet(&reading, reinterpret_cast<uint32_t*>(image.scanLine(row)), uint32_t(width),
-                                    uint32_t(rows)) != 0;
+                                    uint32_t(rows)) != 0 &&
+                   fFile->error.isEmpty();
             if (read && ABand)
                 ABand(image, row + rows);
         }
@@ -324,8 +351,8 @@ QImage TQivTiffReader::ReadPage(int APage, const std::function<void(const QImage
         throw;
     }
     TIFFRGBAImageEnd(&reading);
-    if (!read)
-        Fail(QStringLiteral("side %1 kan ikke leses").arg(APage + 1));
+    if (const QString fault = QivTiffPageFault(APage, read || !fFile->error.isEmpty(), fFile->error); !fault.isEmpty())
+        Fail(fault);
     if (info.SamplesPerPixel < 2 || (info.Photometric == PHOTOMETRIC_RGB && info.SamplesPerPixel < 4))
         image.reinterpretAsFormat(QImage::Format_RGBX8888);
     if (info.XResolution > 0) {
@@ -384,8 +411,10 @@ struct TStripWork {
             const int top = strip * RowsPerStrip;
             const int rows = qMin(RowsPerStrip, Height - top);
             const tmsize_t wanted = tmsize_t(rows) * Width * (Grey ? 1 : 3);
-            if (TIFFReadEncodedStrip(ATif, uint32_t(strip), buffer.get(), wanted) < wanted) {
-                QString message = QStringLiteral("TIFF-bildet kan ikke leses: side %1 kan ikke leses").arg(Page + 1);
+            const QString fault =
+                QivTiffPageFault(Page, TIFFReadEncodedStrip(ATif, uint32_t(strip), buffer.get(), wanted) >= wanted, *AFileError);
+            if (!fault.isEmpty()) {
+                QString message = QStringLiteral("TIFF-bildet kan ikke leses: ") + fault;
                 if (!AFileError->isEmpty())
                     message += QStringLiteral(" (") + *AFileError + QLatin1Char(')');
                 Fail(message);
@@ -506,7 +535,7 @@ QImage TQivTiffReader::ReadStrips(int APage, const TQivTiffPageInfo& AInfo,
         work->Idle.wait(lock, [&] { return work->Active == 0; });
     };
     try {
-        fFile->error.clear();
+        // What libtiff reported since the page was chosen counts: its directory belongs to it.
         work->Decode(tif, &fFile->error, [&] { showBands(false); });
         finish();
         if (!work->Error.isEmpty())

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -44,6 +45,30 @@ public:
     QByteArray All();
     static std::shared_ptr<TQivPictureBytes> InMemory(const QByteArray& AData);
 };
+
+// What makes a TIFF file damaged, decided here for every reader of TIFF files (the picture reader
+// below, the split of a scanned document): a chain of page directories in which libtiff reports
+// an error (a file cut short loses its last pages without a word otherwise), a file of no page or
+// of more pages than the program handles, and a page in whose decoding libtiff reports an error,
+// even where it went on and gave rows. A damaged file is refused, never shown as sound.
+constexpr int QivTiffMaxPages = 100000;
+
+// The file as libtiff opens it (tiffio.h).
+struct tiff;
+
+struct TQivTiffPages {
+    int Count = 0;
+    // What makes the file damaged, in the program's words ("filen har ingen sider"); empty when
+    // the pages can be read.
+    QString Fault;
+};
+// Counts the pages of an open file along its chain of directories. ALibtiffError: the first error
+// libtiff reported for the file since it was opened (kept by the file's error handler).
+TQivTiffPages QivTiffCountPages(tiff* ATif, const QString& ALibtiffError);
+// What makes page APage (from 0) damaged after its decoding: ADecoded false when a decoding call
+// failed, ALibtiffError the first error libtiff reported since the page was chosen. Empty when the
+// page is sound.
+QString QivTiffPageFault(int APage, bool ADecoded, const QString& ALibtiffError);
 
 // One page of a TIFF file as its directory describes it.
 struct TQivTiffPageInfo {

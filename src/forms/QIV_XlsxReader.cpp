@@ -487,18 +487,25 @@ void TQivXlsxReader::ReadFirstSheet(const TRowHandler& ARow)
     ReadSheet(zip, sheet, ARow);
 }
 
-QList<QStringList> TQivXlsxReader::ReadUsedRange(const QString& AFileName)
+QList<QStringList> TQivXlsxReader::ReadUsedRange(const QString& AFileName, const TLimits& ALimits)
 {
     TQivXlsxReader reader(AFileName);
+    reader.SetLimits(ALimits);
     QList<QStringList> rows;
+    qint64 cells = 0;
     reader.ReadFirstSheet([&](int ARow, const QStringList& ACells) {
+        cells += ACells.size();
+        if (cells > ALimits.MaxCells)
+            throw EQivXlsx(QivXlsxTekst::ForMangeCeller.arg(ALimits.MaxCells));
         while (rows.size() < ARow - 1)
             rows.append(QStringList());
         rows.append(ACells);
         return true;
     });
-    for (QStringList& r : rows)
-        while (r.size() < reader.LastColumn())
-            r.append(QString());
     return rows;
+}
+
+QList<QStringList> TQivXlsxReader::ReadUsedRange(const QString& AFileName)
+{
+    return ReadUsedRange(AFileName, TLimits());
 }

@@ -37,6 +37,8 @@ inline const QString ArkMangler = QStringLiteral("Det første arbeidsarket mangl
 inline const QString Skadet = QStringLiteral("Regnearket er skadet og kan ikke leses: ");
 inline const QString ForStort = QStringLiteral(
     "Regnearket pakkes ut til langt mer data enn et vanlig regneark, og blir ikke lest (filen kan være laget for å skade).");
+inline const QString ForMangeCeller =
+    QStringLiteral("Regnearket har flere enn %1 celler med innhold, mer enn det kan leses inn.");
 inline const QString Sann = QStringLiteral("SANN");
 inline const QString Usann = QStringLiteral("USANN");
 } // namespace QivXlsxTekst
@@ -49,6 +51,8 @@ public:
         qint64 MaxRatio = 250;          // unpacked / packed, above SmallEntryBytes
         qint64 SmallEntryBytes = 8 * 1024 * 1024;
         qint64 MaxSharedStringChars = 128 * 1024 * 1024;
+        // The cells ReadUsedRange holds at once, counting the empty ones before a row's last value.
+        qint64 MaxCells = 10'000'000;
     };
 
     // Reads the file of that name (opened at `ReadFirstSheet`).
@@ -71,8 +75,11 @@ public:
     int LastRow() const { return fLastRow; }
     int LastColumn() const { return fLastColumn; }
 
-    // Every row of the first worksheet from row 1 to its last row, each padded to the last
-    // column: the used range as a table of texts. Raises EQivXlsx.
+    // Every row of the first worksheet from row 1 to its last row, each up to its own last value
+    // (a row without any is an empty list): the used range as a table of texts, held as the cells
+    // that are there, never as the range's whole area. More than ALimits.MaxCells cells are
+    // refused. Raises EQivXlsx.
+    static QList<QStringList> ReadUsedRange(const QString& AFileName, const TLimits& ALimits);
     static QList<QStringList> ReadUsedRange(const QString& AFileName);
 
     // The open workbook while it is read (inside the reader only).

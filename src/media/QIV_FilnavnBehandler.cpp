@@ -19,7 +19,7 @@ int Rank(const QStringList& AList, const QString& AExtension)
 }
 
 struct TFil {
-    QString key;  // the bare name in lower case
+    QString key;  // the bare name in lower case, composed (NFC)
     QString name; // the full name
     int developed = -1;
     int raw = -1;
@@ -51,7 +51,9 @@ TFilnavnBehandler::TFilnavnBehandler(const QStringList& i_filnavnliste, const QS
     for (const QString& line : i_filnavnliste) {
         TFil f;
         f.name = line;
-        const QString name = L1ExtractFileName(line);
+        // Names are compared as written, whichever way the file system or the camera composed
+        // their letters: "Ä" as one character or as "A" and a combining mark are one name.
+        const QString name = L1ExtractFileName(line).normalized(QString::NormalizationForm_C);
         const QString bare = L1RemoveFileExt(name);
         f.key = locale.toLower(bare);
         const QString extension = bare.size() < name.size() ? name.mid(bare.size() + 1) : QString();

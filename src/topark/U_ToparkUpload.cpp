@@ -108,8 +108,6 @@ struct TTiffCloser {
 };
 using TTiffHandle = std::unique_ptr<TIFF, TTiffCloser>;
 
-// More pages than any scanned document has: a file that claims them is damaged.
-constexpr int MaxPages = 100000;
 // The largest page decoded whole (a colour A3 page at 600 dots per inch is 50 million points).
 constexpr qint64 MaxPixels = 150'000'000;
 
@@ -248,6 +246,13 @@ struct TSplitter {
         throw Exception(text);
     }
 
+    // Ends the split at a page that could not be decoded or that libtiff reported an error in.
+    void CheckPage(int AIndex, bool ADecoded)
+    {
+        if (const QString fault = QivTiffPageFault(AIndex, ADecoded, Messages.Error); !fault.isEmpty())
+            Fail(fault);
+    }
+
     void Add(int AIndex, const QString& AFileName, bool ABlackAndWhite)
     {
         if (Sink)
@@ -311,8 +316,7 @@ struct TSplitter {
                 Fail(QStringLiteral("side %1 kan ikke leses").arg(AIndex + 1));
             std::vector<uchar> row(static_cast<size_t>(rowSize));
             Write(name, in, [&](uint32_t y, uchar* out) {
-                if (TIFFReadScanline(Tif, row.data(), y, 0) < 0)
-                    Fail(QStringLiteral("side %1 kan ikke leses").arg(AIndex + 1));
+                CheckPage(AIndex, TIFFReadScanline(Tif, row.data(), y, 0) >= 0);
                 memcpy(out, row.data(), used);
             });
             Add(AIndex, name, blackAndWhite);
@@ -320,8 +324,7 @@ struct TSplitter {
                 // The copy reads the page again from its first row.
                 const bool whiteIsZero = in.Photometric == PHOTOMETRIC_MINISWHITE;
                 Write(copyName, bw, [&](uint32_t y, uchar* out) {
-                    if (TIFFReadScanline(Tif, row.data(), y, 0) < 0)
-                        Fail(QStringLiteral("side %1 kan ikke leses").arg(AIndex + 1));
+                    CheckPage(AIndex, TIFFReadScanline(Tif, row.data(), y, 0) >= 0);
                     for (uint32_t x = 0; x < in.Width; ++x) {
                         const uchar v = row[x];
                         const int grey = palette ? (colormap[v] / 257 * 299 + colormap[256 + v] / 257 * 587 +
@@ -345,8 +348,7 @@ struct TSplitter {
         } catch (const std::bad_alloc&) {
             Fail(QStringLiteral("ikke nok minne til side %1").arg(AIndex + 1));
         }
-        if (!TIFFReadRGBAImageOriented(Tif, in.Width, in.Height, raster.data(), ORIENTATION_TOPLEFT, 0))
-            Fail(QStringLiteral("side %1 kan ikke leses").arg(AIndex + 1));
+        CheckPage(AIndex, TIFFReadRGBAImageOriented(Tif, in.Width, in.Height, raster.data(), ORIENTATION_TOPLEFT, 1) != 0);
         auto pixel = [&](uint32_t x, uint32_t y) { return raster[size_t(y) * in.Width + x]; };
         auto writeBlackAndWhite = [&](const QString& AName, const TPageFormat& AFormat, int AThreshold) {
             Write(AName, AFormat, [&](uint32_t y, uchar* out) {
@@ -436,9 +438,7 @@ bool HasTiffHead(const QString& AFileName)
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = file.read(4);
-    return head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4) || head == QByteArray("II+\0", 4) ||
-           head == QByteArray("MM\0+", 4);
+    return QivIsTiff(file.read(4));
 }
 
 } // namespace
@@ -463,22 +463,16 @@ int SplittTiffTilSider(const QString& fileName, bool withBlackAndWhiteCopies, co
         split.Fail(QStringLiteral("filen kan ikke åpnes"));
     split.Tif = tif.get();
     try {
-        // Counting follows the chain of directories without reading the pages; libtiff stops at a
-        // chain that loops.
-        const tdir_t count = TIFFNumberOfDirectories(split.Tif);
-        // A chain that breaks off (a file cut short) would lose the pages after the break.
-        if (!split.Messages.Error.isEmpty())
-            split.Fail(QStringLiteral("listen over sidene er skadet"));
-        if (count == 0)
-            split.Fail(QStringLiteral("filen har ingen sider"));
-        if (count > tdir_t(MaxPages))
-            split.Fail(QStringLiteral("filen oppgir %1 sider, flere enn et dokument kan ha").arg(count));
-        for (int i = 0; i < int(count); ++i) {
+        const TQivTiffPages pages = QivTiffCountPages(split.Tif, split.Messages.Error);
+        if (!pages.Fault.isEmpty())
+            split.Fail(pages.Fault);
+        const int count = pages.Count;
+        for (int i = 0; i < count; ++i) {
             if (task)
                 task->ThrowIfCanceled();
             // The next directory follows on from the current one.
             if (i > 0 && !TIFFReadDirectory(split.Tif))
-                split.Fail(QStringLiteral("side %1 kan ikke leses").arg(i + 1));
+                split.Fail(QivTiffPageFault(i, false, split.Messages.Error));
             try {
                 split.Page(i);
             } catch (const std::bad_alloc&) {
@@ -584,9 +578,7 @@ int TToparkTiffSkriver::Pages() const
 void TToparkTiffSkriver::LeggTil(const QByteArray& picture)
 {
     auto fail = [this] { fImpl->Fail(); };
-    const QByteArray head = picture.left(4);
-    if (head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4) || head == QByteArray("II+\0", 4) ||
-        head == QByteArray("MM\0+", 4)) {
+    if (QivIsTiff(picture)) {
         // libtiff reads the stored page from a file of its own
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("side.tif"));
@@ -602,11 +594,15 @@ void TToparkTiffSkriver::LeggTil(const QByteArray& picture)
         if (!tif)
             split.Fail(QStringLiteral("filen kan ikke åpnes"));
         split.Tif = tif.get();
-        int index = 0;
-        do {
-            split.Page(index++);
+        const TQivTiffPages pages = QivTiffCountPages(split.Tif, split.Messages.Error);
+        if (!pages.Fault.isEmpty())
+            split.Fail(pages.Fault);
+        for (int index = 0; index < pages.Count; ++index) {
+            if (index > 0 && !TIFFReadDirectory(split.Tif))
+                split.Fail(QivTiffPageFault(index, false, split.Messages.Error));
+            split.Page(index);
             ++fImpl->Pages;
-        } while (index < MaxPages && TIFFReadDirectory(split.Tif));
+        }
         TraceWarnings(split.Messages.Warnings, nullptr);
         return;
     }

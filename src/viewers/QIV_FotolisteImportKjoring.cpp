@@ -22,6 +22,8 @@ TFotolisteArk::TFotolisteArk(QList<QStringList> ARader) : fRader(std::move(ARade
 {
     for (const QStringList& r : fRader)
         fBredde = qMax(fBredde, int(r.size()));
+    if (qint64(fRader.size()) * fBredde > MaksCeller)
+        throw Exception(QivFotolisteTekst::ForStortArk.arg(fRader.size()).arg(fBredde).arg(MaksCeller));
     for (QStringList& r : fRader)
         while (r.size() < fBredde)
             r.append(QString());
@@ -41,7 +43,9 @@ TFotolisteArk TFotolisteArk::LesFil(const QString& AFilnavn)
 {
     QList<QStringList> rader;
     try {
-        rader = TQivXlsxReader::ReadUsedRange(AFilnavn);
+        TQivXlsxReader::TLimits grenser;
+        grenser.MaxCells = MaksCeller;
+        rader = TQivXlsxReader::ReadUsedRange(AFilnavn, grenser);
     } catch (const EQivXlsx& e) {
         throw EQivXlsx(QivFotolisteTekst::ArkFeil + QLatin1Char('\n') + e.Message());
     }

@@ -28,6 +28,8 @@ inline const QString UgyldigDato = QStringLiteral("Opptaksdatoen kan ikke leses:
 inline const QString UventetSvar = QStringLiteral("Intern feil: uventet svar fra databasen: ");
 inline const QString MaaLagreFoerst = QStringLiteral(
     "For å importere fotolister må du først enten lagre alle aktive endringer på gjeldende kort, eller angre dem (Refresh)");
+inline const QString ForStortArk = QStringLiteral(
+    "Arket er for stort til å være en fotoliste: det bruker %1 rader og %2 kolonner, og en fotoliste kan ha høyst %3 celler.");
 inline const QString ArkFeil = QStringLiteral(
     "Det skjedde en feil under innlasting av Excel ark, sjekk at alle verdiene i arket er lovlige. Original feilmelding: ");
 } // namespace QivFotolisteTekst
@@ -39,7 +41,11 @@ enum class TFotolisteFelt { Filnavn, Motiv, StrukturNrObjektNr, SettMot, Rute, L
 // width.
 class TFotolisteArk {
 public:
-    // Checks the headers: each used column's must be one of the accepted (any letter case), else
+    // The most cells (rows times columns) a photo list holds: half a million photos with ten columns.
+    static constexpr qint64 MaksCeller = 5'000'000;
+
+    // Refuses a sheet of more cells than a photo list holds (before any row is padded), then
+    // checks the headers: each used column's must be one of the accepted (any letter case), else
     // "Ukjent kolonnenavn: " + the header is raised (an empty one too).
     explicit TFotolisteArk(QList<QStringList> ARader);
     // Reads the workbook's used range; a file that cannot be read is raised with the import's

@@ -32,9 +32,13 @@ TEST(FuzzTiff, ReadingAnyFileNeverFails)
     QByteArray loop = QByteArray("II*\0\x08\0\0\0", 8) + QByteArray("\x01\0", 2) + entry(256, 4, 1, 10) +
                       QByteArray("\x08\0\0\0", 4);
     QByteArray huge = colour;
+    // A page of garbage that libtiff decodes with errors, and three pages cut in the third directory.
+    const QByteArray three = WriteTiff({{TwoColours(16, 8), false}, {TwoColours(40, 12), true}, {TwoColours(9, 9), false}});
+    const QByteArray cut = three.left(KolvaneTest::TiffDirectoryOffset(three, 2) + 26);
     const std::vector<QByteArray> crafted{QByteArray(), QByteArray("II*\0", 4), QByteArray("MM\0*\0\0\0\x08", 8), loop,
                                           huge.replace(QByteArray(entry(256, 3, 1, 24).left(8)),
-                                                       entry(256, 4, 1, 60000).left(8))};
+                                                       entry(256, 4, 1, 60000).left(8)),
+                                          KolvaneTest::GarbageGroup4Tiff(1000, 1000, 64), cut, KolvaneTest::ManyPagesTiff(40)};
     KolvaneFuzz::Limits limits;
     limits.bytesBase = 64 * 1024 * 1024;
     KolvaneFuzz::Run<QByteArray>(corpus, dictionary, crafted, [](const QByteArray& data) {

@@ -393,3 +393,37 @@ TEST(PictureDecoding, CutOrDamagedPicturesAreRefusedWithoutACrash)
     }
     EXPECT_GT(tries, 50);
 }
+
+TEST(PictureDecoding, DamagedTiffFilesAreRefusedNeverShownAsSound)
+{
+    const QByteArray three = WriteTiff({{TwoColours(40, 30), false}, {TwoColours(64, 20), true}, {TwoColours(9, 9), false}});
+    const quint32 third = KolvaneTest::TiffDirectoryOffset(three, 2);
+    ASSERT_GT(third, 0u);
+    const struct {
+        const char* what;
+        QByteArray data;
+        QString start;
+    } cases[] = {
+        {"a large black-and-white page of a few garbage bytes", KolvaneTest::GarbageGroup4Tiff(5000, 5000, 64),
+         QStringLiteral("TIFF-bildet kan ikke leses: side 1 er skadet (")},
+        {"three pages cut in the third page's directory", three.left(third + 2 + 12 * 2),
+         QStringLiteral("TIFF-bildet kan ikke leses: listen over sidene er skadet")},
+        {"more pages than the program handles", KolvaneTest::ManyPagesTiff(QivTiffMaxPages + 1),
+         QStringLiteral("TIFF-bildet kan ikke leses: filen har 100001 sider, flere enn programmet håndterer (høyst 100000)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            const QImage image = QivDecodePicture(c.data);
+            ADD_FAILURE() << "shown as a picture of " << image.width() << " x " << image.height();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(c.start)) << e.what();
+        }
+    }
+    // The sound file and the most pages the program handles are read.
+    EXPECT_EQ(TQivTiffReader(three).PageCount(), 3);
+    EXPECT_EQ(QivDecodePicture(three, 2).size(), QSize(9, 9));
+    TQivTiffReader most(KolvaneTest::ManyPagesTiff(QivTiffMaxPages));
+    EXPECT_EQ(most.PageCount(), QivTiffMaxPages);
+    EXPECT_EQ(most.ReadPage(QivTiffMaxPages - 1).size(), QSize(1, 1));
+}

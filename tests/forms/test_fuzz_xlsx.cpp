@@ -23,8 +23,13 @@ TEST(FuzzXlsx, ReadingAnyWorkbookNeverFails)
         "<row r=\"1048576\">", "<row r=\"0\">", "<row>", "</row>", "<c r=\"XFD1\">", "<c r=\"A99999999999\">", "<c t=\"s\">",
         "<v>4294967296</v>", "<v>-1</v>", "<v>1e308</v>", "<is><t>", "</t></is>", "<rPh>", "</c>", "<!DOCTYPE x [<!ENTITY a \"aaaa\">]>",
         "&a;", "PK\x03\x04", "PK\x01\x02", "PK\x05\x06", QByteArray("\xFF\xFF\xFF\xFF", 4), QByteArray("\0\0\0\0", 4)};
+    // Two values at opposite corners of the largest sheet.
+    const QByteArray corners =
+        TWorkbookFile(WorkbookParts({InlineRow(1, {QStringLiteral("Filnavn")}) +
+                                     "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>x</t></is></c></row>"}))
+            .Bytes();
     const std::vector<QByteArray> crafted{QByteArray(), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'), a.left(a.size() / 2),
-                                          b.left(b.size() - 30)};
+                                          b.left(b.size() - 30), corners};
     KolvaneFuzz::Limits limits;
     limits.bytesBase = 32 * 1024 * 1024;
     limits.bytesPerInputUnit = 200;

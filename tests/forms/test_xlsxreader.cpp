@@ -61,14 +61,41 @@ TEST(XlsxReader, GivesTheCellsOfTheFirstSheetAsTexts)
 
 TEST(XlsxReader, UsedRangeIsATableFromTheFirstRowToTheLast)
 {
+    // Each row as far as its own last value: what is held follows the cells that are there.
     const TWorkbookFile file(WorkbookParts(
         {InlineRow(2, {QStringLiteral("a"), QString(), QStringLiteral("c")}) + InlineRow(4, {QStringLiteral("d")})}));
     const QList<QStringList> range = TQivXlsxReader::ReadUsedRange(file.Path());
-    const QList<QStringList> expected{{QString(), QString(), QString()},
-                                      {QStringLiteral("a"), QString(), QStringLiteral("c")},
-                                      {QString(), QString(), QString()},
-                                      {QStringLiteral("d"), QString(), QString()}};
+    const QList<QStringList> expected{{}, {QStringLiteral("a"), QString(), QStringLiteral("c")}, {}, {QStringLiteral("d")}};
     EXPECT_EQ(range, expected);
+}
+
+TEST(XlsxReader, UsedRangeHoldsTheCellsThereNotTheArea)
+{
+    // Two cells at opposite corners of the largest sheet: a file of about a kilobyte.
+    const TWorkbookFile corners(WorkbookParts({InlineRow(1, {QStringLiteral("Filnavn")}) +
+                                               "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>x</t></is></c></row>"}));
+    ASSERT_LT(corners.Bytes().size(), 2000);
+    const QList<QStringList> range = TQivXlsxReader::ReadUsedRange(corners.Path());
+    ASSERT_EQ(range.size(), 1048576);
+    EXPECT_EQ(range.first(), QStringList{QStringLiteral("Filnavn")});
+    EXPECT_TRUE(range[1].isEmpty());
+    EXPECT_EQ(range.last().size(), 16384);
+    EXPECT_EQ(range.last().last(), QStringLiteral("x"));
+
+    // More cells than the caller holds are refused while reading, the empty ones before a
+    // row's last value counted.
+    TQivXlsxReader::TLimits limits;
+    limits.MaxCells = 5;
+    const TWorkbookFile six(WorkbookParts({InlineRow(1, {QStringLiteral("a"), QStringLiteral("b")}) +
+                                           InlineRow(2, {QStringLiteral("c"), QString(), QString(), QStringLiteral("f")})}));
+    try {
+        TQivXlsxReader::ReadUsedRange(six.Path(), limits);
+        ADD_FAILURE() << "a sheet of six cells read with room for five";
+    } catch (const EQivXlsx& e) {
+        EXPECT_EQ(e.Message(), QivXlsxTekst::ForMangeCeller.arg(5));
+    }
+    limits.MaxCells = 6;
+    EXPECT_EQ(TQivXlsxReader::ReadUsedRange(six.Path(), limits).size(), 2);
 }
 
 TEST(XlsxReader, DayNumbersAreDates)

@@ -46,6 +46,9 @@ TEST(FilePairing, Cases)
          L({"C:IMG_3.tif", "D:\\x\\IMG_3.cr2", "Utelatt: /y/z/img_3.nef"}), 1, 0, 0, 0, 1, 1, 2},
         {"pairs in the order of their bare names", L({"z.tif", "A.cr2", "m.jpg", "m.txt"}),
          L({"A.cr2", "m.jpg", "z.tif", "Ukjent format: m.txt"}), 0, 2, 1, 1, 0, 3, 3},
+        {"names that differ only in how their letters are composed",
+         L({"/foto/A\xCC\x88r\xC3\xB8.tif", "/foto/\xC3\x84r\xC3\xB8.nef"}),
+         L({"/foto/A\xCC\x88r\xC3\xB8.tif", "/foto/\xC3\x84r\xC3\xB8.nef"}), 1, 0, 0, 0, 0, 1, 2},
         {"nothing", QStringList(), QStringList(), 0, 0, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {

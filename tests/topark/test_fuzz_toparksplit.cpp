@@ -3,6 +3,7 @@
 #include "ToparkPageFiles.h"
 
 #include "support/Fuzz.h"
+#include "support/TiffFiles.h"
 #include "topark/U_ToparkUpload.h"
 
 #include <QDir>
@@ -43,7 +44,11 @@ TEST(FuzzToparkSplit, SplittingAnyFileNeverFails)
     const QByteArray huge = QByteArray("II*\0\x08\0\0\0", 8) + QByteArray("\x05\0", 2) + entry(256, 4, 1, 60000) +
                             entry(257, 4, 1, 60000) + entry(258, 3, 1, 8) + entry(273, 4, 1, 8) +
                             entry(279, 4, 1, 100) + QByteArray("\0\0\0\0", 4);
-    const std::vector<QByteArray> crafted{QByteArray(), QByteArray("II*\0", 4), loop, huge};
+    // A page of garbage that libtiff decodes with errors, and three pages cut in the third directory.
+    const QByteArray three = bytesOf({{pkBlackAndWhite, 24, 16}, {pkGrey, 16, 8}, {pkColour, 12, 10, 100}});
+    const QByteArray cut = three.left(KolvaneTest::TiffDirectoryOffset(three, 2) + 26);
+    const std::vector<QByteArray> crafted{QByteArray(), QByteArray("II*\0", 4), loop, huge,
+                                          KolvaneTest::GarbageGroup4Tiff(1000, 1000, 64), cut, KolvaneTest::ManyPagesTiff(40)};
     const QString file = dir.filePath(QStringLiteral("5.tif"));
     const QString root = dir.filePath(QStringLiteral("topark"));
     KolvaneFuzz::Limits limits;

@@ -3,10 +3,13 @@
 // kind, with and without black-and-white copies; damaged and foreign files refused with a message.
 #include "ToparkPageFiles.h"
 
+#include "basis/QIV_Graphics.h"
 #include "support/FakeInteraction.h"
+#include "support/TiffFiles.h"
 #include "topark/U_ToparkUpload.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -187,6 +190,48 @@ TEST(ToparkUpload, DamagedAndForeignFilesAreRefusedWithAMessage)
     }
     // libtiff's complaints went to the trace, not to the standard error.
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(ToparkUpload, TheSplitAndThePictureReaderAgreeOnWhatIsDamaged)
+{
+    QTemporaryDir dir;
+    const QByteArray three = KolvaneTest::WriteTiff(
+        {{KolvaneTest::TwoColours(40, 30), false}, {KolvaneTest::TwoColours(64, 20), true}, {KolvaneTest::TwoColours(9, 9), false}});
+    const quint32 third = KolvaneTest::TiffDirectoryOffset(three, 2);
+    ASSERT_GT(third, 0u);
+    const struct {
+        const char* what;
+        QByteArray data;
+        QString fault;
+    } cases[] = {
+        {"a large black-and-white page of a few garbage bytes", KolvaneTest::GarbageGroup4Tiff(5000, 5000, 64),
+         QStringLiteral("side 1 er skadet")},
+        {"three pages cut in the third page's directory", three.left(third + 2 + 12 * 2),
+         QStringLiteral("listen over sidene er skadet")},
+        {"more pages than the program handles", KolvaneTest::ManyPagesTiff(QivTiffMaxPages + 1),
+         QStringLiteral("filen har 100001 sider, flere enn programmet håndterer (høyst 100000)")},
+    };
+    int n = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = dir.filePath(QStringLiteral("%1.tif").arg(n++));
+        {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.data);
+        }
+        TDokumentSiderData pages;
+        const QString split = Message([&] { SplittTiffTilSider(name, false, dir.filePath(QStringLiteral("t")), &pages); });
+        const QString reader = Message([&] {
+            TQivTiffReader tiff(c.data);
+            for (int page = 0; page < tiff.PageCount(); ++page)
+                tiff.ReadPage(page);
+        });
+        // The same words for the same fault, after each one's own opening.
+        EXPECT_TRUE(split.startsWith(QStringLiteral("TIFF-filen %1 kan ikke leses: ").arg(QFileInfo(name).fileName()) + c.fault))
+            << split.toStdString();
+        EXPECT_TRUE(reader.startsWith(QStringLiteral("TIFF-bildet kan ikke leses: ") + c.fault)) << reader.toStdString();
+    }
 }
 
 TEST(ToparkUpload, ADroppedFileIsReadAsPagesOrAsOneDocument)

@@ -195,3 +195,16 @@ TEST(FotolisteRegler, TheListStatementAndWhatAnEditedRowSends)
         EXPECT_EQ(e.Sendes(), !c.SendtFotograf.isNull() || !c.SendtDato.isNull()) << c.Case;
     }
 }
+
+TEST(FotolisteImport, ASheetLargerThanAPhotoListIsRefusedWithoutPaddingIt)
+{
+    // A1 and XFD1048576 only: its used range is 17 billion cells, of which two are there.
+    const TWorkbookFile corners(WorkbookParts({InlineRow(1, {QStringLiteral("Filnavn")}) +
+                                               "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>x</t></is></c></row>"}));
+    try {
+        TFotolisteArk::LesFil(corners.Path());
+        ADD_FAILURE() << "the sheet was taken for a photo list";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QivFotolisteTekst::ForStortArk.arg(1048576).arg(16384).arg(TFotolisteArk::MaksCeller));
+    }
+}
