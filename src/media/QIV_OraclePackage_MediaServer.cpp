@@ -86,6 +86,9 @@ const TQivPackageRoutines& TMediaServer::Routines()
             .Add("SettOpprinneligFilnavn", R("SETT_OPPRINNELIG_FILNAVN")
                                                .In(QStringLiteral("I_MEDIAFIL_ID"), otFloat)
                                                .In(QStringLiteral("I_OPPRINNELIG_FILNAVN"), otString))
+            .Add("SettFrimerkebilde", R("SETT_FRIMERKEBILDE")
+                                          .In(QStringLiteral("I_MEDIAFIL_ID"), otFloat)
+                                          .In(QStringLiteral("I_FULLPATH"), otString))
             .Add("SetFileAsMediasrc", R("SET_FILE_AS_MEDIASRC")
                                           .In(QStringLiteral("FULLPATH"), otString)
                                           .In(QStringLiteral("MEDIAOBJEKT_ID"), otFloat)
@@ -220,6 +223,11 @@ QVariant TMediaServer::OpprettNyttKort(const QVariant& VTabellId, const QVariant
 void TMediaServer::SettOpprinneligFilnavn(const QVariant& IMediafilId, const QVariant& IOpprinneligFilnavn)
 {
     QivMediaCall(*this, Routines().Routine(QStringLiteral("SettOpprinneligFilnavn")), {IMediafilId, IOpprinneligFilnavn});
+}
+
+void TMediaServer::SettFrimerkebilde(const QVariant& IMediafilId, const QVariant& IFullpath)
+{
+    QivMediaCall(*this, Routines().Routine(QStringLiteral("SettFrimerkebilde")), {IMediafilId, IFullpath});
 }
 
 QVariant TMediaServer::SetFileAsMediasrc(const QVariant& Fullpath, const QVariant& MediaobjektId,

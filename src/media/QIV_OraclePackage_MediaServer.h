@@ -58,6 +58,9 @@ public:
     QVariant OpprettNyttKort(const QVariant& VTabellId, const QVariant& VInitKort, const QVariant& VOrigFilename);
     // The name the file had on the client (without folder), stored on the media file.
     void SettOpprinneligFilnavn(const QVariant& IMediafilId, const QVariant& IOpprinneligFilnavn);
+    // The JPEG already written at IFullpath as the stamp picture of the picture the caller has
+    // just registered (and of its media group, when that has none).
+    void SettFrimerkebilde(const QVariant& IMediafilId, const QVariant& IFullpath);
     // Registers the file already written at Fullpath as a source file of a media object, or of a
     // media group; answers the new media file's id.
     QVariant SetFileAsMediasrc(const QVariant& Fullpath, const QVariant& MediaobjektId, const QVariant& VFormatId,
