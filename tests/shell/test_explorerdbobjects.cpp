@@ -147,7 +147,7 @@ TEST_F(ExplorerDB, TheSelectionRootFindsDirectoriesListsAndTheUsersSpecialDirect
     TQivDBSelectionDirectoryObject* navigator = root()->Navigator();
     ASSERT_TRUE(navigator);
     EXPECT_EQ(navigator->Caption(), QStringLiteral("Navigator"));
-    EXPECT_EQ(navigator->CountContent(), 9);
+    EXPECT_EQ(navigator->CountContent(), 7) << "the shortcuts of the photo archive and of everybody";
     TQivDBSelectionDirectoryObject* last = root()->LastAccessed();
     ASSERT_TRUE(last);
     EXPECT_EQ(last->Parent(), navigator);
