@@ -34,3 +34,17 @@ BEGIN
   END IF;
 END $$;
 GRANT "QIV_BRUKER", "FOTO_BRUKER" TO "KOLVANE_LESER";
+-- The demo's users of the natural-history collection and of the archive: each application has a
+-- user of its own, whose navigator holds the shortcuts of that application's group.
+DO $$
+DECLARE
+  r text;
+BEGIN
+  FOREACH r IN ARRAY ARRAY['KOLVANE_NH', 'KOLVANE_ARKIV'] LOOP
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN
+      EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', r, 'kolvane');
+    END IF;
+  END LOOP;
+END $$;
+GRANT "QIV_BRUKER", "FOTO_BRUKER" TO "KOLVANE_NH";
+GRANT "QIV_BRUKER", "TOPARK_BRUKER" TO "KOLVANE_ARKIV";

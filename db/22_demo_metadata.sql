@@ -318,14 +318,15 @@ UPDATE qiv_metadata.skjema__soeke_oppsett SET eier = 'KOLVANE_ADMIN' WHERE eier 
 UPDATE qiv_metadata.skjema__tabell SET default_felt_oppsett_id = 1, default_soeke_oppsett_id = 1 WHERE tabell_id = 101;
 UPDATE qiv_metadata.skjema__tabell SET default_soeke_oppsett_id = 3 WHERE tabell_id = 201;
 
+-- New cards are proof-read before they are published, so the initial values leave publishing off.
 INSERT INTO qiv_metadata.skjema__init_oppsett (init_oppsett_id, navn, tabell_id, innhold, beskrivelse, eier, offentlig) VALUES
   (1, 'Ny registrering', 101,
    '<SearchTreeLayout>' || E'\n' ||
    '   <DataModel>' || E'\n' || '      <Node ID="1" TableID="101">' || E'\n' || '      </Node>' || E'\n' || '   </DataModel>' || E'\n' ||
    '   <CustomSearchLayout>' || E'\n' || '      <Group>' || E'\n' ||
-   format('         <Field ID="%s" NodeID="1">1</Field>', pg_temp.felt(101, 'KAN_WEBPUBLISERES')) || E'\n' ||
+   format('         <Field ID="%s" NodeID="1">0</Field>', pg_temp.felt(101, 'KAN_WEBPUBLISERES')) || E'\n' ||
    '      </Group>' || E'\n' || '   </CustomSearchLayout>' || E'\n' || '</SearchTreeLayout>',
-   'Nye kort publiseres på web', 'KOLVANE_ADMIN', '1');
+   'Nye kort venter på korrektur før de publiseres på web', 'KOLVANE_ADMIN', '1');
 
 -- Operations.
 INSERT INTO qiv_metadata.skjema__operasjon (operasjon_id, tabell_id, navn, tittel, rad_mot_rad, rad_mot_tabell,

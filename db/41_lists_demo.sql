@@ -83,8 +83,15 @@ DECLARE
   v_lom integer;
   v_stol integer;
 BEGIN
-  -- Users that may own lists: the three demo logons and three of the museum's staff.
-  v_kolvane := lister.ny_brukar('KOLVANE', 'Kolvane bruker', ARRAY[2, 1, 4]);
+  -- Users that may own lists: the demo logons and three of the museum's staff. The navigator is
+  -- the user's, whichever application he opens, so each application has a demo user of its own
+  -- whose groups bring only shortcuts that open there: KOLVANE the photo archive (1),
+  -- KOLVANE_NH the natural-history collection (2), KOLVANE_ARKIV and the reader KOLVANE_LESER the
+  -- archive (3).
+  v_kolvane := lister.ny_brukar('KOLVANE', 'Kolvane bruker', ARRAY[2, 1]);
+  PERFORM lister.ny_brukar('KOLVANE_NH', 'Kolvane naturhistorie', ARRAY[3, 1]);
+  PERFORM lister.ny_brukar('KOLVANE_ARKIV', 'Kolvane arkivar', ARRAY[4, 1]);
+  PERFORM lister.ny_brukar('KOLVANE_LESER', 'Kolvane arkivlesar', ARRAY[4, 1]);
   v_admin := lister.ny_brukar('KOLVANE_ADMIN', 'Kolvane administrator', ARRAY[5, 1, 2, 3, 4]);
   v_gjest := lister.ny_brukar('KOLVANE_NOROLE', 'Gjest uten roller', ARRAY[]::integer[]);
   PERFORM lister.ny_brukar('IHAUGEN', 'Ingrid Haugen', ARRAY[2, 1]);
@@ -150,18 +157,19 @@ BEGIN
   PERFORM pg_temp.liste(v_felles, 'Månadens bilete', 'KOLVANE_ADMIN', 101,
     ARRAY[17, 452, 1210, 2048], 'Vert skifta den første i kvar månad');
 
-  -- The standard navigator: shortcuts to the main search forms for each group, and to the shared
-  -- directories and the list of new cards (these three have no table).
+  -- The standard navigator: shortcuts to the main search forms of each group's application, and
+  -- to the shared directories and the list of new cards (these three have no table). Everybody's
+  -- group (1) gets only what opens in every application.
   PERFORM pg_temp.snarveg(v_std, 'Fotokort', 'KOLVANE_ADMIN', 'SOKJESKJEMA', 101, NULL, NULL, 2, 1);
   PERFORM pg_temp.snarveg(v_std, 'Stader', 'KOLVANE_ADMIN', 'SOKJESKJEMA', 103, NULL, NULL, 2, 1);
-  PERFORM pg_temp.snarveg(v_std, 'Personar', 'KOLVANE_ADMIN', 'SOKJESKJEMA', 111, NULL, NULL, 1, 1);
+  PERFORM pg_temp.snarveg(v_std, 'Personar', 'KOLVANE_ADMIN', 'SOKJESKJEMA', 111, NULL, NULL, 2, 1);
   PERFORM pg_temp.snarveg(v_std, 'Dokumentkort', 'KOLVANE_ADMIN', 'SOKJESKJEMA', 112, NULL, NULL, 2, 1);
   PERFORM pg_temp.snarveg(v_std, 'Naturhistoriske objekt', 'KOLVANE_ADMIN', 'SOKJESKJEMA', 201, NULL, NULL, 3, 1);
   PERFORM pg_temp.snarveg(v_std, 'Dokument', 'KOLVANE_ADMIN', 'SOKJESKJEMA', 301, NULL, NULL, 4, 1);
   PERFORM pg_temp.snarveg(v_std, 'Saker', 'KOLVANE_ADMIN', 'SOKJESKJEMA', 303, NULL, NULL, 4, 1);
   PERFORM pg_temp.snarveg(v_std, 'Fotoarkivet', 'KOLVANE_ADMIN', 'KATALOG', NULL, NULL, v_foto, 2, 1);
   PERFORM pg_temp.snarveg(v_std, 'Felles for alle', 'KOLVANE_ADMIN', 'KATALOG', NULL, NULL, v_felles, 1, 1);
-  PERFORM pg_temp.snarveg(v_std, 'Nyregistrerte fotokort', 'KOLVANE_ADMIN', 'LISTE', NULL, v_nye, NULL, 1, 1);
+  PERFORM pg_temp.snarveg(v_std, 'Nyregistrerte fotokort', 'KOLVANE_ADMIN', 'LISTE', NULL, v_nye, NULL, 2, 1);
   PERFORM pg_temp.liste(v_admin, 'Kladd', 'KOLVANE_ADMIN', 101, ARRAY[5, 6, 7]);
 
   -- KOLVANE's own lists.
@@ -220,22 +228,22 @@ $xml$<Query>
   UNION ALL SELECT v_stol, 102, gjenstand_id FROM foto_solgran.gjenstand WHERE gjenstand = 'Smørform'
   UNION ALL SELECT v_stol, 201, objektid FROM nh.objekt WHERE navn_norsk = 'Etasjemose' AND objektid < 100;
 
-  -- KOLVANE's navigator with what the standard navigator gives the groups 1, 2 and 4, and the
-  -- recently used lists below it.
+  -- KOLVANE's navigator with what the standard navigator gives the groups 1 and 2, and the
+  -- recently used lists below it. The other demo users get theirs at their first logon.
   v_nav := pg_temp.katalog(v_kolvane, 'Navigator', 'KOLVANE', NULL, NULL, 'NAVIGATOR');
   INSERT INTO lister.liste (katalog_id, namn, usr, gruppe_id, modus, tabell_id, snarvegtype, snarveg_til_liste_id,
                             snarveg_til_katalog_id)
   SELECT v_nav, s.namn, 'KOLVANE', k.gruppe_id, k.modus, s.tabell_id, s.snarvegtype, s.snarveg_til_liste_id,
          s.snarveg_til_katalog_id
     FROM lister.liste s, lister.katalog k
-   WHERE s.katalog_id = v_std AND k.katalog_id = v_nav AND s.gruppe_id IN (1, 2, 4)
+   WHERE s.katalog_id = v_std AND k.katalog_id = v_nav AND s.gruppe_id IN (1, 2)
    ORDER BY s.tabell_id, s.snarvegtype, s.snarveg_til_liste_id, s.snarveg_til_katalog_id;
   v_sist := pg_temp.katalog(v_nav, 'Sist brukt', 'KOLVANE', NULL, NULL, 'SIST_AKSESSERT');
   PERFORM pg_temp.snarveg(v_sist, 'Til korrektur', 'KOLVANE', 'LISTE', NULL, v_korrektur, NULL);
   PERFORM pg_temp.snarveg(v_sist, 'Bilete frå Lom', 'KOLVANE', 'LISTE', NULL, v_lom, NULL);
   PERFORM pg_temp.snarveg(v_sist, 'Bryllup', 'KOLVANE', 'LISTE', NULL, v_bryllup, NULL);
   INSERT INTO pk_register.register (brukernavn, egenskap, verdi)
-  VALUES ('KOLVANE', 'qivexplorerdbnavigatorprevgroups', '1,2,4');
+  VALUES ('KOLVANE', 'qivexplorerdbnavigatorprevgroups', '1,2');
 
   PERFORM pg_temp.liste(v_gjest, 'Mine favorittar', 'KOLVANE_NOROLE', 101, ARRAY[12, 345, 2999]);
 END $$;

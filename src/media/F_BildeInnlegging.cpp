@@ -604,9 +604,12 @@ void TfrmMediaInnlegging::Ferdig(const TQivTaskOutcome& AOutcome)
         return;
     if (AOutcome.StopRequested) {
         edtStatus->setText(QStringLiteral("Stoppet: %1 av %2").arg(fLastetOpp + fProblemer).arg(fTotal));
-        QivTell(QStringLiteral("Opplastingen ble stoppet. %1 fil(er) er lastet opp; de som gjenstår står fortsatt i "
+        // A stop parts no photograph from its raw file, so the photographs are what is counted.
+        QivTell(QStringLiteral("Opplastingen ble stoppet. %1 %2 er lastet opp; de som gjenstår står fortsatt i "
                                "lista.")
-                    .arg(fLastetOpp));
+                    .arg(resultat.Fotografier)
+                    .arg(innlegging->Oppsett().Art == iaDokumenter ? QStringLiteral("dokument(er)")
+                                                                    : QStringLiteral("fotografi(er)")));
         return;
     }
     if (!innlegging->Oppsett().FortsettVedFeil)

@@ -8,6 +8,7 @@
 #include "forms/QIV_ExpressGrid.h"
 #include "basis/Qiv_Misc.h"
 #include "media/F_QIVFelles_MediumBildeViser.h"
+#include "media/QIV_MediaInnlegging.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleSession.h"
 
@@ -27,6 +28,7 @@ TfraMiniBilde::TfraMiniBilde(QWidget* AParent) : QFrame(AParent)
     ui.setupUi(this);
     imgThumbnail = ui.imgThumbnail;
     fLogikk = new TQivMiniBilde(this);
+    fBilder = new TQivPictureSource(this);
     imgThumbnail->installEventFilter(this);
     installEventFilter(this);
     VisBilde(Plassholder(), true);
@@ -67,6 +69,7 @@ void TfraMiniBilde::VisBilde(const QImage& AImage, bool APlassholder)
 
 void TfraMiniBilde::VisMediaGruppe(int i_mediaGruppeEnhetsID)
 {
+    fBilder->Stop(); // the picture of a unit shown before is not wanted any more
     try {
         if (!fLogikk->VisMediaGruppe(i_mediaGruppeEnhetsID)) {
             VisBilde(Plassholder(), true);
@@ -74,6 +77,23 @@ void TfraMiniBilde::VisMediaGruppe(int i_mediaGruppeEnhetsID)
         }
         TOracleDataSet* ds = fLogikk->dsetMediagruppeEnhet;
         const QByteArray bytes = QivGridImageBytes(fLogikk->Frimerkebilde(), ds->Session());
+        imgThumbnail->setToolTip(ds->FieldByName(QStringLiteral("TITTEL"))->AsString());
+        if (bytes.isEmpty()) {
+            // A card from before registration made stamp pictures: its display file, read and
+            // decoded off the GUI thread; the placeholder until it has come.
+            VisBilde(Plassholder(), true);
+            const TQivPictureRequest visning = fLogikk->Visningsbilde();
+            if (!visning.SQL.isEmpty()) {
+                fBilder->SetLogonOf(ds->Session());
+                fBilder->Request(visning, this, [this](const TQivPictureResult& r) {
+                    if (!r.Image.isNull())
+                        VisBilde(r.Image.scaled(QivFrimerkebildeStorrelse, QivFrimerkebildeStorrelse, Qt::KeepAspectRatio,
+                                                Qt::SmoothTransformation),
+                                 false);
+                });
+            }
+            return;
+        }
         QImage image;
         if (!bytes.isEmpty()) {
             try {
@@ -86,7 +106,6 @@ void TfraMiniBilde::VisMediaGruppe(int i_mediaGruppeEnhetsID)
             VisBilde(Plassholder(), true);
         else
             VisBilde(image, false);
-        imgThumbnail->setToolTip(ds->FieldByName(QStringLiteral("TITTEL"))->AsString());
     } catch (const std::exception& e) {
         VisBilde(Plassholder(), true);
         const auto* ex = dynamic_cast<const Exception*>(&e);

@@ -2,7 +2,8 @@
 // The stamp-size picture of one media group unit in a viewer: a double click opens the medium
 // picture window on the unit's display file, a drag with Ctrl held carries the unit to another
 // object, and units dropped on it are linked to the viewer's object (TQivMiniBilde does the work).
-// A right click chooses the relation that dropped units get.
+// A right click chooses the relation that dropped units get. A unit without a stamp picture shows
+// its display file, read off the GUI thread.
 #include "media/QIV_MediaFrames.h"
 
 #include <QFrame>
@@ -39,6 +40,7 @@ private:
     void VisBilde(const QImage& AImage, bool APlassholder);
     void StartDrag();
     TQivMiniBilde* fLogikk = nullptr;
+    TQivPictureSource* fBilder = nullptr;
     QImage fBilde;
     bool fPlassholder = true;
     QPoint fPressPos;

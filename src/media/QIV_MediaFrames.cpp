@@ -233,6 +233,18 @@ qint64 TQivMiniBilde::VisningsMediafilID() const
     return id;
 }
 
+TQivPictureRequest TQivMiniBilde::Visningsbilde() const
+{
+    if (!dsetMediagruppeEnhet->Active() || dsetMediagruppeEnhet->IsEmpty())
+        return TQivPictureRequest();
+    const qint64 id = dsetMediagruppeEnhet->FieldByName(QStringLiteral("FREMVISNINGS_MEDIAFIL_ID"))->AsInteger();
+    if (id <= 0)
+        return TQivPictureRequest();
+    return TQivPictureRequest::FromQuery(
+        QStringLiteral("select bilde_bfile from qiv_felles.media_fil where mediafil_id = :MEDIAFIL_ID"),
+        QStringLiteral("MEDIAFIL_ID"), id, QStringLiteral("BILDE_BFILE"));
+}
+
 int TQivMiniBilde::DraEnhetsID() const
 {
     qint64 id = 0;

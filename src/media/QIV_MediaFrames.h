@@ -9,6 +9,7 @@
 // datasets; everything asked of the user goes through QivInteraction().
 #include "basis/QIV_Basis.h"
 #include "basis/QIV_Interaction.h"
+#include "basis/QIV_PictureSource.h"
 #include "media/QIV_OraclePackage_MediaBase.h"
 #include "media/QIV_OraclePackage_MediaServer.h"
 #include "media/QIV_OraclePackage_MediaServerLes.h"
@@ -162,6 +163,9 @@ public:
     QVariant Frimerkebilde() const;
     // The unit's display file; raises "Ingen mediafil tilgjengelig." when it has none.
     qint64 VisningsMediafilID() const;
+    // The picture of the unit's display file, for a unit without a stamp picture (a card from
+    // before registration made them); a request without SQL when the unit has no display file.
+    TQivPictureRequest Visningsbilde() const;
     // The id the drag of the unit carries; raises the texts of a drag that cannot start.
     int DraEnhetsID() const;
     // The table the drag's ids are of.

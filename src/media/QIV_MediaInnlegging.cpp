@@ -12,7 +12,12 @@
 #include "platform/oracle/OracleSession.h"
 
 #include <QFileInfo>
+#include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
+#include <QScopeGuard>
+
+#include <mutex>
 
 namespace {
 
@@ -43,6 +48,37 @@ int Id(const QVariant& AValue)
 }
 
 } // namespace
+
+QByteArray QivLagFrimerkebilde(const QString& AFil)
+{
+    QImageReader reader(AFil);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    const QSize stamp(QivFrimerkebildeStorrelse, QivFrimerkebildeStorrelse);
+    // A reader that decodes smaller by itself (JPEG) never holds the whole picture.
+    if (size.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize) &&
+        (size.width() > stamp.width() || size.height() > stamp.height())) {
+        size.scale(stamp, Qt::KeepAspectRatio);
+        reader.setScaledSize(size.expandedTo(QSize(1, 1)));
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return QByteArray();
+    if (image.width() > stamp.width() || image.height() > stamp.height())
+        image = image.scaled(stamp, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, image);
+        image = flat;
+    }
+    QByteArray jpeg;
+    QBuffer out(&jpeg);
+    out.open(QIODevice::WriteOnly);
+    if (!image.save(&out, "JPEG", 85))
+        return QByteArray();
+    return jpeg;
+}
 
 TQivMediaInnlegging::TQivMediaInnlegging(const QivRef<IQivDBServices>& i_dbServices,
                                          const TQivInnleggingOppsett& i_oppsett)
@@ -101,6 +137,9 @@ struct TQivMediaInnlegging::TKjoring {
     TMediaServerLes Les;
     int Relasjon = 0;
     int SisteMediafil = 0; // of the last developed file registered, 0 after one that failed
+    std::mutex fStoppLaas;
+    bool fSkjermNeste = false; // the file being registered has its pair's raw file after it
+    bool fSkjermet = false;    // the pair's developed file is committed: a stop waits for its raw file
 
     TKjoring(TQivMediaInnlegging& AEier, TQivInnleggingResultat& AResultat)
         : Eier(AEier), O(AEier.fOppsett), R(AResultat)
@@ -174,9 +213,25 @@ struct TQivMediaInnlegging::TKjoring {
             ++ANye;
         }
         QIV_ASSERT(!mediafil.isNull());
-        if (!dokument)
+        if (!dokument) {
             Server.SettOpprinneligFilnavn(mediafil, L1ExtractFileName(AFil));
+            LagreFrimerkebilde(AFil, mediafil.toInt());
+        }
         return mediafil.toInt();
+    }
+
+    // The picture's stamp picture, stored with it in its transaction; a picture Qt cannot read
+    // (a developed file taken for its raw extension) goes in without one.
+    void LagreFrimerkebilde(const QString& AFil, int AMediafil)
+    {
+        QByteArray jpeg = QivLagFrimerkebilde(AFil);
+        if (jpeg.isEmpty())
+            return;
+        const QString dest = Server.GetDestPath(1, O.MediakortTabellId).toString();
+        QBuffer stream(&jpeg);
+        stream.open(QIODevice::ReadOnly);
+        QivPhotoUploading_WriteStreamToServer(Eier.fDBServices, stream, dest);
+        Server.SettFrimerkebilde(AMediafil, dest);
     }
 
     void RegistrerRaw(const TQivInnleggingFil& AFil, int& ARawEksisterende)
@@ -220,9 +275,11 @@ struct TQivMediaInnlegging::TKjoring {
         return QStringLiteral("Klarte ikke laste opp filen: ") + AFil + QStringLiteral(". ") + ErrorText(e);
     }
 
-    void Fil(TQivBatchItem& AItem)
+    // Registers one file and commits it. With ASkjermet (the raw file of a photograph whose
+    // developed file is in) it is finished whatever stop comes meanwhile.
+    void Fil(int AIndex, TQivTaskContext& ATask, bool ASkjermet)
     {
-        const TQivInnleggingFil& fil = Eier.fFiler.at(AItem.Index);
+        const TQivInnleggingFil& fil = Eier.fFiler.at(AIndex);
         int nye = 0, eksisterende = 0, raw = 0;
         try {
             if (!fil.Raw)
@@ -235,14 +292,16 @@ struct TQivMediaInnlegging::TKjoring {
                 else
                     SjekkBilde(fil.Filnavn);
                 const int mediafil = Registrer(fil.Filnavn, nye, eksisterende);
-                AItem.Task.ThrowIfCanceled();
+                if (!Skjerm(ATask))
+                    ATask.ThrowIfCanceled();
                 Eier.fDBServices->Commit();
                 SisteMediafil = mediafil;
                 R.NyeKort += nye;
                 R.EksisterendeKort += eksisterende;
                 return;
             }
-            AItem.Task.ThrowIfCanceled();
+            if (!ASkjermet)
+                ATask.ThrowIfCanceled();
             Eier.fDBServices->Commit();
             R.RawPaaEksisterende += raw;
         } catch (const EAbort&) {
@@ -250,13 +309,67 @@ struct TQivMediaInnlegging::TKjoring {
             throw;
         } catch (const EOracleError& e) {
             Tilbake();
-            if (e.ErrorCode() == OraCode::Cancelled && AItem.Task.Canceled())
+            if (e.ErrorCode() == OraCode::Cancelled && ATask.Canceled())
                 throw EAbort(); // the stop broke the statement
             throw Exception(Feiltekst(fil.Filnavn, e));
         } catch (const std::exception& e) {
             Tilbake();
             throw Exception(Feiltekst(fil.Filnavn, e));
         }
+    }
+
+    // A photograph whose developed file is about to be committed keeps its raw file: from here on
+    // a stop waits for the pair and breaks no statement. False when the stop came first.
+    bool Skjerm(TQivTaskContext& ATask)
+    {
+        if (!fSkjermNeste)
+            return false;
+        std::lock_guard lock(fStoppLaas);
+        if (ATask.Canceled())
+            return false;
+        fSkjermet = true;
+        return true;
+    }
+
+    // The stop's side: breaks the running statement unless the pair is shielded.
+    void Stopp(TOracleSession* ASession)
+    {
+        std::lock_guard lock(fStoppLaas);
+        if (ASession && !fSkjermet)
+            ASession->BreakExecution();
+    }
+
+    // One photograph (a developed file with its raw file, or either alone) or one document.
+    void Foto(TQivBatchItem& AItem, const QList<int>& AFiler, TQivBatchResult& AFilUtfall,
+              const std::function<void(int, const TQivBatchOutcome&)>& AEtterFil)
+    {
+        const auto ferdig = qScopeGuard([this] {
+            std::lock_guard lock(fStoppLaas);
+            fSkjermet = false;
+            fSkjermNeste = false;
+        });
+        QString feil;
+        for (qsizetype i = 0; i < AFiler.size(); ++i) {
+            const int fil = AFiler.at(i);
+            fSkjermNeste = i + 1 < AFiler.size();
+            TQivBatchOutcome utfall{TQivBatchOutcome::bsDone, QString()};
+            try {
+                Fil(fil, AItem.Task, i > 0 && fSkjermet);
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception& e) {
+                utfall = {TQivBatchOutcome::bsFailed, e.Message()};
+                if (feil.isEmpty())
+                    feil = e.Message();
+            }
+            AFilUtfall.Items[fil] = utfall;
+            if (AEtterFil)
+                AEtterFil(fil, utfall);
+            if (!feil.isEmpty() && !O.FortsettVedFeil)
+                break;
+        }
+        if (!feil.isEmpty())
+            throw Exception(feil);
     }
 
     void Tilbake()
@@ -286,30 +399,25 @@ TQivInnleggingResultat TQivMediaInnlegging::Kjor(TQivTaskContext& i_task,
     TOracleSession* session = nullptr;
     if (auto doa = std::dynamic_pointer_cast<IQivOracleDOADBServices>(fDBServices))
         session = doa->GetSession();
-    const auto breakGuard = i_task.OnCancel([session] {
-        if (session)
-            session->BreakExecution();
-    });
+    const auto breakGuard = i_task.OnCancel([&run, session] { run.Stopp(session); });
 
+    // The batch goes by photograph, so that a stop never parts a developed file from its raw file.
+    QList<QList<int>> fotografier;
     QStringList names;
-    for (const TQivInnleggingFil& fil : std::as_const(fFiler))
-        names << fil.Filnavn;
-    result.Batch = QivRunBatch(
-        i_task, names,
-        [&](TQivBatchItem& item) {
-            try {
-                run.Fil(item);
-            } catch (const EAbort&) {
-                throw;
-            } catch (const Exception& e) {
-                if (AEtterFil)
-                    AEtterFil(item.Index, {TQivBatchOutcome::bsFailed, e.Message()});
-                throw;
-            }
-            if (AEtterFil)
-                AEtterFil(item.Index, {TQivBatchOutcome::bsDone, QString()});
-        },
+    for (int i = 0; i < fFiler.size(); ++i) {
+        if (fFiler.at(i).HarFremkalt && !fotografier.isEmpty()) {
+            fotografier.last() << i;
+            continue;
+        }
+        fotografier << QList<int>{i};
+        names << fFiler.at(i).Filnavn;
+    }
+    result.Batch.Items.resize(fFiler.size());
+    const TQivBatchResult perFoto = QivRunBatch(
+        i_task, names, [&](TQivBatchItem& item) { run.Foto(item, fotografier.at(item.Index), result.Batch, AEtterFil); },
         !fOppsett.FortsettVedFeil);
+    result.Batch.Stopped = perFoto.Stopped;
+    result.Fotografier = perFoto.CountOf(TQivBatchOutcome::bsDone);
     return result;
 }
 

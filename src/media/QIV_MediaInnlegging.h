@@ -7,8 +7,10 @@
 // commit or undo the caller's unsaved edits. It commits once before the batch and then after every
 // file; a failed file is rolled back alone, so that whatever happens to the batch (a stop, a lost
 // connection) every registered file stays and the current one leaves nothing. The batch runs on
-// the task runner's batch helper: one outcome per file, progress per file, and a stop seen between
-// files and, by breaking the running statement, inside a large send.
+// the task runner's batch helper by photograph (a developed file and its raw file): one outcome
+// per file, progress per photograph, and a stop seen between photographs and, by breaking the
+// running statement, inside a large send, but never once a photograph's developed file is
+// committed: its raw file is finished first, so that no card holds a developed file without it.
 //
 //   TQivMediaInnlegging innlegging(services, oppsett);
 //   innlegging.SettPar(behandler);
@@ -16,6 +18,7 @@
 #include "basis/QIV_Basis.h"
 #include "platform/common/QivBatch.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,6 +26,13 @@
 #include <functional>
 
 class TFilnavnBehandler;
+
+// The longest side of the stamp picture registration makes of a picture.
+constexpr int QivFrimerkebildeStorrelse = 160;
+// The stamp picture of a local picture file: a JPEG whose longest side is at most
+// QivFrimerkebildeStorrelse, turned as the file's orientation says; empty when Qt cannot read the
+// file. Work for the task's thread: it reads the file.
+QByteArray QivLagFrimerkebilde(const QString& AFil);
 
 enum TQivInnleggingArt {
     iaBilder,     // developed images with their raw files
@@ -65,6 +75,9 @@ struct TQivInnleggingResultat {
     int NyeKort = 0;
     int EksisterendeKort = 0;
     int RawPaaEksisterende = 0;
+    // The photographs (a developed file with its raw file, or either alone) or documents whose
+    // files all went in.
+    int Fotografier = 0;
     int LastetOpp() const { return Batch.CountOf(TQivBatchOutcome::bsDone); }
     int Problemer() const { return Batch.CountOf(TQivBatchOutcome::bsFailed); }
 };
@@ -92,7 +105,9 @@ public:
     QString FinnFletteTreff();
 
     // Registers the files on the task. AEtterFil runs on the task's thread after each file that
-    // was done or failed (not one left as it was by a stop), with its index and outcome. The
+    // was done or failed (not one left as it was by a stop), with its index and outcome. Without
+    // "Fortsett ved feil" a failed file ends the batch: a raw file after its failed developed file
+    // is not reached. The
     // relation of the media cards is read before any file is sent, and an error there propagates.
     // An empty list sends nothing and commits nothing.
     TQivInnleggingResultat Kjor(TQivTaskContext& i_task,

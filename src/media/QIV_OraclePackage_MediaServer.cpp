@@ -90,6 +90,9 @@ const TQivPackageRoutines& TMediaServer::Routines()
                                                .In(QStringLiteral("I_OPPRINNELIG_FILNAVN"), otString))
             .Add("WriteToFile",
                  R("WRITE_TO_FILE").In(QStringLiteral("OBJECT"), otBLOB).In(QStringLiteral("FILENAME"), otString))
+            .Add("SettFrimerkebilde", R("SETT_FRIMERKEBILDE")
+                                          .In(QStringLiteral("I_MEDIAFIL_ID"), otFloat)
+                                          .In(QStringLiteral("I_FULLPATH"), otString))
             .Add("SetFileAsMediasrc", R("SET_FILE_AS_MEDIASRC")
                                           .In(QStringLiteral("FULLPATH"), otString)
                                           .In(QStringLiteral("MEDIAOBJEKT_ID"), otFloat)
@@ -230,6 +233,11 @@ void TMediaServer::WriteToFile(TLOBLocator* Object, const QVariant& Filename)
 {
     QIV_ASSERT(Object != nullptr);
     QivMediaCall(*this, Routines().Routine(QStringLiteral("WriteToFile")), {Object, Filename});
+}
+
+void TMediaServer::SettFrimerkebilde(const QVariant& IMediafilId, const QVariant& IFullpath)
+{
+    QivMediaCall(*this, Routines().Routine(QStringLiteral("SettFrimerkebilde")), {IMediafilId, IFullpath});
 }
 
 QVariant TMediaServer::SetFileAsMediasrc(const QVariant& Fullpath, const QVariant& MediaobjektId,

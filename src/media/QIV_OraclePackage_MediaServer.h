@@ -60,6 +60,9 @@ public:
     void SettOpprinneligFilnavn(const QVariant& IMediafilId, const QVariant& IOpprinneligFilnavn);
     // Writes the BLOB as the server's file of that full name (a name GetDestPath handed out).
     void WriteToFile(TLOBLocator* Object, const QVariant& Filename);
+    // The JPEG already written at IFullpath as the stamp picture of the picture the caller has
+    // just registered (and of its media group, when that has none).
+    void SettFrimerkebilde(const QVariant& IMediafilId, const QVariant& IFullpath);
     // Registers the file already written at Fullpath as a source file of a media object, or of a
     // media group; answers the new media file's id.
     QVariant SetFileAsMediasrc(const QVariant& Fullpath, const QVariant& MediaobjektId, const QVariant& VFormatId,

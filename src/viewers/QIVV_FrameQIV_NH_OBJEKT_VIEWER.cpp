@@ -197,6 +197,7 @@ TQIV_NH_OBJEKT_VIEWER::TQIV_NH_OBJEKT_VIEWER(QObject* AOwner, TQIV_MetaControlle
             [this] { QivRunCommand([this] { SkrivUtStrekkodeForGjenstand(); }); });
     connect(btnStrekkoderGjenstander, &QPushButton::clicked, this,
             [this] { QivRunCommand([this] { LagStrekkoderGjenstander(); }); });
+    connect(btnStrekkoderMagasin, &QPushButton::clicked, this, [this] { QivRunCommand([this] { LagStrekkoderMagasin(); }); });
     connect(btnLastBilde, &QPushButton::clicked, this, [this] { QivRunCommand([this] { LastBilde(); }); });
     connect(chkKopierFraForrige, &QCheckBox::toggled, this, [this] { HuskVerdier(); });
     VisFelter();
@@ -425,15 +426,14 @@ void TQIV_NH_OBJEKT_VIEWER::UpdateActions()
     btnOpprettNye->setEnabled(services != nullptr);
     btnSkrivUtStrekkode->setEnabled(ViserObjekt());
     btnStrekkoderGjenstander->setEnabled(services != nullptr);
+    btnStrekkoderMagasin->setEnabled(services != nullptr);
 }
 
 QString TQIV_NH_OBJEKT_VIEWER::StrekkodeTekst(qlonglong AID, bool ASted)
 {
-    if (ASted)
-        return QString::number(AID);
     QivRef<IQivDBServices> services = GetDBServices();
     QIV_ASSERT(services != nullptr);
-    return QivNHObjekt_StrekkodeTekst(*services, AID);
+    return ASted ? QivNHObjekt_StedStrekkodeTekst(*services, AID) : QivNHObjekt_StrekkodeTekst(*services, AID);
 }
 
 void TQIV_NH_OBJEKT_VIEWER::SkrivUtEtiketter(const QStringList& ATekster)
@@ -484,19 +484,48 @@ void TQIV_NH_OBJEKT_VIEWER::LagStrekkoderGjenstander()
     QivRef<IQivDBServices> services = GetDBServices();
     if (!services)
         return;
+    const auto [kolonner, rader] = StrekkodeOppsett();
+    QStringList tekster;
+    for (qlonglong id : QivNHObjekt_IDerForListe(*services, edtFraID->text(), edtTilID->text()))
+        tekster << StrekkodeTekst(id, false);
+    LeggUtStrekkoder(tekster, kolonner, rader, QivNHObjektText_ListeGjenstander);
+}
+
+void TQIV_NH_OBJEKT_VIEWER::LagStrekkoderMagasin()
+{
+    QivRef<IQivDBServices> services = GetDBServices();
+    if (!services)
+        return;
+    const auto [kolonner, rader] = StrekkodeOppsett();
+    if (!QivAskOkCancel(QivNHObjektText_HeleMagasinet))
+        return;
+    QStringList tekster;
+    {
+        const IQivWait timeglass = QivWaitManager()->Wait();
+        for (const TQivNHMagasinSted& sted : QivNHObjekt_MagasinSteder(*services))
+            tekster << StrekkodeTekst(sted.StedID, true);
+    }
+    LeggUtStrekkoder(tekster, kolonner, rader, QivNHObjektText_ListeMagasin);
+}
+
+std::pair<int, int> TQIV_NH_OBJEKT_VIEWER::StrekkodeOppsett() const
+{
     const int kolonner = QivNHObjekt_ListeTall(QStringLiteral("Kolonner"), edtKolonner->text());
     const int rader = QivNHObjekt_ListeTall(QStringLiteral("Rader pr etikett"), edtRader->text());
     // The layout is checked before anything is printed.
     QivNHObjekt_StrekkodeListe({}, kolonner, rader);
-    QStringList tekster;
-    for (qlonglong id : QivNHObjekt_IDerForListe(*services, edtFraID->text(), edtTilID->text()))
-        tekster << StrekkodeTekst(id, false);
-    if (!tekster.isEmpty()) {
-        SkrivUtEtiketter(tekster);
-        fSisteStrekkode = tekster.last();
+    return {kolonner, rader};
+}
+
+void TQIV_NH_OBJEKT_VIEWER::LeggUtStrekkoder(const QStringList& ATekster, int AKolonner, int ARader,
+                                             const QString& AMelding)
+{
+    if (!ATekster.isEmpty()) {
+        SkrivUtEtiketter(ATekster);
+        fSisteStrekkode = ATekster.last();
     }
-    const QStringList linjer = tekster.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
+    const QStringList linjer = ATekster.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
     QGuiApplication::clipboard()->setText(
-        QivNHObjekt_StrekkodeListe(tekster.isEmpty() ? QStringList() : linjer, kolonner, rader).join(QLatin1Char('\n')));
-    QivTell(QivNHObjektText_ListeGjenstander);
+        QivNHObjekt_StrekkodeListe(ATekster.isEmpty() ? QStringList() : linjer, AKolonner, ARader).join(QLatin1Char('\n')));
+    QivTell(AMelding);
 }

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <functional>
+#include <utility>
 
 class QAction;
 class QCheckBox;
@@ -60,6 +61,8 @@ public:
     // "Lag strekkoder for gjenstander": prints the labels of the objects from "Fra ID" to
     // "Til ID" and puts their lines, laid out for a sheet of labels, on the clipboard.
     void LagStrekkoderGjenstander();
+    // "Lag strekkoder for magasin": a label for every storage place that carries a barcode.
+    void LagStrekkoderMagasin();
     // Where labels are printed instead of the printer (a PDF file); empty: the default printer,
     // or a new PDF file in the user's documents when there is none.
     QString StrekkodeFil;
@@ -109,6 +112,10 @@ private:
     bool ViserObjekt() const;
     QString StrekkodeTekst(qlonglong AID, bool ASted);
     void SkrivUtEtiketter(const QStringList& ATekster);
+    // "Kolonner" and "Rader pr etikett", checked before anything is printed.
+    std::pair<int, int> StrekkodeOppsett() const;
+    // The labels printed, laid out on the clipboard and the message told.
+    void LeggUtStrekkoder(const QStringList& ATekster, int AKolonner, int ARader, const QString& AMelding);
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
     QList<TFelt> fFelter;

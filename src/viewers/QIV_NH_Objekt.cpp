@@ -2,6 +2,9 @@
 
 #include "basis/QIV_Interaction.h"
 #include "platform/common/QivException.h"
+#include "platform/oracle/OracleDataSet.h"
+
+#include <memory>
 
 namespace {
 
@@ -94,6 +97,30 @@ QString QivNHObjekt_StrekkodeTekst(IQivDBServices& AServices, qlonglong AObjektI
     if (navn.isEmpty())
         navn = AServices.SelectString(QStringLiteral("select navn_latin") + hvor, QString());
     return kode + QLatin1Char('\n') + nummer + QLatin1Char('\n') + navn;
+}
+
+QList<TQivNHMagasinSted> QivNHObjekt_MagasinSteder(IQivDBServices& AServices)
+{
+    std::unique_ptr<TOracleDataSet> ds(AServices.OpenDataSet(
+        QStringLiteral("select stedid, hendelser.BeregnStedStiForSted(t.stedid) Plassering from STED t join stedstype st "
+                       "on st.stedstype=t.stedstype where st.kan_ha_strekkode=1 order by Plassering")));
+    QList<TQivNHMagasinSted> steder;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        steder << TQivNHMagasinSted{ds->FieldByName(QStringLiteral("STEDID"))->AsInteger(),
+                                    ds->FieldByName(QStringLiteral("PLASSERING"))->AsString()};
+    return steder;
+}
+
+QString QivNHObjekt_StedStrekkodeTekst(IQivDBServices& AServices, qlonglong AStedID)
+{
+    const QString id = QString::number(AStedID);
+    const QString sti =
+        AServices.SelectString(QStringLiteral("select hendelser.BeregnStedStiForSted(") + id + QStringLiteral(") from dual"),
+                               QString());
+    const QString slag = AServices.SelectString(
+        QStringLiteral("select st.beskrivelse from sted t join stedstype st on st.stedstype=t.stedstype where t.stedid=") + id,
+        QString());
+    return id + QLatin1Char('\n') + sti + QLatin1Char('\n') + slag;
 }
 
 int QivNHObjekt_ListeTall(const QString& AFelt, const QString& ATekst)

@@ -50,6 +50,15 @@ inline const QString QivNHObjektText_ListeMagasin =
 // The label of one object: its barcode id (the object id when it has none), its number and its
 // name, one per line.
 QString QivNHObjekt_StrekkodeTekst(IQivDBServices& AServices, qlonglong AObjektID);
+// The storage places that carry a barcode, in the order of their place paths: their ids and
+// their labels (the place id as barcode, the place path, the kind of place, one per line).
+struct TQivNHMagasinSted {
+    qlonglong StedID = 0;
+    QString Plassering;
+};
+QList<TQivNHMagasinSted> QivNHObjekt_MagasinSteder(IQivDBServices& AServices);
+QString QivNHObjekt_StedStrekkodeTekst(IQivDBServices& AServices, qlonglong AStedID);
+inline const QString QivNHObjektText_HeleMagasinet = QStringLiteral("Vil du skrive ut strekkoder for hele magasinet?");
 // The object ids from AFra to ATil, in order; a range that ends below its start or starts below 1
 // is refused with a message.
 QList<qlonglong> QivNHObjekt_IDerForListe(IQivDBServices& AServices, const QString& AFra, const QString& ATil);

@@ -140,7 +140,7 @@ TEST_F(InnleggingDialog, StopLeavesTheRestListed)
     EXPECT_EQ(done + left, files);
     EXPECT_FALSE(left.isEmpty());
     ASSERT_EQ(Texts().size(), 1);
-    EXPECT_TRUE(Texts()[0].startsWith(QStringLiteral("Opplastingen ble stoppet. %1 fil(er) er lastet opp").arg(done.size())));
+    EXPECT_TRUE(Texts()[0].startsWith(QStringLiteral("Opplastingen ble stoppet. %1 fotografi(er) er lastet opp").arg(done.size())));
     EXPECT_TRUE(dialog.edtStatus->text().startsWith(QStringLiteral("Stoppet: ")));
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from qiv_felles.media_fil where opprinnelig_filnavn like '%1%'")
                                            .arg(prefix))

@@ -104,6 +104,38 @@ TEST_F(MediaFrameWidgets, APhotoCardShowsItsPictureAndUnitsInThePlainViewer)
     viewer->SetBrowser(nullptr);
 }
 
+// A card from before registration made stamp pictures shows its display file in the mini
+// picture, read off the GUI thread: the placeholder until it has come.
+TEST_F(MediaFrameWidgets, AUnitWithoutAStampPictureShowsItsDisplayFile)
+{
+    auto* frame = LinkedViewer<TQivMediakortViewer>(101);
+    ASSERT_TRUE(frame);
+    // a card whose own unit has a picture as its display file
+    const QString card = KolvaneTest::AdminSelect(QStringLiteral(
+        "select min(k.fotoark_id) from foto_solgran.fotoark k "
+        "join qiv_felles.mediagruppe_enhet g using (mediagruppe_enhets_id) join qiv_felles.media_fil f "
+        "on f.mediafil_id = g.fremvisnings_mediafil_id where f.bilde_bfile is not null"));
+    ASSERT_FALSE(card.isEmpty());
+    const QString unit =
+        QStringLiteral("(select mediagruppe_enhets_id from foto_solgran.fotoark where fotoark_id = %1)").arg(card);
+    KolvaneTest::AdminExec(QStringLiteral("create table if not exists public.frimerke_tatt_bort as "
+                                          "select mediagruppe_enhets_id, frimerkebilde_bfile from qiv_felles.mediagruppe_enhet "
+                                          "where mediagruppe_enhets_id in %1")
+                               .arg(unit));
+    KolvaneTest::AdminExec(QStringLiteral("update qiv_felles.mediagruppe_enhet set frimerkebilde_bfile = null "
+                                          "where mediagruppe_enhets_id in %1")
+                               .arg(unit));
+    Viewer->ViewObject(card, nullptr);
+    ASSERT_TRUE(frame->MiniBildeFrame());
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !frame->MiniBildeFrame()->ViserPlassholder(); }))
+        << "the display file in place of the stamp picture";
+    EXPECT_LE(qMax(frame->MiniBildeFrame()->Bilde().width(), frame->MiniBildeFrame()->Bilde().height()), 160);
+    KolvaneTest::AdminExec(QStringLiteral("update qiv_felles.mediagruppe_enhet g set frimerkebilde_bfile = t.frimerkebilde_bfile "
+                                          "from public.frimerke_tatt_bort t where t.mediagruppe_enhets_id = g.mediagruppe_enhets_id; "
+                                          "drop table public.frimerke_tatt_bort"));
+    Viewer->SetBrowser(nullptr);
+}
+
 TEST_F(MediaFrameWidgets, TheRelationDialogHoldsTheBoxForANonStandardRelation)
 {
     QivRef<IQivMediagruppeRelasjoner> relasjoner;

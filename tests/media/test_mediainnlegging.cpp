@@ -1,6 +1,6 @@
 // Registration of a batch of photographs with their raw files, and of documents, against the real
 // server: the rows, stored files and original names of each file; a bad file in the middle with and
-// without "Fortsett ved feil"; a stop between files; new cards, an existing card and a collection
+// without "Fortsett ved feil"; a stop between photographs; new cards, an existing card and a collection
 // object; and the caller's own unsaved work left alone.
 #include "MediaTestSupport.h"
 #include "media/QIV_FilnavnBehandler.h"
@@ -8,9 +8,11 @@
 #include "media/QIV_OraclePackage_MediaServer.h"
 #include "media/QIV_OraclePackage_MediaServerLes.h"
 #include "media/QIV_PhotoUploading.h"
+#include "media/QIV_PhotoUploading_Imp.h"
 #include "media/U_BildeInnlegging.h"
 #include "media/U_DokumentInnlegging.h"
 #include "platform/common/QivTask.h"
+#include "platform/oracle/OracleError.h"
 
 #include <QFile>
 #include <QImage>
@@ -216,6 +218,81 @@ TEST_F(MediaInnlegging, StopBetweenFilesKeepsWhatWasDone)
     EXPECT_GT(Mediafil(QStringLiteral("a.tif")), 0);
     EXPECT_EQ(Mediafil(QStringLiteral("b.tif")), 0);
     EXPECT_EQ(Mediafil(QStringLiteral("c.tif")), 0);
+}
+
+// Every picture goes in with a stamp picture made of it: a JPEG of at most 160 pixels a side, on
+// the media file and on the new card's media group, committed with the picture. A raw file and a
+// document get none.
+TEST_F(MediaInnlegging, APictureGoesInWithItsStampPicture)
+{
+    QImage stor(800, 400, QImage::Format_RGB32);
+    stor.fill(qRgb(200, 30, 30));
+    ASSERT_TRUE(stor.save(files.Path(QStringLiteral("stor.jpg")), "JPEG"));
+    TQivMediaInnlegging innlegging(services, Oppsett());
+    Par(innlegging, {files.Path(QStringLiteral("stor.jpg")), Write(QStringLiteral("stor.NEF"), "raw"),
+                     Tiff(QStringLiteral("liten.tif"), qRgb(0, 0, 200))});
+    const TQivInnleggingResultat r = Kjor(innlegging);
+    ASSERT_EQ(r.LastetOpp(), 3);
+    const auto frimerke = [&](const QString& AName, const char* AColumn) {
+        const QString b64 = Admin(QStringLiteral("select encode(lo_get(l.innhold), 'base64') from qiv_felles.media_fil f "
+                                                 "join qiv_felles.mediagruppe_enhet g using (mediagruppe_enhets_id) "
+                                                 "join qiv_support.lagret_fil l on l.directory_name = (%1).directory_name "
+                                                 "and l.filename = (%1).filename where f.mediafil_id = %2")
+                                      .arg(QString::fromLatin1(AColumn))
+                                      .arg(Mediafil(AName)));
+        return QImage::fromData(QByteArray::fromBase64(b64.toLatin1()), "JPEG");
+    };
+    EXPECT_EQ(frimerke(QStringLiteral("stor.jpg"), "g.frimerkebilde_bfile").size(), QSize(160, 80));
+    EXPECT_EQ(frimerke(QStringLiteral("stor.jpg"), "f.icon_representation_bfile").size(), QSize(160, 80));
+    const QImage liten = frimerke(QStringLiteral("liten.tif"), "g.frimerkebilde_bfile");
+    EXPECT_EQ(liten.size(), QSize(40, 30)) << "a small picture keeps its size";
+    EXPECT_GT(qBlue(liten.pixel(20, 15)), 150);
+    EXPECT_EQ(Column(Mediafil(QStringLiteral("stor.NEF")), "icon_representation_bfile is null"), QStringLiteral("t"));
+
+    // the server takes a stamp picture only as a JPEG, of a picture the caller registered
+    TMediaServer server;
+    services->AssignConnectionTo(&server);
+    const QString dest = server.GetDestPath(1, kFotokort).toString();
+    QivPhotoUploading_SendFileToServer(services, files.Path(QStringLiteral("liten.tif")), dest);
+    EXPECT_THROW(server.SettFrimerkebilde(Mediafil(QStringLiteral("liten.tif")), dest), EOracleError);
+    services->Rollback();
+    const QString annen = Admin(QStringLiteral("select min(mediafil_id) from qiv_felles.media_fil "
+                                               "where registrert_av = 'KOLVANE_ADMIN' and bilde_bfile is not null"));
+    const QString jpeg = server.GetDestPath(1, kFotokort).toString();
+    QivPhotoUploading_SendFileToServer(services, files.Path(QStringLiteral("stor.jpg")), jpeg);
+    EXPECT_THROW(server.SettFrimerkebilde(annen, jpeg), EOracleError);
+    services->Rollback();
+}
+
+// A stop asked for once a photograph's developed file is in: its raw file still goes in with it,
+// the next photograph is not reached, and the photographs are counted, not the files.
+TEST_F(MediaInnlegging, StopNeverPartsAPhotographFromItsRawFile)
+{
+    TQivMediaInnlegging innlegging(services, Oppsett());
+    Par(innlegging, {Tiff(QStringLiteral("a.tif"), qRgb(1, 2, 3)), Write(QStringLiteral("a.NEF"), "raw a"),
+                     Tiff(QStringLiteral("b.tif"), qRgb(4, 5, 6)), Write(QStringLiteral("b.NEF"), "raw b")});
+    ASSERT_EQ(innlegging.Filer().size(), 4);
+    std::atomic<bool> started{false};
+    TQivInnleggingResultat r;
+    task = TQivTask::Start(nullptr, [&](TQivTaskContext& ctx) {
+        r = innlegging.Kjor(ctx, [&](int i, const TQivBatchOutcome&) {
+            if (i != 0)
+                return;
+            while (!started)
+                std::this_thread::yield();
+            task.Cancel(); // the user's stop, between the developed file and its raw file
+        });
+    });
+    started = true;
+    task.Wait();
+    EXPECT_EQ(States(r), (QList<S>{S::bsDone, S::bsDone, S::bsNotReached, S::bsNotReached}));
+    EXPECT_TRUE(r.Batch.Stopped);
+    EXPECT_EQ(r.Fotografier, 1);
+    const int fil = Mediafil(QStringLiteral("a.tif"));
+    ASSERT_GT(fil, 0);
+    EXPECT_EQ(Column(fil, "kilde_mediafil_id").toInt(), Mediafil(QStringLiteral("a.NEF")));
+    EXPECT_GT(Mediafil(QStringLiteral("a.NEF")), 0);
+    EXPECT_EQ(Mediafil(QStringLiteral("b.tif")), 0);
 }
 
 // On an existing card, by merge onto the card of the same name, and on a collection object: each

@@ -123,6 +123,9 @@ TEST_F(Registrering, CollectionObjectRegistrationAsksForTheCardTypeFirst)
         r.RelasjonID = form.ValgtRelasjonId();
         return true;
     });
+    // the stored initial values publish the new card (the demo's leave it off)
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.skjema__init_oppsett "
+                                          "SET innhold = replace(innhold, '>0</Field>', '>1</Field>') WHERE init_oppsett_id = 1"));
     const QString tif = files.Tiff(QStringLiteral("objekt.tif"));
     user->AnswerForm<TQivDialogRequest<TfrmMediaInnlegging>>([&](TQivDialogRequest<TfrmMediaInnlegging>& r) {
         TfrmMediaInnlegging& dialog = *r.Dialog;
@@ -154,6 +157,8 @@ TEST_F(Registrering, CollectionObjectRegistrationAsksForTheCardTypeFirst)
                                                       "where e.tabell_id_beskrivelse = 101 and f.mediafil_id = %1")
                                            .arg(mediafil)),
               QStringLiteral("1"));
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_metadata.skjema__init_oppsett "
+                                          "SET innhold = replace(innhold, '>1</Field>', '>0</Field>') WHERE init_oppsett_id = 1"));
 }
 
 // A card type that holds documents takes documents, though the image registration asked.

@@ -276,11 +276,11 @@ TEST(SearchTreeLayouts, InitObjectLayoutLoadsFromItsView)
     auto root = init->GetRootFieldGroup();
     ASSERT_EQ(root->SubFieldCount(), 1);
     EXPECT_EQ(root->GetSubField(0)->GetNodeField()->GetField()->FieldName(), QStringLiteral("KAN_WEBPUBLISERES"));
-    EXPECT_EQ(root->GetSubField(0)->GetContent(), QStringLiteral("1"));
+    EXPECT_EQ(root->GetSubField(0)->GetContent(), QStringLiteral("0")) << "new cards wait for proof-reading";
     EXPECT_EQ(root->GetSubField(0)->GetNodeField()->GetTableNode().get(), t.root.get());
     // Written again it keeps the one field with its value.
     const QString xml = init->GetXML();
-    EXPECT_TRUE(xml.contains(QStringLiteral("NodeID=\"1\">1</Field>"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("NodeID=\"1\">0</Field>"))) << xml.toStdString();
     EXPECT_EQ(ErrorOf([&] { init->LoadFromDB(t.root, 4711); }), QStringLiteral("Fant ikke søkeoppsett med ID=4711"));
 }
 

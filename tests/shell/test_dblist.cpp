@@ -401,7 +401,7 @@ TEST_F(DBList, ThePropertyDialogChecksBeforeItWritesAndRollsBackOnError)
     // what the dialog offers
     user->AnswerForm<TQivDBPropertiesRequest>([](TQivDBPropertiesRequest& r) {
         EXPECT_EQ(r.Caption, QStringLiteral("Eigenskapar"));
-        EXPECT_EQ(r.Owner.Items.size(), 6);
+        EXPECT_EQ(r.Owner.Items.size(), 9) << "the users who may own lists";
         EXPECT_EQ(r.Owner.Items.value(r.Owner.Selected), QStringLiteral("Kolvane bruker"));
         EXPECT_FALSE(r.Owner.Enabled);
         EXPECT_TRUE(r.Group.Enabled);

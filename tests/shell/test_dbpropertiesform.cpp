@@ -31,14 +31,14 @@ TEST_F(ExplorerDB, ThePropertyFormChangesAndRefuses)
             form->grab().save(qEnvironmentVariable("KOLVANE_TEST_PICTURES") + QStringLiteral("/eigenskapar.png"));
         form->findChild<QLineEdit*>(QStringLiteral("EditName"))->setText(QStringLiteral("Gjenstandar 2025"));
         auto* group = form->findChild<QComboBox*>(QStringLiteral("BoxGroup"));
-        group->setCurrentIndex(group->findText(QStringLiteral("Topografisk arkiv")));
+        group->setCurrentIndex(group->findText(QStringLiteral("Alle tilsette")));
         form->findChild<QComboBox*>(QStringLiteral("BoxMode"))->setCurrentIndex(1);
         form->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
     }));
     dir->EditProperties();
     EXPECT_EQ(Seen(QStringLiteral("select namn || '|' || gruppe_id || '|' || modus from lister__katalog where katalog_id = :id"),
                    dir->DirectoryId()),
-              QStringList{QStringLiteral("Gjenstandar 2025|4|1")});
+              QStringList{QStringLiteral("Gjenstandar 2025|1|1")});
     // an empty name: a warning, the form stays, and cancelling writes nothing
     user->AnswerForm<TQivDBPropertiesRequest>(edit([](QDialog* form) {
         form->findChild<QLineEdit*>(QStringLiteral("EditName"))->setText(QString());

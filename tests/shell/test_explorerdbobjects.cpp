@@ -131,7 +131,7 @@ TEST_F(ExplorerDB, TheSelectionRootFindsDirectoriesListsAndTheUsersSpecialDirect
     EXPECT_EQ(tops.last(), QStringLiteral("Kolvane bruker"));
     tops.sort();
     EXPECT_EQ(tops, (QStringList{QStringLiteral("Felles for alle"), QStringLiteral("Fotoarkivet"), QStringLiteral("Kolvane bruker"),
-                                 QStringLiteral("Standardnavigator"), QStringLiteral("Topografisk arkiv")}));
+                                 QStringLiteral("Standardnavigator")}));
     EXPECT_EQ(HomeDir()->Caption(), QStringLiteral("Kolvane bruker"));
     // two levels below a visible top directory: exactly the directories on the way are loaded
     auto* order = selection()->GetDirectoryFromId(DirId(QStringLiteral("Bestillingar")));
@@ -147,7 +147,7 @@ TEST_F(ExplorerDB, TheSelectionRootFindsDirectoriesListsAndTheUsersSpecialDirect
     TQivDBSelectionDirectoryObject* navigator = root()->Navigator();
     ASSERT_TRUE(navigator);
     EXPECT_EQ(navigator->Caption(), QStringLiteral("Navigator"));
-    EXPECT_EQ(navigator->CountContent(), 9);
+    EXPECT_EQ(navigator->CountContent(), 7) << "the shortcuts of the photo archive and of everybody";
     TQivDBSelectionDirectoryObject* last = root()->LastAccessed();
     ASSERT_TRUE(last);
     EXPECT_EQ(last->Parent(), navigator);
@@ -425,7 +425,7 @@ TEST_F(ExplorerDB, TheStandardNavigatorIsCopiedOnceWithNullTablesComparedSafely)
               QStringList{QString::number(count)});
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT verdi FROM pk_register.register WHERE brukernavn = 'KOLVANE' "
                                                       "AND egenskap = 'qivexplorerdbnavigatorprevgroups'")),
-              QStringLiteral("1,2,4"));
+              QStringLiteral("1,2"));
     // a new group brings its shortcut, even though it is older than the navigator
     KolvaneTest::AdminExec(QStringLiteral("INSERT INTO lister.brukar_gruppe (usr, gruppe_id) VALUES ('KOLVANE', 3)"));
     navigator->AppendFromStandardNavigators(false);

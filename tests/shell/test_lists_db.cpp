@@ -1,6 +1,6 @@
 // The saved lists in the database: the package lister__pakke and the list views, called as the
 // client calls them (Oracle SQL through the layer and the bridge) by three users: the owner of
-// most rows (KOLVANE, groups Alle tilsette, Fotoarkivet, Topografisk arkiv), the administrator
+// most rows (KOLVANE, groups Alle tilsette and Fotoarkivet), the administrator
 // (every group) and a user without groups (KOLVANE_NOROLE).
 #include "meta/QueryTestSupport.h"
 #include "platform/oracle/OracleError.h"
@@ -542,7 +542,7 @@ TEST_F(ListsDb, OwnerGroupAndModeDecideWhoSeesAndChanges)
     EXPECT_EQ(text.mid(11), QStringLiteral("Du er ikkje medlem av gruppa «Naturhistorie»"));
     EXPECT_EQ(ErrorOf([&] { Call(kari, QStringLiteral("liste_modus"), {I(list), I(9)}); }), 20108);
     EXPECT_EQ(ErrorOf([&] { Call(kari, QStringLiteral("liste_eigar"), {I(list), S(QStringLiteral("NOEN_ANDRE"))}); }), 20106);
-    Call(kari, QStringLiteral("liste_gruppe"), {I(list), I(4)});
+    Call(kari, QStringLiteral("liste_gruppe"), {I(list), I(1)});
     // handing the list over: the old owner is then only a member
     Call(kari, QStringLiteral("liste_eigar"), {I(list), S(QStringLiteral("kolvane_admin"))});
     kari->Commit();
@@ -572,7 +572,7 @@ TEST_F(ListsDb, OwnerGroupAndModeDecideWhoSeesAndChanges)
     EXPECT_EQ(ErrorOf([&] { Call(gjest, QStringLiteral("katalog_namn"), {I(dir), S(QStringLiteral("Mitt"))}); }), 20103);
     EXPECT_EQ(ErrorOf([&] { Call(admin, QStringLiteral("katalog_eigar"), {I(dir), S(QStringLiteral("KOLVANE_ADMIN"))}); }), 20103);
     EXPECT_EQ(ErrorOf([&] { Call(kari, QStringLiteral("katalog_gruppe"), {I(dir), I(3)}); }), 20107);
-    Call(kari, QStringLiteral("katalog_gruppe"), {I(dir), I(4)});
+    Call(kari, QStringLiteral("katalog_gruppe"), {I(dir), I(1)});
     Call(kari, QStringLiteral("katalog_modus"), {I(dir), I(0)});
     kari->Commit();
 
@@ -940,17 +940,54 @@ TEST_F(StandardNavigator, IsCopiedOnceAndAgainOnlyForWhatChanged)
 
 TEST_F(StandardNavigator, AUserInANewGroupGetsThatGroupsShortcuts)
 {
-    // KOLVANE's navigator got the shortcuts of the groups 1, 2 and 4 when the demo was made
+    // KOLVANE's navigator got the shortcuts of the groups 1 and 2 when the demo was made
     const int navigator = Id(QStringLiteral("SELECT katalog_id FROM lister.katalog WHERE katalogtype = 'NAVIGATOR' AND usr = 'KOLVANE'"));
-    EXPECT_EQ(Register(kari), QStringLiteral("1,2,4"));
-    EXPECT_EQ(ListNames(kari, navigator).size(), 9);
+    EXPECT_EQ(Register(kari), QStringLiteral("1,2"));
+    EXPECT_EQ(ListNames(kari, navigator).size(), 7);
     EXPECT_EQ(Append(kari, navigator, false), QStringList());
     // joining the group Naturhistorie: its shortcut is older than the navigator, and still comes
     KolvaneTest::AdminExec(QStringLiteral("INSERT INTO lister.brukar_gruppe (usr, gruppe_id) VALUES ('KOLVANE', 3)"));
     EXPECT_EQ(Append(kari, navigator, false), QStringList{QStringLiteral("Naturhistoriske objekt")});
-    EXPECT_EQ(Register(kari), QStringLiteral("1,2,3,4"));
+    EXPECT_EQ(Register(kari), QStringLiteral("1,2,3"));
     EXPECT_EQ(Append(kari, navigator, false), QStringList());
     KolvaneTest::AdminExec(QStringLiteral("DELETE FROM lister.brukar_gruppe WHERE usr = 'KOLVANE' AND gruppe_id = 3"));
+}
+
+// The navigator is the user's whichever application he opens, so the standard shortcuts each demo
+// user's groups bring must all open in his application: a search form of one of its tables, a
+// list of one of them, or a directory (which opens anywhere). Every demo logon has a home
+// directory, where his navigator is made at his first logon.
+TEST_F(StandardNavigator, EachDemoUsersShortcutsOpenInHisApplication)
+{
+    const struct {
+        const char* Bruker;
+        int Applikasjon;
+    } brukarar[] = {{"KOLVANE", 1}, {"KOLVANE_NH", 2}, {"KOLVANE_ARKIV", 3}, {"KOLVANE_LESER", 3}};
+    for (const auto& b : brukarar) {
+        SCOPED_TRACE(b.Bruker);
+        const QString usr = QString::fromLatin1(b.Bruker);
+        EXPECT_EQ(Id(QStringLiteral("SELECT count(*) FROM lister.katalog WHERE usr = '%1' AND forelder_id = 0").arg(usr)), 1)
+            << "a home directory";
+        const QString utanfor = KolvaneTest::AdminSelect(
+            QStringLiteral("SELECT string_agg(DISTINCT s.namn, ',') FROM lister.liste s "
+                           "JOIN lister.katalog k ON k.katalog_id = s.katalog_id AND k.katalogtype = 'STANDARDNAVIGATOR' "
+                           "LEFT JOIN lister.liste l ON l.liste_id = s.snarveg_til_liste_id "
+                           "WHERE s.gruppe_id IN (SELECT gruppe_id FROM lister.brukar_gruppe WHERE usr = '%1') "
+                           "AND coalesce(s.tabell_id, l.tabell_id) IS NOT NULL "
+                           "AND coalesce(s.tabell_id, l.tabell_id) NOT IN "
+                           "(SELECT tabell_id FROM qiv_metadata.skjema__tabell_for_appl WHERE applikasjon_id = %2)")
+                .arg(usr)
+                .arg(b.Applikasjon));
+        EXPECT_EQ(utanfor, QString()) << "shortcuts that do not open in application " << b.Applikasjon;
+        EXPECT_GT(Id(QStringLiteral("SELECT count(*) FROM lister.liste s JOIN lister.katalog k ON k.katalog_id = s.katalog_id "
+                                    "AND k.katalogtype = 'STANDARDNAVIGATOR' WHERE s.tabell_id IN "
+                                    "(SELECT tabell_id FROM qiv_metadata.skjema__tabell_for_appl WHERE applikasjon_id = %2) "
+                                    "AND s.gruppe_id IN (SELECT gruppe_id FROM lister.brukar_gruppe WHERE usr = '%1')")
+                         .arg(usr)
+                         .arg(b.Applikasjon)),
+                  0)
+            << "a search form of his application";
+    }
 }
 
 // --- Old data: a directory that is its own parent -------------------------------------------------
@@ -1120,11 +1157,11 @@ TEST_F(ListsDb, BooleanResultsLookupListsAndNullArguments)
     kari->Rollback();
 
     // the choices of the property dialogs
-    EXPECT_EQ(Rows(kari, QStringLiteral("select usr, namn from lister__brukarar order by namn"), {}, {QStringLiteral("USR")}).size(), 6);
+    EXPECT_EQ(Rows(kari, QStringLiteral("select usr, namn from lister__brukarar order by namn"), {}, {QStringLiteral("USR")}).size(), 9);
     EXPECT_EQ(Rows(kari, QStringLiteral("select t1.gruppe_id, gruppe from lister__grupper t1, lister__brukar_gruppe t2 "
                                         "where t1.gruppe_id = t2.gruppe_id and usr = user order by gruppe"),
                    {}, {QStringLiteral("GRUPPE")}),
-              (QStringList{QStringLiteral("Alle tilsette"), QStringLiteral("Fotoarkivet"), QStringLiteral("Topografisk arkiv")}));
+              (QStringList{QStringLiteral("Alle tilsette"), QStringLiteral("Fotoarkivet")}));
     EXPECT_EQ(Rows(kari, QStringLiteral("select modus_id, modus from lister__modus order by modus_id"), {}, {QStringLiteral("MODUS")}),
               (QStringList{QStringLiteral("Privat"), QStringLiteral("Gruppa kan lese"), QStringLiteral("Gruppa kan endre"),
                            QStringLiteral("Alle kan lese"), QStringLiteral("Alle kan lese, gruppa kan endre"),
@@ -1142,7 +1179,7 @@ TEST_F(ListsDb, DemoUsersHaveTheirDirectoriesAndListsOfRealObjects)
               QStringList{QStringLiteral("Kolvane bruker")});
     EXPECT_EQ(Rows(kari, QStringLiteral("select namn from lister__rotkatalogar order by forelder_id desc, namn")),
               (QStringList{QStringLiteral("Felles for alle"), QStringLiteral("Fotoarkivet"), QStringLiteral("Standardnavigator"),
-                           QStringLiteral("Topografisk arkiv"), QStringLiteral("Kolvane bruker")}));
+                           QStringLiteral("Kolvane bruker")}));
     EXPECT_EQ(Rows(kari, QStringLiteral("select namn from lister__katalog where katalogtype = 'NAVIGATOR' and usr = user")),
               QStringList{QStringLiteral("Navigator")});
     EXPECT_EQ(ListNames(kari, DirId(QStringLiteral("Sist brukt"))).size(), 3);

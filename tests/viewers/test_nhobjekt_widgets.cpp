@@ -381,6 +381,43 @@ TEST_F(NHObjektWidgets, TheBarcodeListIsPrintedAndLaidOutOnTheClipboard)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("urørt"));
 }
 
+// "Lag strekkoder for magasin": after the question, a label for every storage place that carries
+// a barcode, in the order of the place paths, printed and laid out on the clipboard; "Avbryt" to the
+// question prints nothing.
+TEST_F(NHObjektWidgets, TheStoragePlacesGetTheirLabels)
+{
+    TScopedFakeInteraction bruker;
+    Koble(QIVFdmMain->OracleDBServices()->Clone());
+    QTemporaryDir mappe;
+    Objekt->StrekkodeFil = mappe.filePath(QStringLiteral("magasin.pdf"));
+    ASSERT_TRUE(Objekt->btnStrekkoderMagasin->isEnabled());
+    QGuiApplication::clipboard()->setText(QStringLiteral("urørt"));
+    bruker->AnswerClose(); // "Avbryt"
+    Objekt->btnStrekkoderMagasin->click();
+    ASSERT_EQ(bruker->Messages().size(), 1);
+    EXPECT_EQ(bruker->Messages().last().Text, QStringLiteral("Vil du skrive ut strekkoder for hele magasinet?"));
+    EXPECT_FALSE(QFile::exists(Objekt->StrekkodeFil));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("urørt"));
+
+    bruker->AcceptEverything();
+    Objekt->edtKolonner->setText(QStringLiteral("1"));
+    Objekt->btnStrekkoderMagasin->click();
+    ASSERT_FALSE(bruker->Messages().isEmpty());
+    EXPECT_EQ(bruker->Messages().last().Text, QStringLiteral("Liste av magasinstrekkoder generert og kopiert til utklipstavlen"));
+    const QStringList steder = Velg(QStringLiteral("select string_agg(t.stedid || chr(10) || hendelser.beregnstedstiforsted(t.stedid) "
+                                                   "|| chr(10) || st.beskrivelse, chr(10) order by hendelser.beregnstedstiforsted(t.stedid)) "
+                                                   "from nh.sted t join nh.stedstype st on st.stedstype = t.stedstype "
+                                                   "where st.kan_ha_strekkode = 1"))
+                                   .split(QLatin1Char('\n'));
+    ASSERT_EQ(steder.size(), 124 * 3) << "four magazines with thirty cabinets each";
+    EXPECT_EQ(steder.mid(0, 3), (QStringList{QStringLiteral("1000"), QStringLiteral("Magasin 1"), QStringLiteral("Magasin")}));
+    EXPECT_EQ(steder.mid(3, 3),
+              (QStringList{QStringLiteral("1001"), QStringLiteral("Magasin 1, skap 1"), QStringLiteral("Skap")}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), steder.join(QLatin1Char('\n'))) << "one label across, three lines each";
+    EXPECT_TRUE(ErPdf(Objekt->StrekkodeFil));
+    EXPECT_EQ(Objekt->fSisteStrekkode, steder.mid(steder.size() - 3).join(QLatin1Char('\n')));
+}
+
 TEST(NHObjektStrekkoder, TheListFillsTheLastBandWithEmptyCells)
 {
     const QStringList linjer = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),

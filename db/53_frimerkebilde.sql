@@ -1,0 +1,37 @@
+-- The stamp picture of a registered photograph. The database cannot make the small picture the
+-- media server used to make, so the client makes it when it registers a picture: it asks
+-- get_dest_path for a name, writes the JPEG there with write_to_file and hands it over here, in
+-- the same transaction as the picture itself. The file becomes the media file's icon and, when
+-- its media group has no stamp picture yet, the group's stamp picture (which the mini picture and
+-- the media group lists show). The stored file goes with the media file (media_fil_slett_lagret).
+
+CREATE OR REPLACE PROCEDURE media_server.sett_frimerkebilde(i_mediafil_id numeric, i_fullpath varchar)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  w record;
+  m qiv_felles.media_fil;
+BEGIN
+  -- written by the caller and not yet registered anywhere
+  SELECT * INTO w FROM media_server.skrevet_fil(i_fullpath);
+  IF EXISTS (SELECT 1 FROM qiv_felles.media_fil f WHERE f.icon_representation_bfile = w.fil)
+     OR EXISTS (SELECT 1 FROM qiv_felles.mediagruppe_enhet g WHERE g.frimerkebilde_bfile = w.fil) THEN
+    PERFORM qiv_support.raise_application_error(-20605, 'Filen ' || i_fullpath || ' er registrert allerede.');
+  END IF;
+  IF substring(w.hode FROM 1 FOR 3) IS DISTINCT FROM '\xffd8ff'::bytea THEN
+    PERFORM qiv_support.raise_application_error(-20617, 'Frimerkebildet må være et JPEG-bilde.');
+  END IF;
+  SELECT * INTO m FROM qiv_felles.media_fil WHERE mediafil_id = i_mediafil_id FOR UPDATE;
+  IF m.mediafil_id IS NULL THEN
+    PERFORM qiv_support.raise_application_error(-20616, 'Fant ikke mediafil ' || coalesce(i_mediafil_id::text, 'null'));
+  END IF;
+  -- a stamp picture goes only on a picture the caller registered himself
+  IF m.registrert_av IS DISTINCT FROM session_user::text OR m.bilde_bfile IS NULL THEN
+    PERFORM qiv_support.raise_application_error(-20618,
+      'Du kan bare gi frimerkebilde til et bilde du har registrert selv (mediafil ' || i_mediafil_id || ').');
+  END IF;
+  UPDATE qiv_felles.media_fil SET icon_representation_bfile = w.fil WHERE mediafil_id = m.mediafil_id;
+  UPDATE qiv_felles.mediagruppe_enhet SET frimerkebilde_bfile = w.fil
+   WHERE mediagruppe_enhets_id = m.mediagruppe_enhets_id AND frimerkebilde_bfile IS NULL;
+END $$;
+REVOKE ALL ON PROCEDURE media_server.sett_frimerkebilde(numeric, varchar) FROM PUBLIC;
+GRANT EXECUTE ON PROCEDURE media_server.sett_frimerkebilde(numeric, varchar) TO "QIV_BRUKER";
