@@ -1019,6 +1019,9 @@ void TQIVV_Topark_Dokument::SettReadOnly()
         QivExpressGrid_SetEditing(grid, false);
     btnSteder->hide();
     btnMapper->hide();
+    // What the server would refuse is not offered.
+    btnFilerTilServer->setEnabled(false);
+    UpdateActions();
 }
 
 bool TQIVV_Topark_Dokument::HarSkrivetilgang()
@@ -1443,7 +1446,7 @@ void TQIVV_Topark_Dokument::UpdateActions()
     const bool pending = IsConnected() ? HasPendingUpdates() : false;
     ActionLagre->setEnabled(pending);
     ActionAngre->setEnabled(pending);
-    ActionSlett->setEnabled(dsetFysiskDokument->Active() && !dsetFysiskDokument->IsEmpty());
+    ActionSlett->setEnabled(!fReadOnlyMode && dsetFysiskDokument->Active() && !dsetFysiskDokument->IsEmpty());
     ActionOppfrisk->setEnabled(dsetFysiskDokument->Active());
     ActionForrige->setEnabled(GetBrowser() != nullptr);
     ActionNeste->setEnabled(GetBrowser() != nullptr);
