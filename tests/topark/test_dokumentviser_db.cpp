@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -356,6 +357,11 @@ TEST_F(DocumentViewer, AReaderChangesNothing)
     EXPECT_FALSE(viewer->btnFilerTilServer->isEnabled());
     viewer->UpdateActions();
     EXPECT_FALSE(viewer->ActionSlett->isEnabled()) << "also after the actions are brought up to date";
+    if (const QByteArray dir = qgetenv("KOLVANE_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        viewer->resize(1200, 800);
+        viewer->show();
+        viewer->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("topark_dokument_leser.png")));
+    }
 
     // A refusal the server still sends reaches him in words, not as its code.
     Yes();
