@@ -5,11 +5,11 @@
 #include "basis/L1String.h"
 #include "basis/QIV_Graphics.h"
 #include "basis/QIV_Interaction.h"
+#include "basis/QIV_PictureSource.h"
 #include "forms/D_L1ExpressGridExport.h"
 #include "media/F_QIVFelles_ImageViewer_V2.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "topark/QIV_ImageEnExt.h"
-#include "topark/Qiv_ImageEn_Oracle.h"
 #include "topark/U_ToparkUpload.h"
 #include "topark/U_Topark_MultiPageSave.h"
 
@@ -121,6 +121,8 @@ void TframeImageEnSingleImage::SetDBServicesAndInit(const QivRef<IQivDBServices>
     fBrowserAsPointer = i_browser.get();
     TQivObjectViewerFrame::SetBrowser(i_browser);
     fOracleImage = QivMediaFilBFileImage(fDBServices);
+    delete fPictures;
+    fPictures = QivPictureSourceFor(fDBServices, this);
     acScrollTool->setChecked(true);
     fHasDoneInit = true;
 }
@@ -138,7 +140,6 @@ QivRef<IQivDBServices> TframeImageEnSingleImage::GetDBServices()
 
 void TframeImageEnSingleImage::ViewObject(const QString& i_idOfObjectToView, const QivRef<IQIVObjectViewerArgument>&)
 {
-    IQivWait wait = QivWaitManager()->Wait();
     const bool firstTime = cboFilter->count() == 0;
     if (firstTime) {
         cboFilter->addItems(ToparkImageFilterNames());
@@ -146,6 +147,11 @@ void TframeImageEnSingleImage::ViewObject(const QString& i_idOfObjectToView, con
         ApplyFilter();
     }
     const double zoom = Viewer->Zoom();
+    // The last page asked for wins: what is on its way for an earlier one is not wanted.
+    const quint64 generation = ++fGeneration;
+    if (fPictures)
+        fPictures->Stop();
+    fLoading = false;
     Viewer->SetImage(QImage());
     fStored.clear();
     fCurrentId = 0;
@@ -155,19 +161,35 @@ void TframeImageEnSingleImage::ViewObject(const QString& i_idOfObjectToView, con
     const int id = i_idOfObjectToView.trimmed().toInt(&ok);
     if (!ok)
         throw Exception(QStringLiteral("'%1' er ikke et gyldig heltall").arg(i_idOfObjectToView));
-    QIV_ASSERT(fOracleImage != nullptr);
+    QIV_ASSERT(fOracleImage != nullptr && fPictures != nullptr);
     fCurrentId = id;
-    // A page whose file is missing or empty shows an empty view.
-    QImage picture;
-    if (QivImageEnLoadOracleImage(picture, fOracleImage, id, iftDetect, &fStored))
-        Viewer->SetImage(picture);
-    if (firstTime) {
+    fLoading = true;
+    // Read and decoded off the GUI thread; the window goes on meanwhile.
+    fPictures->Request(fOracleImage->PictureRequest(id), this, [this, generation, firstTime, zoom](const TQivPictureResult& r) {
+        if (generation == fGeneration)
+            ShowPage(r, firstTime, zoom);
+    });
+}
+
+void TframeImageEnSingleImage::ShowPage(const TQivPictureResult& APage, bool AFirstTime, double AZoom)
+{
+    fLoading = false;
+    // A page whose file is missing, empty or no picture shows an empty view.
+    if (!APage.Image.isNull()) {
+        fStored = APage.Data;
+        Viewer->SetImage(APage.Image);
+    }
+    if (AFirstTime) {
         FitToWindow();
     } else {
         // stepping through the pages keeps the zoom the user chose
-        Viewer->SetZoom(zoom);
+        Viewer->SetZoom(AZoom);
         ShowZoom();
     }
+    const qint64 shown = fCurrentId;
+    emit PageShown(shown);
+    if (!APage.Error.isEmpty())
+        QivError(QStringLiteral("Siden kunne ikke leses:\r\n\r\n") + APage.Error);
 }
 
 void TframeImageEnSingleImage::ParentWindowClosing(TCloseAction& Action)

@@ -16,6 +16,8 @@ class QPrinter;
 class QTimer;
 class TQivImageEnExt;
 class TQivImageView;
+class TQivPictureSource;
+struct TQivPictureResult;
 
 class ISetDBServicesAndInit : public virtual IInterface {
 public:
@@ -37,8 +39,9 @@ public:
     // through them.
     void SetDBServicesAndInit(const QivRef<IQivDBServices>& i_dbServices,
                               const QivRef<IQIVObjectViewerBrowser>& i_browser) override;
-    // Shows the page of the media file id; "0" only blanks the view. The first page is fitted to
-    // the window; later pages keep the zoom the user chose.
+    // Shows the page of the media file id; "0" only blanks the view. The page is read and decoded
+    // off the GUI thread and shown when it comes (PageShown); a page asked for meanwhile takes its
+    // place. The first page is fitted to the window; later pages keep the zoom the user chose.
     void ViewObject(const QString& i_idOfObjectToView, const QivRef<IQIVObjectViewerArgument>& i_customArgument) override;
     void ParentWindowClosing(TCloseAction& Action) override;
     QivRef<IQIVObjectViewerBrowser> GetBrowser() override;
@@ -57,6 +60,8 @@ public:
     void PrintTo(QPrinter* APrinter);
     const QImage& Picture() const;
     qint64 CurrentId() const { return fCurrentId; }
+    // Whether the page asked for last is still on its way.
+    bool Loading() const { return fLoading; }
 
     TQivImageView* Viewer = nullptr;
     // The magnifier the frame carries; it is not attached to the view.
@@ -74,10 +79,15 @@ public:
     QAction* acGotoNextPage = nullptr;
     QAction* acForsinkelse = nullptr;
 
+Q_SIGNALS:
+    // The page of the media file id has come and shows (an empty view when it has no picture).
+    void PageShown(qint64 AMediafilID);
+
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
+    void ShowPage(const TQivPictureResult& APage, bool AFirstTime, double AZoom);
     void ShowZoom();
     void ApplyFilter();
     void Save();
@@ -87,7 +97,10 @@ private:
     IQIVObjectViewerBrowser* fBrowserAsPointer = nullptr;
     bool fHasDoneInit = false;
     QivRef<IQivDBServices> fDBServices;
-    QivRef<IQivOracleBFileImage> fOracleImage;
+    std::shared_ptr<TQivOracleBFileImage> fOracleImage;
+    TQivPictureSource* fPictures = nullptr;
+    quint64 fGeneration = 0;
+    bool fLoading = false;
     QByteArray fStored; // the stored file of the page shown
     qint64 fCurrentId = 0;
     QTimer* fFilterDelay = nullptr;

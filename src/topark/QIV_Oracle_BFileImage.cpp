@@ -1,6 +1,8 @@
 #include "topark/QIV_Oracle_BFileImage.h"
 
 #include "basis/QIV_Blobs.h"
+#include "basis/QIV_PictureSource.h"
+#include "meta/QIV_QuerySystem_Imp.h"
 #include "platform/oracle/OracleLob.h"
 #include "platform/oracle/OracleQuery.h"
 
@@ -26,10 +28,15 @@ void TQivOracleBFileImage::CheckID(const QVariant& i_ID) const
 QString TQivOracleBFileImage::Sql(const QVariant& i_ID, bool i_forUpdate) const
 {
     const bool text = i_ID.typeId() == QMetaType::QString || i_ID.typeId() == QMetaType::QByteArray;
-    QString id = text ? QStringLiteral("'") + i_ID.toString().replace(u'\'', QStringLiteral("''")) + u'\''
-                      : QString::number(i_ID.toLongLong());
+    const QString id = text ? QivQuotedSQLString(i_ID.toString()) : QString::number(i_ID.toLongLong());
     return QStringLiteral("select ") + fBfileImageFieldName + QStringLiteral(" lobColumn from ") + fTableName +
            QStringLiteral(" T WHERE ") + fIDFieldName + u'=' + id + (i_forUpdate ? QStringLiteral(" for update") : QString());
+}
+
+TQivPictureRequest TQivOracleBFileImage::PictureRequest(const QVariant& i_ID) const
+{
+    CheckID(i_ID);
+    return TQivPictureRequest::FromQuery(Sql(i_ID, false), QString(), QVariant(), QStringLiteral("LOBCOLUMN"));
 }
 
 TLOBLocator* TQivOracleBFileImage::GetImageLob(int i_ID, QivRef<IQivOracleQueryHolder>& o_queryHolder, bool i_forUpdate)
@@ -59,7 +66,15 @@ void TQivOracleBFileImage::SaveImageToFile(const QVariant& i_ID, const QString& 
     lob->SaveToFile(i_filename);
 }
 
-QivRef<IQivOracleBFileImage> QivMediaFilBFileImage(const QivRef<IQivDBServices>& i_dbServices)
+TQivPictureSource* QivPictureSourceFor(const QivRef<IQivDBServices>& i_dbServices, QObject* AParent)
+{
+    auto* source = new TQivPictureSource(AParent);
+    if (auto doa = std::dynamic_pointer_cast<IQivOracleDOADBServices>(i_dbServices))
+        source->SetLogonOf(doa->GetSession());
+    return source;
+}
+
+std::shared_ptr<TQivOracleBFileImage> QivMediaFilBFileImage(const QivRef<IQivDBServices>& i_dbServices)
 {
     return std::make_shared<TQivOracleBFileImage>(i_dbServices, QStringLiteral("QIV_FELLES.MEDIA_FIL"),
                                                   QStringLiteral("MEDIAFIL_ID"), QStringLiteral("BILDE_BFILE"));

@@ -8,7 +8,10 @@
 #include <QByteArray>
 #include <QVariant>
 
+class QObject;
 class TLOBLocator;
+class TQivPictureSource;
+struct TQivPictureRequest;
 
 class IQivOracleBFileImage : public virtual IInterface {
 public:
@@ -26,6 +29,8 @@ public:
     TLOBLocator* GetImageLob(int i_ID, QivRef<IQivOracleQueryHolder>& o_queryHolder, bool i_forUpdate) override;
     // The statement that reads the row's file.
     QString Sql(const QVariant& i_ID, bool i_forUpdate) const;
+    // The row's file as the picture source reads it (the statement above, the id checked).
+    TQivPictureRequest PictureRequest(const QVariant& i_ID) const;
 
 private:
     void CheckID(const QVariant& i_ID) const;
@@ -36,6 +41,9 @@ private:
 };
 
 // The service over the page images of the media files.
-QivRef<IQivOracleBFileImage> QivMediaFilBFileImage(const QivRef<IQivDBServices>& i_dbServices);
+std::shared_ptr<TQivOracleBFileImage> QivMediaFilBFileImage(const QivRef<IQivDBServices>& i_dbServices);
+// A picture source (the one reader of stored pictures) that reads on a session of its own, logged
+// on as the services' session is.
+TQivPictureSource* QivPictureSourceFor(const QivRef<IQivDBServices>& i_dbServices, QObject* AParent);
 // The whole stored file of the id; empty when the row names no file, or an empty one.
 QByteArray QivReadOracleImage(const QivRef<IQivOracleBFileImage>& i_image, int i_ID);

@@ -3,6 +3,7 @@
 #include "basis/L1DOA.h"
 #include "basis/QIV_Basis.h"
 #include "platform/common/QivException.h"
+#include "platform/oracle/OracleError.h"
 #include "topark/QIV_OraclePackage_Topark.h"
 
 namespace {
@@ -394,7 +395,14 @@ void ToparkApplyRecord(TToparkRecordHandler AHandler, TTopark* APackage, TOracle
 {
     QIV_ASSERT(AHandler != nullptr);
     TToparkDataSetRecord record(ADataSet);
-    AHandler(APackage, record, AAction, ANewRowId, AApplied);
+    try {
+        AHandler(APackage, record, AAction, ANewRowId, AApplied);
+    } catch (const EOracleError& e) {
+        // The server's guard of the archive refuses a user without write access.
+        if (e.ErrorCode() == ToparkSkrivevernKode)
+            throw Exception(ToparkIngenSkrivetilgangText);
+        throw;
+    }
 }
 
 std::function<void(TOracleDataSet*, TUpdateKind, QString&, bool&)> ToparkApplyRecordHook(TToparkRecordHandler AHandler,

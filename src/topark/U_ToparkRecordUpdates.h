@@ -72,12 +72,19 @@ void ApplyRecord_ArkivTypeForSakIDokument(TTopark* APackage, IToparkRecord& ARec
 // The action character of a dataset's update kind.
 QChar ToparkAction(TUpdateKind AKind);
 // Runs a handler on the dataset's current row (the document viewer's "Slett" calls the physical
-// document's handler so, with "D").
+// document's handler so, with "D"). The server's refusal of a user without write access to the
+// archive comes back as ToparkIngenSkrivetilgangText.
 void ToparkApplyRecord(TToparkRecordHandler AHandler, TTopark* APackage, TOracleDataSet* ADataSet, QChar AAction,
                        QString& ANewRowId, bool& AApplied);
 // The dataset's apply hook (TOracleDataSet::OnApplyRecord) that hands its rows to the handler.
 std::function<void(TOracleDataSet*, TUpdateKind, QString&, bool&)> ToparkApplyRecordHook(TToparkRecordHandler AHandler,
                                                                                            TTopark* APackage);
+
+// The code with which the server refuses changes of the archive to a user without write access,
+// and what the user is told of it.
+constexpr int ToparkSkrivevernKode = 20702;
+inline const QString ToparkIngenSkrivetilgangText =
+    QStringLiteral("Du har ikke skrivetilgang til Topark-arkivet. Endringen ble ikke lagret.");
 
 // The refusal of a changed archive type on a stored row: the row is found by its archive type,
 // so a new type is a new row.

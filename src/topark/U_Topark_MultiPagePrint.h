@@ -6,7 +6,7 @@
 
 class QPrinter;
 
-// Prints on the printer given, or on the default printer. A document without pages prints nothing
-// and says so; answers the number of pages printed.
-int ToparkMultiPagePrint(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType, int i_dokNr,
-                         TToparkPageFilter i_filter, QPrinter* i_printer = nullptr);
+// Prints on the printer given, or on the default printer, as a job among the running jobs (the
+// job holds the printer). A document without pages prints nothing and says so.
+TQivTask ToparkMultiPagePrint(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType, int i_dokNr,
+                              TToparkPageFilter i_filter, std::shared_ptr<QPrinter> i_printer = nullptr);

@@ -1,7 +1,9 @@
 #include "topark/U_Topark_MultiPageSave.h"
 
 #include "basis/QIV_Graphics.h"
+#include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
+#include "basis/QIV_PictureSource.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "topark/QIV_Oracle_BFileImage.h"
@@ -48,37 +50,79 @@ TToparkMultiPage& TToparkMultiPage::Instance()
     return instance;
 }
 
-int ToparkExecuteMultiPageOperation(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType,
-                                    int i_dokNr, TToparkPageFilter i_filter, bool i_asc,
-                                    TToparkMultiPageOperation& i_operation)
-{
-    return TToparkMultiPage::Instance().ExecuteMultiPageOperation(i_dbServices, i_objectType, i_dokNr, i_filter, i_asc,
-                                                                  i_operation);
-}
-
-int TToparkMultiPage::ExecuteMultiPageOperation(const QivRef<IQivDBServices>& i_dbServices,
-                                                TQivMetaData_Table* i_objectType, int i_dokNr,
-                                                TToparkPageFilter i_filter, bool i_asc,
-                                                TToparkMultiPageOperation& i_operation)
+QList<QVariant> ToparkMultiPageIds(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType,
+                                   int i_dokNr, TToparkPageFilter i_filter, bool i_asc)
 {
     QIV_ASSERT(i_dbServices != nullptr);
     QIV_ASSERT(i_objectType != nullptr);
     const QString sql = ToparkMultiPageSql(i_objectType->ID(), i_dokNr, i_filter, i_asc);
-    const QivRef<IQivOracleBFileImage> image = QivMediaFilBFileImage(i_dbServices);
     std::unique_ptr<TOracleDataSet> pages(i_dbServices->OpenDataSet(sql));
+    QList<QVariant> ids;
+    for (; !pages->Eof(); pages->Next())
+        ids << pages->FieldByName(QStringLiteral("BILDEID"))->Value();
+    return ids;
+}
+
+int ToparkExecuteMultiPageOperation(TQivTaskContext& ATask, const QivRef<IQivDBServices>& i_dbServices,
+                                    const QList<QVariant>& i_ids, TToparkMultiPageOperation& i_operation)
+{
+    const std::shared_ptr<TQivOracleBFileImage> image = QivMediaFilBFileImage(i_dbServices);
+    // The source's session is its own: made here, and gone with the job.
+    TQivPictureSource source;
+    if (auto doa = std::dynamic_pointer_cast<IQivOracleDOADBServices>(i_dbServices))
+        source.SetLogonOf(doa->GetSession());
     int index = 0;
-    for (; !pages->Eof(); pages->Next()) {
-        const QVariant id = pages->FieldByName(QStringLiteral("BILDEID"))->Value();
+    for (int row = 0; row < i_ids.size(); ++row) {
+        ATask.ThrowIfCanceled();
+        ATask.Progress(100.0 * row / i_ids.size(), ToparkSideAvText.arg(row + 1).arg(i_ids.size()));
+        const QVariant& id = i_ids.at(row);
+        TQivPictureResult page;
+        if (!id.isNull()) {
+            page = source.Read(image->PictureRequest(id.toInt()), ATask);
+            if (page.Stopped)
+                throw EAbort();
+            if (!page.Error.isEmpty())
+                throw Exception(page.Error);
+        }
         // A page without its picture is told and skipped: never the page before in its place.
-        const QByteArray picture = id.isNull() ? QByteArray() : QivReadOracleImage(image, id.toInt());
-        if (picture.isEmpty()) {
+        if (page.Data.isEmpty()) {
             QivTell(ToparkManglendeFaksimileText);
             continue;
         }
-        i_operation.Execute(index, picture);
+        i_operation.Execute(index, page.Data, page.Image);
         ++index;
     }
+    ATask.Progress(100, ToparkSideAvText.arg(i_ids.size()).arg(i_ids.size()));
     return index;
+}
+
+TQivTask TToparkMultiPage::ExecuteMultiPageOperation(const QString& ACaption, const QivRef<IQivDBServices>& i_dbServices,
+                                                     TQivMetaData_Table* i_objectType, int i_dokNr,
+                                                     TToparkPageFilter i_filter, bool i_asc,
+                                                     std::shared_ptr<TToparkMultiPageOperation> i_operation)
+{
+    QIV_ASSERT(i_operation != nullptr);
+    // The list of pages is one short statement; the pages themselves are read by the job.
+    const QList<QVariant> ids = ToparkMultiPageIds(i_dbServices, i_objectType, i_dokNr, i_filter, i_asc);
+    return TQivTask::Start(
+        nullptr,
+        [i_dbServices, ids, i_operation](TQivTaskContext& ctx) {
+            try {
+                const int pages = ToparkExecuteMultiPageOperation(ctx, i_dbServices, ids, *i_operation);
+                ctx.ThrowIfCanceled();
+                i_operation->Finish(pages);
+            } catch (...) {
+                i_operation->Discard();
+                throw;
+            }
+        },
+        {.OnProgress = nullptr,
+         .OnFinished =
+             [ACaption](const TQivTaskOutcome& AOutcome) {
+                 if (AOutcome.State == TQivTaskOutcome::tsFailed)
+                     QivError(ACaption + QStringLiteral(" feilet:\r\n\r\n") + AOutcome.Error);
+             }},
+        {.Kind = tkCompute, .Caption = ACaption});
 }
 
 namespace {
@@ -86,19 +130,32 @@ namespace {
 class TToparkMultiPageOperation_Save : public TToparkMultiPageOperation {
 public:
     explicit TToparkMultiPageOperation_Save(const QString& i_filename) : fFilename(i_filename) {}
-    void Execute(int pageIndex, const QByteArray& picture) override
+    void Execute(int pageIndex, const QByteArray& stored, const QImage&) override
     {
         // The file is made anew by the first page, so an older file of the name is replaced.
         if (pageIndex == 0)
             fWriter = std::make_unique<TToparkTiffSkriver>(fFilename);
-        fWriter->LeggTil(picture);
+        fWriter->LeggTil(stored);
     }
-    void Close()
+    void Finish(int pages) override
     {
         if (fWriter)
             fWriter->Close();
+        if (pages == 0)
+            QivTell(ToparkIngenSiderLagretText);
     }
-    bool Written() const { return fWriter != nullptr; }
+    void Discard() override
+    {
+        // a file cut short is no copy of the document
+        if (!fWriter)
+            return;
+        try {
+            fWriter->Close();
+        } catch (const std::exception&) {
+        }
+        fWriter.reset();
+        QFile::remove(fFilename);
+    }
 
 private:
     QString fFilename;
@@ -108,13 +165,11 @@ private:
 class TToparkMultiPageOperation_SavePdf : public TToparkMultiPageOperation {
 public:
     explicit TToparkMultiPageOperation_SavePdf(const QString& i_filename) : fFilename(i_filename) {}
-    void Execute(int pageIndex, const QByteArray& picture) override
+    void Execute(int pageIndex, const QByteArray&, const QImage& image) override
     {
-        const QImage image = QivDecodePicture(picture);
         if (image.isNull())
             throw Exception(QStringLiteral("Side %1 er ikke et bilde som kan lagres").arg(pageIndex + 1));
         if (pageIndex == 0) {
-            fWritten = true;
             fWriter = std::make_unique<QPdfWriter>(fFilename);
             fWriter->setPageSize(QPageSize(QPageSize::A4));
             fWriter->setResolution(300);
@@ -129,6 +184,21 @@ public:
         }
         ToparkDrawPageFitted(*fPainter, fWriter->pageLayout(), fWriter->resolution(), image);
     }
+    void Finish(int pages) override
+    {
+        Close();
+        if (pages == 0)
+            QivTell(ToparkIngenSiderLagretText);
+    }
+    void Discard() override
+    {
+        if (!fWriter)
+            return;
+        Close();
+        QFile::remove(fFilename);
+    }
+
+private:
     void Close()
     {
         if (fPainter)
@@ -136,40 +206,10 @@ public:
         fPainter.reset();
         fWriter.reset();
     }
-    bool Written() const { return fWritten; }
-
-private:
     QString fFilename;
-    bool fWritten = false;
     std::unique_ptr<QPdfWriter> fWriter;
     std::unique_ptr<QPainter> fPainter;
 };
-
-// Runs a save of the pages into one file; a file cut short by a failure is removed, and a
-// document without pages writes none and says so.
-template <typename TSave>
-void SaveAll(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType, int i_dokNr,
-             const QString& i_filename, TToparkPageFilter i_filter)
-{
-    IQivWait wait = QivWaitManager()->Wait();
-    TSave save(i_filename);
-    try {
-        TToparkMultiPage::Instance().ExecuteMultiPageOperation(i_dbServices, i_objectType, i_dokNr, i_filter, true, save);
-        save.Close();
-    } catch (...) {
-        // a file cut short is no copy of the document
-        if (save.Written()) {
-            try {
-                save.Close();
-            } catch (const std::exception&) {
-            }
-            QFile::remove(i_filename);
-        }
-        throw;
-    }
-    if (!save.Written())
-        QivTell(ToparkIngenSiderLagretText);
-}
 
 } // namespace
 
@@ -186,20 +226,23 @@ void ToparkDrawPageFitted(QPainter& APainter, const QPageLayout& ALayout, int AR
     APainter.drawImage(target, AImage);
 }
 
-void TToparkMultiPage::MultiPageSave(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType,
-                                     int i_dokNr, const QString& i_filename, TToparkPageFilter i_filter)
+TQivTask TToparkMultiPage::MultiPageSave(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType,
+                                         int i_dokNr, const QString& i_filename, TToparkPageFilter i_filter)
 {
-    SaveAll<TToparkMultiPageOperation_Save>(i_dbServices, i_objectType, i_dokNr, i_filename, i_filter);
+    // The writer appends each page, so the pages come in ascending order.
+    return ExecuteMultiPageOperation(ToparkLagrerSiderCaption.arg(i_dokNr), i_dbServices, i_objectType, i_dokNr, i_filter,
+                                     true, std::make_shared<TToparkMultiPageOperation_Save>(i_filename));
 }
 
-void TToparkMultiPage::MultiPageSavePdf(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType,
-                                        int i_dokNr, const QString& i_filename, TToparkPageFilter i_filter)
+TQivTask TToparkMultiPage::MultiPageSavePdf(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType,
+                                            int i_dokNr, const QString& i_filename, TToparkPageFilter i_filter)
 {
-    SaveAll<TToparkMultiPageOperation_SavePdf>(i_dbServices, i_objectType, i_dokNr, i_filename, i_filter);
+    return ExecuteMultiPageOperation(ToparkLagrerSiderCaption.arg(i_dokNr), i_dbServices, i_objectType, i_dokNr, i_filter,
+                                     true, std::make_shared<TToparkMultiPageOperation_SavePdf>(i_filename));
 }
 
-void ToparkMultiPageSave(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType, int i_dokNr,
-                         const QString& i_filename, TToparkPageFilter i_filter)
+TQivTask ToparkMultiPageSave(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_objectType, int i_dokNr,
+                             const QString& i_filename, TToparkPageFilter i_filter)
 {
-    TToparkMultiPage::Instance().MultiPageSave(i_dbServices, i_objectType, i_dokNr, i_filename, i_filter);
+    return TToparkMultiPage::Instance().MultiPageSave(i_dbServices, i_objectType, i_dokNr, i_filename, i_filter);
 }

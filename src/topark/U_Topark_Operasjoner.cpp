@@ -1,9 +1,11 @@
 #include "topark/U_Topark_Operasjoner.h"
 
+#include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
 #include "meta/QIV_MetaController.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleDataSet.h"
+#include "platform/oracle/OracleSession.h"
 #include "topark/QIV_OraclePackage_Topark.h"
 #include "topark/QIV_SimpleQueryList.h"
 #include "topark/U_ToparkVelgere.h"
@@ -32,6 +34,16 @@ QivRef<IQivTableObjectIterator> Documents(const QivRef<IQivOperationArguments>& 
 {
     QivRef<IQivTableObjectIterator> objects = AArguments->GetTargetObjects();
     return objects ? objects : AArguments->GetSourceObjects();
+}
+
+// A document number as the selection gives it: a whole number, or the user is told.
+int DokNrOf(const QString& AId)
+{
+    bool ok = false;
+    const int dokNr = AId.trimmed().toInt(&ok);
+    if (!ok)
+        throw Exception(ToparkUgyldigDokNrText.arg(AId));
+    return dokNr;
 }
 
 } // namespace
@@ -83,7 +95,7 @@ void TOperation_VisDokumenterForSammeSak::Execute(const QivRef<IQivOperationArgu
     iterator->First();
     if (iterator->GetEOF())
         throw Exception(ToparkDokumentIkkeValgtText);
-    const QString dokNr = iterator->GetID();
+    const QString dokNr = QString::number(DokNrOf(iterator->GetID()));
     TQivMetaData_Table* table = iterator->GetTable();
     QIV_ASSERT(table != nullptr);
     const QString prefix = table->SchemaName().isEmpty() ? QString() : table->SchemaName() + QLatin1Char('.');
@@ -169,24 +181,49 @@ void TOperationJob_TellFysiskeDokumenterOgSider::Run()
 {
     QIV_ASSERT(fArguments != nullptr);
     QIV_ASSERT(fDokNrLest.isEmpty());
-    {
-        IQivWait wait = QivWaitManager()->Wait();
-        QivRef<IQivTableObjectIterator> iterator = Documents(fArguments);
-        QIV_ASSERT(iterator != nullptr);
-        fAntallFysiskeDokumenter = 0;
-        fAntallSider = 0;
-        for (iterator->First(); !iterator->GetEOF(); iterator->Next()) {
-            const QString dokNr = iterator->GetID();
-            const auto at = std::lower_bound(fDokNrLest.begin(), fDokNrLest.end(), dokNr);
-            if (at != fDokNrLest.end() && *at == dokNr)
-                continue;
-            fDokNrLest.insert(at, dokNr);
-            ++fAntallFysiskeDokumenter;
-            // A document without a page count has no pages to count.
-            const QVariant sider = fPakke->BeregnAntallSider(dokNr.toInt());
-            if (!sider.isNull())
-                fAntallSider += sider.toInt();
-        }
+    QivRef<IQivTableObjectIterator> iterator = Documents(fArguments);
+    QIV_ASSERT(iterator != nullptr);
+    fAntallFysiskeDokumenter = 0;
+    fAntallSider = 0;
+    // The selection's documents, each once; their pages are counted on the runner.
+    QList<int> dokumenter;
+    for (iterator->First(); !iterator->GetEOF(); iterator->Next()) {
+        const QString dokNr = iterator->GetID();
+        const auto at = std::lower_bound(fDokNrLest.begin(), fDokNrLest.end(), dokNr);
+        if (at != fDokNrLest.end() && *at == dokNr)
+            continue;
+        dokumenter << DokNrOf(dokNr);
+        fDokNrLest.insert(at, dokNr);
     }
+    TOracleSession* session = nullptr;
+    if (auto doa = std::dynamic_pointer_cast<IQivOracleDOADBServices>(fDBServices))
+        session = doa->GetSession();
+    TQivTaskWindowRequest request;
+    request.Caption = ToparkTellerCaption;
+    request.Message = ToparkTellerMessage.arg(dokumenter.size());
+    request.BreakWork = [session] {
+        if (session)
+            session->BreakExecution();
+    };
+    int sider = 0;
+    request.Work = [&](TQivTaskContext& ctx) {
+        for (int i = 0; i < dokumenter.size(); ++i) {
+            ctx.ThrowIfCanceled();
+            // A document without a page count has no pages to count.
+            const QVariant antall = fPakke->BeregnAntallSider(dokumenter.at(i));
+            if (!antall.isNull())
+                sider += antall.toInt();
+            ctx.Progress(100.0 * (i + 1) / dokumenter.size(),
+                         QStringLiteral("%1 av %2 dokumenter").arg(i + 1).arg(dokumenter.size()));
+        }
+    };
+    QivInteraction().ExecuteForm(request);
+    const TQivTaskOutcome outcome = request.Outcome;
+    if (outcome.State == TQivTaskOutcome::tsFailed && outcome.Exception && !outcome.StopRequested)
+        std::rethrow_exception(outcome.Exception);
+    if (outcome.State != TQivTaskOutcome::tsDone || outcome.StopRequested)
+        QivAbort();
+    fAntallFysiskeDokumenter = int(dokumenter.size());
+    fAntallSider = sider;
     QivTell(ToparkTellingText(fAntallFysiskeDokumenter, fAntallSider));
 }

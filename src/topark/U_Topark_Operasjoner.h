@@ -29,7 +29,8 @@ private:
     QivRef<IQivDBServices> fDBServices;
 };
 
-// One run of the count.
+// One run of the count: the selection's documents, each once, then their pages counted on the
+// runner in the window for long work, where the user can stop it (a silent abort).
 class TOperationJob_TellFysiskeDokumenterOgSider {
 public:
     TOperationJob_TellFysiskeDokumenterOgSider(const QivRef<IQivDBServices>& i_dbServices,
@@ -68,3 +69,6 @@ inline const QString ToparkDokumentIkkeValgtText = QStringLiteral("Dokument ikke
 inline const QString ToparkFantIkkeSakerText = QStringLiteral("Merkelig situasjon. Fant ikke saker for dette dokumentet.");
 inline const QString ToparkValgAvSakAvbruttText = QStringLiteral("Valg av sak avbrutt");
 inline const QString ToparkVelgSakTitle = QStringLiteral("Velg sak");
+inline const QString ToparkUgyldigDokNrText = QStringLiteral("«%1» er ikke et gyldig dokumentnummer.");
+inline const QString ToparkTellerCaption = QStringLiteral("Telling av dokumenter og sider");
+inline const QString ToparkTellerMessage = QStringLiteral("Teller sidene i %1 dokumenter");

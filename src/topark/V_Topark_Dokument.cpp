@@ -23,6 +23,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -1017,6 +1019,9 @@ void TQIVV_Topark_Dokument::SettReadOnly()
         QivExpressGrid_SetEditing(grid, false);
     btnSteder->hide();
     btnMapper->hide();
+    // What the server would refuse is not offered.
+    btnFilerTilServer->setEnabled(false);
+    UpdateActions();
 }
 
 bool TQIVV_Topark_Dokument::HarSkrivetilgang()
@@ -1072,6 +1077,16 @@ bool TQIVV_Topark_Dokument::GaaTilSide(bool ANeste)
         if (dsetSideKopi->Bof())
             return false;
     }
+    // The page list marks the page shown: the list is read-only and fetched as it goes, so its
+    // rows are the dataset's.
+    if (TQivGrid* grid = Grids.value(dsetSideKopi); grid && grid->IsGridMode()) {
+        const QModelIndex row = grid->View()->model()->index(dsetSideKopi->RecNo(), 0);
+        if (row.isValid()) {
+            grid->View()->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
+                                                                     QItemSelectionModel::Rows);
+            grid->View()->scrollTo(row);
+        }
+    }
     VisSide(dsetSideKopi->FieldByName(QStringLiteral("MEDIAFIL_ID"))->AsInteger());
     return true;
 }
@@ -1084,15 +1099,15 @@ void TQIVV_Topark_Dokument::VisValgtSide()
     VisSide(id->AsInteger());
 }
 
-void TQIVV_Topark_Dokument::LagreAlleSider(const QString& AFilnavn)
+TQivTask TQIVV_Topark_Dokument::LagreAlleSider(const QString& AFilnavn)
 {
-    ToparkMultiPageSave(GetDBServices(), MetaTable(), GjeldendeDokNr(), AFilnavn,
+    return ToparkMultiPageSave(GetDBServices(), MetaTable(), GjeldendeDokNr(), AFilnavn,
                         TToparkPageFilter(cboVersion->currentData().toInt()));
 }
 
-void TQIVV_Topark_Dokument::SkrivUtAlleSider()
+TQivTask TQIVV_Topark_Dokument::SkrivUtAlleSider()
 {
-    ToparkMultiPagePrint(GetDBServices(), MetaTable(), GjeldendeDokNr(), TToparkPageFilter(cboVersion->currentData().toInt()));
+    return ToparkMultiPagePrint(GetDBServices(), MetaTable(), GjeldendeDokNr(), TToparkPageFilter(cboVersion->currentData().toInt()));
 }
 
 void TQIVV_Topark_Dokument::VisDokument(int ADokNr)
@@ -1431,7 +1446,7 @@ void TQIVV_Topark_Dokument::UpdateActions()
     const bool pending = IsConnected() ? HasPendingUpdates() : false;
     ActionLagre->setEnabled(pending);
     ActionAngre->setEnabled(pending);
-    ActionSlett->setEnabled(dsetFysiskDokument->Active() && !dsetFysiskDokument->IsEmpty());
+    ActionSlett->setEnabled(!fReadOnlyMode && dsetFysiskDokument->Active() && !dsetFysiskDokument->IsEmpty());
     ActionOppfrisk->setEnabled(dsetFysiskDokument->Active());
     ActionForrige->setEnabled(GetBrowser() != nullptr);
     ActionNeste->setEnabled(GetBrowser() != nullptr);

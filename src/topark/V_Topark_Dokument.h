@@ -12,6 +12,7 @@
 #include "forms/Fra_CommonBasicObjectViewer.h"
 #include "forms/QIV_SearchDialog.h"
 #include "media/QIV_PhotoUploading.h"
+#include "platform/common/QivTask.h"
 #include "topark/U_ToparkRecordUpdates.h"
 #include "topark/U_ToparkVelgere.h"
 
@@ -109,8 +110,9 @@ public:
     // A double click on the page list.
     void VisValgtSide();
     // "Alle sider": all pages of the document in the chosen version, saved as one TIFF or printed.
-    void LagreAlleSider(const QString& AFilnavn);
-    void SkrivUtAlleSider();
+    // All pages saved or printed, as a job among the running jobs.
+    TQivTask LagreAlleSider(const QString& AFilnavn);
+    TQivTask SkrivUtAlleSider();
     bool HarBlanketUtEllerVistNoe() const { return fHarBlanketUtBildeSideEllerVistNoeFraGjeldendeDokument; }
     TframeImageEnSingleImage* frameSide = nullptr;
     QComboBox* cboVersion = nullptr;

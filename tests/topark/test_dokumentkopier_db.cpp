@@ -6,7 +6,9 @@
 #include "ToparkAppTest.h"
 #include "ToparkPageFiles.h"
 
+#include "forms/QIV_ExpressGrid.h"
 #include "platform/oracle/OracleDataSet.h"
+#include "support/TimeLimits.h"
 #include "topark/F_FilerTilServer.h"
 #include "topark/Fra_ImageEnSingleImage.h"
 #include "topark/U_ToparkUpload.h"
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,22 +89,31 @@ TEST_F(DokumentKopier, OpensOnAPageAndStepsThroughThePages)
     viewer->dsetSideKopi->First();
     viewer->frameSide->acGotoNextPage->trigger();
     EXPECT_EQ(viewer->frameSide->CurrentId(), pages.at(1).toLongLong());
+    // The page list marks the page shown as the user steps.
+    TQivGrid* list = viewer->findChild<TQivGrid*>(QStringLiteral("grdSideKopi"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->View()->currentIndex().row(), 1);
     viewer->frameSide->acGotoNextPage->trigger();
     EXPECT_EQ(viewer->frameSide->CurrentId(), pages.at(2).toLongLong());
+    EXPECT_EQ(list->View()->currentIndex().row(), 2);
     EXPECT_FALSE(viewer->GaaTilSide(true));
     EXPECT_EQ(viewer->frameSide->CurrentId(), pages.at(2).toLongLong());
     viewer->frameSide->acGotoPrevPage->trigger();
     viewer->frameSide->acGotoPrevPage->trigger();
     EXPECT_EQ(viewer->frameSide->CurrentId(), pages.at(0).toLongLong());
+    EXPECT_EQ(list->View()->currentIndex().row(), 0);
     EXPECT_FALSE(viewer->GaaTilSide(false));
     viewer->VisValgtSide();
     EXPECT_EQ(viewer->frameSide->CurrentId(), pages.at(0).toLongLong());
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return !viewer->frameSide->Loading(); }));
     EXPECT_FALSE(viewer->frameSide->Picture().isNull());
 
     // All pages saved as one TIFF, in the default version.
     EXPECT_EQ(viewer->cboVersion->count(), 2) << "no version that saving can only refuse";
     const QString tiff = dir.filePath(QStringLiteral("alle.tif"));
-    viewer->LagreAlleSider(tiff);
+    const TQivTask job = viewer->LagreAlleSider(tiff);
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return !job.Running(); }));
+    EXPECT_EQ(job.Outcome().State, TQivTaskOutcome::tsDone);
     EXPECT_EQ(ToparkTest::ReadPageInfo(tiff).Pages, 3);
 }
 

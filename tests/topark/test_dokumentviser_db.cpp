@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -351,6 +352,29 @@ TEST_F(DocumentViewer, AReaderChangesNothing)
         EXPECT_FALSE(grid->Model()->flags(grid->Model()->index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_THROW(viewer->dsetJournalNrForDokument->Append(), Exception) << "no new rows, also not by a paste";
     EXPECT_THROW(viewer->SettLogiskFelt(QStringLiteral("MERKNAD"), QStringLiteral("x")), Exception);
+    // What the server would refuse him is not offered.
+    EXPECT_FALSE(viewer->ActionSlett->isEnabled());
+    EXPECT_FALSE(viewer->btnFilerTilServer->isEnabled());
+    viewer->UpdateActions();
+    EXPECT_FALSE(viewer->ActionSlett->isEnabled()) << "also after the actions are brought up to date";
+    if (const QByteArray dir = qgetenv("KOLVANE_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        viewer->resize(1200, 800);
+        viewer->show();
+        viewer->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("topark_dokument_leser.png")));
+    }
+
+    // A refusal the server still sends reaches him in words, not as its code.
+    Yes();
+    try {
+        QString rowId;
+        bool applied = false;
+        ToparkApplyRecord(ApplyRecord_FysiskDokument, viewer->fToparkPackage, viewer->dsetFysiskDokument, u'D', rowId,
+                          applied);
+        ADD_FAILURE() << "the server took a reader's deletion";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), ToparkIngenSkrivetilgangText);
+    }
+    services->Rollback();
 
     // The archive refuses him too, through the package and straight into the tables.
     try {

@@ -1,6 +1,7 @@
 // The page frame over an uploaded document: the first page fitted, typed zoom levels, zoom steps
 // that never go below 2 %, the filters, stepping through the pages with the zoom kept, a blank
-// view for id 0, and the page saved and printed.
+// view for id 0, and the page saved and printed; pages read off the GUI thread, the last one
+// asked for shown when the user steps fast.
 #include "ToparkPageFiles.h"
 #include "ToparkTestSupport.h"
 
@@ -9,32 +10,49 @@
 #include "media/F_QIVFelles_ImageViewer_V2.h"
 #include "meta/QIV_MetaData.h"
 #include "support/FakeInteraction.h"
+#include "support/TimeLimits.h"
 #include "topark/Fra_ImageEnSingleImage.h"
 #include "topark/U_ToparkUpload.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QPrinter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace ToparkTest;
 
+namespace {
+
+// Uploads a scan of three pages as document ADokNr of folder 102; answers the scan's file.
+QString UploadThreePages(const QivRef<TQIVDOADBServices>& AServices, const QTemporaryDir& ADir, int ADokNr)
+{
+    TQivMetaData_Table table(QStringLiteral("FYSISK_DOKUMENT"), nullptr);
+    table.SetID(301);
+    const QString scan = ADir.filePath(QString::number(ADokNr) + QStringLiteral(".tif"));
+    WriteScan(scan, {{pkGrey, 600, 800}, {pkColour, 300, 200, 300}, {pkBlackAndWhite, 400, 300}});
+    TDokumentSiderData pages;
+    SplittTiffTilSider(scan, false, ADir.filePath(QStringLiteral("topark")), &pages);
+    TScopedFakeInteraction user;
+    user->AnswerButton(QivButton::Yes);
+    SendDokumentTilServer(&table, AServices, ADokNr, &pages, 102);
+    return scan;
+}
+
+// Waits until the page asked for last has come.
+bool Shown(TframeImageEnSingleImage* AFrame)
+{
+    return KolvaneTest::WaitUntil([AFrame] { return !AFrame->Loading(); });
+}
+
+} // namespace
+
 TEST(ToparkPageFrame, ShowsStepsZoomsSavesAndPrintsThePages)
 {
     auto services = Services();
-    TQivMetaData_Table table(QStringLiteral("FYSISK_DOKUMENT"), nullptr);
-    table.SetID(301);
     QTemporaryDir dir;
-    const QString scan = dir.filePath(QStringLiteral("880201.tif"));
-    WriteScan(scan, {{pkGrey, 600, 800}, {pkColour, 300, 200, 300}, {pkBlackAndWhite, 400, 300}});
-    {
-        TDokumentSiderData pages;
-        SplittTiffTilSider(scan, false, dir.filePath(QStringLiteral("topark")), &pages);
-        TScopedFakeInteraction user;
-        user->AnswerButton(QivButton::Yes);
-        SendDokumentTilServer(&table, services, 880201, &pages, 102);
-    }
+    const QString scan = UploadThreePages(services, dir, 880201);
     TScopedFakeInteraction user;
     std::unique_ptr<TframeImageEnSingleImage> frame(TQivObjectViewerFrame::Create<TframeImageEnSingleImage>(nullptr));
     frame->resize(500, 400);
@@ -47,6 +65,7 @@ TEST(ToparkPageFrame, ShowsStepsZoomsSavesAndPrintsThePages)
 
     // The first page is fitted to the window; the filters are listed, FastLinear chosen.
     ASSERT_TRUE(browser->ShowPage(0));
+    ASSERT_TRUE(Shown(frame.get()));
     EXPECT_EQ(frame->Picture().size(), QSize(600, 800));
     EXPECT_LT(frame->Zoom(), 100);
     EXPECT_EQ(frame->cboFilter->count(), 10);
@@ -74,13 +93,16 @@ TEST(ToparkPageFrame, ShowsStepsZoomsSavesAndPrintsThePages)
     // Stepping keeps the zoom; past the last page nothing changes.
     frame->SetZoomText(QStringLiteral("150"));
     frame->acGotoNextPage->trigger();
+    ASSERT_TRUE(Shown(frame.get()));
     EXPECT_EQ(frame->Picture().size(), QSize(300, 200));
     EXPECT_EQ(frame->Zoom(), 150);
     frame->acGotoNextPage->trigger();
     frame->acGotoNextPage->trigger();
     EXPECT_EQ(browser->Current(), 2);
+    ASSERT_TRUE(Shown(frame.get()));
     EXPECT_EQ(frame->Picture().size(), QSize(400, 300));
     frame->acGotoPrevPage->trigger();
+    ASSERT_TRUE(Shown(frame.get()));
     EXPECT_EQ(frame->Picture().size(), QSize(300, 200));
 
     // The page is saved under the name the user chose, proposed as "uten tittel".
@@ -109,6 +131,45 @@ TEST(ToparkPageFrame, ShowsStepsZoomsSavesAndPrintsThePages)
 
     // Id 0 blanks the view.
     frame->ViewObject(QStringLiteral("0"), nullptr);
+    EXPECT_TRUE(frame->Picture().isNull());
+    frame->SetBrowser(nullptr);
+}
+
+TEST(ToparkPageFrame, APageComesOffTheGuiThreadAndTheLastOneAskedForWins)
+{
+    auto services = Services();
+    QTemporaryDir dir;
+    UploadThreePages(services, dir, 880202);
+    TScopedFakeInteraction user;
+    std::unique_ptr<TframeImageEnSingleImage> frame(TQivObjectViewerFrame::Create<TframeImageEnSingleImage>(nullptr));
+    frame->resize(500, 400);
+    auto browser = std::make_shared<TToparkPageBrowser>(services, 301, 880202);
+    ASSERT_EQ(browser->Pages().size(), 3);
+    browser->SetViewer(frame.get());
+    frame->SetDBServicesAndInit(services, browser);
+    QSignalSpy shown(frame.get(), &TframeImageEnSingleImage::PageShown);
+
+    // The user steps through the pages faster than they come: each step returns at once.
+    ASSERT_TRUE(browser->ShowPage(0));
+    EXPECT_TRUE(frame->Loading());
+    EXPECT_TRUE(frame->Picture().isNull());
+    ASSERT_TRUE(browser->ShowPage(1));
+    ASSERT_TRUE(browser->ShowPage(2));
+    EXPECT_EQ(frame->CurrentId(), browser->Pages().at(2).toLongLong());
+    ASSERT_TRUE(Shown(frame.get()));
+    // Only the last page asked for shows: an earlier one that comes late is not shown over it.
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_EQ(shown.at(0).at(0).toLongLong(), browser->Pages().at(2).toLongLong());
+    EXPECT_EQ(frame->Picture().size(), QSize(400, 300));
+    KolvaneTest::WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(frame->Picture().size(), QSize(400, 300));
+
+    // A blank asked for after a page: the page that is on its way never shows.
+    ASSERT_TRUE(browser->ShowPage(0));
+    frame->ViewObject(QStringLiteral("0"), nullptr);
+    EXPECT_FALSE(frame->Loading());
+    KolvaneTest::WaitUntil([] { return false; }, 300);
     EXPECT_TRUE(frame->Picture().isNull());
     frame->SetBrowser(nullptr);
 }

@@ -5,7 +5,9 @@
 #include "forms/SearchFormTestSupport.h"
 
 
+#include "basis/QIV_Interaction.h"
 #include "meta/QIV_MetaData_Operations_Imp.h"
+#include "platform/common/QivTask.h"
 
 #include <QMenu>
 #include "shell/QIVF_DMain.h"
@@ -85,8 +87,45 @@ TEST_F(ToparkOperations, CountsDistinctDocumentsAndTheirPages)
         QStringLiteral("select min(doknr) from topark.fysisk_dokument d where antallsider is null "
                        "and not exists (select 1 from topark.dokumentside s where s.doknr = d.doknr)"));
     ASSERT_FALSE(none.isEmpty());
+    // The pages are counted on the runner, in the window for long work.
+    QString caption, message;
+    bool onGuiThread = true;
+    user->AnswerForms<TQivTaskWindowRequest>([&](TQivTaskWindowRequest& r) {
+        caption = r.Caption;
+        message = r.Message;
+        TQivTask task = TQivTask::Start(nullptr, [&r, &onGuiThread](TQivTaskContext& ctx) {
+            onGuiThread = QivOnGuiThread();
+            r.Work(ctx);
+        });
+        task.Wait();
+        r.Outcome = task.Outcome();
+        return true;
+    });
     Run(ToparkTellOperation, {QStringLiteral("10001"), QStringLiteral("10002"), QStringLiteral("10001"), none});
+    EXPECT_EQ(caption, ToparkTellerCaption);
+    EXPECT_EQ(message, ToparkTellerMessage.arg(3));
+    EXPECT_FALSE(onGuiThread);
     EXPECT_EQ(messages().last(), QStringLiteral("Antall unike fysiske dokumenter: 3\r\n\r\nAntall sider på disse: 5"));
+
+    // Stopped in the window: a silent end, no count.
+    const int told = int(messages().size());
+    user->AnswerForms<TQivTaskWindowRequest>([](TQivTaskWindowRequest& r) {
+        r.Outcome.State = TQivTaskOutcome::tsStopped;
+        r.Outcome.StopRequested = true;
+        return true;
+    });
+    EXPECT_THROW(Run(ToparkTellOperation, {QStringLiteral("10001")}), EAbort);
+    EXPECT_EQ(messages().size(), told);
+    user->AnswerForms<TQivTaskWindowRequest>(nullptr);
+
+    // An id that is no document number is refused before anything is counted or sent.
+    for (const QString& operation : {ToparkTellOperation, ToparkVisDokumenterOperation})
+        try {
+            Run(operation, {QStringLiteral("10001 or 1=1")});
+            ADD_FAILURE() << "not refused: " << operation.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), ToparkUgyldigDokNrText.arg(QStringLiteral("10001 or 1=1")));
+        }
 }
 
 TEST_F(ToparkOperations, ShowsTheDocumentsOfTheCaseFromASearchFormsSelection)

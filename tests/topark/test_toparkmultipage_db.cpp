@@ -1,12 +1,14 @@
-// All pages of an uploaded document at once: saved as one multi-page TIFF in page order with
-// every page as it was scanned, printed into a PDF file, a page without picture told and skipped,
-// a document without pages saving and printing nothing, all pages saved as one PDF, and the
-// pages' pictures loaded from their stored files.
+// All pages of an uploaded document at once, as a job among the running jobs: saved as one
+// multi-page TIFF in page order with every page as it was scanned, printed into a PDF file, a page
+// without picture told and skipped, a document without pages saving and printing nothing, all
+// pages saved as one PDF, a save stopped halfway leaving no file, and the pages' pictures loaded
+// from their stored files.
 #include "ToparkPageFiles.h"
 #include "ToparkTestSupport.h"
 
 #include "meta/QIV_MetaData.h"
 #include "support/FakeInteraction.h"
+#include "support/TimeLimits.h"
 #include "topark/QIV_Oracle_BFileImage.h"
 #include "topark/Qiv_ImageEn_Oracle.h"
 #include "topark/U_ToparkUpload.h"
@@ -39,6 +41,19 @@ protected:
         user->AnswerButton(QivButton::Yes);
         SendDokumentTilServer(&table, services, ADokNr, &pages, 102);
         return scan;
+    }
+    // Waits until the job has ended and its end has been delivered.
+    static void Done(const TQivTask& ATask)
+    {
+        ASSERT_TRUE(ATask.IsValid());
+        ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return !ATask.Running() && !QivRunningJobs()->Jobs().contains(ATask); }));
+    }
+    static std::shared_ptr<QPrinter> PdfPrinter(const QString& AFileName)
+    {
+        auto printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(AFileName);
+        return printer;
     }
     QString Message(const std::function<void()>& AWork)
     {
@@ -82,7 +97,7 @@ TEST_F(ToparkMultiPageDb, AllPagesAreSavedAsOneTiffInPageOrder)
     old.close();
     TScopedFakeInteraction user;
     for (TToparkPageFilter filter : {pfDefaultVersion, pfAllVersions}) {
-        ToparkMultiPageSave(services, &table, 880101, saved, filter);
+        Done(ToparkMultiPageSave(services, &table, 880101, saved, filter));
         const TPageFileInfo info = ReadPageInfo(saved);
         ASSERT_TRUE(info.Ok);
         EXPECT_EQ(info.Pages, 3);
@@ -103,7 +118,7 @@ TEST_F(ToparkMultiPageDb, APageWithoutPictureIsToldAndSkipped)
     TScopedFakeInteraction user;
     user->AnswerButton(QivButton::OK);
     const QString saved = dir.filePath(QStringLiteral("uten2.tif"));
-    ToparkMultiPageSave(services, &table, 880102, saved, pfDefaultVersion);
+    Done(ToparkMultiPageSave(services, &table, 880102, saved, pfDefaultVersion));
     EXPECT_EQ(user->MessageTexts(), QStringList{ToparkManglendeFaksimileText});
     EXPECT_EQ(ReadPageInfo(saved).Pages, 2);
     // Page 3 follows page 1, never page 1 twice.
@@ -114,12 +129,12 @@ TEST_F(ToparkMultiPageDb, APageWithoutPictureIsToldAndSkipped)
 TEST_F(ToparkMultiPageDb, PagesArePrintedInPageOrder)
 {
     Upload(880103, {{pkGrey, 60, 80}, {pkColour, 80, 60, 300}, {pkBlackAndWhite, 60, 80}});
-    QPrinter printer(QPrinter::ScreenResolution);
     const QString pdf = dir.filePath(QStringLiteral("sider.pdf"));
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
     TScopedFakeInteraction user;
-    EXPECT_EQ(ToparkMultiPagePrint(services, &table, 880103, pfDefaultVersion, &printer), 3);
+    const TQivTask job = ToparkMultiPagePrint(services, &table, 880103, pfDefaultVersion, PdfPrinter(pdf));
+    EXPECT_EQ(job.Caption(), ToparkSkriverUtSiderCaption.arg(880103));
+    Done(job);
+    EXPECT_EQ(job.Outcome().State, TQivTaskOutcome::tsDone);
     EXPECT_EQ(PdfPages(pdf), 3);
 }
 
@@ -130,12 +145,11 @@ TEST_F(ToparkMultiPageDb, ADocumentWithoutPagesSavesAndPrintsNothing)
     user->AnswerButton(QivButton::OK);
     const QString saved = dir.filePath(QStringLiteral("ingen.tif"));
     // 10300 is a demo document without stored pages.
-    ToparkMultiPageSave(services, &table, 10300, saved, pfDefaultVersion);
+    Done(ToparkMultiPageSave(services, &table, 10300, saved, pfDefaultVersion));
     EXPECT_FALSE(QFile::exists(saved));
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath(QStringLiteral("ingen.pdf")));
-    EXPECT_EQ(ToparkMultiPagePrint(services, &table, 10300, pfDefaultVersion, &printer), 0);
+    const QString pdf = dir.filePath(QStringLiteral("ingen.pdf"));
+    Done(ToparkMultiPagePrint(services, &table, 10300, pfDefaultVersion, PdfPrinter(pdf)));
+    EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_EQ(user->MessageTexts(), (QStringList{ToparkIngenSiderLagretText, ToparkIngenSiderSkrevetText}));
 }
 
@@ -205,14 +219,48 @@ TEST_F(ToparkMultiPageDb, AllPagesAreSavedAsOnePdf)
     TScopedFakeInteraction user;
     user->AnswerButton(QivButton::OK);
     const QString pdf = dir.filePath(QStringLiteral("alle.pdf"));
-    TToparkMultiPage::Instance().MultiPageSavePdf(services, &table, 880106, pdf, pfDefaultVersion);
+    Done(TToparkMultiPage::Instance().MultiPageSavePdf(services, &table, 880106, pdf, pfDefaultVersion));
     EXPECT_EQ(PdfPages(pdf), 3);
     EXPECT_TRUE(user->MessageTexts().isEmpty());
     // Refused and empty documents write no file.
     const QString none = dir.filePath(QStringLiteral("ingen.pdf"));
     EXPECT_EQ(Message([&] { TToparkMultiPage::Instance().MultiPageSavePdf(services, &table, 880106, none, pfMonochromeVersions); }),
               ToparkMonokromText);
-    TToparkMultiPage::Instance().MultiPageSavePdf(services, &table, 10300, none, pfDefaultVersion);
+    Done(TToparkMultiPage::Instance().MultiPageSavePdf(services, &table, 10300, none, pfDefaultVersion));
     EXPECT_FALSE(QFile::exists(none));
     EXPECT_EQ(user->MessageTexts(), QStringList{ToparkIngenSiderLagretText});
+}
+
+TEST_F(ToparkMultiPageDb, SavingRunsAsAJobWithProgressThatAStopEndsWithoutAFile)
+{
+    Upload(880107, {{pkGrey, 40, 30}, {pkColour, 40, 30, 300}, {pkBlackAndWhite, 40, 30}});
+    KolvaneTest::AdminExec(QStringLiteral(
+        "UPDATE qiv_felles.media_fil SET bilde_bfile = NULL WHERE sidenr = 2 AND mediagruppe_enhets_id IN "
+        "(SELECT topark.dokument_mediagrupper(880107))"));
+    const QString saved = dir.filePath(QStringLiteral("stoppet.tif"));
+    TScopedFakeInteraction user;
+    TQivTask job;
+    QString progress;
+    bool fileBegun = false;
+    // The message of the missing second page comes while the job runs: the user stops it then,
+    // from the running jobs, with the first page written.
+    user->Answer([&](const TQivMessageRequest&) {
+        progress = job.LatestProgress().Status;
+        fileBegun = QFile::exists(saved);
+        const QList<TQivTask> jobs = QivRunningJobs()->Jobs();
+        EXPECT_TRUE(jobs.contains(job));
+        jobs.at(int(jobs.indexOf(job))).Cancel();
+        return TQivMessageAnswer{0, false};
+    });
+    job = ToparkMultiPageSave(services, &table, 880107, saved, pfDefaultVersion);
+    // The window goes on: the job is on its way, among the running jobs under its name.
+    EXPECT_TRUE(job.Running());
+    EXPECT_EQ(job.Caption(), ToparkLagrerSiderCaption.arg(880107));
+    EXPECT_TRUE(QivRunningJobs()->Jobs().contains(job));
+    Done(job);
+    EXPECT_EQ(user->MessageTexts(), QStringList{ToparkManglendeFaksimileText});
+    EXPECT_EQ(progress, ToparkSideAvText.arg(2).arg(3));
+    EXPECT_TRUE(fileBegun);
+    EXPECT_EQ(job.Outcome().State, TQivTaskOutcome::tsStopped);
+    EXPECT_FALSE(QFile::exists(saved)) << "a file cut short is no copy of the document";
 }
