@@ -87,10 +87,11 @@ KOLVANE_BENCH(photo_list_import)
     QElapsedTimer t;
     t.start();
     TFotolisteImportKjoring kjoring(ark, pakke, 1, 101);
-    kjoring.Start();
-    for (int r = 1; r <= ark.DataRader(); ++r)
-        kjoring.KjoerRad(r);
-    kjoring.Ferdig(false);
+    // On the task runner, as the import's window runs it.
+    TQivTask task = TQivTask::Start(nullptr, [&](TQivTaskContext& ctx) { kjoring.Kjoer(ctx); });
+    task.Wait();
+    if (task.Outcome().State == TQivTaskOutcome::tsFailed)
+        throw std::runtime_error(task.Outcome().Error.toStdString());
     const qint64 importMs = t.elapsed();
     const long importPeak = BenchPeakRssKiB() - foer;
     services->Rollback();
