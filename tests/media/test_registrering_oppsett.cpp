@@ -189,7 +189,8 @@ TEST_F(Registrering, InitialValuesFromAStoredLayoutOrTheFullTree)
     EXPECT_EQ(Items(frame.cboLayout), (QStringList{QStringLiteral("Ny registrering")}));
     EXPECT_GT(frame.SelectedLayoutID(), 0);
     const QString xml = frame.GetXMLInitScript();
-    EXPECT_TRUE(xml.contains(QStringLiteral(">1</Field>"))) << xml.toStdString();
+    // The demo's stored values leave web publishing off until the card is proof-read.
+    EXPECT_TRUE(xml.contains(QStringLiteral(">0</Field>"))) << xml.toStdString();
 
     TfraBildeInnlegging_InitOppsett full;
     full.Init(services, Table(112));

@@ -309,7 +309,9 @@ TEST_F(MetaDataTest, SecondApplicationHasItsOwnTables)
     auto model = Load(2);
     EXPECT_TRUE(Reported().isEmpty());
     EXPECT_NE(model->FindTableByID(201), nullptr);
-    EXPECT_EQ(model->FindTableByID(101), nullptr);
+    // Its objects take photo and document cards, but the archive's documents are not its own.
+    EXPECT_NE(model->FindTableByID(101), nullptr);
+    EXPECT_EQ(model->FindTableByID(301), nullptr);
     // Keys to tables outside the application are not read.
     for (int i = 0; i < model->GetForeignKeyCount(); ++i) {
         EXPECT_NE(model->GetForeignKey(i)->FromTable(), nullptr);
