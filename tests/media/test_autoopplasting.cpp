@@ -421,7 +421,7 @@ TEST_F(AutoOpplasting, RegistrationIsARunningJobThatCanBeStopped)
     job().Cancel();
     ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return failed.size() == 1; }, 30000)) << Lines(*o).join(u'\n').toStdString();
     services->Rollback();
-    EXPECT_FALSE(job().IsValid());
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !job().IsValid(); }));
     EXPECT_TRUE(transferred.isEmpty());
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(Registered(QStringLiteral("jobb.tif")), 0);

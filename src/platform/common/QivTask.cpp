@@ -264,9 +264,13 @@ public:
             outcome.Exception = std::current_exception();
         }
         outcome.StopRequested = Canceled();
+        // The work counts as ended before its outcome is posted: a receiver that starts the next
+        // work from its OnFinished sees this one as no longer running.
         {
             QMutexLocker l(&fLock);
             fOutcome = outcome;
+            fFinished = true;
+            fFinishedCondition.wakeAll();
         }
         // The outcome after the last progress, on the GUI thread.
         Post([this, outcome] {
@@ -281,11 +285,6 @@ public:
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
                     app, [self = Self()] { QivRunningJobs()->Remove(TQivTask(self)); }, Qt::QueuedConnection);
-        {
-            QMutexLocker l(&fLock);
-            fFinished = true;
-            fFinishedCondition.wakeAll();
-        }
         wakeGuiWaiters();
     }
 

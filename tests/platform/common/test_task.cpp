@@ -163,10 +163,18 @@ TEST(Task, EveryEndHasItsOutcome)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<TQivTaskOutcome> heard;
-        TQivTask task = TQivTask::Start(nullptr, c.work, {.OnProgress = nullptr, .OnFinished = [&](const TQivTaskOutcome& o) { heard = o; }});
+        bool runningWhenHeard = true;
+        TQivTask task;
+        task = TQivTask::Start(nullptr, c.work,
+                               {.OnProgress = nullptr, .OnFinished = [&](const TQivTaskOutcome& o) {
+                                    heard = o;
+                                    runningWhenHeard = task.Running();
+                                }});
         if (c.stop)
             task.Cancel();
         ASSERT_TRUE(WaitUntil([&] { return heard.has_value(); }));
+        // A receiver that starts the next work from the outcome sees this work as ended.
+        EXPECT_FALSE(runningWhenHeard);
         EXPECT_EQ(heard->State, c.state);
         EXPECT_EQ(heard->Error, c.error);
         EXPECT_EQ(heard->StopRequested, c.stop);
