@@ -57,7 +57,7 @@ class QEventLoop;
 
 // The GUI thread waits, alive, for work the user waits on (work in the task window, the search of
 // a dialog): the windows are painted and what the work sends the GUI thread arrives, and the user's
-// input reaches the windows when UserInput is set. It ends with Finish, which may come before the
+// input reaches the windows only when UserInput is set. It ends with Finish, which may come before the
 // wait has begun. The Qt implementation (QIV_InteractionDialogs) defines ShowForm.
 class TQivWaitRequest : public TQivFormRequest {
 public:
@@ -66,7 +66,7 @@ public:
     // On the GUI thread.
     void Finish();
     bool Finished() const { return fFinished; }
-    bool UserInput = true;
+    bool UserInput = false;
 
 private:
     bool fFinished = false;
@@ -89,10 +89,16 @@ bool QivRegisterForm(std::function<bool(TRequest& ARequest)> AShow)
 // Shows the form registered for the request's kind; an internal error when none is.
 bool QivShowRegisteredForm(TQivFormRequest& ARequest);
 
+class TOracleSession;
+
 // Work the user waits on, in the window for long work (QIV_TaskWindow shows it): Work runs as a
 // task in a window named Caption with Message; when the user stops, BreakWork (when given) also
-// reaches what the task's stop does not by itself (a running statement), and again until the work
-// has ended. The window goes when the work has ended; Outcome tells how.
+// reaches what the task's stop does not by itself, and again until the work has ended. The window
+// goes when the work has ended; Outcome tells how.
+// Session is the session of the caller's that the work runs its statements on (none: the work
+// uses none of the caller's). The window lends it to the work while it shows, so that nothing on
+// the waiting thread runs a statement on it meanwhile (ORA-24909), and a stop breaks the statement
+// that runs on it.
 class TQivTaskWindowRequest : public TQivFormRequest {
 public:
     bool ShowForm() override { return QivShowRegisteredForm(*this); }
@@ -100,6 +106,7 @@ public:
     QString Caption;
     QString Message;
     TQivTaskWork Work;
+    TOracleSession* Session = nullptr;
     std::function<void()> BreakWork;
     TQivTaskOutcome Outcome;
 };

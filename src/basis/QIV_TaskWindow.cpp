@@ -3,6 +3,8 @@
 #include "basis/L1misc.h"
 #include "basis/QIV_Interaction.h"
 #include "platform/common/QivException.h"
+#include "platform/oracle/OracleSession.h"
+#include "platform/oracle/OracleSessionLoan.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -350,7 +352,7 @@ namespace {
 class TRequestedTaskWindow : public TQivTaskWindow {
 public:
     TRequestedTaskWindow(const TQivTaskWindowRequest& ARequest)
-        : TQivTaskWindow(ARequest.Caption, ARequest.Message), fBreakWork(ARequest.BreakWork)
+        : TQivTaskWindow(ARequest.Caption, ARequest.Message), fSession(ARequest.Session), fBreakWork(ARequest.BreakWork)
     {
     }
     ~TRequestedTaskWindow() override { StopAndWait(); }
@@ -358,15 +360,19 @@ public:
 protected:
     void BreakWork() override
     {
+        if (fSession)
+            fSession->BreakExecution();
         if (fBreakWork)
             fBreakWork();
     }
 
 private:
+    TOracleSession* fSession;
     std::function<void()> fBreakWork;
 };
 
 const bool gTaskWindowRequestShown = QivRegisterForm<TQivTaskWindowRequest>([](TQivTaskWindowRequest& ARequest) {
+    const TOracleSessionLoan loan(ARequest.Session);
     QPointer<TRequestedTaskWindow> window = new TRequestedTaskWindow(ARequest);
     window->Start(ARequest.Work);
     ARequest.Outcome = window->WaitForEnd();

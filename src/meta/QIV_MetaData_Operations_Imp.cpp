@@ -10,7 +10,6 @@
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleRoutine.h"
-#include "platform/oracle/OracleSessionLoan.h"
 
 #include <QSet>
 
@@ -361,7 +360,7 @@ void TQivOperationHandler_OracleSingleObject::Execute(const QivRef<IQivOperation
     TQivTaskWindowRequest request;
     request.Caption = fOperationTitle;
     request.Message = QStringLiteral("Utfører operasjonen \"%1\"").arg(fOperationTitle);
-    request.BreakWork = [session] { session->BreakExecution(); };
+    request.Session = session;
     request.Work = [session, procedure, ids, result](TQivTaskContext& ctx) {
         TOracleQuery query;
         query.SetSession(session);
@@ -378,10 +377,7 @@ void TQivOperationHandler_OracleSingleObject::Execute(const QivRef<IQivOperation
             },
             true);
     };
-    {
-        const TOracleSessionLoan loan(session);
-        QivInteraction().ExecuteForm(request);
-    }
+    QivInteraction().ExecuteForm(request);
     const TQivTaskOutcome outcome = request.Outcome;
 
     auto rollback = [&] {

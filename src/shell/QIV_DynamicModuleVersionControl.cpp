@@ -6,7 +6,6 @@
 #include "platform/common/QivTask.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
-#include "platform/oracle/OracleSessionLoan.h"
 #include "shell/QIV_ShowMessage.h"
 
 #include <QCoreApplication>
@@ -1051,8 +1050,7 @@ void TQivModuleVersionControl::RunInWindow(const QString& AMessage,
     TQivTaskWindowRequest request;
     request.Caption = QStringLiteral("Modulversjonar");
     request.Message = AMessage;
-    // A stop also breaks the statement that runs.
-    request.BreakWork = [session] { session->BreakExecution(); };
+    request.Session = session.get();
     request.Work = [this, session, failure, &AWork](TQivTaskContext& ctx) {
         try {
             ctx.ThrowIfCanceled();
@@ -1068,10 +1066,7 @@ void TQivModuleVersionControl::RunInWindow(const QString& AMessage,
             *failure = std::current_exception();
         }
     };
-    {
-        const TOracleSessionLoan loan(session.get());
-        QivInteraction().ExecuteForm(request);
-    }
+    QivInteraction().ExecuteForm(request);
     const TQivTaskOutcome& outcome = request.Outcome;
     if (*failure)
         std::rethrow_exception(*failure);

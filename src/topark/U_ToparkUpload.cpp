@@ -10,7 +10,6 @@
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivTask.h"
 #include "platform/oracle/OracleSession.h"
-#include "platform/oracle/OracleSessionLoan.h"
 #include "topark/QIV_OraclePackage_Topark.h"
 
 #include <QDir>
@@ -714,10 +713,7 @@ void TToparkFilerTilServer::LastOpp(TStart AStart, int dokNr, int folderId, TDok
     TQivTaskWindowRequest request;
     request.Caption = QStringLiteral("Laster opp dokument");
     request.Message = QStringLiteral("Laster opp dokument %1").arg(dokNr);
-    request.BreakWork = [session] {
-        if (session)
-            session->BreakExecution();
-    };
+    request.Session = session;
     bool ran = false;
     QString failure;
     request.Work = [&](TQivTaskContext& ctx) {
@@ -743,10 +739,7 @@ void TToparkFilerTilServer::LastOpp(TStart AStart, int dokNr, int folderId, TDok
         }
         ran = true;
     };
-    {
-        const TOracleSessionLoan loan(session);
-        QivInteraction().ExecuteForm(request);
-    }
+    QivInteraction().ExecuteForm(request);
     const TQivTaskOutcome outcome = request.Outcome;
     if (outcome.State == TQivTaskOutcome::tsDone && ran && !outcome.StopRequested) {
         try {

@@ -201,10 +201,7 @@ void TOperationJob_TellFysiskeDokumenterOgSider::Run()
     TQivTaskWindowRequest request;
     request.Caption = ToparkTellerCaption;
     request.Message = ToparkTellerMessage.arg(dokumenter.size());
-    request.BreakWork = [session] {
-        if (session)
-            session->BreakExecution();
-    };
+    request.Session = session;
     int sider = 0;
     request.Work = [&](TQivTaskContext& ctx) {
         for (int i = 0; i < dokumenter.size(); ++i) {

@@ -146,7 +146,8 @@ TEST(TaskWindow, WhileTheCallerWaitsOnlyTheWindowTakesInput)
 
     TQivTaskWindowRequest request;
     request.Caption = QStringLiteral("Jobb");
-    request.BreakWork = [&session] { session.BreakExecution(); };
+    // The request lends the session to its work and breaks its statement at a stop by itself.
+    request.Session = &session;
     request.Work = [&](TQivTaskContext& ctx) {
         try {
             run(QStringLiteral("select pg_sleep(600) from dual"));
@@ -187,10 +188,7 @@ TEST(TaskWindow, WhileTheCallerWaitsOnlyTheWindowTakesInput)
             QTest::mouseClick(window->findChild<QToolButton*>(), Qt::LeftButton);
         }
     });
-    {
-        const TOracleSessionLoan loan(&session);
-        QivInteraction().ExecuteForm(request);
-    }
+    QivInteraction().ExecuteForm(request);
     QCoreApplication::processEvents();
     EXPECT_TRUE(windowModal) << "the window is application modal while the caller waits";
     EXPECT_TRUE(stillOpen) << "the starting window was closed during the wait";
