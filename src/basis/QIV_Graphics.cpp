@@ -223,8 +223,12 @@ TQivTiffReader::TQivTiffReader(std::shared_ptr<TQivPictureBytes> AData) : fFile(
     if (!fFile->tif)
         Fail(QStringLiteral("Filen kan ikke åpnes"));
     const TQivTiffPages pages = QivTiffCountPages(fFile->tif, fFile->error);
-    if (!pages.Fault.isEmpty())
+    if (!pages.Fault.isEmpty()) {
+        // No destructor runs after a constructor throws: the file is closed here.
+        TIFFClose(fFile->tif);
+        fFile->tif = nullptr;
         Fail(pages.Fault);
+    }
     fPageCount = pages.Count;
 }
 
