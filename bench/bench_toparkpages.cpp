@@ -1,49 +1,60 @@
-// The archive's scanned documents: a 1 000-page TIFF split into page files against libtiff's own
-// tiffsplit on the same file in the same run, the time per page from 100 to 1 000 pages and the
-// peak memory; and 200 page files stored as the pages of a document against storing the same
+// The archive's scanned documents: a 1 000-page TIFF split into page files against the same split
+// done with libtiff alone in this process, on one thread and on every core, the time per page
+// from 100 to 1 000 pages and the peak memory; and 200 page files stored as the pages of a document against storing the same
 // files with libpq alone.
 #include "Bench.h"
 
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_InteractionDialogs.h"
 #include "meta/QIV_MetaData.h"
+#include "platform/common/QivTask.h"
 #include "support/KolvaneTestDb.h"
 #include "topark/U_ToparkUpload.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <libpq-fe.h>
 #include <tiffio.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
-// A scan of black-and-white pages (group 4) with every tenth page grey (LZW), as an archive's
-// scanner delivers letters with a photograph here and there.
+// A scan of black-and-white pages (group 4) with every tenth page grey (LZW) and every twentieth
+// in colour (LZW), as an archive's scanner delivers letters with a photograph here and there.
 void WriteScan(const QString& AFileName, int APages)
 {
     TIFF* tif = TIFFOpen(QFile::encodeName(AFileName).constData(), "w");
     if (!tif)
         return;
     const int width = 1240, height = 1754; // A4 at 150 dots per inch
-    std::vector<uchar> row(width);
+    std::vector<uchar> row(3 * width);
     for (int p = 0; p < APages; ++p) {
-        const bool grey = p % 10 == 9;
+        const bool colour = p % 20 == 19;
+        const bool grey = p % 10 == 9 && !colour;
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(64));
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, grey ? 8 : 1);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, grey ? COMPRESSION_LZW : COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, grey || colour ? 8 : 1);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, colour ? 3 : 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                     colour ? PHOTOMETRIC_RGB : grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, grey || colour ? COMPRESSION_LZW : COMPRESSION_CCITTFAX4);
         for (int y = 0; y < height; ++y) {
             std::fill(row.begin(), row.end(), uchar(0));
-            if (grey) {
+            if (colour) {
+                for (int x = 0; x < width; ++x) {
+                    row[3 * x] = uchar((x + p) % 256);
+                    row[3 * x + 1] = uchar((y + p) % 256);
+                    row[3 * x + 2] = uchar((x * y) % 256);
+                }
+            } else if (grey) {
                 for (int x = 0; x < width; ++x)
                     row[x] = uchar((x + y + p) % 256);
             } else if (y % 24 < 12) {
@@ -59,17 +70,98 @@ void WriteScan(const QString& AFileName, int APages)
     TIFFClose(tif);
 }
 
-double SplitSeconds(const QString& AScan, const QString& ARoot, int* APages = nullptr)
+double SplitSeconds(const QString& AScan, const QString& ARoot, int* APages = nullptr, int AThreads = 0)
 {
     QDir(ARoot).removeRecursively();
     TDokumentSiderData pages;
     QElapsedTimer t;
     t.start();
-    SplittTiffTilSider(AScan, false, ARoot, &pages);
+    SplittTiffTilSider(AScan, false, ARoot, &pages, nullptr, AThreads);
     const double s = t.nsecsElapsed() / 1e9;
     if (APages)
         *APages = pages.Count();
     return s;
+}
+
+// The same split done with libtiff alone, in this process: the chain of directories followed
+// once, then each thread opens the file and takes the next page, decodes it (row by row, or whole
+// as RGBA for a colour page) and writes it uncompressed to a file of its own.
+double LibtiffSplitSeconds(const QString& AScan, const QString& ARoot, int AThreads)
+{
+    QDir(ARoot).removeRecursively();
+    QDir().mkpath(ARoot);
+    const QByteArray scan = QFile::encodeName(AScan);
+    QElapsedTimer t;
+    t.start();
+    std::vector<toff_t> offsets;
+    if (TIFF* tif = TIFFOpen(scan.constData(), "rm")) {
+        do
+            offsets.push_back(TIFFCurrentDirOffset(tif));
+        while (TIFFReadDirectory(tif));
+        TIFFClose(tif);
+    }
+    std::atomic<int> next{0};
+    const int count = int(offsets.size());
+    const auto work = [&] {
+        TIFF* in = TIFFOpen(scan.constData(), "rm");
+        if (!in)
+            return;
+        std::vector<uint32_t> raster;
+        std::vector<uchar> row;
+        for (int i = next++; i < count; i = next++) {
+            TIFFSetSubDirectory(in, offsets[size_t(i)]);
+            uint32_t width = 0, height = 0;
+            uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
+            TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width);
+            TIFFGetField(in, TIFFTAG_IMAGELENGTH, &height);
+            TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bits);
+            TIFFGetFieldDefaulted(in, TIFFTAG_SAMPLESPERPIXEL, &samples);
+            TIFFGetField(in, TIFFTAG_PHOTOMETRIC, &photometric);
+            const bool rows = samples == 1 && (bits == 1 || bits == 8);
+            const QByteArray name = QFile::encodeName(ARoot + QStringLiteral("/side_%1.tif").arg(i));
+            TIFF* out = TIFFOpen(name.constData(), "w");
+            TIFFSetField(out, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+            TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
+            TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
+            TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, rows ? bits : uint16_t(8));
+            TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, rows ? samples : uint16_t(3));
+            TIFFSetField(out, TIFFTAG_PHOTOMETRIC, rows ? photometric : uint16_t(PHOTOMETRIC_RGB));
+            TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+            TIFFSetField(out, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+            TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(out, 0));
+            if (rows) {
+                row.resize(size_t(TIFFScanlineSize(in)));
+                for (uint32_t y = 0; y < height; ++y) {
+                    TIFFReadScanline(in, row.data(), y, 0);
+                    TIFFWriteScanline(out, row.data(), y, 0);
+                }
+            } else {
+                raster.resize(size_t(width) * height);
+                TIFFReadRGBAImageOriented(in, width, height, raster.data(), ORIENTATION_TOPLEFT, 1);
+                row.resize(size_t(width) * 3);
+                for (uint32_t y = 0; y < height; ++y) {
+                    for (uint32_t x = 0; x < width; ++x) {
+                        const uint32_t c = raster[size_t(y) * width + x];
+                        row[3 * x] = uchar(TIFFGetR(c));
+                        row[3 * x + 1] = uchar(TIFFGetG(c));
+                        row[3 * x + 2] = uchar(TIFFGetB(c));
+                    }
+                    TIFFWriteScanline(out, row.data(), y, 0);
+                }
+            }
+            TIFFWriteDirectory(out);
+            TIFFClose(out);
+        }
+        TIFFClose(in);
+    };
+    std::vector<std::thread> others;
+    for (int k = 1; k < AThreads; ++k)
+        others.emplace_back(work);
+    work();
+    for (std::thread& other : others)
+        other.join();
+    return t.nsecsElapsed() / 1e9;
 }
 
 } // namespace
@@ -94,19 +186,16 @@ KOLVANE_BENCH(topark_split)
     QDir(root).removeRecursively();
 
     out << "topark_split: " << pages << " pages in " << ours << " s (" << ours / pages * 1000 << " ms a page)\n";
-    const QString tiffsplit = QStandardPaths::findExecutable(QStringLiteral("tiffsplit"));
-    if (tiffsplit.isEmpty()) {
-        out << "  tiffsplit: not installed (libtiff-tools), no comparison\n";
-    } else {
-        QDir().mkpath(root);
-        QElapsedTimer t;
-        t.start();
-        QProcess::execute(tiffsplit, {big, root + QStringLiteral("/side_")});
-        const double theirs = t.nsecsElapsed() / 1e9;
-        out << "  tiffsplit on the same file: " << theirs << " s, ratio " << ours / theirs
-            << " (tiffsplit copies the compressed pages; the split decodes and writes them uncompressed)\n";
-        QDir(root).removeRecursively();
-    }
+    // The same work with libtiff alone, on one thread and on as many as the machine has cores.
+    const int cores = QivTaskComputeSlots();
+    const double ours1 = SplitSeconds(big, root, nullptr, 1);
+    const double theirs1 = LibtiffSplitSeconds(big, root, 1);
+    const double theirsN = LibtiffSplitSeconds(big, root, cores);
+    QDir(root).removeRecursively();
+    out << "  one thread: " << ours1 << " s; libtiff alone in this process " << theirs1 << " s, ratio "
+        << ours1 / theirs1 << "\n";
+    out << "  " << cores << " threads: " << ours << " s; libtiff alone " << theirsN << " s, ratio " << ours / theirsN
+        << "; " << ours1 / ours << " times as fast as on one thread\n";
     out << "  100 pages: " << small100 / 100 * 1000 << " ms a page; 1000 pages: " << ours / 1000 * 1000
         << " ms a page; growth per page " << (ours / 1000) / (small100 / 100) << " (1 is linear)\n";
     out << "  peak memory above the start: " << peak100 << " KiB for 100 pages, " << peak1000

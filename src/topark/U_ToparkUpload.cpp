@@ -21,8 +21,11 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <limits>
+#include <utility>
 #include <vector>
 
 // --- Names -----------------------------------------------------------------------------------
@@ -215,18 +218,26 @@ private:
     std::vector<uint32_t> fColours;
 };
 
-// One page of the split.
+// The page files of one page of the split, each with whether it is black and white.
+using TPageFiles = std::vector<std::pair<QString, bool>>;
+
+// One page of the split at a time.
 struct TSplitter {
     QString FileName;
     QString Root;
     int DokNr = 0;
     bool Copies = false;
-    TDokumentSiderData* Pages = nullptr;
+    // The files written for the page being split go here.
+    TPageFiles* Files = nullptr;
     TTiffMessages Messages;
     TIFF* Tif = nullptr;
     // When set, every page goes as the next page into this file, and no page is listed.
     TIFF* Sink = nullptr;
     std::function<void()> SinkFail;
+    // The decoded points of a page that is neither black and white nor grey in strips, kept from
+    // page to page: a colour page needs no new, zero-filled raster of its own.
+    std::unique_ptr<uint32_t[]> Raster;
+    size_t RasterPoints = 0;
 
     void Write(const QString& AFileName, const TPageFormat& AFormat,
                const std::function<void(uint32_t, uchar*)>& AFillRow)
@@ -252,16 +263,10 @@ struct TSplitter {
             Fail(fault);
     }
 
-    void Add(int AIndex, const QString& AFileName, bool ABlackAndWhite)
+    void Add(int, const QString& AFileName, bool ABlackAndWhite)
     {
-        if (Sink)
-            return;
-        TL1DebugSection section(QStringLiteral("MuligensLeggTilResultatListe"));
-        DebugWindow()->Print(AFileName);
-        TDokumentSideData* page = Pages->AddNew();
-        page->SetFilnavn(AFileName);
-        page->SetErSortHvitt(ABlackAndWhite);
-        page->SetSideNr(AIndex + 1);
+        if (!Sink)
+            Files->emplace_back(AFileName, ABlackAndWhite);
     }
 
     void Page(int AIndex)
@@ -341,13 +346,19 @@ struct TSplitter {
         char why[1024] = "";
         if (!TIFFRGBAImageOK(Tif, why))
             Fail(QStringLiteral("side %1 har et format som ikke støttes (%2)").arg(AIndex + 1).arg(QString::fromLocal8Bit(why)));
-        std::vector<uint32_t> raster;
-        try {
-            raster.resize(size_t(in.Width) * in.Height);
-        } catch (const std::bad_alloc&) {
-            Fail(QStringLiteral("ikke nok minne til side %1").arg(AIndex + 1));
+        const size_t points = size_t(in.Width) * in.Height;
+        if (RasterPoints < points) {
+            Raster.reset();
+            RasterPoints = 0;
+            try {
+                Raster.reset(new uint32_t[points]); // every point is decoded into it below
+            } catch (const std::bad_alloc&) {
+                Fail(QStringLiteral("ikke nok minne til side %1").arg(AIndex + 1));
+            }
+            RasterPoints = points;
         }
-        CheckPage(AIndex, TIFFReadRGBAImageOriented(Tif, in.Width, in.Height, raster.data(), ORIENTATION_TOPLEFT, 1) != 0);
+        uint32_t* const raster = Raster.get();
+        CheckPage(AIndex, TIFFReadRGBAImageOriented(Tif, in.Width, in.Height, raster, ORIENTATION_TOPLEFT, 1) != 0);
         auto pixel = [&](uint32_t x, uint32_t y) { return raster[size_t(y) * in.Width + x]; };
         auto writeBlackAndWhite = [&](const QString& AName, const TPageFormat& AFormat, int AThreshold) {
             Write(AName, AFormat, [&](uint32_t y, uchar* out) {
@@ -364,7 +375,7 @@ struct TSplitter {
         }
         TColourTable colours;
         bool few = true;
-        for (size_t i = 0; i < raster.size() && few; ++i)
+        for (size_t i = 0; i < points && few; ++i)
             few = colours.Add(raster[i] | 0xFF000000u);
         TPageFormat out = in;
         out.Bits = 8;
@@ -443,49 +454,124 @@ bool HasTiffHead(const QString& AFileName)
 } // namespace
 
 int SplittTiffTilSider(const QString& fileName, bool withBlackAndWhiteCopies, const QString& root,
-                       TDokumentSiderData* pages, TQivTaskContext* task)
+                       TDokumentSiderData* pages, TQivTaskContext* task, int threads)
 {
     const int dokNr = DokNrFraFilnavn(fileName);
     IQivWait wait;
     if (QivOnGuiThread())
         wait = QivWaitManager()->Wait();
-    TSplitter split;
-    split.FileName = fileName;
-    split.Root = root;
-    split.DokNr = dokNr;
-    split.Copies = withBlackAndWhiteCopies;
-    split.Pages = pages;
+    const auto splitter = [&] {
+        TSplitter split;
+        split.FileName = fileName;
+        split.Root = root;
+        split.DokNr = dokNr;
+        split.Copies = withBlackAndWhiteCopies;
+        return split;
+    };
     if (!HasTiffHead(fileName))
         throw Exception(QStringLiteral("Filen %1 er ikke et TIFF-bilde.").arg(QFileInfo(fileName).fileName()));
-    TTiffHandle tif(OpenTiff(fileName, "rm", &split.Messages));
-    if (!tif)
-        split.Fail(QStringLiteral("filen kan ikke åpnes"));
-    split.Tif = tif.get();
-    try {
-        const TQivTiffPages pages = QivTiffCountPages(split.Tif, split.Messages.Error);
-        if (!pages.Fault.isEmpty())
-            split.Fail(pages.Fault);
-        const int count = pages.Count;
-        for (int i = 0; i < count; ++i) {
-            if (task)
-                task->ThrowIfCanceled();
-            // The next directory follows on from the current one.
-            if (i > 0 && !TIFFReadDirectory(split.Tif))
-                split.Fail(QivTiffPageFault(i, false, split.Messages.Error));
-            try {
-                split.Page(i);
-            } catch (const std::bad_alloc&) {
-                split.Fail(QStringLiteral("ikke nok minne til side %1").arg(i + 1));
-            }
-            TraceWarnings(split.Messages.Warnings, task);
-            split.Messages.Warnings.clear();
-            if (task)
-                task->Progress(100.0 * (i + 1) / count, QStringLiteral("Side %1 av %2").arg(i + 1).arg(count));
+
+    // The chain of page directories is followed once, here: each page is then found at once by
+    // the offset of its directory.
+    std::vector<toff_t> offsets;
+    {
+        TSplitter chain = splitter();
+        TTiffHandle tif(OpenTiff(fileName, "rm", &chain.Messages));
+        const auto fail = [&](const QString& AFault) {
+            TraceWarnings(chain.Messages.Warnings, task);
+            chain.Fail(AFault);
+        };
+        if (!tif)
+            fail(QStringLiteral("filen kan ikke åpnes"));
+        const TQivTiffPages counted = QivTiffCountPages(tif.get(), chain.Messages.Error);
+        if (!counted.Fault.isEmpty())
+            fail(counted.Fault);
+        offsets.reserve(size_t(counted.Count));
+        for (int i = 0; i < counted.Count; ++i) {
+            if (!(i == 0 ? TIFFSetDirectory(tif.get(), 0) : TIFFReadDirectory(tif.get())))
+                fail(QivTiffPageFault(i, false, chain.Messages.Error));
+            if (!chain.Messages.Error.isEmpty())
+                fail(QivTiffPageFault(i, true, chain.Messages.Error));
+            offsets.push_back(TIFFCurrentDirOffset(tif.get()));
         }
-    } catch (...) {
-        TraceWarnings(split.Messages.Warnings, task);
-        throw;
+        TraceWarnings(chain.Messages.Warnings, task);
     }
+
+    // The pages are split on the task runner, as many at once as the machine has cores, each
+    // worker with the file open on its own; the first page that fails ends the split.
+    const int count = int(offsets.size());
+    struct TResult {
+        TPageFiles Files;
+        QStringList Warnings;
+        std::exception_ptr Failure;
+    };
+    std::vector<TResult> results(static_cast<size_t>(count));
+    std::atomic<int> next{0}, done{0}, firstFailure{count};
+    std::atomic<bool> stop{false};
+    TQivTaskContext::TCancelGuard stopGuard;
+    if (task)
+        stopGuard = task->OnCancel([&stop] { stop = true; });
+    const auto work = [&] {
+        TSplitter split = splitter();
+        TTiffHandle tif(OpenTiff(fileName, "rm", &split.Messages));
+        split.Tif = tif.get();
+        for (int i = next++; i < count && i < firstFailure; i = next++) {
+            TResult& result = results[size_t(i)];
+            try {
+                if (stop)
+                    throw EAbort();
+                if (!tif)
+                    split.Fail(QStringLiteral("filen kan ikke åpnes"));
+                if (!TIFFSetSubDirectory(split.Tif, offsets[size_t(i)]))
+                    split.Fail(QivTiffPageFault(i, false, split.Messages.Error));
+                split.Files = &result.Files;
+                try {
+                    split.Page(i);
+                } catch (const std::bad_alloc&) {
+                    split.Fail(QStringLiteral("ikke nok minne til side %1").arg(i + 1));
+                }
+            } catch (...) {
+                result.Failure = std::current_exception();
+                for (int f = firstFailure; i < f && !firstFailure.compare_exchange_weak(f, i);) {
+                }
+            }
+            result.Warnings = std::exchange(split.Messages.Warnings, {});
+            const int n = ++done;
+            if (task)
+                task->Progress(100.0 * n / count, QStringLiteral("Side %1 av %2").arg(n).arg(count));
+        }
+    };
+    const int workers = std::clamp(threads > 0 ? threads : QivTaskComputeSlots(), 1, std::max(count, 1));
+    QList<TQivTask> others;
+    {
+        // The workers use what lives here: they have ended before it goes.
+        const auto joined = qScopeGuard([&] {
+            for (const TQivTask& other : std::as_const(others))
+                other.Wait();
+        });
+        for (int w = 1; w < workers; ++w)
+            others << TQivTask::Start(nullptr, [&work](TQivTaskContext&) { work(); });
+        work();
+    }
+
+    QStringList warnings;
+    for (int i = 0; i < count; ++i) {
+        const TResult& result = results[size_t(i)];
+        warnings << result.Warnings;
+        // Every page written is listed, also after a page that failed, so that the caller removes
+        // all of them.
+        for (const auto& [file, blackAndWhite] : result.Files) {
+            TL1DebugSection section(QStringLiteral("MuligensLeggTilResultatListe"));
+            DebugWindow()->Print(file);
+            TDokumentSideData* page = pages->AddNew();
+            page->SetFilnavn(file);
+            page->SetErSortHvitt(blackAndWhite);
+            page->SetSideNr(i + 1);
+        }
+    }
+    TraceWarnings(warnings, task);
+    if (firstFailure < count)
+        std::rethrow_exception(results[size_t(firstFailure.load())].Failure);
     return dokNr;
 }
 

@@ -33,9 +33,10 @@ QString ToparkProsessString(bool erSortHvitt);
 // Writes the page files of the TIFF below the root, appends them to the pages and returns the
 // document number. With black-and-white copies, each page that is not black and white gets a
 // copy converted at the threshold 150, with the same page number. With a task, the split reports
-// per page and stops when asked. A damaged file is refused with a message.
+// per page and stops when asked. A damaged file is refused with a message. The pages are split on
+// as many threads of the task runner at once as given (0: the machine's cores).
 int SplittTiffTilSider(const QString& fileName, bool withBlackAndWhiteCopies, const QString& root,
-                       TDokumentSiderData* pages, TQivTaskContext* task = nullptr);
+                       TDokumentSiderData* pages, TQivTaskContext* task = nullptr, int threads = 0);
 // The pages of a dropped file: a PDF as one file, a TIFF split below the root (on the task runner,
 // in the window for long work). Anything else is refused with a message.
 std::unique_ptr<TDokumentSiderData> ToparkLesDokumentfil(const QString& fileName, const QString& root);

@@ -9,7 +9,9 @@
 #include "topark/U_ToparkUpload.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -150,6 +152,72 @@ TEST(ToparkUpload, SplitWithCopiesAddsABlackAndWhiteCopyOfEachOtherPage)
     EXPECT_EQ(info.Bits, 1);
     EXPECT_EQ(info.Photometric, PHOTOMETRIC_MINISWHITE);
     EXPECT_EQ(info.Compression, COMPRESSION_NONE);
+}
+
+// The pages are split on several threads at once: the files, their contents and their order in
+// the list are those of a split on one thread, and a page that fails in the middle fails the same
+// way, with every file written listed so that the caller can remove them all.
+TEST(ToparkUpload, TheSplitOnManyThreadsWritesWhatOneThreadWrites)
+{
+    QTemporaryDir dir;
+    const QString scan = dir.filePath(QStringLiteral("5150.tif"));
+    QList<TScanPage> source;
+    for (int i = 0; i < 24; ++i) {
+        const TPageKind kinds[] = {pkBlackAndWhite, pkGrey, pkColour, pkPalette};
+        source << TScanPage{kinds[i % 4], 40 + i, 30 + i % 5, i % 8 == 2 ? 300 : 100};
+    }
+    WriteScan(scan, source);
+    const auto split = [&](const QString& AScan, int AThreads, QStringList& AListed, QString* AFailure = nullptr) {
+        const QString root = dir.filePath(QStringLiteral("t%1_%2").arg(QFileInfo(AScan).baseName()).arg(AThreads));
+        TDokumentSiderData pages;
+        const QString message = Message([&] { SplittTiffTilSider(AScan, true, root, &pages, nullptr, AThreads); });
+        if (AFailure)
+            *AFailure = message;
+        else
+            EXPECT_EQ(message, QString());
+        QMap<QString, QByteArray> files;
+        for (int i = 0; i < pages.Count(); ++i) {
+            const TDokumentSideData* page = pages.Items(i);
+            const QString name = Relative(root, page->Filnavn());
+            AListed << QStringLiteral("%1 %2 %3").arg(name).arg(page->SideNr()).arg(page->ErSortHvitt());
+            QFile f(page->Filnavn());
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+            files[name] = f.readAll();
+        }
+        // Nothing is written that is not listed.
+        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+        int written = 0;
+        for (; it.hasNext(); it.next())
+            ++written;
+        EXPECT_EQ(written, files.size());
+        return files;
+    };
+    QStringList one, many;
+    const auto files1 = split(scan, 1, one);
+    const auto files4 = split(scan, 4, many);
+    EXPECT_EQ(one.size(), 24 + 18);
+    EXPECT_EQ(many, one);
+    EXPECT_TRUE(files4 == files1);
+
+    // Page 15 is 0 points wide: its width is the only one of 54 points.
+    QFile file(scan);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    const int width = bytes.indexOf(QByteArray("\x00\x01\x03\x00\x01\x00\x00\x00\x36\x00", 10));
+    ASSERT_GE(width, 0);
+    bytes[width + 8] = 0;
+    const QString damaged = dir.filePath(QStringLiteral("5151.tif"));
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    QString failure1, failure4;
+    QStringList listed1, listed4;
+    split(damaged, 1, listed1, &failure1);
+    split(damaged, 4, listed4, &failure4);
+    EXPECT_TRUE(failure1.startsWith(QStringLiteral("TIFF-filen 5151.tif kan ikke leses: side 15 "))) << failure1.toStdString();
+    EXPECT_EQ(failure4, failure1);
+    EXPECT_EQ(listed1, one.mid(0, listed1.size()));
 }
 
 TEST(ToparkUpload, DamagedAndForeignFilesAreRefusedWithAMessage)
