@@ -12,7 +12,7 @@
 #   oracle     platform/oracle    common
 #   basis      basis              common oracle
 #   meta       meta               basis and below
-#   contract   shell/contract     meta and below: the package contract of the shell
+#   contract   contract           meta and below: the package contract of the shell
 #   forms      forms              contract and below
 #   media      media              forms and below
 #   viewers    viewers            media and below

@@ -26,8 +26,8 @@
 #include "meta/QIV_SearchTreeLayout.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleDataSet.h"
-#include "shell/contract/QIV_Application.h"
-#include "shell/contract/QIV_EventHandlers.h"
+#include "contract/QIV_Application.h"
+#include "contract/QIV_EventHandlers.h"
 #include "ui_F_Sokeskjema.h"
 
 #include <QAction>

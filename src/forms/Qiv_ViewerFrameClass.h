@@ -4,7 +4,7 @@
 // frame and gets its viewer interface.
 #include "forms/Fra_ObjectViewer.h"
 #include "meta/QIV_DoaMetaController.h"
-#include "shell/contract/QIV_DynamicLoadViewers.h"
+#include "contract/QIV_DynamicLoadViewers.h"
 
 template <class TFrame>
 TQivViewerFrameClass QivViewerFrameClass()

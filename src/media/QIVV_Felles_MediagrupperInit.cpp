@@ -3,7 +3,7 @@
 #include "forms/Qiv_ViewerFrameClass.h"
 #include "media/Fra_MediaGruppeEnhet_Enkel.h"
 #include "media/Fra_MediakortViewer.h"
-#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+#include "contract/QIV_DynamicLoadViewers_Imp.h"
 
 namespace {
 

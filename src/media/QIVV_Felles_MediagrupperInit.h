@@ -2,7 +2,7 @@
 // The media group package, "QIVFelles_Mediagrupper.bpl": its package object with its viewers
 // (the media group unit frame, and the plain viewer of media cards) and its two entry points.
 // It is linked into the program.
-#include "shell/contract/QIV_DynamicLoadViewers.h"
+#include "contract/QIV_DynamicLoadViewers.h"
 
 inline const QString QivFellesMediagrupperPackageFileName = QStringLiteral("QIVFelles_Mediagrupper.bpl");
 

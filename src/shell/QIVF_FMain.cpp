@@ -34,7 +34,7 @@
 #include "media/F_DokumentInnlegging.h"
 #include "shell/QIV_ExplorerOutBar.h"
 #include "shell/QIV_ShowMessage.h"
-#include "shell/contract/QIV_ListActions.h"
+#include "contract/QIV_ListActions.h"
 #include "shell/llTaskBar.h"
 #include "topark/Fra_ImageEnSingleImage.h"
 #include "topark/U_ToparkUpload.h"

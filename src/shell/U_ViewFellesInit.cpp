@@ -2,7 +2,7 @@
 
 #include "forms/Fra_ViewHTML.h"
 #include "forms/Qiv_ViewerFrameClass.h"
-#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+#include "contract/QIV_DynamicLoadViewers_Imp.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The common viewer package of the metadata-driven forms, "QIVFellesViewer.bpl": its package
 // object, the routine with which its viewer units add their frame classes, and its two entry
 // points. Its own viewer is the object HTML view.
-#include "shell/contract/QIV_DynamicLoadViewers.h"
+#include "contract/QIV_DynamicLoadViewers.h"
 
 inline const QString QivFellesViewerPackageFileName = QStringLiteral("QIVFellesViewer.bpl");
 

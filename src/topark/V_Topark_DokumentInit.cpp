@@ -2,7 +2,7 @@
 
 #include "forms/Qiv_ViewerFrameClass.h"
 #include "meta/QIV_MetaData.h"
-#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+#include "contract/QIV_DynamicLoadViewers_Imp.h"
 #include "topark/U_Topark_Operasjoner.h"
 #include "topark/V_Topark_Dokument.h"
 

@@ -3,7 +3,7 @@
 // with which the document viewer's unit adds its frame class, and its two entry points. Its
 // registration gives the archive's operations on documents their handlers and keeps the
 // application interface through which they open search forms.
-#include "shell/contract/QIV_DynamicLoadViewers.h"
+#include "contract/QIV_DynamicLoadViewers.h"
 
 inline const QString ToparkDokumentPackageFileName = QStringLiteral("QIVTOPARK.BPL");
 

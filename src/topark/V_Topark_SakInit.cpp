@@ -1,7 +1,7 @@
 #include "topark/V_Topark_SakInit.h"
 
 #include "forms/Qiv_ViewerFrameClass.h"
-#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+#include "contract/QIV_DynamicLoadViewers_Imp.h"
 #include "topark/QIVV_FrameQIVToparkSak.h"
 
 namespace {

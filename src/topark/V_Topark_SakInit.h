@@ -1,7 +1,7 @@
 #pragma once
 // The package of the archive's case viewer, "QIVTOPARK2.BPL": its package object with the case
 // viewer, and its two entry points.
-#include "shell/contract/QIV_DynamicLoadViewers.h"
+#include "contract/QIV_DynamicLoadViewers.h"
 
 inline const QString ToparkSakPackageFileName = QStringLiteral("QIVTOPARK2.BPL");
 

@@ -1,7 +1,7 @@
 #include "viewers/QIVFotoark1Init.h"
 
 #include "forms/Qiv_ViewerFrameClass.h"
-#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+#include "contract/QIV_DynamicLoadViewers_Imp.h"
 #include "viewers/QIVV_FotoKort1.h"
 
 namespace {

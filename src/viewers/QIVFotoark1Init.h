@@ -1,7 +1,7 @@
 #pragma once
 // The photo card package, "QIVFotoark1.bpl": its package object with the photo card viewer and
 // its two entry points. It is linked into the program.
-#include "shell/contract/QIV_DynamicLoadViewers.h"
+#include "contract/QIV_DynamicLoadViewers.h"
 
 inline const QString QivFotoark1PackageFileName = QStringLiteral("QIVFotoark1.bpl");
 

@@ -1,7 +1,7 @@
 #include "viewers/QIVP_InitQIV_NH_OBJEKT.h"
 
 #include "forms/Qiv_ViewerFrameClass.h"
-#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+#include "contract/QIV_DynamicLoadViewers_Imp.h"
 #include "viewers/QIVV_FrameQIV_NH_OBJEKT_VIEWER.h"
 
 namespace {

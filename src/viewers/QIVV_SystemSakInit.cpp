@@ -1,7 +1,7 @@
 #include "viewers/QIVV_SystemSakInit.h"
 
 #include "forms/Qiv_ViewerFrameClass.h"
-#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+#include "contract/QIV_DynamicLoadViewers_Imp.h"
 #include "viewers/QIVV_SystemSak.h"
 
 namespace {

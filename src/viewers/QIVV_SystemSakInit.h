@@ -1,7 +1,7 @@
 #pragma once
 // The system case package, "QIVSystemSakPackage.bpl": the viewer of system cases and the
 // package's two entry points. It is linked into the program.
-#include "shell/contract/QIV_DynamicLoadViewers.h"
+#include "contract/QIV_DynamicLoadViewers.h"
 
 inline const QString QivSystemSakPackageFileName = QStringLiteral("QIVSystemSakPackage.bpl");
 

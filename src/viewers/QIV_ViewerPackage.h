@@ -9,8 +9,8 @@
 //       static TQivPackageUnit unit([](IQivDynamicLoadPackageEx& APackage) { APackage.AddViewer(&MyViewer); });
 //       return unit;
 //   }
-#include "shell/contract/QIV_Application.h"
-#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+#include "contract/QIV_Application.h"
+#include "contract/QIV_DynamicLoadViewers_Imp.h"
 
 // The package's one unit; every package defines it.
 TQivPackageUnit& QivPackageUnit();

@@ -16,7 +16,7 @@
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivException.h"
 #include "shell/QIVF_UViewerDefinitions.h"
-#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+#include "contract/QIV_DynamicLoadViewers_Imp.h"
 
 #include <QApplication>
 #include <QCheckBox>

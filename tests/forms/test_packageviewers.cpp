@@ -10,7 +10,7 @@
 #include "shell/QIVF_Startup.h"
 #include "shell/QIVF_UViewerDefinitions.h"
 #include "shell/QIVP_StaticLinkQIVFellesViewer.h"
-#include "shell/contract/QIV_Application.h"
+#include "contract/QIV_Application.h"
 #include "shell/U_ViewFellesInit.h"
 
 #include <QPointer>

@@ -13,11 +13,11 @@
 #include "forms/QIV_ExpressGrid.h"
 #include "forms/QIV_SearchFormWindow.h"
 #include "forms/Qiv_StandardBrowseImplementation.h"
-#include "shell/contract/QIV_Application.h"
-#include "shell/contract/QIV_EventHandlers.h"
+#include "contract/QIV_Application.h"
+#include "contract/QIV_EventHandlers.h"
 #include "shell/QIVF_FMain.h"
 #include "shell/QIV_DBListOpenDialog.h"
-#include "shell/contract/QIV_ListActions.h"
+#include "contract/QIV_ListActions.h"
 #include "shell/QIV_ExplorerOutBar.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 // The package object every viewer package keeps: its viewer classes and operation handlers.
-#include "shell/contract/QIV_DynamicLoadViewers.h"
+#include "contract/QIV_DynamicLoadViewers.h"
 
 #include <QList>
 #include <QPointer>

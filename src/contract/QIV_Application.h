@@ -2,8 +2,8 @@
 // The application interface: what viewer packages and the shell's own windows get of the host.
 #include "basis/QIV_Postoffice.h"
 #include "platform/common/QivInterface.h"
-#include "shell/contract/QIV_EventHandlers.h"
-#include "shell/contract/QIV_ViewerFactory.h"
+#include "contract/QIV_EventHandlers.h"
+#include "contract/QIV_ViewerFactory.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+#include "contract/QIV_DynamicLoadViewers_Imp.h"
 
 #include "basis/L1DebugWindow.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivException.h"
-#include "shell/contract/QIV_Application.h"
+#include "contract/QIV_Application.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "shell/contract/QIV_ListActions.h"
+#include "contract/QIV_ListActions.h"
 
 void TQivListAction::SetDialog(QObject* ADialog)
 {

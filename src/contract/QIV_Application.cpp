@@ -1,7 +1,7 @@
-#include "shell/contract/QIV_Application.h"
+#include "contract/QIV_Application.h"
 
 #include "platform/common/QivException.h"
-#include "shell/contract/QIV_DynamicLoadViewers.h"
+#include "contract/QIV_DynamicLoadViewers.h"
 
 namespace {
 
