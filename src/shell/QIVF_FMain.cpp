@@ -25,20 +25,10 @@
 #include "shell/QIV_DBListOpenDialog.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
 #include "shell/QIV_ExplorerDBObjects.h"
-#include "media/F_BildeInnlegging.h"
-#include "viewers/F_FotoFolkegruppeVelger.h"
-#include "viewers/F_FotoStedVelger.h"
-#include "meta/QIV_DoaMetaController.h"
-#include "viewers/F_KopieringsOppsett.h"
-#include "viewers/F_NyGjenstand_Enkel.h"
-#include "media/F_DokumentInnlegging.h"
 #include "shell/QIV_ExplorerOutBar.h"
 #include "shell/QIV_ShowMessage.h"
 #include "contract/QIV_ListActions.h"
 #include "shell/llTaskBar.h"
-#include "topark/Fra_ImageEnSingleImage.h"
-#include "topark/U_ToparkUpload.h"
-#include "topark/U_Topark_MultiPagePrint.h"
 
 #include <algorithm>
 
@@ -559,128 +549,6 @@ void TFormMain::CreateMenus()
     MenuDeveloper->addAction(ActionReloadViewers);
     MenuDeveloper->addAction(ActionResetMessages);
     MenuDeveloper->addAction(ActionViewStopWatch);
-    // Registration of photographs and documents on new cards of the demo's photo and document
-    // card tables, and on a museum object, until the viewers with media open it for their own
-    // tables and objects.
-    MenuDeveloper->addSeparator();
-    const auto table = [](int AId) {
-        TQivMetaData_Table* t = QIVFdmMain ? QIVFdmMain->TheMetaController->MetaData()->FindTableByID(AId) : nullptr;
-        if (!t)
-            throw Exception(QStringLiteral("Tabellen %1 finnes ikke i denne applikasjonen.").arg(AId));
-        return t;
-    };
-    connect(MenuDeveloper->addAction(QStringLiteral("Bildeinnlegging...")), &QAction::triggered, this, [table] {
-        QivRunCommand([table] { TfrmBildeInnlegging::LastOppTilMediakort(QIVFdmMain->DBServices(), table(101), QString()); });
-    });
-    connect(MenuDeveloper->addAction(QStringLiteral("Dokumentinnlegging...")), &QAction::triggered, this, [table] {
-        QivRunCommand([table] { TfrmDokumentInnlegging::LastOppTilMediakort(QIVFdmMain->DBServices(), table(112), QString()); });
-    });
-    connect(MenuDeveloper->addAction(QStringLiteral("Bildeinnlegging på gjenstand...")), &QAction::triggered, this,
-            [table] {
-                QivRunCommand([table] {
-                    TQivMetaData_Table* objekt = table(102);
-                    QString id;
-                    if (!QivInteraction().InputText(objekt->DisplayName(), QStringLiteral("Objekt-ID"), id, false) ||
-                        id.trimmed().isEmpty())
-                        return;
-                    TfrmBildeInnlegging::LastOppTilSamlingsobjekt(QIVFdmMain->DBServices(), objekt, id.trimmed());
-                });
-            });
-    // The photo card's pickers and new-object dialog on a session of their own in the demo's photo
-    // schema, until the photo card opens them; what is chosen is shown, what is added is saved.
-    MenuDeveloper->addSeparator();
-    auto pick = [](const QString& ACaption,
-                   const std::function<void(const QivRef<IQivDBServices>&, std::function<void(int)>)>& APicker) {
-        QivRunCommand([&] {
-            if (!QIVFdmMain)
-                return;
-            QivRef<IQivDBServices> services = QIVFdmMain->OracleDBServices()->Clone();
-            services->ExecSQL(QStringLiteral("alter session set current_schema = FOTO_SOLGRAN"));
-            QStringList chosen;
-            APicker(services, [&chosen](int AId) { chosen << QString::number(AId); });
-            services->Commit();
-            if (!chosen.isEmpty())
-                QivTell(ACaption + QStringLiteral(": ") + chosen.join(QStringLiteral(", ")));
-        });
-    };
-    connect(MenuDeveloper->addAction(QStringLiteral("Velg sted...")), &QAction::triggered, this, [pick] {
-        pick(QStringLiteral("Valgte steder"), [](const QivRef<IQivDBServices>& s, std::function<void(int)> f) {
-            TfrmFotoStedVelger::VisModalt(s, std::move(f));
-        });
-    });
-    connect(MenuDeveloper->addAction(QStringLiteral("Velg folkegruppe...")), &QAction::triggered, this, [pick] {
-        pick(QStringLiteral("Valgte folkegrupper"), [](const QivRef<IQivDBServices>& s, std::function<void(int)> f) {
-            TfrmFotoFolkegruppeVelger::VisModalt(s, std::move(f));
-        });
-    });
-    connect(MenuDeveloper->addAction(QStringLiteral("Opprett gjenstand...")), &QAction::triggered, this, [] {
-        QivRunCommand([] {
-            QString museumsNr, uNr, gjenstand;
-            if (TfrmNyGjenstand_Enkel::ExecuteModal(museumsNr, uNr, gjenstand))
-                QivTell(QStringLiteral("Gjenstand: ") + museumsNr + u' ' + uNr + u' ' + gjenstand);
-        });
-    });
-    connect(MenuDeveloper->addAction(QStringLiteral("Kopieringsoppsett...")), &QAction::triggered, this, [] {
-        QivRunCommand([] {
-            if (QIVFdmMain)
-                TfrmKopiOppsett::ExecuteModal(1, QIVFdmMain->TheMetaController, QIVFdmMain->DBServices(), 0);
-        });
-    });
-    // The archive's scanned documents, until the files-to-server form and the document viewer
-    // open them: a multi-page TIFF or a PDF uploaded to a folder, the pages of a document shown,
-    // saved as one file and printed.
-    MenuDeveloper->addSeparator();
-    const auto dokNr = [](const QString& ACaption, int& ADokNr) {
-        QString text;
-        if (!QivInteraction().InputText(ACaption, QStringLiteral("Dokumentnummer"), text, false) || text.trimmed().isEmpty())
-            return false;
-        ADokNr = DokNrFraFilnavn(text.trimmed());
-        return true;
-    };
-    connect(MenuDeveloper->addAction(QStringLiteral("Last opp skannet dokument...")), &QAction::triggered, this, [table] {
-        QivRunCommand([table] {
-            QString file, folder;
-            if (!QivInteraction().InputText(QStringLiteral("Last opp skannet dokument"), QStringLiteral("Fil (TIFF eller PDF)"),
-                                            file, false) ||
-                file.trimmed().isEmpty() ||
-                !QivInteraction().InputText(QStringLiteral("Last opp skannet dokument"), QStringLiteral("Mappe-ID"), folder,
-                                            false))
-                return;
-            const int dok = DokNrFraFilnavn(file.trimmed());
-            std::unique_ptr<TDokumentSiderData> pages = ToparkLesDokumentfil(file.trimmed(), ToparkSideRot());
-            // On a session of its own: the upload commits, and the main session's work is not its.
-            SendDokumentTilServer(table(301), QIVFdmMain->DBServices()->Clone(), dok, pages.get(),
-                                  folder.trimmed().toInt());
-            QivTell(QStringLiteral("Dokument %1 er lastet opp.").arg(dok));
-        });
-    });
-    connect(MenuDeveloper->addAction(QStringLiteral("Vis sidene i et dokument...")), &QAction::triggered, this,
-            [table, dokNr] {
-                QivRunCommand([table, dokNr] {
-                    int dok = 0;
-                    if (dokNr(QStringLiteral("Vis sidene i et dokument"), dok))
-                        ToparkVisDokumentSider(QIVFdmMain->DBServices(), table(301)->ID(), dok);
-                });
-            });
-    connect(MenuDeveloper->addAction(QStringLiteral("Lagre alle sider i et dokument...")), &QAction::triggered, this,
-            [table, dokNr] {
-                QivRunCommand([table, dokNr] {
-                    int dok = 0;
-                    QString file = QDir::homePath() + QStringLiteral("/dokument.tif");
-                    if (dokNr(QStringLiteral("Lagre alle sider"), dok) &&
-                        QivInteraction().InputText(QStringLiteral("Lagre alle sider"), QStringLiteral("Fil"), file, false) &&
-                        !file.trimmed().isEmpty())
-                        ToparkMultiPageSave(QIVFdmMain->DBServices(), table(301), dok, file.trimmed(), pfDefaultVersion);
-                });
-            });
-    connect(MenuDeveloper->addAction(QStringLiteral("Skriv ut alle sider i et dokument...")), &QAction::triggered, this,
-            [table, dokNr] {
-                QivRunCommand([table, dokNr] {
-                    int dok = 0;
-                    if (dokNr(QStringLiteral("Skriv ut alle sider"), dok))
-                        ToparkMultiPagePrint(QIVFdmMain->DBServices(), table(301), dok, pfDefaultVersion);
-                });
-            });
     MenuDeveloper->menuAction()->setVisible(false);
 
     MenuVindu = menu(QStringLiteral("MenuVindu"), QStringLiteral("&Vindu"), 50);

@@ -430,23 +430,3 @@ void TToparkPageBrowser::BrowseObjects(const QStringList& i_objectIDs)
     fCurrent = -1;
     ShowPage(0);
 }
-
-TframeImageEnSingleImage* ToparkVisDokumentSider(const QivRef<IQivDBServices>& AServices, int ATableId, int ADokNr)
-{
-    auto browser = std::make_shared<TToparkPageBrowser>(AServices, ATableId, ADokNr);
-    auto* window = new QWidget(nullptr, Qt::Window);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QStringLiteral("Dokument %1 (%2 sider)").arg(ADokNr).arg(browser->Pages().size()));
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* frame = TQivObjectViewerFrame::Create<TframeImageEnSingleImage>(window);
-    layout->addWidget(frame);
-    // The frame holds the browser, and goes with the window.
-    browser->SetViewer(frame);
-    frame->SetDBServicesAndInit(AServices, browser);
-    window->resize(900, 700);
-    window->show();
-    if (!browser->ShowPage(0))
-        frame->ViewObject(QStringLiteral("0"), nullptr);
-    return frame;
-}

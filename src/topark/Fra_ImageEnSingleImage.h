@@ -132,6 +132,3 @@ private:
     QStringList fPages;
     int fCurrent = -1;
 };
-
-// Opens a window with the page frame on the first page of the document.
-TframeImageEnSingleImage* ToparkVisDokumentSider(const QivRef<IQivDBServices>& AServices, int ATableId, int ADokNr);

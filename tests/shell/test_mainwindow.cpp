@@ -156,14 +156,7 @@ TEST_F(MainWindowTest, MenusToolBarsAndShortcuts)
     EXPECT_EQ(Items(main->MenuDeveloper),
               (QStringList{QStringLiteral("ActionDisplayDeveloperAid Ctrl+Alt+D"), QStringLiteral("-"),
                            QStringLiteral("ActionReloadViewers Ctrl+Alt+R"), QStringLiteral("ActionResetMessages Ctrl+Alt+M"),
-                           QStringLiteral("ActionViewStopWatch Ctrl+Alt+S"), QStringLiteral("-"),
-                           QStringLiteral("Bildeinnlegging..."), QStringLiteral("Dokumentinnlegging..."),
-                           QStringLiteral("Bildeinnlegging på gjenstand..."), QStringLiteral("-"),
-                           QStringLiteral("Velg sted..."), QStringLiteral("Velg folkegruppe..."),
-                           QStringLiteral("Opprett gjenstand..."), QStringLiteral("Kopieringsoppsett..."),
-                           QStringLiteral("-"), QStringLiteral("Last opp skannet dokument..."),
-                           QStringLiteral("Vis sidene i et dokument..."), QStringLiteral("Lagre alle sider i et dokument..."),
-                           QStringLiteral("Skriv ut alle sider i et dokument...")}));
+                           QStringLiteral("ActionViewStopWatch Ctrl+Alt+S")}));
     EXPECT_EQ(Items(BarMenu(QStringLiteral("&Vindu"))),
               (QStringList{QStringLiteral("Over&lappe"), QStringLiteral("Ordne &horisontalt"), QStringLiteral("Ordne &vertikalt"),
                            QStringLiteral("-"), QStringLiteral("&Lukk Ctrl+F4")}));
