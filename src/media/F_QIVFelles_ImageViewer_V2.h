@@ -5,9 +5,9 @@
 // media files. One such window per run, a child of the main window; the rest of the program opens
 // pictures through QivImageViewerV2_ShowMediafile.
 #include "basis/QIV_Basis.h"
+#include "media/QIV_ImageView.h"
 #include "platform/common/QivTask.h"
 
-#include <QAbstractScrollArea>
 #include <QImage>
 #include <QPointer>
 #include <QVector>
@@ -23,54 +23,6 @@ class QToolBar;
 inline const QString QivImageViewerCreateFailedText =
     QStringLiteral("Klarte ikke opprette bildefremviser. Vet ikke hvorfor, bruker ikke den gamle ActiveX-komponenten lenger.");
 inline const QString QivImageViewerNoTitleText = QStringLiteral("Ingen tittel");
-
-// A picture at a zoom (percent), scrolled; paints only the part in sight, straight from the
-// picture, and the lens rectangle on top.
-class TQivImageView : public QAbstractScrollArea {
-    Q_OBJECT
-public:
-    explicit TQivImageView(QWidget* AParent = nullptr);
-    void SetImage(const QImage& AImage);
-    const QImage& Image() const { return fImage; }
-    double Zoom() const { return fZoom; }
-    void SetZoom(double AZoom);
-    // The zoom at which the whole picture fits the area.
-    void Fit();
-    // The picture coordinates of a point of the area.
-    QPoint ScreenToBitmap(const QPoint& APoint) const;
-    // The part of the picture in sight.
-    QRectF VisibleBitmapRect() const;
-    // Scrolls so that the picture point stands in the middle.
-    void CenterOn(const QPointF& APicturePoint);
-    // The area's rectangle that shows the picture rectangle.
-    QRect BitmapToScreen(const QRectF& ABitmapRect) const;
-    // Zooms and scrolls so that the picture rectangle fills the area as far as its shape allows.
-    void ZoomToRect(const QRectF& ABitmapRect);
-    // The lens rectangle drawn in red; empty: none.
-    void SetLensRect(const QRect& ARect);
-    QRect LensRect() const { return fLens; }
-    // How the picture is drawn when zoomed: smoothed below 100 % (the default), never, or always.
-    enum TSmoothing { smBelowFullSize, smNever, smAlways };
-    void SetSmoothing(TSmoothing ASmoothing);
-    TSmoothing Smoothing() const { return fSmoothing; }
-
-signals:
-    void ViewChanged();
-    void MouseMovedTo(const QPoint& APoint);
-
-protected:
-    void paintEvent(QPaintEvent* AEvent) override;
-    void resizeEvent(QResizeEvent* AEvent) override;
-    void scrollContentsBy(int ADx, int ADy) override;
-    void mouseMoveEvent(QMouseEvent* AEvent) override;
-
-private:
-    void UpdateScrollBars();
-    QImage fImage;
-    double fZoom = 100;
-    QRect fLens;
-    TSmoothing fSmoothing = smBelowFullSize;
-};
 
 // The whole picture, small, with the part in sight of its view marked; a click moves the view.
 class TQivNavigatorView : public QWidget {

@@ -7,7 +7,7 @@
 #include "basis/QIV_Interaction.h"
 #include "basis/QIV_PictureSource.h"
 #include "forms/D_L1ExpressGridExport.h"
-#include "media/F_QIVFelles_ImageViewer_V2.h"
+#include "media/QIV_ImageView.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "topark/QIV_ImageEnExt.h"
 #include "topark/U_ToparkUpload.h"

@@ -1,7 +1,6 @@
 #include "topark/QIV_ImageEnExt.h"
 
 #include "basis/L1DebugWindow.h"
-#include "media/F_QIVFelles_ImageViewer_V2.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 // stays on top shows the part of the picture around the mouse, enlarged by its own zoom (its scroll
 // bar, 100 to 3000 %) on top of the view's, and the part is marked on the view. The magnifier's
 // view is a picture view of the same kind; its menu chooses the drawing filter.
-#include "media/F_QIVFelles_ImageViewer_V2.h"
+#include "media/QIV_ImageView.h"
 
 #include <QObject>
 #include <QPoint>

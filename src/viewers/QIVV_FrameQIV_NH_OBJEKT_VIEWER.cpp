@@ -3,7 +3,7 @@
 #include "basis/F_QIV_HTMLPrint.h"
 #include "basis/QIV_Interaction.h"
 #include "basis/QIV_PictureSource.h"
-#include "media/F_QIVFelles_ImageViewer_V2.h"
+#include "media/QIV_ImageView.h"
 #include "media/Fra_MediaGruppeEnhet_Enkel.h"
 #include "media/Fra_MiniBilde.h"
 #include "platform/common/QivException.h"

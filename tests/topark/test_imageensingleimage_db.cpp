@@ -7,7 +7,7 @@
 
 #include "basis/F_QIV_HTMLPrint.h"
 #include "forms/D_L1ExpressGridExport.h"
-#include "media/F_QIVFelles_ImageViewer_V2.h"
+#include "media/QIV_ImageView.h"
 #include "meta/QIV_MetaData.h"
 #include "support/FakeInteraction.h"
 #include "support/TimeLimits.h"

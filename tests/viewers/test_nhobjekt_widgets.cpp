@@ -8,7 +8,7 @@
 #include "basis/F_QIV_HTMLPrint.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
-#include "media/F_QIVFelles_ImageViewer_V2.h"
+#include "media/QIV_ImageView.h"
 #include "media/Fra_MiniBilde.h"
 #include "platform/common/QivException.h"
 #include "shell/QIVF_DMain.h"
