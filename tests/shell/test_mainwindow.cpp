@@ -4,17 +4,17 @@
 
 #include "basis/L1StopWatch.h"
 #include "basis/QIV_DoaSessionMonitor.h"
-#include "basis/QIV_MenuMerge.h"
-#include "basis/Qiv_Actions.h"
+#include "basis/widgets/QIV_MenuMerge.h"
+#include "basis/widgets/Qiv_Actions.h"
 #include "basis/Qiv_DBregister.h"
-#include "basis/QIV_ExplorerDialogs.h"
+#include "basis/widgets/QIV_ExplorerDialogs.h"
 #include "platform/oracle/OracleSession.h"
-#include "shell/QIVF_FBroacastMessage.h"
-#include "shell/QIVF_FMain.h"
-#include "shell/QIVF_FSQL.h"
-#include "shell/QIVF_Startup.h"
-#include "forms/QIV_ObjectHTML.h"
-#include "shell/llTaskBar.h"
+#include "shell/widgets/QIVF_FBroacastMessage.h"
+#include "shell/widgets/QIVF_FMain.h"
+#include "shell/widgets/QIVF_FSQL.h"
+#include "shell/widgets/QIVF_Startup.h"
+#include "forms/widgets/QIV_ObjectHTML.h"
+#include "shell/widgets/llTaskBar.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>

@@ -7,11 +7,11 @@
 #include "meta/QIV_DoaMetaController.h"
 #include "platform/common/QivException.h"
 #include "contract/QIV_Application.h"
-#include "shell/QIVF_Startup.h"
-#include "contract/QIV_DynamicLoadViewers_Imp.h"
+#include "shell/widgets/QIVF_Startup.h"
+#include "contract/widgets/QIV_DynamicLoadViewers_Imp.h"
 #include "basis/QIV_Utilities.h"
-#include "shell/QIVF_FSplash.h"
-#include "shell/QIVF_FVersionInfo.h"
+#include "shell/widgets/QIVF_FSplash.h"
+#include "shell/widgets/QIVF_FVersionInfo.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
