@@ -1,9 +1,6 @@
 #include "viewers/widgets/F_FotoFolkegruppeVelger.h"
 
 #include "basis/QIV_Interaction.h"
-#include "platform/oracle/OracleError.h"
-
-#include <functional>
 
 namespace {
 
@@ -25,6 +22,10 @@ const TfrmFotoRegisterVelger::TRegister& Register()
         r.InsertOrder = {QStringLiteral("NAVN"), QStringLiteral("OWC")};
         r.NoCurrentRowMessage = QStringLiteral("Har ikke en gjeldende folkegruppe.");
         r.CountText = QStringLiteral("%1 folkegrupper funnet");
+        r.Sequence = QStringLiteral("QIV_FELLES.FOLKEGRUPPE_SEQ");
+        r.RightsMessage = QStringLiteral(
+            "Du har sannsynligvis ikke fått tildelt rettighet til å opprette nye folkgrupper. Kontakt din lokale guru om "
+            "du behøver dette. :) ");
         return r;
     }();
     return reg;
@@ -36,24 +37,6 @@ QStringList& Feltverdier()
     return values;
 }
 
-const QString kManglerRettighet = QStringLiteral(
-    "Du har sannsynligvis ikke fått tildelt rettighet til å opprette nye folkgrupper. Kontakt din lokale guru om du "
-    "behøver dette. :) ");
-
-// A refusal for want of rights (no such object as the user sees it, or insufficient privileges)
-// in plain words; every other error as it is.
-template <class TStep>
-auto WithRightsMessage(TStep AStep)
-{
-    try {
-        return AStep();
-    } catch (const EOracleError& e) {
-        if (e.ErrorCode() == 942 || e.ErrorCode() == 1031)
-            throw EOracleError(e.ErrorCode(), kManglerRettighet, e.SqlState());
-        throw;
-    }
-}
-
 } // namespace
 
 TfrmFotoFolkegruppeVelger::TfrmFotoFolkegruppeVelger(const QivRef<IQivDBServices>& i_dbServices,
@@ -61,18 +44,6 @@ TfrmFotoFolkegruppeVelger::TfrmFotoFolkegruppeVelger(const QivRef<IQivDBServices
     : TfrmFotoRegisterVelger(Register(), i_dbServices, std::move(i_folkegruppeTilFoto), i_parent)
 {
     setObjectName(QStringLiteral("frmFotoFolkegruppeVelger"));
-}
-
-int TfrmFotoFolkegruppeVelger::NextId()
-{
-    QivRef<IQivOracleDBServices> oracle = Supports<IQivOracleDBServices>(DBServices());
-    QIV_ASSERT(oracle != nullptr);
-    return WithRightsMessage([&] { return oracle->GetNextSequenceValue(QStringLiteral("QIV_FELLES.FOLKEGRUPPE_SEQ")); });
-}
-
-void TfrmFotoFolkegruppeVelger::ExecInsert(const QString& i_sql, const QVector<QPair<QString, QVariant>>& i_values)
-{
-    WithRightsMessage([&] { TfrmFotoRegisterVelger::ExecInsert(i_sql, i_values); });
 }
 
 void TfrmFotoFolkegruppeVelger::VisModalt(const QivRef<IQivDBServices>& i_dbServices,

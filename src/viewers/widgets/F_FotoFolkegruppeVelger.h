@@ -1,6 +1,7 @@
 #pragma once
 // The people-group picker ("Velg folkegruppe"): searches the shared register of people groups by
-// name and OWC code, hands each double-clicked group to the caller and adds a new group.
+// name and OWC code, hands each double-clicked group to the caller and adds a new group; a user
+// without the right to the register's sequence or rows is told so in plain words.
 #include "viewers/widgets/F_FotoRegisterVelger.h"
 
 using TFolkegruppeTilFotoEvent = TRegisterIdEvent;
@@ -11,9 +12,4 @@ public:
     TfrmFotoFolkegruppeVelger(const QivRef<IQivDBServices>& i_dbServices, TFolkegruppeTilFotoEvent i_folkegruppeTilFoto,
                               QWidget* i_parent = nullptr);
     static void VisModalt(const QivRef<IQivDBServices>& i_dbServices, TFolkegruppeTilFotoEvent i_folkegruppeTilFotoEvent);
-
-protected:
-    // A user without the right to the register's sequence or rows is told so in plain words.
-    int NextId() override;
-    void ExecInsert(const QString& i_sql, const QVector<QPair<QString, QVariant>>& i_values) override;
 };

@@ -2,6 +2,7 @@
 
 #include "basis/QIV_Interaction.h"
 #include "platform/oracle/OracleDataSet.h"
+#include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleQuery.h"
 #include "viewers/L1DOAQueryBuilder.h"
 
@@ -200,6 +201,26 @@ void TfrmFotoRegisterVelger::VelgRad(int i_row)
     fOnChosen(int(fDataset->FieldByName(fRegister.KeyColumn)->AsInteger()));
 }
 
+void TfrmFotoRegisterVelger::WithRightsMessage(const std::function<void()>& i_step)
+{
+    try {
+        i_step();
+    } catch (const EOracleError& e) {
+        if (!fRegister.RightsMessage.isEmpty() && (e.ErrorCode() == 942 || e.ErrorCode() == 1031))
+            throw EOracleError(e.ErrorCode(), fRegister.RightsMessage, e.SqlState());
+        throw;
+    }
+}
+
+int TfrmFotoRegisterVelger::NextId()
+{
+    QivRef<IQivOracleDBServices> oracle = Supports<IQivOracleDBServices>(fDBServices);
+    QIV_ASSERT(oracle != nullptr);
+    int id = 0;
+    WithRightsMessage([&] { id = oracle->GetNextSequenceValue(fRegister.Sequence); });
+    return id;
+}
+
 void TfrmFotoRegisterVelger::ExecInsert(const QString& i_sql, const QVector<QPair<QString, QVariant>>& i_values)
 {
     TOracleQuery insert;
@@ -210,7 +231,7 @@ void TfrmFotoRegisterVelger::ExecInsert(const QString& i_sql, const QVector<QPai
         insert.SetVariable(name, value);
     }
     const IQivWait wait = QivWaitManager()->Wait();
-    insert.Execute();
+    WithRightsMessage([&] { insert.Execute(); });
 }
 
 void TfrmFotoRegisterVelger::LeggTilNy()

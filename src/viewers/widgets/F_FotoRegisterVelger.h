@@ -1,5 +1,5 @@
 #pragma once
-// What the place picker and the people-group picker share: a search dialog over one register with
+// The register picker of the place picker and the people-group picker: a search dialog over one register with
 // a text criterion per column, a result grid whose double-clicked rows go to the caller one by one
 // while the dialog stays open, and a new row made from the criteria typed. The criteria typed are
 // remembered for the rest of the program run, per picker.
@@ -70,6 +70,10 @@ public:
         QStringList InsertOrder;       // the columns of a new row, in this order
         QString NoCurrentRowMessage;
         QString CountText;             // "%1 ..." under the grid
+        QString Sequence;              // gives a new row its id
+        // A refusal of the sequence or the insert for want of rights (no such object as the user
+        // sees it, or insufficient privileges) in plain words; empty: every error as it is.
+        QString RightsMessage;
     };
 
     TfrmFotoRegisterVelger(const TRegister& i_register, const QivRef<IQivDBServices>& i_dbServices,
@@ -92,16 +96,15 @@ public:
     // A double click on a row: its id goes to the caller.
     void VelgRad(int i_row);
 
-protected:
-    // Takes the new row's id; the subclass may word a refusal of its own.
-    virtual int NextId() = 0;
-    // Runs the insert with its values bound to the variables of their names (the id as a whole
-    // number, the texts as strings), under the hourglass; nothing is committed.
-    virtual void ExecInsert(const QString& i_sql, const QVector<QPair<QString, QVariant>>& i_values);
-    QivRef<IQivDBServices> DBServices() const { return fDBServices; }
-
 private:
     void Run(const std::function<void()>& i_step);
+    // The new row's id from the register's sequence.
+    int NextId();
+    // Runs the insert with its values bound to the variables of their names (the id as a whole
+    // number, the texts as strings), under the hourglass; nothing is committed.
+    void ExecInsert(const QString& i_sql, const QVector<QPair<QString, QVariant>>& i_values);
+    // Runs the step, with a refusal for want of rights worded as the register says.
+    void WithRightsMessage(const std::function<void()>& i_step);
     QString CriterionText(const TCriterion& i_criterion) const;
 
     TRegister fRegister;

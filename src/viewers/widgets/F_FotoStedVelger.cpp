@@ -49,6 +49,7 @@ const TfrmFotoRegisterVelger::TRegister& Register()
                          QStringLiteral("BNR"), QStringLiteral("VERDENSDEL"), QStringLiteral("REGION")};
         r.NoCurrentRowMessage = QStringLiteral("Har ikke et gjeldende sted.");
         r.CountText = QStringLiteral("%1 steder funnet");
+        r.Sequence = QStringLiteral("STED_ID_SEQ");
         return r;
     }();
     return reg;
@@ -68,13 +69,6 @@ TfrmFotoStedVelger::TfrmFotoStedVelger(const QivRef<IQivDBServices>& i_dbService
     : TfrmFotoRegisterVelger(Register(), i_dbServices, std::move(i_stedTilFoto), i_parent)
 {
     setObjectName(QStringLiteral("frmFotoStedVelger"));
-}
-
-int TfrmFotoStedVelger::NextId()
-{
-    QivRef<IQivOracleDBServices> oracle = Supports<IQivOracleDBServices>(DBServices());
-    QIV_ASSERT(oracle != nullptr);
-    return oracle->GetNextSequenceValue(QStringLiteral("STED_ID_SEQ"));
 }
 
 void TfrmFotoStedVelger::VisModalt(const QivRef<IQivDBServices>& i_dbServices, TStedTilFotoEvent i_stedTilFotoEvent)

@@ -13,7 +13,4 @@ public:
     // Shows the picker modally over the criteria of its last use; each place chosen goes to the
     // callback.
     static void VisModalt(const QivRef<IQivDBServices>& i_dbServices, TStedTilFotoEvent i_stedTilFotoEvent);
-
-protected:
-    int NextId() override;
 };
