@@ -675,43 +675,6 @@ void TfrmMediaInnlegging::SettOppsettModus()
     adjustSize();
 }
 
-void TfrmBildeInnlegging::LastOppTilMediakort(const QivRef<IQivDBServices>& i_dbServices, int i_mediakortTabellId,
-                                              const QString& i_destinasjonsKort)
-{
-    Vis<TfrmBildeInnlegging>(i_dbServices, i_mediakortTabellId, 0, i_destinasjonsKort, 0);
-}
-
-void TfrmBildeInnlegging::LastOppTilSamlingsobjektEx(const QivRef<IQivDBServices>& i_dbServices,
-                                                     int i_samlingsobjektTabellId, const QString& i_destinasjonsKort,
-                                                     int i_mediakortTabellId, int i_relasjonID)
-{
-    Vis<TfrmBildeInnlegging>(i_dbServices, i_mediakortTabellId, i_samlingsobjektTabellId, i_destinasjonsKort,
-                             i_relasjonID);
-}
-
-void TfrmBildeInnlegging::LastOppTilMediakort(const QivRef<IQivDBServices>& i_dbServices,
-                                              TQivMetaData_Table* i_mediakortTable, const QString& i_destinasjonsKort)
-{
-    Vis<TfrmBildeInnlegging>(i_dbServices, i_mediakortTable, static_cast<TQivMetaData_Table*>(nullptr),
-                             i_destinasjonsKort, 0);
-}
-
-void TfrmBildeInnlegging::LastOppTilSamlingsobjektEx(const QivRef<IQivDBServices>& i_dbServices,
-                                                     TQivMetaData_Table* i_samlingsobjektTable,
-                                                     const QString& i_destinasjonsKort,
-                                                     TQivMetaData_Table* i_mediakortTable, int i_relasjonID)
-{
-    QIV_ASSERT(i_mediakortTable != nullptr);
-    Vis<TfrmBildeInnlegging>(i_dbServices, i_mediakortTable, i_samlingsobjektTable, i_destinasjonsKort, i_relasjonID);
-}
-
-void TfrmBildeInnlegging::LastOppTilSamlingsobjekt(const QivRef<IQivDBServices>& i_dbServices,
-                                                   TQivMetaData_Table* i_samlingsobjektTable,
-                                                   const QString& i_destinasjonsKort)
-{
-    VelgOgLastOppTilSamlingsobjekt(i_dbServices, i_samlingsobjektTable, i_destinasjonsKort);
-}
-
 bool TfrmBildeInnlegging::RedigerXMLOppsett(const QivRef<IQivDBServices>& i_dbServices,
                                             TQivMetaData_Table* i_mediakortTable, const QString& i_inputXML,
                                             QString& o_outputXML)

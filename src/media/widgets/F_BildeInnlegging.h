@@ -188,29 +188,53 @@ private:
     int fTotal = 0;
 };
 
-class TfrmBildeInnlegging : public TfrmMediaInnlegging {
-    Q_OBJECT
+// The entry points of the registration dialogs, declared once for both: each opens TDialog, the
+// dialog of photographs or of documents, modally through the interaction service.
+template <class TDialog, TQivInnleggingArt Art>
+class TfrmMediaInnleggingAv : public TfrmMediaInnlegging {
 public:
-    TfrmBildeInnlegging(QWidget* AParent, const QivRef<IQivDBServices>& i_dbServices)
-        : TfrmMediaInnlegging(AParent, i_dbServices, iaBilder)
+    TfrmMediaInnleggingAv(QWidget* AParent, const QivRef<IQivDBServices>& i_dbServices)
+        : TfrmMediaInnlegging(AParent, i_dbServices, Art)
     {}
-    // Registers photographs on new cards of the media card table, or on the given card.
+    // Registers on new cards of the media card table, or on the given card.
     static void LastOppTilMediakort(const QivRef<IQivDBServices>& i_dbServices, int i_mediakortTabellId,
-                                    const QString& i_destinasjonsKort);
-    // Registers photographs on the collection object through new media cards of the table.
+                                    const QString& i_destinasjonsKort)
+    {
+        Vis<TDialog>(i_dbServices, i_mediakortTabellId, 0, i_destinasjonsKort, 0);
+    }
+    // Registers on the collection object through new media cards of the table.
     static void LastOppTilSamlingsobjektEx(const QivRef<IQivDBServices>& i_dbServices, int i_samlingsobjektTabellId,
                                            const QString& i_destinasjonsKort, int i_mediakortTabellId,
-                                           int i_relasjonID);
+                                           int i_relasjonID)
+    {
+        Vis<TDialog>(i_dbServices, i_mediakortTabellId, i_samlingsobjektTabellId, i_destinasjonsKort, i_relasjonID);
+    }
     // The same on the tables of the metadata (with their initial values and person universe).
     static void LastOppTilMediakort(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_mediakortTable,
-                                    const QString& i_destinasjonsKort);
+                                    const QString& i_destinasjonsKort)
+    {
+        Vis<TDialog>(i_dbServices, i_mediakortTable, static_cast<TQivMetaData_Table*>(nullptr), i_destinasjonsKort, 0);
+    }
     static void LastOppTilSamlingsobjektEx(const QivRef<IQivDBServices>& i_dbServices,
                                            TQivMetaData_Table* i_samlingsobjektTable, const QString& i_destinasjonsKort,
-                                           TQivMetaData_Table* i_mediakortTable, int i_relasjonID);
+                                           TQivMetaData_Table* i_mediakortTable, int i_relasjonID)
+    {
+        QIV_ASSERT(i_mediakortTable != nullptr);
+        Vis<TDialog>(i_dbServices, i_mediakortTable, i_samlingsobjektTable, i_destinasjonsKort, i_relasjonID);
+    }
     // Asks for the media card type and the relation ("Velg"), then registers on the collection
     // object (a document card type in the document dialog); nothing happens when the user cancels.
     static void LastOppTilSamlingsobjekt(const QivRef<IQivDBServices>& i_dbServices,
-                                         TQivMetaData_Table* i_samlingsobjektTable, const QString& i_destinasjonsKort);
+                                         TQivMetaData_Table* i_samlingsobjektTable, const QString& i_destinasjonsKort)
+    {
+        VelgOgLastOppTilSamlingsobjekt(i_dbServices, i_samlingsobjektTable, i_destinasjonsKort);
+    }
+};
+
+class TfrmBildeInnlegging : public TfrmMediaInnleggingAv<TfrmBildeInnlegging, iaBilder> {
+    Q_OBJECT
+public:
+    using TfrmMediaInnleggingAv::TfrmMediaInnleggingAv;
     // The set-up tabs alone, editing a stored process string: true and the edited string after
     // OK; false and the string as it came after "Avbryt".
     static bool RedigerXMLOppsett(const QivRef<IQivDBServices>& i_dbServices, TQivMetaData_Table* i_mediakortTable,
