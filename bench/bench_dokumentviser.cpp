@@ -5,12 +5,12 @@
 #include "Bench.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
-#include "forms/Fra_ObjectViewer.h"
+#include "forms/widgets/Fra_ObjectViewer.h"
 #include "meta/QIV_DoaMetaController.h"
 #include "platform/oracle/OracleQuery.h"
 #include "shell/QIVF_DMain.h"
 #include "support/KolvaneTestDb.h"
-#include "topark/V_Topark_Dokument.h"
+#include "topark/widgets/V_Topark_Dokument.h"
 
 #include <QElapsedTimer>
 #include <algorithm>

@@ -3,7 +3,7 @@
 // shown in a QTreeView; and the memory each node takes.
 #include "Bench.h"
 
-#include "basis/QIV_ExplorerListViewer.h"
+#include "basis/widgets/QIV_ExplorerListViewer.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>

@@ -5,8 +5,8 @@
 // against the cursor fetching every row; (3) the grid's export of every row to XLSX against
 // libxlsxwriter's constant-memory mode writing the same cells from the cursor alone.
 #include "Bench.h"
-#include "forms/QIV_ExpressGrid.h"
-#include "forms/QIV_GridExport.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
+#include "forms/widgets/QIV_GridExport.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleSession.h"
 #include "platform/oracle/QivSqlBridge.h"

@@ -7,16 +7,16 @@
 #include "Bench.h"
 
 #include "basis/QIV_Interaction.h"
-#include "forms/F_Sokeskjema.h"
-#include "forms/QIV_MetaData_ExpressInspector.h"
-#include "forms/Fra_ObjectViewer.h"
+#include "forms/widgets/F_Sokeskjema.h"
+#include "forms/widgets/QIV_MetaData_ExpressInspector.h"
+#include "forms/widgets/Fra_ObjectViewer.h"
 #include "meta/QIV_DoaMetaController.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_UViewerDefinitions.h"
-#include "shell/U_FotoStaticViewers.h"
+#include "shell/widgets/U_FotoStaticViewers.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "Bench.h"
 #include "basis/QIV_DOABasis.h"
 #include "media/D_QivFelles_ImageLoader.h"
-#include "media/F_QIVFelles_ImageViewer_V2.h"
+#include "media/widgets/F_QIVFelles_ImageViewer_V2.h"
 #include "media/QIV_OraclePackage_MediaServer.h"
 #include "media/QIV_PhotoUploading_Imp.h"
 #include "platform/oracle/OracleSession.h"

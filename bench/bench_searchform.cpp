@@ -7,9 +7,9 @@
 // result.
 #include "Bench.h"
 #include "basis/QIV_Interaction.h"
-#include "forms/F_Sokeskjema.h"
-#include "forms/QIV_ExpressGrid.h"
-#include "forms/QIV_MetaData_ExpressInspector.h"
+#include "forms/widgets/F_Sokeskjema.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
+#include "forms/widgets/QIV_MetaData_ExpressInspector.h"
 #include "meta/QIV_DoaMetaController.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/QivSqlBridge.h"

@@ -13,9 +13,9 @@
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
 #include "platform/oracle/QivSqlBridge.h"
-#include "shell/QIVF_FMain.h"
-#include "shell/QIVF_Startup.h"
-#include "shell/QIV_ExplorerOutBar.h"
+#include "shell/widgets/QIVF_FMain.h"
+#include "shell/widgets/QIVF_Startup.h"
+#include "shell/widgets/QIV_ExplorerOutBar.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "Bench.h"
 
 #include "basis/QIV_DOABasis.h"
-#include "basis/QIV_InteractionDialogs.h"
+#include "basis/widgets/QIV_InteractionDialogs.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivTask.h"
 #include "support/KolvaneTestDb.h"

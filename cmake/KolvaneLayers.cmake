@@ -12,7 +12,7 @@
 #   oracle     platform/oracle    common
 #   basis      basis              common oracle
 #   meta       meta               basis and below
-#   contract   shell/contract     meta and below: the package contract of the shell
+#   contract   contract           meta and below: the package contract of the shell
 #   forms      forms              contract and below
 #   media      media              forms and below
 #   viewers    viewers            media and below
@@ -77,43 +77,37 @@ function(kolvane_layer_library name description root sources links private_links
 endfunction()
 
 # kolvane_layer(<layer> [USES layer...] [LINKS target...] [PRIVATE_LINKS target...]
-#               [EXCLUDE pattern...]
-#               [WIDGETS unit...] [WIDGETS_LINKS target...] [WIDGETS_PRIVATE_LINKS target...])
+#               [EXCLUDE pattern...] [WIDGETS_LINKS target...] [WIDGETS_PRIVATE_LINKS target...])
 # Two libraries of the .cpp, .h, .ui and .qrc of the current folder but those whose names match
-# an EXCLUDE pattern (a regular expression):
-# - kolvane_<layer>, the core: every file that WIDGETS does not name (files that others add just
-#   join it). It links the cores of the layers of USES, and LINKS: Qt Core, Qt Gui where it needs
-#   images, never Qt Widgets.
-# - kolvane_<layer>_widgets: the units that WIDGETS names (regular expressions of a file's name
-#   without its extension: a unit's .h, .cpp and .ui go together), over the core, the widgets
-#   libraries of the layers of USES, Qt Widgets and WIDGETS_LINKS.
+# an EXCLUDE pattern (a regular expression); the folder a file lies in says which library it joins:
+# - kolvane_<layer>, the core: the files of the folder itself. It links the cores of the layers of
+#   USES, and LINKS: Qt Core, Qt Gui where it needs images, never Qt Widgets.
+# - kolvane_<layer>_widgets: the files of its folder widgets/ (a unit's .h, .cpp and .ui lie
+#   together), over the core, the widgets libraries of the layers of USES, Qt Widgets and
+#   WIDGETS_LINKS.
 # Without any .cpp a library is an empty one that others may already link. Each carries the
 # program's version (kolvane_file_version), so that it is stored and upgraded with the program.
 function(kolvane_layer layer)
   cmake_parse_arguments(L "" ""
-    "USES;LINKS;PRIVATE_LINKS;EXCLUDE;WIDGETS;WIDGETS_LINKS;WIDGETS_PRIVATE_LINKS" ${ARGN})
+    "USES;LINKS;PRIVATE_LINKS;EXCLUDE;WIDGETS_LINKS;WIDGETS_PRIVATE_LINKS" ${ARGN})
+  if(L_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${layer}: unknown arguments ${L_UNPARSED_ARGUMENTS} (a widgets unit lies in widgets/)")
+  endif()
   kolvane_check_uses(${layer} ${L_USES})
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   kolvane_layer_root(${layer} ${folder} root)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  set(core_patterns)
+  set(widget_patterns)
+  foreach(ext cpp h ui qrc)
+    list(APPEND core_patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.${ext})
+    list(APPEND widget_patterns ${CMAKE_CURRENT_SOURCE_DIR}/widgets/*.${ext})
+  endforeach()
+  file(GLOB core_sources CONFIGURE_DEPENDS ${core_patterns})
+  file(GLOB widget_sources CONFIGURE_DEPENDS ${widget_patterns})
   foreach(file ${L_EXCLUDE})
-    list(FILTER sources EXCLUDE REGEX "/${file}$")
+    list(FILTER core_sources EXCLUDE REGEX "/${file}$")
+    list(FILTER widget_sources EXCLUDE REGEX "/${file}$")
   endforeach()
-  list(FILTER sources INCLUDE REGEX "\\.(cpp|h|ui|qrc)$")
-  set(widget_sources)
-  foreach(unit ${L_WIDGETS})
-    set(matched ${sources})
-    list(FILTER matched INCLUDE REGEX "/(${unit})\\.(cpp|h|ui|qrc)$")
-    if(NOT matched)
-      message(FATAL_ERROR "${layer}: no file of the widgets unit ${unit}")
-    endif()
-    list(APPEND widget_sources ${matched})
-  endforeach()
-  set(core_sources ${sources})
-  if(widget_sources)
-    list(REMOVE_ITEM core_sources ${widget_sources})
-  endif()
   set(core_libs)
   set(widget_libs kolvane_${layer})
   foreach(used ${L_USES})
@@ -132,11 +126,11 @@ endfunction()
 #                     [TEST] [BARE])
 # A viewer package loaded at run time: a plug-in over the widgets libraries of the contract, the
 # viewers and the layers it uses, which describes itself to the host before any of its code runs.
-# The package template of the viewers (src/viewers/QIV_ViewerPackagePlugin.cpp) gives it its
+# The package template of the viewers (src/viewers/widgets/QIV_ViewerPackagePlugin.cpp) gives it its
 # plug-in class, with
 #   Q_PLUGIN_METADATA(IID QIV_DYNAMIC_LOAD_PACKAGE_IID FILE "QivPackage.json")
 # and its two entry points over the unit the package defines (QivPackageUnit, see
-# src/viewers/QIV_ViewerPackage.h); a BARE package writes its own plug-in class instead. The file
+# src/viewers/widgets/QIV_ViewerPackage.h); a BARE package writes its own plug-in class instead. The file
 # written here gives the version of the program it is built for (the program's own unless VERSION
 # says otherwise); the host refuses a package of another version. The file carries that version
 # (and DESCRIPTION) in its version block too (kolvane_file_version). A TEST package is built with
@@ -153,7 +147,7 @@ function(kolvane_add_package target)
   endforeach()
   set(sources ${P_SOURCES})
   if(NOT P_BARE)
-    list(APPEND sources ${CMAKE_SOURCE_DIR}/src/viewers/QIV_ViewerPackagePlugin.cpp)
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/src/viewers/widgets/QIV_ViewerPackagePlugin.cpp)
   endif()
   add_library(${target} MODULE ${sources})
   target_link_libraries(${target} PRIVATE ${libs})

@@ -6,7 +6,9 @@ at configure time (build/kolvane_structure.json, see cmake/KolvaneLayers.cmake).
 - a link from a library to a layer its own may not use (the layer table: siblings such as the
   viewers and Topark, which both stand on the media, may not link each other);
 - Qt Widgets in a core library: a header of Qt Widgets or a dialog of Qt Print Support, a header
-  of a widgets library, or a link to Qt Widgets, Qt Print Support or a widgets library.
+  of a widgets library, or a link to Qt Widgets, Qt Print Support or a widgets library;
+- a file out of its library's place: a layer's core is the files of its folder, its widgets
+  library the files of the folder's widgets/, so that a file's folder tells its library.
 
 Answers 0 when all is well, else prints each fault on a line of its own and answers 1.
 
@@ -23,6 +25,7 @@ PRINT_DIALOGS = {"QAbstractPrintDialog", "QPageSetupDialog", "QPrintDialog", "QP
                  "qprintpreviewdialog.h", "qprintpreviewwidget.h"}
 WIDGET_LINKS = {"Qt6::Widgets", "Qt::Widgets", "Qt6::PrintSupport", "Qt::PrintSupport"}
 LIBRARY = re.compile(r"^kolvane_(.+?)(_widgets)?$")
+WIDGETS_FOLDER = "widgets"
 
 
 def widget_headers(qt_widgets_dirs):
@@ -45,6 +48,11 @@ def layer_of(path, src, folders):
             if best is None or len(folder) > len(folders[best]):
                 best = layer
     return best
+
+
+def place_of(kind, folder):
+    """The folder of src/ that holds the files of a library of the kind (core or widgets)."""
+    return os.path.join(folder, WIDGETS_FOLDER) if kind == "widgets" else folder
 
 
 def includes(path):
@@ -84,10 +92,16 @@ def check(description):
                 continue
             if used not in allowed:
                 faults.append(f"{name}: the layer {layer} may not use {used} (links {link})")
-        # Includes.
+        # Places and includes.
         for source in lib["sources"]:
             source = os.path.normpath(source)
             own = layer_of(source, src, folders)
+            if kind in ("core", "widgets"):
+                place = os.path.normpath(place_of(kind, lib["folder"]))
+                lies = os.path.relpath(os.path.dirname(source), src)
+                if lies != place:
+                    faults.append(f"{name}: {os.path.relpath(source, src)} lies in {lies}/, "
+                                  f"where the files of the {kind} library lie in {place}/")
             for kind_of_include, included in includes(source):
                 base = included.split("/")[-1]
                 if kind_of_include == '"' and included.startswith("../") or "/../" in included:

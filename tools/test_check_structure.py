@@ -19,10 +19,11 @@ LAYERS = {"common": "platform/common", "basis": "basis", "media": "media", "view
 FILES = {
     "platform/common/Core.h": '#include <QString>\n',
     "basis/Basis.h": '#include "platform/common/Core.h"\n#include <QImage>\n',
-    "basis/BasisWindow.h": '#include "basis/Basis.h"\n#include <QWidget>\n',
+    "basis/widgets/BasisWindow.h": '#include "basis/Basis.h"\n#include <QWidget>\n',
     "media/Media.h": '#include "basis/Basis.h"\n#include "Local.h"\n',
     "media/Local.h": '',
-    "media/MediaWindow.h": '#include "basis/BasisWindow.h"\n#include <QtWidgets/QDialog>\n#include <QPrintDialog>\n',
+    "media/widgets/MediaWindow.h": '#include "basis/widgets/BasisWindow.h"\n#include <QtWidgets/QDialog>\n'
+                                   '#include <QPrintDialog>\n',
     "viewers/Viewer.h": '#include "media/Media.h"\n',
     "topark/Archive.h": '#include "media/Media.h"\n',
 }
@@ -38,8 +39,8 @@ def sound_libraries():
     below = []
     for layer in ("common", "basis", "media", "viewers", "topark"):
         folder = LAYERS[layer]
-        core = [f for f in FILES if f.startswith(folder + "/") and "Window" not in f]
-        widgets = [f for f in FILES if f.startswith(folder + "/") and "Window" in f]
+        core = [f for f in FILES if f.startswith(folder + "/") and "/widgets/" not in f]
+        widgets = [f for f in FILES if f.startswith(folder + "/widgets/")]
         used = USES[layer]
         libs.append(library(f"kolvane_{layer}", "core", layer, core,
                             [f"kolvane_{u}" for u in used] + ["Qt6::Core", "Qt6::Gui"]))
@@ -69,17 +70,32 @@ CASES = [
     ("a core library including a print dialog", {"topark/Archive.h": '#include <QPrintPreviewDialog>\n'},
      None, "includes <QPrintPreviewDialog> of Qt Widgets"),
     ("a core library including a header of a widgets library",
-     {"viewers/Viewer.h": '#include "basis/BasisWindow.h"\n'}, None, 'includes "basis/BasisWindow.h" of a widgets library'),
+     {"viewers/Viewer.h": '#include "basis/widgets/BasisWindow.h"\n'}, None,
+     'includes "basis/widgets/BasisWindow.h" of a widgets library'),
     ("a core library linking Qt Widgets", {}, lambda libs: find(libs, "kolvane_media")["links"].append("Qt6::Widgets"),
      "kolvane_media: a core library links Qt6::Widgets"),
     ("a core library linking a widgets library", {},
      lambda libs: find(libs, "kolvane_viewers")["links"].append("kolvane_basis_widgets"),
      "kolvane_viewers: a core library links kolvane_basis_widgets"),
+    ("a file of a core library in the folder widgets/", {"media/widgets/Engine.h": ''}, None,
+     "kolvane_media: media/widgets/Engine.h lies in media/widgets/, where the files of the core library lie in media/"),
+    ("a file of a widgets library beside the core's", {"topark/ArchiveWindow.h": ''},
+     lambda libs: move(libs, "topark/ArchiveWindow.h", "kolvane_topark", "kolvane_topark_widgets"),
+     "kolvane_topark_widgets: topark/ArchiveWindow.h lies in topark/, where the files of the widgets library lie in "
+     "topark/widgets/"),
+    ("a file of a widgets library in another layer's widgets/", {"viewers/widgets/ViewerWindow.h": ''},
+     lambda libs: move(libs, "viewers/widgets/ViewerWindow.h", "kolvane_viewers", "kolvane_media_widgets"),
+     "kolvane_media_widgets: viewers/widgets/ViewerWindow.h lies in viewers/widgets/"),
 ]
 
 
 def find(libs, name):
     return next(lib for lib in libs if lib["name"] == name)
+
+
+def move(libs, path, source, target):
+    find(libs, source)["sources"].remove(path)
+    find(libs, target)["sources"].append(path)
 
 
 class CheckStructure(unittest.TestCase):
@@ -97,6 +113,7 @@ class CheckStructure(unittest.TestCase):
                     with open(os.path.join(src, path), "w") as f:
                         f.write(text)
                 libs = sound_libraries()
+                # A file the case adds joins the core of its layer; the case's change may move it.
                 for path in files:
                     if path not in FILES:
                         layer = next(l for l, folder in LAYERS.items() if path.startswith(folder + "/"))

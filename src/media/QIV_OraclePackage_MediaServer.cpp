@@ -9,9 +9,9 @@ TOracleRoutine R(const char* AName)
     return QivMediaRoutine("QIV_FELLES", "MEDIA_SERVER", AName);
 }
 
-// The parameters of the LOAD_* functions that register a file on a card: an existing one, a new
-// one, or a new one related to a collection object.
-TOracleRoutine TilMediakortRutine(const char* AName)
+// The parameters of the LOAD_* functions of each shape (QIV_MEDIA_SERVER_LOADS): a file registered
+// on an existing card, on a new one, or on a new one related to a collection object.
+TOracleRoutine Rutine_TIL_MEDIAKORT(const char* AName)
 {
     return R(AName)
         .In(QStringLiteral("V_TMP_LOCATION"), otString)
@@ -24,7 +24,7 @@ TOracleRoutine TilMediakortRutine(const char* AName)
         .Returns(otFloat);
 }
 
-TOracleRoutine TilNyttMediakortRutine(const char* AName)
+TOracleRoutine Rutine_TIL_NYTT_MEDIAKORT(const char* AName)
 {
     return R(AName)
         .In(QStringLiteral("V_TMP_LOCATION"), otString)
@@ -38,7 +38,7 @@ TOracleRoutine TilNyttMediakortRutine(const char* AName)
         .Returns(otFloat);
 }
 
-TOracleRoutine TilSamlingsobjektRutine(const char* AName)
+TOracleRoutine Rutine_TIL_SAMLINGSOBJEKT(const char* AName)
 {
     return R(AName)
         .In(QStringLiteral("V_TMP_LOCATION"), otString)
@@ -74,12 +74,9 @@ const TQivPackageRoutines& TMediaServer::Routines()
                                     .In(QStringLiteral("FORMAT_ID"), otFloat)
                                     .In(QStringLiteral("TABELL_ID"), otFloat)
                                     .Returns(otString))
-            .Add("LoadImageTilMediakort", TilMediakortRutine("LOAD_IMAGE_TIL_MEDIAKORT"))
-            .Add("LoadImageTilNyttMediakort", TilNyttMediakortRutine("LOAD_IMAGE_TIL_NYTT_MEDIAKORT"))
-            .Add("LoadImageTilSamlingsobjekt", TilSamlingsobjektRutine("LOAD_IMAGE_TIL_SAMLINGSOBJEKT"))
-            .Add("LoadDokTilMediakort", TilMediakortRutine("LOAD_DOK_TIL_MEDIAKORT"))
-            .Add("LoadDokTilNyttMediakort", TilNyttMediakortRutine("LOAD_DOK_TIL_NYTT_MEDIAKORT"))
-            .Add("LoadDokTilSamlingsobjekt", TilSamlingsobjektRutine("LOAD_DOK_TIL_SAMLINGSOBJEKT"))
+#define QIV_MEDIA_SERVER_LOAD_ROUTINE(AMethod, ARoutine, AShape) .Add(#AMethod, Rutine_##AShape(#ARoutine))
+            QIV_MEDIA_SERVER_LOADS(QIV_MEDIA_SERVER_LOAD_ROUTINE)
+#undef QIV_MEDIA_SERVER_LOAD_ROUTINE
             .Add("OpprettNyttKort", R("OPPRETT_NYTT_KORT")
                                         .In(QStringLiteral("V_TABELL_ID"), otFloat)
                                         .In(QStringLiteral("V_INIT_KORT"), otString)
@@ -124,99 +121,23 @@ QVariant TMediaServer::GetDestPath(const QVariant& FormatId, const QVariant& Tab
     return QivMediaCall(*this, Routines().Routine(QStringLiteral("GetDestPath")), {FormatId, TabellId});
 }
 
-QVariant TMediaServer::TilMediakort(const char* AMethod, const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                                    const QVariant& VMediakortId, const QVariant& VRelasjonId,
-                                    const QVariant& VProsessString, const QVariant& VOrigFilename, QVariant& VMediafilId)
-{
-    return QivMediaCall(*this, Routines().Routine(QString::fromLatin1(AMethod)),
-                        {VTmpLocation, VMediakortTabellId, VMediakortId, VRelasjonId, VProsessString, VOrigFilename},
-                        {&VMediafilId});
-}
-
-QVariant TMediaServer::TilNyttMediakort(const char* AMethod, const QVariant& VTmpLocation,
-                                        const QVariant& VMediakortTabellId, const QVariant& VInitMediakort,
-                                        const QVariant& VRelasjonId, const QVariant& VProsessString,
-                                        const QVariant& VOrigFilename, QVariant& VMediakortId, QVariant& VMediafilId)
-{
-    return QivMediaCall(*this, Routines().Routine(QString::fromLatin1(AMethod)),
-                        {VTmpLocation, VMediakortTabellId, VInitMediakort, VRelasjonId, VProsessString, VOrigFilename},
-                        {&VMediakortId, &VMediafilId});
-}
-
-QVariant TMediaServer::TilSamlingsobjekt(const char* AMethod, const QVariant& VTmpLocation,
-                                         const QVariant& VMediakortTabellId, const QVariant& VSamlingsobjektTabellId,
-                                         const QVariant& VSamlingsobjektId, const QVariant& VInitMediakort,
-                                         const QVariant& VRelasjonMediakortId, const QVariant& VRelasjonSamlingsobjektId,
-                                         const QVariant& VProsessString, const QVariant& VOrigFilename,
-                                         QVariant& VMediakortId, QVariant& VMediafilId)
-{
-    return QivMediaCall(*this, Routines().Routine(QString::fromLatin1(AMethod)),
-                        {VTmpLocation, VMediakortTabellId, VSamlingsobjektTabellId, VSamlingsobjektId, VInitMediakort,
-                         VRelasjonMediakortId, VRelasjonSamlingsobjektId, VProsessString, VOrigFilename},
-                        {&VMediakortId, &VMediafilId});
-}
-
-QVariant TMediaServer::LoadImageTilMediakort(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                                             const QVariant& VMediakortId, const QVariant& VRelasjonId,
-                                             const QVariant& VProsessString, const QVariant& VOrigFilename,
-                                             QVariant& VMediafilId)
-{
-    return TilMediakort("LoadImageTilMediakort", VTmpLocation, VMediakortTabellId, VMediakortId, VRelasjonId,
-                        VProsessString, VOrigFilename, VMediafilId);
-}
-
-QVariant TMediaServer::LoadImageTilNyttMediakort(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                                                 const QVariant& VInitMediakort, const QVariant& VRelasjonId,
-                                                 const QVariant& VProsessString, const QVariant& VOrigFilename,
-                                                 QVariant& VMediakortId, QVariant& VMediafilId)
-{
-    return TilNyttMediakort("LoadImageTilNyttMediakort", VTmpLocation, VMediakortTabellId, VInitMediakort, VRelasjonId,
-                            VProsessString, VOrigFilename, VMediakortId, VMediafilId);
-}
-
-QVariant TMediaServer::LoadImageTilSamlingsobjekt(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                                                  const QVariant& VSamlingsobjektTabellId,
-                                                  const QVariant& VSamlingsobjektId, const QVariant& VInitMediakort,
-                                                  const QVariant& VRelasjonMediakortId,
-                                                  const QVariant& VRelasjonSamlingsobjektId,
-                                                  const QVariant& VProsessString, const QVariant& VOrigFilename,
-                                                  QVariant& VMediakortId, QVariant& VMediafilId)
-{
-    return TilSamlingsobjekt("LoadImageTilSamlingsobjekt", VTmpLocation, VMediakortTabellId, VSamlingsobjektTabellId,
-                             VSamlingsobjektId, VInitMediakort, VRelasjonMediakortId, VRelasjonSamlingsobjektId,
-                             VProsessString, VOrigFilename, VMediakortId, VMediafilId);
-}
-
-QVariant TMediaServer::LoadDokTilMediakort(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                                           const QVariant& VMediakortId, const QVariant& VRelasjonId,
-                                           const QVariant& VProsessString, const QVariant& VOrigFilename,
-                                           QVariant& VMediafilId)
-{
-    return TilMediakort("LoadDokTilMediakort", VTmpLocation, VMediakortTabellId, VMediakortId, VRelasjonId,
-                        VProsessString, VOrigFilename, VMediafilId);
-}
-
-QVariant TMediaServer::LoadDokTilNyttMediakort(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                                               const QVariant& VInitMediakort, const QVariant& VRelasjonId,
-                                               const QVariant& VProsessString, const QVariant& VOrigFilename,
-                                               QVariant& VMediakortId, QVariant& VMediafilId)
-{
-    return TilNyttMediakort("LoadDokTilNyttMediakort", VTmpLocation, VMediakortTabellId, VInitMediakort, VRelasjonId,
-                            VProsessString, VOrigFilename, VMediakortId, VMediafilId);
-}
-
-QVariant TMediaServer::LoadDokTilSamlingsobjekt(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                                                const QVariant& VSamlingsobjektTabellId,
-                                                const QVariant& VSamlingsobjektId, const QVariant& VInitMediakort,
-                                                const QVariant& VRelasjonMediakortId,
-                                                const QVariant& VRelasjonSamlingsobjektId,
-                                                const QVariant& VProsessString, const QVariant& VOrigFilename,
-                                                QVariant& VMediakortId, QVariant& VMediafilId)
-{
-    return TilSamlingsobjekt("LoadDokTilSamlingsobjekt", VTmpLocation, VMediakortTabellId, VSamlingsobjektTabellId,
-                             VSamlingsobjektId, VInitMediakort, VRelasjonMediakortId, VRelasjonSamlingsobjektId,
-                             VProsessString, VOrigFilename, VMediakortId, VMediafilId);
-}
+// The values of each shape as QivMediaCall takes them: the in parameters, then the out ones.
+#define QIV_MEDIA_LOAD_VALUES_TIL_MEDIAKORT                                                          \
+    {VTmpLocation, VMediakortTabellId, VMediakortId, VRelasjonId, VProsessString, VOrigFilename}, {&VMediafilId}
+#define QIV_MEDIA_LOAD_VALUES_TIL_NYTT_MEDIAKORT                                                     \
+    {VTmpLocation, VMediakortTabellId, VInitMediakort, VRelasjonId, VProsessString, VOrigFilename},   \
+        {&VMediakortId, &VMediafilId}
+#define QIV_MEDIA_LOAD_VALUES_TIL_SAMLINGSOBJEKT                                                     \
+    {VTmpLocation, VMediakortTabellId, VSamlingsobjektTabellId, VSamlingsobjektId, VInitMediakort,    \
+     VRelasjonMediakortId, VRelasjonSamlingsobjektId, VProsessString, VOrigFilename},                 \
+        {&VMediakortId, &VMediafilId}
+#define QIV_MEDIA_SERVER_LOAD_DEFINITION(AMethod, ARoutine, AShape)                                  \
+    QVariant TMediaServer::AMethod QIV_MEDIA_LOAD_PARAMS_##AShape                                    \
+    {                                                                                                 \
+        return QivMediaCall(*this, Routines().Routine(QStringLiteral(#AMethod)), QIV_MEDIA_LOAD_VALUES_##AShape); \
+    }
+QIV_MEDIA_SERVER_LOADS(QIV_MEDIA_SERVER_LOAD_DEFINITION)
+#undef QIV_MEDIA_SERVER_LOAD_DEFINITION
 
 QVariant TMediaServer::OpprettNyttKort(const QVariant& VTabellId, const QVariant& VInitKort,
                                        const QVariant& VOrigFilename)

@@ -15,6 +15,36 @@
 #include <QObject>
 #include <QVariant>
 
+// The LOAD_* routines, which register a file the database has written on the media server, for
+// images and documents alike: on an existing card (TIL_MEDIAKORT), on a new card made from the
+// initial-value XML (TIL_NYTT_MEDIAKORT), or on a new card related to a collection object
+// (TIL_SAMLINGSOBJEKT). One line each: the method, the server's routine, the shape of its
+// parameters; the methods are declared and defined from it, with their routines.
+#define QIV_MEDIA_SERVER_LOADS(X)                                                                    \
+    X(LoadImageTilMediakort, LOAD_IMAGE_TIL_MEDIAKORT, TIL_MEDIAKORT)                                \
+    X(LoadImageTilNyttMediakort, LOAD_IMAGE_TIL_NYTT_MEDIAKORT, TIL_NYTT_MEDIAKORT)                  \
+    X(LoadImageTilSamlingsobjekt, LOAD_IMAGE_TIL_SAMLINGSOBJEKT, TIL_SAMLINGSOBJEKT)                 \
+    X(LoadDokTilMediakort, LOAD_DOK_TIL_MEDIAKORT, TIL_MEDIAKORT)                                    \
+    X(LoadDokTilNyttMediakort, LOAD_DOK_TIL_NYTT_MEDIAKORT, TIL_NYTT_MEDIAKORT)                      \
+    X(LoadDokTilSamlingsobjekt, LOAD_DOK_TIL_SAMLINGSOBJEKT, TIL_SAMLINGSOBJEKT)
+
+// The parameters of each shape, in the routine's order; the last one or two are out parameters
+// (the new media file's id, and the new card's).
+#define QIV_MEDIA_LOAD_PARAMS_TIL_MEDIAKORT                                                          \
+    (const QVariant& VTmpLocation, const QVariant& VMediakortTabellId, const QVariant& VMediakortId, \
+     const QVariant& VRelasjonId, const QVariant& VProsessString, const QVariant& VOrigFilename,    \
+     QVariant& VMediafilId)
+#define QIV_MEDIA_LOAD_PARAMS_TIL_NYTT_MEDIAKORT                                                     \
+    (const QVariant& VTmpLocation, const QVariant& VMediakortTabellId, const QVariant& VInitMediakort, \
+     const QVariant& VRelasjonId, const QVariant& VProsessString, const QVariant& VOrigFilename,    \
+     QVariant& VMediakortId, QVariant& VMediafilId)
+#define QIV_MEDIA_LOAD_PARAMS_TIL_SAMLINGSOBJEKT                                                     \
+    (const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,                              \
+     const QVariant& VSamlingsobjektTabellId, const QVariant& VSamlingsobjektId,                    \
+     const QVariant& VInitMediakort, const QVariant& VRelasjonMediakortId,                          \
+     const QVariant& VRelasjonSamlingsobjektId, const QVariant& VProsessString,                     \
+     const QVariant& VOrigFilename, QVariant& VMediakortId, QVariant& VMediafilId)
+
 class TMediaServer : public TOracleQuery {
     Q_OBJECT
 public:
@@ -26,34 +56,12 @@ public:
     // The server's full file name for a new file of the table (FormatId 1, or null for the
     // archive's page images).
     QVariant GetDestPath(const QVariant& FormatId, const QVariant& TabellId);
-    // Registers the file written at VTmpLocation as a new media file of an existing card.
-    QVariant LoadImageTilMediakort(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                                   const QVariant& VMediakortId, const QVariant& VRelasjonId,
-                                   const QVariant& VProsessString, const QVariant& VOrigFilename, QVariant& VMediafilId);
-    // Makes a media card of the table from the initial-value XML and registers the file on it.
-    QVariant LoadImageTilNyttMediakort(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                                       const QVariant& VInitMediakort, const QVariant& VRelasjonId,
-                                       const QVariant& VProsessString, const QVariant& VOrigFilename,
-                                       QVariant& VMediakortId, QVariant& VMediafilId);
-    // Makes a media card, registers the file on it and relates the card to the collection object.
-    QVariant LoadImageTilSamlingsobjekt(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                                        const QVariant& VSamlingsobjektTabellId, const QVariant& VSamlingsobjektId,
-                                        const QVariant& VInitMediakort, const QVariant& VRelasjonMediakortId,
-                                        const QVariant& VRelasjonSamlingsobjektId, const QVariant& VProsessString,
-                                        const QVariant& VOrigFilename, QVariant& VMediakortId, QVariant& VMediafilId);
-    // The same three for documents.
-    QVariant LoadDokTilMediakort(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                                 const QVariant& VMediakortId, const QVariant& VRelasjonId,
-                                 const QVariant& VProsessString, const QVariant& VOrigFilename, QVariant& VMediafilId);
-    QVariant LoadDokTilNyttMediakort(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                                     const QVariant& VInitMediakort, const QVariant& VRelasjonId,
-                                     const QVariant& VProsessString, const QVariant& VOrigFilename,
-                                     QVariant& VMediakortId, QVariant& VMediafilId);
-    QVariant LoadDokTilSamlingsobjekt(const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                                      const QVariant& VSamlingsobjektTabellId, const QVariant& VSamlingsobjektId,
-                                      const QVariant& VInitMediakort, const QVariant& VRelasjonMediakortId,
-                                      const QVariant& VRelasjonSamlingsobjektId, const QVariant& VProsessString,
-                                      const QVariant& VOrigFilename, QVariant& VMediakortId, QVariant& VMediafilId);
+    // The six LOAD_* routines (QIV_MEDIA_SERVER_LOADS), e.g.
+    //   QVariant LoadImageTilMediakort(VTmpLocation, VMediakortTabellId, VMediakortId, VRelasjonId,
+    //                                  VProsessString, VOrigFilename, VMediafilId /* out */);
+#define QIV_MEDIA_SERVER_LOAD_DECLARATION(AMethod, ARoutine, AShape) QVariant AMethod QIV_MEDIA_LOAD_PARAMS_##AShape;
+    QIV_MEDIA_SERVER_LOADS(QIV_MEDIA_SERVER_LOAD_DECLARATION)
+#undef QIV_MEDIA_SERVER_LOAD_DECLARATION
     // A new row (card) of the table, filled from the initial-value XML; answers its id.
     QVariant OpprettNyttKort(const QVariant& VTabellId, const QVariant& VInitKort, const QVariant& VOrigFilename);
     // The name the file had on the client (without folder), stored on the media file.
@@ -82,19 +90,4 @@ public:
     // Makes the media group the object's default picture.
     void SetDefMediagruppeEobjekt(const QVariant& VMediagruppeEnhetsId, const QVariant& VTabellId,
                                   const QVariant& RadId);
-
-private:
-    // The calls of the LOAD_* routines for images and documents alike, by the method's name.
-    QVariant TilMediakort(const char* AMethod, const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                          const QVariant& VMediakortId, const QVariant& VRelasjonId, const QVariant& VProsessString,
-                          const QVariant& VOrigFilename, QVariant& VMediafilId);
-    QVariant TilNyttMediakort(const char* AMethod, const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                              const QVariant& VInitMediakort, const QVariant& VRelasjonId,
-                              const QVariant& VProsessString, const QVariant& VOrigFilename, QVariant& VMediakortId,
-                              QVariant& VMediafilId);
-    QVariant TilSamlingsobjekt(const char* AMethod, const QVariant& VTmpLocation, const QVariant& VMediakortTabellId,
-                               const QVariant& VSamlingsobjektTabellId, const QVariant& VSamlingsobjektId,
-                               const QVariant& VInitMediakort, const QVariant& VRelasjonMediakortId,
-                               const QVariant& VRelasjonSamlingsobjektId, const QVariant& VProsessString,
-                               const QVariant& VOrigFilename, QVariant& VMediakortId, QVariant& VMediafilId);
 };

@@ -6,9 +6,9 @@
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Postoffice.h"
 #include "shell/OracleLogon.h"
-#include "shell/contract/QIV_Application.h"
-#include "shell/contract/QIV_EventHandlers.h"
-#include "shell/contract/QIV_ViewerFactory.h"
+#include "contract/QIV_Application.h"
+#include "contract/QIV_EventHandlers.h"
+#include "contract/QIV_ViewerFactory.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -6,7 +6,7 @@
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleQuery.h"
-#include "shell/contract/QIV_Application.h"
+#include "contract/QIV_Application.h"
 #include "shell/QIV_ShowMessage.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // Which viewer shows an object of a table: the table-to-viewer registrations of the database
 // (app__tabell_viewer) as a list of connections, and the loadable-package list, in which the
 // packages linked into the program and the packages loaded from files are kept by module id.
-#include "shell/contract/QIV_DynamicLoadViewers.h"
+#include "contract/QIV_DynamicLoadViewers.h"
 
 #include <QJsonObject>
 #include <QLibrary>

@@ -4,7 +4,7 @@
 // the list name typed) and picks a list. This is what the dialog knows and reads; its window
 // (QIV_DBListOpenForm) shows it and passes the user's actions back.
 #include "shell/QIV_DBList.h"
-#include "shell/contract/QIV_ListActions.h"
+#include "contract/QIV_ListActions.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 // Kolvane: the museum collection client.
-#include "basis/QIV_InteractionDialogs.h"
-#include "shell/QIVF_ApplicationObject.h"
-#include "shell/QIVF_Startup.h"
+#include "basis/widgets/QIV_InteractionDialogs.h"
+#include "shell/widgets/QIVF_ApplicationObject.h"
+#include "shell/widgets/QIVF_Startup.h"
 
 int main(int argc, char** argv)
 {

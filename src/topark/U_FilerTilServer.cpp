@@ -6,7 +6,7 @@
 #include "basis/QIV_Interaction.h"
 #include "meta/QIV_MetaController.h"
 #include "platform/oracle/OracleDataSet.h"
-#include "shell/contract/QIV_Application.h"
+#include "contract/QIV_Application.h"
 #include "topark/QIV_OraclePackage_Topark.h"
 #include "topark/U_Topark_Operasjoner.h"
 

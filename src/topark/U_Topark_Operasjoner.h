@@ -4,7 +4,7 @@
 // a case of the first selected document; "Topark_TellFysiskeDokumenterOgSider" counts the distinct
 // physical documents of the selection and their pages.
 #include "meta/QIV_MetaData.h"
-#include "shell/contract/QIV_Application.h"
+#include "contract/QIV_Application.h"
 
 #include <QStringList>
 #include <memory>

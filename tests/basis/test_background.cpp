@@ -1,6 +1,6 @@
 // Background operations: progress from the pipe while the job's transaction is open, stopping,
 // failures that end with a failure caption and a message, and the close refusal.
-#include "basis/QIV_DOABackgroundThread.h"
+#include "basis/widgets/QIV_DOABackgroundThread.h"
 #include "basis/QIV_DOABasis.h"
 #include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleEvent.h"

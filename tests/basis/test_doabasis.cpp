@@ -1,5 +1,5 @@
 // Database services over a real session.
-#include "basis/F_QIV_ChangePassword.h"
+#include "basis/widgets/F_QIV_ChangePassword.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_DoaSessionMonitor.h"
 #include "support/FakeInteraction.h"

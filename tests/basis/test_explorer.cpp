@@ -3,7 +3,7 @@
 // and the drop decisions.
 #include "ExplorerTestSupport.h"
 
-#include "basis/QIV_ExplorerDialogs.h"
+#include "basis/widgets/QIV_ExplorerDialogs.h"
 #include "basis/QIV_ExplorerModel.h"
 #include "basis/QIV_ImageList.h"
 

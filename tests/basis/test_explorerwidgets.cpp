@@ -6,9 +6,9 @@
 #include "support/FakeInteraction.h"
 #include "support/TimeLimits.h"
 
-#include "basis/QIV_ExplorerDialogs.h"
-#include "basis/QIV_ExplorerForm.h"
-#include "basis/Qiv_Actions.h"
+#include "basis/widgets/QIV_ExplorerDialogs.h"
+#include "basis/widgets/QIV_ExplorerForm.h"
+#include "basis/widgets/Qiv_Actions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // HTML print and preview: arguments, restored printer settings, page ranges, image failures.
-#include "basis/F_QIV_HTMLPrint.h"
+#include "basis/widgets/F_QIV_HTMLPrint.h"
 #include "basis/QIV_PictureSource.h"
-#include "basis/QIV_TaskWindow.h"
+#include "basis/widgets/QIV_TaskWindow.h"
 #include "support/FakeInteraction.h"
 #include "support/FileSystemHelpers.h"
 #include "support/PictureServer.h"

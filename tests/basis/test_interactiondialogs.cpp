@@ -1,7 +1,7 @@
 // The Qt dialogs of the user interaction, shown for real offscreen: the layouts computed at run
 // time, the buttons and keys that answer them, and requests carried from other threads.
 #include "basis/QIV_Basis.h"
-#include "basis/QIV_InteractionDialogs.h"
+#include "basis/widgets/QIV_InteractionDialogs.h"
 
 #include <gtest/gtest.h>
 

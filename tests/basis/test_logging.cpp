@@ -2,8 +2,8 @@
 // file with a backup, bitmaps from hexadecimal text and drag detection.
 #include <gtest/gtest.h>
 #include "basis/QIV_Basis_Imp.h"
-#include "basis/QIV_LogViewer.h"
-#include "basis/QIV_DragDetect.h"
+#include "basis/widgets/QIV_LogViewer.h"
+#include "basis/widgets/QIV_DragDetect.h"
 #include "basis/QIV_Utilities.h"
 #include "platform/common/QivException.h"
 #include "support/FakeInteraction.h"

@@ -1,6 +1,6 @@
 // Menu merging of MDI children: the order rule over group indexes, and the frame's menu bar
 // following the active child.
-#include "basis/QIV_MenuMerge.h"
+#include "basis/widgets/QIV_MenuMerge.h"
 
 #include <QMainWindow>
 #include <QMdiArea>

@@ -1,7 +1,7 @@
 // The shared services: hideable messages and their memory, dialogs with free buttons, the
 // hourglass, command-line switches, the control disabler, the drag cursor and the small texts.
 #include "basis/QIV_Basis.h"
-#include "basis/QIV_BasisWidgets.h"
+#include "basis/widgets/QIV_BasisWidgets.h"
 #include "basis/L1basis.h"
 #include "basis/QIV_Interaction.h"
 #include "support/FakeInteraction.h"

@@ -1,6 +1,6 @@
 // The running jobs in the status bar: the button counts the jobs that run and hides when none
 // does, its list shows each with its progress, and a stop from the list asks and stops that job.
-#include "basis/QIV_RunningJobsView.h"
+#include "basis/widgets/QIV_RunningJobsView.h"
 #include "support/FakeInteraction.h"
 
 #include <QCoreApplication>

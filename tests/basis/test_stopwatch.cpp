@@ -1,6 +1,6 @@
 // The stop watches and their results window.
 #include <gtest/gtest.h>
-#include "basis/F_swatch.h"
+#include "basis/widgets/F_swatch.h"
 #include "basis/L1StopWatch.h"
 #include "support/FakeInteraction.h"
 #include <QPushButton>

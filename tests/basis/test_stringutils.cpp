@@ -1,8 +1,8 @@
 // Text routines, text files, file names, folders, moving files and pictures from BLOBs.
 #include <gtest/gtest.h>
-#include "basis/L1FileEx.h"
+#include "basis/widgets/L1FileEx.h"
 #include "basis/L1String.h"
-#include "basis/L1misc.h"
+#include "basis/widgets/L1misc.h"
 #include "basis/QIV_Graphics.h"
 #include "basis/Qiv_Misc.h"
 #include "support/FakeInteraction.h"

@@ -1,6 +1,6 @@
 // The one progress-and-stop window with work that is not a database operation: it shows what the
 // task reports, stops the task when the user confirms, and tells how the work ended.
-#include "basis/QIV_TaskWindow.h"
+#include "basis/widgets/QIV_TaskWindow.h"
 #include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"

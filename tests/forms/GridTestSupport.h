@@ -1,7 +1,7 @@
 #pragma once
 // A result of 250 photo rows for the grid tests: numbers, dates (some before 1900), nulls,
 // Norwegian letters, three groups and small pictures, on a session of the test's own.
-#include "forms/QIV_ExpressGrid.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleSession.h"
 #include "support/FakeInteraction.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The search inspector over the photo card (FOTOARK) of the demo museum: a builder on the card,
 // a grid the inspector works on, and a search-tree layout with a field of every kind of row.
-#include "forms/QIV_MetaData_ExpressInspector.h"
+#include "forms/widgets/QIV_MetaData_ExpressInspector.h"
 #include "meta/QueryTestSupport.h"
 
 #include <QApplication>

@@ -5,18 +5,18 @@
 #include "FormsTestSupport.h"
 
 #include "basis/QIV_DatasetThread.h"
-#include "forms/F_Sokeskjema.h"
-#include "forms/Fra_ObjectViewer.h"
-#include "forms/QIV_ExpressGrid.h"
-#include "forms/QIV_MetaData_ExpressGrid.h"
-#include "forms/QIV_MetaData_ExpressInspector.h"
-#include "forms/QIV_VerticalGrid.h"
-#include "forms/Qiv_StandardBrowseImplementation.h"
-#include "forms/Qiv_ViewerFrameClass.h"
+#include "forms/widgets/F_Sokeskjema.h"
+#include "forms/widgets/Fra_ObjectViewer.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
+#include "forms/widgets/QIV_MetaData_ExpressGrid.h"
+#include "forms/widgets/QIV_MetaData_ExpressInspector.h"
+#include "forms/widgets/QIV_VerticalGrid.h"
+#include "forms/widgets/Qiv_StandardBrowseImplementation.h"
+#include "forms/widgets/Qiv_ViewerFrameClass.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivException.h"
 #include "shell/QIVF_UViewerDefinitions.h"
-#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+#include "contract/widgets/QIV_DynamicLoadViewers_Imp.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // pages, a database that cannot answer, and the frame that shows a page.
 #include "FormsTestSupport.h"
 
-#include "forms/Fra_ApplicationInfo.h"
+#include "forms/widgets/Fra_ApplicationInfo.h"
 #include "forms/QIV_ApplicationInfo.h"
 #include "forms/Qiv_OraclePackage_ApplicationInfo.h"
 #include "platform/common/QivException.h"

@@ -4,8 +4,8 @@
 // The window that opens hosts the table's viewer, feeds it and lets it go on every path.
 #include "SearchFormTestSupport.h"
 
-#include "forms/F_ReferanseTabellRedigering.h"
-#include "forms/Fra_ApplicationInfo.h"
+#include "forms/widgets/F_ReferanseTabellRedigering.h"
+#include "forms/widgets/Fra_ApplicationInfo.h"
 #include "forms/U_ReferanseTabellRedigering.h"
 
 #include <QTextBrowser>

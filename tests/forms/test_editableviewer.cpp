@@ -3,7 +3,7 @@
 // check with its 2000 ms and a connection that is killed under the viewer.
 #include "FormsTestSupport.h"
 
-#include "forms/Fra_CommonBasicObjectViewer.h"
+#include "forms/widgets/Fra_CommonBasicObjectViewer.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleError.h"

@@ -2,10 +2,10 @@
 // the refusal of marked rows in grid mode, and a stopped or failed export leaving no file, also
 // when the user stops it in its window.
 #include "GridTestSupport.h"
-#include "basis/L1misc.h"
+#include "basis/widgets/L1misc.h"
 #include "basis/QIV_DoaSessionMonitor.h"
-#include "basis/QIV_TaskWindow.h"
-#include "forms/D_L1ExpressGridExport.h"
+#include "basis/widgets/QIV_TaskWindow.h"
+#include "forms/widgets/D_L1ExpressGridExport.h"
 #include "forms/XlsxReader.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // session, and design work that is never thrown away unasked.
 #include "InspectorTestSupport.h"
 
-#include "forms/F_SearchTreeLayoutEditor.h"
-#include "forms/QIV_ExpressGrid.h"
+#include "forms/widgets/F_SearchTreeLayoutEditor.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
 #include "platform/oracle/OracleDataSet.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
 // Grid columns from the metadata and the field-layout editor, over the demo museum's metadata.
-#include "forms/QIV_MetaData_ExpressGrid.h"
+#include "forms/widgets/QIV_MetaData_ExpressGrid.h"
 #include "meta/QueryTestSupport.h"
 
 #include <QCoreApplication>

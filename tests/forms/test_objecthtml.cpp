@@ -3,12 +3,12 @@
 // shows the page before they come, font settings and printing.
 #include "forms/FormsTestSupport.h"
 
-#include "basis/F_QIV_HTMLPrint.h"
-#include "forms/Fra_ViewHTML.h"
-#include "forms/QIV_ObjectHTML.h"
+#include "basis/widgets/F_QIV_HTMLPrint.h"
+#include "forms/widgets/Fra_ViewHTML.h"
+#include "forms/widgets/QIV_ObjectHTML.h"
 #include "shell/QIVF_DMain.h"
-#include "shell/QIVF_Startup.h"
-#include "shell/U_ViewFellesInit.h"
+#include "shell/widgets/QIVF_Startup.h"
+#include "shell/widgets/U_ViewFellesInit.h"
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 #include "support/PictureServer.h"

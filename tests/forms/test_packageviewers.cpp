@@ -4,14 +4,14 @@
 // viewer package is linked into the program and registered at start-up.
 #include "FormsTestSupport.h"
 
-#include "forms/Fra_ObjectViewer.h"
+#include "forms/widgets/Fra_ObjectViewer.h"
 #include "forms/Qiv_MultiObjectViewer.h"
-#include "forms/Qiv_ViewerFrameClass.h"
-#include "shell/QIVF_Startup.h"
+#include "forms/widgets/Qiv_ViewerFrameClass.h"
+#include "shell/widgets/QIVF_Startup.h"
 #include "shell/QIVF_UViewerDefinitions.h"
-#include "shell/QIVP_StaticLinkQIVFellesViewer.h"
-#include "shell/contract/QIV_Application.h"
-#include "shell/U_ViewFellesInit.h"
+#include "shell/widgets/QIVP_StaticLinkQIVFellesViewer.h"
+#include "contract/QIV_Application.h"
+#include "shell/widgets/U_ViewFellesInit.h"
 
 #include <QPointer>
 #include <QWidget>

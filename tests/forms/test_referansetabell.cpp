@@ -3,11 +3,11 @@
 // them, and the chooser of the object selector.
 #include "forms/FormsTestSupport.h"
 
-#include "basis/QIV_ExplorerViewer.h"
-#include "forms/F_ReferanseTabellRedigering.h"
-#include "forms/QIV_ExpressGrid.h"
-#include "forms/QIV_MetaData_ExpressInspector.h"
-#include "forms/Qiv_StandardBrowseImplementation.h"
+#include "basis/widgets/QIV_ExplorerViewer.h"
+#include "forms/widgets/F_ReferanseTabellRedigering.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
+#include "forms/widgets/QIV_MetaData_ExpressInspector.h"
+#include "forms/widgets/Qiv_StandardBrowseImplementation.h"
 #include "forms/U_ReferanseTabellRedigering.h"
 #include "meta/QIV_ObjectSelector.h"
 #include "meta/QIV_QuerySystem.h"

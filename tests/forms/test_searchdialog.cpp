@@ -1,8 +1,8 @@
 // The search-and-pick dialog on the persons of the demo museum: searching with the typed text
 // bound (quotes and % find the literal rows), returning at once on one hit, picking the marked
 // row, custom buttons, the layout of the window and where it opens.
-#include "forms/QIV_ExpressGrid.h"
-#include "forms/QIV_SearchDialog.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
+#include "forms/widgets/QIV_SearchDialog.h"
 #include "meta/QueryTestSupport.h"
 
 #include <QApplication>

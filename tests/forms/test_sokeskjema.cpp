@@ -5,12 +5,12 @@
 // dragged to another form, and a form that stays usable whatever becomes of a search.
 #include "SearchFormTestSupport.h"
 
-#include "basis/L1misc.h"
+#include "basis/widgets/L1misc.h"
 #include "basis/QIV_DatasetThread.h"
-#include "forms/QIV_ExpressGrid.h"
-#include "forms/QIV_MetaData_ExpressGrid.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
+#include "forms/widgets/QIV_MetaData_ExpressGrid.h"
 #include "meta/QIV_QuerySystem_Imp.h"
-#include "basis/QIV_ExplorerViewer.h"
+#include "basis/widgets/QIV_ExplorerViewer.h"
 #include "platform/oracle/OracleDataSet.h"
 
 #include <QDropEvent>

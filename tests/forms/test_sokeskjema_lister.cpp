@@ -5,14 +5,14 @@
 // of marked rows).
 #include "SearchFormTestSupport.h"
 
-#include "basis/QIV_ExplorerDialogs.h"
-#include "basis/L1misc.h"
-#include "basis/QIV_TaskWindow.h"
-#include "basis/Qiv_Actions.h"
+#include "basis/widgets/QIV_ExplorerDialogs.h"
+#include "basis/widgets/L1misc.h"
+#include "basis/widgets/QIV_TaskWindow.h"
+#include "basis/widgets/Qiv_Actions.h"
 #include "basis/Qiv_ClipBrd.h"
-#include "forms/F_SearchTreeLayoutEditor.h"
-#include "forms/D_L1ExpressGridExport.h"
-#include "forms/U_SokeskjemaLister.h"
+#include "forms/widgets/F_SearchTreeLayoutEditor.h"
+#include "forms/widgets/D_L1ExpressGridExport.h"
+#include "forms/widgets/U_SokeskjemaLister.h"
 #include "shell/QIV_DBList.h"
 #include "shell/QIV_ExplorerDBObjects.h"
 

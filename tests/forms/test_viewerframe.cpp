@@ -2,8 +2,8 @@
 // stepping through the browser, the defaults a viewer inherits, and the dummy browser.
 #include "FormsTestSupport.h"
 
-#include "basis/QIV_BasisWidgets.h"
-#include "forms/Fra_ObjectViewer.h"
+#include "basis/widgets/QIV_BasisWidgets.h"
+#include "forms/widgets/Fra_ObjectViewer.h"
 #include "forms/Qiv_MultiObjectViewer.h"
 #include "platform/common/QivException.h"
 

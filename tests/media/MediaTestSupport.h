@@ -87,8 +87,8 @@ public:
 // pictures, and media files of their own whose stored files hold given bytes.
 #include "forms/FormsTestSupport.h"
 
-#include "media/F_QIVFelles_ImageViewer_V2.h"
-#include "media/F_QIVFelles_MediumBildeViser.h"
+#include "media/widgets/F_QIVFelles_ImageViewer_V2.h"
+#include "media/widgets/F_QIVFelles_MediumBildeViser.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QBuffer>

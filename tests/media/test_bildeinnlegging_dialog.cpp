@@ -3,8 +3,8 @@
 // that stops the batch or, with "Fortsett ved feil", does not, the messages at the end, and a
 // second run over what remains.
 #include "MediaTestSupport.h"
-#include "media/F_BildeInnlegging.h"
-#include "media/F_DokumentInnlegging.h"
+#include "media/widgets/F_BildeInnlegging.h"
+#include "media/widgets/F_DokumentInnlegging.h"
 #include "support/FakeInteraction.h"
 #include "support/TimeLimits.h"
 

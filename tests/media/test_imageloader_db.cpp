@@ -4,7 +4,7 @@
 #include "media/MediaTestSupport.h"
 
 #include "media/D_QivFelles_ImageLoader.h"
-#include "media/F_QIVFelles_MediumBildeViser.h"
+#include "media/widgets/F_QIVFelles_MediumBildeViser.h"
 
 #include <QAction>
 #include <QLabel>

@@ -3,8 +3,8 @@
 // and files without a picture or with a broken one.
 #include "media/MediaTestSupport.h"
 
-#include "basis/F_QIV_HTMLPrint.h"
-#include "forms/D_L1ExpressGridExport.h"
+#include "basis/widgets/F_QIV_HTMLPrint.h"
+#include "forms/widgets/D_L1ExpressGridExport.h"
 #include "media/QIV_ImageViewerSteps.h"
 #include "media/QIV_OraclePackage_MediaServer.h"
 #include "media/QIV_PhotoUploading_Imp.h"

@@ -3,21 +3,21 @@
 // relation dialog's check box held while a non-standard relation is selected.
 #include "forms/FormsTestSupport.h"
 
-#include "media/F_QIVFelles_MediagruppeRelasjonDialog.h"
-#include "media/Fra_MediakortViewer.h"
-#include "media/QIVV_Felles_MediagrupperInit.h"
+#include "media/widgets/F_QIVFelles_MediagruppeRelasjonDialog.h"
+#include "media/widgets/Fra_MediakortViewer.h"
+#include "media/widgets/QIVV_Felles_MediagrupperInit.h"
 #include "media/QIV_PhotoUploading_Imp.h"
-#include "forms/QIV_ExpressGrid.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_UViewerDefinitions.h"
-#include "shell/QIVP_StaticLinkQIVFellesMediagrupper.h"
+#include "shell/widgets/QIVP_StaticLinkQIVFellesMediagrupper.h"
 #include "support/KolvaneTestDb.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
-#include "basis/QIV_ExplorerViewer.h"
+#include "basis/widgets/QIV_ExplorerViewer.h"
 #include "meta/QIV_MetaData.h"
 #include <QComboBox>
 #include <QStyledItemDelegate>

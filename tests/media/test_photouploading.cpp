@@ -3,7 +3,7 @@
 // viewer id of a viewer with media.
 #include "MediaTestSupport.h"
 #include "media/QIV_PhotoUploading_Imp.h"
-#include "media/QIV_PhotoUploading_ViewerID.h"
+#include "media/widgets/QIV_PhotoUploading_ViewerID.h"
 
 #include <QLabel>
 

@@ -3,11 +3,11 @@
 // from the object HTML view and from a picture cell of the search form's result grid.
 #include "media/MediaTestSupport.h"
 
-#include "forms/QIV_ExpressGrid.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
 #include "forms/QIV_MediafilePicture.h"
-#include "forms/QIV_ObjectHTML.h"
-#include "forms/F_Sokeskjema.h"
-#include "forms/Qiv_StandardBrowseImplementation.h"
+#include "forms/widgets/QIV_ObjectHTML.h"
+#include "forms/widgets/F_Sokeskjema.h"
+#include "forms/widgets/Qiv_StandardBrowseImplementation.h"
 #include "meta/QIV_MetaController.h"
 #include "support/FakeInteraction.h"
 #include "support/TimeLimits.h"

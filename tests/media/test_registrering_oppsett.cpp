@@ -3,12 +3,12 @@
 // the set-up tabs with their person search, the set-up files and the set-up mode that edits a
 // stored process string.
 #include "MediaTestSupport.h"
-#include "media/F_BildeInnlegging.h"
-#include "media/F_BildeInnlegging_Forvalg.h"
-#include "media/F_DokumentInnlegging.h"
-#include "media/Fra_BildeInnlegging_InitOppsett.h"
-#include "forms/D_L1ExpressGridExport.h"
-#include "forms/QIV_MetaData_ExpressInspector.h"
+#include "media/widgets/F_BildeInnlegging.h"
+#include "media/widgets/F_BildeInnlegging_Forvalg.h"
+#include "media/widgets/F_DokumentInnlegging.h"
+#include "media/widgets/Fra_BildeInnlegging_InitOppsett.h"
+#include "forms/widgets/D_L1ExpressGridExport.h"
+#include "forms/widgets/QIV_MetaData_ExpressInspector.h"
 #include "meta/QIV_MetaData.h"
 #include "support/FakeInteraction.h"
 #include "support/TimeLimits.h"

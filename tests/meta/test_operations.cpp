@@ -1,12 +1,12 @@
 // Metadata-defined operations on the demo museum: loading, which operations apply, menus,
 // confirmation and the single-object handler's commit or rollback on the user's answer.
 #include "basis/L1DOA.h"
-#include "meta/F_BekreftDrastiskOperasjon.h"
-#include "meta/F_BekreftOperasjon.h"
+#include "meta/widgets/F_BekreftDrastiskOperasjon.h"
+#include "meta/widgets/F_BekreftOperasjon.h"
 #include "meta/QIV_MetaData.h"
-#include "meta/QIV_MetaDataMenus.h"
+#include "meta/widgets/QIV_MetaDataMenus.h"
 #include "meta/QIV_MetaData_Operations_Imp.h"
-#include "basis/QIV_TaskWindow.h"
+#include "basis/widgets/QIV_TaskWindow.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
 #include "support/FakeInteraction.h"

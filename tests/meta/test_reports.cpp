@@ -1,11 +1,11 @@
 // Reports of the demo museum: catalogue, "Rapporter" menu entries, runs in the database over
 // chosen photo cards, the stylesheet transform and the print preview and PDF, and runs over a
 // large result as jobs that leave the GUI thread free and can be stopped.
-#include "basis/F_QIV_HTMLPrint.h"
+#include "basis/widgets/F_QIV_HTMLPrint.h"
 #include "basis/L1DOA.h"
 #include "basis/QIV_DOABasis.h"
 #include "meta/QIV_MetaData.h"
-#include "meta/QIV_MetaDataMenus.h"
+#include "meta/widgets/QIV_MetaDataMenus.h"
 #include "meta/QIV_Reports_Imp.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleSession.h"

@@ -1,6 +1,6 @@
 // The application object: an exception that an event handler lets through is shown (the silent
 // abort is not) and the program goes on.
-#include "shell/QIVF_ApplicationObject.h"
+#include "shell/widgets/QIVF_ApplicationObject.h"
 #include "support/FakeInteraction.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // types, follows the changes of its items, and passes the user's choice back to the dialog.
 #include "ListTestSupport.h"
 
-#include "shell/QIV_DBListOpenForm.h"
+#include "shell/widgets/QIV_DBListOpenForm.h"
 
 #include <QComboBox>
 #include <QLineEdit>

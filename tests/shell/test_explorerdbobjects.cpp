@@ -4,7 +4,7 @@
 // the "Ny" menu, shortcuts, the standard navigator, reports, filters and property dialogs.
 #include "ListTestSupport.h"
 
-#include "basis/QIV_ExplorerListViewer.h"
+#include "basis/widgets/QIV_ExplorerListViewer.h"
 #include "platform/oracle/OracleError.h"
 
 

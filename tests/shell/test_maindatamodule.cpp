@@ -12,7 +12,7 @@
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
 #include "platform/common/QivException.h"
-#include "shell/contract/QIV_Application.h"
+#include "contract/QIV_Application.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

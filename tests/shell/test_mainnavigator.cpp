@@ -4,21 +4,21 @@
 // save buttons and a new list made in the save dialog.
 #include "ListTestSupport.h"
 
-#include "basis/QIV_ExplorerDialogs.h"
-#include "basis/QIV_ExplorerForm.h"
+#include "basis/widgets/QIV_ExplorerDialogs.h"
+#include "basis/widgets/QIV_ExplorerForm.h"
 #include "basis/Qiv_DBregister.h"
 #include "basis/QIV_ImageList.h"
-#include "basis/Qiv_Actions.h"
-#include "forms/F_Sokeskjema.h"
-#include "forms/QIV_ExpressGrid.h"
+#include "basis/widgets/Qiv_Actions.h"
+#include "forms/widgets/F_Sokeskjema.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
 #include "forms/QIV_SearchFormWindow.h"
-#include "forms/Qiv_StandardBrowseImplementation.h"
-#include "shell/contract/QIV_Application.h"
-#include "shell/contract/QIV_EventHandlers.h"
-#include "shell/QIVF_FMain.h"
+#include "forms/widgets/Qiv_StandardBrowseImplementation.h"
+#include "contract/QIV_Application.h"
+#include "contract/QIV_EventHandlers.h"
+#include "shell/widgets/QIVF_FMain.h"
 #include "shell/QIV_DBListOpenDialog.h"
-#include "shell/contract/QIV_ListActions.h"
-#include "shell/QIV_ExplorerOutBar.h"
+#include "contract/QIV_ListActions.h"
+#include "shell/widgets/QIV_ExplorerOutBar.h"
 
 #include <QApplication>
 #include <QMenuBar>

@@ -4,17 +4,17 @@
 
 #include "basis/L1StopWatch.h"
 #include "basis/QIV_DoaSessionMonitor.h"
-#include "basis/QIV_MenuMerge.h"
-#include "basis/Qiv_Actions.h"
+#include "basis/widgets/QIV_MenuMerge.h"
+#include "basis/widgets/Qiv_Actions.h"
 #include "basis/Qiv_DBregister.h"
-#include "basis/QIV_ExplorerDialogs.h"
+#include "basis/widgets/QIV_ExplorerDialogs.h"
 #include "platform/oracle/OracleSession.h"
-#include "shell/QIVF_FBroacastMessage.h"
-#include "shell/QIVF_FMain.h"
-#include "shell/QIVF_FSQL.h"
-#include "shell/QIVF_Startup.h"
-#include "forms/QIV_ObjectHTML.h"
-#include "shell/llTaskBar.h"
+#include "shell/widgets/QIVF_FBroacastMessage.h"
+#include "shell/widgets/QIVF_FMain.h"
+#include "shell/widgets/QIVF_FSQL.h"
+#include "shell/widgets/QIVF_Startup.h"
+#include "forms/widgets/QIV_ObjectHTML.h"
+#include "shell/widgets/llTaskBar.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -156,14 +156,7 @@ TEST_F(MainWindowTest, MenusToolBarsAndShortcuts)
     EXPECT_EQ(Items(main->MenuDeveloper),
               (QStringList{QStringLiteral("ActionDisplayDeveloperAid Ctrl+Alt+D"), QStringLiteral("-"),
                            QStringLiteral("ActionReloadViewers Ctrl+Alt+R"), QStringLiteral("ActionResetMessages Ctrl+Alt+M"),
-                           QStringLiteral("ActionViewStopWatch Ctrl+Alt+S"), QStringLiteral("-"),
-                           QStringLiteral("Bildeinnlegging..."), QStringLiteral("Dokumentinnlegging..."),
-                           QStringLiteral("Bildeinnlegging på gjenstand..."), QStringLiteral("-"),
-                           QStringLiteral("Velg sted..."), QStringLiteral("Velg folkegruppe..."),
-                           QStringLiteral("Opprett gjenstand..."), QStringLiteral("Kopieringsoppsett..."),
-                           QStringLiteral("-"), QStringLiteral("Last opp skannet dokument..."),
-                           QStringLiteral("Vis sidene i et dokument..."), QStringLiteral("Lagre alle sider i et dokument..."),
-                           QStringLiteral("Skriv ut alle sider i et dokument...")}));
+                           QStringLiteral("ActionViewStopWatch Ctrl+Alt+S")}));
     EXPECT_EQ(Items(BarMenu(QStringLiteral("&Vindu"))),
               (QStringList{QStringLiteral("Over&lappe"), QStringLiteral("Ordne &horisontalt"), QStringLiteral("Ordne &vertikalt"),
                            QStringLiteral("-"), QStringLiteral("&Lukk Ctrl+F4")}));

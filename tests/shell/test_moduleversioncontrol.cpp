@@ -6,7 +6,7 @@
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
-#include "basis/QIV_TaskWindow.h"
+#include "basis/widgets/QIV_TaskWindow.h"
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 

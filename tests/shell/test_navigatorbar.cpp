@@ -4,9 +4,9 @@
 // window's rules of the navigator settings, the recently used entries and window reuse.
 #include "basis/ExplorerTestSupport.h"
 
-#include "basis/QIV_ExplorerViewer.h"
-#include "shell/QIVF_FMain.h"
-#include "shell/QIV_ExplorerOutBar.h"
+#include "basis/widgets/QIV_ExplorerViewer.h"
+#include "shell/widgets/QIVF_FMain.h"
+#include "shell/widgets/QIV_ExplorerOutBar.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 #include "meta/QIV_Package_MetaData_Pakke.h"
 #include "meta/QIV_DoaMetaController.h"
 #include "platform/common/QivException.h"
-#include "shell/contract/QIV_Application.h"
-#include "shell/QIVF_Startup.h"
-#include "shell/contract/QIV_DynamicLoadViewers_Imp.h"
+#include "contract/QIV_Application.h"
+#include "shell/widgets/QIVF_Startup.h"
+#include "contract/widgets/QIV_DynamicLoadViewers_Imp.h"
 #include "basis/QIV_Utilities.h"
-#include "shell/QIVF_FSplash.h"
-#include "shell/QIVF_FVersionInfo.h"
+#include "shell/widgets/QIVF_FSplash.h"
+#include "shell/widgets/QIVF_FVersionInfo.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -5,15 +5,15 @@
 #include "basis/QIV_DOABasis.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleSession.h"
-#include "shell/QIVF_FMain.h"
+#include "shell/widgets/QIVF_FMain.h"
 #include "shell/OracleLogon.h"
-#include "shell/QIVF_FSQL.h"
+#include "shell/widgets/QIVF_FSQL.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
-#include "forms/QIV_ExpressGrid.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
 
 #include <QTreeView>
 #include <QTest>

@@ -1,6 +1,6 @@
 // The window task bar: its geometry and caption fitting as tables of cases, and the bar following
 // the children of an MDI area.
-#include "shell/llTaskBar.h"
+#include "shell/widgets/llTaskBar.h"
 
 #include <QMainWindow>
 #include <QMdiArea>

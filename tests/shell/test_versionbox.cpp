@@ -1,8 +1,8 @@
 // Splash screen, version box, broadcast-message dialog and the drag cursors.
 #include "basis/QIV_Utilities.h"
-#include "shell/QIVF_FBroacastMessage.h"
-#include "shell/QIVF_FSplash.h"
-#include "shell/QIVF_FVersionInfo.h"
+#include "shell/widgets/QIVF_FBroacastMessage.h"
+#include "shell/widgets/QIVF_FSplash.h"
+#include "shell/widgets/QIVF_FVersionInfo.h"
 #include "shell/QIV_CursorsLoad.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "basis/QIV_Utilities.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleSession.h"
-#include "shell/QIVF_FDynamicVersionControl.h"
+#include "shell/widgets/QIVF_FDynamicVersionControl.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"

@@ -4,7 +4,7 @@
 // is destroyed at once after it closed, as its caller does when the modal wait returns: the
 // window system has not yet moved the activation away, and the focus goes with the field that
 // held it while the dialog is being destroyed.
-#include "basis/Qiv_Actions.h"
+#include "basis/widgets/Qiv_Actions.h"
 #include "support/TimeLimits.h"
 
 #include <QAbstractButton>

@@ -3,14 +3,14 @@
 // the pick of one row.
 #include "ToparkTestSupport.h"
 
-#include "forms/QIV_ExpressGrid.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "support/ClosingDialogs.h"
 #include "support/FakeInteraction.h"
-#include "topark/F_ToparkMappeVelger.h"
-#include "topark/F_ToparkPerson.h"
-#include "topark/F_ToparkStedvelger.h"
-#include "topark/F_VelgFraDatasett.h"
+#include "topark/widgets/F_ToparkMappeVelger.h"
+#include "topark/widgets/F_ToparkPerson.h"
+#include "topark/widgets/F_ToparkStedvelger.h"
+#include "topark/widgets/F_VelgFraDatasett.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>

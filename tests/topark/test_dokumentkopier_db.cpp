@@ -6,13 +6,13 @@
 #include "ToparkAppTest.h"
 #include "ToparkPageFiles.h"
 
-#include "forms/QIV_ExpressGrid.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "support/TimeLimits.h"
-#include "topark/F_FilerTilServer.h"
-#include "topark/Fra_ImageEnSingleImage.h"
+#include "topark/widgets/F_FilerTilServer.h"
+#include "topark/widgets/Fra_ImageEnSingleImage.h"
 #include "topark/U_ToparkUpload.h"
-#include "topark/V_Topark_Dokument.h"
+#include "topark/widgets/V_Topark_Dokument.h"
 
 #include <QAction>
 #include <QComboBox>

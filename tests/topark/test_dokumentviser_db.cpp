@@ -6,14 +6,14 @@
 #include "ToparkTestSupport.h"
 #include "forms/FormsTestSupport.h"
 
-#include "forms/QIV_ExpressGrid.h"
-#include "forms/QIV_SearchDialog.h"
-#include "media/Fra_MediaGruppeEnhet_Enkel.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
+#include "forms/widgets/QIV_SearchDialog.h"
+#include "media/widgets/Fra_MediaGruppeEnhet_Enkel.h"
 #include "media/QIV_MediaFrames.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "shell/QIVF_DMain.h"
-#include "shell/QIVF_Startup.h"
-#include "topark/V_Topark_Dokument.h"
+#include "shell/widgets/QIVF_Startup.h"
+#include "topark/widgets/V_Topark_Dokument.h"
 
 #include <QCheckBox>
 #include <QComboBox>

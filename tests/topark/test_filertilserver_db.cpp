@@ -8,7 +8,7 @@
 #include "basis/QIV_ExplorerModel.h"
 #include "platform/common/QivException.h"
 #include "topark/U_FilerTilServer.h"
-#include "topark/V_Topark_DokumentInit.h"
+#include "topark/widgets/V_Topark_DokumentInit.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "basis/QIV_ExplorerModel.h"
 #include "platform/common/QivException.h"
 #include "support/TimeLimits.h"
-#include "topark/F_FilerTilServer.h"
+#include "topark/widgets/F_FilerTilServer.h"
 #include "ToparkPageFiles.h"
 
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // The magnifier without a server: the part of the picture it takes around a point (kept inside the
 // picture, empty outside it), its kinds, its window and its marking on the master view; and the
 // page frame's zoom tool, whose dragged rectangle fills the view and whose click zooms one step.
-#include "media/F_QIVFelles_ImageViewer_V2.h"
+#include "media/widgets/QIV_ImageView.h"
 #include "support/FakeInteraction.h"
-#include "topark/Fra_ImageEnSingleImage.h"
-#include "topark/QIV_ImageEnExt.h"
+#include "topark/widgets/Fra_ImageEnSingleImage.h"
+#include "topark/widgets/QIV_ImageEnExt.h"
 
 #include <QAction>
 #include <QComboBox>

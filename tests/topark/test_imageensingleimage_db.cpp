@@ -5,13 +5,13 @@
 #include "ToparkPageFiles.h"
 #include "ToparkTestSupport.h"
 
-#include "basis/F_QIV_HTMLPrint.h"
-#include "forms/D_L1ExpressGridExport.h"
-#include "media/F_QIVFelles_ImageViewer_V2.h"
+#include "basis/widgets/F_QIV_HTMLPrint.h"
+#include "forms/widgets/D_L1ExpressGridExport.h"
+#include "media/widgets/QIV_ImageView.h"
 #include "meta/QIV_MetaData.h"
 #include "support/FakeInteraction.h"
 #include "support/TimeLimits.h"
-#include "topark/Fra_ImageEnSingleImage.h"
+#include "topark/widgets/Fra_ImageEnSingleImage.h"
 #include "topark/U_ToparkUpload.h"
 
 #include <QAction>

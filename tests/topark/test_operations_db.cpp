@@ -14,7 +14,7 @@
 #include "topark/QIV_SimpleQueryList.h"
 #include "topark/U_Topark_Operasjoner.h"
 #include "topark/U_ToparkVelgere.h"
-#include "topark/V_Topark_DokumentInit.h"
+#include "topark/widgets/V_Topark_DokumentInit.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include "forms/FormsTestSupport.h"
 
 #include "shell/QIVF_DMain.h"
-#include "shell/QIVF_Startup.h"
+#include "shell/widgets/QIVF_Startup.h"
 #include "shell/QIVF_UViewerDefinitions.h"
-#include "topark/QIVV_FrameQIVToparkSak.h"
+#include "topark/widgets/QIVV_FrameQIVToparkSak.h"
 #include "topark/QIV_OraclePackage_Topark.h"
 #include "topark/U_Topark_Operasjoner.h"
-#include "topark/V_Topark_DokumentInit.h"
-#include "topark/V_Topark_SakInit.h"
+#include "topark/widgets/V_Topark_DokumentInit.h"
+#include "topark/widgets/V_Topark_SakInit.h"
 
 #include <QComboBox>
 #include <QLineEdit>

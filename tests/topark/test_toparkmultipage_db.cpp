@@ -12,7 +12,7 @@
 #include "topark/QIV_Oracle_BFileImage.h"
 #include "topark/Qiv_ImageEn_Oracle.h"
 #include "topark/U_ToparkUpload.h"
-#include "topark/U_Topark_MultiPagePrint.h"
+#include "topark/widgets/U_Topark_MultiPagePrint.h"
 
 #include <QBuffer>
 #include <QPrinter>

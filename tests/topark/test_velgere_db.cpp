@@ -4,14 +4,14 @@
 // as windows.
 #include "ToparkTestSupport.h"
 
-#include "forms/QIV_ExpressGrid.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "support/FakeInteraction.h"
-#include "topark/F_ToparkMappeVelger.h"
-#include "topark/F_ToparkPerson.h"
-#include "topark/F_ToparkStedvelger.h"
-#include "topark/F_VelgFraDatasett.h"
+#include "topark/widgets/F_ToparkMappeVelger.h"
+#include "topark/widgets/F_ToparkPerson.h"
+#include "topark/widgets/F_ToparkStedvelger.h"
+#include "topark/widgets/F_VelgFraDatasett.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

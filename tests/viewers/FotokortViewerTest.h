@@ -5,9 +5,9 @@
 
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_UViewerDefinitions.h"
-#include "shell/U_FotoStaticViewers.h"
-#include "shell/QIVP_StaticLinkQIVFellesMediagrupper.h"
-#include "viewers/QIVV_FotoKort1.h"
+#include "shell/widgets/U_FotoStaticViewers.h"
+#include "shell/widgets/QIVP_StaticLinkQIVFellesMediagrupper.h"
+#include "viewers/widgets/QIVV_FotoKort1.h"
 
 #include <QLineEdit>
 #include <vector>

@@ -5,11 +5,11 @@
 
 #include "support/ClosingDialogs.h"
 #include "support/FakeInteraction.h"
-#include "viewers/F_FotoFolkegruppeVelger.h"
-#include "viewers/F_FotoStedVelger.h"
-#include "viewers/F_KopieringsOppsett.h"
-#include "viewers/F_NyGjenstand_Enkel.h"
-#include "viewers/F_QIVFelles_FotoListeImport.h"
+#include "viewers/widgets/F_FotoFolkegruppeVelger.h"
+#include "viewers/widgets/F_FotoStedVelger.h"
+#include "viewers/widgets/F_KopieringsOppsett.h"
+#include "viewers/widgets/F_NyGjenstand_Enkel.h"
+#include "viewers/widgets/F_QIVFelles_FotoListeImport.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>

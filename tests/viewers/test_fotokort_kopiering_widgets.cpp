@@ -5,8 +5,8 @@
 
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
-#include "viewers/F_KopieringsOppsett.h"
-#include "viewers/QIVV_FotoKort1.h"
+#include "viewers/widgets/F_KopieringsOppsett.h"
+#include "viewers/widgets/QIVV_FotoKort1.h"
 #include "platform/oracle/OracleDataSet.h"
 
 #include <QAction>

@@ -5,9 +5,9 @@
 
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
-#include "viewers/QIVV_FotoKort1.h"
-#include "viewers/QIVV_FotoKortCustomizer.h"
-#include "viewers/QIV_FeltSkjema.h"
+#include "viewers/widgets/QIVV_FotoKort1.h"
+#include "viewers/widgets/QIVV_FotoKortCustomizer.h"
+#include "viewers/widgets/QIV_FeltSkjema.h"
 #include "platform/oracle/OracleDataSet.h"
 
 #include <QFormLayout>

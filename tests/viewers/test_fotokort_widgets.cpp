@@ -5,21 +5,21 @@
 
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_UViewerDefinitions.h"
-#include "shell/U_FotoStaticViewers.h"
-#include "shell/QIVP_StaticLinkQIVFellesMediagrupper.h"
+#include "shell/widgets/U_FotoStaticViewers.h"
+#include "shell/widgets/QIVP_StaticLinkQIVFellesMediagrupper.h"
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
-#include "viewers/QIVV_FotoKort1.h"
-#include "viewers/F_FotoFolkegruppeVelger.h"
-#include "viewers/F_FotoStedVelger.h"
-#include "viewers/F_NyGjenstand_Enkel.h"
-#include "media/F_BildeInnlegging.h"
-#include "basis/QIV_ExplorerViewer.h"
-#include "forms/QIV_ExpressGrid.h"
+#include "viewers/widgets/QIVV_FotoKort1.h"
+#include "viewers/widgets/F_FotoFolkegruppeVelger.h"
+#include "viewers/widgets/F_FotoStedVelger.h"
+#include "viewers/widgets/F_NyGjenstand_Enkel.h"
+#include "media/widgets/F_BildeInnlegging.h"
+#include "basis/widgets/QIV_ExplorerViewer.h"
+#include "forms/widgets/QIV_ExpressGrid.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleDataSet.h"
 
-#include "forms/D_L1ExpressGridExport.h"
+#include "forms/widgets/D_L1ExpressGridExport.h"
 
 #include <QAction>
 #include <QDesktopServices>

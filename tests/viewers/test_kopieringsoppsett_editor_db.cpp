@@ -4,7 +4,7 @@
 #include "support/KolvaneTestDb.h"
 
 #include "platform/oracle/OracleDataSet.h"
-#include "viewers/F_KopieringsOppsett.h"
+#include "viewers/widgets/F_KopieringsOppsett.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -4,14 +4,14 @@
 // document in the web document service with the file name encoded.
 #include "forms/FormsTestSupport.h"
 
-#include "media/F_DokumentInnlegging.h"
-#include "media/Fra_MiniBilde.h"
+#include "media/widgets/F_DokumentInnlegging.h"
+#include "media/widgets/Fra_MiniBilde.h"
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_UViewerDefinitions.h"
-#include "shell/QIVP_StaticLinkMiniDokumentKort.h"
+#include "shell/widgets/QIVP_StaticLinkMiniDokumentKort.h"
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
-#include "viewers/QIVV_MiniDokumentKort.h"
+#include "viewers/widgets/QIVV_MiniDokumentKort.h"
 
 #include <QAction>
 #include <QDesktopServices>

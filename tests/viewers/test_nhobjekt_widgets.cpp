@@ -5,19 +5,19 @@
 #include "shell/ShellTestSupport.h"
 #include "forms/FormsTestSupport.h"
 
-#include "basis/F_QIV_HTMLPrint.h"
+#include "basis/widgets/F_QIV_HTMLPrint.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
-#include "media/F_QIVFelles_ImageViewer_V2.h"
-#include "media/Fra_MiniBilde.h"
+#include "media/widgets/QIV_ImageView.h"
+#include "media/widgets/Fra_MiniBilde.h"
 #include "platform/common/QivException.h"
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_UViewerDefinitions.h"
-#include "shell/QIVP_StaticLinkQIV_NH_OBJEKT.h"
+#include "shell/widgets/QIVP_StaticLinkQIV_NH_OBJEKT.h"
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 #include "support/PictureServer.h"
-#include "viewers/QIVV_FrameQIV_NH_OBJEKT_VIEWER.h"
+#include "viewers/widgets/QIVV_FrameQIV_NH_OBJEKT_VIEWER.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -5,9 +5,9 @@
 
 #include "basis/QIV_DOABasis.h"
 #include "platform/oracle/OracleDataSet.h"
-#include "viewers/F_FotoFolkegruppeVelger.h"
-#include "viewers/F_FotoStedVelger.h"
-#include "viewers/F_NyGjenstand_Enkel.h"
+#include "viewers/widgets/F_FotoFolkegruppeVelger.h"
+#include "viewers/widgets/F_FotoStedVelger.h"
+#include "viewers/widgets/F_NyGjenstand_Enkel.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -7,10 +7,10 @@
 
 #include "shell/QIVF_DMain.h"
 #include "shell/QIVF_UViewerDefinitions.h"
-#include "shell/QIVP_StaticLinkMiniDokumentKort.h"
+#include "shell/widgets/QIVP_StaticLinkMiniDokumentKort.h"
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
-#include "viewers/QIVV_SystemSak.h"
+#include "viewers/widgets/QIVV_SystemSak.h"
 
 #include <QAction>
 #include <QDate>

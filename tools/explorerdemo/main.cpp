@@ -9,16 +9,16 @@
 //                        [--screenshot file.png] [--delay ms] [--quit]
 #include "DemoTree.h"
 
-#include "basis/QIV_ExplorerDialogs.h"
-#include "basis/QIV_InteractionDialogs.h"
-#include "basis/Qiv_Actions.h"
-#include "forms/F_Sokeskjema.h"
+#include "basis/widgets/QIV_ExplorerDialogs.h"
+#include "basis/widgets/QIV_InteractionDialogs.h"
+#include "basis/widgets/Qiv_Actions.h"
+#include "forms/widgets/F_Sokeskjema.h"
 #include "meta/QIV_DoaMetaController.h"
 #include "platform/oracle/OracleQuery.h"
-#include "shell/QIVF_ApplicationObject.h"
+#include "shell/widgets/QIVF_ApplicationObject.h"
 #include "shell/QIVF_DMain.h"
-#include "shell/QIVF_FMain.h"
-#include "shell/QIVF_Startup.h"
+#include "shell/widgets/QIVF_FMain.h"
+#include "shell/widgets/QIVF_Startup.h"
 #include "shell/QIV_ExplorerDBObjects.h"
 
 #include <QCommandLineParser>

@@ -2,10 +2,10 @@
 // of every viewer package (from the package template), holding two viewers built on the bases, "TQivTestKortViewer" (a plain
 // viewer frame) and "TQivTestRedigerViewer" (an editable one). What they were asked is left in
 // properties of their frames.
-#include "forms/Fra_CommonBasicObjectViewer.h"
-#include "forms/Fra_ObjectViewer.h"
-#include "forms/Qiv_ViewerFrameClass.h"
-#include "viewers/QIV_ViewerPackage.h"
+#include "forms/widgets/Fra_CommonBasicObjectViewer.h"
+#include "forms/widgets/Fra_ObjectViewer.h"
+#include "forms/widgets/Qiv_ViewerFrameClass.h"
+#include "viewers/widgets/QIV_ViewerPackage.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "basis/QIV_Utilities.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/QIV_DynamicModuleVersionControl.h"
-#include "basis/QIV_InteractionDialogs.h"
+#include "basis/widgets/QIV_InteractionDialogs.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 // A shared library that describes itself as a viewer package but exports neither RegisterPackage
 // nor UnRegisterPackage. The package tests try to load it as one.
-#include "shell/contract/QIV_DynamicLoadViewers.h"
+#include "contract/QIV_DynamicLoadViewers.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 // A small viewer package for the tests: a shared library with the two entry points of every
 // viewer package (from the package template), holding one viewer class, "TQivTestViewer".
-#include "viewers/QIV_ViewerPackage.h"
+#include "viewers/widgets/QIV_ViewerPackage.h"
 
 #include <QLabel>
 

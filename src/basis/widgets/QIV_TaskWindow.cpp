@@ -1,0 +1,384 @@
+#include "basis/widgets/QIV_TaskWindow.h"
+
+#include "basis/widgets/L1misc.h"
+#include "basis/QIV_Interaction.h"
+#include "platform/common/QivException.h"
+#include "platform/oracle/OracleSession.h"
+#include "platform/oracle/OracleSessionLoan.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The stop glyph: a small red square with a dark border, 14 x 14.
+QIcon stopGlyph()
+{
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(96, 0, 0));
+    p.setBrush(QColor(200, 32, 32));
+    p.drawRect(2, 2, 9, 9);
+    return QIcon(pm);
+}
+
+// The program's main form: its visible main window (none in tools and tests).
+QMainWindow* mainForm()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<QMainWindow*>(w); main && main->isVisible())
+            return main;
+    return nullptr;
+}
+
+} // namespace
+
+TQivTaskWindow::TQivTaskWindow(const QString& AOperationCaption, const QString& AMessage)
+    : QWidget(nullptr, Qt::Window), fOperationCaption(AOperationCaption),
+      fStopQuestion(QStringLiteral("Dette vil stoppe operasjonen"))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(420, 150);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+
+    fStatusBar = new QFrame(this);
+    fStatusBar->setFixedHeight(19);
+    fStatusBar->setFrameShape(QFrame::NoFrame);
+    auto* bar = new QHBoxLayout(fStatusBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(2);
+    fStopButton = new QToolButton(fStatusBar);
+    fStopButton->setAutoRaise(true);
+    fStopButton->setIcon(stopGlyph());
+    fStopButton->setIconSize(QSize(14, 14));
+    fStopButton->setToolTip(QStringLiteral("Avbryt"));
+    fStopButton->setStatusTip(QStringLiteral("Avbryt den aktive operasjonen"));
+    connect(fStopButton, &QToolButton::clicked, this, &TQivTaskWindow::StopButtonClick);
+    bar->addWidget(fStopButton);
+    fProgressBar = new QProgressBar(fStatusBar);
+    fProgressBar->setFixedWidth(150);
+    fProgressBar->setRange(0, 100);
+    fProgressBar->setValue(0);
+    fProgressBar->setTextVisible(false);
+    bar->addWidget(fProgressBar);
+    auto* statusPanel = new QFrame(fStatusBar);
+    statusPanel->setFrameShape(QFrame::Panel);
+    statusPanel->setFrameShadow(QFrame::Sunken);
+    auto* statusLayout = new QHBoxLayout(statusPanel);
+    statusLayout->setContentsMargins(2, 0, 2, 0);
+    fStatusText = new QLabel(statusPanel);
+    fStatusText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    fStatusText->setWordWrap(false);
+    statusLayout->addWidget(fStatusText);
+    bar->addWidget(statusPanel, 1);
+
+    if (!AMessage.isEmpty()) {
+        fMessage = new QLabel(AMessage, this);
+        fMessage->setAlignment(Qt::AlignCenter);
+        fMessage->setWordWrap(true);
+        QFont bold = fMessage->font();
+        bold.setBold(true);
+        fMessage->setFont(bold);
+        layout->addWidget(fMessage, 1);
+    } else {
+        layout->addStretch(1);
+    }
+    layout->addWidget(fStatusBar);
+
+    SetCaption(QStringLiteral("Starter"));
+    // A child of the main form when that is an MDI frame, else a window of its own; centred on it.
+    QMainWindow* main = mainForm();
+    if (auto* mdi = main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr) {
+        QMdiSubWindow* sub = mdi->addSubWindow(this);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(sub->sizeHint().expandedTo(QSize(420, 150)));
+        sub->move(QPoint(qMax(0, (mdi->viewport()->width() - sub->width()) / 2),
+                         qMax(0, (mdi->viewport()->height() - sub->height()) / 2)));
+        sub->show();
+    } else {
+        if (main)
+            move(main->frameGeometry().center() - rect().center());
+        show();
+    }
+}
+
+TQivTaskWindow::~TQivTaskWindow()
+{
+    StopAndWait();
+    // Freed directly while it stands in the MDI frame: the frame's window goes with it.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->deleteLater();
+}
+
+void TQivTaskWindow::Start(TQivTaskWork AWork)
+{
+    QIV_ASSERT(!fStarted);
+    fStarted = true;
+    fTask = TQivTask::Start(this, std::move(AWork),
+                            {.OnProgress = [this](const TQivTaskProgress& p) { ShowReport(p); },
+                             .OnFinished = [this](const TQivTaskOutcome& o) { Finished(o); }});
+    SetCaption(QStringLiteral("Aktiv"));
+}
+
+namespace {
+
+// A window the caller waits for stands on its own above the program's windows, application
+// modal: a window of the MDI frame is taken out of it, and a dialog under which the wait began
+// does not block its stop button either.
+void StandAboveTheProgram(TQivTaskWindow* AWindow)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(AWindow->parentWidget())) {
+        AWindow->setParent(nullptr, Qt::Window);
+        sub->deleteLater();
+    } else {
+        AWindow->hide(); // the modality takes effect as it is shown again
+    }
+    AWindow->setWindowModality(Qt::ApplicationModal);
+    AWindow->resize(AWindow->size().expandedTo(QSize(420, 150)));
+    if (QMainWindow* main = mainForm())
+        AWindow->move(main->frameGeometry().center() - AWindow->rect().center());
+    AWindow->show();
+    AWindow->raise();
+    AWindow->activateWindow();
+}
+
+} // namespace
+
+TQivTaskOutcome TQivTaskWindow::WaitForEnd()
+{
+    // The window may go while we wait: only the task is used after the wait.
+    const TQivTask task = fTask;
+    if (Running()) {
+        // Meanwhile only this window takes the user's input: the window whose code waits cannot
+        // be closed under it, and nothing reaches what the work holds.
+        if (windowModality() != Qt::ApplicationModal)
+            StandAboveTheProgram(this);
+        TQivWaitRequest wait;
+        wait.UserInput = false;
+        QObject guard;
+        connect(this, &TQivTaskWindow::Ended, &guard, [&wait] { wait.Finish(); });
+        connect(this, &QObject::destroyed, &guard, [&wait] { wait.Finish(); });
+        QivInteraction().ExecuteForm(wait);
+    }
+    task.Wait();
+    return task.Outcome();
+}
+
+void TQivTaskWindow::StopAndWait()
+{
+    // Only reached with the work still running when the program ends (or the window is freed
+    // directly): stop it as the user's stop would, without messages, and keep breaking until it
+    // has ended (a break between two statements reaches nothing).
+    fGoingAway = true;
+    if (!fTask.Running())
+        return;
+    fTask.Cancel();
+    do
+        BreakWork();
+    while (!fTask.WaitFor(200));
+}
+
+void TQivTaskWindow::SetCaption(const QString& AState)
+{
+    setWindowTitle(AState + QStringLiteral(" - ") + fOperationCaption);
+}
+
+void TQivTaskWindow::ShowReport(const TQivTaskProgress& AProgress)
+{
+    if (!AProgress.Status.isNull())
+        ShowStatus(AProgress.Status);
+    if (AProgress.Percent >= 0)
+        ShowProgress(AProgress.Percent);
+    for (const QString& line : AProgress.LogLines)
+        AddLogLine(line);
+}
+
+void TQivTaskWindow::ShowProgress(double APercent)
+{
+    fProgressBar->setValue(int(APercent));
+    // Once the work has ended the caption keeps saying how.
+    if (Running())
+        setWindowTitle(QString::number(APercent, 'g', 15) + QStringLiteral("% - ") + fOperationCaption);
+    fProgressBar->repaint();
+}
+
+void TQivTaskWindow::ShowStatus(const QString& AStatus)
+{
+    fStatusText->setText(AStatus);
+}
+
+void TQivTaskWindow::AddLogLine(const QString& ALine)
+{
+    if (!fLogMessages) {
+        fLogMessages = new QPlainTextEdit(this);
+        fLogMessages->setReadOnly(true);
+        fLogMessages->setMinimumSize(150, 150);
+        fLogMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
+        auto* layout = static_cast<QVBoxLayout*>(this->layout());
+        if (fMessage) {
+            fMessage->setFixedHeight(40);
+            layout->setStretchFactor(fMessage, 0);
+            layout->insertWidget(1, fLogMessages, 1);
+        } else {
+            // Replaces the stretch that stood above the status bar.
+            delete layout->takeAt(0);
+            layout->insertWidget(0, fLogMessages, 1);
+        }
+    }
+    fLogMessages->appendPlainText(ALine);
+}
+
+bool QivAskToStop(const QString& AQuestion)
+{
+    TQivMessageRequest question;
+    question.Form = mfHideable;
+    question.Type = mtWarning;
+    question.Caption = QStringLiteral("Avslutt operasjon");
+    question.Text = AQuestion;
+    question.Buttons = {QStringLiteral("&Stopp"), QStringLiteral("&Fortsett")};
+    question.DefaultIndex = 0;
+    question.CancelIndex = 1;
+    return QivInteraction().ShowMessage(question).Index == 0;
+}
+
+void TQivTaskWindow::StopButtonClick()
+{
+    if (!QivAskToStop(fStopQuestion) || !Running())
+        return;
+    fTask.Cancel();
+    BreakWork();
+    if (!fBreakTimer) {
+        fBreakTimer = new QTimer(this);
+        fBreakTimer->setInterval(200);
+        connect(fBreakTimer, &QTimer::timeout, this, [this] {
+            if (Running())
+                BreakWork();
+            else
+                fBreakTimer->stop();
+        });
+    }
+    fBreakTimer->start();
+}
+
+void TQivTaskWindow::Finished(const TQivTaskOutcome& AOutcome)
+{
+    if (fGoingAway)
+        return;
+    if (AOutcome.State == TQivTaskOutcome::tsFailed)
+        QivError(AOutcome.Error);
+    QString state;
+    switch (AOutcome.State) {
+    case TQivTaskOutcome::tsFailed:
+    case TQivTaskOutcome::tsAborted:
+        state = QStringLiteral("Feilet"); // never "Ferdig" after an error
+        break;
+    case TQivTaskOutcome::tsStopped:
+        state = QStringLiteral("Avbrutt");
+        break;
+    case TQivTaskOutcome::tsDone:
+        state = AOutcome.StopRequested ? QStringLiteral("Avbrutt") : QStringLiteral("Ferdig");
+        break;
+    }
+    fEnded = true;
+    SetCaption(state);
+    if (fBreakTimer)
+        fBreakTimer->stop();
+    fStopButton->setEnabled(false);
+    Q_EMIT Ended();
+    if (fCloseWhenDone && state == QStringLiteral("Ferdig")) {
+        const QString status = StatusText();
+        L1ProgressBarStatusReporter()->SetStatusText(fOperationCaption + QStringLiteral(" ferdig") +
+                                                     (status.isEmpty() ? QString() : QStringLiteral(": ") + status));
+        // Closed once the task that reported this has let go of the window.
+        QTimer::singleShot(0, this, [this] {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+                sub->close();
+            else
+                close();
+        });
+    }
+}
+
+void TQivTaskWindow::closeEvent(QCloseEvent* event)
+{
+    if (Running()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        activateWindow();
+        setFocus();
+        QivTell(QStringLiteral("Du har en aktiv prosess. Avbryt denne før du kan lukke vinduet"), mtInformation,
+                windowTitle());
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+QString TQivTaskWindow::StatusText() const
+{
+    return fStatusText->text();
+}
+
+int TQivTaskWindow::Progress() const
+{
+    return fProgressBar->value();
+}
+
+QStringList TQivTaskWindow::LogLines() const
+{
+    return fLogMessages ? fLogMessages->toPlainText().split(QLatin1Char('\n')) : QStringList();
+}
+
+namespace {
+
+// The window of work asked for by a core through TQivTaskWindowRequest.
+class TRequestedTaskWindow : public TQivTaskWindow {
+public:
+    TRequestedTaskWindow(const TQivTaskWindowRequest& ARequest)
+        : TQivTaskWindow(ARequest.Caption, ARequest.Message), fSession(ARequest.Session), fBreakWork(ARequest.BreakWork)
+    {
+    }
+    ~TRequestedTaskWindow() override { StopAndWait(); }
+
+protected:
+    void BreakWork() override
+    {
+        if (fSession)
+            fSession->BreakExecution();
+        if (fBreakWork)
+            fBreakWork();
+    }
+
+private:
+    TOracleSession* fSession;
+    std::function<void()> fBreakWork;
+};
+
+const bool gTaskWindowRequestShown = QivRegisterForm<TQivTaskWindowRequest>([](TQivTaskWindowRequest& ARequest) {
+    const TOracleSessionLoan loan(ARequest.Session);
+    QPointer<TRequestedTaskWindow> window = new TRequestedTaskWindow(ARequest);
+    window->Start(ARequest.Work);
+    ARequest.Outcome = window->WaitForEnd();
+    if (window)
+        window->close();
+    return ARequest.Outcome.State == TQivTaskOutcome::tsDone;
+});
+
+} // namespace

@@ -1,0 +1,135 @@
+#pragma once
+// The picture viewer: one stored media file in full resolution, zoomed in and out by steps, at
+// full size or fitted to the window, with a navigator of the whole picture, a zoom lens that
+// follows the mouse, a copy saved to a file, a print preview, and previous and next over a list of
+// media files. One such window per run, a child of the main window; the rest of the program opens
+// pictures through QivImageViewerV2_ShowMediafile.
+#include "basis/QIV_Basis.h"
+#include "media/widgets/QIV_ImageView.h"
+#include "platform/common/QivTask.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPrinter;
+class QStatusBar;
+class QToolBar;
+
+inline const QString QivImageViewerCreateFailedText =
+    QStringLiteral("Klarte ikke opprette bildefremviser. Vet ikke hvorfor, bruker ikke den gamle ActiveX-komponenten lenger.");
+inline const QString QivImageViewerNoTitleText = QStringLiteral("Ingen tittel");
+
+// The whole picture, small, with the part in sight of its view marked; a click moves the view.
+class TQivNavigatorView : public QWidget {
+    Q_OBJECT
+public:
+    TQivNavigatorView(TQivImageView* AView, QWidget* AParent = nullptr);
+    // The view shows another picture: its small copy (made here when not given).
+    void PictureChanged(const QImage& AThumbnail = QImage());
+    // The small copy the navigator shows of a picture.
+    static QImage Thumbnail(const QImage& APicture);
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseMoveEvent(QMouseEvent* AEvent) override;
+
+private:
+    QRectF PictureArea() const;
+    TQivImageView* fView;
+    QImage fThumbnail;
+};
+
+class TfrmImageViewerV2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmImageViewerV2(QWidget* AParent = nullptr);
+    ~TfrmImageViewerV2() override;
+
+    // The window, made on first call; with ABringToFront shown and restored.
+    static TfrmImageViewerV2* VisDeg(bool ABringToFront);
+    static bool ErAktiv();
+    static TfrmImageViewerV2* Instance();
+
+    // Shows one media file: its stored file is read now (errors pass on), and decoded off the GUI
+    // thread; a file that is not a picture shows the fallback and says why in the status bar.
+    void ShowMediafile(const QivRef<IQivDBServices>& AServices, qint64 AMediafileId);
+    // Keeps the list and shows its first file.
+    void ShowMediafiles(const QivRef<IQivDBServices>& AServices, const QVector<qint64>& AMediafileIds);
+    void ShowMediafiles(const QivRef<IQivDBServices>& AServices, const QString& AMediafileIds);
+
+    // The file name proposed for a copy: the stored file's name without folder and extension.
+    QString SaveCopyTitle();
+    // Saves the picture shown, in the format of the file name's extension.
+    void SaveCopyTo(const QString& AFileName);
+    // Draws the picture fitted to the printer's page.
+    void PrintTo(QPrinter* APrinter);
+    // The lens at a position of the view (as a mouse move does).
+    void MoveLens(const QPoint& APoint);
+
+    qint64 CurrentMediafileID() const { return fCurrentMediafileID; }
+    int CurrentMediaFileIndex() const { return fCurrentMediaFileIndex; }
+    const QVector<qint64>& MediafileIds() const { return fMediafileIds; }
+    // The picture shown (null until the first has been decoded), and whether it is the fallback.
+    const QImage& Picture() const { return ImageEnView1->Image(); }
+    bool ShowsFallback() const { return fShowsFallback; }
+    // A picture is being decoded (what the window shows meanwhile is a first view of it).
+    bool Loading() const { return fLoading; }
+    // A first view of the picture being decoded is shown.
+    bool ShowsPreview() const { return fLoading && !Picture().isNull(); }
+    QString StatusText() const;
+    // The lens's copy of the picture.
+    const QImage& LensPicture() const { return fLensPicture; }
+
+    QAction* acPrevPhoto = nullptr;
+    QAction* acNextPhoto = nullptr;
+    QAction* acZoomIn = nullptr;
+    QAction* acZoomOut = nullptr;
+    QAction* acSaveCopy = nullptr;
+    QAction* acFullSize = nullptr;
+    QAction* acFitToWindow = nullptr;
+    QAction* acPrint = nullptr;
+    QLineEdit* txtZoomLevel = nullptr;
+    QLineEdit* txtPageCount = nullptr;
+    TQivImageView* ImageEnView1 = nullptr;
+    TQivNavigatorView* navigatorView = nullptr;
+    QLabel* zoomView = nullptr;
+    QWidget* pnlNavigator = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* AEvent) override;
+
+private:
+    void Step(int ADelta);
+    void ShowPicture(const QImage& APicture, bool AFallback, const QString& AStatus, const QImage& AThumbnail = QImage());
+    void ShowPreview(const QImage& APreview, quint64 AGeneration, int APercent);
+    void SetLoading(bool AOn);
+    void UpdateZoomText();
+    void UpdatePageControls();
+    void UpdateLensView();
+    void SaveCopy();
+    void Print();
+
+    QVector<qint64> fMediafileIds;
+    int fCurrentMediaFileIndex = 0;
+    qint64 fCurrentMediafileID = 0;
+    QivRef<IQivDBServices> fDBServices;
+    struct {
+        int xpos = 0, ypos = 0, rectWidth = 50, rectHeight = 50;
+    } fZoomState;
+    QList<QAction*> fPageControls;
+    QStatusBar* fStatusBar = nullptr;
+    TQivTask fDecode;
+    quint64 fGeneration = 0;
+    bool fShowsFallback = false;
+    bool fLoading = false;
+    QImage fLensPicture;
+};
+
+// Opens the window (or brings it forward) and shows the media file in it.
+void QivImageViewerV2_ShowMediafile(const QivRef<IQivDBServices>& AServices, qint64 AMediafileId);

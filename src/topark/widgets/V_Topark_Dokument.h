@@ -1,0 +1,204 @@
+#pragma once
+// The archive's document viewer: one physical document (its number, folder, storage place and
+// page count) with its logical documents in a grid on the right; under the current logical
+// document its fields, journal numbers, senders, recipients, localities and map cabinets
+// ("Dokument"), the cases it concerns with their themes, archive types, places, museum numbers
+// and special folders ("Saker"), its page copies ("Kopier") and media groups ("Mediagrupper").
+//
+// Every dataset runs on the viewer's session and none commits: the package's writers take each
+// insert, update and delete, and the whole stays in the session's transaction until "Lagre"
+// (commit) or "Angre" (rollback and load again). A user without write access to the archive
+// sees the same document with nothing he could change.
+#include "forms/widgets/Fra_CommonBasicObjectViewer.h"
+#include "forms/widgets/QIV_SearchDialog.h"
+#include "media/QIV_PhotoUploading.h"
+#include "platform/common/QivTask.h"
+#include "topark/U_ToparkRecordUpdates.h"
+#include "topark/U_ToparkVelgere.h"
+
+#include <QAction>
+#include <QHash>
+#include <QPointer>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QWidget;
+class TOracleDataSet;
+class TOracleQuery;
+class TQivGrid;
+
+
+class TTopark;
+class TfraMediaGruppeEnhet_Enkel;
+class TframeImageEnSingleImage;
+
+
+class TQIVV_Topark_Dokument : public TQivCommonBasicObjectViewer,
+                              public IMappeVelgerKlient,
+                              public IStedVelgerKlient,
+                              public IQivPhotoUploading_ExternalObjectViewer {
+    Q_OBJECT
+public:
+    TQIVV_Topark_Dokument(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId);
+    ~TQIVV_Topark_Dokument() override;
+
+    void Init(const QivRef<IQivViewerInitArguments>& i_arguments) override;
+    void LoadObject() override;
+    void ParentWindowClosing(TCloseAction& Action) override;
+
+    // The document with that number (0: none); asks to save first.
+    void VisDokument(int ADokNr);
+    // 0 when no document is open; else the number shown, or the number asked for when there is
+    // no such document.
+    int GjeldendeDokNr() const;
+    // The municipality of the current document's folder; -1 when there is none.
+    int KommuneIDForGjeldendeDokument();
+    // The id of the current logical document; an error when there is none.
+    int GjeldendeLogiskDokumentID() const;
+
+    // Saving and access.
+    bool HarSkrivetilgang();
+    void SaveChanges() override;
+    // Yes saves, No discards, Cancel aborts silently; asked only with changes pending.
+    void SporOmLagring();
+    // The header's actions.
+    void Lagre();
+    void Angre();
+    void Slett();
+    void Oppfrisk();
+    void UpdateActions();
+    bool ReadOnlyMode() const { return fReadOnlyMode; }
+
+    // The grids' navigators: a new row (its masters stored first) and the removal of the current row.
+    void NyRad(TOracleDataSet* ADataSet);
+    void SlettRad(TOracleDataSet* ADataSet);
+    // The person search of a sender or recipient row: true when a person was put into the row.
+    bool VelgPerson(TOracleDataSet* ADataSet, const QString& ASokeTekst);
+    // The user gave a date: empty passes, before 1500 or after today is refused.
+    static void KontrollerDato(const QDateTime& ADato);
+
+    // IMappeVelgerKlient, IStedVelgerKlient
+    bool LeggTilMappeForSakIDokument(int i_mappeID) override;
+    bool LeggTilStedForSakIDokument(int i_stedID) override;
+    void VelgMapper();
+    void VelgSteder();
+
+    // IQivPhotoUploading_ExternalObjectViewer
+    void RefreshObject() override;
+    bool HasObject() override;
+    void GetObjectID(QString& o_id) override;
+
+    // The logical document's field as the user gives it: stored at once in the transaction.
+    void SettLogiskFelt(const QString& AField, const QVariant& AValue);
+    void SettAvskjermetDokument(bool AOn);
+
+    // "Kopier": shows the page of the media file id in the page frame (0 blanks it); marks that
+    // something has been shown for the current document.
+    void VisSide(qint64 AMediafilID);
+    // Blanks the page view once per document, while "Kopier" is the tab showing.
+    void BlankSidevisningVedBehov();
+    // The next or previous row of the page list, shown; false at the end.
+    bool GaaTilSide(bool ANeste);
+    // A double click on the page list.
+    void VisValgtSide();
+    // "Alle sider": all pages of the document in the chosen version, saved as one TIFF or printed.
+    // All pages saved or printed, as a job among the running jobs.
+    TQivTask LagreAlleSider(const QString& AFilnavn);
+    TQivTask SkrivUtAlleSider();
+    bool HarBlanketUtEllerVistNoe() const { return fHarBlanketUtBildeSideEllerVistNoeFraGjeldendeDokument; }
+    TframeImageEnSingleImage* frameSide = nullptr;
+    QComboBox* cboVersion = nullptr;
+    QPushButton *btnLagreAlleSider = nullptr, *btnSkrivUtAlleSider = nullptr;
+
+    TTopark* fToparkPackage = nullptr;
+    TOracleDataSet* fGjeldendePersonDataset = nullptr;
+    TfraMediaGruppeEnhet_Enkel* fraMediagrupper = nullptr;
+
+    TOracleDataSet *dsetFysiskDokument, *dsetLogiskDokument, *dsetAvsender, *dsetMottaker, *dsetJournalNrForDokument,
+        *dsetLokalitetForDokument, *dsetKartskapForDokument, *dsetSakIDokument, *dsetTemaForSakIDokument,
+        *dsetArkivTypeForSakIDokument, *dsetStedForSakIDokument, *dsetGjenstandISakIDokument,
+        *dsetMappeForSakIDokument, *dsetSideKopi;
+    TOracleDataSet *qryJuridiskPerson, *dsetPerson, *qryDokumentType, *dsetHendelse, *dsetArkivType,
+        *dsetOppbevaringssted;
+    TOracleQuery* qryKommuneIDForDokument = nullptr;
+    TQivSearchDialog* searchPerson = nullptr;
+
+    QAction *ActionLagre, *ActionAngre, *ActionSlett, *ActionNytt, *ActionOppfrisk, *ActionForrige, *ActionNeste;
+    QLineEdit *edtDokNr, *edtMappe, *edtSider;
+    QComboBox* cboOppbevaringssted;
+    QCheckBox* chkAvskjermetDokument;
+    QTabWidget* pcSider;
+    QWidget *tsDokument, *tsSaker, *tsKopier, *tsMediagrupper;
+    // Where the page image stands on "Kopier".
+    QWidget* pnlSidevisning;
+    QLineEdit *edtID, *edtDato, *edtFradato, *edtTildato, *edtRegDato, *edtSideHenvisning, *edtKorrekturDato,
+        *edtFagligKorrekturDato;
+    QComboBox *cboDokumentType, *cboRegistreringssignatur, *cboKorrekturPerson, *cboFagligKorrekturPerson;
+    QLabel* lblRegistreringssignatur;
+    QPlainTextEdit* memMerknad;
+    QCheckBox *chkErVedlegg, *chkUsikker, *chkAvskjermetAvsenderMottaker;
+    QGroupBox *grpKorrektur, *grpFagligKorrektur;
+    QPushButton *btnSteder, *btnMapper, *btnFilerTilServer;
+    QLabel* lblHendelse;
+    // The grids and their navigators, by dataset.
+    QHash<TOracleDataSet*, TQivGrid*> Grids;
+    QHash<TOracleDataSet*, QToolBar*> Navigators;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    TOracleDataSet* NyttDatasett(const char* AName, const QStringList& ASql);
+    void Koble(TOracleDataSet* ADetail, TOracleDataSet* AMaster, const QString& AMasterField,
+               const QString& ADetailField);
+    void SkrivGjennom(TOracleDataSet* ADataSet, TToparkRecordHandler AHandler);
+    QWidget* Rutenett(TOracleDataSet* ADataSet, const QString& ATittel, const QList<QPair<QString, QString>>& AKolonner,
+                      bool ANy, bool AMedBekreftelse, bool ARedigerbar = true);
+    void BuildHeader(QWidget* AHeader);
+    void BuildDokument();
+    void BuildSaker();
+    void FysiskDokumentFlyttet();
+    void VisLogiskDokument();
+    // The media groups of the current document, when their tab is the one showing.
+    void VisMediagrupperVedBehov();
+    void VisSakIDokument();
+    // The masters above the dataset that an insert into it needs stored.
+    QList<TOracleDataSet*> Mastere(TOracleDataSet* ADataSet) const;
+    void KontrollerMastere(TOracleDataSet* ADataSet) const;
+    // The details follow the master's current row again (after it was posted as a new row).
+    static void FolgMaster(TOracleDataSet* AMaster);
+    void PersonTekst(TOracleDataSet* ADataSet, bool ACaseSensitive);
+    void NyPerson(TQivSearchDialogCustomButton* AButton, TQivSearchDialogAction& AAction);
+    void SettReadOnly();
+    void AskAgain();
+    void FyllOppslag(QComboBox* ABox, TOracleDataSet* ADataSet, const QString& AIdField, const QString& ATextField);
+
+    bool fHarBlanketUtBildeSideEllerVistNoeFraGjeldendeDokument = false;
+    bool fReadOnlyMode = false;
+    bool fShowing = false;
+    bool fInitDone = false;
+    // The media groups' tab shows another document than the current one.
+    bool fMediagrupperUtdatert = true;
+    QTimer* fActionTimer = nullptr;
+};
+
+// The texts of the document viewer.
+namespace ToparkDokumentText {
+inline const QString SporOmLagring = QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?");
+inline const QString DatasettTomt = QStringLiteral("Kunne ikke finne gjeldende dokument-ID, datasettet tomt.");
+inline const QString IdNull = QStringLiteral("Kunne ikke finne gjeldende dokument-ID, ID-feltet er Null.");
+inline const QString IdNull0 = QStringLiteral("Kunne ikke finne gjeldende dokument-ID, ID-feltet=0.");
+inline const QString DatoFor1500 = QStringLiteral("Datoen må være etter år 1500, du forsøkte med: ");
+inline const QString DatoIFremtiden = QStringLiteral("Datoen kan ikke være fra fremtiden! :-)");
+inline const QString SlettePosten = QStringLiteral("Slette posten?");
+inline const QString MasterIkkeLagret = QStringLiteral("Overordnet post må lagres før en ny underpost kan legges til");
+inline const QString UgyldigDato = QStringLiteral("Ugyldig dato: ");
+} // namespace ToparkDokumentText

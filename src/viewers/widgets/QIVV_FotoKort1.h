@@ -1,0 +1,226 @@
+#pragma once
+// The photo card viewer: one row of a photo schema's FOTOARK table, docked beside the result of
+// the photo card search. The head of the card and its "Klassifikasjon" page are edited on the
+// search form's session and stored with "Lagre Fotokort" (or after the question when the user
+// leaves the card); "Fotografier" holds the card's media group units.
+#include "media/widgets/Fra_MediaGruppeEnhet_Enkel.h"
+#include "media/widgets/Fra_ObjektMedMediaObjekter.h"
+#include "viewers/widgets/QIVFrame_Fotokort1_Fotoliste.h"
+#include "viewers/U_PackageWrapper_GeneriskFoto.h"
+#include "viewers/QIV_FotoMuseum.h"
+#include "viewers/widgets/QIVV_FotoKortCustomizer.h"
+#include "forms/widgets/QIV_SearchDialog.h"
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolBar;
+class TMetoderLes;
+class TOracleDataSet;
+class TQivFeltSkjema;
+class IQivKopieringsoppsett_Combobox;
+class TQivGrid;
+class TWebLes;
+
+namespace QivFotokortTekst {
+inline const QString LagreEndringer =
+    QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på fotokortet?");
+inline const QString SlettSpoersmaal = QStringLiteral("Er du sikker på at du ønsker å slette dette fotokortet?");
+inline const QString UgyldigDato = QStringLiteral("Ugyldig dato: ");
+inline const QString KanIkkeSkrive = QStringLiteral("Kan ikke skrive rapporten til filen ");
+// Links of the card.
+inline const QString LeggTilEnGjenstand = QStringLiteral("Er du sikker på at du ønsker å legge til denne gjenstanden?");
+inline QString LeggTilGjenstander(int AAntall)
+{
+    return QStringLiteral("Er du sikker på at du ønsker å legge til de ") + QString::number(AAntall) +
+           QStringLiteral(" gjenstandene?");
+}
+inline const QString FantIkkeGjenstand = QStringLiteral("Fant ikke Gjenstands_ID");
+inline const QString IngenGjenstander = QStringLiteral("Ingen gjenstander i tabellen, kan derfor ikke vise gjenstand.");
+inline const QString IkkeEksternGjenstand = QStringLiteral(
+    "Denne gjenstanden er ikke koblet opp mot noen ekstern gjenstand, kan derfor ikke vise noen ekstern gjenstand.");
+inline const QString IngenWeblink = QStringLiteral("Fant ingen weblink (URL) for denne gjenstanden.");
+} // namespace QivFotokortTekst
+
+class TQIVVFotoark1 : public TframeObjektMedMediaObjekter,
+                      public IQivPhotoUploading_ExternalObjectViewer,
+                      public IQivFotolisteKort,
+                      public IQivFotoKortViewerForm {
+    Q_OBJECT
+public:
+    TQIVVFotoark1(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId);
+    ~TQIVVFotoark1() override;
+
+    void Init(const QivRef<IQivViewerInitArguments>& i_arguments) override;
+    void ViewObject(const QString& i_idOfObjectToView, const QivRef<IQIVObjectViewerArgument>& i_customArgument) override;
+    void ClearObject(bool i_createNew) override;
+    void ParentWindowClosing(TCloseAction& Action) override;
+
+    // IQivPhotoUploading_ExternalObjectViewer
+    void RefreshObject() override { TframeObjektMedMediaObjekter::RefreshObject(); }
+    bool HasObject() override { return TframeObjektMedMediaObjekter::HasObject(); }
+    void GetObjectID(QString& o_id) override;
+    void SaveChanges() override { SaveUpdates(); }
+
+    // A dataset of the viewer holds edits, or the session an open transaction.
+    bool HasPendingUpdates();
+    void SaveUpdates();
+    // With pending updates: asks whether to store them (Yes stores, No throws them away,
+    // Cancel aborts the calling operation silently).
+    void MaybeSaveUpdates();
+    // Removes the card: its own edits are thrown away, the other pending edits asked about.
+    void SlettFotokort(int i_fotokort_id);
+    void VisObjekt(int i_fotokort_id);
+    // Creates a card of the viewer's table, made by the current user, and shows it unsaved with
+    // today's registration date.
+    void NyttFotokort();
+    // The card's HTML report: printed, previewed, or saved to a file the user names and opened
+    // in the default browser.
+    void SkrivUt(bool AForhaandsvisning);
+    void RapportTilFil();
+
+    int GjeldendeFotoArkID() const;
+    bool ViserObjekt() const;
+    int FotokortTabellID() const;
+    int PersonUniversID() const;
+    QivRef<IQivOracleDBServices> OracleDBServices();
+
+    TOracleDataSet* dsetFotoArk = nullptr;
+    TOracleDataSet* dsetBruker = nullptr;
+
+    QAction *acNyttFotokort = nullptr, *acLagre = nullptr, *acOppfrisk = nullptr, *acSlett = nullptr,
+            *acForhaandsvisning = nullptr, *acSkrivUt = nullptr, *acRapportTilFil = nullptr;
+    QLineEdit *edtFotokortID = nullptr, *edtTittel = nullptr, *edtFilmnr = nullptr, *edtFilnavn = nullptr,
+              *edtLokalitetsID = nullptr, *edtDato = nullptr, *edtRegistrertDato = nullptr, *edtKorrDato = nullptr,
+              *edtEmneord = nullptr, *edtRetningSettMot = nullptr, *edtStrukturnr = nullptr, *edtRute = nullptr,
+              *edtDatoFra = nullptr, *edtDatoTil = nullptr;
+    QCheckBox *chkWebpubliseres = nullptr, *chkRegistrert = nullptr, *chkKorrekturlest = nullptr;
+    QComboBox *cbPeriode = nullptr, *cbRegistrertAv = nullptr, *cbKorrAv = nullptr;
+    QPlainTextEdit *memMotivbeskrivelse = nullptr, *memInternMerknad = nullptr;
+    QTabWidget* pgcHoved = nullptr;
+    TfraMediaGruppeEnhet_Enkel* frameMediaGrupper = nullptr;
+
+    // The museum of the card table's schema, and what it sees differently on its cards.
+    TKulturMuseum Museum() const { return fMuseum; }
+    // IQivFotoKortViewerForm
+    QString FotokortSkjema() const override;
+    const TQivFotoMuseer& FotoMuseer() const override { return fFotoMuseer; }
+    QLineEdit* DatoFraEdit() const override { return edtDatoFra; }
+    QLineEdit* DatoTilEdit() const override { return edtDatoTil; }
+    TOracleDataSet* OspelidEkstraDataset() const override { return dset_fotoark_ospelid_ekstra; }
+    TQivFeltSkjema* OspelidEkstraSkjema() const override { return cxdbInspector_Ospelid; }
+    QivRef<IQivFotoKortViewerCustomizer> Customizer() const { return fCustomizer; }
+    // One museum's extra fields of the card, below the classification (hidden unless its
+    // customiser shows them).
+    TOracleDataSet* dset_fotoark_ospelid_ekstra = nullptr;
+    TQivFeltSkjema* cxdbInspector_Ospelid = nullptr;
+
+    // Copy set-up: the chosen fields and rows of the card left last carried into this one.
+    QToolBar* tbKopiOppsett = nullptr;
+    QComboBox* cboKopiOppsett = nullptr;
+    QAction *acRedigerKopiOppsett = nullptr, *acKopier = nullptr;
+    QivRef<IQivKopieringsoppsett_Combobox> Kopieringsoppsett() const { return fKopieringsoppsett; }
+    // The card whose rows were read last for copying (0: none).
+    int IDforKopiertObjekt() const { return fIDforKopiertObjekt; }
+    // "Lim inn": the rows read into the shown card's datasets, pending until the card is stored.
+    void LimInnKopi();
+
+private:
+    struct TFeltKobling {
+        QString Felt;
+        std::function<void(const QVariant&)> Vis;
+    };
+    void BuildScreen();
+    void Koble(QLineEdit* AEdit, const QString& AFelt, bool ADato = false);
+    void Koble(QCheckBox* ABox, const QString& AFelt);
+    void Koble(QPlainTextEdit* AMemo, const QString& AFelt);
+    void Koble(QComboBox* ACombo, const QString& AFelt, bool AOppslag);
+    // The user changed a field: the card goes into editing and takes the value.
+    void SettFelt(const QString& AFelt, const QVariant& AVerdi);
+    void VisFelter();
+    void FyllBrukere();
+    // The card names a user (registered or proof-read by) the user lists do not hold.
+    bool BrukerMangler();
+    void UpdateActions();
+
+    std::vector<TFeltKobling> fKoblinger;
+    bool fViser = false;
+    // A card is being shown (its datasets close and open).
+    bool fVisesNaa = false;
+    // The users and the value types have been read (with the first card or the last "Oppfrisk").
+    bool fOppslagLest = false;
+    QivRef<IFotoPakkeWrapper> fFotoPakkeWrapper;
+
+    // The museum of the schema and its customiser.
+    void BuildMuseumFelter(QWidget* AKlassifikasjon);
+    void InitMuseum();
+    void InitCustomizer();
+    TQivFotoMuseer fFotoMuseer;
+    TKulturMuseum fMuseum = kmUkjent;
+    QivRef<IQivFotoKortViewerCustomizer> fCustomizer;
+
+    // Copy set-up.
+    void BuildKopieringsoppsett();
+    void InitKopieringsoppsett();
+    // The card being left, read for copying when it should be (a failure is told, not raised).
+    void LesKortForKopiering(const QString& i_nesteID);
+    void UpdateKopiActions();
+    TQIV_MetaController* fKopiMetaController = nullptr;
+    QivRef<IQivKopieringsoppsett_Combobox> fKopieringsoppsett;
+    int fIDforKopiertObjekt = 0;
+    // --- The card's links: objects, places, ethnic groups and typed values -------------------
+    // All link rows are written on the viewer's session and stored with the card.
+public:
+    TOracleDataSet* dsetGjenstandPaaFoto = nullptr;
+    TOracleDataSet* dsetSteder = nullptr;
+    TOracleDataSet* dsetFolkegruppe = nullptr;
+    TOracleDataSet* dsetFotokortVerdi = nullptr;
+    TOracleDataSet* dsetVerditype = nullptr;
+    TQivGrid *grdGjenstander = nullptr, *grdSteder = nullptr, *grdFolkegrupper = nullptr, *grdVerdier = nullptr;
+    QTabWidget* pgcLenker = nullptr;
+    // The page of the older fields and the typed values, hidden from the user.
+    QWidget* tsUtdatertFelt = nullptr;
+    QLineEdit *edtBilag = nullptr, *edtRetningSettFra = nullptr, *edtDateringKomm = nullptr;
+    QAction *acLeggTilGjenstand = nullptr, *acVisPaaWeb = nullptr, *acLeggTilSted = nullptr,
+            *acLeggTilFolkegruppe = nullptr, *acNyeFotokort = nullptr;
+    TQivSearchDialog* gjenstandSearchDialog = nullptr;
+
+    // Objects dragged from a search form: only of a table named Gjenstand, and only while a card
+    // is shown.
+    bool GjenstandSlippAksepteres(QObject* ASource) const;
+    void SlippGjenstander(QObject* ASource);
+    // "Legg til Gjenstand...": the object search; a pick is linked to the card.
+    void LeggTilGjenstand();
+    void KnyttGjenstand(int AGjenstandID);
+    // "Ny Gjenstand" of the object search: a new object from what was typed, linked to the card.
+    void NyGjenstand(TQivSearchDialogCustomButton* AButton, TQivSearchDialogAction& AAction);
+    // The web page of the object the list stands on.
+    void VisGjenstandPaaWeb();
+    void LeggTilSted();
+    void LeggTilFolkegruppe();
+    // What the pickers call for each place or ethnic group the user adds.
+    void StedTilFoto(int ASted_ID);
+    void FolkegruppeTilFoto(int AFolkegruppe_ID);
+    // "Nye Fotokort": photographs registered on new cards of this table.
+    void NyeFotokort();
+    // The search form the card is docked in.
+    QivRef<IQIVObjectViewerBrowser_SearchForm> SearchForm();
+
+private:
+    void ByggLenker(QWidget* AKlassifikasjon);
+    // The card's link lists; the value types are read when asked or not read yet.
+    void AapneLenker(bool ALesVerdityper);
+    QToolBar* Navigator(QWidget* AParent, TQivGrid* AGrid, bool AEndreRader);
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    TMetoderLes* fMetadata_MetoderLes = nullptr;
+    TWebLes* fQIVFelles_WebLes = nullptr;
+    // --- The photo list on the "Fotoliste" page ---------------------------------------------
+public:
+    TframeFotoliste* fFotolisteFrame = nullptr;
+};

@@ -1,0 +1,128 @@
+#pragma once
+// The viewer of one natural-history object: number, description, Latin and Norwegian name,
+// subject area, collection and object type from their lists, storage place, old number, barcode
+// id and the web-publishing flag, with the object's stamp picture and its picture from the web
+// image service ("Last bilde"). New objects come one at a time ("Ny") or many at once
+// ("Opprett nye objekter"), optionally with subject area, collection and object type of the object
+// shown before ("Kopier fra forrige"). Users with the photo role upload and link photos on the
+// tab "Foto". Edits live in the viewer's session until "Lagre" or "Angre".
+#include "forms/widgets/Fra_CommonBasicObjectViewer.h"
+#include "media/QIV_PhotoUploading.h"
+#include "viewers/QIV_NH_Objekt.h"
+
+#include <QList>
+#include <functional>
+#include <utility>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TOracleDataSet;
+class TQivImageView;
+class TQivPictureSource;
+class TfraMediaGruppeEnhet_Enkel;
+class TfraMiniBilde;
+
+class TQIV_NH_OBJEKT_VIEWER : public TQivCommonBasicObjectViewer, public IQivPhotoUploading_ExternalObjectViewer {
+    Q_OBJECT
+public:
+    TQIV_NH_OBJEKT_VIEWER(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId);
+    ~TQIV_NH_OBJEKT_VIEWER() override;
+
+    void Init(const QivRef<IQivViewerInitArguments>& i_arguments) override;
+    QString CreateNewObject() override;
+    void LoadObject() override;
+
+    // IQivPhotoUploading_ExternalObjectViewer
+    void RefreshObject() override;
+    bool HasObject() override { return !FObjectId.isEmpty(); }
+    void GetObjectID(QString& o_id) override { o_id = FObjectId; }
+    void SaveChanges() override {}
+
+    // "Opprett nye objekter": asks how many and creates them; the object shown stays.
+    void OpprettNyeObjekter();
+    // Deletes the object shown after the hideable question; "Lagre" stores the deletion.
+    void SlettObjekt();
+    // Fetches the object's picture from the web image service into the image view.
+    void LastBilde();
+    // The address "Last bilde" fetched last.
+    QString BildeAdresse() const { return fBildeAdresse; }
+    void UpdateActions();
+    // Prints the label of one object (i_sted: of a storage place, by its id alone) and keeps its
+    // text in fSisteStrekkode.
+    void SkrivUtStrekkode(qlonglong i_objectID, bool i_sted);
+    // The same, shown in the print preview first.
+    void SkrivUtStrekkodeUI(qlonglong i_objectID, bool i_sted);
+    // "Skriv ut strekkode for gjenstand": the label of the object shown.
+    void SkrivUtStrekkodeForGjenstand();
+    // "Lag strekkoder for gjenstander": prints the labels of the objects from "Fra ID" to
+    // "Til ID" and puts their lines, laid out for a sheet of labels, on the clipboard.
+    void LagStrekkoderGjenstander();
+    // "Lag strekkoder for magasin": a label for every storage place that carries a barcode.
+    void LagStrekkoderMagasin();
+    // Where labels are printed instead of the printer (a PDF file); empty: the default printer,
+    // or a new PDF file in the user's documents when there is none.
+    QString StrekkodeFil;
+
+    bool FotoOpplasting() const { return Ffoto_opplasting; }
+    const TQivNHObjektForrige& Forrige() const { return fSiste; }
+    // The control that shows a column of the object.
+    QWidget* Kontroll(const QString& AKolonne) const;
+
+    TOracleDataSet* OracleDataSet = nullptr;
+    TOracleDataSet* dsetFagomr = nullptr;
+    TOracleDataSet* dsetSamling = nullptr;
+    TOracleDataSet* dsetObjekttype = nullptr;
+    QAction* ActionNew = nullptr;
+    QAction* ActionCommit = nullptr;
+    QAction* ActionRollback = nullptr;
+    QAction* ActionDelete = nullptr;
+    QAction* ActionPrevious = nullptr;
+    QAction* ActionNext = nullptr;
+    QAction* acDebug = nullptr;
+    QTabWidget* pgcHoved = nullptr;
+    QCheckBox* chkKopierFraForrige = nullptr;
+    QPushButton* btnLastBilde = nullptr;
+    QPushButton* btnOpprettNye = nullptr;
+    QPushButton* btnSkrivUtStrekkode = nullptr;
+    QPushButton* btnStrekkoderGjenstander = nullptr;
+    QPushButton* btnStrekkoderMagasin = nullptr;
+    QWidget* pnlMiniBilde = nullptr;
+    QWidget* pnlBilde = nullptr;
+    QLineEdit *edtFraID = nullptr, *edtTilID = nullptr, *edtKolonner = nullptr, *edtRader = nullptr;
+    TfraMediaGruppeEnhet_Enkel* FFotoFrame = nullptr;
+    TfraMiniBilde* FfraMinibilde = nullptr;
+    TQivImageView* FImageEnView = nullptr;
+    QString fSisteStrekkode;
+
+private:
+    struct TFelt {
+        QString Kolonne;
+        QWidget* Kontroll = nullptr;
+        std::function<void(const QVariant&)> Vis;
+    };
+    void Koble(QWidget* AKontroll, const QString& AKolonne);
+    void SettFelt(const QString& AKolonne, const QVariant& AVerdi);
+    void VisFelter();
+    void FyllOppslag(TOracleDataSet* ADataSet, QComboBox* ACombo);
+    void HuskVerdier();
+    bool ViserObjekt() const;
+    QString StrekkodeTekst(qlonglong AID, bool ASted);
+    void SkrivUtEtiketter(const QStringList& ATekster);
+    // "Kolonner" and "Rader pr etikett", checked before anything is printed.
+    std::pair<int, int> StrekkodeOppsett() const;
+    // The labels printed, laid out on the clipboard and the message told.
+    void LeggUtStrekkoder(const QStringList& ATekster, int AKolonner, int ARader, const QString& AMelding);
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+    QList<TFelt> fFelter;
+    QList<std::pair<TOracleDataSet*, QComboBox*>> fOppslag;
+    TQivNHObjektForrige fSiste;
+    bool Ffoto_opplasting = false;
+    bool fViser = false;
+    TQivPictureSource* fBilder = nullptr;
+    QString fBildeAdresse;
+};
