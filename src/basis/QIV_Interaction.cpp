@@ -321,3 +321,32 @@ void QivResetHiddenMessages(const QString& ARegistryKey)
     reg->remove(group);
     reg->sync();
 }
+
+QString QivQtFileFilter(const QString& AFilter)
+{
+    if (!AFilter.contains(u'|'))
+        return AFilter;
+    const QStringList parts = AFilter.split(u'|');
+    QStringList filters;
+    for (int i = 0; i < parts.size(); i += 2) {
+        const QString description = parts.at(i).trimmed();
+        QStringList patterns;
+        for (const QString& p : parts.value(i + 1).split(u';', Qt::SkipEmptyParts))
+            if (!p.trimmed().isEmpty())
+                patterns << p.trimmed();
+        if (patterns.isEmpty())
+            patterns << QStringLiteral("*");
+        // A description that names its patterns itself ("Raw (*.raw;*.cr2)") shows them as Qt
+        // reads them; any other gets them added.
+        const qsizetype open = description.lastIndexOf(QStringLiteral("(*"));
+        if (open >= 0 && description.endsWith(u')')) {
+            QString named = description.mid(open);
+            named.replace(u';', u' ');
+            filters << description.left(open) + named.simplified();
+            continue;
+        }
+        const QString named = QStringLiteral("(") + patterns.join(u' ') + u')';
+        filters << (description.isEmpty() ? named : description + u' ' + named);
+    }
+    return filters.join(QStringLiteral(";;"));
+}

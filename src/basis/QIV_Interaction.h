@@ -89,12 +89,21 @@ bool QivRegisterForm(std::function<bool(TRequest& ARequest)> AShow)
 // Shows the form registered for the request's kind; an internal error when none is.
 bool QivShowRegisteredForm(TQivFormRequest& ARequest);
 
+// A file dialog's filter in Qt's form ("Bilder (*.tif *.tiff);;Alle filer (*)") from the form in
+// which the program writes its filters: description and patterns in turns, split by "|", several
+// patterns of one description split by ";" ("TIFF Bitmap (TIF)|*.tif|Alle|*.tif;*.jpg"). A
+// description that names its patterns already ("Raw (*.raw;*.cr2)") keeps them, in Qt's form. A
+// filter in Qt's form (no "|") comes back as it is. Every file dialog of the program takes its
+// filter through this.
+QString QivQtFileFilter(const QString& AFilter);
+
 class TOracleSession;
 
 // Work the user waits on, in the window for long work (QIV_TaskWindow shows it): Work runs as a
 // task in a window named Caption with Message; when the user stops, BreakWork (when given) also
 // reaches what the task's stop does not by itself, and again until the work has ended. The window
-// goes when the work has ended; Outcome tells how.
+// goes when the work has ended; Outcome tells how, a failure included, which the window does not
+// show: the caller raises or tells it, so the user reads it once.
 // Session is the session of the caller's that the work runs its statements on (none: the work
 // uses none of the caller's). The window lends it to the work while it shows, so that nothing on
 // the waiting thread runs a statement on it meanwhile (ORA-24909), and a stop breaks the statement

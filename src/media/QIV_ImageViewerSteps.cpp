@@ -83,3 +83,63 @@ QImage QivUnknownPicture()
     painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("?"));
     return picture;
 }
+
+namespace {
+
+struct TImageFormat {
+    const char* Name;
+    QStringList Suffixes;
+};
+
+const QList<TImageFormat>& ImageFormats()
+{
+    static const QList<TImageFormat> formats{
+        {"JPEG", {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("jfif")}},
+        {"TIFF", {QStringLiteral("tif"), QStringLiteral("tiff")}},
+        {"PNG", {QStringLiteral("png")}},
+        {"BMP", {QStringLiteral("bmp")}},
+    };
+    return formats;
+}
+
+const TImageFormat* FormatOf(const QString& ASuffix)
+{
+    for (const TImageFormat& format : ImageFormats())
+        if (format.Suffixes.contains(ASuffix.toLower()))
+            return &format;
+    return nullptr;
+}
+
+QString FilterEntry(const QString& AName, const QStringList& ASuffixes)
+{
+    QStringList patterns;
+    for (const QString& suffix : ASuffixes)
+        patterns << QStringLiteral("*.") + suffix;
+    return AName + QStringLiteral(" (") + patterns.join(u' ') + u')';
+}
+
+} // namespace
+
+bool QivSameImageFormat(const QString& ASuffix, const QString& AOtherSuffix)
+{
+    if (ASuffix.isEmpty() || AOtherSuffix.isEmpty())
+        return false;
+    if (ASuffix.compare(AOtherSuffix, Qt::CaseInsensitive) == 0)
+        return true;
+    const TImageFormat* format = FormatOf(ASuffix);
+    return format && format == FormatOf(AOtherSuffix);
+}
+
+QString QivImageSaveFilter(const QString& AStoredSuffix)
+{
+    QStringList entries;
+    const TImageFormat* stored = AStoredSuffix.isEmpty() ? nullptr : FormatOf(AStoredSuffix);
+    if (!AStoredSuffix.isEmpty() && !stored)
+        entries << FilterEntry(AStoredSuffix.toUpper(), {AStoredSuffix.toLower()});
+    if (stored)
+        entries << FilterEntry(QString::fromLatin1(stored->Name), stored->Suffixes);
+    for (const TImageFormat& format : ImageFormats())
+        if (&format != stored)
+            entries << FilterEntry(QString::fromLatin1(format.Name), format.Suffixes);
+    return entries.join(QStringLiteral(";;"));
+}

@@ -33,5 +33,11 @@ QVector<qint64> QivParseMediafileIds(const QString& AText);
 // "2 av 5" for the index 1 of 5 ids.
 QString QivImageViewerPageText(int AIndex, int ACount);
 
+// Whether two file extensions name the same picture format (jpg and jpeg, tif and tiff), case aside.
+bool QivSameImageFormat(const QString& ASuffix, const QString& AOtherSuffix);
+// The filter of the dialog that saves a copy: the formats a copy can be written in, the one of the
+// extension AStoredSuffix (the stored file's) first; an unknown one gets an entry of its own.
+QString QivImageSaveFilter(const QString& AStoredSuffix);
+
 // The picture shown in place of one that cannot be shown.
 QImage QivUnknownPicture();

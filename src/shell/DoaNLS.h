@@ -42,7 +42,9 @@ const TDoaNLSTexts& DoaNLSTexts();
 void DoaNLSInitialize(const QLocale& ALocale = QLocale::system());
 
 // The program speaks Norwegian whatever the machine's locale: numbers and dates as bokmål writes
-// them, and Qt's own texts (file dialogs, standard buttons) in Norwegian (bokmål when Qt has it,
-// else nynorsk). Answers whether Qt's texts were found. Undone by QivForgetNorwegianLocale.
+// them, and Qt's own texts (file dialogs, standard buttons) in Norwegian: the texts of the dialogs
+// the program shows (file, print, print preview, page set-up, buttons, edit menus) in bokmål from a
+// table of the program's own, any other of Qt's texts from Qt's translation (bokmål when Qt has it,
+// else nynorsk). Answers whether Qt's translation was found. Undone by QivForgetNorwegianLocale.
 bool QivUseNorwegianLocale();
 void QivForgetNorwegianLocale();

@@ -523,6 +523,24 @@ public:
     bool GotoPreviousObject() override { return fBrowser->GotoPreviousObject(false); }
 };
 
+// The file dialogs take the filters as the program writes them ("TIFF Bitmap (TIF)|*.tif") and
+// show them in Qt's form; a filter already in Qt's form is left alone.
+TEST(FileFilters, TheProgramsFiltersInQtsForm)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"TIFF Bitmap (TIF)|*.tif", "TIFF Bitmap (TIF) (*.tif)"},
+        {"Bildeopplastingsdata|*.QIV_Settings", "Bildeopplastingsdata (*.QIV_Settings)"},
+        {"Pakker (*.bpl)|*.bpl|Programfiler (*.exe)|*.exe", "Pakker (*.bpl);;Programfiler (*.exe)"},
+        {"Raw (*.raw;*.cr2;*.cr)|*.raw;*.cr2;*.cr|Alle (*.*)|*.*", "Raw (*.raw *.cr2 *.cr);;Alle (*.*)"},
+        {"Bildefiler|*.png;*.jpg", "Bildefiler (*.png *.jpg)"},
+        {"Alle|", "Alle (*)"},
+        {"HTML (*.html *.htm)", "HTML (*.html *.htm)"},
+        {"Excel-regneark (*.xlsx);;Alle filer (*)", "Excel-regneark (*.xlsx);;Alle filer (*)"},
+    };
+    for (const auto& [filter, qt] : cases)
+        EXPECT_EQ(QivQtFileFilter(QString::fromUtf8(filter)), QString::fromUtf8(qt)) << filter;
+}
+
 } // namespace
 
 TEST(QivBasis, ViewerActionsWorkOnTheViewerAroundTheTarget)

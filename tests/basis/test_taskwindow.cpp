@@ -12,6 +12,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -204,6 +207,93 @@ TEST(TaskWindow, WhileTheCallerWaitsOnlyTheWindowTakesInput)
     QTest::mouseClick(closeButton, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(starting.isNull());
+}
+
+// Work the caller waits for in the window: its failure comes back in the outcome for the caller
+// to raise, and the window does not show it as well (the user would read it twice).
+TEST(TaskWindow, AFailureTheCallerRaisesIsShownOnlyByTheCaller)
+{
+    TScopedFakeInteraction user;
+    user->ShowForms<TQivTaskWindowRequest>();
+    TQivTaskWindowRequest request;
+    request.Caption = QStringLiteral("Jobb");
+    request.Work = [](TQivTaskContext&) { throw Exception(QStringLiteral("Disken er full")); };
+    QivInteraction().ExecuteForm(request);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(request.Outcome.State, TQivTaskOutcome::tsFailed);
+    EXPECT_EQ(request.Outcome.Error, QStringLiteral("Disken er full"));
+    EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(u'|').toStdString();
+}
+
+// A window whose work has ended stays for the user to read how, and goes once the user has seen
+// it and turned to another window: it does not pile up in the task bar as "Ferdig - ...".
+TEST(TaskWindow, AnEndedWindowGoesOnceTheUserHasSeenIt)
+{
+    TScopedFakeInteraction user;
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(800, 600);
+    main.show();
+    QMdiSubWindow* other = area->addSubWindow(new QWidget);
+    other->show();
+    const auto frameOf = [](TQivTaskWindow* AWindow) { return qobject_cast<QMdiSubWindow*>(AWindow->parentWidget()); };
+
+    // Watched as it ends: seen; it goes when the user turns to another window.
+    QPointer<TQivTaskWindow> watched = new TQivTaskWindow(QStringLiteral("Jobb"));
+    ASSERT_TRUE(frameOf(watched)) << "a child of the main window";
+    area->setActiveSubWindow(frameOf(watched));
+    watched->Start([](TQivTaskContext& ctx) { ctx.Progress(100); });
+    ASSERT_TRUE(WaitUntil([&] { return !watched->Running(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(watched) << "it stays while the user reads it";
+    EXPECT_EQ(watched->windowTitle(), QStringLiteral("Ferdig - Jobb"));
+    area->setActiveSubWindow(other);
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return watched.isNull();
+    }));
+
+    // Ended behind another window: it waits for the user, who looks at it and moves on.
+    std::atomic<bool> go{false};
+    QPointer<TQivTaskWindow> behind = new TQivTaskWindow(QStringLiteral("Jobb"));
+    QPointer<QMdiSubWindow> frame = frameOf(behind);
+    ASSERT_TRUE(frame);
+    behind->Start([&go](TQivTaskContext& ctx) {
+        while (!go)
+            ctx.Pause(10);
+    });
+    area->setActiveSubWindow(other);
+    go = true;
+    ASSERT_TRUE(WaitUntil([&] { return !behind->Running(); }));
+    area->setActiveSubWindow(other);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(behind) << "not seen yet";
+    area->setActiveSubWindow(frame);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(behind) << "seen, and still looked at";
+    area->setActiveSubWindow(other);
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return behind.isNull() && frame.isNull();
+    }));
+
+    // A stopped or failed one goes the same way; a question over it does not count as moving on.
+    QPointer<TQivTaskWindow> failed = new TQivTaskWindow(QStringLiteral("Jobb"));
+    area->setActiveSubWindow(frameOf(failed));
+    user->AnswerButton(QivButton::OK);
+    failed->Start([](TQivTaskContext&) { throw Exception(QStringLiteral("Disken er full")); });
+    ASSERT_TRUE(WaitUntil([&] { return !failed->Running(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->windowTitle(), QStringLiteral("Feilet - Jobb"));
+    EXPECT_EQ(user->MessageTexts(), QStringList{QStringLiteral("Disken er full")});
+    frameOf(failed)->showMinimized();
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return failed.isNull();
+    }));
 }
 
 } // namespace

@@ -151,9 +151,63 @@ TEST_F(SearchFormTest, TheFirstSearchValueHasTheFocusAndTabGoesDownTheTree)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(WaitUntil([&] { return editing(values[1]); }));
     EXPECT_EQ(values[0]->GetSearchText(), QStringLiteral("kyrkje"));
-    // The buttons are no stops on the way.
-    for (QToolButton* button : form->findChildren<QToolButton*>())
-        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->objectName().toStdString();
+}
+
+// Every command of the search form is reached from the keyboard: the buttons lie on the Tab chain
+// in reading order, and the display of the viewer below the grid has its menu entry and its key.
+TEST_F(ViewerHostTest, EveryCommandIsReachedFromTheKeyboard)
+{
+    TfrmObjektRedigering* form = Open(101);
+    THostedViewer* viewer = Hosted(form);
+    ASSERT_TRUE(viewer);
+    form->resize(900, 640);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+
+    // Tab from the page control round the form: every button of the search page comes, the
+    // search values, then the result.
+    form->PageControl2->tabBar()->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return form->PageControl2->tabBar()->hasFocus(); }));
+    QList<QWidget*> reached;
+    for (int i = 0; i < 40; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || (reached.contains(focus) && focus == reached.first()))
+            break;
+        reached << focus;
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    const auto at = [&](QWidget* AWidget) {
+        for (int i = 0; i < reached.size(); ++i)
+            if (reached[i] == AWidget || AWidget->isAncestorOf(reached[i]))
+                return i;
+        return -1;
+    };
+    QStringList names;
+    for (QWidget* w : reached)
+        names << w->metaObject()->className() + QStringLiteral(":") + w->objectName();
+    SCOPED_TRACE(names.join(u' ').toStdString());
+    QStringList buttons;
+    for (QToolButton* button : form->tshTableView->findChildren<QToolButton*>())
+        if (button->isVisibleTo(form) && button->isEnabled() && !form->tshKolonner->isAncestorOf(button) &&
+            !form->tshSearchLayout->isAncestorOf(button)) {
+            buttons << button->text();
+            EXPECT_GE(at(button), 0) << button->text().toStdString() << " is not on the Tab chain";
+        }
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Tabell og objekt sammen"))) << buttons.join(u'|').toStdString();
+    EXPECT_LT(at(form->btnGroupMode), at(form->PageControl1));
+    EXPECT_LT(at(form->PageControl1), at(form->cxInspector));
+    EXPECT_LT(at(form->cxInspector), at(form->Grid1));
+
+    // The viewer below the grid from the menu, and from its key.
+    EXPECT_TRUE(form->mnuSok->actions().contains(form->acVisningsmodus));
+    EXPECT_TRUE(form->mnuSok->actions().contains(form->acSwitchViews));
+    EXPECT_EQ(form->acVisningsmodus->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(form->Visningsmodus(), vmKombinert);
+    EXPECT_EQ(viewer->parentWidget(), form->pnlViewer);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(form->Visningsmodus(), vmSeparat);
 }
 
 TEST_F(SearchFormTest, VisAlleShowsTheRowsWithoutRelatedRowsToo)

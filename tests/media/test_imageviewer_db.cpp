@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLineEdit>
@@ -152,23 +153,56 @@ TEST_F(ImageViewerTest, SavesACopyUnderTheStoredNameAndPrintsToThePreview)
     EXPECT_EQ(viewer->SaveCopyTitle(), QFileInfo(original).completeBaseName());
 
     QTemporaryDir dir;
-    for (const QString& name : {QStringLiteral("kopi.png"), QStringLiteral("kopi.tif"), QStringLiteral("kopi")}) {
-        QString proposed;
+    // A copy in the stored file's format is the stored file itself; another format is written anew.
+    const QByteArray stored = DemoBytes(tiff);
+    struct Case {
+        const char* chosen;
+        const char* written;
+        bool same;
+    } cases[] = {{"kopi.png", "kopi.png", false}, {"kopi.tif", "kopi.tif", true}, {"kopi", "kopi.tif", true},
+                 {"kopi2.TIFF", "kopi2.TIFF", true}, {"kopi.jpg", "kopi.jpg", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        QString proposed, filter, suffix;
         user->AnswerForm<TQivSaveFileRequest>([&](TQivSaveFileRequest& r) {
             proposed = r.FileName;
-            r.FileName = dir.filePath(name);
+            filter = r.Filter;
+            suffix = r.DefaultSuffix;
+            r.FileName = dir.filePath(QString::fromUtf8(c.chosen));
             return true;
         });
         viewer->acSaveCopy->trigger();
         EXPECT_EQ(proposed, QFileInfo(original).completeBaseName());
-        const QString written = QFileInfo(name).suffix().isEmpty() ? dir.filePath(name + QStringLiteral(".jpg")) : dir.filePath(name);
-        QImage copy(written);
-        EXPECT_EQ(copy.size(), QSize(480, 320)) << written.toStdString();
+        EXPECT_TRUE(filter.startsWith(QStringLiteral("TIFF (*.tif *.tiff)"))) << filter.toStdString();
+        EXPECT_EQ(suffix, QStringLiteral("tif"));
+        const QString written = dir.filePath(QString::fromUtf8(c.written));
+        QFile file(written);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes == stored, c.same);
+        QImage copy;
+        EXPECT_TRUE(copy.loadFromData(bytes));
+        EXPECT_EQ(copy.size(), QSize(480, 320));
     }
+    // A JPEG is saved as the stored JPEG, not encoded again.
+    const qint64 jpeg = DemoFile(QStringLiteral(".jpg"));
+    viewer = Show(jpeg);
+    user->AnswerForm<TQivSaveFileRequest>([&](TQivSaveFileRequest& r) {
+        EXPECT_TRUE(r.Filter.startsWith(QStringLiteral("JPEG ")));
+        r.FileName = dir.filePath(QStringLiteral("foto.jpeg"));
+        return true;
+    });
+    viewer->acSaveCopy->trigger();
+    QFile foto(dir.filePath(QStringLiteral("foto.jpeg")));
+    ASSERT_TRUE(foto.open(QIODevice::ReadOnly));
+    EXPECT_EQ(foto.readAll(), DemoBytes(jpeg));
+    foto.close();
+    QFile::remove(foto.fileName());
+    viewer = Show(tiff);
     // Cancelled: nothing written.
     user->AnswerForm<TQivSaveFileRequest>([](TQivSaveFileRequest&) { return false; });
     viewer->acSaveCopy->trigger();
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
 
     bool painted = false;
     user->AnswerForm<TQivPrintPreviewRequest>([&](TQivPrintPreviewRequest& r) {

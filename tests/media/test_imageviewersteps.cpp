@@ -94,3 +94,19 @@ TEST(ImageViewerSteps, PageText)
     EXPECT_EQ(QivImageViewerPageText(0, 1), QStringLiteral("1 av 1"));
     EXPECT_EQ(QivImageViewerPageText(2, 3), QStringLiteral("3 av 3"));
 }
+
+// A copy is the stored file itself when it keeps the stored file's format: extensions of one
+// format count as the same, and the dialog offers that format first.
+TEST(ImageViewerSteps, TheStoredFilesFormatComesFirst)
+{
+    EXPECT_TRUE(QivSameImageFormat(QStringLiteral("jpeg"), QStringLiteral("JPG")));
+    EXPECT_TRUE(QivSameImageFormat(QStringLiteral("TIFF"), QStringLiteral("tif")));
+    EXPECT_TRUE(QivSameImageFormat(QStringLiteral("cr2"), QStringLiteral("CR2")));
+    EXPECT_FALSE(QivSameImageFormat(QStringLiteral("png"), QStringLiteral("jpg")));
+    EXPECT_FALSE(QivSameImageFormat(QString(), QString()));
+    EXPECT_EQ(QivImageSaveFilter(QStringLiteral("tif")),
+              QStringLiteral("TIFF (*.tif *.tiff);;JPEG (*.jpg *.jpeg *.jpe *.jfif);;PNG (*.png);;BMP (*.bmp)"));
+    EXPECT_TRUE(QivImageSaveFilter(QStringLiteral("JPEG")).startsWith(QStringLiteral("JPEG (")));
+    EXPECT_TRUE(QivImageSaveFilter(QStringLiteral("gif")).startsWith(QStringLiteral("GIF (*.gif);;JPEG (")));
+    EXPECT_TRUE(QivImageSaveFilter(QString()).startsWith(QStringLiteral("JPEG (")));
+}

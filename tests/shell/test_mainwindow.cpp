@@ -15,6 +15,8 @@
 #include "shell/widgets/QIVF_Startup.h"
 #include "forms/widgets/QIV_ObjectHTML.h"
 #include "shell/widgets/llTaskBar.h"
+#include "media/widgets/F_QIVFelles_ImageViewer_V2.h"
+#include "media/widgets/F_QIVFelles_MediumBildeViser.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -348,6 +350,30 @@ TEST_F(MainWindowTest, TheActiveWindowClosesByItsKeysAndTheWindowMenu)
     EXPECT_TRUE(QTest::qWaitFor([&] { return children[2].isNull(); }));
     EXPECT_TRUE(main->MDIChildren().isEmpty());
     EXPECT_FALSE(main->ActionCloseChild->isEnabled());
+}
+
+// The picture windows are children of the main window like any other: Ctrl+F4 and "Lukk" close
+// them.
+TEST_F(MainWindowTest, ThePictureWindowsCloseByTheKeysAndTheWindowMenu)
+{
+    NewMain();
+    QPointer<TfrmImageViewerV2> viewer = TfrmImageViewerV2::VisDeg(true);
+    ASSERT_TRUE(viewer);
+    QPointer<QMdiSubWindow> viewerFrame = qobject_cast<QMdiSubWindow*>(viewer->parentWidget());
+    ASSERT_TRUE(viewerFrame) << "a child of the main window";
+    EXPECT_EQ(main->MDIClient->activeSubWindow(), viewerFrame);
+    viewer->ImageEnView1->setFocus();
+    QTest::keyClick(viewer->ImageEnView1, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer.isNull() && viewerFrame.isNull(); }));
+    EXPECT_FALSE(TfrmImageViewerV2::ErAktiv());
+
+    QPointer<TfrmMediumBildeViser> medium = TfrmMediumBildeViser::VisDeg();
+    ASSERT_TRUE(medium && qobject_cast<QMdiSubWindow*>(medium->parentWidget()));
+    EXPECT_EQ(main->MDIClient->activeSubWindow(), medium->parentWidget());
+    ASSERT_TRUE(main->ActionCloseChild->isEnabled());
+    main->ActionCloseChild->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return medium.isNull(); }));
+    EXPECT_TRUE(main->MDIChildren().isEmpty());
 }
 
 TEST_F(MainWindowTest, ClosingStopsAtAChildThatStaysOpen)

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
+#include <tuple>
 #include <optional>
 #include <libpq-fe.h>
 
@@ -258,6 +259,16 @@ TEST_F(StartupTest, SwitchLogonBuildsSessionsAndMainWindow)
     EXPECT_EQ(QLocale().toString(2.5, 'f', 1), QStringLiteral("2,5"));
     EXPECT_EQ(DoaNLSTexts().Username, QStringLiteral("Brukernavn"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Avbryt"));
+    // The file and print dialogs in bokmål, as the rest of the program (Qt brings only nynorsk).
+    for (const auto& [context, source, bokmal] :
+         {std::tuple{"QFileDialog", "Look in:", "Søk i:"}, std::tuple{"QFileDialog", "File &name:", "Fil&navn:"},
+          std::tuple{"QFileDialog", "&Open", "&Åpne"}, std::tuple{"QFileDialog", "&Save", "&Lagre"},
+          std::tuple{"QFileSystemModel", "Size", "Størrelse"}, std::tuple{"QAbstractFileIconProvider", "Folder", "Mappe"}, std::tuple{"QPrintWidget", "Printer", "Skriver"},
+          std::tuple{"QPrintDialog", "&Print", "&Skriv ut"}, std::tuple{"QPrintPreviewDialog", "Previous page", "Forrige side"},
+          std::tuple{"QPlatformTheme", "Save", "Lagre"}})
+        EXPECT_EQ(QCoreApplication::translate(context, source), QString::fromUtf8(bokmal)) << source;
+    // What the table does not hold still comes from Qt's own translation.
+    EXPECT_EQ(QCoreApplication::translate("QCupsJobWidget", "Banner Pages"), QStringLiteral("Bannersider"));
     EXPECT_EQ(QIVFdmMain->PrimaryLanguage(), 20);
     EXPECT_EQ(dialogs(), 0);
     EXPECT_TRUE(messages().isEmpty()) << messages().join(QStringLiteral(" | ")).toStdString();

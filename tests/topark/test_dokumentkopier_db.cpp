@@ -6,6 +6,7 @@
 #include "ToparkAppTest.h"
 #include "ToparkPageFiles.h"
 
+#include "forms/widgets/D_L1ExpressGridExport.h"
 #include "forms/widgets/QIV_ExpressGrid.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "support/TimeLimits.h"
@@ -15,10 +16,14 @@
 #include "topark/widgets/V_Topark_Dokument.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -107,6 +112,23 @@ TEST_F(DokumentKopier, OpensOnAPageAndStepsThroughThePages)
     EXPECT_EQ(viewer->frameSide->CurrentId(), pages.at(0).toLongLong());
     ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return !viewer->frameSide->Loading(); }));
     EXPECT_FALSE(viewer->frameSide->Picture().isNull());
+
+    // "Alle sider" asks for the file in a dialog whose filter is in Qt's form, not as typed.
+    user->ShowForms<TQivSaveFileRequest>();
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+        (void)QTest::qWaitFor([&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return false;
+            filters = dialog->nameFilters();
+            dialog->reject();
+            return true;
+        });
+    });
+    viewer->btnLagreAlleSider->click();
+    user->AnswerForms<TQivSaveFileRequest>(nullptr);
+    EXPECT_EQ(filters, QStringList{QStringLiteral("TIFF Bitmap (TIF) (*.tif)")});
 
     // All pages saved as one TIFF, in the default version.
     EXPECT_EQ(viewer->cboVersion->count(), 2) << "no version that saving can only refuse";

@@ -78,6 +78,23 @@ TEST_F(FilerTilServerForm, OneWindowWithBothTreesOnASessionOfItsOwn)
     EXPECT_TRUE(form->cxDestTree->isExpanded(gaardsmapper));
     EXPECT_EQ(form->cboGaardsSortering->currentText(), QStringLiteral("Navn"));
     EXPECT_EQ(form->cboDrives->itemText(0), QDir::homePath());
+    // Every label of the window in bokmål.
+    QStringList labels;
+    for (QLabel* label : form->findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Stasjon:"))) << labels.join(u'|').toStdString();
+    EXPECT_FALSE(labels.contains(QStringLiteral("Drive:")));
+}
+
+// The window speaks bokmål: the place to start from, the kinds of the rows and the sizes of files.
+TEST(FilerTilServerTekster, SizesAsAUserReadsThem)
+{
+    const std::pair<qint64, const char*> cases[] = {
+        {0, "0 byte"},          {1023, "1 023 byte"},       {1024, "1,0 kB"},
+        {1536, "1,5 kB"},       {3355443, "3,2 MB"},        {5LL * 1024 * 1024 * 1024, "5,0 GB"},
+    };
+    for (const auto& [size, text] : cases)
+        EXPECT_EQ(TFilerTilServerFilProxy::StorrelseTekst(size).replace(QChar(0xA0), u' '), QString::fromUtf8(text)) << size;
 }
 
 TEST_F(FilerTilServerForm, TheLocalTreeFiltersAndSortsFoldersFirstWithoutCase)
@@ -92,14 +109,14 @@ TEST_F(FilerTilServerForm, TheLocalTreeFiltersAndSortsFoldersFirstWithoutCase)
     form->cboDrives->addItem(dir.path());
     form->cboFileFilter->setCurrentText(QStringLiteral("*.tif"));
     form->cboDrives->setCurrentIndex(form->cboDrives->count() - 1);
-    const QStringList expected{QStringLiteral("arkiv|Folder|"), QStringLiteral("Skann|Folder|"), QStringLiteral("b.tif|File|12"),
-                               QStringLiteral("B2.tif|File|30")};
+    const QStringList expected{QStringLiteral("arkiv|Mappe|"), QStringLiteral("Skann|Mappe|"),
+                               QStringLiteral("b.tif|Fil|12 byte"), QStringLiteral("B2.tif|Fil|30 byte")};
     EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return Rows(form->cxSourceTree) == expected; })) << Rows(form->cxSourceTree).join(u',').toStdString();
 
     form->cboFileFilter->setCurrentText(QStringLiteral("*.pdf"));
     form->btnRefresh->click();
-    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return Rows(form->cxSourceTree).contains(QStringLiteral("a.pdf|File|5")); }));
-    EXPECT_FALSE(Rows(form->cxSourceTree).contains(QStringLiteral("b.tif|File|12")));
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return Rows(form->cxSourceTree).contains(QStringLiteral("a.pdf|Fil|5 byte")); }));
+    EXPECT_FALSE(Rows(form->cxSourceTree).contains(QStringLiteral("b.tif|Fil|12 byte")));
     form->cxSourceTree->setCurrentIndex(form->cxSourceTree->model()->index(0, 0, form->cxSourceTree->rootIndex()));
     EXPECT_EQ(form->pnlSourceName->text(), QStringLiteral(" ") + dir.filePath(QStringLiteral("arkiv")) + u'/');
 }

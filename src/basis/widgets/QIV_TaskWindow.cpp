@@ -108,6 +108,8 @@ TQivTaskWindow::TQivTaskWindow(const QString& AOperationCaption, const QString& 
     if (auto* mdi = main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr) {
         QMdiSubWindow* sub = mdi->addSubWindow(this);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        connect(mdi, &QMdiArea::subWindowActivated, this, [this] { FollowActivation(); });
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this] { FollowActivation(); });
         sub->resize(sub->sizeHint().expandedTo(QSize(420, 150)));
         sub->move(QPoint(qMax(0, (mdi->viewport()->width() - sub->width()) / 2),
                          qMax(0, (mdi->viewport()->height() - sub->height()) / 2)));
@@ -281,7 +283,7 @@ void TQivTaskWindow::Finished(const TQivTaskOutcome& AOutcome)
 {
     if (fGoingAway)
         return;
-    if (AOutcome.State == TQivTaskOutcome::tsFailed)
+    if (AOutcome.State == TQivTaskOutcome::tsFailed && fTellsFailure)
         QivError(AOutcome.Error);
     QString state;
     switch (AOutcome.State) {
@@ -302,6 +304,8 @@ void TQivTaskWindow::Finished(const TQivTaskOutcome& AOutcome)
         fBreakTimer->stop();
     fStopButton->setEnabled(false);
     Q_EMIT Ended();
+    // The user who watched the work end has seen how.
+    fSeen = ShownToUser();
     if (fCloseWhenDone && state == QStringLiteral("Ferdig")) {
         const QString status = StatusText();
         L1ProgressBarStatusReporter()->SetStatusText(fOperationCaption + QStringLiteral(" ferdig") +
@@ -314,6 +318,48 @@ void TQivTaskWindow::Finished(const TQivTaskOutcome& AOutcome)
                 close();
         });
     }
+}
+
+bool TQivTaskWindow::ShownToUser() const
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        return sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub && sub->isVisible() && !sub->isMinimized();
+    return isVisible() && isActiveWindow() && !isMinimized();
+}
+
+void TQivTaskWindow::FollowActivation()
+{
+    if (!fEnded || fGoingAway)
+        return;
+    if (ShownToUser()) {
+        fSeen = true;
+        return;
+    }
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    // Only a turn to another window counts: a question or message box over the program leaves
+    // the window where it stands.
+    const bool movedOn = sub ? (sub->mdiArea() && sub->mdiArea()->activeSubWindow()) || sub->isMinimized()
+                             : isMinimized() || (QApplication::activeWindow() && !QApplication::activeModalWidget());
+    if (fSeen && movedOn)
+        CloseSeen();
+}
+
+void TQivTaskWindow::CloseSeen()
+{
+    fSeen = false;
+    QTimer::singleShot(0, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+}
+
+void TQivTaskWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange)
+        FollowActivation();
 }
 
 void TQivTaskWindow::closeEvent(QCloseEvent* event)
@@ -354,6 +400,8 @@ public:
     TRequestedTaskWindow(const TQivTaskWindowRequest& ARequest)
         : TQivTaskWindow(ARequest.Caption, ARequest.Message), fSession(ARequest.Session), fBreakWork(ARequest.BreakWork)
     {
+        // The caller has the outcome, and raises the failure itself.
+        SetTellsFailure(false);
     }
     ~TRequestedTaskWindow() override { StopAndWait(); }
 

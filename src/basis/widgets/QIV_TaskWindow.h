@@ -17,7 +17,10 @@
 // The window lives on its own (a child of the main form when that is an MDI frame) and frees
 // itself when closed; it cannot be closed while the work runs. Captions: "Starter" while it is
 // built, "Aktiv" (or the percent) while the work runs, then "Ferdig", "Avbrutt" after a
-// confirmed stop, or "Feilet" after a failure, which is also shown to the user.
+// confirmed stop, or "Feilet" after a failure, which is also shown to the user (unless the
+// caller takes the failure, SetTellsFailure). Once the work has ended the window stays for the
+// user to read how, and goes by itself when the user has seen it and moved on: it was the active
+// window after the end, and then another window became active or it was minimised.
 //
 // A window whose work waits in something the task's stop does not reach by itself (a running
 // statement) overrides BreakWork; the background operations of the database services do so.
@@ -61,6 +64,9 @@ public:
     // A window whose work ends well goes by itself, and the program's status bar says that the
     // job is done ("Eksport ferdig: 120 rader skrevet"); a stop or a failure keeps it standing.
     void SetCloseWhenDone(bool AValue) { fCloseWhenDone = AValue; }
+    // Off: a failure is not shown by the window, because the caller raises it (from the outcome)
+    // and the user would read it twice.
+    void SetTellsFailure(bool AValue) { fTellsFailure = AValue; }
     // True until the work has ended and the window shows how.
     bool Running() const { return fStarted && !fEnded; }
     QString OperationCaption() const { return fOperationCaption; }
@@ -83,8 +89,14 @@ protected:
     // subclass that overrides BreakWork calls it first thing in its destructor.
     void StopAndWait();
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The window after its work has ended: seen by the user when it is the active window, and
+    // gone when the user, having seen it, turns to another window.
+    void FollowActivation();
+    bool ShownToUser() const;
+    void CloseSeen();
     void Finished(const TQivTaskOutcome& AOutcome);
     void ShowReport(const TQivTaskProgress& AProgress);
     void SetCaption(const QString& AState);
@@ -96,6 +108,8 @@ private:
     bool fEnded = false;
     bool fGoingAway = false;
     bool fCloseWhenDone = false;
+    bool fTellsFailure = true;
+    bool fSeen = false;
     QFrame* fStatusBar = nullptr;
     QToolButton* fStopButton = nullptr;
     QProgressBar* fProgressBar = nullptr;

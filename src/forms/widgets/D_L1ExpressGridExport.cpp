@@ -23,7 +23,7 @@ bool TQivSaveFileRequest::ShowForm()
     QFileDialog dialog(QApplication::activeWindow(), Caption);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(Filter);
+    dialog.setNameFilter(QivQtFileFilter(Filter));
     dialog.setDefaultSuffix(DefaultSuffix);
     if (!FileName.isEmpty())
         dialog.selectFile(FileName);

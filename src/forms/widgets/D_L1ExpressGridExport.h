@@ -14,7 +14,7 @@ class TQivTaskWindow;
 class TQivSaveFileRequest : public TQivFormRequest {
 public:
     QString Caption;
-    QString Filter;
+    QString Filter; // as QivQtFileFilter takes it
     QString DefaultSuffix;
     // In: the proposal (folder and name of the last export); out: the file chosen.
     QString FileName;

@@ -48,6 +48,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
+#include <QLayout>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -129,7 +131,8 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
         QivNewFormAction(this, QStringLiteral("acAdjustColumnsWidth"), QStringLiteral("Tilpass kolonnebredder"));
     acExpandAllNodes = QivNewFormAction(this, QStringLiteral("acExpandAllNodes"), QStringLiteral("Ekspander alle"));
     acCollapseAllNodes = QivNewFormAction(this, QStringLiteral("acCollapseAllNodes"), QStringLiteral("Kollaps alle"));
-    acVisningsmodus = QivNewFormAction(this, QStringLiteral("acVisningsmodus"), QStringLiteral("Tabell og objekt sammen"));
+    acVisningsmodus = QivNewFormAction(this, QStringLiteral("acVisningsmodus"), QStringLiteral("Tabell og objekt sammen"),
+                                       QKeySequence(Qt::SHIFT | Qt::Key_F6));
     acVisningsmodus->setCheckable(true);
     acVisningsmodus->setToolTip(QStringLiteral("Vis objektet under tabellen, eller hver på sin side"));
     acCountDistinctObjects = QivNewFormAction(this, QStringLiteral("acCountDistinctObjects"), QStringLiteral("Tell poster"));
@@ -153,6 +156,10 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
     mnuSok->addAction(acAdjustColumnsWidth);
     QAction* count = mnuSok->addAction(QStringLiteral("Tell poster i søkeresultatet"));
     connect(count, &QAction::triggered, acCountDistinctObjects, &QAction::trigger);
+    // The display of the viewer, from the keyboard too.
+    mnuSok->addSeparator();
+    mnuSok->addAction(acVisningsmodus);
+    mnuSok->addAction(acSwitchViews);
     mnuEksport = new QMenu(QStringLiteral("Eksportere resultat"), this);
     mnuEksport->addAction(acSaveAllAsHTML);
     mnuEksport->addAction(acSaveSelectedAsHTML);
@@ -437,10 +444,7 @@ void TfrmObjektRedigering::InternalBrowseTable(TQIV_MetaController* AController,
 
     FillResultLayoutList(true);
     FillSearchLayoutList(true);
-    // The buttons are reached by their keys and the mouse: Tab goes from the search values on to
-    // the result, in reading order.
-    for (QToolButton* button : findChildren<QToolButton*>())
-        button->setFocusPolicy(Qt::NoFocus);
+    SetTabChain();
     QTimer::singleShot(0, cxInspector, [this] { FocusFirstSearchValue(); });
 
     if (QivHasApplicationInfo(fDBServices, fTableID, fController->ApplicationID, QivApplicationInfoPlatform)) {
@@ -591,6 +595,51 @@ void TfrmObjektRedigering::ShowSearchLayout(int AId)
     }
     fQueryInspector->LoadSearchTreeLayout(layout);
     PaintSearchRows();
+}
+
+void TfrmObjektRedigering::SetTabChain()
+{
+    // Every button of the form is reached by Tab as well as by the mouse, in reading order: the
+    // tool panel above, then the page of the left (its buttons, its lists, the search values),
+    // the result; the viewer below it or on its page keeps its own order after that.
+    QList<QWidget*> chain{PageControl2};
+    std::function<void(QWidget*)> widget;
+    std::function<void(QLayout*)> layout = [&](QLayout* ALayout) {
+        for (int i = 0; ALayout && i < ALayout->count(); ++i) {
+            QLayoutItem* item = ALayout->itemAt(i);
+            if (item->widget())
+                widget(item->widget());
+            else if (item->layout())
+                layout(item->layout());
+        }
+    };
+    widget = [&](QWidget* AWidget) {
+        if (AWidget == pnlViewer)
+            return;
+        if (auto* pages = qobject_cast<QTabWidget*>(AWidget)) {
+            chain << pages;
+            for (int i = 0; i < pages->count(); ++i)
+                widget(pages->widget(i));
+        } else if (auto* splitter = qobject_cast<QSplitter*>(AWidget)) {
+            for (int i = 0; i < splitter->count(); ++i)
+                widget(splitter->widget(i));
+        } else if (auto* button = qobject_cast<QToolButton*>(AWidget)) {
+            button->setFocusPolicy(Qt::TabFocus);
+            chain << button;
+        } else if (AWidget->focusProxy() || (AWidget->focusPolicy() & Qt::TabFocus)) {
+            chain << AWidget;
+        } else {
+            layout(AWidget->layout());
+        }
+    };
+    layout(tshTableView->layout());
+    // The order is that of the widgets that take the focus for these (a page control's tab bar,
+    // the result grid's view).
+    for (QWidget*& w : chain)
+        while (w->focusProxy())
+            w = w->focusProxy();
+    for (int i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 void TfrmObjektRedigering::FocusFirstSearchValue()

@@ -304,6 +304,8 @@ private:
     void ShowSearchLayout(int AId);
     void PaintSearchRows();
     // Puts the focus in the first value of the search tree, where the user types at once.
+    // The order in which Tab goes through the form's controls.
+    void SetTabChain();
     void FocusFirstSearchValue();
 
     // Lists, clipboard, drags, operations and the layout buttons (the form's second file).

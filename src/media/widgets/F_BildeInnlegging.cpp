@@ -33,7 +33,7 @@ const QString CRLF = QStringLiteral("\r\n");
 const bool registered = QivRegisterForm<TQivVelgFilerRequest>([](TQivVelgFilerRequest& ARequest) {
     QFileDialog dialog(QApplication::activeWindow(), ARequest.Caption);
     dialog.setFileMode(ARequest.Single ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
-    dialog.setNameFilter(ARequest.Filter);
+    dialog.setNameFilter(QivQtFileFilter(ARequest.Filter));
     if (!ARequest.Folder.isEmpty())
         dialog.setDirectory(ARequest.Folder);
     if (dialog.exec() != QDialog::Accepted)
@@ -44,8 +44,7 @@ const bool registered = QivRegisterForm<TQivVelgFilerRequest>([](TQivVelgFilerRe
 
 const QString PersonRolleSQL =
     QStringLiteral("select personrolle_id, navn from qiv_felles.personrolle  where er_prosess_relatert='1'");
-// The set-up files in the file dialogs' form of the filter.
-const QString OppsettFilter = QStringLiteral("Bildeopplastingsdata (*.QIV_Settings)");
+const QString& OppsettFilter = QivOppsettFilFilter;
 
 void FyllRoller(QComboBox* ABox, const QivRef<IQivDBServices>& AServices)
 {

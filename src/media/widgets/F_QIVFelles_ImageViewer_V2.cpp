@@ -533,27 +533,57 @@ void TfrmImageViewerV2::resizeEvent(QResizeEvent* AEvent)
     pnlNavigator->setFixedHeight(std::max(0, (height() - 12) / 2));
 }
 
-QString TfrmImageViewerV2::SaveCopyTitle()
+QString TfrmImageViewerV2::StoredFileName()
 {
-    QString title;
+    QString name;
     if (fCurrentMediafileID != 0) {
         TMediaServerLes server;
         fDBServices->AssignConnectionTo(&server);
-        title = server.GetMediafilFilnavn(fCurrentMediafileID, true).toString();
+        name = server.GetMediafilFilnavn(fCurrentMediafileID, true).toString();
     }
+    // The stored name may carry a folder of either kind.
+    return name.section(QRegularExpression(QStringLiteral("[\\\\/:]")), -1);
+}
+
+QString TfrmImageViewerV2::SaveCopyTitle()
+{
+    QString title = StoredFileName();
     if (title.isEmpty())
         title = QivImageViewerNoTitleText;
-    // The stored name may carry a folder of either kind.
-    const QString name = title.section(QRegularExpression(QStringLiteral("[\\\\/:]")), -1);
-    return QFileInfo(name).completeBaseName().isEmpty() ? name : QFileInfo(name).completeBaseName();
+    return QFileInfo(title).completeBaseName().isEmpty() ? title : QFileInfo(title).completeBaseName();
 }
 
 void TfrmImageViewerV2::SaveCopyTo(const QString& AFileName)
 {
     QImageWriter writer(AFileName);
     writer.setFormat(QFileInfo(AFileName).suffix().toLower().toLatin1());
+    // A copy in another format than the stored file's is made as good as the format allows.
+    writer.setQuality(100);
     if (!writer.write(Picture()))
         throw Exception(QStringLiteral("Kunne ikke lagre bildet i %1: %2").arg(AFileName, writer.errorString()));
+}
+
+bool TfrmImageViewerV2::SaveStoredFileTo(const QString& AFileName)
+{
+    if (fCurrentMediafileID == 0 || fShowsFallback)
+        return false;
+    IQivWait wait = QivWaitManager()->Wait();
+    std::unique_ptr<TLOBLocator> file = QivGetImageLoader()->HentMediaFil(fDBServices, fCurrentMediafileID);
+    if (!file || file->IsNull())
+        return false;
+    file->Seek(0);
+    file->SaveToFile(AFileName);
+    return true;
+}
+
+void TfrmImageViewerV2::SaveCopyAs(const QString& AFileName)
+{
+    // The stored file's own bytes when the copy is to be of its format; the picture written anew
+    // only when the user asks for another one.
+    const QString stored = QFileInfo(StoredFileName()).suffix();
+    if (!stored.isEmpty() && QivSameImageFormat(QFileInfo(AFileName).suffix(), stored) && SaveStoredFileTo(AFileName))
+        return;
+    SaveCopyTo(AFileName);
 }
 
 void TfrmImageViewerV2::SaveCopy()
@@ -562,15 +592,17 @@ void TfrmImageViewerV2::SaveCopy()
         return;
     TQivSaveFileRequest request;
     request.Caption = QStringLiteral("Lagre kopi");
-    request.Filter = QStringLiteral("JPEG (*.jpg *.jpeg);;TIFF (*.tif *.tiff);;PNG (*.png);;BMP (*.bmp)");
-    request.DefaultSuffix = QStringLiteral("jpg");
+    // The stored file's format comes first, and is what a name without extension gets.
+    const QString stored = fShowsFallback ? QString() : QFileInfo(StoredFileName()).suffix().toLower();
+    request.Filter = QivImageSaveFilter(stored);
+    request.DefaultSuffix = stored.isEmpty() ? QStringLiteral("jpg") : stored;
     request.FileName = SaveCopyTitle();
     if (!QivInteraction().ExecuteForm(request) || request.FileName.isEmpty())
         return;
     QString file = request.FileName;
     if (QFileInfo(file).suffix().isEmpty())
         file += QLatin1Char('.') + request.DefaultSuffix;
-    SaveCopyTo(file);
+    SaveCopyAs(file);
 }
 
 void TfrmImageViewerV2::PrintTo(QPrinter* APrinter)

@@ -65,6 +65,9 @@ public:
 
     // The file name proposed for a copy: the stored file's name without folder and extension.
     QString SaveCopyTitle();
+    // Saves a copy under the name: the stored file itself when the name's extension is of the
+    // stored file's format, else the picture shown written in the format of the extension.
+    void SaveCopyAs(const QString& AFileName);
     // Saves the picture shown, in the format of the file name's extension.
     void SaveCopyTo(const QString& AFileName);
     // Draws the picture fitted to the printer's page.
@@ -113,6 +116,10 @@ private:
     void UpdatePageControls();
     void UpdateLensView();
     void SaveCopy();
+    // The stored file's name without folder (empty when none is shown).
+    QString StoredFileName();
+    // Writes the stored file's bytes to the file; false when there are none.
+    bool SaveStoredFileTo(const QString& AFileName);
     void Print();
 
     QVector<qint64> fMediafileIds;

@@ -216,7 +216,7 @@ void TfraMediaGruppeEnhet_Enkel::Build()
         Kjoer([this] {
             TQivVelgFilerRequest request;
             request.Caption = QStringLiteral("Velg raw-fil");
-            request.Filter = QStringLiteral("Raw (*.raw *.cr2 *.cr);;Alle (*)");
+            request.Filter = QStringLiteral("Raw (*.raw;*.cr2;*.cr)|*.raw;*.cr2;*.cr|Alle (*.*)|*.*");
             if (!QivInteraction().ExecuteForm(request) || request.Files.isEmpty())
                 QivAbort();
             fEnheter->TilknyttRawFil(request.Files.first());
@@ -574,7 +574,8 @@ QString TfraMediaGruppeEnhet_Enkel::VelgBildefil()
 {
     TQivVelgFilerRequest request;
     request.Caption = QStringLiteral("Velg bilde");
-    request.Filter = QStringLiteral("Bildefiler (*.png *.jpg *.jpeg *.bmp *.ico *.emf *.wmf *.tif *.tiff *.gif *.pcx *.dcx)");
+    request.Filter =
+        QStringLiteral("Bildefiler|*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.tif;*.tiff;*.gif;*.pcx;*.dcx");
     if (!QivInteraction().ExecuteForm(request) || request.Files.isEmpty())
         QivAbort();
     return request.Files.first();

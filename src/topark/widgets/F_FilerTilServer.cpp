@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -44,14 +45,29 @@ QVariant TFilerTilServerFilProxy::data(const QModelIndex& AIndex, int ARole) con
     const bool dir = model->isDir(source);
     if (AIndex.column() == 1) {
         if (ARole == Qt::DisplayRole)
-            return dir ? QString() : QString::number(model->size(source));
+            return dir ? QString() : StorrelseTekst(model->size(source));
         if (ARole == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
     }
     if (ARole == Qt::DisplayRole)
-        return dir ? QStringLiteral("Folder") : QStringLiteral("File");
+        return dir ? QStringLiteral("Mappe") : QStringLiteral("Fil");
     return QVariant();
+}
+
+QString TFilerTilServerFilProxy::StorrelseTekst(qint64 AByte)
+{
+    const QLocale bokmal(QLocale::NorwegianBokmal, QLocale::Norway);
+    if (AByte < 1024)
+        return bokmal.toString(AByte) + QStringLiteral(" byte");
+    static const char* const enheter[] = {"kB", "MB", "GB", "TB"};
+    double verdi = AByte / 1024.0;
+    int enhet = 0;
+    while (verdi >= 1024 && enhet < 3) {
+        verdi /= 1024;
+        ++enhet;
+    }
+    return bokmal.toString(verdi, 'f', 1) + u' ' + QLatin1String(enheter[enhet]);
 }
 
 QVariant TFilerTilServerFilProxy::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const
@@ -314,7 +330,7 @@ void TfrmFilerTilServer::BuildLayout()
 {
     auto* top = new QHBoxLayout;
     auto label = [&](const QString& AText) { top->addWidget(new QLabel(AText, this)); };
-    label(QStringLiteral("Drive:"));
+    label(QStringLiteral("Stasjon:"));
     cboDrives = new QComboBox(this);
     cboDrives->setObjectName(QStringLiteral("cboDrives"));
     cboDrives->setMinimumWidth(180);

@@ -24,8 +24,8 @@ class QAction;
 class TImageList;
 
 // The local files as the left tree shows them: hidden folders left out, folders before files,
-// names without regard to case, the columns "Navn", "Type" ("Folder" or "File") and "Størrelse"
-// (the size of a file in bytes).
+// names without regard to case, the columns "Navn", "Type" ("Mappe" or "Fil") and "Størrelse"
+// (the size of a file as StorrelseTekst writes it).
 class TFilerTilServerFilProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
@@ -33,6 +33,8 @@ public:
     // Logical columns: 0 the name, 1 the size, 2 the type (the view shows the type second).
     QVariant data(const QModelIndex& AIndex, int ARole = Qt::DisplayRole) const override;
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole = Qt::DisplayRole) const override;
+    // A file's size as a user reads it, in bokmål: "12 byte", "1,5 kB", "3,2 MB".
+    static QString StorrelseTekst(qint64 AByte);
 
 protected:
     bool lessThan(const QModelIndex& ALeft, const QModelIndex& ARight) const override;

@@ -321,7 +321,7 @@ TQIVV_Topark_Dokument::TQIVV_Topark_Dokument(QObject* AOwner, TQIV_MetaControlle
                 request.Caption = QStringLiteral("Lagre alle sider");
                 request.Filter = QStringLiteral("TIFF Bitmap (TIF)|*.tif");
                 request.DefaultSuffix = QStringLiteral("tif");
-                if (request.ShowForm() && !request.FileName.isEmpty())
+                if (QivInteraction().ExecuteForm(request) && !request.FileName.isEmpty())
                     LagreAlleSider(request.FileName);
             });
         });
