@@ -8,10 +8,8 @@
 
 namespace {
 
-constexpr unsigned int ByteaOid = 17;
-// The most of a BFILE one statement reads: the server hands a file out in pieces of this size
-// many times faster, byte for byte, than in pieces of megabytes.
-constexpr qint64 kBFilePiece = 96 * 1024;
+// What a small read of a BFILE reads ahead and keeps; a larger read goes in one call.
+constexpr qint64 kBFilePiece = 1024 * 1024;
 
 TOracleParam textParam(const QByteArray& text)
 {
@@ -21,19 +19,9 @@ TOracleParam textParam(const QByteArray& text)
     return p;
 }
 
-TOracleParam bytesParam(const QByteArray& bytes)
-{
-    TOracleParam p;
-    p.value = bytes;
-    p.isNull = false;
-    p.binary = true;
-    p.typeOid = ByteaOid;
-    return p;
-}
-
 } // namespace
 
-qint64 TLOBLocator::sPieceSize = 512 * 1024;
+qint64 TLOBLocator::sPieceSize = 1024 * 1024;
 
 void TLOBLocator::SetPieceSize(qint64 size)
 {
@@ -69,8 +57,14 @@ struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
         const QByteArray bytes = std::move(pending);
         const qint64 at = pendingAt;
         pending.clear();
-        QVector<TOracleParam> p{textParam(IdText()), textParam(QByteArray::number(at)), bytesParam(bytes)};
-        s->ExecuteNative(QByteArrayLiteral("SELECT lo_put($1::oid, $2::bigint, $3)"), p, true);
+        // Through a descriptor: the server checks the right to write once, as it opens it.
+        s->RunLargeObjectCalls({}, {}, true, [&](TOracleSession::TLargeObjects& objects) {
+            const int fd = objects.Open(id, TOracleSession::TLargeObjects::WriteMode);
+            if (at != 0)
+                objects.Seek(fd, at);
+            objects.Write(fd, bytes.constData(), bytes.size());
+            objects.Close(fd);
+        });
     }
     void Drop()
     {
@@ -100,21 +94,28 @@ struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
     qint64 Size()
     {
         Send();
-        QVector<TOracleParam> p{textParam(IdText())};
-        auto r = Live()->ExecuteNative(QByteArrayLiteral("SELECT qiv_support.blob_length($1::oid)"), p, false);
-        return QByteArray(PQgetvalue(r.result.get(), 0, 0)).toLongLong();
+        qint64 size = 0;
+        Live()->RunLargeObjectCalls({}, {}, false, [&](TOracleSession::TLargeObjects& objects) {
+            const int fd = objects.Open(id, TOracleSession::TLargeObjects::ReadMode);
+            size = objects.Seek(fd, 0, 2);
+            objects.Close(fd);
+        });
+        return size;
     }
     // Up to maxSize bytes at the position, from the piece held or a new piece read ahead.
     QByteArray ReadAt(qint64 at, qint64 maxSize)
     {
         Send();
         if (at < pieceAt || at >= pieceAt + piece.size()) {
-            const qint64 want = qMax(maxSize, TLOBLocator::PieceSize());
-            QVector<TOracleParam> p{textParam(IdText()), textParam(QByteArray::number(at)),
-                                    textParam(QByteArray::number(qMin<qint64>(want, 0x7fffffff)))};
-            auto r = Live()->ExecuteNative(QByteArrayLiteral("SELECT lo_get($1::oid, $2::bigint, $3::integer)"), p,
-                                           false, true);
-            piece = QByteArray(PQgetvalue(r.result.get(), 0, 0), PQgetlength(r.result.get(), 0, 0));
+            const qint64 want = qMin<qint64>(qMax(maxSize, TLOBLocator::PieceSize()), 0x7fffffff);
+            piece.resize(want);
+            Live()->RunLargeObjectCalls({}, {}, false, [&](TOracleSession::TLargeObjects& objects) {
+                const int fd = objects.Open(id, TOracleSession::TLargeObjects::ReadMode);
+                if (at != 0)
+                    objects.Seek(fd, at);
+                piece.resize(objects.Read(fd, piece.data(), want));
+                objects.Close(fd);
+            });
             pieceAt = at;
             if (piece.isEmpty())
                 return QByteArray();
@@ -391,8 +392,8 @@ qint64 TLOBLocator::ReadInto(char* dest, qint64 maxSize)
             const qint64 wanted = maxSize - done;
             qint64 n = 0;
             if (wanted >= kBFilePiece) {
-                // A large read goes straight where it is wanted, a piece a statement.
-                n = LiveSession()->ReadBFile(fDirectory, fFileName, fPosition, qMin(wanted, kBFilePiece), dest + done);
+                // A large read goes straight where it is wanted.
+                n = LiveSession()->ReadBFile(fDirectory, fFileName, fPosition, wanted, dest + done);
             } else {
                 // A small one reads a piece ahead and keeps it for the next.
                 fBFilePiece.resize(kBFilePiece);
