@@ -2,8 +2,9 @@
 --
 -- A column of type qiv_support.blob holds a reference to a large object, as an Oracle BLOB
 -- column holds a LOB locator: empty_blob() makes a new, empty one; "insert ... returning col
--- into :b" hands the client the reference, and the client writes the bytes through it with
--- lo_put and reads them with lo_get, a piece at a time. Large objects are transactional: a
+-- into :b" hands the client the reference, and the client writes and reads the bytes through it
+-- on a descriptor (libpq's lo_open, lo_write, lo_read), a piece of a MiB or more a call; the
+-- server checks the right to the large object as the descriptor is opened. Large objects are transactional: a
 -- rolled-back insert leaves no large object behind. The type is its own (not a domain over oid),
 -- so that the client can tell it from a number by the type id the server reports.
 --
