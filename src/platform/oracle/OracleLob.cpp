@@ -34,6 +34,9 @@ void TLOBLocator::SetPieceSize(qint64 size)
 struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
     QPointer<TOracleSession> session;
     quint32 id = 0;
+    // A temporary BLOB: reached only through the descriptor the server made with it, which the
+    // server hands out again in the round trip that starts each call.
+    bool temporary = false;
     QByteArray pending;     // bytes to write at pendingAt
     qint64 pendingAt = 0;
     QByteArray piece;       // bytes read at pieceAt
@@ -47,6 +50,28 @@ struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
     }
     QByteArray IdText() const { return QByteArray::number(id); }
 
+    // Runs calls on a descriptor of the BLOB: its own (a temporary BLOB), or one opened for them.
+    void OnDescriptor(bool write, const std::function<void(TOracleSession::TLargeObjects&, int fd)>& calls)
+    {
+        static const QByteArray temporaryFd = QByteArrayLiteral("SELECT qiv_support.blob_temporary_fd($1::oid)");
+        const QVector<TOracleParam> p{textParam(IdText())};
+        Live()->RunLargeObjectCalls(temporary ? temporaryFd : QByteArray(), p, write,
+                                    [&](TOracleSession::TLargeObjects& objects) {
+            if (temporary) {
+                pg_result* r = objects.Opened();
+                // Gone with the transaction that made it.
+                if (!r || PQntuples(r) != 1 || PQgetisnull(r, 0, 0))
+                    throw EOracleError(22275, QStringLiteral("invalid LOB locator specified"));
+                calls(objects, QByteArray(PQgetvalue(r, 0, 0)).toInt());
+                return;
+            }
+            const int fd = objects.Open(id, write ? TOracleSession::TLargeObjects::WriteMode
+                                                  : TOracleSession::TLargeObjects::ReadMode);
+            calls(objects, fd);
+            objects.Close(fd);
+        });
+    }
+
     void Send()
     {
         if (pending.isEmpty())
@@ -58,12 +83,9 @@ struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
         const qint64 at = pendingAt;
         pending.clear();
         // Through a descriptor: the server checks the right to write once, as it opens it.
-        s->RunLargeObjectCalls({}, {}, true, [&](TOracleSession::TLargeObjects& objects) {
-            const int fd = objects.Open(id, TOracleSession::TLargeObjects::WriteMode);
-            if (at != 0)
-                objects.Seek(fd, at);
+        OnDescriptor(true, [&](TOracleSession::TLargeObjects& objects, int fd) {
+            objects.Seek(fd, at);
             objects.Write(fd, bytes.constData(), bytes.size());
-            objects.Close(fd);
         });
     }
     void Drop()
@@ -95,11 +117,7 @@ struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
     {
         Send();
         qint64 size = 0;
-        Live()->RunLargeObjectCalls({}, {}, false, [&](TOracleSession::TLargeObjects& objects) {
-            const int fd = objects.Open(id, TOracleSession::TLargeObjects::ReadMode);
-            size = objects.Seek(fd, 0, 2);
-            objects.Close(fd);
-        });
+        OnDescriptor(false, [&](TOracleSession::TLargeObjects& objects, int fd) { size = objects.Seek(fd, 0, 2); });
         return size;
     }
     // Up to maxSize bytes at the position, from the piece held or a new piece read ahead.
@@ -109,12 +127,9 @@ struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
         if (at < pieceAt || at >= pieceAt + piece.size()) {
             const qint64 want = qMin<qint64>(qMax(maxSize, TLOBLocator::PieceSize()), 0x7fffffff);
             piece.resize(want);
-            Live()->RunLargeObjectCalls({}, {}, false, [&](TOracleSession::TLargeObjects& objects) {
-                const int fd = objects.Open(id, TOracleSession::TLargeObjects::ReadMode);
-                if (at != 0)
-                    objects.Seek(fd, at);
+            OnDescriptor(false, [&](TOracleSession::TLargeObjects& objects, int fd) {
+                objects.Seek(fd, at);
                 piece.resize(objects.Read(fd, piece.data(), want));
-                objects.Close(fd);
             });
             pieceAt = at;
             if (piece.isEmpty())
@@ -178,8 +193,9 @@ std::unique_ptr<TLOBLocator> TLOBLocator::CreateTemporary(TOracleSession* sessio
 std::unique_ptr<TLOBLocator> TLOBLocator::CreateTemporaryBlob(TOracleSession* session)
 {
     auto lob = std::make_unique<TLOBLocator>(session, otBLOB);
-    auto r = lob->LiveSession()->ExecuteNative(QByteArrayLiteral("SELECT pg_catalog.lo_create(0)"), {}, true);
+    auto r = lob->LiveSession()->ExecuteNative(QByteArrayLiteral("SELECT blob FROM qiv_support.blob_temporary()"), {}, true);
     lob->SetLocatorId(QByteArray(PQgetvalue(r.result.get(), 0, 0)).toUInt());
+    lob->fStored->temporary = true;
     lob->fTemporaryBlob = true;
     return lob;
 }
@@ -194,13 +210,10 @@ void TLOBLocator::FreeTemporary()
     fStored->Drop();
     SetLocatorId(0);
     fTemporaryBlob = false;
-    // Gone already when the transaction that made it was rolled back; a large object of another
-    // owner is never the user's to remove.
+    // Gone already when the transaction that made it was rolled back, and no longer the user's
+    // once a routine has kept it.
     QVector<TOracleParam> p{textParam(id)};
-    LiveSession()->ExecuteNative(
-        QByteArrayLiteral("SELECT pg_catalog.lo_unlink(m.oid) FROM pg_catalog.pg_largeobject_metadata m "
-                          "WHERE m.oid = $1::oid AND pg_catalog.pg_has_role(m.lomowner, 'USAGE')"),
-        p, true);
+    LiveSession()->ExecuteNative(QByteArrayLiteral("SELECT qiv_support.blob_free_temporary($1::oid)"), p, true);
 }
 
 TOracleSession* TLOBLocator::Session() const
