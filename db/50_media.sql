@@ -132,17 +132,18 @@ DECLARE
   v_bytes bigint := 0;
 BEGIN
   IF v_temp_fd IS NOT NULL THEN
-    BEGIN
-      PERFORM pg_catalog.lo_close(v_temp_fd);
-    EXCEPTION WHEN undefined_object THEN
-      NULL; -- closed by the caller already
-    END;
-    DELETE FROM qiv_support.blob_midlertidig m WHERE m.blob = object::oid;
     v_inn := pg_catalog.lo_open(object::oid, 262144); -- INV_READ
     v_bytes := pg_catalog.lo_lseek64(v_inn, 0, 2);
     PERFORM pg_catalog.lo_close(v_inn);
     UPDATE qiv_support.lagret_fil SET innhold = object::oid, bytes = v_bytes
      WHERE directory_name = l.directory_name AND lagret_fil.filename = l.filename;
+    DELETE FROM qiv_support.blob_midlertidig m WHERE m.blob = object::oid;
+    -- last, since a descriptor's closing is not undone with a failing statement
+    BEGIN
+      PERFORM pg_catalog.lo_close(v_temp_fd);
+    EXCEPTION WHEN undefined_object THEN
+      NULL; -- closed by the caller already
+    END;
     RETURN;
   END IF;
   v_ny := pg_catalog.lo_create(0);
