@@ -209,6 +209,25 @@ BEGIN
   END IF;
 END $$;
 
+-- The length of a file, and its bytes too when it is at most up_to bytes long: a small file comes
+-- whole in one answer, a larger one is read through bfile_open.
+CREATE OR REPLACE FUNCTION qiv_support.bfile_read_up_to(f qiv_support.bfile, up_to bigint, OUT bytes bigint,
+                                                        OUT content bytea)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  w record;
+BEGIN
+  w := qiv_support.bfile_locate(f, true);
+  bytes := w.bytes;
+  IF w.bytes > up_to THEN
+    RETURN;
+  ELSIF w.innhold IS NOT NULL THEN
+    content := pg_catalog.lo_get(w.innhold);
+  ELSIF w.disk_path IS NOT NULL THEN
+    content := pg_catalog.pg_read_binary_file(w.disk_path);
+  END IF;
+END $$;
+
 CREATE OR REPLACE FUNCTION qiv_support.bfile_length(f qiv_support.bfile)
 RETURNS bigint LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS
 $$ SELECT (qiv_support.bfile_locate(f, true)).bytes $$;

@@ -865,9 +865,7 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
             types[i] = ps[i].typeOid;
         }
         int ok = 0;
-        // The statement's savepoint and its release go with nearly every call: kept prepared as
-        // the layer's own, so that the server neither parses nor plans them again.
-        if (s.own || (n == 0 && (s.sql == kStmtSavepoint || s.sql == kStmtRelease))) {
+        if (s.own) {
             QByteArray name = fOwnPrepared.value(s.sql);
             if (name.isEmpty()) {
                 name = "qivown_" + QByteArray::number(++fPreparedCounter);
@@ -1765,47 +1763,61 @@ void TOracleSession::RunLargeObjectCalls(const QByteArray& openSql, const QVecto
     EnsureConnected();
     DeallocateEvicted();
     RunPendingWrites(true);
-    // Descriptors live in a transaction block: the open one, behind the calls' own savepoint, or
-    // one opened for them.
-    const bool fresh = !fTxOpen;
-    QVector<Step> steps{Step{fresh ? QByteArrayLiteral("BEGIN") : kStmtSavepoint, &none, false}};
-    if (!openSql.isEmpty())
-        steps << Step{openSql, &params, true, true};
-    TLargeObjects objects(this);
-    int failed = -1;
-    try {
-        {
+    bool fresh = false;
+    const auto once = [&] {
+        // Descriptors live in a transaction block: the open one, behind the calls' own savepoint,
+        // or one opened for them.
+        fresh = !fTxOpen;
+        QVector<Step> steps{Step{fresh ? QByteArrayLiteral("BEGIN") : kStmtSavepoint, &none, false}};
+        if (!openSql.isEmpty())
+            steps << Step{openSql, &params, true, true};
+        TLargeObjects objects(this);
+        int failed = -1;
+        bool begun = false; // the transaction block, or the savepoint, is there
+        try {
             objects.fOpened = RunPipeline(steps, &failed).result;
+            begun = true;
             fTxOpen = true;
-            // libpq makes its function calls outside a pipeline only; nothing is left to read.
-            if (PQexitPipelineMode(fConn) != 1)
-                throw ErrorFrom(TPgResult());
-            struct Reenter {
-                TOracleSession* s;
-                ~Reenter()
-                {
-                    if (s->fConn)
-                        PQenterPipelineMode(s->fConn);
-                }
-            } reenter{this};
-            ExecutingGuard guard(fExecuting, fBreakPending, fBreakSince, fAbandonAsked);
-            fExecutingThread = QThread::currentThreadId();
-            calls(objects);
+            {
+                // libpq makes its function calls outside a pipeline only; nothing is left to read.
+                if (PQexitPipelineMode(fConn) != 1)
+                    throw ErrorFrom(TPgResult());
+                struct Reenter {
+                    TOracleSession* s;
+                    ~Reenter()
+                    {
+                        if (s->fConn)
+                            PQenterPipelineMode(s->fConn);
+                    }
+                } reenter{this};
+                ExecutingGuard guard(fExecuting, fBreakPending, fBreakSince, fAbandonAsked);
+                fExecutingThread = QThread::currentThreadId();
+                calls(objects);
+            }
+            QVector<Step> end;
+            if (!fresh)
+                end << Step{kStmtRelease, &none, false};
+            else if (!mayWrite)
+                end << Step{QByteArrayLiteral("ROLLBACK"), &none, false};
+            if (fAutoCommit && mayWrite)
+                end << Step{QByteArrayLiteral("COMMIT"), &none, false};
+            if (!end.isEmpty())
+                RunPipeline(end, &failed);
+        } catch (const EOracleError& e) {
+            UndoFailedCall(fresh, !fresh && (begun || failed >= 1), e);
+        } catch (const std::exception& e) {
+            UndoFailedCall(fresh, !fresh && (begun || failed >= 1), EOracleError(0, QString::fromUtf8(e.what())));
         }
-        QVector<Step> end;
-        if (!fresh)
-            end << Step{kStmtRelease, &none, false};
-        else if (!mayWrite)
-            end << Step{QByteArrayLiteral("ROLLBACK"), &none, false};
-        if (fAutoCommit && mayWrite)
-            end << Step{QByteArrayLiteral("COMMIT"), &none, false};
-        failed = -1;
-        if (!end.isEmpty())
-            RunPipeline(end, &failed);
+    };
+    try {
+        once();
     } catch (const EOracleError& e) {
-        UndoFailedCall(fresh, !fresh && failed != 0, e);
-    } catch (const std::exception& e) {
-        UndoFailedCall(fresh, !fresh && failed != 0, EOracleError(0, QString::fromUtf8(e.what())));
+        // Statements kept prepared that the user let go (the SQL window): the calls were undone,
+        // and run once more with them made anew.
+        if (e.SqlState() != QLatin1String("26000") || e.ErrorCode() == OraCode::TransactionRolledBack || !Connected())
+            throw;
+        ForgetAllPrepared();
+        once();
     }
     if (fresh && !mayWrite)
         fTxOpen = false;
@@ -1828,12 +1840,26 @@ static QVector<TOracleParam> bfileParams(const QString& directory, const QString
 
 // A file held in the database is read through a descriptor the server opens for the caller once
 // it has checked his right to read it; a file of a server folder has none and is read by statements.
+// A file or a piece up to this size comes in the answer of one statement: fewer round trips.
+constexpr qint64 kSmallBFile = 1024 * 1024;
 static const QByteArray kBFileOpen =
     QByteArrayLiteral("SELECT fd, bytes FROM qiv_support.bfile_open(qiv_support.bfilename($1, $2))");
 
 QByteArray TOracleSession::ReadBFile(const QString& directory, const QString& fileName)
 {
     const QVector<TOracleParam> p = bfileParams(directory, fileName);
+    // A small file (a stamp picture) comes whole in the answer of one statement, as it is (the
+    // binary form); a larger one through a descriptor.
+    QVector<TOracleParam> small = bfileParams(directory, fileName, 1);
+    small[2].value = QByteArray::number(kSmallBFile);
+    small[2].isNull = false;
+    TExecResult r = ExecuteNative(
+        QByteArrayLiteral("SELECT bytes, content FROM qiv_support.bfile_read_up_to(qiv_support.bfilename($1, $2), $3::bigint)"),
+        small, false, true);
+    if (PQntuples(r.result.get()) == 0 || PQgetisnull(r.result.get(), 0, 0))
+        return QByteArray();
+    if (!PQgetisnull(r.result.get(), 0, 1))
+        return QByteArray(PQgetvalue(r.result.get(), 0, 1), static_cast<qsizetype>(PQgetlength(r.result.get(), 0, 1)));
     QByteArray bytes;
     bool stored = false;
     RunLargeObjectCalls(kBFileOpen, p, false, [&](TLargeObjects& objects) {
@@ -1848,10 +1874,7 @@ QByteArray TOracleSession::ReadBFile(const QString& directory, const QString& fi
     });
     if (stored)
         return bytes;
-    // The bytes come as they are (the binary form): a large file is neither sent as twice its
-    // size in hex nor decoded again.
-    TExecResult r = ExecuteNative(
-        QByteArrayLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename($1, $2))"), p, false, true);
+    r = ExecuteNative(QByteArrayLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename($1, $2))"), p, false, true);
     if (PQntuples(r.result.get()) == 0 || PQgetisnull(r.result.get(), 0, 0))
         return QByteArray();
     return QByteArray(PQgetvalue(r.result.get(), 0, 0), static_cast<qsizetype>(PQgetlength(r.result.get(), 0, 0)));
@@ -1864,37 +1887,41 @@ qint64 TOracleSession::ReadBFile(const QString& directory, const QString& fileNa
         throw EOracleError(21560, QStringLiteral("ugyldig posisjon eller lengde"));
     QVector<TOracleParam> p = bfileParams(directory, fileName, 2);
     qint64 length = 0;
-    bool stored = false;
-    RunLargeObjectCalls(kBFileOpen, bfileParams(directory, fileName), false, [&](TLargeObjects& objects) {
-        pg_result* opened = objects.Opened();
-        if (!opened || PQntuples(opened) == 0 || PQgetisnull(opened, 0, 0))
-            return;
-        stored = true;
-        const int fd = QByteArray(PQgetvalue(opened, 0, 0)).toInt();
-        const qint64 size = QByteArray(PQgetvalue(opened, 0, 1)).toLongLong();
-        if (offset < size) {
-            objects.Seek(fd, offset);
-            length = objects.Read(fd, dest, qMin(amount, size - offset));
-        }
-        objects.Close(fd);
-    });
-    if (stored)
-        return length;
-    // A file of a server folder: a statement a piece.
-    for (qint64 done = 0; done < amount;) {
-        p[2].value = QByteArray::number(offset + done);
+    // A large piece through a descriptor (a file of a server folder has none).
+    if (amount > kSmallBFile) {
+        bool stored = false;
+        RunLargeObjectCalls(kBFileOpen, bfileParams(directory, fileName), false, [&](TLargeObjects& objects) {
+            pg_result* opened = objects.Opened();
+            if (!opened || PQntuples(opened) == 0 || PQgetisnull(opened, 0, 0))
+                return;
+            stored = true;
+            const int fd = QByteArray(PQgetvalue(opened, 0, 0)).toInt();
+            const qint64 size = QByteArray(PQgetvalue(opened, 0, 1)).toLongLong();
+            if (offset < size) {
+                objects.Seek(fd, offset);
+                length = objects.Read(fd, dest, qMin(amount, size - offset));
+            }
+            objects.Close(fd);
+        });
+        if (stored)
+            return length;
+    }
+    // A small piece, or a file of a server folder: a statement a piece, straight from the
+    // server's answer to where the caller wants it.
+    for (qint64 at = 0; at < amount;) {
+        p[2].value = QByteArray::number(offset + at);
         p[2].isNull = false;
-        p[3].value = QByteArray::number(qMin<qint64>(amount - done, kLargeObjectCall));
+        p[3].value = QByteArray::number(qMin<qint64>(amount - at, kLargeObjectCall));
         p[3].isNull = false;
         TExecResult r = ExecuteNative(
             QByteArrayLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename($1, $2), $3::bigint, $4::integer)"),
             p, false, true);
         if (PQntuples(r.result.get()) == 0 || PQgetisnull(r.result.get(), 0, 0))
             break;
-        const qint64 n = qMin<qint64>(PQgetlength(r.result.get(), 0, 0), amount - done);
-        memcpy(dest + done, PQgetvalue(r.result.get(), 0, 0), size_t(n));
-        done += n;
-        length = done;
+        const qint64 n = qMin<qint64>(PQgetlength(r.result.get(), 0, 0), amount - at);
+        memcpy(dest + at, PQgetvalue(r.result.get(), 0, 0), size_t(n));
+        at += n;
+        length = at;
         if (n == 0)
             break;
     }

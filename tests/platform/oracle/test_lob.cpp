@@ -285,13 +285,10 @@ TEST_F(LobTest, TemporaryBlobOnTheServer)
     EXPECT_EQ(LargeObjects(), before);
 }
 
-// A file held in the database, read whole and in pieces of every size through the descriptor the
-// server opens for the reader after checking his right: the bytes are the file's, a piece past the
-// end is empty, the descriptor reads and nothing else, and a reader outside the directory's read
-// role gets nothing.
-TEST_F(LobTest, StoredFileReadThroughTheDescriptorTheServerOpens)
+// Stores a file of 3.2 MB (md5 of the numbers 1..200000, as bytes) as "stor.bin" in the
+// directories LOBLES (read by QIV_BRUKER) and LOBSTENGT (read by QIVR_LOKALADM); its bytes.
+QByteArray StoreTestFile()
 {
-    // 3.2 MB made by the server (md5 of the numbers 1..200000, as bytes), and the same here.
     QByteArray expected;
     for (int g = 1; g <= 200000; ++g)
         expected += QCryptographicHash::hash(QByteArray::number(g), QCryptographicHash::Md5);
@@ -302,6 +299,16 @@ TEST_F(LobTest, StoredFileReadThroughTheDescriptorTheServerOpens)
         "INSERT INTO qiv_support.lagret_fil (directory_name, filename, innhold, bytes) "
         "SELECT d, 'stor.bin', lo_from_bytea(0, b), length(b) FROM (SELECT string_agg(decode(md5(g::text), 'hex'), '' "
         "ORDER BY g) b FROM generate_series(1, 200000) g) x, unnest(ARRAY['LOBLES', 'LOBSTENGT']) d;"));
+    return expected;
+}
+
+// A file held in the database, read whole and in pieces of every size through the descriptor the
+// server opens for the reader after checking his right: the bytes are the file's, a piece past the
+// end is empty, the descriptor reads and nothing else, and a reader outside the directory's read
+// role gets nothing.
+TEST_F(LobTest, StoredFileReadThroughTheDescriptorTheServerOpens)
+{
+    const QByteArray expected = StoreTestFile();
     const QString dir = QStringLiteral("LOBLES"), name = QStringLiteral("stor.bin");
     EXPECT_EQ(session.BFileLength(dir, name), expected.size());
     EXPECT_EQ(session.ReadBFile(dir, name), expected);
@@ -384,6 +391,27 @@ TEST_F(LobTest, FailedWriteThroughALocatorUndoesOnlyItself)
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT encode(lo_get(%1), 'escape')").arg(other)),
               QStringLiteral("fremmed"));
     KolvaneTest::AdminExec(QStringLiteral("SELECT lo_unlink(%1)").arg(other));
+}
+
+// Reads and writes through descriptors inside a transaction go on when the user has let the
+// prepared statements go (the SQL window): the call runs again, and the transaction stays.
+TEST_F(LobTest, LargeObjectCallsGoOnAfterTheUserLetsPreparedStatementsGo)
+{
+    const QByteArray expected = StoreTestFile();
+    TOracleQuery q;
+    auto lob = InsertEmpty(1, q);
+    const qint64 large = 2 * 1024 * 1024; // read through a descriptor
+    QByteArray piece(large, '\0');
+    for (int i = 0; i < 3; ++i) // the statement that opens it is kept prepared from the second on
+        ASSERT_EQ(session.ReadBFile(QStringLiteral("LOBLES"), QStringLiteral("stor.bin"), 10, large, piece.data()), large);
+    session.ExecuteNative(QByteArrayLiteral("DEALLOCATE ALL"), {}, false);
+    EXPECT_EQ(session.ReadBFile(QStringLiteral("LOBLES"), QStringLiteral("stor.bin"), 20, large, piece.data()), large);
+    EXPECT_EQ(piece, expected.mid(20, large));
+    lob->Write(QByteArrayLiteral("etter"));
+    lob->Flush();
+    EXPECT_TRUE(session.InTransaction());
+    session.Commit();
+    EXPECT_EQ(StoredBytes(1), QByteArrayLiteral("etter"));
 }
 
 } // namespace
