@@ -8,8 +8,10 @@
 
 namespace {
 
-// What a small read of a BFILE reads ahead and keeps; a larger read goes in one call.
-constexpr qint64 kBFilePiece = 1024 * 1024;
+// What a small read of a BFILE reads ahead and keeps; a larger read goes in one call. Readers
+// that take a picture apart on several threads ask for pieces of this size at places of their
+// own: a larger piece read ahead would be read again and again for each of them.
+constexpr qint64 kBFilePiece = 96 * 1024;
 
 TOracleParam textParam(const QByteArray& text)
 {
