@@ -1,7 +1,8 @@
 // Registering 500 photographs with their raw files (2 MB each) on new photo cards, as the
 // registration dialog does it (the batch on the task runner, one transaction per file), against
 // libpq storing the same bytes as large objects and a row per file in the same process, one
-// transaction per file; time, the client's peak memory early and at the end of the batch, and the
+// transaction per file (written a piece at a time, and sent whole to one INSERT with
+// lo_from_bytea); time, the client's peak memory early and at the end of the batch, and the
 // longest wait between two files reported done.
 #include "Bench.h"
 #include "basis/QIV_DOABasis.h"
@@ -111,6 +112,26 @@ KOLVANE_BENCH(media_registration)
     }
     const qint64 rawNs = t.nsecsElapsed();
     const long rawPeak = BenchPeakRssKiB();
+    // libpq: each file sent whole as the value of one INSERT that makes the large object
+    // (lo_from_bytea), one transaction per file.
+    t.restart();
+    for (const QString& name : std::as_const(names)) {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + name.toStdString());
+        const QByteArray bytes = f.readAll(), navn = QFileInfo(name).fileName().toUtf8();
+        const char* values[] = {bytes.constData(), navn.constData()};
+        const int lengths[] = {int(bytes.size()), int(navn.size())};
+        const int formats[] = {1, 0};
+        BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
+        PGresult* r = PQexecParams(c, "INSERT INTO bench_fil (lo, navn) VALUES (lo_from_bytea(0, $1::bytea), $2) RETURNING lo", 2,
+                                   nullptr, values, lengths, formats, 0);
+        if (PQresultStatus(r) == PGRES_TUPLES_OK)
+            oids << Oid(QByteArray(PQgetvalue(r, 0, 0)).toUInt());
+        BenchCheck(r, PGRES_TUPLES_OK);
+        BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
+    }
+    const qint64 insertNs = t.nsecsElapsed();
     BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
     for (Oid oid : std::as_const(oids))
         lo_unlink(c, oid);
@@ -128,6 +149,9 @@ KOLVANE_BENCH(media_registration)
                .arg(programNs / 1e9, 0, 'f', 1)
                .arg(rawNs / 1e9, 0, 'f', 1)
                .arg(double(programNs) / double(rawNs), 0, 'f', 2);
+    out << QStringLiteral("   libpq, one INSERT with lo_from_bytea a file: %1 s; ratio %2 (aim: at most 1.3)\n")
+               .arg(insertNs / 1e9, 0, 'f', 1)
+               .arg(double(programNs) / double(insertNs), 0, 'f', 2);
     out << QStringLiteral("   client peak memory: the program +%1 MB after a tenth of the files, +%2 MB at the end; libpq "
                           "+%3 MB (aim: flat in the number of files)\n")
                .arg((earlyPeak - programBase) / 1024)

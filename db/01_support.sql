@@ -192,6 +192,42 @@ BEGIN
   RETURN NULL;
 END $$;
 
+-- Opens a file held in the database for reading through the large-object calls of the client
+-- (lo_read on the descriptor, in pieces of any size): the caller's right is checked here, once
+-- for the whole file, and the descriptor, opened by the owner, reads and does nothing else. It
+-- lives until the caller closes it or his transaction ends. fd is null for a file of a server
+-- folder (read with bfile_read); bytes is the file's length.
+CREATE OR REPLACE FUNCTION qiv_support.bfile_open(f qiv_support.bfile, OUT fd integer, OUT bytes bigint)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  w record;
+BEGIN
+  w := qiv_support.bfile_locate(f, true);
+  bytes := w.bytes;
+  IF w.innhold IS NOT NULL THEN
+    fd := pg_catalog.lo_open(w.innhold, 262144); -- INV_READ
+  END IF;
+END $$;
+
+-- The length of a file, and its bytes too when it is at most up_to bytes long: a small file comes
+-- whole in one answer, a larger one is read through bfile_open.
+CREATE OR REPLACE FUNCTION qiv_support.bfile_read_up_to(f qiv_support.bfile, up_to bigint, OUT bytes bigint,
+                                                        OUT content bytea)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  w record;
+BEGIN
+  w := qiv_support.bfile_locate(f, true);
+  bytes := w.bytes;
+  IF w.bytes > up_to THEN
+    RETURN;
+  ELSIF w.innhold IS NOT NULL THEN
+    content := pg_catalog.lo_get(w.innhold);
+  ELSIF w.disk_path IS NOT NULL THEN
+    content := pg_catalog.pg_read_binary_file(w.disk_path);
+  END IF;
+END $$;
+
 CREATE OR REPLACE FUNCTION qiv_support.bfile_length(f qiv_support.bfile)
 RETURNS bigint LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS
 $$ SELECT (qiv_support.bfile_locate(f, true)).bytes $$;

@@ -2,8 +2,9 @@
 --
 -- A column of type qiv_support.blob holds a reference to a large object, as an Oracle BLOB
 -- column holds a LOB locator: empty_blob() makes a new, empty one; "insert ... returning col
--- into :b" hands the client the reference, and the client writes the bytes through it with
--- lo_put and reads them with lo_get, a piece at a time. Large objects are transactional: a
+-- into :b" hands the client the reference, and the client writes and reads the bytes through it
+-- on a descriptor (libpq's lo_open, lo_write, lo_read), a piece of a MiB or more a call; the
+-- server checks the right to the large object as the descriptor is opened. Large objects are transactional: a
 -- rolled-back insert leaves no large object behind. The type is its own (not a domain over oid),
 -- so that the client can tell it from a number by the type id the server reports.
 --
@@ -132,13 +133,70 @@ BEGIN
   RETURN NULL;
 END $$;
 
+-- Temporary BLOBs, as Oracle keeps them for a session: a large object of the owner of these
+-- routines, made for the caller in his transaction, which he reaches only through the descriptor
+-- made with it (it reads and writes it until his transaction ends). Nobody else has a right to
+-- it, so that media_server.write_to_file can take it as a stored file as it is, closing that
+-- descriptor, instead of copying it. blob_free_temporary removes it, a rollback does too, and the
+-- next one a session makes removes those it left behind in a committed transaction.
+CREATE TABLE IF NOT EXISTS qiv_support.blob_midlertidig (
+  blob oid PRIMARY KEY,
+  fd integer NOT NULL,
+  eier name NOT NULL DEFAULT session_user,
+  pid integer NOT NULL DEFAULT pg_catalog.pg_backend_pid(),
+  xid xid8 NOT NULL DEFAULT pg_catalog.pg_current_xact_id()
+);
+REVOKE ALL ON qiv_support.blob_midlertidig FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION qiv_support.blob_temporary(OUT blob qiv_support.blob, OUT fd integer)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  o oid;
+BEGIN
+  FOR o IN DELETE FROM qiv_support.blob_midlertidig m
+            WHERE (m.pid = pg_catalog.pg_backend_pid() AND m.xid <> pg_catalog.pg_current_xact_id())
+               OR NOT EXISTS (SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.pid = m.pid)
+           RETURNING m.blob LOOP
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_largeobject_metadata l WHERE l.oid = o) THEN
+      PERFORM pg_catalog.lo_unlink(o);
+    END IF;
+  END LOOP;
+  o := pg_catalog.lo_create(0);
+  fd := pg_catalog.lo_open(o, 393216); -- INV_READ | INV_WRITE
+  INSERT INTO qiv_support.blob_midlertidig (blob, fd) VALUES (o, fd);
+  blob := o::qiv_support.blob;
+END $$;
+
+-- The descriptor of the caller's temporary BLOB b in his open transaction; null for any other.
+CREATE OR REPLACE FUNCTION qiv_support.blob_temporary_fd(b oid) RETURNS integer
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+  SELECT m.fd FROM qiv_support.blob_midlertidig m
+   WHERE m.blob = b AND m.eier = session_user AND m.pid = pg_catalog.pg_backend_pid()
+     AND m.xid = pg_catalog.pg_current_xact_id_if_assigned()
+$$;
+
+CREATE OR REPLACE FUNCTION qiv_support.blob_free_temporary(b oid) RETURNS void
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  DELETE FROM qiv_support.blob_midlertidig m
+   WHERE m.blob = b AND m.eier = session_user AND m.pid = pg_catalog.pg_backend_pid();
+  IF FOUND AND EXISTS (SELECT 1 FROM pg_catalog.pg_largeobject_metadata l WHERE l.oid = b) THEN
+    PERFORM pg_catalog.lo_unlink(b);
+  END IF;
+END $$;
+GRANT EXECUTE ON FUNCTION qiv_support.blob_temporary(), qiv_support.blob_temporary_fd(oid),
+  qiv_support.blob_free_temporary(oid) TO PUBLIC;
+
 -- The length of a BLOB, and cutting it to a length (the client's Size and Trim).
 CREATE OR REPLACE FUNCTION qiv_support.blob_length(b oid) RETURNS bigint
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
-  fd integer;
+  fd integer := qiv_support.blob_temporary_fd(b);
   n bigint;
 BEGIN
+  IF fd IS NOT NULL THEN
+    RETURN lo_lseek64(fd, 0, 2);
+  END IF;
   fd := lo_open(b, 262144); -- INV_READ
   n := lo_lseek64(fd, 0, 2);
   PERFORM lo_close(fd);
@@ -147,8 +205,12 @@ END $$;
 CREATE OR REPLACE FUNCTION qiv_support.blob_trim(b oid, len bigint) RETURNS void
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
-  fd integer;
+  fd integer := qiv_support.blob_temporary_fd(b);
 BEGIN
+  IF fd IS NOT NULL THEN
+    PERFORM lo_truncate64(fd, len);
+    RETURN;
+  END IF;
   fd := lo_open(b, 131072); -- INV_WRITE
   PERFORM lo_truncate64(fd, len);
   PERFORM lo_close(fd);

@@ -112,22 +112,41 @@ BEGIN
    WHERE directory_name = l.directory_name AND lagret_fil.filename = l.filename;
 END $$;
 
--- The BLOB variant. The bytes of the caller's BLOB (a temporary BLOB, or the locator of a row of
--- his) are copied a piece at a time into a new large object of the package's owner, which nobody
--- else has ever had a right to: a descriptor the caller opened on his BLOB before the call writes
--- his BLOB only, never the stored file, and the package reads no table to decide anything. His
--- BLOB stays as it was (the client frees a temporary one after the call).
+-- The BLOB variant. A temporary BLOB of the caller's (qiv_support.blob_temporary, a large object
+-- of the owner's that the caller reaches only through the one descriptor made with it) becomes
+-- the stored file as it is: that descriptor is closed first, so nothing writes the file from then
+-- on. The bytes of any other BLOB of his (the locator of a row of his) are copied a piece at a
+-- time into a new large object of the package's owner, which nobody else has ever had a right to:
+-- a descriptor the caller opened on his BLOB before the call writes his BLOB only, never the
+-- stored file, and the package reads no table to decide anything. That BLOB stays as it was.
 DROP FUNCTION IF EXISTS media_server.blob_i_rad(oid);
 CREATE OR REPLACE PROCEDURE media_server.write_to_file(object qiv_support.blob, filename varchar)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   l qiv_support.lagret_fil := media_server.reservert_fil(filename);
-  v_ny oid := pg_catalog.lo_create(0);
+  v_temp_fd integer := qiv_support.blob_temporary_fd(object::oid);
+  v_ny oid;
   v_inn integer;
   v_ut integer;
   v_stykke bytea;
   v_bytes bigint := 0;
 BEGIN
+  IF v_temp_fd IS NOT NULL THEN
+    v_inn := pg_catalog.lo_open(object::oid, 262144); -- INV_READ
+    v_bytes := pg_catalog.lo_lseek64(v_inn, 0, 2);
+    PERFORM pg_catalog.lo_close(v_inn);
+    UPDATE qiv_support.lagret_fil SET innhold = object::oid, bytes = v_bytes
+     WHERE directory_name = l.directory_name AND lagret_fil.filename = l.filename;
+    DELETE FROM qiv_support.blob_midlertidig m WHERE m.blob = object::oid;
+    -- last, since a descriptor's closing is not undone with a failing statement
+    BEGIN
+      PERFORM pg_catalog.lo_close(v_temp_fd);
+    EXCEPTION WHEN undefined_object THEN
+      NULL; -- closed by the caller already
+    END;
+    RETURN;
+  END IF;
+  v_ny := pg_catalog.lo_create(0);
   IF object IS NOT NULL THEN
     IF NOT qiv_support.blob_owned_by_caller(object::oid) THEN
       PERFORM qiv_support.blob_refuse(object::oid);

@@ -490,4 +490,69 @@ TEST(MediaServerDb, AStoredFileCannotBeRewrittenThroughAnEarlierDescriptor)
     c.Value(QStringLiteral("SELECT lo_unlink($1::text::oid)"), {blob});
 }
 
+// A temporary BLOB becomes the stored file as it is, without a copy: the one descriptor that
+// reached it is closed by write_to_file, so neither the writer's client nor plain SQL writes the
+// file after the server has taken and checked it; another user cannot hand it in; and one left
+// behind in a committed transaction goes with the session's next.
+TEST(MediaServerDb, ATemporaryBlobBecomesTheStoredFileAndNothingWritesItAfterwards)
+{
+    const QByteArray jpeg = QByteArray("\xff\xd8\xff\xe0", 4) + Pattern(300000, 6);
+    UserConn c("KOLVANE"), other("KOLVANE_ADMIN");
+    const int objects = LargeObjects();
+    c.Value(QStringLiteral("BEGIN"));
+    const QByteArray blob = c.Value(QStringLiteral("SELECT blob FROM qiv_support.blob_temporary()"));
+    const QByteArray fd = c.Value(QStringLiteral("SELECT qiv_support.blob_temporary_fd($1::text::oid)"), {blob});
+    ASSERT_FALSE(fd.isEmpty());
+    c.Value(QStringLiteral("SELECT lowrite($1::text::integer, $2)"), {fd, jpeg});
+    // nobody else reaches it: not by its number, not through the other's own sessions
+    EXPECT_TRUE(c.Error(QStringLiteral("SELECT lo_open($1::text::oid, 131072)"), {blob}).contains(QStringLiteral("permission denied")));
+    other.Value(QStringLiteral("BEGIN"));
+    EXPECT_EQ(other.Value(QStringLiteral("SELECT coalesce(qiv_support.blob_temporary_fd($1::text::oid), -1)"), {blob}),
+              QByteArray("-1"));
+    const QByteArray otherPath = other.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+    EXPECT_TRUE(other.Error(QStringLiteral("CALL media_server.write_to_file($1::text::oid::qiv_support.blob, $2)"), {blob, otherPath})
+                    .startsWith(QStringLiteral("ORA-20501")));
+    other.Value(QStringLiteral("ROLLBACK"));
+
+    const QByteArray path = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+    const QString count = QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata");
+    const QByteArray before = c.Value(count);
+    c.Value(QStringLiteral("CALL media_server.write_to_file($1::text::oid::qiv_support.blob, $2)"), {blob, path});
+    EXPECT_EQ(c.Value(count), before) << "the temporary BLOB itself, not a copy";
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT bytes FROM media_server.skrevet_fil($1)"), {path}), QByteArray::number(jpeg.size()));
+    EXPECT_FALSE(c.Error(QStringLiteral("SELECT lowrite($1::text::integer, 'falsk')"), {fd}).isEmpty()) << "its descriptor is closed";
+    c.Value(QStringLiteral("ROLLBACK"));
+    c.Value(QStringLiteral("BEGIN"));
+    EXPECT_FALSE(c.Error(QStringLiteral("SELECT lo_put($1::text::oid, 0, 'falsk')"), {blob}).isEmpty());
+    c.Value(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(LargeObjects(), objects) << "the rollback took it along";
+
+    // written and registered, then committed: the stored file is what was written
+    c.Value(QStringLiteral("BEGIN"));
+    const QByteArray blob2 = c.Value(QStringLiteral("SELECT blob FROM qiv_support.blob_temporary()"));
+    const QByteArray fd2 = c.Value(QStringLiteral("SELECT qiv_support.blob_temporary_fd($1::text::oid)"), {blob2});
+    c.Value(QStringLiteral("SELECT lowrite($1::text::integer, $2)"), {fd2, jpeg});
+    const QByteArray path2 = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+    c.Value(QStringLiteral("CALL media_server.write_to_file($1::text::oid::qiv_support.blob, $2)"), {blob2, path2});
+    c.Value(kRegister, {path2});
+    c.Value(QStringLiteral("SELECT qiv_support.blob_free_temporary($1::text::oid)"), {blob2}); // kept: nothing
+    c.Value(QStringLiteral("COMMIT"));
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename('QIV_MEDIA', substr($1, 11)))"), {path2}, true),
+              jpeg);
+    EXPECT_EQ(LargeObjects(), objects + 1);
+
+    // one left behind by a committed transaction goes when the session makes its next
+    c.Value(QStringLiteral("BEGIN"));
+    c.Value(QStringLiteral("SELECT blob FROM qiv_support.blob_temporary()"));
+    c.Value(QStringLiteral("COMMIT"));
+    EXPECT_EQ(LargeObjects(), objects + 2);
+    c.Value(QStringLiteral("BEGIN"));
+    const QByteArray blob3 = c.Value(QStringLiteral("SELECT blob FROM qiv_support.blob_temporary()"));
+    c.Value(QStringLiteral("SELECT qiv_support.blob_free_temporary($1::text::oid)"), {blob3});
+    c.Value(QStringLiteral("COMMIT"));
+    EXPECT_EQ(LargeObjects(), objects + 1);
+    KolvaneTest::AdminExec(QStringLiteral("DELETE FROM qiv_felles.media_fil WHERE 'QIV_MEDIA/' || (bilde_bfile).filename = '%1'")
+              .arg(QString::fromUtf8(path2)));
+}
+
 } // namespace

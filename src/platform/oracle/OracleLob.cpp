@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr unsigned int ByteaOid = 17;
-// The most of a BFILE one statement reads: the server hands a file out in pieces of this size
-// many times faster, byte for byte, than in pieces of megabytes.
+// What a small read of a BFILE reads ahead and keeps; a larger read goes in one call. Readers
+// that take a picture apart on several threads ask for pieces of this size at places of their
+// own: a larger piece read ahead would be read again and again for each of them.
 constexpr qint64 kBFilePiece = 96 * 1024;
 
 TOracleParam textParam(const QByteArray& text)
@@ -21,19 +21,9 @@ TOracleParam textParam(const QByteArray& text)
     return p;
 }
 
-TOracleParam bytesParam(const QByteArray& bytes)
-{
-    TOracleParam p;
-    p.value = bytes;
-    p.isNull = false;
-    p.binary = true;
-    p.typeOid = ByteaOid;
-    return p;
-}
-
 } // namespace
 
-qint64 TLOBLocator::sPieceSize = 512 * 1024;
+qint64 TLOBLocator::sPieceSize = 1024 * 1024;
 
 void TLOBLocator::SetPieceSize(qint64 size)
 {
@@ -46,6 +36,9 @@ void TLOBLocator::SetPieceSize(qint64 size)
 struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
     QPointer<TOracleSession> session;
     quint32 id = 0;
+    // A temporary BLOB: reached only through the descriptor the server made with it, which the
+    // server hands out again in the round trip that starts each call.
+    bool temporary = false;
     QByteArray pending;     // bytes to write at pendingAt
     qint64 pendingAt = 0;
     QByteArray piece;       // bytes read at pieceAt
@@ -59,6 +52,28 @@ struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
     }
     QByteArray IdText() const { return QByteArray::number(id); }
 
+    // Runs calls on a descriptor of the BLOB: its own (a temporary BLOB), or one opened for them.
+    void OnDescriptor(bool write, const std::function<void(TOracleSession::TLargeObjects&, int fd)>& calls)
+    {
+        static const QByteArray temporaryFd = QByteArrayLiteral("SELECT qiv_support.blob_temporary_fd($1::oid)");
+        const QVector<TOracleParam> p{textParam(IdText())};
+        Live()->RunLargeObjectCalls(temporary ? temporaryFd : QByteArray(), p, write,
+                                    [&](TOracleSession::TLargeObjects& objects) {
+            if (temporary) {
+                pg_result* r = objects.Opened();
+                // Gone with the transaction that made it.
+                if (!r || PQntuples(r) != 1 || PQgetisnull(r, 0, 0))
+                    throw EOracleError(22275, QStringLiteral("invalid LOB locator specified"));
+                calls(objects, QByteArray(PQgetvalue(r, 0, 0)).toInt());
+                return;
+            }
+            const int fd = objects.Open(id, write ? TOracleSession::TLargeObjects::WriteMode
+                                                  : TOracleSession::TLargeObjects::ReadMode);
+            calls(objects, fd);
+            objects.Close(fd);
+        });
+    }
+
     void Send()
     {
         if (pending.isEmpty())
@@ -69,8 +84,11 @@ struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
         const QByteArray bytes = std::move(pending);
         const qint64 at = pendingAt;
         pending.clear();
-        QVector<TOracleParam> p{textParam(IdText()), textParam(QByteArray::number(at)), bytesParam(bytes)};
-        s->ExecuteNative(QByteArrayLiteral("SELECT lo_put($1::oid, $2::bigint, $3)"), p, true);
+        // Through a descriptor: the server checks the right to write once, as it opens it.
+        OnDescriptor(true, [&](TOracleSession::TLargeObjects& objects, int fd) {
+            objects.Seek(fd, at);
+            objects.Write(fd, bytes.constData(), bytes.size());
+        });
     }
     void Drop()
     {
@@ -100,21 +118,21 @@ struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
     qint64 Size()
     {
         Send();
-        QVector<TOracleParam> p{textParam(IdText())};
-        auto r = Live()->ExecuteNative(QByteArrayLiteral("SELECT qiv_support.blob_length($1::oid)"), p, false);
-        return QByteArray(PQgetvalue(r.result.get(), 0, 0)).toLongLong();
+        qint64 size = 0;
+        OnDescriptor(false, [&](TOracleSession::TLargeObjects& objects, int fd) { size = objects.Seek(fd, 0, 2); });
+        return size;
     }
     // Up to maxSize bytes at the position, from the piece held or a new piece read ahead.
     QByteArray ReadAt(qint64 at, qint64 maxSize)
     {
         Send();
         if (at < pieceAt || at >= pieceAt + piece.size()) {
-            const qint64 want = qMax(maxSize, TLOBLocator::PieceSize());
-            QVector<TOracleParam> p{textParam(IdText()), textParam(QByteArray::number(at)),
-                                    textParam(QByteArray::number(qMin<qint64>(want, 0x7fffffff)))};
-            auto r = Live()->ExecuteNative(QByteArrayLiteral("SELECT lo_get($1::oid, $2::bigint, $3::integer)"), p,
-                                           false, true);
-            piece = QByteArray(PQgetvalue(r.result.get(), 0, 0), PQgetlength(r.result.get(), 0, 0));
+            const qint64 want = qMin<qint64>(qMax(maxSize, TLOBLocator::PieceSize()), 0x7fffffff);
+            piece.resize(want);
+            OnDescriptor(false, [&](TOracleSession::TLargeObjects& objects, int fd) {
+                objects.Seek(fd, at);
+                piece.resize(objects.Read(fd, piece.data(), want));
+            });
             pieceAt = at;
             if (piece.isEmpty())
                 return QByteArray();
@@ -177,8 +195,9 @@ std::unique_ptr<TLOBLocator> TLOBLocator::CreateTemporary(TOracleSession* sessio
 std::unique_ptr<TLOBLocator> TLOBLocator::CreateTemporaryBlob(TOracleSession* session)
 {
     auto lob = std::make_unique<TLOBLocator>(session, otBLOB);
-    auto r = lob->LiveSession()->ExecuteNative(QByteArrayLiteral("SELECT pg_catalog.lo_create(0)"), {}, true);
+    auto r = lob->LiveSession()->ExecuteNative(QByteArrayLiteral("SELECT blob FROM qiv_support.blob_temporary()"), {}, true);
     lob->SetLocatorId(QByteArray(PQgetvalue(r.result.get(), 0, 0)).toUInt());
+    lob->fStored->temporary = true;
     lob->fTemporaryBlob = true;
     return lob;
 }
@@ -193,13 +212,10 @@ void TLOBLocator::FreeTemporary()
     fStored->Drop();
     SetLocatorId(0);
     fTemporaryBlob = false;
-    // Gone already when the transaction that made it was rolled back; a large object of another
-    // owner is never the user's to remove.
+    // Gone already when the transaction that made it was rolled back, and no longer the user's
+    // once a routine has kept it.
     QVector<TOracleParam> p{textParam(id)};
-    LiveSession()->ExecuteNative(
-        QByteArrayLiteral("SELECT pg_catalog.lo_unlink(m.oid) FROM pg_catalog.pg_largeobject_metadata m "
-                          "WHERE m.oid = $1::oid AND pg_catalog.pg_has_role(m.lomowner, 'USAGE')"),
-        p, true);
+    LiveSession()->ExecuteNative(QByteArrayLiteral("SELECT qiv_support.blob_free_temporary($1::oid)"), p, true);
 }
 
 TOracleSession* TLOBLocator::Session() const
@@ -391,8 +407,8 @@ qint64 TLOBLocator::ReadInto(char* dest, qint64 maxSize)
             const qint64 wanted = maxSize - done;
             qint64 n = 0;
             if (wanted >= kBFilePiece) {
-                // A large read goes straight where it is wanted, a piece a statement.
-                n = LiveSession()->ReadBFile(fDirectory, fFileName, fPosition, qMin(wanted, kBFilePiece), dest + done);
+                // A large read goes straight where it is wanted.
+                n = LiveSession()->ReadBFile(fDirectory, fFileName, fPosition, wanted, dest + done);
             } else {
                 // A small one reads a piece ahead and keeps it for the next.
                 fBFilePiece.resize(kBFilePiece);

@@ -1183,19 +1183,7 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
         if (fAutoCommit && mayWrite)
             Committed();
     } catch (const EOracleError& e) {
-        if (!Connected())
-            throw;
-        // Undo only the failing statement; a transaction opened for it ends with it.
-        if (fresh) {
-            try {
-                Simple(QByteArrayLiteral("ROLLBACK"));
-            } catch (const EOracleError&) {
-            }
-            fTxOpen = false;
-            fInTransaction = false;
-            throw;
-        }
-        if (plainFetch) {
+        if (plainFetch && Connected()) {
             try {
                 Simple(QByteArrayLiteral("ROLLBACK"));
                 RolledBack();
@@ -1203,36 +1191,55 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
             }
             throw;
         }
-        bool undone = false;
-        if (failed >= 1) {
-            QVector<Step> undo{{kStmtRollback, &none, false}, {kStmtRelease, &none, false}};
-            for (int attempt = 0; attempt < 2 && !undone && Connected(); ++attempt) {
-                try {
-                    int f2 = -1;
-                    RunPipeline(undo, &f2);
-                    undone = true;
-                } catch (const EOracleError&) {
-                }
-            }
-        }
-        if (undone || !Connected())
-            throw;
-        // The statement's savepoint is not there to go back to: the server has only the whole
-        // transaction left to undo. The caller must hear that its earlier work is gone too.
-        const bool lost = fInTransaction;
+        UndoFailedCall(fresh, failed >= 1, e);
+    }
+}
+
+void TOracleSession::UndoFailedCall(bool fresh, bool savepointSet, const EOracleError& e)
+{
+    static const QVector<TOracleParam> none;
+    // Called while the call's error is being handled: `throw;` passes it on as it came.
+    if (!Connected())
+        throw;
+    // Undo only the failing statement; a transaction opened for it ends with it.
+    if (fresh) {
         try {
             Simple(QByteArrayLiteral("ROLLBACK"));
         } catch (const EOracleError&) {
         }
-        try {
-            RolledBack();
-        } catch (const EOracleError&) {
-        }
-        if (lost)
-            throw EOracleError(OraCode::TransactionRolledBack,
-                               QStringLiteral("transaction rolled back (%1)").arg(e.Message()), e.SqlState());
+        fTxOpen = false;
+        fInTransaction = false;
         throw;
     }
+    bool undone = false;
+    if (savepointSet) {
+        QVector<Step> undo{{kStmtRollback, &none, false}, {kStmtRelease, &none, false}};
+        for (int attempt = 0; attempt < 2 && !undone && Connected(); ++attempt) {
+            try {
+                int f2 = -1;
+                RunPipeline(undo, &f2);
+                undone = true;
+            } catch (const EOracleError&) {
+            }
+        }
+    }
+    if (undone || !Connected())
+        throw;
+    // The statement's savepoint is not there to go back to: the server has only the whole
+    // transaction left to undo. The caller must hear that its earlier work is gone too.
+    const bool lost = fInTransaction;
+    try {
+        Simple(QByteArrayLiteral("ROLLBACK"));
+    } catch (const EOracleError&) {
+    }
+    try {
+        RolledBack();
+    } catch (const EOracleError&) {
+    }
+    if (lost)
+        throw EOracleError(OraCode::TransactionRolledBack,
+                           QStringLiteral("transaction rolled back (%1)").arg(e.Message()), e.SqlState());
+    throw;
 }
 
 TOracleSession::TExecResult TOracleSession::ExecuteReadOnly(const QByteArray& sql, const QVector<TOracleParam>& params)
@@ -1628,6 +1635,198 @@ void TOracleSession::SetApplicationName(const QString& name)
         fSessionSettingsDirty = true;
 }
 
+// --- Large objects ----------------------------------------------------------------------------
+
+namespace {
+
+// The server's large-object routines, called by their fixed ids as libpq's own calls do.
+constexpr unsigned int kLoOpen = 952, kLoClose = 953, kLoRead = 954, kLoWrite = 955, kLoSeek64 = 3170;
+// The most one call carries: the server holds a piece whole while it reads or writes it.
+constexpr qint64 kLargeObjectCall = 8 * 1024 * 1024;
+
+QByteArray bigEndian64(qint64 v)
+{
+    QByteArray b(8, Qt::Uninitialized);
+    for (int i = 7; i >= 0; --i, v >>= 8)
+        b[i] = char(v & 0xff);
+    return b;
+}
+
+} // namespace
+
+TPgResult TOracleSession::TLargeObjects::Call(unsigned int function, const void* args, int nargs, int* intResult,
+                                              char* buffer, int* length)
+{
+    if (fSession->fBreakPending.load())
+        throw EOracleError(OraCode::Cancelled, QStringLiteral("user requested cancel of current operation"));
+    int resultLength = 0;
+    TPgResult r(PQfn(fSession->fConn, int(function), buffer ? reinterpret_cast<int*>(buffer) : intResult,
+                     buffer ? length : &resultLength, buffer ? 0 : 1, static_cast<const PQArgBlock*>(args), nargs));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        throw fSession->ErrorFrom(r);
+    return r;
+}
+
+int TOracleSession::TLargeObjects::Open(quint32 oid, int mode)
+{
+    PQArgBlock args[2];
+    args[0].isint = 1;
+    args[0].len = 4;
+    args[0].u.integer = int(oid);
+    args[1].isint = 1;
+    args[1].len = 4;
+    args[1].u.integer = mode;
+    int fd = -1;
+    Call(kLoOpen, args, 2, &fd, nullptr, nullptr);
+    return fd;
+}
+
+void TOracleSession::TLargeObjects::Close(int fd)
+{
+    PQArgBlock arg;
+    arg.isint = 1;
+    arg.len = 4;
+    arg.u.integer = fd;
+    int result = 0;
+    Call(kLoClose, &arg, 1, &result, nullptr, nullptr);
+}
+
+qint64 TOracleSession::TLargeObjects::Seek(int fd, qint64 offset, int whence)
+{
+    QByteArray at = bigEndian64(offset);
+    PQArgBlock args[3];
+    args[0].isint = 1;
+    args[0].len = 4;
+    args[0].u.integer = fd;
+    args[1].isint = 0;
+    args[1].len = 8;
+    args[1].u.ptr = reinterpret_cast<int*>(at.data());
+    args[2].isint = 1;
+    args[2].len = 4;
+    args[2].u.integer = whence;
+    unsigned char position[8] = {};
+    int length = 0;
+    Call(kLoSeek64, args, 3, nullptr, reinterpret_cast<char*>(position), &length);
+    qint64 v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | position[i];
+    return v;
+}
+
+qint64 TOracleSession::TLargeObjects::Read(int fd, char* dest, qint64 n)
+{
+    qint64 done = 0;
+    while (done < n) {
+        const int want = int(qMin(n - done, kLargeObjectCall));
+        PQArgBlock args[2];
+        args[0].isint = 1;
+        args[0].len = 4;
+        args[0].u.integer = fd;
+        args[1].isint = 1;
+        args[1].len = 4;
+        args[1].u.integer = want;
+        int got = 0;
+        // Straight from the server's answer into dest.
+        Call(kLoRead, args, 2, nullptr, dest + done, &got);
+        done += got;
+        if (got < want)
+            break;
+    }
+    return done;
+}
+
+void TOracleSession::TLargeObjects::Write(int fd, const char* data, qint64 n)
+{
+    for (qint64 done = 0; done < n;) {
+        const int piece = int(qMin(n - done, kLargeObjectCall));
+        PQArgBlock args[2];
+        args[0].isint = 1;
+        args[0].len = 4;
+        args[0].u.integer = fd;
+        args[1].isint = 0;
+        args[1].len = piece;
+        args[1].u.ptr = reinterpret_cast<int*>(const_cast<char*>(data + done));
+        int written = 0;
+        Call(kLoWrite, args, 2, &written, nullptr, nullptr);
+        if (written != piece)
+            throw EOracleError(OraCode::ConnectionLost, QStringLiteral("the large object took %1 of %2 bytes").arg(written).arg(piece));
+        done += piece;
+    }
+}
+
+void TOracleSession::RunLargeObjectCalls(const QByteArray& openSql, const QVector<TOracleParam>& params, bool mayWrite,
+                                         const std::function<void(TLargeObjects&)>& calls)
+{
+    static const QVector<TOracleParam> none;
+    refuseIfLent(this);
+    QMutexLocker lock(&fLock);
+    EnsureConnected();
+    DeallocateEvicted();
+    RunPendingWrites(true);
+    bool fresh = false;
+    const auto once = [&] {
+        // Descriptors live in a transaction block: the open one, behind the calls' own savepoint,
+        // or one opened for them.
+        fresh = !fTxOpen;
+        QVector<Step> steps{Step{fresh ? QByteArrayLiteral("BEGIN") : kStmtSavepoint, &none, false}};
+        if (!openSql.isEmpty())
+            steps << Step{openSql, &params, true, true};
+        TLargeObjects objects(this);
+        int failed = -1;
+        bool begun = false; // the transaction block, or the savepoint, is there
+        try {
+            objects.fOpened = RunPipeline(steps, &failed).result;
+            begun = true;
+            fTxOpen = true;
+            {
+                // libpq makes its function calls outside a pipeline only; nothing is left to read.
+                if (PQexitPipelineMode(fConn) != 1)
+                    throw ErrorFrom(TPgResult());
+                struct Reenter {
+                    TOracleSession* s;
+                    ~Reenter()
+                    {
+                        if (s->fConn)
+                            PQenterPipelineMode(s->fConn);
+                    }
+                } reenter{this};
+                ExecutingGuard guard(fExecuting, fBreakPending, fBreakSince, fAbandonAsked);
+                fExecutingThread = QThread::currentThreadId();
+                calls(objects);
+            }
+            QVector<Step> end;
+            if (!fresh)
+                end << Step{kStmtRelease, &none, false};
+            else if (!mayWrite)
+                end << Step{QByteArrayLiteral("ROLLBACK"), &none, false};
+            if (fAutoCommit && mayWrite)
+                end << Step{QByteArrayLiteral("COMMIT"), &none, false};
+            if (!end.isEmpty())
+                RunPipeline(end, &failed);
+        } catch (const EOracleError& e) {
+            UndoFailedCall(fresh, !fresh && (begun || failed >= 1), e);
+        } catch (const std::exception& e) {
+            UndoFailedCall(fresh, !fresh && (begun || failed >= 1), EOracleError(0, QString::fromUtf8(e.what())));
+        }
+    };
+    try {
+        once();
+    } catch (const EOracleError& e) {
+        // Statements kept prepared that the user let go (the SQL window): the calls were undone,
+        // and run once more with them made anew.
+        if (e.SqlState() != QLatin1String("26000") || e.ErrorCode() == OraCode::TransactionRolledBack || !Connected())
+            throw;
+        ForgetAllPrepared();
+        once();
+    }
+    if (fresh && !mayWrite)
+        fTxOpen = false;
+    else if (mayWrite)
+        fInTransaction = true;
+    if (fAutoCommit && mayWrite)
+        Committed();
+}
+
 // The bind values of a BFILE's directory and name, then room for as many more.
 static QVector<TOracleParam> bfileParams(const QString& directory, const QString& fileName, int more = 0)
 {
@@ -1639,13 +1838,43 @@ static QVector<TOracleParam> bfileParams(const QString& directory, const QString
     return p;
 }
 
+// A file held in the database is read through a descriptor the server opens for the caller once
+// it has checked his right to read it; a file of a server folder has none and is read by statements.
+// A file or a piece up to this size comes in the answer of one statement: fewer round trips.
+constexpr qint64 kSmallBFile = 1024 * 1024;
+static const QByteArray kBFileOpen =
+    QByteArrayLiteral("SELECT fd, bytes FROM qiv_support.bfile_open(qiv_support.bfilename($1, $2))");
+
 QByteArray TOracleSession::ReadBFile(const QString& directory, const QString& fileName)
 {
     const QVector<TOracleParam> p = bfileParams(directory, fileName);
-    // The bytes come as they are (the binary form): a large file is neither sent as twice its
-    // size in hex nor decoded again.
+    // A small file (a stamp picture) comes whole in the answer of one statement, as it is (the
+    // binary form); a larger one through a descriptor.
+    QVector<TOracleParam> small = bfileParams(directory, fileName, 1);
+    small[2].value = QByteArray::number(kSmallBFile);
+    small[2].isNull = false;
     TExecResult r = ExecuteNative(
-        QByteArrayLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename($1, $2))"), p, false, true);
+        QByteArrayLiteral("SELECT bytes, content FROM qiv_support.bfile_read_up_to(qiv_support.bfilename($1, $2), $3::bigint)"),
+        small, false, true);
+    if (PQntuples(r.result.get()) == 0 || PQgetisnull(r.result.get(), 0, 0))
+        return QByteArray();
+    if (!PQgetisnull(r.result.get(), 0, 1))
+        return QByteArray(PQgetvalue(r.result.get(), 0, 1), static_cast<qsizetype>(PQgetlength(r.result.get(), 0, 1)));
+    QByteArray bytes;
+    bool stored = false;
+    RunLargeObjectCalls(kBFileOpen, p, false, [&](TLargeObjects& objects) {
+        pg_result* opened = objects.Opened();
+        if (!opened || PQntuples(opened) == 0 || PQgetisnull(opened, 0, 0))
+            return;
+        stored = true;
+        const int fd = QByteArray(PQgetvalue(opened, 0, 0)).toInt();
+        bytes.resize(QByteArray(PQgetvalue(opened, 0, 1)).toLongLong());
+        bytes.resize(objects.Read(fd, bytes.data(), bytes.size()));
+        objects.Close(fd);
+    });
+    if (stored)
+        return bytes;
+    r = ExecuteNative(QByteArrayLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename($1, $2))"), p, false, true);
     if (PQntuples(r.result.get()) == 0 || PQgetisnull(r.result.get(), 0, 0))
         return QByteArray();
     return QByteArray(PQgetvalue(r.result.get(), 0, 0), static_cast<qsizetype>(PQgetlength(r.result.get(), 0, 0)));
@@ -1654,19 +1883,48 @@ QByteArray TOracleSession::ReadBFile(const QString& directory, const QString& fi
 qint64 TOracleSession::ReadBFile(const QString& directory, const QString& fileName, qint64 offset, qint64 amount,
                                  char* dest)
 {
+    if (offset < 0 || amount < 0)
+        throw EOracleError(21560, QStringLiteral("ugyldig posisjon eller lengde"));
     QVector<TOracleParam> p = bfileParams(directory, fileName, 2);
-    p[2].value = QByteArray::number(offset);
-    p[2].isNull = false;
-    p[3].value = QByteArray::number(qMin<qint64>(qMax<qint64>(0, amount), 0x7fffffff));
-    p[3].isNull = false;
-    TExecResult r = ExecuteNative(
-        QByteArrayLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename($1, $2), $3::bigint, $4::integer)"), p,
-        false, true);
-    if (PQntuples(r.result.get()) == 0 || PQgetisnull(r.result.get(), 0, 0))
-        return 0;
-    // Straight from the server's answer to where the caller wants it: no copy in between.
-    const qint64 length = qMin<qint64>(PQgetlength(r.result.get(), 0, 0), amount);
-    memcpy(dest, PQgetvalue(r.result.get(), 0, 0), size_t(length));
+    qint64 length = 0;
+    // A large piece through a descriptor (a file of a server folder has none).
+    if (amount > kSmallBFile) {
+        bool stored = false;
+        RunLargeObjectCalls(kBFileOpen, bfileParams(directory, fileName), false, [&](TLargeObjects& objects) {
+            pg_result* opened = objects.Opened();
+            if (!opened || PQntuples(opened) == 0 || PQgetisnull(opened, 0, 0))
+                return;
+            stored = true;
+            const int fd = QByteArray(PQgetvalue(opened, 0, 0)).toInt();
+            const qint64 size = QByteArray(PQgetvalue(opened, 0, 1)).toLongLong();
+            if (offset < size) {
+                objects.Seek(fd, offset);
+                length = objects.Read(fd, dest, qMin(amount, size - offset));
+            }
+            objects.Close(fd);
+        });
+        if (stored)
+            return length;
+    }
+    // A small piece, or a file of a server folder: a statement a piece, straight from the
+    // server's answer to where the caller wants it.
+    for (qint64 at = 0; at < amount;) {
+        p[2].value = QByteArray::number(offset + at);
+        p[2].isNull = false;
+        p[3].value = QByteArray::number(qMin<qint64>(amount - at, kLargeObjectCall));
+        p[3].isNull = false;
+        TExecResult r = ExecuteNative(
+            QByteArrayLiteral("SELECT qiv_support.bfile_read(qiv_support.bfilename($1, $2), $3::bigint, $4::integer)"),
+            p, false, true);
+        if (PQntuples(r.result.get()) == 0 || PQgetisnull(r.result.get(), 0, 0))
+            break;
+        const qint64 n = qMin<qint64>(PQgetlength(r.result.get(), 0, 0), amount - at);
+        memcpy(dest + at, PQgetvalue(r.result.get(), 0, 0), size_t(n));
+        at += n;
+        length = at;
+        if (n == 0)
+            break;
+    }
     return length;
 }
 

@@ -244,6 +244,35 @@ public:
     qint64 ReadBFile(const QString& directory, const QString& fileName, qint64 offset, qint64 amount, char* dest);
     // The length of the file a BFILE names (its file must exist).
     qint64 BFileLength(const QString& directory, const QString& fileName);
+    // Large objects through libpq's own calls on descriptors: the bytes of a piece go to and from
+    // the server as they are, with no statement planned for them. `calls` runs in the open
+    // transaction or in one opened for it (a read's is ended afterwards); when it fails, what it
+    // did is undone alone, as a failing statement's is, and the transaction lives on. `openSql`,
+    // when given, runs first in the same round trip (a routine that checks the caller's right to
+    // a file once and opens a descriptor on it for him); its row is Opened(). A break ends the
+    // calls between two pieces.
+    class TLargeObjects {
+    public:
+        static constexpr int ReadMode = 0x40000;  // INV_READ
+        static constexpr int WriteMode = 0x20000; // INV_WRITE
+        int Open(quint32 oid, int mode);
+        void Close(int fd);
+        // Moves the descriptor's position (whence: 0 from the start, 2 from the end); the new one.
+        qint64 Seek(int fd, qint64 offset, int whence = 0);
+        // Up to n bytes from the position into dest; fewer only at the end.
+        qint64 Read(int fd, char* dest, qint64 n);
+        void Write(int fd, const char* data, qint64 n);
+        pg_result* Opened() const { return fOpened.get(); }
+
+    private:
+        friend class TOracleSession;
+        explicit TLargeObjects(TOracleSession* session) : fSession(session) {}
+        TPgResult Call(unsigned int function, const void* args, int nargs, int* intResult, char* buffer, int* length);
+        TOracleSession* fSession;
+        TPgResult fOpened;
+    };
+    void RunLargeObjectCalls(const QByteArray& openSql, const QVector<TOracleParam>& params, bool mayWrite,
+                             const std::function<void(TLargeObjects&)>& calls);
     pg_conn* Handle() const { return fConn; }
     // Serialises use of the connection between threads.
     QRecursiveMutex& ConnectionLock() { return fLock; }
@@ -267,6 +296,10 @@ private:
     };
     QByteArray ConnInfo() const;
     void EnsureConnected() const;
+    // Undoes a failed call: the statement's savepoint, or the transaction opened for it. When
+    // the savepoint is not there any more, the whole transaction goes, and the caller hears so.
+    // Only while the call's error is being handled: passes it on (or the loss of the transaction).
+    [[noreturn]] void UndoFailedCall(bool fresh, bool savepointSet, const EOracleError& e);
     // Sends the steps as one pipeline and waits; returns the main step's result. Throws on error
     // (the error of the first failing step), having first run `onError` steps.
     TExecResult RunPipeline(const QVector<Step>& steps, int* failedStep);

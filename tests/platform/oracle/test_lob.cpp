@@ -5,6 +5,7 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QCryptographicHash>
+#include <libpq-fe.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -282,6 +283,135 @@ TEST_F(LobTest, TemporaryBlobOnTheServer)
     held->FreeTemporary();
     session.Commit();
     EXPECT_EQ(LargeObjects(), before);
+}
+
+// Stores a file of 3.2 MB (md5 of the numbers 1..200000, as bytes) as "stor.bin" in the
+// directories LOBLES (read by QIV_BRUKER) and LOBSTENGT (read by QIVR_LOKALADM); its bytes.
+QByteArray StoreTestFile()
+{
+    QByteArray expected;
+    for (int g = 1; g <= 200000; ++g)
+        expected += QCryptographicHash::hash(QByteArray::number(g), QCryptographicHash::Md5);
+    KolvaneTest::AdminExec(QStringLiteral(
+        "INSERT INTO qiv_support.directories (directory_name, path, lese_rolle) VALUES "
+        "('LOBLES', NULL, 'QIV_BRUKER'), ('LOBSTENGT', NULL, 'QIVR_LOKALADM') ON CONFLICT DO NOTHING;"
+        "DELETE FROM qiv_support.lagret_fil WHERE directory_name IN ('LOBLES', 'LOBSTENGT');"
+        "INSERT INTO qiv_support.lagret_fil (directory_name, filename, innhold, bytes) "
+        "SELECT d, 'stor.bin', lo_from_bytea(0, b), length(b) FROM (SELECT string_agg(decode(md5(g::text), 'hex'), '' "
+        "ORDER BY g) b FROM generate_series(1, 200000) g) x, unnest(ARRAY['LOBLES', 'LOBSTENGT']) d;"));
+    return expected;
+}
+
+// A file held in the database, read whole and in pieces of every size through the descriptor the
+// server opens for the reader after checking his right: the bytes are the file's, a piece past the
+// end is empty, the descriptor reads and nothing else, and a reader outside the directory's read
+// role gets nothing.
+TEST_F(LobTest, StoredFileReadThroughTheDescriptorTheServerOpens)
+{
+    const QByteArray expected = StoreTestFile();
+    const QString dir = QStringLiteral("LOBLES"), name = QStringLiteral("stor.bin");
+    EXPECT_EQ(session.BFileLength(dir, name), expected.size());
+    EXPECT_EQ(session.ReadBFile(dir, name), expected);
+
+    struct Piece {
+        qint64 offset, amount, wanted;
+    };
+    const qint64 size = expected.size();
+    for (const Piece& p : {Piece{0, 1, 1}, Piece{0, 100000, 100000}, Piece{1234567, 2 * 1024 * 1024, size - 1234567},
+                           Piece{size - 10, 100, 10}, Piece{size, 100, 0}, Piece{size + 5, 100, 0}, Piece{7, 0, 0}}) {
+        QByteArray got(qMax<qint64>(p.amount, 1), '\0');
+        const qint64 n = session.ReadBFile(dir, name, p.offset, p.amount, got.data());
+        EXPECT_EQ(n, p.wanted) << p.offset << " " << p.amount;
+        EXPECT_EQ(got.left(n), expected.mid(p.offset, p.wanted)) << p.offset << " " << p.amount;
+    }
+    // through a locator's stream, in reads smaller and larger than what it reads ahead
+    TLOBLocator lob(&session, otBFile);
+    lob.SetBFile(dir, name);
+    QByteArray streamed;
+    for (qint64 want : {qint64(1000), qint64(3 * 1024 * 1024), qint64(70000), qint64(5 * 1024 * 1024)}) {
+        QByteArray part(want, '\0');
+        part.resize(lob.ReadInto(part.data(), want));
+        streamed += part;
+    }
+    EXPECT_EQ(streamed, expected);
+    EXPECT_FALSE(session.InTransaction()) << "reading opened no transaction that stays";
+
+    // the descriptor the reader is given reads only: writing through it fails, the file stays
+    TOracleSession own;
+    const auto logon = KolvaneTest::MainUser();
+    own.SetLogonUsername(logon.user);
+    own.SetLogonPassword(logon.password);
+    own.SetLogonDatabase(logon.database);
+    own.LogOn();
+    own.Savepoint(QStringLiteral("LESER"));
+    QVector<TOracleParam> none;
+    auto opened = own.ExecuteNative(
+        QByteArrayLiteral("SELECT fd FROM qiv_support.bfile_open(qiv_support.bfilename('LOBLES', 'stor.bin'))"), none, false);
+    const QByteArray fd(PQgetvalue(opened.result.get(), 0, 0));
+    ASSERT_FALSE(fd.isEmpty());
+    EXPECT_THROW(own.ExecuteNative("SELECT lowrite(" + fd + ", 'falsk')", none, true), EOracleError);
+    EXPECT_THROW(own.ExecuteNative("SELECT lo_truncate(" + fd + ", 0)", none, true), EOracleError);
+    own.Rollback();
+    EXPECT_EQ(session.ReadBFile(dir, name).left(16), expected.left(16));
+
+    // outside the read role: refused, by the same check as before
+    try {
+        session.ReadBFile(QStringLiteral("LOBSTENGT"), name);
+        ADD_FAILURE() << "read without the right";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.ErrorCode(), 22286) << e.Message().toStdString();
+    }
+    QByteArray none1(10, '\0');
+    EXPECT_THROW(session.ReadBFile(QStringLiteral("LOBSTENGT"), name, 0, 10, none1.data()), EOracleError);
+    EXPECT_FALSE(session.InTransaction());
+}
+
+// A write through a locator that fails (a large object the user may not write) undoes itself
+// alone: the row written before it in the transaction stays, and the session works on.
+TEST_F(LobTest, FailedWriteThroughALocatorUndoesOnlyItself)
+{
+    const QString other = KolvaneTest::AdminSelect(QStringLiteral("SELECT lo_from_bytea(0, 'fremmed')"));
+    TOracleQuery q;
+    auto lob = InsertEmpty(1, q);
+    lob->Write(QByteArrayLiteral("eget"));
+    lob->Flush();
+    TLOBLocator foreign(&session, otBLOB);
+    foreign.SetLocatorId(other.toUInt());
+    try {
+        foreign.Write(Pattern(2 * TLOBLocator::PieceSize(), 3));
+        foreign.Flush();
+        ADD_FAILURE() << "wrote a large object of another owner";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.ErrorCode(), OraCode::InsufficientPrivileges) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(session.InTransaction());
+    EXPECT_EQ(StoredBytes(1), QByteArrayLiteral("eget"));
+    session.Commit();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM kolvane.lob_locator_test")), QStringLiteral("1"));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT encode(lo_get(%1), 'escape')").arg(other)),
+              QStringLiteral("fremmed"));
+    KolvaneTest::AdminExec(QStringLiteral("SELECT lo_unlink(%1)").arg(other));
+}
+
+// Reads and writes through descriptors inside a transaction go on when the user has let the
+// prepared statements go (the SQL window): the call runs again, and the transaction stays.
+TEST_F(LobTest, LargeObjectCallsGoOnAfterTheUserLetsPreparedStatementsGo)
+{
+    const QByteArray expected = StoreTestFile();
+    TOracleQuery q;
+    auto lob = InsertEmpty(1, q);
+    const qint64 large = 2 * 1024 * 1024; // read through a descriptor
+    QByteArray piece(large, '\0');
+    for (int i = 0; i < 3; ++i) // the statement that opens it is kept prepared from the second on
+        ASSERT_EQ(session.ReadBFile(QStringLiteral("LOBLES"), QStringLiteral("stor.bin"), 10, large, piece.data()), large);
+    session.ExecuteNative(QByteArrayLiteral("DEALLOCATE ALL"), {}, false);
+    EXPECT_EQ(session.ReadBFile(QStringLiteral("LOBLES"), QStringLiteral("stor.bin"), 20, large, piece.data()), large);
+    EXPECT_EQ(piece, expected.mid(20, large));
+    lob->Write(QByteArrayLiteral("etter"));
+    lob->Flush();
+    EXPECT_TRUE(session.InTransaction());
+    session.Commit();
+    EXPECT_EQ(StoredBytes(1), QByteArrayLiteral("etter"));
 }
 
 } // namespace
