@@ -129,8 +129,9 @@ QString TQivPictureRequest::Key() const
 
 // --- The source ----------------------------------------------------------------------------------
 
+// The receivers waiting for one read. It holds no handle of the read's task: the task's outcome
+// holds it until delivered.
 struct TQivPictureSource::TPending {
-    TQivTask Task;
     QList<QPair<QPointer<QObject>, std::function<void(const TQivPictureResult&)>>> Waiting;
 };
 
@@ -187,7 +188,7 @@ void TQivPictureSource::Request(const TQivPictureRequest& ARequest, QObject* ARe
     fPending.insert(key, pending);
     auto result = std::make_shared<TQivPictureResult>();
     fTasks.removeIf([](const TQivTask& ATask) { return !ATask.Running(); });
-    pending->Task = TQivTask::Start(
+    const TQivTask task = TQivTask::Start(
         this, [this, ARequest, result](TQivTaskContext& ctx) { *result = Read(ARequest, ctx); },
         {.OnProgress = nullptr, .OnFinished = [this, key, pending, result](const TQivTaskOutcome&) {
              // A read stopped, and perhaps asked for again since, answers nobody.
@@ -202,7 +203,7 @@ void TQivPictureSource::Request(const TQivPictureRequest& ARequest, QObject* ARe
                  if (receiver)
                      done(*result);
          }});
-    fTasks << pending->Task;
+    fTasks << task;
 }
 
 void TQivPictureSource::Stop()

@@ -117,11 +117,12 @@ void TQivImageEnExt::SetImageEnView(TQivImageView* AView)
 {
     if (AView == FImageEnView)
         return;
-    if (FImageEnView)
-        FImageEnView->viewport()->removeEventFilter(this);
+    if (FViewport)
+        FViewport->removeEventFilter(this);
     FImageEnView = AView;
-    if (FImageEnView)
-        FImageEnView->viewport()->installEventFilter(this);
+    FViewport = AView ? AView->viewport() : nullptr;
+    if (FViewport)
+        FViewport->installEventFilter(this);
 }
 
 int TQivImageEnExt::ZoomWidth()
@@ -206,11 +207,11 @@ void TQivImageEnExt::DrawOnMaster()
 
 bool TQivImageEnExt::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    if (FPopupImageEnView && AWatched == FPopupImageEnView && AEvent->type() == QEvent::Resize) {
+    if (AEvent->type() == QEvent::Resize && FPopupImageEnView && AWatched == FPopupImageEnView) {
         Recentre();
         return false;
     }
-    if (!FImageEnView || AWatched != FImageEnView->viewport() || FMagnifier == mtNone)
+    if (!FViewport || AWatched != FViewport.data() || FMagnifier == mtNone)
         return QObject::eventFilter(AWatched, AEvent);
     switch (AEvent->type()) {
     case QEvent::MouseButtonPress:

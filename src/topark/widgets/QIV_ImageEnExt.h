@@ -80,6 +80,9 @@ private:
     QScrollBar* FPopupZoomScroller = nullptr;
     TQivImageView* FPopupImageEnView = nullptr;
     QPointer<TQivImageView> FImageEnView;
+    // The view's viewport, which the filter watches: compared as an object, so that an event
+    // that reaches the filter while the view is being destroyed never touches the view.
+    QPointer<QObject> FViewport;
     bool FPannerVisible = false;
     TQivImageEnExtMagnifierType FMagnifier = mtNone;
     QMenu* FFilterPopupMenu = nullptr;
