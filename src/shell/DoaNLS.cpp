@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <clocale>
 #include <memory>
 #include <optional>
 
@@ -466,4 +467,38 @@ void QivForgetNorwegianLocale()
         QLocale::setDefault(*gLocaleBefore);
         gLocaleBefore.reset();
     }
+}
+
+namespace {
+// The variables Qt reads for the machine's dates, numbers, money and measures.
+constexpr const char* kMachineLocaleVariables[] = {"LC_NUMERIC", "LC_TIME", "LC_MONETARY", "LC_MEASUREMENT",
+                                                   "LC_PAPER"};
+constexpr char kMachineLocaleBokmal[] = "nb_NO.UTF-8";
+} // namespace
+
+TQivNorwegianMachineLocale::TQivNorwegianMachineLocale()
+{
+    // The C library's locale as the application object would set it from the machine's environment.
+    if (const char* machine = std::setlocale(LC_ALL, ""))
+        fCLocale = QByteArray(machine);
+    // LC_ALL would override the rest: what it set for the character set, the messages and the order
+    // of letters it goes on setting through their own variables.
+    if (qEnvironmentVariableIsSet("LC_ALL")) {
+        const QByteArray all = qgetenv("LC_ALL");
+        for (const char* name : {"LC_CTYPE", "LC_MESSAGES", "LC_COLLATE"})
+            qputenv(name, all);
+        qunsetenv("LC_ALL");
+    }
+    // Qt reads these whenever it looks at the machine's locale again, so they stay for the program's
+    // life (and the programs it starts).
+    for (const char* name : kMachineLocaleVariables)
+        qputenv(name, kMachineLocaleBokmal);
+}
+
+TQivNorwegianMachineLocale::~TQivNorwegianMachineLocale()
+{
+    // The C library took its locale from the environment with the application object: it gets the
+    // machine's own back, so that nothing written or read through it changes with this.
+    if (fCLocale)
+        std::setlocale(LC_ALL, fCLocale->constData());
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The texts of the logon dialogs. The platform's own (English) texts are replaced by Norwegian
 // ones when the user's language is Norwegian: bokmål or nynorsk after the sub-language.
+#include <QByteArray>
 #include <QLocale>
+
+#include <optional>
 #include <QString>
 
 struct TDoaNLSTexts {
@@ -48,3 +51,18 @@ void DoaNLSInitialize(const QLocale& ALocale = QLocale::system());
 // else nynorsk). Answers whether Qt's translation was found. Undone by QivForgetNorwegianLocale.
 bool QivUseNorwegianLocale();
 void QivForgetNorwegianLocale();
+
+// Qt takes the machine's locale, which its own dialogs use for dates, numbers and paper (the file
+// dialog's "Sist endret" and sizes among them), from the environment. Made before the application
+// object, this makes the machine's locale bokmål for Qt, the character set and the messages kept;
+// dropped after it, the C library's locale is again the machine's.
+class TQivNorwegianMachineLocale {
+public:
+    TQivNorwegianMachineLocale();
+    ~TQivNorwegianMachineLocale();
+    TQivNorwegianMachineLocale(const TQivNorwegianMachineLocale&) = delete;
+    TQivNorwegianMachineLocale& operator=(const TQivNorwegianMachineLocale&) = delete;
+
+private:
+    std::optional<QByteArray> fCLocale;
+};

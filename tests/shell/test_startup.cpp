@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QFileInfo>
@@ -131,6 +132,32 @@ TEST(StartupRules, CharacterSetCheck)
     EXPECT_EQ(QivCannotReadNLSLangMessage(QStringLiteral("E")),
               QStringLiteral("Kunne ikke lese NLS_LANG. Det er mulig Oracle-klienten ikke er riktig installert på "
                              "maskinen.\r\nE"));
+}
+
+// Qt's own dialogs (the file dialog's dates and sizes, the print dialogs' numbers) take the machine's
+// locale, not the program's: the program makes that bokmål too, and leaves the machine's character
+// set and C locale as they were.
+TEST(StartupRules, QtsOwnDialogsWriteDatesAndNumbersInBokmalWhateverTheMachinesLocale)
+{
+    const auto probe = [](const QStringList& AArguments) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(KOLVANE_LOCALE_PROBE), AArguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    };
+    const QStringList english = probe({});
+    ASSERT_GE(english.size(), 4);
+    ASSERT_NE(english[0], QStringLiteral("13.12.2026 21:42")) << "the machine's locale is not English here";
+    const QStringList norwegian = probe({QStringLiteral("--norsk")});
+    ASSERT_GE(norwegian.size(), 4);
+    EXPECT_EQ(norwegian[0], QStringLiteral("13.12.2026 21:42"));
+    EXPECT_EQ(norwegian[1], QStringLiteral("38,8"));
+    EXPECT_EQ(norwegian[2], QStringLiteral("en_US.UTF-8")) << "the character set is the machine's";
+    EXPECT_EQ(norwegian[3], english[3]) << "the C library's locale is the machine's";
 }
 
 TEST(StartupRules, ApplicationIdFromSwitch)
