@@ -20,7 +20,7 @@ DECLARE
   v_fremkalt integer;
   v_fil integer;
 BEGIN
-  FOR r IN SELECT * FROM demo_media_fil
+  FOR r IN SELECT * FROM demo_media_fil WHERE art <> 'side'
             ORDER BY art = 'dok', kort, CASE art WHEN 'foto' THEN 1 WHEN 'frimerke' THEN 2 ELSE 3 END LOOP
     v_sti := media_server.get_dest_path(1, CASE WHEN r.art = 'dok' THEN 112 ELSE 101 END);
     CALL media_server.write_to_file(pg_read_binary_file(mappe || '/' || r.navn), v_sti);

@@ -82,3 +82,33 @@ CREATE TRIGGER media_fil_storrelse BEFORE INSERT OR UPDATE OF innholdslengde ON 
   FOR EACH ROW EXECUTE FUNCTION qiv_felles.media_fil_storrelse();
 UPDATE qiv_felles.media_fil SET fil_storrelse = least(innholdslengde, 2147483647)::integer
  WHERE fil_storrelse IS NULL AND innholdslengde IS NOT NULL;
+
+-- The demo database's scanned pages of those documents (scripts/demo_media.py makes them, kind
+-- "side", one a page: card = document number * 10 + page), stored through the media server as an
+-- upload stores them. The tests' database has none: their page rows stay without stored files.
+\if :{?demo_media_manifest}
+SELECT set_config('kolvane.demo_media_manifest', :'demo_media_manifest', false);
+CREATE TEMP TABLE demo_sidefil (art text, kort integer, navn text, bredde integer, hoyde integer);
+COPY demo_sidefil FROM :'demo_media_manifest';
+DO $$
+DECLARE
+  mappe text := regexp_replace(current_setting('kolvane.demo_media_manifest'), '/[^/]*$', '');
+  r record;
+  v_sti text;
+  v_innhold bytea;
+BEGIN
+  FOR r IN SELECT f.*, s.mediafil_id FROM demo_sidefil f
+             JOIN topark.dokumentside s ON s.doknr = f.kort / 10 AND s.sidenummer = f.kort % 10
+            WHERE f.art = 'side' ORDER BY f.kort LOOP
+    v_innhold := pg_read_binary_file(mappe || '/' || r.navn);
+    v_sti := media_server.get_dest_path(1, 301);
+    CALL media_server.write_to_file(v_innhold, v_sti);
+    UPDATE qiv_felles.media_fil
+       SET bilde_bfile = media_server.som_bfile(v_sti), filnavn = r.navn, opprinnelig_filnavn = r.navn,
+           bredde = r.bredde, hoyde = r.hoyde, innholdstype = 'image/tiff', filformat = 'TIFF',
+           innholdslengde = length(v_innhold), fil_storrelse = length(v_innhold)
+     WHERE mediafil_id = r.mediafil_id;
+  END LOOP;
+END $$;
+UPDATE qiv_support.lagret_fil SET eier = 'KOLVANE_ADMIN' WHERE eier = current_user;
+\endif

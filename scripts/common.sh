@@ -11,7 +11,7 @@ PACKAGES=(cmake g++ ninja-build ccache pkg-config
   libpoppler-qt6-dev libtiff-dev zlib1g-dev libminizip-dev libpq-dev libxlsxwriter-dev
   postgresql-15 postgresql-15-orafce
   googletest libgtest-dev libgmock-dev
-  xvfb xauth imagemagick python3
+  xvfb xauth imagemagick fonts-dejavu-core python3
   libtiff-tools)
 
 say() { printf '\033[1m== %s\033[0m\n' "$*"; }

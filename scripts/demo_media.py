@@ -5,8 +5,8 @@ document cards.
 
     demo_media.py FOLDER COUNT
 
-makes the files of the first COUNT photo cards (and of the document cards that go with them) in
-FOLDER, where they are kept: a file already there is not made again, and every file comes out the
+makes the files of the first COUNT photo cards (and of the document cards that go with them, and
+for the demo database the scanned pages of its first archive documents) in FOLDER, where they are kept: a file already there is not made again, and every file comes out the
 same on every run (pictures from ImageMagick with fixed seeds, the raw and PDF files written here).
 It writes FOLDER/manifest-COUNT.tsv, one file a line: kind, card id, file name, width, height,
 which db/51_media_demo.sql reads.
@@ -53,6 +53,31 @@ def photo_files(card):
 
 def document_files(doc):
     return [('dok', 'SM_D%05d.pdf' % doc, 595, 842, None)]
+
+
+# A letter's lines, as the archive's scanned pages show them.
+LETTER = ['Til Solgran museum', '',
+          'Vi takkar for brevet og sender med dette kopi av skjøtet for garden,',
+          'slik det vart tinglyst hausten 1911. Kartet over eigedomen ligg ved.',
+          'Originalane er i privat eige og kan ikkje lånast ut, men museet er',
+          'velkomen til å sjå dei på garden etter avtale.', '',
+          'Med helsing', '', 'Ola Solgran']
+
+
+def archive_page_files(doc):
+    """The scanned pages of an archive document of the demo: black and white A4 pages at 150 dpi,
+    compressed as a scanner does (CCITT group 4), as many as the document has pages."""
+    pages = 1 + (doc - 10000) % 6
+    files = []
+    for page in range(1, pages + 1):
+        draw = ['-size', '1240x1754', 'xc:white', '-fill', 'black', '-font', 'DejaVu-Serif', '-pointsize', '34',
+                '-annotate', '+140+220', 'Dokument %d' % doc, '-pointsize', '26']
+        for i, line in enumerate(LETTER if page == 1 else LETTER[2:7]):
+            draw += ['-annotate', '+140+%d' % (340 + 48 * i), line]
+        draw += ['-pointsize', '22', '-annotate', '+560+1660', 'Side %d av %d' % (page, pages),
+                 '-monochrome', '-define', 'tiff:timestamp=false', '-compress', 'group4']
+        files.append((doc * 10 + page, ('side', 'ARK_%d_%d.tif' % (doc, page), 1240, 1754, draw)))
+    return files
 
 
 def tiff_ifd(entries, data_offset_start):
@@ -163,6 +188,9 @@ def main():
     os.makedirs(folder, exist_ok=True)
     cards = [(c, f) for c in range(1, count + 1) for f in photo_files(c)]
     docs = [(d, f) for d in range(1, min(30, max(3, count // 10)) + 1) for f in document_files(d)]
+    # the demo database's archive documents 10001 to 10006 have their scanned pages (not the tests')
+    if count >= 100:
+        docs += [f for d in range(10001, 10007) for f in archive_page_files(d)]
     # developed files first: the stamp pictures are made of them
     first = [(c, f) for c, f in cards + docs if f[0] != 'frimerke']
     then = [(c, f) for c, f in cards if f[0] == 'frimerke']
