@@ -14,6 +14,8 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMdiSubWindow>
 #include <QComboBox>
 #include <QLineEdit>
@@ -281,6 +283,10 @@ TEST_F(StartupTest, SwitchLogonBuildsSessionsAndMainWindow)
     ASSERT_TRUE(units.Initialize());
     ASSERT_TRUE(QIVFdmMain);
     EXPECT_TRUE(SplashScreen) << "the splash stands until the main window is ready";
+    ASSERT_FALSE(QIcon(QStringLiteral(":/qiv/main/kolvane.svg")).pixmap(32).isNull());
+    EXPECT_EQ(QApplication::windowIcon().pixmap(32).toImage(),
+              QIcon(QStringLiteral(":/qiv/main/kolvane.svg")).pixmap(32).toImage())
+        << "every window carries the program's icon, not Qt's";
     // Norwegian whatever the machine's locale: numbers, the logon dialog and Qt's own buttons.
     EXPECT_EQ(QLocale().language(), QLocale::NorwegianBokmal);
     EXPECT_EQ(QLocale().toString(2.5, 'f', 1), QStringLiteral("2,5"));

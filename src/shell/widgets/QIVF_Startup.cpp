@@ -32,6 +32,7 @@
 #include "shell/widgets/U_FotoStaticViewers.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QFileInfo>
 
 // ---------------------------------------------------------------------------------------------
@@ -110,6 +111,8 @@ void QivAddProgramUnits(TQivUnitSequence& ASequence, const QStringList& AArgumen
     ASequence.Add(
         QStringLiteral("QIVF_FSplash"),
         [] {
+            // Every window of the program, the picture windows among them, carries its icon.
+            QApplication::setWindowIcon(QIcon(QStringLiteral(":/qiv/main/kolvane.svg")));
             QivShowSplashScreen();
             return true;
         },
