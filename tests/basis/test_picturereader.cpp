@@ -7,6 +7,8 @@
 #include "support/TiffFiles.h"
 
 #include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -159,4 +161,36 @@ TEST(PictureReader, AJpegIsReadScaledOrInPartsNearTheWholeDecoding)
         EXPECT_EQ(e.Message(), QStringLiteral("Bildet kan ikke leses: JPEG-filen er ufullstendig"));
     }
     EXPECT_THROW(TQivPictureReader(TQivPictureBytes::InMemory(QByteArray("ikke et bilde"))), Exception);
+}
+
+// A JPEG turned by its EXIF orientation is read as it is shown: its size and every part of it.
+TEST(PictureReader, ATurnedJpegIsReadAsItIsShown)
+{
+    for (const auto transformation : {QImageIOHandler::TransformationRotate90, QImageIOHandler::TransformationRotate180,
+                                      QImageIOHandler::TransformationMirror, QImageIOHandler::TransformationRotate270}) {
+        SCOPED_TRACE(int(transformation));
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            if (!writer.supportsOption(QImageIOHandler::ImageTransformation))
+                GTEST_SKIP() << "Qt writes no EXIF orientation";
+            writer.setTransformation(transformation);
+            writer.setQuality(95);
+            ASSERT_TRUE(writer.write(Pattern(320, 200)));
+        }
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader shown(&buffer);
+        shown.setAutoTransform(true);
+        const QImage picture = shown.read().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(picture.isNull());
+        TQivPictureReader reader(TQivPictureBytes::InMemory(jpeg));
+        EXPECT_EQ(reader.Size(), picture.size());
+        const QRect part(24, 40, 96, 64);
+        const QImage read = reader.Read(part, part.size()).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(read.size(), part.size());
+        EXPECT_LE(MaxDifference(read, picture.copy(part)), 12);
+    }
 }

@@ -367,11 +367,16 @@ TEST_F(ImageViewerTest, ALargeJpegShowsScaledForTheScreenAndInPartsWhenZoomed)
     const QSize area = viewer->ImageEnView1->viewport()->size();
     EXPECT_LE(viewer->Picture().width(), std::max(area.width(), 64));
     EXPECT_LE(viewer->Picture().height(), std::max(area.height(), 64));
+    const QByteArray shots = qgetenv("KOLVANE_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        viewer->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("bildefremviser_stor_jpeg.png")));
 
     viewer->acFullSize->trigger();
     ASSERT_TRUE(WaitUntil([viewer] {
         return !viewer->ReadingDetail() && !viewer->ImageEnView1->Detail().isNull();
     }));
+    if (!shots.isEmpty())
+        viewer->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("bildefremviser_stor_jpeg_100.png")));
     const QRect detail = viewer->ImageEnView1->DetailRect();
     EXPECT_TRUE(QRectF(detail).contains(viewer->ImageEnView1->VisibleBitmapRect()));
     EXPECT_EQ(viewer->ImageEnView1->Detail().size(), detail.size()) << "at the picture's own pixels";

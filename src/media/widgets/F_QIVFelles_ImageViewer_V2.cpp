@@ -684,8 +684,11 @@ void TfrmImageViewerV2::PrintTo(QPrinter* APrinter)
         return;
     QPainter painter(APrinter);
     const QRect page = painter.viewport();
-    // A picture too large to hold whole is read at the size of the page.
-    const QImage picture = WholePicture(page.size());
+    // A picture too large to hold whole is read at the size of the page (at most 4096 pixels a
+    // side: finer than any printer shows a picture).
+    const QSize box = page.width() > 4096 || page.height() > 4096 ? page.size().scaled(4096, 4096, Qt::KeepAspectRatio)
+                                                                  : page.size();
+    const QImage picture = WholePicture(box);
     const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
     painter.drawImage(QRect(QPoint(page.x() + (page.width() - size.width()) / 2, page.y()), size), picture);
 }
