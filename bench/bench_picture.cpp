@@ -1,6 +1,8 @@
-// Opening a stored 12,000 x 9,000 TIFF in the picture viewer to its first painted view, against
-// decoding the same bytes with QImageReader alone in the same process; time and the client's peak
-// memory of each, the peak against the decoded picture.
+// The first complete screen (1600 x 1200) of a stored 12,000 x 9,000 picture in the picture
+// viewer, against the strongest plain way of doing the same work in the same process: for a TIFF
+// the stored bytes read whole and libtiff's strips box-filtered into the screen, for a JPEG the
+// stored bytes read whole and decoded by QImageReader at the screen's size (setScaledSize). Time
+// of each, their ratio, and the viewer's peak memory above the program's resting size.
 #include "Bench.h"
 #include "basis/QIV_DOABasis.h"
 #include "media/D_QivFelles_ImageLoader.h"
@@ -9,42 +11,26 @@
 #include "media/QIV_PhotoUploading_Imp.h"
 #include "platform/oracle/OracleSession.h"
 #include "support/KolvaneTestDb.h"
+#include "support/LargePictures.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
-#include <QPainter>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <stdexcept>
+#include <tiffio.h>
+#include <vector>
 
 namespace {
 
 constexpr int kWidth = 12000;
 constexpr int kHeight = 9000;
-
-// A scan-like picture: smooth tones with fine detail, stored as an LZW-compressed RGB TIFF.
-void WriteScan(const QString& AFile)
-{
-    QImage image(kWidth, kHeight, QImage::Format_RGB888);
-    for (int y = 0; y < kHeight; ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < kWidth; ++x) {
-            line[3 * x] = uchar((x * 255 / kWidth + ((x ^ y) & 7)) & 0xff);
-            line[3 * x + 1] = uchar((y * 255 / kHeight + ((x * 3 + y) & 3)) & 0xff);
-            line[3 * x + 2] = uchar(((x + y) / 64) & 0xff);
-        }
-    }
-    QImageWriter writer(AFile, "tiff");
-    writer.setCompression(1); // LZW
-    if (!writer.write(image))
-        throw std::runtime_error("cannot write the TIFF: " + writer.errorString().toStdString());
-}
+const QSize kScreen(1600, 1200);
 
 template <class Pred>
 void WaitFor(Pred APred)
@@ -58,103 +44,185 @@ void WaitFor(Pred APred)
     }
 }
 
+qint64 Store(const QivRef<TQIVDOADBServices>& AServices, const QString& AFile)
+{
+    TMediaServer server;
+    AServices->AssignConnectionTo(&server);
+    const QString dest = server.GetDestPath(1, 101).toString();
+    QivPhotoUploading_SendFileToServer(AServices, AFile, dest);
+    QVariant kort, fil;
+    server.LoadImageTilNyttMediakort(dest, 101, QVariant(), 1, QString(), QFileInfo(AFile).fileName(), kort, fil);
+    AServices->Commit();
+    if (fil.isNull())
+        throw std::runtime_error("no media file registered");
+    return fil.toLongLong();
+}
+
+struct TFirstScreen {
+    qint64 Ns = 0;
+    long PeakKiB = 0;
+};
+
+// The viewer, its viewport the size of the screen, opens the stored file to its first complete screen.
+TFirstScreen ViewerFirstScreen(const QivRef<TQIVDOADBServices>& AServices, qint64 AId)
+{
+    TfrmImageViewerV2* viewer = TfrmImageViewerV2::VisDeg(true);
+    viewer->resize(viewer->size() + kScreen - viewer->ImageEnView1->viewport()->size());
+    QCoreApplication::processEvents();
+    BenchResetPeakRss();
+    const long base = BenchCurrentRssKiB();
+    QElapsedTimer t;
+    t.start();
+    QivImageViewerV2_ShowMediafile(AServices, AId);
+    WaitFor([viewer] { return !viewer->Loading() && !viewer->Picture().isNull(); });
+    viewer->ImageEnView1->viewport()->repaint();
+    TFirstScreen result{t.nsecsElapsed(), BenchPeakRssKiB() - base};
+    const bool fallback = viewer->ShowsFallback();
+    const std::string status = viewer->StatusText().toStdString();
+    const QSize size = viewer->PictureSize();
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (fallback || size != QSize(kWidth, kHeight))
+        throw std::runtime_error("the viewer did not show the picture: " + status);
+    return result;
+}
+
+QByteArray StoredBytes(const QivRef<TQIVDOADBServices>& AServices, qint64 AId)
+{
+    QByteArray stored;
+    if (!QivGetImageLoader()->HentMediaFilFotoSomMemoryStream(AServices, AId, stored))
+        throw std::runtime_error("no stored file");
+    return stored;
+}
+
+// The plain way for a TIFF: libtiff over the bytes in memory, strip by strip, each row added into
+// the screen's row it falls on, one hand.
+QImage LibtiffBoxFilter(const QByteArray& ABytes)
+{
+    struct TMem {
+        const QByteArray* data;
+        qint64 at = 0;
+    } mem{&ABytes};
+    const auto read = [](thandle_t h, void* buf, tmsize_t n) -> tmsize_t {
+        auto* m = static_cast<TMem*>(h);
+        const qint64 k = qMax<qint64>(0, qMin<qint64>(n, m->data->size() - m->at));
+        std::memcpy(buf, m->data->constData() + m->at, size_t(k));
+        m->at += k;
+        return tmsize_t(k);
+    };
+    const auto seek = [](thandle_t h, toff_t off, int whence) -> toff_t {
+        auto* m = static_cast<TMem*>(h);
+        m->at = (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->at : m->data->size()) + qint64(off);
+        return toff_t(m->at);
+    };
+    TIFF* tif = TIFFClientOpen(
+        "bench", "rm", &mem, read, [](thandle_t, void*, tmsize_t) -> tmsize_t { return 0; }, seek,
+        [](thandle_t) { return 0; }, [](thandle_t h) { return toff_t(static_cast<TMem*>(h)->data->size()); },
+        [](thandle_t, void**, toff_t*) { return 0; }, [](thandle_t, void*, toff_t) {});
+    if (!tif)
+        throw std::runtime_error("libtiff refuses the stored TIFF");
+    uint32_t w = 0, h = 0, rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const QSize out = QSize(int(w), int(h)).scaled(kScreen, Qt::KeepAspectRatio);
+    QImage screen(out, QImage::Format_RGB32);
+    std::vector<uint64_t> sums(size_t(out.width()) * 3 * size_t(out.height()), 0);
+    std::vector<uint32_t> counts(size_t(out.width()) * size_t(out.height()), 0);
+    std::vector<int> column(w);
+    for (uint32_t x = 0; x < w; ++x)
+        column[x] = int(uint64_t(x) * uint64_t(out.width()) / w);
+    std::vector<unsigned char> strip(size_t(TIFFStripSize(tif)));
+    for (uint32_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
+        const uint32_t top = s * rowsPerStrip;
+        const uint32_t rows = std::min(rowsPerStrip, h - top);
+        if (TIFFReadEncodedStrip(tif, s, strip.data(), tmsize_t(rows) * w * 3) < 0)
+            throw std::runtime_error("libtiff cannot read a strip");
+        for (uint32_t r = 0; r < rows; ++r) {
+            const int oy = int(uint64_t(top + r) * uint64_t(out.height()) / h);
+            const unsigned char* p = strip.data() + size_t(r) * w * 3;
+            uint64_t* sum = sums.data() + size_t(oy) * out.width() * 3;
+            uint32_t* count = counts.data() + size_t(oy) * out.width();
+            for (uint32_t x = 0; x < w; ++x, p += 3) {
+                const int ox = column[x];
+                sum[3 * ox] += p[0];
+                sum[3 * ox + 1] += p[1];
+                sum[3 * ox + 2] += p[2];
+                ++count[ox];
+            }
+        }
+    }
+    TIFFClose(tif);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(screen.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const size_t i = size_t(y) * out.width() + x;
+            const uint64_t n = qMax<uint32_t>(1, counts[i]);
+            line[x] = qRgb(int(sums[3 * i] / n), int(sums[3 * i + 1] / n), int(sums[3 * i + 2] / n));
+        }
+    }
+    return screen;
+}
+
+void Report(QTextStream& out, const char* AWhat, const char* ABaseline, const TFirstScreen& AViewer, qint64 ABaselineNs,
+            double AAim)
+{
+    out << QStringLiteral("   stored %1 x %2 %3, first complete screen (%4 x %5) in the picture viewer: %6 ms; %7: %8 ms; "
+                          "ratio %9 (aim: at most %10); the viewer's peak memory +%11 MiB above its resting size "
+                          "(aim: under 100)\n")
+               .arg(kWidth)
+               .arg(kHeight)
+               .arg(QString::fromLatin1(AWhat))
+               .arg(kScreen.width())
+               .arg(kScreen.height())
+               .arg(AViewer.Ns / 1e6, 0, 'f', 0)
+               .arg(QString::fromLatin1(ABaseline))
+               .arg(ABaselineNs / 1e6, 0, 'f', 0)
+               .arg(double(AViewer.Ns) / double(ABaselineNs), 0, 'f', 2)
+               .arg(AAim, 0, 'f', 1)
+               .arg(AViewer.PeakKiB / 1024);
+}
+
 } // namespace
 
 KOLVANE_BENCH(picture_open)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("SCAN_12000x9000.tif"));
-    WriteScan(file);
-    const qint64 fileSize = QFileInfo(file).size();
+    const QString tiffFile = dir.filePath(QStringLiteral("SCAN_12000x9000.tif"));
+    const QString jpegFile = dir.filePath(QStringLiteral("FOTO_12000x9000.jpg"));
+    KolvaneTest::WriteLargeTiff(tiffFile, kWidth, kHeight);
+    KolvaneTest::WriteLargeJpeg(jpegFile, kWidth, kHeight);
     const auto services = BenchLoggedOnServices();
     // As the program's main session: the stored file may be read off the GUI thread.
     services->GetSession()->SetThreadSafe(true);
-    TMediaServer server;
-    services->AssignConnectionTo(&server);
-    const QString dest = server.GetDestPath(1, 101).toString();
-    QivPhotoUploading_SendFileToServer(services, file, dest);
-    QVariant kort, fil;
-    server.LoadImageTilNyttMediakort(dest, 101, QVariant(), 1, QString(), QStringLiteral("SCAN_12000x9000.tif"), kort, fil);
-    services->Commit();
-    if (fil.isNull())
-        throw std::runtime_error("no media file registered");
+    const qint64 tiff = Store(services, tiffFile);
+    const qint64 jpeg = Store(services, jpegFile);
 
-    // The program: the viewer opens the stored file and paints its first view.
-    BenchResetPeakRss();
-    const long programBase = BenchPeakRssKiB();
+    // The TIFF.
+    const TFirstScreen tiffViewer = ViewerFirstScreen(services, tiff);
     QElapsedTimer t;
     t.start();
-    QivImageViewerV2_ShowMediafile(services, fil.toLongLong());
-    TfrmImageViewerV2* viewer = TfrmImageViewerV2::Instance();
-    WaitFor([viewer] { return !viewer->Loading() && !viewer->Picture().isNull(); });
-    viewer->ImageEnView1->viewport()->repaint();
-    const qint64 programNs = t.nsecsElapsed();
-    const long programPeak = BenchPeakRssKiB();
-    const QSize shown = viewer->Picture().size();
-    const bool fallback = viewer->ShowsFallback();
-    const std::string status = viewer->StatusText().toStdString();
-    viewer->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (fallback || shown != QSize(kWidth, kHeight))
-        throw std::runtime_error("the viewer did not show the picture: " + status);
-
-    // Of which the read of the stored file on the caller's session.
-    BenchResetPeakRss();
-    const long readBase = BenchPeakRssKiB();
-    t.restart();
-    qint64 readBytes = 0;
     {
-        QByteArray stored;
-        QivGetImageLoader()->HentMediaFilFotoSomMemoryStream(services, fil.toLongLong(), stored);
-        readBytes = stored.size();
+        const QImage screen = LibtiffBoxFilter(StoredBytes(services, tiff));
+        if (screen.isNull())
+            throw std::runtime_error("no screen");
     }
-    const qint64 readNs = t.nsecsElapsed();
-    const long readPeak = BenchPeakRssKiB();
+    const qint64 tiffBaseline = t.nsecsElapsed();
+    Report(out, "TIFF (LZW)", "the stored bytes read whole and libtiff's strips box-filtered into the screen", tiffViewer,
+           tiffBaseline, 1.5);
 
-    // QImageReader alone on the same bytes.
-    QByteArray bytes;
-    {
-        QFile f(file);
-        f.open(QIODevice::ReadOnly);
-        bytes = f.readAll();
-    }
-    BenchResetPeakRss();
-    const long rawBase = BenchPeakRssKiB();
+    // The JPEG.
+    const TFirstScreen jpegViewer = ViewerFirstScreen(services, jpeg);
     t.restart();
-    qint64 decodedBytes = 0;
     {
+        QByteArray bytes = StoredBytes(services, jpeg);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
-        // The reader refuses pictures over 128 MB unless told otherwise.
-        QImageReader::setAllocationLimit(0);
-        QImageReader reader(&buffer, "tiff");
-        const QImage image = reader.read();
-        if (image.isNull())
+        QImageReader reader(&buffer, "jpeg");
+        reader.setScaledSize(reader.size().scaled(kScreen, Qt::KeepAspectRatio));
+        if (reader.read().isNull())
             throw std::runtime_error("QImageReader: " + reader.errorString().toStdString());
-        decodedBytes = image.sizeInBytes();
     }
-    const qint64 rawNs = t.nsecsElapsed();
-    const long rawPeak = BenchPeakRssKiB();
-    // The decoded picture as the viewer holds it: four bytes a pixel.
-    const double decodedMiB = double(kWidth) * kHeight * 4 / (1024 * 1024);
-
-    out << QStringLiteral("   stored %1 x %2 TIFF (%3 MB) to its first painted view: %4 ms; QImageReader decoding the "
-                          "same bytes: %5 ms; ratio %6 (aim: at most 1.3)\n")
-               .arg(kWidth)
-               .arg(kHeight)
-               .arg(fileSize / (1024 * 1024))
-               .arg(programNs / 1e6, 0, 'f', 0)
-               .arg(rawNs / 1e6, 0, 'f', 0)
-               .arg(double(programNs) / double(rawNs), 0, 'f', 2);
-    out << QStringLiteral("   of which reading the stored file (%1 MB) on the caller's session alone: %2 ms, +%3 MB\n")
-               .arg(readBytes / (1024 * 1024))
-               .arg(readNs / 1e6, 0, 'f', 0)
-               .arg((readPeak - readBase) / 1024);
-    out << QStringLiteral("   client peak memory: the viewer +%1 MB, QImageReader +%2 MB (its picture %3 MB); the decoded "
-                          "picture is %4 MB; the viewer's peak is %5 times it (aim: under 1.5)\n")
-               .arg((programPeak - programBase) / 1024)
-               .arg((rawPeak - rawBase) / 1024)
-               .arg(decodedBytes / (1024 * 1024))
-               .arg(decodedMiB, 0, 'f', 0)
-               .arg((programPeak - programBase) / 1024.0 / decodedMiB, 0, 'f', 2);
+    const qint64 jpegBaseline = t.nsecsElapsed();
+    Report(out, "JPEG", "the stored bytes read whole and QImageReader::setScaledSize", jpegViewer, jpegBaseline, 1.3);
 }

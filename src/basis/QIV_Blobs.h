@@ -26,9 +26,3 @@ bool QivQueryLobToHandler(TOracleQuery* AQuery, const QString& AVariableName, qi
 // may throw to stop the read. A stream that ends early leaves ADest as long as what came.
 void QivReadStreamWhole(QIODevice* AStream, QByteArray& ADest, const std::function<void()>& ABetween = {});
 
-// A LOB's bytes for a decoder (QivDecodePicture) that reads them where it wants, from any thread:
-// read a piece at a time on the LOB's session, which must allow use from another thread when a
-// reader is not on the session's own; the last pieces read are kept. ABetween (when given) runs
-// before each read and may throw to stop it.
-std::shared_ptr<TQivPictureBytes> QivLobPictureBytes(std::shared_ptr<TLOBLocator> ALob,
-                                                     std::function<void()> ABetween = {});

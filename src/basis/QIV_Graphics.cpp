@@ -2,6 +2,7 @@
 #include "basis/QIV_Basis.h"
 #include "platform/common/QivException.h"
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include "platform/common/QivTask.h"
 #include <atomic>
@@ -446,33 +447,97 @@ struct TStripWork {
 
 } // namespace
 
+namespace {
+
+// Whether a page's strips can be read as they are stored and spread into the picture by the
+// program itself: 8-bit RGB or grey, in strips of at most AMaxStripBytes, top row first, in a
+// codec libtiff has.
+struct TStripForm {
+    bool AsStored = false;
+    bool Grey = false;
+    qint64 RowsPerStrip = 1;
+};
+
+TStripForm StripForm(TIFF* ATif, const TQivTiffPageInfo& AInfo, qint64 AMaxStripBytes)
+{
+    uint16_t planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(ATif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(ATif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(ATif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    TStripForm form;
+    const bool rgb = AInfo.Photometric == PHOTOMETRIC_RGB && AInfo.SamplesPerPixel == 3;
+    form.Grey = (AInfo.Photometric == PHOTOMETRIC_MINISBLACK || AInfo.Photometric == PHOTOMETRIC_MINISWHITE) &&
+                AInfo.SamplesPerPixel == 1;
+    const qint64 width = AInfo.Size.width();
+    const qint64 height = AInfo.Size.height();
+    form.RowsPerStrip = qBound(qint64(1), qint64(rowsPerStrip), qMax<qint64>(1, height));
+    const qint64 bytesPerPixel = form.Grey ? 1 : 3;
+    form.AsStored = !TIFFIsTiled(ATif) && AInfo.BitsPerSample == 8 && (rgb || form.Grey) &&
+                    (planar == PLANARCONFIG_CONTIG || form.Grey) && orientation == ORIENTATION_TOPLEFT &&
+                    TIFFIsCODECConfigured(uint16_t(AInfo.Compression)) &&
+                    qint64(TIFFNumberOfStrips(ATif)) >= (height + form.RowsPerStrip - 1) / form.RowsPerStrip &&
+                    qint64(TIFFScanlineSize64(ATif)) == width * bytesPerPixel &&
+                    form.RowsPerStrip * width * bytesPerPixel <= AMaxStripBytes;
+    return form;
+}
+
+// Starts helping hands on the task pool for the work of one page (a TStripWork or a
+// TRegionWork), each reading the file through a libtiff of its own. A hand that starts after the
+// work is closed does nothing.
+template <class TWork>
+void StartHands(const std::shared_ptr<TWork>& AWork, int AHands)
+{
+    using TFile = TQivTiffReader::TFile;
+    for (int i = 0; i < AHands; ++i)
+        TQivTask::Start(nullptr, [work = AWork](TQivTaskContext&) {
+            {
+                std::lock_guard<std::mutex> lock(work->Lock);
+                if (work->Closed)
+                    return;
+                ++work->Active;
+            }
+            TFile file;
+            file.data = work->Data;
+            file.size = work->Size;
+            TIFF* own = OpenTiff(&file);
+            if (!own || (work->Page > 0 && !TIFFSetDirectory(own, tdir_t(work->Page))))
+                work->Fail(QStringLiteral("TIFF-bildet kan ikke leses: side %1 kan ikke leses").arg(work->Page + 1));
+            else
+                work->Decode(own, &file.error, {});
+            if (own)
+                TIFFClose(own);
+            std::lock_guard<std::mutex> lock(work->Lock);
+            --work->Active;
+            work->Idle.notify_all();
+        });
+}
+
+// No hand begins any more; waits for those at work.
+template <class TWork>
+void CloseHands(TWork& AWork)
+{
+    std::unique_lock<std::mutex> lock(AWork.Lock);
+    AWork.Closed = true;
+    AWork.Idle.wait(lock, [&] { return AWork.Active == 0; });
+}
+
+} // namespace
+
 QImage TQivTiffReader::ReadStrips(int APage, const TQivTiffPageInfo& AInfo,
                                   const std::function<void(const QImage&, int)>& ABand)
 {
     TIFF* tif = fFile->tif;
-    uint16_t planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
-    uint32_t rowsPerStrip = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    const bool rgb = AInfo.Photometric == PHOTOMETRIC_RGB && AInfo.SamplesPerPixel == 3;
-    const bool grey = (AInfo.Photometric == PHOTOMETRIC_MINISBLACK || AInfo.Photometric == PHOTOMETRIC_MINISWHITE) &&
-                      AInfo.SamplesPerPixel == 1;
     const int width = AInfo.Size.width();
     const int height = AInfo.Size.height();
-    // Every other form (tiles, planes, other depths, palettes, turned pages, a codec libtiff
-    // lacks) goes the general way.
-    if (TIFFIsTiled(tif) || AInfo.BitsPerSample != 8 || !(rgb || grey) ||
-        (planar != PLANARCONFIG_CONTIG && !grey) || orientation != ORIENTATION_TOPLEFT ||
-        !TIFFIsCODECConfigured(uint16_t(AInfo.Compression)))
-        return QImage();
-    const qint64 rows = qBound(qint64(1), qint64(rowsPerStrip), qint64(height));
-    const qint64 strips = (height + rows - 1) / rows;
     // A strip is held once by each hand while it is spread into the picture: a page of few, huge
     // strips goes the general way too.
-    if (qint64(TIFFNumberOfStrips(tif)) < strips || qint64(TIFFScanlineSize64(tif)) != qint64(width) * (grey ? 1 : 3) ||
-        rows * width * (grey ? 1 : 3) > 16 * 1024 * 1024)
+    const TStripForm form = StripForm(tif, AInfo, 16 * 1024 * 1024);
+    if (!form.AsStored)
         return QImage();
+    const bool grey = form.Grey;
+    const qint64 rows = form.RowsPerStrip;
+    const qint64 strips = (height + rows - 1) / rows;
 
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
@@ -496,28 +561,7 @@ QImage TQivTiffReader::ReadStrips(int APage, const TQivTiffPageInfo& AInfo,
     // Helping hands on the task pool for a large page; each reads the file through a libtiff of
     // its own. A hand that starts after the work is over does nothing.
     const int hands = width * qint64(height) < 4'000'000 ? 0 : qBound(0, QivTaskComputeSlots() - 1, int(qMin<qint64>(7, strips / 4)));
-    for (int i = 0; i < hands; ++i)
-        TQivTask::Start(nullptr, [work](TQivTaskContext&) {
-            {
-                std::lock_guard<std::mutex> lock(work->Lock);
-                if (work->Closed)
-                    return;
-                ++work->Active;
-            }
-            TFile file;
-            file.data = work->Data;
-            file.size = work->Size;
-            TIFF* own = OpenTiff(&file);
-            if (!own || (work->Page > 0 && !TIFFSetDirectory(own, tdir_t(work->Page))))
-                work->Fail(QStringLiteral("TIFF-bildet kan ikke leses: side %1 kan ikke leses").arg(work->Page + 1));
-            else
-                work->Decode(own, &file.error, {});
-            if (own)
-                TIFFClose(own);
-            std::lock_guard<std::mutex> lock(work->Lock);
-            --work->Active;
-            work->Idle.notify_all();
-        });
+    StartHands(work, hands);
 
     // This hand decodes too, and shows the rows done from the top, a band of about 4 MB of
     // pixels at a time.
@@ -533,11 +577,7 @@ QImage TQivTiffReader::ReadStrips(int APage, const TQivTiffPageInfo& AInfo,
             ABand(image, shown);
         }
     };
-    const auto finish = [&] {
-        std::unique_lock<std::mutex> lock(work->Lock);
-        work->Closed = true;
-        work->Idle.wait(lock, [&] { return work->Active == 0; });
-    };
+    const auto finish = [&] { CloseHands(*work); };
     try {
         // What libtiff reported since the page was chosen counts: its directory belongs to it.
         work->Decode(tif, &fFile->error, [&] { showBands(false); });
@@ -608,4 +648,463 @@ QImage QivDecodeScaledPreview(const QByteArray& AData, const QSize& ASize)
     size.scale(ASize.expandedTo(ASize.transposed()), Qt::KeepAspectRatio);
     reader.setScaledSize(size);
     return reader.read();
+}
+
+// --- Pictures read in parts ---------------------------------------------------------------------
+
+namespace {
+
+class TFilePictureBytes : public TQivPictureBytes {
+public:
+    explicit TFilePictureBytes(std::unique_ptr<QFile> AFile) : fFile(std::move(AFile))
+    {
+        if (!fFile->isOpen() && !fFile->open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Kan ikke lese filen %1: %2").arg(fFile->fileName(), fFile->errorString()));
+        fSize = fFile->size();
+    }
+    qint64 Size() override { return fSize; }
+    qint64 ReadAt(qint64 AAt, char* ADest, qint64 AMax) override
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        if (AAt >= fSize || AMax <= 0)
+            return 0;
+        if (!fFile->seek(AAt))
+            throw Exception(QStringLiteral("Kan ikke lese filen %1: %2").arg(fFile->fileName(), fFile->errorString()));
+        const qint64 n = fFile->read(ADest, qMin(AMax, fSize - AAt));
+        if (n < 0)
+            throw Exception(QStringLiteral("Kan ikke lese filen %1: %2").arg(fFile->fileName(), fFile->errorString()));
+        return n;
+    }
+
+private:
+    std::unique_ptr<QFile> fFile;
+    qint64 fSize = 0;
+    std::mutex fLock;
+};
+
+// The bytes as Qt's image reader reads them, from their start.
+class TPictureBytesDevice : public QIODevice {
+public:
+    explicit TPictureBytesDevice(std::shared_ptr<TQivPictureBytes> AData) : fData(std::move(AData))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return fData->Size(); }
+
+protected:
+    qint64 readData(char* AData, qint64 AMax) override
+    {
+        try {
+            return fData->ReadAt(pos(), AData, AMax);
+        } catch (const Exception& e) {
+            setErrorString(e.Message());
+            return -1;
+        }
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<TQivPictureBytes> fData;
+};
+
+// A JPEG cut short decodes with its lower part grey and no error: its last scan must end, that
+// is, after the last start of a scan comes an end of the picture. Read from the end backwards.
+bool JpegEnds(TQivPictureBytes& AData)
+{
+    const qint64 size = AData.Size();
+    constexpr qint64 kChunk = 256 * 1024;
+    QByteArray chunk;
+    for (qint64 end = size; end > 0;) {
+        const qint64 start = qMax<qint64>(0, end - kChunk);
+        // One byte more, so that a marker across two chunks is seen.
+        chunk.resize(qMin(size, end + 1) - start);
+        chunk.resize(AData.ReadAt(start, chunk.data(), chunk.size()));
+        for (qsizetype i = chunk.size() - 2; i >= 0; --i)
+            if (uchar(chunk[i]) == 0xFF && (uchar(chunk[i + 1]) == 0xD9 || uchar(chunk[i + 1]) == 0xDA))
+                return uchar(chunk[i + 1]) == 0xD9;
+        end = start;
+    }
+    return false;
+}
+
+} // namespace
+
+std::shared_ptr<TQivPictureBytes> TQivPictureBytes::InFile(std::unique_ptr<QFile> AFile)
+{
+    QIV_ASSERT(AFile != nullptr);
+    return std::make_shared<TFilePictureBytes>(std::move(AFile));
+}
+
+namespace {
+
+// The work of one region of a TIFF page: bands of the result's rows, each decoded and filtered by
+// the hand that takes it.
+struct TRegionWork {
+    std::shared_ptr<TQivPictureBytes> Data;
+    qint64 Size = 0;
+    int Page = 0;
+    QRect Part;      // of the page
+    QSize Out;       // the result's size
+    bool Fast = false;   // 8-bit RGB or grey in strips, read as they are
+    bool Grey = false;
+    bool MinIsWhite = false;
+    int RowsPerStrip = 0;
+    int PageWidth = 0;
+    int PageHeight = 0;
+    int BandRows = 1;    // of the result
+    int Bands = 0;
+    std::vector<int> ColumnOf;   // the result's column of each of the part's columns
+    std::vector<int> ColumnCount; // the part's columns on each of the result's columns
+    uchar* Bits = nullptr;
+    qsizetype BytesPerLine = 0;
+    std::atomic<int> Next{0};
+    std::unique_ptr<std::atomic<bool>[]> Done;
+    std::atomic<bool> Stop{false};
+    std::mutex Lock;
+    std::condition_variable Idle;
+    int Active = 0;
+    bool Closed = false;
+    QString Error;
+
+    void Fail(const QString& AError)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Error.isEmpty())
+            Error = AError;
+        Stop = true;
+    }
+    // The first row of the part that falls on the result's row AOut (AOut == Out.height(): the
+    // part's end).
+    int FirstRow(int AOut) const
+    {
+        return Part.top() + int((qint64(AOut) * Part.height() + Out.height() - 1) / Out.height());
+    }
+
+    // Takes bands until none is left or the work stops; AAfterBand runs after each.
+    void Decode(TIFF* ATif, const QString* AFileError, const std::function<void()>& AAfterBand)
+    {
+        const int partWidth = Part.width();
+        const int outWidth = Out.width();
+        std::vector<quint64> sums(size_t(outWidth) * 4);
+        // The rows as they are decoded: a strip as it is stored, or a chunk of RGBA rows.
+        std::vector<uchar> strip;
+        int stripHeld = -1;
+        std::vector<quint32> raster;
+        int rasterTop = 0, rasterRows = 0;
+        TIFFRGBAImage general;
+        bool generalBegun = false;
+        const auto fault = [&](bool ADecoded) {
+            const QString why = QivTiffPageFault(Page, ADecoded, *AFileError);
+            if (why.isEmpty())
+                return false;
+            QString message = QStringLiteral("TIFF-bildet kan ikke leses: ") + why;
+            if (!AFileError->isEmpty())
+                message += QStringLiteral(" (") + *AFileError + QLatin1Char(')');
+            Fail(message);
+            return true;
+        };
+        if (!Fast) {
+            char why[1024] = "";
+            if (!TIFFRGBAImageBegin(&general, ATif, 1, why)) {
+                Fail(QStringLiteral("TIFF-bildet kan ikke leses: side %1 kan ikke leses: %2")
+                         .arg(Page + 1)
+                         .arg(QString::fromLocal8Bit(why)));
+                return;
+            }
+            generalBegun = true;
+            general.req_orientation = ORIENTATION_TOPLEFT;
+        }
+        // libtiff's RGBA reading leaves out the columns to the left of the part wrongly for pages of
+        // less than a byte a pixel: whole rows are read, the part's columns taken here.
+        const int chunkRows = int(qBound(qint64(1), qint64(4 * 1024 * 1024) / (qint64(PageWidth) * 4), qint64(1024)));
+        // One row of the part, added into the sums.
+        const auto addRow = [&](int AY) -> bool {
+            if (Fast) {
+                const int s = AY / RowsPerStrip;
+                const int bytesPerPixel = Grey ? 1 : 3;
+                if (s != stripHeld) {
+                    // A strip at the page's foot may hold fewer rows.
+                    const qint64 rows = qMin<qint64>(RowsPerStrip, PageHeight - qint64(s) * RowsPerStrip);
+                    const tmsize_t needed = tmsize_t(rows) * PageWidth * bytesPerPixel;
+                    if (fault(TIFFReadEncodedStrip(ATif, uint32_t(s), strip.data(), needed) >= needed))
+                        return false;
+                    stripHeld = s;
+                }
+                const uchar* row = strip.data() + qsizetype(AY - s * RowsPerStrip) * PageWidth * bytesPerPixel +
+                                   qsizetype(Part.left()) * bytesPerPixel;
+                if (Grey) {
+                    const uint flip = MinIsWhite ? 0xff : 0;
+                    for (int x = 0; x < partWidth; ++x)
+                        sums[size_t(ColumnOf[size_t(x)]) * 4] += row[x] ^ flip;
+                } else {
+                    for (int x = 0; x < partWidth; ++x, row += 3) {
+                        quint64* sum = &sums[size_t(ColumnOf[size_t(x)]) * 4];
+                        sum[0] += row[0];
+                        sum[1] += row[1];
+                        sum[2] += row[2];
+                    }
+                }
+                return true;
+            }
+            if (AY < rasterTop || AY >= rasterTop + rasterRows) {
+                rasterTop = AY;
+                rasterRows = qMin(chunkRows, Part.bottom() + 1 - AY);
+                raster.resize(size_t(PageWidth) * size_t(rasterRows));
+                general.row_offset = rasterTop;
+                general.col_offset = 0;
+                const bool got = TIFFRGBAImageGet(&general, raster.data(), uint32_t(PageWidth), uint32_t(rasterRows)) != 0;
+                if (fault(got && AFileError->isEmpty())) {
+                    rasterRows = 0;
+                    return false;
+                }
+            }
+            const auto* row =
+                reinterpret_cast<const uchar*>(raster.data() + size_t(AY - rasterTop) * PageWidth + Part.left());
+            for (int x = 0; x < partWidth; ++x, row += 4) {
+                quint64* sum = &sums[size_t(ColumnOf[size_t(x)]) * 4];
+                sum[0] += row[0];
+                sum[1] += row[1];
+                sum[2] += row[2];
+                sum[3] += row[3];
+            }
+            return true;
+        };
+        if (Fast)
+            strip.resize(size_t(TIFFStripSize64(ATif)));
+        while (!Stop) {
+            const int band = Next.fetch_add(1);
+            if (band >= Bands)
+                break;
+            const int first = band * BandRows;
+            const int last = qMin(Out.height(), first + BandRows);
+            bool ok = true;
+            for (int oy = first; oy < last && ok && !Stop; ++oy) {
+                std::fill(sums.begin(), sums.end(), quint64(0));
+                const int y0 = FirstRow(oy);
+                const int y1 = FirstRow(oy + 1);
+                for (int y = y0; y < y1 && ok; ++y)
+                    ok = addRow(y);
+                if (!ok)
+                    break;
+                const quint64 rows = quint64(qMax(1, y1 - y0));
+                auto* to = reinterpret_cast<QRgb*>(Bits + oy * BytesPerLine);
+                for (int ox = 0; ox < outWidth; ++ox) {
+                    const quint32 n = rows * quint32(ColumnCount[size_t(ox)]);
+                    const quint64* sum = &sums[size_t(ox) * 4];
+                    if (Fast && Grey) {
+                        const uint v = (sum[0] + n / 2) / n;
+                        to[ox] = 0xff000000u | v * 0x010101u;
+                    } else if (Fast) {
+                        to[ox] = qRgb(int((sum[0] + n / 2) / n), int((sum[1] + n / 2) / n), int((sum[2] + n / 2) / n));
+                    } else {
+                        to[ox] = qRgba(int((sum[0] + n / 2) / n), int((sum[1] + n / 2) / n), int((sum[2] + n / 2) / n),
+                                       int((sum[3] + n / 2) / n));
+                    }
+                }
+            }
+            if (!ok || Stop)
+                break;
+            Done[size_t(band)].store(true, std::memory_order_release);
+            if (AAfterBand)
+                AAfterBand();
+        }
+        if (generalBegun)
+            TIFFRGBAImageEnd(&general);
+    }
+};
+
+} // namespace
+
+QImage TQivTiffReader::ReadRegion(int APage, const QRect& ARect, const QSize& ASize,
+                                  const std::function<void(const QImage&, int)>& AProgress)
+{
+    const TQivTiffPageInfo info = PageInfo(APage);
+    if (info.Size.isEmpty())
+        Fail(QStringLiteral("side %1 har ingen størrelse").arg(APage + 1));
+    const QRect part = ARect.intersected(QRect(QPoint(0, 0), info.Size));
+    if (part.isEmpty())
+        return QImage();
+    const QSize out = ASize.boundedTo(part.size()).expandedTo(QSize(1, 1));
+    if (qint64(out.width()) * out.height() > fMaxPixels)
+        throw Exception(QStringLiteral("TIFF-bildet er for stort: side %1 er %2 x %3 punkter")
+                            .arg(APage + 1)
+                            .arg(out.width())
+                            .arg(out.height()));
+    TIFF* tif = fFile->tif;
+    // The strips read as they are stored where they can be; every other form (tiles, planes,
+    // other depths, palettes, turned pages, strips too large to hold per hand) through libtiff's
+    // RGBA reading, a chunk of rows at a time.
+    const TStripForm form = StripForm(tif, info, 64 * 1024 * 1024);
+    const bool fast = form.AsStored;
+    const bool grey = form.Grey;
+    const qint64 stripRows = form.RowsPerStrip;
+    if (!fast) {
+        char why[1024] = "";
+        if (!TIFFRGBAImageOK(tif, why))
+            Fail(QStringLiteral("side %1 har en form programmet ikke leser: %2").arg(APage + 1).arg(QString::fromLocal8Bit(why)));
+    }
+    const bool alpha = !fast && !(info.SamplesPerPixel < 2 || (info.Photometric == PHOTOMETRIC_RGB && info.SamplesPerPixel < 4));
+    QImage image(out, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        throw Exception(QStringLiteral("Ikke nok minne til side %1 av TIFF-bildet").arg(APage + 1));
+
+    auto work = std::make_shared<TRegionWork>();
+    work->Data = fFile->data;
+    work->Size = fFile->size;
+    work->Page = APage;
+    work->Part = part;
+    work->Out = out;
+    work->Fast = fast;
+    work->Grey = grey;
+    work->MinIsWhite = info.Photometric == PHOTOMETRIC_MINISWHITE;
+    work->RowsPerStrip = int(stripRows);
+    work->PageWidth = info.Size.width();
+    work->PageHeight = info.Size.height();
+    work->ColumnOf.resize(size_t(part.width()));
+    work->ColumnCount.assign(size_t(out.width()), 0);
+    for (int x = 0; x < part.width(); ++x) {
+        const int column = int(qint64(x) * out.width() / part.width());
+        work->ColumnOf[size_t(x)] = column;
+        ++work->ColumnCount[size_t(column)];
+    }
+    // Bands of several strips each, so that a strip is seldom decoded by two hands.
+    const qint64 bandInputRows = qMax<qint64>(qMax<qint64>(64, 4 * stripRows), 1);
+    work->BandRows = int(qBound(qint64(1), bandInputRows * out.height() / part.height(), qint64(out.height())));
+    work->Bands = (out.height() + work->BandRows - 1) / work->BandRows;
+    work->Bits = image.bits();
+    work->BytesPerLine = image.bytesPerLine();
+    work->Done.reset(new std::atomic<bool>[size_t(work->Bands)]);
+    for (int i = 0; i < work->Bands; ++i)
+        work->Done[size_t(i)] = false;
+
+    // Helping hands on the task pool for a large part, each reading the file through a libtiff of
+    // its own. A hand that starts after the work is over does nothing.
+    const int hands = qint64(part.width()) * part.height() < 4'000'000
+                          ? 0
+                          : qBound(0, QivTaskComputeSlots() - 1, qMin(7, work->Bands / 4));
+    StartHands(work, hands);
+
+    int topDone = 0;
+    const auto finish = [&] { CloseHands(*work); };
+    try {
+        work->Decode(tif, &fFile->error, [&] {
+            while (topDone < work->Bands && work->Done[size_t(topDone)].load(std::memory_order_acquire))
+                ++topDone;
+            if (AProgress)
+                AProgress(image, qMin(out.height(), topDone * work->BandRows));
+        });
+        finish();
+        if (!work->Error.isEmpty())
+            throw Exception(work->Error);
+    } catch (...) {
+        work->Stop = true;
+        finish();
+        fFile->error.clear();
+        throw;
+    }
+    if (AProgress)
+        AProgress(image, out.height());
+    return image;
+}
+
+// --- The reader of any picture in parts ----------------------------------------------------------
+
+TQivPictureReader::TQivPictureReader(std::shared_ptr<TQivPictureBytes> AData, int APage)
+    : fData(std::move(AData)), fPage(APage), fLock(std::make_unique<std::mutex>())
+{
+    QIV_ASSERT(fData != nullptr);
+    if (fData->Size() <= 0)
+        throw Exception(QStringLiteral("Bildet er tomt"));
+    if (QivIsTiff(fData->Head(4))) {
+        fTiff = std::make_unique<TQivTiffReader>(fData);
+        fSize = fTiff->PageInfo(APage).Size;
+        if (fSize.isEmpty())
+            throw Exception(QStringLiteral("TIFF-bildet kan ikke leses: side %1 har ingen størrelse").arg(APage + 1));
+        return;
+    }
+    if (fData->Head(2) == QByteArrayLiteral("\xFF\xD8") && !JpegEnds(*fData))
+        throw Exception(QStringLiteral("Bildet kan ikke leses: JPEG-filen er ufullstendig"));
+    TPictureBytesDevice device(fData);
+    QImageReader reader(&device);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    fFormat = reader.format();
+    if (!stored.isValid() || stored.isEmpty() || fFormat.isEmpty())
+        throw Exception(QStringLiteral("Bildet kan ikke leses: ") + reader.errorString());
+    fTransformation = int(reader.transformation());
+    fSize = (fTransformation & QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
+}
+
+TQivPictureReader::~TQivPictureReader() = default;
+
+QSize TQivPictureReader::FittedSize(const QSize& ABox) const
+{
+    if (fSize.width() <= ABox.width() && fSize.height() <= ABox.height())
+        return fSize;
+    return fSize.scaled(ABox.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+QImage TQivPictureReader::Fitted(const QSize& ABox, const std::function<void(const QImage&, int)>& AProgress)
+{
+    return Read(QRect(QPoint(0, 0), fSize), FittedSize(ABox), AProgress);
+}
+
+QImage TQivPictureReader::Read(const QRect& ARect, const QSize& ASize, const std::function<void(const QImage&, int)>& AProgress)
+{
+    const QRect part = ARect.intersected(QRect(QPoint(0, 0), fSize));
+    if (part.isEmpty())
+        return QImage();
+    const QSize out = ASize.boundedTo(part.size()).expandedTo(QSize(1, 1));
+    std::lock_guard<std::mutex> lock(*fLock);
+    if (fTiff)
+        return fTiff->ReadRegion(fPage, part, out, AProgress);
+    QImage image = ReadOther(part, out);
+    if (AProgress)
+        AProgress(image, image.height());
+    return image;
+}
+
+QImage TQivPictureReader::ReadOther(const QRect& APart, const QSize& AOut)
+{
+    // The part and size as the file stores the picture, before it is turned.
+    const QSize stored = (fTransformation & QImageIOHandler::TransformationRotate90) ? fSize.transposed() : fSize;
+    QRect part = APart;
+    QSize out = AOut;
+    if (fTransformation & QImageIOHandler::TransformationRotate90) {
+        part = QRect(APart.y(), stored.height() - APart.x() - APart.width(), APart.height(), APart.width());
+        out = AOut.transposed();
+    }
+    if (fTransformation & QImageIOHandler::TransformationMirror)
+        part.moveLeft(stored.width() - part.x() - part.width());
+    if (fTransformation & QImageIOHandler::TransformationFlip)
+        part.moveTop(stored.height() - part.y() - part.height());
+
+    TPictureBytesDevice device(fData);
+    QImageReader reader(&device, fFormat);
+    reader.setAutoTransform(true);
+    const bool whole = part == QRect(QPoint(0, 0), stored);
+    const bool clips = !whole && reader.supportsOption(QImageIOHandler::ClipRect);
+    const bool scales = reader.supportsOption(QImageIOHandler::ScaledSize);
+    if (clips)
+        reader.setClipRect(part);
+    if (scales && (clips || whole) && out != part.size())
+        reader.setScaledSize(out);
+    // What the reader holds at once: the part (the whole picture where it cannot clip), decoded
+    // at most twice the size asked for where it scales. Qt refuses more than its limit; a picture
+    // a camera or scanner writes is never refused for its size, so the limit is raised as far as
+    // this read needs (never lowered).
+    const QSize held = clips ? part.size() : whole && scales ? (out * 2).boundedTo(stored) : stored;
+    const qint64 heldMiB = qint64(held.width()) * held.height() * 4 / (1024 * 1024) + 1;
+    if (QImageReader::allocationLimit() > 0 && QImageReader::allocationLimit() < heldMiB)
+        QImageReader::setAllocationLimit(int(qMin<qint64>(heldMiB, INT_MAX)));
+    QImage image = reader.read();
+    if (image.isNull())
+        throw Exception(QStringLiteral("Bildet kan ikke leses: ") + reader.errorString());
+    // The reader turned what it read: from here on all is as the picture is shown.
+    if (!clips && !whole)
+        image = image.copy(APart);
+    if (image.size() != AOut)
+        image = image.scaled(AOut, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
 }

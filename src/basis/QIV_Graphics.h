@@ -3,11 +3,14 @@
 // through libtiff (with its pages), every other format through Qt's image reader.
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 
+class QFile;
 class QIODevice;
 
 // The kinds of graphic the program reads from a BLOB; gcNone: a format it does not show.
@@ -44,6 +47,9 @@ public:
     // All of them.
     QByteArray All();
     static std::shared_ptr<TQivPictureBytes> InMemory(const QByteArray& AData);
+    // The bytes of a file, read where they lie from any thread; the file goes with the bytes (a
+    // temporary file is removed then).
+    static std::shared_ptr<TQivPictureBytes> InFile(std::unique_ptr<QFile> AFile);
 };
 
 // What makes a TIFF file damaged, decided here for every reader of TIFF files (the picture reader
@@ -101,6 +107,15 @@ public:
     // picture with its rows decoded so far, and may throw to stop the decoding.
     QImage ReadPage(int APage, const std::function<void(const QImage& APicture, int ARowsDone)>& ABand = {});
 
+    // Decodes the part ARect of page APage into a picture of ASize (at most the part's size), each
+    // pixel the average of the page's pixels that fall on it (a box filter). The rows are decoded
+    // a band at a time on several hands and filtered as they come: only the result and a strip
+    // per hand are held, whatever the size of the page. AProgress (when given) sees the result
+    // after each band this hand finishes, with the rows finished from the top (only those may be
+    // read), and may throw to stop. A damaged page is refused as ReadPage refuses it.
+    QImage ReadRegion(int APage, const QRect& ARect, const QSize& ASize,
+                      const std::function<void(const QImage& APicture, int ARowsDone)>& AProgress = {});
+
     // The largest page, in pixels, that ReadPage decodes (a page of more is refused).
     static constexpr qint64 DefaultMaxPixels = 200'000'000;
     void SetMaxPixels(qint64 AValue) { fMaxPixels = AValue; }
@@ -134,3 +149,42 @@ QImage QivDecodePicture(const std::shared_ptr<TQivPictureBytes>& AData, int APag
 // A first view of a picture's bytes, decoded at about ASize where the format decodes smaller
 // cheaply (JPEG); null where it does not, or when the picture is not larger than ASize. Never throws.
 QImage QivDecodeScaledPreview(const QByteArray& AData, const QSize& ASize);
+
+// A picture read in parts where its bytes lie, never decoded whole: the page of a TIFF, box-filtered
+// from its strips or tiles, or a picture of any other format through Qt's reader (a JPEG decoded
+// scaled, or only the part asked for). The size is the picture as it is shown (a JPEG turned as
+// its EXIF orientation says). One part is read at a time; any thread may read.
+//
+//   TQivPictureReader picture(bytes);                  // throws for bytes that are no picture
+//   const QImage screen = picture.Fitted(QSize(1600, 1200));
+//   const QImage detail = picture.Read(QRect(4000, 3000, 800, 600), QSize(800, 600));
+class TQivPictureReader {
+public:
+    explicit TQivPictureReader(std::shared_ptr<TQivPictureBytes> AData, int APage = 0);
+    ~TQivPictureReader();
+    TQivPictureReader(const TQivPictureReader&) = delete;
+    TQivPictureReader& operator=(const TQivPictureReader&) = delete;
+
+    QSize Size() const { return fSize; }
+    // The part ARect of the picture (clipped to it) as a picture of ASize (at most the part's
+    // size). AProgress (when given) sees a TIFF's result as its bands come (see
+    // TQivTiffReader::ReadRegion) and may throw to stop. Bytes that do not decode raise an
+    // Exception that says why.
+    QImage Read(const QRect& ARect, const QSize& ASize,
+                const std::function<void(const QImage& APicture, int ARowsDone)>& AProgress = {});
+    // The whole picture fitted into ABox, never larger than the picture.
+    QImage Fitted(const QSize& ABox, const std::function<void(const QImage& APicture, int ARowsDone)>& AProgress = {});
+    // The size of the whole picture fitted into ABox, never larger than the picture.
+    QSize FittedSize(const QSize& ABox) const;
+
+private:
+    QImage ReadOther(const QRect& ARect, const QSize& ASize);
+
+    std::shared_ptr<TQivPictureBytes> fData;
+    int fPage = 0;
+    QSize fSize;
+    std::unique_ptr<TQivTiffReader> fTiff;
+    QByteArray fFormat;
+    int fTransformation = 0;
+    std::unique_ptr<std::mutex> fLock;
+};

@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryFile>
 #include <QIODevice>
 #include <QPointer>
 
@@ -76,6 +78,29 @@ bool TdmImageLoader::HentMediaFilTilImage(const QivRef<IQivDBServices>& AService
         return false;
     AImage = QivDecodePicture(bytes);
     return true;
+}
+
+std::shared_ptr<TQivPictureBytes> QivStoredFileBytes(TLOBLocator& AFile, const std::function<void()>& ABetween)
+{
+    auto copy = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("kolvane_bilde_XXXXXX")));
+    if (!copy->open())
+        throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(copy->fileTemplate(), copy->errorString()));
+    // Pieces that the layer reads through one descriptor each, straight into the buffer.
+    constexpr qint64 kPiece = 8 * 1024 * 1024;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    AFile.Seek(0);
+    for (;;) {
+        if (ABetween)
+            ABetween();
+        const qint64 n = AFile.ReadInto(piece.data(), kPiece);
+        if (n <= 0)
+            break;
+        if (copy->write(piece.constData(), n) != n)
+            throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(copy->fileName(), copy->errorString()));
+    }
+    if (!copy->flush())
+        throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(copy->fileName(), copy->errorString()));
+    return TQivPictureBytes::InFile(std::move(copy));
 }
 
 TdmImageLoader* QivGetImageLoader()

@@ -9,9 +9,11 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <functional>
 #include <memory>
 
 class TLOBLocator;
+class TQivPictureBytes;
 class TOracleQuery;
 
 class TdmImageLoader : public QObject {
@@ -42,6 +44,12 @@ private:
     // on the media server).
     TOracleQuery* QueryFor(const QivRef<IQivDBServices>& AServices, qint64 AMediafilId) const;
 };
+
+// The stored file's bytes copied into a temporary file of the user's temporary folder, read from
+// the stored file in large pieces on its session (ABetween runs between the pieces and may throw
+// to stop), so that a decoder reads them where they lie and they are never held whole in memory;
+// the file is removed when the bytes go.
+std::shared_ptr<TQivPictureBytes> QivStoredFileBytes(TLOBLocator& AFile, const std::function<void()>& ABetween = {});
 
 // The loader of this run, made on first use.
 TdmImageLoader* QivGetImageLoader();

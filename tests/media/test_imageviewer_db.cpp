@@ -9,6 +9,7 @@
 #include "media/QIV_OraclePackage_MediaServer.h"
 #include "media/QIV_PhotoUploading_Imp.h"
 #include "support/FakeInteraction.h"
+#include "support/LargePictures.h"
 #include "support/TimeLimits.h"
 
 #include <QAction>
@@ -302,4 +303,136 @@ TEST_F(ImageViewerTest, APictureOpenedFromAnotherChildWindowBringsTheViewerForwa
     EXPECT_FALSE(viewerFrame->isMinimized());
     viewer->close();
     Flush();
+}
+
+namespace {
+
+// Stores the local file as a new media file; its id.
+qint64 StoreFile(const QivRef<IQivDBServices>& AServices, const QString& APath)
+{
+    TMediaServer server;
+    AServices->AssignConnectionTo(&server);
+    const QString dest = server.GetDestPath(1, 101).toString();
+    QivPhotoUploading_SendFileToServer(AServices, APath, dest);
+    QVariant kort, fil;
+    server.LoadImageTilNyttMediakort(dest, 101, QVariant(), 1, QString(), QFileInfo(APath).fileName(), kort, fil);
+    EXPECT_FALSE(fil.isNull());
+    return fil.toLongLong();
+}
+
+// The largest difference of a colour channel between two pictures of one size.
+int MaxDifference(const QImage& A, const QImage& B)
+{
+    int most = 0;
+    for (int y = 0; y < A.height(); ++y)
+        for (int x = 0; x < A.width(); ++x) {
+            const QRgb a = A.pixel(x, y), b = B.pixel(x, y);
+            most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                             std::abs(qBlue(a) - qBlue(b))});
+        }
+    return most;
+}
+
+// The pattern of the large test pictures in the part.
+QImage PatternPart(const QRect& APart, const QSize& APicture)
+{
+    QImage part(APart.size(), QImage::Format_RGB32);
+    std::vector<unsigned char> row(size_t(APicture.width()) * 3);
+    for (int y = 0; y < APart.height(); ++y) {
+        KolvaneTest::LargePictureRow(APart.top() + y, APicture.width(), APicture.height(), row.data());
+        for (int x = 0; x < APart.width(); ++x) {
+            const unsigned char* p = row.data() + 3 * (APart.left() + x);
+            part.setPixel(x, y, qRgb(p[0], p[1], p[2]));
+        }
+    }
+    return part;
+}
+
+} // namespace
+
+// A camera's 12,000 x 9,000 JPEG is more than Qt decodes whole: it shows scaled for the screen,
+// and zoomed to full size the part in sight comes at its own pixels.
+TEST_F(ImageViewerTest, ALargeJpegShowsScaledForTheScreenAndInPartsWhenZoomed)
+{
+    const QSize size(12000, 9000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kamera.jpg"));
+    KolvaneTest::WriteLargeJpeg(path, size.width(), size.height(), 90);
+    const qint64 id = StoreFile(Services, path);
+    TfrmImageViewerV2* viewer = Show(id);
+    ASSERT_FALSE(viewer->ShowsFallback()) << viewer->StatusText().toStdString();
+    EXPECT_EQ(viewer->PictureSize(), size);
+    EXPECT_FALSE(viewer->HoldsWholePicture());
+    // Never more than the screen's pixels for the whole picture.
+    const QSize area = viewer->ImageEnView1->viewport()->size();
+    EXPECT_LE(viewer->Picture().width(), std::max(area.width(), 64));
+    EXPECT_LE(viewer->Picture().height(), std::max(area.height(), 64));
+    const QByteArray shots = qgetenv("KOLVANE_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        viewer->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("bildefremviser_stor_jpeg.png")));
+
+    viewer->acFullSize->trigger();
+    ASSERT_TRUE(WaitUntil([viewer] {
+        return !viewer->ReadingDetail() && !viewer->ImageEnView1->Detail().isNull();
+    }));
+    if (!shots.isEmpty())
+        viewer->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("bildefremviser_stor_jpeg_100.png")));
+    const QRect detail = viewer->ImageEnView1->DetailRect();
+    EXPECT_TRUE(QRectF(detail).contains(viewer->ImageEnView1->VisibleBitmapRect()));
+    EXPECT_EQ(viewer->ImageEnView1->Detail().size(), detail.size()) << "at the picture's own pixels";
+    const QRect sample(detail.center(), QSize(64, 48));
+    EXPECT_LE(MaxDifference(viewer->ImageEnView1->Grab(sample, Qt::black), PatternPart(sample, size)), 40);
+    viewer->close();
+    Flush();
+    Services->Rollback();
+}
+
+// A TIFF too large to hold whole (here: beyond a lowered limit) comes as a screen box-filtered
+// from its strips; zoomed to full size, the part in sight and the lens are the picture's own
+// pixels, and a copy in another format is the whole picture.
+TEST_F(ImageViewerTest, ALargeTiffShowsItsScreenFirstAndItsPartsAtFullSizeWhenZoomed)
+{
+    const qint64 limit = TfrmImageViewerV2::WholePictureLimit();
+    TfrmImageViewerV2::SetWholePictureLimit(100'000);
+    const QSize size(1500, 1000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("skann.tif"));
+    KolvaneTest::WriteLargeTiff(path, size.width(), size.height());
+    const qint64 id = StoreFile(Services, path);
+    TfrmImageViewerV2* viewer = Show(id);
+    TfrmImageViewerV2::SetWholePictureLimit(limit);
+    ASSERT_FALSE(viewer->ShowsFallback()) << viewer->StatusText().toStdString();
+    EXPECT_EQ(viewer->PictureSize(), size);
+    EXPECT_FALSE(viewer->HoldsWholePicture());
+    const QSize area = viewer->ImageEnView1->viewport()->size();
+    EXPECT_EQ(viewer->Picture().size(), size.scaled(area, Qt::KeepAspectRatio));
+
+    viewer->acFullSize->trigger();
+    viewer->ImageEnView1->CenterOn(QPointF(700, 450));
+    ASSERT_TRUE(WaitUntil([viewer] {
+        return !viewer->ReadingDetail() && !viewer->ImageEnView1->Detail().isNull() &&
+               QRectF(viewer->ImageEnView1->DetailRect()).contains(viewer->ImageEnView1->VisibleBitmapRect());
+    }));
+    const QRect detail = viewer->ImageEnView1->DetailRect();
+    EXPECT_EQ(viewer->ImageEnView1->Detail().convertToFormat(QImage::Format_RGB32), PatternPart(detail, size));
+    // The lens copies the picture's own pixels.
+    viewer->MoveLens(QPoint(area.width() / 2, area.height() / 2));
+    const QImage lens = viewer->LensPicture();
+    ASSERT_EQ(lens.size(), QSize(51, 51));
+    const QPoint corner = viewer->ImageEnView1->ScreenToBitmap(viewer->ImageEnView1->LensRect().topLeft());
+    EXPECT_EQ(lens.convertToFormat(QImage::Format_RGB32), PatternPart(QRect(corner, lens.size()), size));
+
+    // A copy in another format is the whole picture at its own size.
+    user->AnswerForm<TQivSaveFileRequest>([&](TQivSaveFileRequest& r) {
+        r.FileName = dir.filePath(QStringLiteral("kopi.png"));
+        return true;
+    });
+    viewer->acSaveCopy->trigger();
+    QImage copy(dir.filePath(QStringLiteral("kopi.png")));
+    EXPECT_EQ(copy.size(), size);
+    EXPECT_EQ(copy.copy(QRect(1400, 900, 100, 100)).convertToFormat(QImage::Format_RGB32),
+              PatternPart(QRect(1400, 900, 100, 100), size));
+    viewer->close();
+    Flush();
+    Services->Rollback();
 }

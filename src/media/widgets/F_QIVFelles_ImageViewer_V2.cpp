@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -71,7 +72,7 @@ void TQivNavigatorView::PictureChanged(const QImage& AThumbnail)
 
 QRectF TQivNavigatorView::PictureArea() const
 {
-    const QSizeF picture = fView->Image().size();
+    const QSizeF picture = fView->PictureSize();
     if (picture.isEmpty())
         return QRectF();
     const QSizeF shown = picture.scaled(QSizeF(size()), Qt::KeepAspectRatio);
@@ -86,7 +87,7 @@ void TQivNavigatorView::paintEvent(QPaintEvent*)
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(area, fThumbnail);
-    const double f = area.width() / fView->Image().width();
+    const double f = area.width() / fView->PictureSize().width();
     const QRectF visible = fView->VisibleBitmapRect();
     painter.setPen(QPen(Qt::red, 1));
     painter.drawRect(QRectF(area.topLeft() + visible.topLeft() * f, visible.size() * f).adjusted(0, 0, -1, -1));
@@ -97,7 +98,7 @@ void TQivNavigatorView::mousePressEvent(QMouseEvent* AEvent)
     const QRectF area = PictureArea();
     if (area.isEmpty())
         return;
-    const double f = fView->Image().width() / area.width();
+    const double f = fView->PictureSize().width() / area.width();
     fView->CenterOn((AEvent->position() - area.topLeft()) * f);
 }
 
@@ -233,6 +234,13 @@ TfrmImageViewerV2::TfrmImageViewerV2(QWidget* AParent) : QWidget(AParent)
     connect(acSaveCopy, &QAction::triggered, this, [this] { SaveCopy(); });
     connect(acPrint, &QAction::triggered, this, [this] { Print(); });
     connect(ImageEnView1, &TQivImageView::MouseMovedTo, this, &TfrmImageViewerV2::MoveLens);
+    // A zoom or scroll that wants sharper pixels than the view holds reads them once the view
+    // has come to rest.
+    fDetailTimer = new QTimer(this);
+    fDetailTimer->setSingleShot(true);
+    fDetailTimer->setInterval(60);
+    connect(fDetailTimer, &QTimer::timeout, this, &TfrmImageViewerV2::ReadDetail);
+    connect(ImageEnView1, &TQivImageView::ViewChanged, fDetailTimer, qOverload<>(&QTimer::start));
     UpdateZoomText();
     UpdatePageControls();
     gViewer = this;
@@ -243,6 +251,8 @@ TfrmImageViewerV2::~TfrmImageViewerV2()
     // A picture still being decoded is not wanted any more.
     if (fDecode.IsValid())
         fDecode.Cancel();
+    if (fDetailRead.IsValid())
+        fDetailRead.Cancel();
     if (gViewer == this)
         gViewer = nullptr;
 }
@@ -280,14 +290,14 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
     QIV_ASSERT(AServices != nullptr);
     fDBServices = AServices;
     std::shared_ptr<TLOBLocator> file;
-    QByteArray bytes;
+    std::shared_ptr<TQivPictureBytes> stored;
     {
         IQivWait wait = QivWaitManager()->Wait();
         file = QivGetImageLoader()->HentMediaFil(AServices, AMediafileId);
         // The file is read on the caller's session, so that a file not committed yet is seen: in
         // the task below when the session may be used from another thread, else here and now.
         if (file && !(file->Session() && file->Session()->ThreadSafe())) {
-            QivReadStreamWhole(file->OpenStream().get(), bytes);
+            stored = QivStoredFileBytes(*file);
             file.reset();
         }
     }
@@ -296,8 +306,11 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
     // The picture before is not wanted any more; this one is decoded off the GUI thread.
     if (fDecode.IsValid())
         fDecode.Cancel();
+    if (fDetailRead.IsValid())
+        fDetailRead.Cancel();
+    fReader.reset();
     ImageEnView1->SetLensRect(QRect());
-    if (!file && bytes.isEmpty()) {
+    if (!file && !stored) {
         ++fGeneration;
         SetLoading(false);
         ShowPicture(QivUnknownPicture(), true, QStringLiteral("Mediefilen har ikke noe lagret bilde."));
@@ -308,79 +321,91 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
     // Only the last picture asked for is shown, also when an earlier one ends after it.
     const quint64 generation = ++fGeneration;
     struct TDecoded {
-        QByteArray Bytes;
+        std::shared_ptr<TQivPictureReader> Reader;
         QImage Picture;
         QImage Thumbnail;
+        QSize Size;
+        bool Whole = true;
     };
     auto decoded = std::make_shared<TDecoded>();
-    decoded->Bytes = std::move(bytes);
     const QSize screen = ImageEnView1->viewport()->size().expandedTo(QSize(64, 64));
+    const qint64 wholeLimit = sWholePictureLimit;
     fDecode = TQivTask::Start(
         this,
-        [this, decoded, file, screen, generation](TQivTaskContext& AContext) {
-            // A stored TIFF is decoded as its pieces are read: the file is never held whole beside
-            // the picture. Any other file is read whole first (into the one copy of its bytes).
-            auto stopped = std::make_shared<std::atomic<bool>>(false);
-            auto guard = AContext.OnCancel([stopped] { *stopped = true; });
-            std::shared_ptr<TQivPictureBytes> stored;
-            if (file) {
-                stored = QivLobPictureBytes(file, [stopped] {
-                    if (*stopped)
-                        throw EAbort();
-                });
-                if (!QivIsTiff(stored->Head(4))) {
-                    stored.reset();
-                    file->Seek(0);
-                    QivReadStreamWhole(file->OpenStream().get(), decoded->Bytes, [&AContext] { AContext.ThrowIfCanceled(); });
-                }
-            }
-            if (!stored && decoded->Bytes.isEmpty())
+        [this, decoded, file, stored, screen, generation, wholeLimit](TQivTaskContext& AContext) {
+            // The stored file is copied into a temporary file in large pieces and decoded where
+            // it lies there: its bytes are never held whole beside the picture.
+            std::shared_ptr<TQivPictureBytes> bytes = stored;
+            if (!bytes)
+                bytes = QivStoredFileBytes(*file, [&AContext] { AContext.ThrowIfCanceled(); });
+            if (bytes->Size() <= 0)
                 throw Exception(QStringLiteral("Mediefilen har ikke noe lagret bilde."));
-            // A first view at the size of the screen: a JPEG decodes small at once, a large TIFF
-            // shows its rows as they come.
-            const QImage preview = QivDecodeScaledPreview(decoded->Bytes, screen);
-            if (!preview.isNull())
-                AContext.Post([this, preview, generation] { ShowPreview(preview, generation, -1); });
             AContext.ThrowIfCanceled();
-            QImage screenView;
-            int rowsShown = 0;
+            auto reader = std::make_shared<TQivPictureReader>(bytes);
+            const QSize size = reader->Size();
+            decoded->Size = size;
+            decoded->Whole = qint64(size.width()) * size.height() <= wholeLimit;
+            const bool tiff = QivIsTiff(bytes->Head(4));
+            // A first view at the size of the screen: a JPEG decodes small at once, a TIFF shows
+            // its rows as they come.
+            if (decoded->Whole && !tiff && (size.width() > screen.width() || size.height() > screen.height())) {
+                const QImage preview = reader->Fitted(screen);
+                AContext.Post([this, preview, generation] { ShowPreview(preview, generation, -1); });
+                AContext.ThrowIfCanceled();
+            }
             QElapsedTimer sincePosted;
             sincePosted.start();
-            const auto band = [&](const QImage& APicture, int ARowsDone) {
-                AContext.ThrowIfCanceled();
-                if (!preview.isNull())
+            // The rows done so far over a grey ground, shown now and then while the rest comes.
+            const auto post = [&](const QImage& APicture, int ARowsDone, int APercent) {
+                if (sincePosted.elapsed() < 250 || ARowsDone >= APicture.height() || ARowsDone <= 0)
                     return;
-                if (screenView.isNull()) {
-                    screenView = QImage(APicture.size().scaled(screen, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
-                                        QImage::Format_RGB32);
-                    screenView.fill(Qt::lightGray);
-                }
-                const double f = double(screenView.height()) / APicture.height();
-                const int top = int(rowsShown * f);
-                const int bottom = ARowsDone == APicture.height() ? screenView.height() : int(ARowsDone * f);
-                if (bottom > top) {
-                    // Only the new rows are scaled, thinned out first, read where they lie (no copy
-                    // of the band): the work and the memory of a band stay small.
-                    const QImage band(APicture.constScanLine(rowsShown), APicture.width(), ARowsDone - rowsShown,
-                                      APicture.bytesPerLine(), APicture.format());
-                    const QImage rows = band.scaled(screenView.width() * 2, (bottom - top) * 2, Qt::IgnoreAspectRatio,
-                                                    Qt::FastTransformation)
-                                            .scaled(screenView.width(), bottom - top, Qt::IgnoreAspectRatio,
-                                                    Qt::SmoothTransformation);
-                    QPainter painter(&screenView);
-                    painter.drawImage(0, top, rows);
-                    rowsShown = ARowsDone;
-                }
-                if (sincePosted.elapsed() >= 250 && ARowsDone < APicture.height()) {
-                    sincePosted.restart();
-                    const int percent = int(100LL * ARowsDone / APicture.height());
-                    AContext.Post([this, copy = screenView.copy(), generation, percent] { ShowPreview(copy, generation, percent); });
-                }
+                sincePosted.restart();
+                QImage shown(APicture.size(), QImage::Format_RGB32);
+                shown.fill(Qt::lightGray);
+                QPainter painter(&shown);
+                painter.drawImage(0, 0, QImage(APicture.constBits(), APicture.width(), ARowsDone, APicture.bytesPerLine(),
+                                               APicture.format()));
+                painter.end();
+                AContext.Post([this, shown, generation, APercent] { ShowPreview(shown, generation, APercent); });
             };
-            decoded->Picture = stored ? QivDecodePicture(stored, 0, band) : QivDecodePicture(decoded->Bytes, 0, band);
-            stored.reset();
-            // The stored bytes are not wanted any more: the picture is held once.
-            decoded->Bytes = QByteArray();
+            if (!decoded->Whole) {
+                // Too large to hold whole: the screen's worth of it, box-filtered from its strips as
+                // they come; a zoom reads the part it needs.
+                decoded->Picture = reader->Fitted(screen, [&](const QImage& APicture, int ARowsDone) {
+                    AContext.ThrowIfCanceled();
+                    post(APicture, ARowsDone, int(100LL * ARowsDone / APicture.height()));
+                });
+                decoded->Reader = reader;
+            } else if (tiff) {
+                QImage screenView;
+                int rowsShown = 0;
+                const auto band = [&](const QImage& APicture, int ARowsDone) {
+                    AContext.ThrowIfCanceled();
+                    if (screenView.isNull()) {
+                        screenView = QImage(APicture.size().scaled(screen, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
+                                            QImage::Format_RGB32);
+                        screenView.fill(Qt::lightGray);
+                    }
+                    const double f = double(screenView.height()) / APicture.height();
+                    const int top = int(rowsShown * f);
+                    const int bottom = ARowsDone == APicture.height() ? screenView.height() : int(ARowsDone * f);
+                    if (bottom > top) {
+                        // Only the new rows are scaled, read where they lie (no copy of the band).
+                        const QImage rows = QImage(APicture.constScanLine(rowsShown), APicture.width(), ARowsDone - rowsShown,
+                                                   APicture.bytesPerLine(), APicture.format())
+                                                .scaled(screenView.width(), bottom - top, Qt::IgnoreAspectRatio,
+                                                        Qt::SmoothTransformation);
+                        QPainter painter(&screenView);
+                        painter.drawImage(0, top, rows);
+                        rowsShown = ARowsDone;
+                    }
+                    post(screenView, bottom < screenView.height() ? bottom : screenView.height(),
+                         int(100LL * ARowsDone / APicture.height()));
+                };
+                decoded->Picture = QivDecodePicture(bytes, 0, band);
+            } else {
+                decoded->Picture = reader->Read(QRect(QPoint(0, 0), size), size);
+            }
             // In the form the screen is painted from, turned in place: a paint never converts
             // the whole picture again.
             const QImage::Format paintable =
@@ -396,15 +421,67 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
                  if (generation != fGeneration)
                      return;
                  SetLoading(false);
-                 if (AOutcome.State == TQivTaskOutcome::tsDone)
-                     ShowPicture(decoded->Picture, false, QString(), decoded->Thumbnail);
-                 else if (AOutcome.State == TQivTaskOutcome::tsFailed)
+                 if (AOutcome.State == TQivTaskOutcome::tsDone) {
+                     fReader = decoded->Reader;
+                     ShowPicture(decoded->Picture, false, QString(), decoded->Thumbnail, decoded->Size);
+                 } else if (AOutcome.State == TQivTaskOutcome::tsFailed) {
                      ShowPicture(QivUnknownPicture(), true, QStringLiteral("Bildet kan ikke vises: ") + AOutcome.Error);
+                 }
                  // The window holds its own copy; the task's goes with it.
                  decoded->Picture = QImage();
                  decoded->Thumbnail = QImage();
+                 decoded->Reader.reset();
              }},
         {.Kind = tkCompute, .Caption = QStringLiteral("Leser bildet")});
+}
+
+void TfrmImageViewerV2::ReadDetail()
+{
+    QRect rect;
+    QSize size;
+    if (!fReader || fLoading || !ImageEnView1->WantedDetail(&rect, &size))
+        return;
+    if (fDetailRead.IsValid() && fDetailRead.Running()) {
+        if (rect == fDetailWanted.first && size == fDetailWanted.second)
+            return;
+        fDetailRead.Cancel();
+    }
+    fDetailWanted = qMakePair(rect, size);
+    // Only the last part asked for is shown; a part of a picture no longer shown is not.
+    const quint64 generation = fGeneration;
+    auto reader = fReader;
+    auto detail = std::make_shared<QImage>();
+    fDetailRead = TQivTask::Start(
+        this,
+        [reader, detail, rect, size](TQivTaskContext& AContext) {
+            *detail = reader->Read(rect, size, [&AContext](const QImage&, int) { AContext.ThrowIfCanceled(); });
+            if (detail->format() != QImage::Format_RGB32 && !detail->hasAlphaChannel())
+                detail->convertTo(QImage::Format_RGB32);
+        },
+        {.OnProgress = nullptr,
+         .OnFinished =
+             [this, detail, rect, generation](const TQivTaskOutcome& AOutcome) {
+                 if (generation != fGeneration ||
+                     (AOutcome.State != TQivTaskOutcome::tsDone && AOutcome.State != TQivTaskOutcome::tsFailed))
+                     return;
+                 if (AOutcome.State == TQivTaskOutcome::tsFailed) {
+                     fStatusBar->showMessage(QStringLiteral("Bildet kan ikke vises: ") + AOutcome.Error);
+                     return;
+                 }
+                 ImageEnView1->SetDetail(*detail, rect);
+                 UpdateLensView();
+                 // The view may have moved on meanwhile.
+                 fDetailTimer->start();
+             }},
+        {.Kind = tkCompute, .Caption = QStringLiteral("Leser bildet")});
+}
+
+QImage TfrmImageViewerV2::WholePicture(const QSize& AAtMost)
+{
+    if (!fReader)
+        return Picture();
+    IQivWait wait = QivWaitManager()->Wait();
+    return fReader->Fitted(AAtMost);
 }
 
 void TfrmImageViewerV2::SetLoading(bool AOn)
@@ -427,14 +504,15 @@ void TfrmImageViewerV2::ShowPreview(const QImage& APreview, quint64 AGeneration,
 }
 
 void TfrmImageViewerV2::ShowPicture(const QImage& APicture, bool AFallback, const QString& AStatus,
-                                    const QImage& AThumbnail)
+                                    const QImage& AThumbnail, const QSize& ASize)
 {
     fShowsFallback = AFallback;
-    ImageEnView1->SetImage(APicture);
+    const QSize size = ASize.isValid() ? ASize : APicture.size();
+    ImageEnView1->SetPicture(APicture, size);
     navigatorView->PictureChanged(AThumbnail);
     // A picture larger than the window comes fitted; a smaller one at full size.
     const QSize area = ImageEnView1->viewport()->size();
-    if (APicture.width() > area.width() || APicture.height() > area.height())
+    if (size.width() > area.width() || size.height() > area.height())
         ImageEnView1->Fit();
     else
         ImageEnView1->SetZoom(100);
@@ -509,21 +587,15 @@ void TfrmImageViewerV2::MoveLens(const QPoint& APoint)
 
 void TfrmImageViewerV2::UpdateLensView()
 {
-    const QImage& picture = ImageEnView1->Image();
     const QRect screen = ImageEnView1->LensRect();
     // A first view is not the picture's pixels: the lens waits for the picture.
-    if (picture.isNull() || screen.isEmpty() || fLoading)
+    if (ImageEnView1->Image().isNull() || screen.isEmpty() || fLoading)
         return;
     const int side = QivZoomLensPictureSide(screen.width(), ImageEnView1->Zoom());
     const QPoint corner = ImageEnView1->ScreenToBitmap(screen.topLeft());
-    // Only the part inside the picture is copied; the rest of the lens stays background.
-    const QRect source = QivZoomLensSourceRect(corner, side, picture.size());
-    fLensPicture = QImage(side + 1, side + 1, picture.format() == QImage::Format_Invalid ? QImage::Format_RGB32 : picture.format());
-    fLensPicture.fill(palette().color(QPalette::Button));
-    if (!source.isEmpty()) {
-        QPainter painter(&fLensPicture);
-        painter.drawImage(source.topLeft() - corner, picture, source);
-    }
+    // Only the part inside the picture is copied, from the best pixels the view holds; the rest
+    // of the lens stays background.
+    fLensPicture = ImageEnView1->Grab(QRect(corner, QSize(side + 1, side + 1)), palette().color(QPalette::Button));
     zoomView->setPixmap(QPixmap::fromImage(fLensPicture).scaled(zoomView->size(), Qt::KeepAspectRatio, Qt::FastTransformation));
 }
 
@@ -559,7 +631,8 @@ void TfrmImageViewerV2::SaveCopyTo(const QString& AFileName)
     writer.setFormat(QFileInfo(AFileName).suffix().toLower().toLatin1());
     // A copy in another format than the stored file's is made as good as the format allows.
     writer.setQuality(100);
-    if (!writer.write(Picture()))
+    // A picture too large to hold whole is read whole for the copy, at its own size.
+    if (!writer.write(WholePicture(PictureSize())))
         throw Exception(QStringLiteral("Kunne ikke lagre bildet i %1: %2").arg(AFileName, writer.errorString()));
 }
 
@@ -607,11 +680,15 @@ void TfrmImageViewerV2::SaveCopy()
 
 void TfrmImageViewerV2::PrintTo(QPrinter* APrinter)
 {
-    const QImage& picture = Picture();
-    if (picture.isNull())
+    if (Picture().isNull())
         return;
     QPainter painter(APrinter);
     const QRect page = painter.viewport();
+    // A picture too large to hold whole is read at the size of the page (at most 4096 pixels a
+    // side: finer than any printer shows a picture).
+    const QSize box = page.width() > 4096 || page.height() > 4096 ? page.size().scaled(4096, 4096, Qt::KeepAspectRatio)
+                                                                  : page.size();
+    const QImage picture = WholePicture(box);
     const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
     painter.drawImage(QRect(QPoint(page.x() + (page.width() - size.width()) / 2, page.y()), size), picture);
 }

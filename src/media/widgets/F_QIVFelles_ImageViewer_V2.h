@@ -9,9 +9,11 @@
 #include "platform/common/QivTask.h"
 
 #include <QImage>
+#include <QPair>
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -19,6 +21,8 @@ class QLineEdit;
 class QPrinter;
 class QStatusBar;
 class QToolBar;
+class QTimer;
+class TQivPictureReader;
 
 inline const QString QivImageViewerCreateFailedText =
     QStringLiteral("Klarte ikke opprette bildefremviser. Vet ikke hvorfor, bruker ikke den gamle ActiveX-komponenten lenger.");
@@ -78,8 +82,19 @@ public:
     qint64 CurrentMediafileID() const { return fCurrentMediafileID; }
     int CurrentMediaFileIndex() const { return fCurrentMediaFileIndex; }
     const QVector<qint64>& MediafileIds() const { return fMediafileIds; }
-    // The picture shown (null until the first has been decoded), and whether it is the fallback.
+    // The picture shown (null until the first has been decoded), and whether it is the fallback:
+    // the picture itself, or, for a picture too large to hold whole, its copy at the size of the
+    // screen (a zoom reads the part in sight from the stored file).
     const QImage& Picture() const { return ImageEnView1->Image(); }
+    // The size of the picture shown.
+    QSize PictureSize() const { return ImageEnView1->PictureSize(); }
+    // Whether the picture shown is held whole (else through a copy and parts, see Picture).
+    bool HoldsWholePicture() const { return !fReader; }
+    // A part of the picture is being read for the view.
+    bool ReadingDetail() const { return fDetailRead.IsValid() && fDetailRead.Running(); }
+    // Pictures of more pixels than this are never decoded whole to be shown (see Picture).
+    static void SetWholePictureLimit(qint64 APixels) { sWholePictureLimit = APixels; }
+    static qint64 WholePictureLimit() { return sWholePictureLimit; }
     bool ShowsFallback() const { return fShowsFallback; }
     // A picture is being decoded (what the window shows meanwhile is a first view of it).
     bool Loading() const { return fLoading; }
@@ -109,7 +124,12 @@ protected:
 
 private:
     void Step(int ADelta);
-    void ShowPicture(const QImage& APicture, bool AFallback, const QString& AStatus, const QImage& AThumbnail = QImage());
+    void ShowPicture(const QImage& APicture, bool AFallback, const QString& AStatus, const QImage& AThumbnail = QImage(),
+                     const QSize& ASize = QSize());
+    // Reads the part of the picture the view wants sharper, off the GUI thread, the last wanted shown.
+    void ReadDetail();
+    // The whole picture at most of this size: the picture held, or read from the stored file.
+    QImage WholePicture(const QSize& AAtMost);
     void ShowPreview(const QImage& APreview, quint64 AGeneration, int APercent);
     void SetLoading(bool AOn);
     void UpdateZoomText();
@@ -132,6 +152,12 @@ private:
     QList<QAction*> fPageControls;
     QStatusBar* fStatusBar = nullptr;
     TQivTask fDecode;
+    // A picture too large to hold whole: where its parts are read.
+    std::shared_ptr<TQivPictureReader> fReader;
+    TQivTask fDetailRead;
+    QPair<QRect, QSize> fDetailWanted;
+    QTimer* fDetailTimer = nullptr;
+    static inline qint64 sWholePictureLimit = 16'000'000;
     quint64 fGeneration = 0;
     bool fShowsFallback = false;
     bool fLoading = false;

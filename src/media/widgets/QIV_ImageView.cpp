@@ -20,10 +20,91 @@ TQivImageView::TQivImageView(QWidget* AParent) : QAbstractScrollArea(AParent)
 
 void TQivImageView::SetImage(const QImage& AImage)
 {
-    fImage = AImage;
+    SetPicture(AImage, AImage.size());
+}
+
+void TQivImageView::SetPicture(const QImage& AOverview, const QSize& ASize)
+{
+    fImage = AOverview;
+    fSize = AOverview.isNull() ? QSize() : ASize;
+    fDetail = QImage();
+    fDetailRect = QRect();
     UpdateScrollBars();
     viewport()->update();
     emit ViewChanged();
+}
+
+void TQivImageView::SetDetail(const QImage& ADetail, const QRect& ARect)
+{
+    fDetail = ADetail;
+    fDetailRect = ADetail.isNull() ? QRect() : ARect;
+    viewport()->update();
+}
+
+bool TQivImageView::WantedDetail(QRect* ARect, QSize* ASize) const
+{
+    if (fImage.isNull() || fSize.isEmpty())
+        return false;
+    // Pixels of the picture a pixel of the screen needs, and what the view holds.
+    const double needed = std::min(1.0, fZoom / 100);
+    const double held = double(fImage.width()) / fSize.width();
+    if (held >= needed * 0.99)
+        return false;
+    const QRectF visible = VisibleBitmapRect();
+    if (visible.isEmpty())
+        return false;
+    if (!fDetail.isNull() && double(fDetail.width()) / fDetailRect.width() >= needed * 0.99 &&
+        QRectF(fDetailRect).contains(visible))
+        return false;
+    // A quarter of the part in sight around it, so that a small scroll needs nothing new.
+    const QRectF margin = visible.adjusted(-visible.width() / 4, -visible.height() / 4, visible.width() / 4,
+                                           visible.height() / 4);
+    const QRect rect = margin.toAlignedRect().intersected(QRect(QPoint(0, 0), fSize));
+    if (ARect)
+        *ARect = rect;
+    if (ASize)
+        *ASize = (QSizeF(rect.size()) * needed).toSize().expandedTo(QSize(1, 1)).boundedTo(rect.size());
+    return true;
+}
+
+void TQivImageView::DrawPicture(QPainter& APainter, const QRectF& ASource, const QRectF& ATarget) const
+{
+    if (fImage.isNull() || ASource.isEmpty())
+        return;
+    const auto draw = [&](const QImage& AImage, const QRectF& AImageRect) {
+        const QRectF part = ASource.intersected(AImageRect);
+        if (part.isEmpty())
+            return;
+        const double fx = AImage.width() / AImageRect.width();
+        const double fy = AImage.height() / AImageRect.height();
+        const QRectF from((part.x() - AImageRect.x()) * fx, (part.y() - AImageRect.y()) * fy, part.width() * fx,
+                          part.height() * fy);
+        const double sx = ATarget.width() / ASource.width();
+        const double sy = ATarget.height() / ASource.height();
+        const QRectF to(ATarget.x() + (part.x() - ASource.x()) * sx, ATarget.y() + (part.y() - ASource.y()) * sy,
+                        part.width() * sx, part.height() * sy);
+        // Smoothed where the pixels held are made smaller on the screen, as asked.
+        APainter.setRenderHint(QPainter::SmoothPixmapTransform,
+                               fSmoothing == smAlways || (fSmoothing == smBelowFullSize && sx / fx < 0.999));
+        APainter.drawImage(to, AImage, from);
+    };
+    draw(fImage, QRectF(QPointF(0, 0), QSizeF(fSize)));
+    if (!fDetail.isNull())
+        draw(fDetail, QRectF(fDetailRect));
+}
+
+QImage TQivImageView::Grab(const QRect& ARect, const QColor& ABackground) const
+{
+    if (ARect.isEmpty())
+        return QImage();
+    QImage grabbed(ARect.size(), fImage.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    grabbed.fill(ABackground);
+    const QRect inside = ARect.intersected(QRect(QPoint(0, 0), fSize));
+    if (!inside.isEmpty()) {
+        QPainter painter(&grabbed);
+        DrawPicture(painter, QRectF(inside), QRectF(inside.translated(-ARect.topLeft())));
+    }
+    return grabbed;
 }
 
 void TQivImageView::SetZoom(double AZoom)
@@ -41,7 +122,7 @@ void TQivImageView::Fit()
     if (fImage.isNull())
         return;
     const QSize area = viewport()->size();
-    const double zoom = std::min(area.width() * 100.0 / fImage.width(), area.height() * 100.0 / fImage.height());
+    const double zoom = std::min(area.width() * 100.0 / fSize.width(), area.height() * 100.0 / fSize.height());
     SetZoom(zoom);
 }
 
@@ -54,7 +135,7 @@ static QPointF Origin(const QSize& AArea, const QSizeF& AScaled, int AScrollX, i
 
 QPoint TQivImageView::ScreenToBitmap(const QPoint& APoint) const
 {
-    const QPointF origin = Origin(viewport()->size(), QSizeF(fImage.size()) * (fZoom / 100),
+    const QPointF origin = Origin(viewport()->size(), QSizeF(fSize) * (fZoom / 100),
                                   horizontalScrollBar()->value(), verticalScrollBar()->value());
     return QPoint(int(std::floor((APoint.x() - origin.x()) * 100 / fZoom)),
                   int(std::floor((APoint.y() - origin.y()) * 100 / fZoom)));
@@ -62,10 +143,10 @@ QPoint TQivImageView::ScreenToBitmap(const QPoint& APoint) const
 
 QRectF TQivImageView::VisibleBitmapRect() const
 {
-    const QPointF origin = Origin(viewport()->size(), QSizeF(fImage.size()) * (fZoom / 100),
+    const QPointF origin = Origin(viewport()->size(), QSizeF(fSize) * (fZoom / 100),
                                   horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRectF area(-origin * 100 / fZoom, QSizeF(viewport()->size()) * 100 / fZoom);
-    return area.intersected(QRectF(QPointF(0, 0), QSizeF(fImage.size())));
+    return area.intersected(QRectF(QPointF(0, 0), QSizeF(fSize)));
 }
 
 void TQivImageView::CenterOn(const QPointF& APicturePoint)
@@ -77,7 +158,7 @@ void TQivImageView::CenterOn(const QPointF& APicturePoint)
 
 QRect TQivImageView::BitmapToScreen(const QRectF& ABitmapRect) const
 {
-    const QPointF origin = Origin(viewport()->size(), QSizeF(fImage.size()) * (fZoom / 100),
+    const QPointF origin = Origin(viewport()->size(), QSizeF(fSize) * (fZoom / 100),
                                   horizontalScrollBar()->value(), verticalScrollBar()->value());
     return QRectF(origin + ABitmapRect.topLeft() * fZoom / 100, ABitmapRect.size() * fZoom / 100).toRect();
 }
@@ -110,7 +191,7 @@ void TQivImageView::SetLensRect(const QRect& ARect)
 
 void TQivImageView::UpdateScrollBars()
 {
-    const QSize scaled = (QSizeF(fImage.size()) * (fZoom / 100)).toSize();
+    const QSize scaled = (QSizeF(fSize) * (fZoom / 100)).toSize();
     const QSize area = viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, scaled.width() - area.width()));
     verticalScrollBar()->setRange(0, std::max(0, scaled.height() - area.height()));
@@ -124,12 +205,10 @@ void TQivImageView::paintEvent(QPaintEvent*)
     if (!fImage.isNull()) {
         // Only the part in sight is drawn, from the picture itself: no scaled copy is kept.
         const QRectF source = VisibleBitmapRect();
-        const QPointF origin = Origin(viewport()->size(), QSizeF(fImage.size()) * (fZoom / 100),
+        const QPointF origin = Origin(viewport()->size(), QSizeF(fSize) * (fZoom / 100),
                                       horizontalScrollBar()->value(), verticalScrollBar()->value());
         const QRectF target(origin + source.topLeft() * fZoom / 100, source.size() * fZoom / 100);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform,
-                              fSmoothing == smAlways || (fSmoothing == smBelowFullSize && fZoom < 100));
-        painter.drawImage(target, fImage, source);
+        DrawPicture(painter, source, target);
     }
     if (!fLens.isEmpty()) {
         painter.setPen(QPen(Qt::red, 1, Qt::SolidLine));

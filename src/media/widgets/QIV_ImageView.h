@@ -1,6 +1,9 @@
 #pragma once
 // The view of one picture: zoomed by percent, scrolled, smoothed as asked, with a lens rectangle on
 // top. The picture viewer, the archive's page frame and the object viewer's picture show through it.
+// A picture too large to hold whole is shown through a smaller copy of it and, where the view
+// needs more of its pixels than that copy has, a sharper part (see WantedDetail), so that the
+// view never holds more than a few screens of pixels.
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QRect>
@@ -11,8 +14,26 @@ class TQivImageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit TQivImageView(QWidget* AParent = nullptr);
+    // The picture, held whole.
     void SetImage(const QImage& AImage);
+    // A picture of ASize shown through a smaller copy of it (AOverview, the whole picture scaled).
+    void SetPicture(const QImage& AOverview, const QSize& ASize);
+    // The pixels of the part ARect of the picture at a finer scale than the smaller copy; shown
+    // over it until the picture changes.
+    void SetDetail(const QImage& ADetail, const QRect& ARect);
+    // The picture as held: whole, or its smaller copy.
     const QImage& Image() const { return fImage; }
+    // The size of the picture (in its own pixels, the unit of every picture rectangle and point).
+    QSize PictureSize() const { return fSize; }
+    const QImage& Detail() const { return fDetail; }
+    QRect DetailRect() const { return fDetailRect; }
+    // Whether the part in sight needs more pixels than the view holds, and which: the part in
+    // sight and a margin around it (ARect), at the size the zoom shows it, never above the
+    // picture's own pixels (ASize).
+    bool WantedDetail(QRect* ARect, QSize* ASize) const;
+    // The part ARect of the picture at its own size, from the best pixels the view holds; what
+    // lies outside the picture is ABackground.
+    QImage Grab(const QRect& ARect, const QColor& ABackground) const;
     double Zoom() const { return fZoom; }
     void SetZoom(double AZoom);
     // The zoom at which the whole picture fits the area.
@@ -47,7 +68,12 @@ protected:
 
 private:
     void UpdateScrollBars();
+    // Draws the picture's part ASource into ATarget.
+    void DrawPicture(QPainter& APainter, const QRectF& ASource, const QRectF& ATarget) const;
     QImage fImage;
+    QSize fSize;
+    QImage fDetail;
+    QRect fDetailRect;
     double fZoom = 100;
     QRect fLens;
     TSmoothing fSmoothing = smBelowFullSize;
