@@ -8,7 +8,7 @@ PG_BIN=/usr/lib/postgresql/15/bin
 
 PACKAGES=(cmake g++ ninja-build ccache pkg-config
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n libqt6sql6-psql
-  libpoppler-qt6-dev libtiff-dev zlib1g-dev libminizip-dev libpq-dev libxlsxwriter-dev
+  libpoppler-qt6-dev libtiff-dev libjpeg-dev zlib1g-dev libminizip-dev libpq-dev libxlsxwriter-dev
   postgresql-15 postgresql-15-orafce
   googletest libgtest-dev libgmock-dev
   xvfb xauth imagemagick fonts-dejavu-core python3
