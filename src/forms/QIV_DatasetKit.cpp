@@ -102,8 +102,9 @@ const TQivDatasetDecl& TQivDatasetKit::Decl(const TOracleDataSet* ADataSet) cons
 
 QList<TOracleDataSet*> TQivDatasetKit::Masters(const TOracleDataSet* ADataSet) const
 {
+    // The masters as declared, also of a dataset at rest.
     QList<TOracleDataSet*> out;
-    for (TOracleDataSet* m = ADataSet ? ADataSet->Master() : nullptr; m; m = m->Master())
+    for (TOracleDataSet* m = ADataSet ? FindDataSet(Decl(ADataSet).Master) : nullptr; m; m = FindDataSet(Decl(m).Master))
         out.prepend(m);
     return out;
 }
@@ -123,8 +124,35 @@ void TQivDatasetKit::SetSession(TOracleSession* ASession)
 void TQivDatasetKit::Open()
 {
     for (TOracleDataSet* ds : std::as_const(fDataSets))
-        if (!ds->Active() && (!ds->Master() || ds->Master()->Active()))
+        if (!ds->Active() && Following(ds) && (!ds->Master() || ds->Master()->Active()))
             ds->Open();
+}
+
+void TQivDatasetKit::SetFollowing(TOracleDataSet* ADataSet, bool AFollow)
+{
+    QIV_ASSERT(fDataSets.contains(ADataSet));
+    if (AFollow == Following(ADataSet))
+        return;
+    if (AFollow) {
+        TOracleDataSet* master = fResting.take(ADataSet);
+        ADataSet->SetMaster(master);
+        if (master && master->Active() && (master->RecNo() >= 0 || master->State() == dsInsert))
+            ADataSet->Open();
+        return;
+    }
+    QIV_ASSERT(ADataSet->Master() != nullptr);
+    ADataSet->Close();
+    fResting.insert(ADataSet, ADataSet->Master());
+    ADataSet->SetMaster(nullptr);
+}
+
+void TQivDatasetKit::Wake(TOracleDataSet* ADataSet)
+{
+    QList<TOracleDataSet*> chain;
+    for (TOracleDataSet* ds = ADataSet; ds; ds = Following(ds) ? ds->Master() : fResting.value(ds))
+        chain.prepend(ds);
+    for (TOracleDataSet* ds : std::as_const(chain))
+        SetFollowing(ds, true);
 }
 
 void TQivDatasetKit::Close()

@@ -80,6 +80,13 @@ public:
     void Close();
     // Opens a dataset without master again on the values given (its details follow).
     void OpenOn(const QString& AName, const QVariantMap& AVariables);
+    // A detail whose list nobody sees need not follow its master: put to rest it closes (with its
+    // own details) and stays closed as the master moves, until it is woken, when it opens on the
+    // master's current row again. Asleep, it holds nothing pending. Waking a dataset wakes the
+    // dataset at rest above it too.
+    void SetFollowing(TOracleDataSet* ADataSet, bool AFollow);
+    bool Following(const TOracleDataSet* ADataSet) const { return !fResting.contains(ADataSet); }
+    void Wake(TOracleDataSet* ADataSet);
     // Every dataset read-only (a user without write access).
     void SetReadOnly(bool AReadOnly);
     bool ReadOnly() const { return fReadOnly; }
@@ -102,6 +109,8 @@ private:
     QList<TQivDatasetDecl> fDecls;
     QList<TOracleDataSet*> fDataSets;
     QHash<QString, int> fIndex;
+    // The datasets at rest, with the master each follows when woken.
+    QHash<const TOracleDataSet*, TOracleDataSet*> fResting;
     QPointer<TOracleSession> fSession;
     QMetaObject::Connection fSessionConnection;
     bool fPending = false;

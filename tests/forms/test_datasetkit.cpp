@@ -102,6 +102,20 @@ TEST_F(DatasetKit, BuildsLinksAndStepsThroughAResult)
     kit.OpenOn(QStringLiteral("dsetMester"), {{QStringLiteral("FRA"), 2}});
     EXPECT_EQ(mester->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
     EXPECT_EQ(detalj->FieldByName(QStringLiteral("TEKST"))->AsString(), QStringLiteral("b1"));
+    // A detail at rest stays closed as its master moves, and opens on the master's row when woken.
+    kit.SetFollowing(detalj, false);
+    EXPECT_FALSE(detalj->Active());
+    EXPECT_FALSE(kit.Following(detalj));
+    EXPECT_EQ(kit.Masters(detalj), QList<TOracleDataSet*>{mester}) << "its master as declared";
+    kit.OpenOn(QStringLiteral("dsetMester"), {{QStringLiteral("FRA"), 1}});
+    mester->Next();
+    kit.Open();
+    EXPECT_FALSE(detalj->Active()) << "not opened with the others";
+    kit.Wake(detalj);
+    ASSERT_TRUE(detalj->Active());
+    EXPECT_EQ(detalj->FieldByName(QStringLiteral("TEKST"))->AsString(), QStringLiteral("b1"));
+    mester->Prior();
+    EXPECT_EQ(detalj->RecordCount(), 2) << "following again";
     kit.Close();
     for (TOracleDataSet* ds : kit.DataSets())
         EXPECT_FALSE(ds->Active()) << ds->objectName().toStdString();

@@ -97,6 +97,9 @@ TEST_F(FieldBinder, EveryEditorShowsTheCurrentRow)
     binder.Bind(&datoEdit, QStringLiteral("DATO"));
     binder.Bind(&antall, QStringLiteral("ANTALL"));
     binder.Bind(&vektEdit, QStringLiteral("VEKT"));
+    QLineEdit id;
+    id.setReadOnly(true);
+    binder.Bind(&id, QStringLiteral("ID"));
     // Before the dataset opens: empty and read-only.
     EXPECT_TRUE(tittel.isReadOnly());
     EXPECT_FALSE(type.isEnabled());
@@ -105,6 +108,8 @@ TEST_F(FieldBinder, EveryEditorShowsTheCurrentRow)
     kort.Open();
     EXPECT_EQ(tittel.text(), QStringLiteral("Første"));
     EXPECT_FALSE(tittel.isReadOnly());
+    EXPECT_EQ(id.text(), QStringLiteral("1"));
+    EXPECT_TRUE(id.isReadOnly()) << "read-only in the form: it only shows";
     EXPECT_EQ(merknad.toPlainText(), QStringLiteral("Om kvernhuset"));
     EXPECT_EQ(merknad2.toPlainText(), QStringLiteral("Om kvernhuset"));
     EXPECT_EQ(type.currentText(), QStringLiteral("Kart"));

@@ -21,6 +21,8 @@ struct TQivFieldBinder::TBinding {
     QString Field;
     std::function<void(const QVariant&)> Show;
     std::function<void(bool)> SetReadOnly;
+    // Read-only (or disabled) in the form: it only shows its field.
+    bool ShowOnly = false;
 };
 
 namespace {
@@ -98,7 +100,9 @@ void TQivFieldBinder::Add(QWidget* AEditor, const QString& AField, std::function
                           std::function<void(bool)> ASetReadOnly)
 {
     QIV_ASSERT(AEditor != nullptr);
-    auto* b = new TBinding{AEditor, AField.toUpper(), std::move(AShow), std::move(ASetReadOnly)};
+    const QVariant readOnly = AEditor->property("readOnly");
+    const bool showOnly = readOnly.isValid() ? readOnly.toBool() : !AEditor->isEnabled();
+    auto* b = new TBinding{AEditor, AField.toUpper(), std::move(AShow), std::move(ASetReadOnly), showOnly};
     fBindings << b;
     fByEditor.insert(AEditor, b);
     fShowing = true;
@@ -124,7 +128,7 @@ void TQivFieldBinder::Show()
             continue;
         TOracleField* field = row ? fDataSet->FindField(b->Field) : nullptr;
         b->Show(field ? field->Value() : QVariant());
-        b->SetReadOnly(fReadOnly || !field || fDataSet->ReadOnly || field->ReadOnly);
+        b->SetReadOnly(b->ShowOnly || fReadOnly || !field || fDataSet->ReadOnly || field->ReadOnly);
         if (const bool required = field && field->Required; b->Editor->property("qivRequired").toBool() != required)
             b->Editor->setProperty("qivRequired", required);
     }

@@ -2,7 +2,8 @@
 // Binds the fields of one dataset's current row to editors: a line, a memo, a combo box (a
 // lookup over a short list, or a list of values), a check box, a date and a number. Each editor
 // shows the current row whenever the dataset moves, opens, closes or changes state, and is
-// read-only while the dataset or the field is, or there is no row; a required field is marked
+// read-only while the dataset or the field is, or there is no row (an editor read-only or
+// disabled when it is bound only ever shows its field); a required field is marked
 // on its editor (the property "qivRequired"). What the user gives goes to the field when he
 // leaves the editor (a line, a memo, a date, a number) or picks (a combo box, a check box): the
 // row is taken into editing, the value set and, with PostAtOnce, posted at once, so that the
