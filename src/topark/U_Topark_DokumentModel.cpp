@@ -411,6 +411,11 @@ void TToparkDokumentModel::SettAvskjermetDokument(bool AOn)
     ds->Post();
 }
 
+QString TToparkDokumentModel::PersonSokSql()
+{
+    return S("select navn, adresse, id from juridisk_person where upper(navn) like :navn escape '\\' order by navn");
+}
+
 void TToparkDokumentModel::PersonTekst(TOracleDataSet* ADataSet)
 {
     TOracleField* navn = ADataSet->FieldByName(QStringLiteral("NAVN"));

@@ -68,6 +68,8 @@ public:
     // else the search the viewer offers (VelgPerson); nothing picked keeps the row as it was.
     void PersonTekst(TOracleDataSet* ADataSet);
     std::function<bool(TOracleDataSet* ADataSet, const QString& ASokeTekst)> VelgPerson;
+    // The person search's statement: the persons whose name holds the pattern bound to :navn.
+    static QString PersonSokSql();
 
     TOracleDataSet *dsetFysiskDokument, *dsetLogiskDokument, *dsetAvsender, *dsetMottaker, *dsetJournalNrForDokument,
         *dsetLokalitetForDokument, *dsetKartskapForDokument, *dsetSakIDokument, *dsetTemaForSakIDokument,

@@ -118,7 +118,7 @@ TQIVV_Topark_Dokument::TQIVV_Topark_Dokument(QObject* AOwner, TQIV_MetaControlle
     ny->SetModalResult(QivSearchDialogResult::Cancel);
     // The typed text is bound, never written into the statement.
     searchPerson->OnQueryRequest = [](QString& ASearch, TQivSearchDialogQuery& AQuery) {
-        AQuery.SQL = L("select navn, adresse, id from juridisk_person where upper(navn) like :navn escape '\\' order by navn");
+        AQuery.SQL = TToparkDokumentModel::PersonSokSql();
         AQuery.Bind(QStringLiteral("navn"), QivSearchDialogContainsPattern(ASearch.toUpper()));
     };
     searchPerson->OnCustomButtonClick = [this](TQivSearchDialog*, TQivSearchDialogCustomButton* AButton,
