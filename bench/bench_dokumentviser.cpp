@@ -1,7 +1,10 @@
-// The archive's document viewer stepping through 500 documents of a search (each step shows one
-// document with its logical documents and the twelve record lists under them, the page list and
-// the page count), against the same statements with the same values run alone through the layer
-// in the same process. Prints the ratio of the totals and the 95th percentile of one step.
+// The archive's document viewer stepping through 500 documents of a search, against the same
+// statements with the same values run alone through the layer in the same process. On "Dokument"
+// a step shows one document with its page count, its logical documents and the five record lists
+// under the current one (the cases and the page list are read when their tab shows), compared
+// with every statement of the document (the cases' six and the page list too); on "Saker" a step
+// shows the cases with their five lists as well, compared with the same statements. Prints the
+// ratios of the totals and the 95th percentile of one step.
 #include "Bench.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
@@ -13,7 +16,9 @@
 #include "topark/widgets/V_Topark_Dokument.h"
 
 #include <QElapsedTimer>
+#include <QTabWidget>
 #include <algorithm>
+#include <tuple>
 #include <stdexcept>
 
 namespace {
@@ -45,8 +50,9 @@ private:
     QivRef<IQivDBServices> fServices;
 };
 
-// The statements of one step, with the values the viewer binds, run one after the other.
-qint64 StatementsAlone(TOracleSession* ASession, int ADokNr, int ATableId)
+// The statements of one step, with the values the viewer binds, run one after the other (with the
+// page list or without).
+qint64 StatementsAlone(TOracleSession* ASession, int ADokNr, int ATableId, bool APages = true)
 {
     qint64 rows = 0;
     const auto run = [&](const QString& ASql, const QList<QPair<QString, QVariant>>& AValues) {
@@ -71,7 +77,8 @@ qint64 StatementsAlone(TOracleSession* ASession, int ADokNr, int ATableId)
                                                    "FYSISK_DOKUMENT, mappe where DOKNR=:DOKNR and id_mappe=mappe.id(+)"),
                                     {{QStringLiteral("DOKNR"), ADokNr}});
     run(QStringLiteral("select topark.beregn_antall_sider(:DOKNR) from dual"), {{QStringLiteral("DOKNR"), ADokNr}});
-    run(QStringLiteral("select * from (SELECT fil.mediafil_id, qiv_felles.mediagruppe_sidenr(fil.mediagruppe_enhets_id) "
+    if (APages)
+        run(QStringLiteral("select * from (SELECT fil.mediafil_id, qiv_felles.mediagruppe_sidenr(fil.mediagruppe_enhets_id) "
                        "sidenr, null Format, qiv_felles.getOrdImageBFilename(fil.icon_representation) DOKUMENTKOPI_FRIMERKE, "
                        "fil_storrelse contentlength FROM qiv_felles.media_fil fil, qiv_felles.mediagruppe_eksterntobjekt "
                        "where mediagruppe_eksterntobjekt.mediagruppe_enhets_id = fil.mediagruppe_enhets_id and "
@@ -153,26 +160,32 @@ KOLVANE_BENCH(dokumentviser_500_steps)
         viewer->ViewObject(ids.first(), nullptr);
         StatementsAlone(session, ids.first().toInt(), 301);
 
-        QVector<qint64> steps;
-        QElapsedTimer total;
-        total.start();
-        for (int i = 0; i < kSteps; ++i) {
-            QElapsedTimer t;
-            t.start();
-            viewer->ViewObject(ids.at(i % ids.size()), nullptr);
-            steps << t.nsecsElapsed();
+        // The tab showing, and whether the statements alone read the page list.
+        for (const auto& [tab, name, pages] : {std::tuple{viewer->tsDokument, "Dokument", true},
+                                               std::tuple{viewer->tsSaker, "Saker", false}}) {
+            viewer->pcSider->setCurrentWidget(tab);
+            QVector<qint64> steps;
+            QElapsedTimer total;
+            total.start();
+            for (int i = 0; i < kSteps; ++i) {
+                QElapsedTimer t;
+                t.start();
+                viewer->ViewObject(ids.at(i % ids.size()), nullptr);
+                steps << t.nsecsElapsed();
+            }
+            const qint64 viewerNs = total.nsecsElapsed();
+            total.restart();
+            qint64 rows = 0;
+            for (int i = 0; i < kSteps; ++i)
+                rows += StatementsAlone(session, ids.at(i % ids.size()).toInt(), 301, pages);
+            const qint64 aloneNs = total.nsecsElapsed();
+            std::sort(steps.begin(), steps.end());
+            const double p95 = steps.at(int(steps.size() * 0.95)) / 1e6;
+            out << "dokumentviser (\"" << name << "\"): " << kSteps << " steps, viewer " << viewerNs / 1e6
+                << " ms, statements alone " << aloneNs / 1e6 << " ms (" << rows << " rows), ratio "
+                << double(viewerNs) / double(qMax<qint64>(1, aloneNs)) << ", 95th percentile step " << p95
+                << " ms (aim: ratio <= 1.0, step < 150 ms)\n";
         }
-        const qint64 viewerNs = total.nsecsElapsed();
-        total.restart();
-        qint64 rows = 0;
-        for (int i = 0; i < kSteps; ++i)
-            rows += StatementsAlone(session, ids.at(i % ids.size()).toInt(), 301);
-        const qint64 aloneNs = total.nsecsElapsed();
-        std::sort(steps.begin(), steps.end());
-        const double p95 = steps.at(int(steps.size() * 0.95)) / 1e6;
-        out << "dokumentviser: " << kSteps << " steps, viewer " << viewerNs / 1e6 << " ms, statements alone "
-            << aloneNs / 1e6 << " ms (" << rows << " rows), ratio " << double(viewerNs) / double(qMax<qint64>(1, aloneNs))
-            << ", 95th percentile step " << p95 << " ms (aim: ratio <= 1.5, step < 150 ms)\n";
         services->Rollback();
         viewer->SetBrowser(nullptr);
     }

@@ -1,33 +1,26 @@
 #include "topark/widgets/QIVV_FrameQIVToparkSak.h"
 
 #include "basis/QIV_Interaction.h"
+#include "forms/widgets/QIV_FieldBinder.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "topark/QIV_OraclePackage_Topark.h"
+#include "topark/U_Topark_SakModel.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-#include <limits>
 
 TQIVV_ToparkSak::TQIVV_ToparkSak(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId)
     : TQivCommonBasicObjectViewer(AOwner, AMetaController, ATableId)
 {
-    dsetHendelse = new TOracleDataSet(this);
-    dsetHendelse->setObjectName(QStringLiteral("dsetHendelse"));
-    dsetHendelse->SetSQL(QStringLiteral("SELECT * from hendelse order by beskrivelse"));
-    dsetHendelse->ReadOnly = true;
-    dsetSak = new TOracleDataSet(this);
-    dsetSak->setObjectName(QStringLiteral("dsetSak"));
-    dsetSak->AddSQL(QStringLiteral("SELECT sak.*, ROWID"));
-    dsetSak->AddSQL(QStringLiteral("FROM  sak"));
-    dsetSak->AddSQL(QStringLiteral("WHERE  ID = :ID"));
-    dsetSak->DeclareVariable(QStringLiteral("ID"), otInteger);
+    fKit = new TQivDatasetKit(this, ToparkSakDatasett());
+    dsetHendelse = fKit->DataSet(QStringLiteral("dsetHendelse"));
+    dsetSak = fKit->DataSet(QStringLiteral("dsetSak"));
     connect(dsetSak, &TOracleDataSet::StateChanged, this, [this] { UpdateActions(); });
+    connect(fKit, &TQivDatasetKit::PendingChanged, this, [this] { UpdateActions(); });
 
     auto* layout = new QVBoxLayout(this);
     ToolBar = new QToolBar(this);
@@ -59,7 +52,11 @@ TQIVV_ToparkSak::TQIVV_ToparkSak(QObject* AOwner, TQIV_MetaController* AMetaCont
     form->addRow(QStringLiteral("Hendelse"), cboHendelse);
     layout->addLayout(form);
     layout->addStretch();
-    connect(cboHendelse, &QComboBox::activated, this, [this](int AIndex) { QivRunCommand([this, AIndex] { HendelseChosen(AIndex); }); });
+    // The event chosen goes to the case at once: the session holds it until "Lagre" or "Angre".
+    fBinder = new TQivFieldBinder(dsetSak, this);
+    fBinder->AfterWrite = [this] { AskAgain(); };
+    fBinder->Bind(edtSaksNr, QStringLiteral("ID"));
+    fBinder->Bind(cboHendelse, QStringLiteral("ID_HENDELSE"), dsetHendelse, QStringLiteral("ID"), QStringLiteral("BESKRIVELSE"));
 
     connect(ActionNew, &QAction::triggered, this, [this] {
         QivRunCommand([this] { ClearObject(true); });
@@ -73,22 +70,14 @@ TQIVV_ToparkSak::TQIVV_ToparkSak(QObject* AOwner, TQIV_MetaController* AMetaCont
     connect(ActionDelete, &QAction::triggered, this, [this] { QivRunCommand([this] { Delete(); }); });
     connect(ActionPrevious, &QAction::triggered, this, [this] { QivRunCommand([this] { GotoPreviousObject(); }); });
     connect(ActionNext, &QAction::triggered, this, [this] { QivRunCommand([this] { GotoNextObject(); }); });
-    // The pending changes are asked of the database at most every other second (the base keeps
-    // the answer meanwhile), so the states follow while the viewer is shown.
-    fActionTimer = new QTimer(this);
-    fActionTimer->setInterval(500);
-    connect(fActionTimer, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            UpdateActions();
-    });
-    fActionTimer->start();
 }
 
 TQIVV_ToparkSak::~TQIVV_ToparkSak()
 {
     // The datasets close as the frame goes: nothing of the frame may hear it then.
     disconnect(dsetSak, nullptr, this, nullptr);
-    fActionTimer->stop();
+    disconnect(fKit, nullptr, this, nullptr);
+    delete fBinder;
 }
 
 void TQIVV_ToparkSak::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
@@ -111,22 +100,11 @@ void TQIVV_ToparkSak::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
     set(ActionNext, QStringLiteral("Neste"), QStringLiteral("Neste|Vis neste fra søkeresultat"));
     if (QivRef<IQivDBServices> services = GetDBServices()) {
         services->AssignConnectionToAll(this);
-        dsetHendelse->Close();
-        dsetHendelse->Open();
-        {
-            fShowing = true;
-            cboHendelse->clear();
-            cboHendelse->addItem(QString(), QVariant());
-            for (dsetHendelse->First(); !dsetHendelse->Eof(); dsetHendelse->Next())
-                cboHendelse->addItem(dsetHendelse->FieldByName(QStringLiteral("BESKRIVELSE"))->AsString(),
-                                     dsetHendelse->FieldByName(QStringLiteral("ID"))->Value());
-            fShowing = false;
-        }
-        dsetSak->Close();
-        dsetSak->Open();
+        fKit->SetSession(dsetSak->Session());
+        fKit->Close();
+        fKit->Open();
     }
-    ShowValues();
-    UpdateActions();
+    AskAgain();
 }
 
 void TQIVV_ToparkSak::LoadObject()
@@ -136,8 +114,8 @@ void TQIVV_ToparkSak::LoadObject()
         dsetSak->SetVariable(QStringLiteral("ID"), FObjectId.toInt());
         dsetSak->Open();
     }
-    ShowValues();
-    UpdateActions();
+    // The question before it may have saved or discarded the last case.
+    AskAgain();
 }
 
 QString TQIVV_ToparkSak::CreateNewObject()
@@ -148,39 +126,12 @@ QString TQIVV_ToparkSak::CreateNewObject()
     return id.toString();
 }
 
-void TQIVV_ToparkSak::ShowValues()
-{
-    fShowing = true;
-    const bool row = dsetSak->Active() && !dsetSak->IsEmpty();
-    edtSaksNr->setText(row ? dsetSak->FieldByName(QStringLiteral("ID"))->AsString() : QString());
-    const QVariant hendelse = row ? dsetSak->FieldByName(QStringLiteral("ID_HENDELSE"))->Value() : QVariant();
-    int index = 0;
-    for (int i = 1; i < cboHendelse->count(); ++i)
-        if (!hendelse.isNull() && cboHendelse->itemData(i).toInt() == hendelse.toInt())
-            index = i;
-    cboHendelse->setCurrentIndex(index);
-    cboHendelse->setEnabled(row && !dsetSak->ReadOnly);
-    fShowing = false;
-}
-
-void TQIVV_ToparkSak::HendelseChosen(int AIndex)
-{
-    if (fShowing || !dsetSak->Active() || dsetSak->IsEmpty())
-        return;
-    dsetSak->Edit();
-    dsetSak->FieldByName(QStringLiteral("ID_HENDELSE"))->SetValue(cboHendelse->itemData(AIndex));
-    // Pending at once: the session holds the change until "Lagre" or "Angre".
-    dsetSak->Post();
-    AskAgain();
-}
-
 void TQIVV_ToparkSak::Delete()
 {
     if (QivShowHideableMessage(ToparkSlettObjektCaption, mtConfirmation, ToparkSlettObjektText, {},
                                {QStringLiteral("&Slett"), QStringLiteral("&Avbryt")}, 0, 1, QivHiddenMessagesKey) != 0)
         return;
     dsetSak->Delete();
-    ShowValues();
     AskAgain();
 }
 
@@ -195,9 +146,14 @@ void TQIVV_ToparkSak::Undo()
 
 void TQIVV_ToparkSak::AskAgain()
 {
-    // The last answer on pending changes is old now.
-    FPendingUpdatesTime = std::numeric_limits<qint64>::min() / 2;
+    // Work on the session past the case (a new case, a commit) may have changed the answer.
+    fKit->Recheck();
     UpdateActions();
+}
+
+bool TQIVV_ToparkSak::HasPendingUpdates()
+{
+    return IsConnected() && fKit->Pending();
 }
 
 void TQIVV_ToparkSak::UpdateActions()

@@ -7,10 +7,11 @@
 #include <QAction>
 
 class TOracleDataSet;
+class TQivDatasetKit;
+class TQivFieldBinder;
 class TTopark;
 class QComboBox;
 class QLineEdit;
-class QTimer;
 class QToolBar;
 
 class TQIVV_ToparkSak : public TQivCommonBasicObjectViewer {
@@ -23,8 +24,10 @@ public:
     void LoadObject() override;
     QString CreateNewObject() override;
 
-    // The actions' states, as the tool bar shows them (kept up to date while the viewer is shown).
+    // The actions' states, as the tool bar shows them (they follow the pending changes).
     void UpdateActions();
+    // Pending changes: the kit's answer, followed from the case's signals and the transaction.
+    bool HasPendingUpdates() override;
     // "Slett": the hideable question; "&Slett" deletes the case (in the transaction).
     void Delete();
     // "Angre": the case as stored.
@@ -44,13 +47,10 @@ public:
     QComboBox* cboHendelse = nullptr;
 
 private:
-    // The controls show the case's values; the event chosen goes to the case.
-    void ShowValues();
-    void HendelseChosen(int AIndex);
     // After something changed the transaction: the pending changes are asked again.
     void AskAgain();
-    QTimer* fActionTimer = nullptr;
-    bool fShowing = false;
+    TQivDatasetKit* fKit = nullptr;
+    TQivFieldBinder* fBinder = nullptr;
 };
 
 inline const QString ToparkSlettObjektCaption = QStringLiteral("Slett objekt");

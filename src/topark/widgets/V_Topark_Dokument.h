@@ -5,16 +5,19 @@
 // ("Dokument"), the cases it concerns with their themes, archive types, places, museum numbers
 // and special folders ("Saker"), its page copies ("Kopier") and media groups ("Mediagrupper").
 //
-// Every dataset runs on the viewer's session and none commits: the package's writers take each
-// insert, update and delete, and the whole stays in the session's transaction until "Lagre"
-// (commit) or "Angre" (rollback and load again). A user without write access to the archive
-// sees the same document with nothing he could change.
+// The datasets and their rules are the model's (U_Topark_DokumentModel); the frame lays them out
+// (V_Topark_Dokument.ui), binds the fields and grids to them and follows the model's answer on
+// pending changes. Every dataset runs on the viewer's session and none commits: the package's
+// writers take each insert, update and delete, and the whole stays in the session's transaction
+// until "Lagre" (commit) or "Angre" (rollback and load again). A user without write access to the
+// archive sees the same document with nothing he could change.
 #include "forms/widgets/Fra_CommonBasicObjectViewer.h"
 #include "forms/widgets/QIV_SearchDialog.h"
 #include "media/QIV_PhotoUploading.h"
 #include "platform/common/QivTask.h"
 #include "topark/U_ToparkRecordUpdates.h"
 #include "topark/U_ToparkVelgere.h"
+#include "topark/U_Topark_DokumentModel.h"
 
 #include <QAction>
 #include <QHash>
@@ -28,11 +31,11 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class QTimer;
 class QToolBar;
 class QWidget;
 class TOracleDataSet;
 class TOracleQuery;
+class TQivFieldBinder;
 class TQivGrid;
 
 
@@ -83,7 +86,13 @@ public:
     // The person search of a sender or recipient row: true when a person was put into the row.
     bool VelgPerson(TOracleDataSet* ADataSet, const QString& ASokeTekst);
     // The user gave a date: empty passes, before 1500 or after today is refused.
-    static void KontrollerDato(const QDateTime& ADato);
+    static void KontrollerDato(const QDateTime& ADato) { TToparkDokumentModel::KontrollerDato(ADato); }
+    // Pending work: the model's answer, followed from its datasets' signals.
+    bool HasPendingUpdates() override;
+    void AskSaveChanges() override;
+    void Commit() override;
+    void Rollback() override;
+    TToparkDokumentModel* Model() const { return fModel; }
 
     // IMappeVelgerKlient, IStedVelgerKlient
     bool LeggTilMappeForSakIDokument(int i_mappeID) override;
@@ -152,53 +161,28 @@ public:
     QHash<TOracleDataSet*, TQivGrid*> Grids;
     QHash<TOracleDataSet*, QToolBar*> Navigators;
 
-protected:
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
-
 private:
-    TOracleDataSet* NyttDatasett(const char* AName, const QStringList& ASql);
-    void Koble(TOracleDataSet* ADetail, TOracleDataSet* AMaster, const QString& AMasterField,
-               const QString& ADetailField);
-    void SkrivGjennom(TOracleDataSet* ADataSet, TToparkRecordHandler AHandler);
-    QWidget* Rutenett(TOracleDataSet* ADataSet, const QString& ATittel, const QList<QPair<QString, QString>>& AKolonner,
-                      bool ANy, bool AMedBekreftelse, bool ARedigerbar = true);
-    void BuildHeader(QWidget* AHeader);
-    void BuildDokument();
-    void BuildSaker();
+    // A grid of the model's dataset with its columns and, where the user may change it, a
+    // navigator with "+" (a new row, ANy) and "−".
+    void Liste(TOracleDataSet* ADataSet, TQivGrid* AGrid, const QList<QPair<QString, QString>>& AKolonner, bool ANy,
+               bool ARedigerbar = true);
+    void BindFelter();
+    void KobleHandlinger();
     void FysiskDokumentFlyttet();
-    void VisLogiskDokument();
     // The media groups of the current document, when their tab is the one showing.
     void VisMediagrupperVedBehov();
     void VisSakIDokument();
-    // The masters above the dataset that an insert into it needs stored.
-    QList<TOracleDataSet*> Mastere(TOracleDataSet* ADataSet) const;
-    void KontrollerMastere(TOracleDataSet* ADataSet) const;
-    // The details follow the master's current row again (after it was posted as a new row).
-    static void FolgMaster(TOracleDataSet* AMaster);
-    void PersonTekst(TOracleDataSet* ADataSet, bool ACaseSensitive);
     void NyPerson(TQivSearchDialogCustomButton* AButton, TQivSearchDialogAction& AAction);
     void SettReadOnly();
+    // After work on the session past the datasets: the model asks again.
     void AskAgain();
-    void FyllOppslag(QComboBox* ABox, TOracleDataSet* ADataSet, const QString& AIdField, const QString& ATextField);
 
+    TToparkDokumentModel* fModel = nullptr;
+    TQivFieldBinder* fLogiskBinder = nullptr;
+    TQivFieldBinder* fFysiskBinder = nullptr;
     bool fHarBlanketUtBildeSideEllerVistNoeFraGjeldendeDokument = false;
     bool fReadOnlyMode = false;
-    bool fShowing = false;
     bool fInitDone = false;
     // The media groups' tab shows another document than the current one.
     bool fMediagrupperUtdatert = true;
-    QTimer* fActionTimer = nullptr;
 };
-
-// The texts of the document viewer.
-namespace ToparkDokumentText {
-inline const QString SporOmLagring = QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på skjemaet?");
-inline const QString DatasettTomt = QStringLiteral("Kunne ikke finne gjeldende dokument-ID, datasettet tomt.");
-inline const QString IdNull = QStringLiteral("Kunne ikke finne gjeldende dokument-ID, ID-feltet er Null.");
-inline const QString IdNull0 = QStringLiteral("Kunne ikke finne gjeldende dokument-ID, ID-feltet=0.");
-inline const QString DatoFor1500 = QStringLiteral("Datoen må være etter år 1500, du forsøkte med: ");
-inline const QString DatoIFremtiden = QStringLiteral("Datoen kan ikke være fra fremtiden! :-)");
-inline const QString SlettePosten = QStringLiteral("Slette posten?");
-inline const QString MasterIkkeLagret = QStringLiteral("Overordnet post må lagres før en ny underpost kan legges til");
-inline const QString UgyldigDato = QStringLiteral("Ugyldig dato: ");
-} // namespace ToparkDokumentText
