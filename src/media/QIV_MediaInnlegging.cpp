@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -147,15 +148,16 @@ public:
     TFrimerkebilde(const TFrimerkebilde&) = delete;
     TFrimerkebilde& operator=(const TFrimerkebilde&) = delete;
 
-    // The JPEG; empty when the picture could not be read.
-    QByteArray Jpeg() const
+    // The JPEG, taken once; empty when the picture could not be read. Taken, not copied: the
+    // task's outcome may wait a while for the GUI thread, and keeps no picture meanwhile.
+    QByteArray Jpeg()
     {
         if (!fTask.IsValid())
             return QByteArray();
         fTask.Wait();
         if (fTask.Outcome().State != TQivTaskOutcome::tsDone)
             return QByteArray();
-        return *fJpeg;
+        return std::exchange(*fJpeg, QByteArray());
     }
 
 private:
