@@ -155,7 +155,7 @@ KOLVANE_BENCH(xlsx_reader)
     const TMaaling liten = maal(20000), stor = maal(100000);
     if (stor.Rader != 100000)
         throw std::runtime_error("the reader gave " + std::to_string(stor.Rader) + " whole rows");
-    out << QStringLiteral("   1,000,000 cells: the reader %1 s, unzipping and parsing the sheet alone %2 s; ratio %3 (aim: at most 1.5)\n")
+    out << QStringLiteral("   1,000,000 cells: the reader %1 s, unzipping and parsing the sheet alone %2 s; ratio %3 (aim: at most 1.3)\n")
                .arg(stor.LesMs / 1000.0, 0, 'f', 2)
                .arg(stor.BarMs / 1000.0, 0, 'f', 2)
                .arg(double(stor.LesMs) / qMax<qint64>(1, stor.BarMs), 0, 'f', 2);

@@ -71,14 +71,19 @@ KOLVANE_BENCH(media_registration)
     innlegging.SettPar(TFilnavnBehandler(names, fremkalte, oppsett.AkseptertRaw));
     const int total = int(innlegging.Filer().size());
     std::atomic<long> earlyPeak{0};
-    qint64 longestGap = 0, last = 0;
+    // The wait until the first file is done holds the run's start as well; the waits between two
+    // files are what the user watches the list for.
+    qint64 firstWait = -1, longestGap = 0, last = 0;
     QElapsedTimer t;
     t.start();
     TQivInnleggingResultat resultat;
     TQivTask task = TQivTask::Start(nullptr, [&](TQivTaskContext& ctx) {
         resultat = innlegging.Kjor(ctx, [&](int AIndex, const TQivBatchOutcome&) {
             const qint64 now = t.nsecsElapsed();
-            longestGap = qMax(longestGap, now - last);
+            if (firstWait < 0)
+                firstWait = now;
+            else
+                longestGap = qMax(longestGap, now - last);
             last = now;
             if (AIndex == total / 10)
                 earlyPeak = BenchPeakRssKiB();
@@ -157,6 +162,8 @@ KOLVANE_BENCH(media_registration)
                .arg((earlyPeak - programBase) / 1024)
                .arg((programPeak - programBase) / 1024)
                .arg((rawPeak - rawBase) / 1024);
-    out << QStringLiteral("   longest wait between two files reported done: %1 ms (aim: under 200 ms)\n")
-               .arg(longestGap / 1e6, 0, 'f', 0);
+    out << QStringLiteral("   longest wait between two files reported done: %1 ms (aim: under 200 ms); the first file "
+                          "done after %2 ms\n")
+               .arg(longestGap / 1e6, 0, 'f', 0)
+               .arg(firstWait / 1e6, 0, 'f', 0);
 }

@@ -54,8 +54,43 @@ bool CellRef(QStringView ref, int& ARow, int& ACol)
     return true;
 }
 
+// Whether a written number is already the shortest text that gives it back at 15 digits: an
+// integer or decimal without exponent, leading or trailing zeros, of at most 15 significant
+// digits, that the text of 15 digits would not write with an exponent (0.0001 and up).
+bool PlainNumber(QStringView s)
+{
+    qsizetype i = s.startsWith(u'-') ? 1 : 0;
+    const qsizetype intStart = i;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9')
+        ++i;
+    const qsizetype intLen = i - intStart;
+    if (intLen == 0 || (intLen > 1 && s[intStart] == u'0'))
+        return false;
+    const bool zeroInt = s[intStart] == u'0';
+    if (i == s.size())
+        return intLen <= 15 && !(zeroInt && intStart == 1); // "-0" is written anew
+    if (s[i] != u'.' || s.back() == u'0')
+        return false;
+    const qsizetype fracStart = ++i;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9')
+        ++i;
+    if (i != s.size() || i == fracStart)
+        return false;
+    qsizetype significant = zeroInt ? 0 : intLen, zeros = 0;
+    if (zeroInt) {
+        while (s[fracStart + zeros] == u'0')
+            ++zeros;
+        if (zeros > 3)
+            return false;
+    }
+    significant += i - fracStart - zeros;
+    return significant <= 15;
+}
+
 QString NumberText(const QString& written)
 {
+    if (PlainNumber(written))
+        return written;
     bool ok = false;
     const double v = written.toDouble(&ok);
     if (!ok || !std::isfinite(v))
@@ -364,6 +399,38 @@ void TQivXlsxReader::ReadStyles(TZip& AZip)
     });
 }
 
+namespace {
+
+// What a cell's type attribute makes of its value.
+enum class TCellType { Number, Shared, Truth, Text };
+
+TCellType CellType(QStringView t)
+{
+    if (t == QLatin1String("s"))
+        return TCellType::Shared;
+    if (t == QLatin1String("b"))
+        return TCellType::Truth;
+    if (t == QLatin1String("inlineStr") || t == QLatin1String("str") || t == QLatin1String("e"))
+        return TCellType::Text;
+    return TCellType::Number;
+}
+
+// The first attribute of each of the names, read once from the element's attributes.
+template <std::size_t N>
+void Attrs(const QXmlStreamReader& x, const char* const (&names)[N], QStringView (&values)[N])
+{
+    for (const QXmlStreamAttribute& a : x.attributes()) {
+        const QStringView name = a.qualifiedName();
+        for (std::size_t i = 0; i < N; ++i)
+            if (values[i].isNull() && name == QLatin1String(names[i])) {
+                values[i] = a.value().isNull() ? QStringView(u"") : a.value();
+                break;
+            }
+    }
+}
+
+} // namespace
+
 void TQivXlsxReader::ReadSheet(TZip& AZip, const QString& APath, const TRowHandler& ARow)
 {
     // The row being read; cells placed by their column.
@@ -371,7 +438,8 @@ void TQivXlsxReader::ReadSheet(TZip& AZip, const QString& APath, const TRowHandl
     int rowNo = 0, prevRow = 0, colNo = 0;
     bool inRow = false, inCell = false, inValue = false, inInline = false;
     int phonetic = 0;
-    QString type, value;
+    TCellType type = TCellType::Number;
+    QString value;
     int style = 0;
     bool stop = false;
     constexpr int MaxColumns = 16384;
@@ -389,17 +457,21 @@ void TQivXlsxReader::ReadSheet(TZip& AZip, const QString& APath, const TRowHandl
     auto cellText = [&]() -> QString {
         if (value.isEmpty())
             return value; // a cell with a style and no value
-        if (type == QLatin1String("s")) {
+        switch (type) {
+        case TCellType::Shared: {
             bool ok = false;
-            const int i = value.trimmed().toInt(&ok);
+            const int i = QStringView(value).trimmed().toInt(&ok);
             if (!ok || i < 0 || i >= fShared.size())
                 throw EQivXlsx(QivXlsxTekst::Skadet + QStringLiteral("en celle viser til en tekst som ikke finnes."));
             return fShared.at(i);
         }
-        if (type == QLatin1String("b"))
-            return value.trimmed() == QLatin1String("1") ? QivXlsxTekst::Sann : QivXlsxTekst::Usann;
-        if (type == QLatin1String("inlineStr") || type == QLatin1String("str") || type == QLatin1String("e"))
-            return value;
+        case TCellType::Truth:
+            return QStringView(value).trimmed() == QLatin1String("1") ? QivXlsxTekst::Sann : QivXlsxTekst::Usann;
+        case TCellType::Text:
+            return std::move(value);
+        case TCellType::Number:
+            break;
+        }
         if (style >= 0 && style < fDateStyles.size() && fDateStyles[style]) {
             // A number shown as a date: the date itself, so it is never taken for a plain number.
             const QDate d = QivXlsxSerialToDate(value.toDouble());
@@ -413,7 +485,10 @@ void TQivXlsxReader::ReadSheet(TZip& AZip, const QString& APath, const TRowHandl
             const QStringView n = x.name();
             if (n == QLatin1String("row")) {
                 inRow = true;
-                const QString r = Attr(x, "r");
+                static const char* const names[] = {"r"};
+                QStringView a[1];
+                Attrs(x, names, a);
+                const QStringView r = a[0];
                 int next = prevRow + 1;
                 if (!r.isEmpty()) {
                     bool ok = false;
@@ -427,10 +502,13 @@ void TQivXlsxReader::ReadSheet(TZip& AZip, const QString& APath, const TRowHandl
                 colNo = 0;
             } else if (n == QLatin1String("c") && inRow) {
                 inCell = true;
-                type = Attr(x, "t");
-                style = Attr(x, "s").toInt();
+                static const char* const names[] = {"t", "s", "r"};
+                QStringView a[3];
+                Attrs(x, names, a);
+                type = CellType(a[0]);
+                style = a[1].toInt();
                 value.clear();
-                const QString ref = Attr(x, "r");
+                const QStringView ref = a[2];
                 int r = rowNo, c = colNo + 1;
                 if (!ref.isEmpty() && !CellRef(ref, r, c))
                     throw EQivXlsx(QivXlsxTekst::Skadet + QStringLiteral("ugyldig cellereferanse %1.").arg(ref.left(20)));
@@ -452,11 +530,11 @@ void TQivXlsxReader::ReadSheet(TZip& AZip, const QString& APath, const TRowHandl
                 finishRow();
                 inRow = false;
             } else if (n == QLatin1String("c") && inCell) {
-                const QString text = cellText();
+                QString text = cellText();
                 if (!text.isEmpty()) {
                     while (cells.size() < colNo - 1)
                         cells.append(QString());
-                    cells.append(text);
+                    cells.append(std::move(text));
                 }
                 inCell = false;
             } else if (n == QLatin1String("v") || n == QLatin1String("t")) {

@@ -10,6 +10,7 @@
 #include "media/U_DokumentInnlegging.h"
 #include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleSession.h"
+#include "platform/common/QivTask.h"
 
 #include <QFileInfo>
 #include <QBuffer>
@@ -18,6 +19,7 @@
 #include <QScopeGuard>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -127,6 +129,42 @@ QString TQivMediaInnlegging::FinnFletteTreff()
     return QString();
 }
 
+// The stamp picture of a picture, made on a task of its own from the start (the picture is read
+// and decoded while it is being sent); the end waits for it.
+class TFrimerkebilde {
+public:
+    explicit TFrimerkebilde(const QString& AFil)
+    {
+        if (AFil.isEmpty())
+            return;
+        fJpeg = std::make_shared<QByteArray>();
+        fTask = TQivTask::Start(nullptr, [jpeg = fJpeg, AFil](TQivTaskContext&) { *jpeg = QivLagFrimerkebilde(AFil); });
+    }
+    ~TFrimerkebilde()
+    {
+        if (fTask.IsValid())
+            fTask.Wait();
+    }
+    TFrimerkebilde(const TFrimerkebilde&) = delete;
+    TFrimerkebilde& operator=(const TFrimerkebilde&) = delete;
+
+    // The JPEG, taken once; empty when the picture could not be read. Taken, not copied: the
+    // task's outcome may wait a while for the GUI thread, and keeps no picture meanwhile.
+    QByteArray Jpeg()
+    {
+        if (!fTask.IsValid())
+            return QByteArray();
+        fTask.Wait();
+        if (fTask.Outcome().State != TQivTaskOutcome::tsDone)
+            return QByteArray();
+        return std::exchange(*fJpeg, QByteArray());
+    }
+
+private:
+    std::shared_ptr<QByteArray> fJpeg;
+    TQivTask fTask;
+};
+
 // One run: the wrappers on the task's thread, the relation, and the media file of each developed
 // file for its raw file.
 struct TQivMediaInnlegging::TKjoring {
@@ -172,6 +210,8 @@ struct TQivMediaInnlegging::TKjoring {
     {
         const bool dokument = O.Art == iaDokumenter;
         const int mk = O.MediakortTabellId;
+        // A picture's stamp picture is made beside the sending of the picture.
+        TFrimerkebilde frimerke(dokument ? QString() : AFil);
         const QString dest = Server.GetDestPath(1, mk).toString();
         QivPhotoUploading_SendFileToServer(Eier.fDBServices, AFil, dest);
         QString kort = O.DestinasjonsKort;
@@ -215,16 +255,15 @@ struct TQivMediaInnlegging::TKjoring {
         QIV_ASSERT(!mediafil.isNull());
         if (!dokument) {
             Server.SettOpprinneligFilnavn(mediafil, L1ExtractFileName(AFil));
-            LagreFrimerkebilde(AFil, mediafil.toInt());
+            LagreFrimerkebilde(frimerke.Jpeg(), mediafil.toInt());
         }
         return mediafil.toInt();
     }
 
     // The picture's stamp picture, stored with it in its transaction; a picture Qt cannot read
     // (a developed file taken for its raw extension) goes in without one.
-    void LagreFrimerkebilde(const QString& AFil, int AMediafil)
+    void LagreFrimerkebilde(QByteArray jpeg, int AMediafil)
     {
-        QByteArray jpeg = QivLagFrimerkebilde(AFil);
         if (jpeg.isEmpty())
             return;
         const QString dest = Server.GetDestPath(1, O.MediakortTabellId).toString();

@@ -58,6 +58,21 @@ std::unique_ptr<QIODevice> QivPhotoUploading_OpenUploadStream(const QString& i_f
     return file;
 }
 
+namespace {
+
+// A larger file is written in pieces of this size: one call of the large-object interface each.
+constexpr qint64 kUploadPiece = 8 * 1024 * 1024;
+
+QByteArray ReadUploadPiece(QIODevice& i_stream, qint64 i_size)
+{
+    const QByteArray piece = i_stream.read(i_size);
+    if (piece.isEmpty() && !i_stream.isSequential() && !i_stream.atEnd())
+        throw Exception(QStringLiteral("Kan ikke lese filen som skal sendes: %1").arg(i_stream.errorString()));
+    return piece;
+}
+
+} // namespace
+
 void QivPhotoUploading_WriteStreamToServer(const QivRef<IQivDBServices>& i_dbServices, QIODevice& i_stream,
                                            const QString& i_serverFileName)
 {
@@ -67,18 +82,28 @@ void QivPhotoUploading_WriteStreamToServer(const QivRef<IQivDBServices>& i_dbSer
     i_dbServices->AssignConnectionTo(&server);
     QIV_ASSERT(server.Session() != nullptr);
     const IQivWait wait = QivOnGuiThread() ? QivWaitManager()->Wait() : IQivWait();
+    if (!i_stream.isSequential())
+        i_stream.seek(0);
+    // A file of at most a piece (a stamp picture, a small document) goes whole as the value of the
+    // one call.
+    if (!i_stream.isSequential() && i_stream.size() <= TLOBLocator::PieceSize()) {
+        const std::unique_ptr<TLOBLocator> value = TLOBLocator::CreateTemporary(server.Session(), otBLOB);
+        value->SetBytes(ReadUploadPiece(i_stream, TLOBLocator::PieceSize() + 1));
+        if (value->Size() != i_stream.size())
+            throw Exception(QStringLiteral("Kan ikke lese filen som skal sendes: %1").arg(i_stream.errorString()));
+        server.WriteToFile(value.get(), i_serverFileName);
+        return;
+    }
     const std::unique_ptr<TLOBLocator> blob = TLOBLocator::CreateTemporaryBlob(server.Session());
     try {
-        if (!i_stream.isSequential())
-            i_stream.seek(0);
         for (;;) {
-            const QByteArray piece = i_stream.read(TLOBLocator::PieceSize());
+            // no more than is left of a file: the piece is held whole while it goes
+            const qint64 left = i_stream.isSequential() ? kUploadPiece : qMax<qint64>(i_stream.size() - i_stream.pos(), 1);
+            const QByteArray piece = ReadUploadPiece(i_stream, qMin(qMax(kUploadPiece, TLOBLocator::PieceSize()), left));
             if (piece.isEmpty())
                 break;
             blob->Write(piece);
         }
-        if (!i_stream.isSequential() && !i_stream.atEnd())
-            throw Exception(QStringLiteral("Kan ikke lese filen som skal sendes: %1").arg(i_stream.errorString()));
         server.WriteToFile(blob.get(), i_serverFileName);
     } catch (...) {
         try {
@@ -88,7 +113,8 @@ void QivPhotoUploading_WriteStreamToServer(const QivRef<IQivDBServices>& i_dbSer
         }
         throw;
     }
-    blob->FreeTemporary();
+    // the media server keeps a temporary BLOB of the caller's transaction as the stored file
+    blob->ForgetKeptTemporary();
 }
 
 int QivPhotoUploading_SetFileAsMediaSource(TMediaServer* i_mediaServer, const QivRef<IQivDBServices>& i_dbServices,

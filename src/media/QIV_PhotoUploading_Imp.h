@@ -20,7 +20,8 @@ void QivPhotoUploading_SendFileToServer(const QivRef<IQivDBServices>& i_dbServic
 // The local file opened for reading; a missing or unreadable file is an error naming it.
 std::unique_ptr<QIODevice> QivPhotoUploading_OpenUploadStream(const QString& i_fileName);
 // Sends the whole stream, from its beginning, to the server file name: a temporary BLOB on the
-// session of the services, written a piece at a time and freed afterwards, also on failure.
+// session of the services, written a piece at a time and kept by the server as the file (freed
+// on failure); a stream of at most a piece goes whole as the value of the call.
 void QivPhotoUploading_WriteStreamToServer(const QivRef<IQivDBServices>& i_dbServices, QIODevice& i_stream,
                                            const QString& i_serverFileName);
 // Uploads a raw file and registers it as a source file of a media object (a media file), or of a

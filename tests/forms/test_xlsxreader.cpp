@@ -4,6 +4,7 @@
 #include "support/XlsxWorkbooks.h"
 
 #include <QBuffer>
+#include <QRandomGenerator>
 
 using namespace KolvaneTest;
 
@@ -237,4 +238,56 @@ TEST(XlsxReader, ANumberShownAsADateIsTheDate)
     ASSERT_EQ(r.Rows.size(), 1);
     EXPECT_EQ(r.Rows[0].second, (QStringList{QStringLiteral("1906-08-12"), QStringLiteral("2023-03-15"), QStringLiteral("2416"),
                                              QStringLiteral("2416"), QStringLiteral("-5")}));
+}
+
+TEST(XlsxReader, ANumberIsTheShortestTextThatGivesItBack)
+{
+    // Numbers written as they would be read back are given as written; any other is written anew
+    // at 15 digits. Many numbers of every shape are checked against that rule.
+    const QList<QPair<QByteArray, QString>> cases{
+        {"20001", QStringLiteral("20001")},       {"0.5", QStringLiteral("0.5")},
+        {"-0.25", QStringLiteral("-0.25")},       {"0.0001", QStringLiteral("0.0001")},
+        {"0.00001", QStringLiteral("1e-05")},     {"123456789012345", QStringLiteral("123456789012345")},
+        {"1234567890123456", QStringLiteral("1.23456789012346e+15")},
+        {"007", QStringLiteral("7")},             {"1.50", QStringLiteral("1.5")},
+        {"1.", QStringLiteral("1")},              {"0.30000000000000004", QStringLiteral("0.3")},
+        {"12345678901234.5", QStringLiteral("12345678901234.5")},
+        {"1234567890123.456", QStringLiteral("1234567890123.46")}};
+    QRandomGenerator random(11);
+    QList<QByteArray> written;
+    for (const auto& c : cases)
+        written << c.first;
+    written << "-0" << "0" << "-0.0" << ".5" << "5e3" << " 12 ";
+    while (written.size() < 3000) {
+        QByteArray w = random.bounded(3) == 0 ? "-" : "";
+        for (int i = random.bounded(1, 18); i > 0; --i)
+            w += char('0' + (random.bounded(3) == 0 ? 0 : random.bounded(10)));
+        if (random.bounded(2)) {
+            w += '.';
+            for (int i = random.bounded(0, 18); i > 0; --i)
+                w += char('0' + (random.bounded(3) == 0 ? 0 : random.bounded(10)));
+        }
+        written << w;
+    }
+    QByteArray data;
+    for (int r = 0; r * 100 < written.size(); ++r) {
+        data += "<row r=\"" + QByteArray::number(r + 1) + "\">";
+        for (int c = r * 100; c < qMin(written.size(), (r + 1) * 100); ++c)
+            data += "<c><v>" + written[c] + "</v></c>";
+        data += "</row>";
+    }
+    const TRead r = Read(WorkbookParts({data}));
+    ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+    QStringList read;
+    for (const auto& row : r.Rows)
+        read += row.second;
+    ASSERT_EQ(read.size(), written.size());
+    for (int i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(read[i], cases[i].second) << cases[i].first.constData();
+    for (int i = 0; i < written.size(); ++i) {
+        const QString text = QString::fromLatin1(written[i]);
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        EXPECT_EQ(read[i], ok ? QString::number(v, 'g', 15) : text.trimmed()) << written[i].constData();
+    }
 }

@@ -10,6 +10,7 @@
 #include "media/QIV_PhotoUploading_Imp.h"
 #include "media/U_BildeInnlegging.h"
 #include "platform/oracle/OracleError.h"
+#include "platform/oracle/OracleLob.h"
 #include "platform/oracle/OracleQuery.h"
 
 #include <QDir>
@@ -146,6 +147,30 @@ TEST_F(MediaTransfer, TheFileIsWrittenThroughTheMediaServerWrapper)
     EXPECT_EQ(writes[0].sql, block);
     EXPECT_EQ(writes[0].names, (QStringList{QStringLiteral("OBJECT"), QStringLiteral("FILENAME")}));
     EXPECT_TRUE(writes[0].values.value(1).toString().startsWith(QStringLiteral("QIV_MEDIA/"))) << writes[0].values.value(1).toString().toStdString();
+    // a file of at most a piece goes whole as the value of the one call
+    EXPECT_EQ(writes[0].values.value(0).toByteArray(), bytes);
+    EXPECT_EQ(Stored(fil, "bilde_bfile"), bytes);
+    EXPECT_GT(kort, 0);
+}
+
+// A larger file is written into a temporary BLOB, which the media server keeps as the stored file
+// itself: nothing of it is left to free once committed.
+TEST_F(MediaTransfer, ALargerFileIsATemporaryBlobTheServerKeeps)
+{
+    const QByteArray bytes = Pattern(TLOBLocator::PieceSize() * 2 + 999, 6);
+    const auto log = std::make_shared<TOracleStatementLog>();
+    services->GetSession()->SetStatementLog(log);
+    const auto [kort, fil] = OnNewCard(WriteFile(QStringLiteral("IMG_0044.tif"), bytes));
+    services->GetSession()->SetStatementLog(nullptr);
+    QByteArray blob;
+    for (const TOracleLoggedStatement& s : log->Statements())
+        if (s.sql.contains(QStringLiteral("write_to_file"), Qt::CaseInsensitive))
+            blob = s.values.value(0).toByteArray();
+    ASSERT_FALSE(blob.isEmpty());
+    const QString kept = QStringLiteral("SELECT count(*) FROM qiv_support.lagret_fil WHERE innhold = %1").arg(QString::fromLatin1(blob));
+    services->Commit();
+    EXPECT_EQ(KolvaneTest::AdminSelect(kept).toInt(), 1) << "the temporary BLOB is the stored file";
+    EXPECT_EQ(Count("SELECT count(*) FROM qiv_support.blob_midlertidig"), 0);
     EXPECT_EQ(Stored(fil, "bilde_bfile"), bytes);
     EXPECT_GT(kort, 0);
 }

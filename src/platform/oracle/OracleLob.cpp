@@ -202,16 +202,23 @@ std::unique_ptr<TLOBLocator> TLOBLocator::CreateTemporaryBlob(TOracleSession* se
     return lob;
 }
 
-void TLOBLocator::FreeTemporary()
+void TLOBLocator::ForgetKeptTemporary()
 {
     if (!fTemporaryBlob || IsNull())
         return;
-    const QByteArray id = fStored->IdText();
     if (TOracleSession* s = fStored->session)
         s->ClearPendingWrite(fStored.get());
     fStored->Drop();
     SetLocatorId(0);
     fTemporaryBlob = false;
+}
+
+void TLOBLocator::FreeTemporary()
+{
+    if (!fTemporaryBlob || IsNull())
+        return;
+    const QByteArray id = fStored->IdText();
+    ForgetKeptTemporary();
     // Gone already when the transaction that made it was rolled back, and no longer the user's
     // once a routine has kept it.
     QVector<TOracleParam> p{textParam(id)};

@@ -41,6 +41,9 @@ public:
     // other LOB, for one freed already or for one that a routine it was given to has kept (it
     // belongs to another owner then). The locator refers to nothing afterwards.
     void FreeTemporary();
+    // A routine it was given to has kept the temporary BLOB as its own (the media server's
+    // write_to_file): the locator refers to nothing afterwards, and the server is asked nothing.
+    void ForgetKeptTemporary();
     bool IsTemporaryBlob() const { return fTemporaryBlob; }
 
     TOracleType LOBType() const { return fType; }
