@@ -3,7 +3,7 @@
 // viewer (the card, its users, linked rows, mini picture and media group units), painted once.
 // Against it: the statements each step ran, recorded by the layer, run again alone in the same
 // process on a session of their own through the layer's query, every row read. Prints the ratio
-// of the totals and the 95th percentile of the step times (aim: at most 1.5, under 100 ms).
+// of the totals and the 95th percentile of the step times (aim: at most 1.5, under 50 ms).
 #include "Bench.h"
 
 #include "basis/QIV_Interaction.h"
@@ -139,7 +139,7 @@ KOLVANE_BENCH(photocard_viewer_stepped_through_a_result)
     const auto ms = [](qint64 ns) { return QString::number(ns / 1e6, 'f', 2); };
     out << QStringLiteral("   %1 cards stepped through in the docked photo card viewer: %2 ms (%3 statements); the same "
                           "statements alone %4 ms; ratio %5 (aim: at most 1.5); 95th percentile of a step %6 ms "
-                          "(aim: under 100 ms)\n")
+                          "(aim: under 50 ms)\n")
                .arg(kSteps)
                .arg(ms(viewerTotal))
                .arg(statements)

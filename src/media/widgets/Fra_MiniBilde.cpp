@@ -36,6 +36,13 @@ TfraMiniBilde::TfraMiniBilde(QWidget* AParent) : QFrame(AParent)
 
 QImage TfraMiniBilde::Plassholder()
 {
+    // Drawn once: every unit without a picture shows it.
+    static const QImage plassholder = TegnPlassholder();
+    return plassholder;
+}
+
+QImage TfraMiniBilde::TegnPlassholder()
+{
     // A grey picture frame with a question mark, 33 by 34 as the image list holds it.
     QImage image(33, 34, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -84,7 +91,18 @@ void TfraMiniBilde::VisMediaGruppe(int i_mediaGruppeEnhetsID)
             VisBilde(Plassholder(), true);
             const TQivPictureRequest visning = fLogikk->Visningsbilde();
             if (!visning.SQL.isEmpty()) {
-                fBilder->SetLogonOf(ds->Session());
+                // The source logs on once, on its own, for all the units shown after: another
+                // logon (or another schema) of the viewer's session gives it a logon anew.
+                TOracleSession* session = ds->Session();
+                const QString bilderLogon = session ? QString::number(session->Serial()) + QLatin1Char('/') +
+                                                          session->LogonUsername() + QLatin1Char('@') +
+                                                          session->LogonDatabase() + QLatin1Char('/') +
+                                                          session->CurrentSchema()
+                                                    : QString();
+                if (bilderLogon != fBilderLogon) {
+                    fBilder->SetLogonOf(session);
+                    fBilderLogon = bilderLogon;
+                }
                 fBilder->Request(visning, this, [this](const TQivPictureResult& r) {
                     if (!r.Image.isNull())
                         VisBilde(r.Image.scaled(QivFrimerkebildeStorrelse, QivFrimerkebildeStorrelse, Qt::KeepAspectRatio,

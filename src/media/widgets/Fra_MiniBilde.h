@@ -37,10 +37,13 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
+    static QImage TegnPlassholder();
     void VisBilde(const QImage& AImage, bool APlassholder);
     void StartDrag();
     TQivMiniBilde* fLogikk = nullptr;
     TQivPictureSource* fBilder = nullptr;
+    // The logon the picture source was given (session, user, database and schema).
+    QString fBilderLogon;
     QImage fBilde;
     bool fPlassholder = true;
     QPoint fPressPos;
