@@ -54,6 +54,12 @@ int QivLeggTilNyPerson(const QivRef<IQivOracleDBServices>& i_dbServices, const Q
     QIV_ASSERT(!i_name.trimmed().isEmpty());
     if (!QivAskYesNoCancel(QivMediaFrameText::NyPerson + i_name))
         return 0;
+    return QivSettInnPerson(i_dbServices, i_name, i_personUniversID);
+}
+
+int QivSettInnPerson(const QivRef<IQivOracleDBServices>& i_dbServices, const QString& i_name, int i_personUniversID)
+{
+    QIV_ASSERT(i_dbServices != nullptr);
     const int id = i_dbServices->GetNextSequenceValue(QStringLiteral("QIV_FELLES.PERSON_SEQ"));
     TOracleQuery insert;
     i_dbServices->AssignConnectionTo(&insert);
@@ -67,6 +73,30 @@ int QivLeggTilNyPerson(const QivRef<IQivOracleDBServices>& i_dbServices, const Q
     IQivWait wait = QivWaitManager()->Wait();
     insert.Execute();
     return id;
+}
+
+TQivMediakortHode QivMediakort_Hode(IQivDBServices& AServices, TQivMetaData_Table& ATable, const QString& AObjektID)
+{
+    TQivMediakortHode hode;
+    TOracleQuery query;
+    AServices.AssignConnectionTo(&query);
+    const QString pk = ATable.PrimaryKeyFieldName();
+    const QString tittelFelt = ATable.PrimarySearchFieldName().isEmpty() ? pk : ATable.PrimarySearchFieldName();
+    query.SetSQL(QStringLiteral("select %1 from %2 where %3 = :id").arg(tittelFelt, ATable.TableName(), pk));
+    query.DeclareVariable(QStringLiteral("ID"), otInteger);
+    query.SetVariable(QStringLiteral("ID"), AObjektID.toInt());
+    query.Execute();
+    if (!query.Eof())
+        hode.Tittel = query.FieldAsString(0);
+    if (ATable.FieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"))) {
+        query.SetSQL(QStringLiteral("select mediagruppe_enhets_id from %1 where %2 = :id").arg(ATable.TableName(), pk));
+        query.DeclareVariable(QStringLiteral("ID"), otInteger);
+        query.SetVariable(QStringLiteral("ID"), AObjektID.toInt());
+        query.Execute();
+        if (!query.Eof() && !query.FieldIsNull(0))
+            hode.MediagruppeEnhetsID = int(query.FieldAsInteger(0));
+    }
+    return hode;
 }
 
 // --- The relation of dropped units -------------------------------------------------------------------

@@ -83,6 +83,16 @@ private:
 // "Opprette og legge til ny person: <name>" (No: nothing, answers 0; Cancel: silent abort), takes
 // the id from QIV_FELLES.PERSON_SEQ and inserts the row with its values bound. Answers the new id.
 int QivLeggTilNyPerson(const QivRef<IQivOracleDBServices>& i_dbServices, const QString& i_name, int i_personUniversID);
+// The same without the question.
+int QivSettInnPerson(const QivRef<IQivOracleDBServices>& i_dbServices, const QString& i_name, int i_personUniversID);
+
+// A card's title (its primary search field, else its key) and its own media group unit (0 when
+// its table has none, or it has none).
+struct TQivMediakortHode {
+    QString Tittel;
+    int MediagruppeEnhetsID = 0;
+};
+TQivMediakortHode QivMediakort_Hode(IQivDBServices& AServices, TQivMetaData_Table& ATable, const QString& AObjektID);
 
 // --- The relation of dropped units -------------------------------------------------------------------
 

@@ -404,3 +404,16 @@ void Qiv_ListKopieringsoppsett(const QivRef<IQivDBServices>& i_dbServices, int i
     e_names << QStringLiteral("..blank..") << names;
     e_ids << 0 << ids;
 }
+
+TQivDatasetDecl QivKopieringsoppsett_Oppsettliste(int i_typeID)
+{
+    TQivDatasetDecl d;
+    d.Name = QStringLiteral("dsetKopiOppsett");
+    d.SQL = {QStringLiteral("select rowid, t1.* from kopi_oppsett__oppsett t1 where type_id=:type_id")};
+    d.Key = QStringLiteral("KOPI_OPPSETT_ID");
+    d.Variables = {{QStringLiteral("type_id"), otInteger}};
+    d.OnNewRecord = [i_typeID](TOracleDataSet* ADataset) {
+        ADataset->FieldByName(QStringLiteral("TYPE_ID"))->SetValue(i_typeID);
+    };
+    return d;
+}

@@ -4,6 +4,7 @@
 // metadata model); a set-up is a named choice among them, stored as XML. The row-duplicator object
 // binds a set-up to named datasets and copies their rows through the row duplicator.
 #include "basis/QIV_Basis.h"
+#include "forms/QIV_DatasetKit.h"
 
 #include <QDomElement>
 #include <QString>
@@ -86,6 +87,10 @@ private:
     TQIV_MetaController* fMetaController;
     std::vector<std::unique_ptr<TQivKopieringsoppsett_Tabell>> fTabeller;
 };
+
+// The set-ups of one type as their editor lists them (the dataset "dsetKopiOppsett", every
+// column); a new row is of that type.
+TQivDatasetDecl QivKopieringsoppsett_Oppsettliste(int i_typeID);
 
 class TQivKopieringsoppsettType {
 public:

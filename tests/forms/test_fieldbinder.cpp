@@ -224,3 +224,50 @@ TEST_F(FieldBinder, WhatTheUserGivesGoesToTheRowAtOnce)
     KolvaneTest::AdminExec(QStringLiteral("UPDATE kolvane.fb_kort SET tittel = 'Andre', merknad = null, type_id = null, "
                                           "flagg = '0', dato = null, antall = null, vekt = null WHERE id = 2"));
 }
+
+TEST_F(FieldBinder, WrittenAsTypedTheRowWaitsInEditingForTheSave)
+{
+    TQivFieldBinder binder(&kort);
+    binder.WriteAsTyped = true;
+    binder.PostAtOnce = false;
+    binder.InvalidDateText = QStringLiteral("«%1» er ingen dato");
+    binder.Bind(&tittel, QStringLiteral("TITTEL"));
+    binder.Bind(&merknad, QStringLiteral("MERKNAD"));
+    binder.Bind(&dato, QStringLiteral("DATO"), TQivLineKind::Date);
+    kort.Open();
+    kort.Next();
+    // Each key goes to the row at once; what the user types is not written over under his hands.
+    const auto typeKey = [](QLineEdit* AEdit, const QString& AText) {
+        AEdit->setText(AText);
+        Q_EMIT AEdit->textEdited(AText);
+    };
+    typeKey(&tittel, QStringLiteral("A"));
+    EXPECT_EQ(kort.State(), dsEdit) << "the row is in editing from the first key";
+    typeKey(&tittel, QStringLiteral("Andre brev "));
+    EXPECT_EQ(tittel.text(), QStringLiteral("Andre brev "));
+    EXPECT_EQ(kort.FieldByName(QStringLiteral("TITTEL"))->AsString(), QStringLiteral("Andre brev"));
+    merknad.setPlainText(QStringLiteral("Skrevet inn"));
+    EXPECT_EQ(kort.FieldByName(QStringLiteral("MERKNAD"))->AsString(), QStringLiteral("Skrevet inn"));
+    // A date is written once it is whole; one that is no date is refused as the user leaves it.
+    typeKey(&dato, QStringLiteral("1.2"));
+    typeKey(&dato, QStringLiteral("1.2."));
+    EXPECT_TRUE(kort.FieldByName(QStringLiteral("DATO"))->IsNull());
+    EXPECT_EQ(dato.text(), QStringLiteral("1.2."));
+    typeKey(&dato, QStringLiteral("1.2.1950"));
+    Q_EMIT dato.editingFinished();
+    EXPECT_EQ(kort.FieldByName(QStringLiteral("DATO"))->Value().toDate(), QDate(1950, 2, 1));
+    EXPECT_TRUE(user->Messages().isEmpty());
+    typeKey(&dato, QStringLiteral("31.02.2001"));
+    user->AnswerClose();
+    Q_EMIT dato.editingFinished();
+    ASSERT_EQ(user->Messages().size(), 1u);
+    EXPECT_EQ(user->Messages().at(0).Text, QStringLiteral("«31.02.2001» er ingen dato"));
+    EXPECT_EQ(dato.text(), QStringLiteral("01.02.1950")) << "the field shown again";
+    EXPECT_EQ(kort.State(), dsEdit);
+    kort.Post();
+    session.Commit();
+    EXPECT_EQ(Stored(QStringLiteral("select tittel || '|' || merknad || '|' || to_char(dato, 'YYYY-MM-DD') from "
+                                    "kolvane.fb_kort where id = 2")),
+              QStringLiteral("Andre brev|Skrevet inn|1950-02-01"));
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE kolvane.fb_kort SET tittel = 'Andre', merknad = null, dato = null WHERE id = 2"));
+}

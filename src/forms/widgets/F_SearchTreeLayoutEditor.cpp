@@ -5,6 +5,7 @@
 #include "basis/QIV_Basis.h"
 #include "basis/QIV_Interaction.h"
 #include "basis/widgets/QIV_InteractionDialogs.h"
+#include "forms/U_SearchTreeLayouts.h"
 #include "forms/widgets/QIV_ExpressGrid.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleDataSet.h"
@@ -191,10 +192,8 @@ TfrmSearchTreeLayoutEditor::~TfrmSearchTreeLayoutEditor()
     fDesign.reset();
     if (cxGrid1)
         cxGrid1->SetDataSet(nullptr);
-    if (fdsetSearchLayouts) {
-        fdsetSearchLayouts->AfterScroll = nullptr;
-        fdsetSearchLayouts->OnNewRecord = nullptr;
-    }
+    if (TOracleDataSet* ds = DataSet())
+        ds->AfterScroll = nullptr;
 }
 
 void TfrmSearchTreeLayoutEditor::CreateControls()
@@ -409,19 +408,18 @@ QivRef<IQivDBServices> TfrmSearchTreeLayoutEditor::GetDBServices() const
 
 void TfrmSearchTreeLayoutEditor::LoadLayoutsDataSet()
 {
-    const QString source = fSearchTrees ? QStringLiteral("SKJEMA__SOEKE_OPPSETT")
-                                        : QStringLiteral("QIV_METADATA.v_skjema__init_oppsett__som_so");
     cxGrid1->SetDataSet(nullptr);
-    fdsetSearchLayouts.reset();
-    fdsetSearchLayouts.reset(GetDBServices()->OpenDataSet(QStringLiteral("SELECT ROWID, t.* from ") + source +
-                                                          QStringLiteral(" t WHERE TYPE_ID=") +
-                                                          QString::number(fCurrentMetaTable->ID())));
-    TOracleDataSet* ds = fdsetSearchLayouts.get();
-    ds->SequenceFields = {QStringLiteral("soeke_oppsett_id=") +
-                          (fSearchTrees ? QStringLiteral("skjema__soeke_oppsett_seq")
-                                        : QStringLiteral("qiv_metadata.SKJEMA__INIT_OPPSETT_SEQ"))};
-    const int tableID = fCurrentMetaTable->ID();
-    ds->OnNewRecord = [tableID](TOracleDataSet* d) { d->FieldByName(QStringLiteral("TYPE_ID"))->SetValue(tableID); };
+    if (TOracleDataSet* old = DataSet())
+        old->AfterScroll = nullptr;
+    fLayouts.reset();
+    fLayouts = std::make_unique<TQivDatasetKit>(nullptr, QList<TQivDatasetDecl>{QivSearchTreeLayouts(fSearchTrees, fCurrentMetaTable->ID())});
+    TOracleDataSet* ds = fLayouts->DataSets().constFirst();
+    ds->QueryAllRecords = false;
+    GetDBServices()->AssignConnectionToAll(fLayouts.get());
+    {
+        const IQivWait wait = QivWaitManager()->Wait();
+        fLayouts->Open();
+    }
     ds->AfterScroll = [this](TOracleDataSet*) {
         if (!fShowingRow)
             ShowCurrentRow();

@@ -12,6 +12,7 @@
 // stored are never thrown away without asking: moving to another layout, inserting, refreshing
 // and closing the window ask first.
 #include "basis/QIV_Interaction.h"
+#include "forms/QIV_DatasetKit.h"
 #include "forms/widgets/QIV_MetaData_ExpressInspector.h"
 #include "meta/QIV_MetaData.h"
 
@@ -89,7 +90,7 @@ public:
     bool EditsSearchTrees() const { return fSearchTrees; }
     TQivMetaData_Table* MetaTable() const { return fCurrentMetaTable; }
     QivRef<IQivTableNode> RootNode() const { return fCurrentRootNode; }
-    TOracleDataSet* DataSet() const { return fdsetSearchLayouts.get(); }
+    TOracleDataSet* DataSet() const { return fLayouts ? fLayouts->DataSets().constFirst() : nullptr; }
     TQivSearchTreeLayoutDesign* Design() const { return fDesign.get(); }
 
     // The buttons.
@@ -183,7 +184,7 @@ private:
     QivRef<IQivQueryInspector> fQueryInspectorEdit;
     QivRef<IQivTableNode> fCurrentRootNode;
     TQivMetaData_Table* fCurrentMetaTable = nullptr;
-    std::unique_ptr<TOracleDataSet> fdsetSearchLayouts;
+    std::unique_ptr<TQivDatasetKit> fLayouts;
     bool fInsideWriteAsXML = false;
     // The builder that owns the table tree of the source and the design.
     QivRef<IQivQueryBuilder> fBuilder;

@@ -23,6 +23,8 @@ struct TQivFieldBinder::TBinding {
     std::function<void(bool)> SetReadOnly;
     // Read-only (or disabled) in the form: it only shows its field.
     bool ShowOnly = false;
+    // Typed into since it was last left (WriteAsTyped).
+    bool Typed = false;
 };
 
 namespace {
@@ -127,7 +129,8 @@ void TQivFieldBinder::Show()
         if (!b->Editor)
             continue;
         TOracleField* field = row ? fDataSet->FindField(b->Field) : nullptr;
-        b->Show(field ? field->Value() : QVariant());
+        if (b->Editor != fTyping)
+            b->Show(field ? field->Value() : QVariant());
         b->SetReadOnly(b->ShowOnly || fReadOnly || !field || fDataSet->ReadOnly || field->ReadOnly);
         if (const bool required = field && field->Required; b->Editor->property("qivRequired").toBool() != required)
             b->Editor->setProperty("qivRequired", required);
@@ -181,6 +184,33 @@ void TQivFieldBinder::Commit(QWidget* AEditor, std::function<QVariant()> AValue)
     });
 }
 
+void TQivFieldBinder::Typed(QWidget* AEditor, const QVariant& AValue)
+{
+    TBinding* b = fByEditor.value(AEditor);
+    if (!b || fShowing || !WriteAsTyped || !HasRow())
+        return;
+    b->Typed = true;
+    QWidget* typing = fTyping;
+    fTyping = AEditor;
+    Commit(AEditor, AValue);
+    fTyping = typing;
+}
+
+QVariant TQivFieldBinder::LineValue(const QString& AText, TQivLineKind AKind) const
+{
+    const QString text = AText.trimmed();
+    if (AKind == TQivLineKind::Date) {
+        try {
+            return ParseDate(text);
+        } catch (const Exception&) {
+            throw Exception(InvalidDateText.arg(text));
+        }
+    }
+    if (AKind == TQivLineKind::Number)
+        return ParseNumber(text);
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
 void TQivFieldBinder::Commit(QWidget* AEditor, const QVariant& AValue)
 {
     Commit(AEditor, std::function<QVariant()>([AValue] { return AValue; }));
@@ -197,18 +227,43 @@ void TQivFieldBinder::Bind(QLineEdit* AEdit, const QString& AField, TQivLineKind
             AEdit->setModified(false);
         },
         [AEdit](bool ro) { AEdit->setReadOnly(ro); });
+    connect(AEdit, &QLineEdit::textEdited, this, [this, AEdit, AKind](const QString& AText) {
+        if (!WriteAsTyped || AEdit->isReadOnly())
+            return;
+        // A date or a number is written once it reads as one.
+        QVariant value;
+        try {
+            value = LineValue(AText, AKind);
+        } catch (const Exception&) {
+            if (TBinding* b = fByEditor.value(AEdit))
+                b->Typed = true;
+            return;
+        }
+        Typed(AEdit, value);
+    });
     connect(AEdit, &QLineEdit::editingFinished, this, [this, AEdit, AKind] {
-        if (fShowing || AEdit->isReadOnly() || !AEdit->isModified())
+        if (fShowing || AEdit->isReadOnly())
+            return;
+        if (WriteAsTyped) {
+            TBinding* b = fByEditor.value(AEdit);
+            if (!b || !b->Typed)
+                return;
+            b->Typed = false;
+            // What was typed is written already; only text that does not read is left to refuse.
+            const QString text = AEdit->text();
+            try {
+                LineValue(text, AKind);
+                return;
+            } catch (const Exception&) {
+            }
+            Commit(AEdit, std::function<QVariant()>([this, text, AKind] { return LineValue(text, AKind); }));
+            return;
+        }
+        if (!AEdit->isModified())
             return;
         AEdit->setModified(false);
-        const QString text = AEdit->text().trimmed();
-        Commit(AEdit, std::function<QVariant()>([text, AKind] {
-            if (AKind == TQivLineKind::Date)
-                return ParseDate(text);
-            if (AKind == TQivLineKind::Number)
-                return ParseNumber(text);
-            return text.isEmpty() ? QVariant() : QVariant(text);
-        }));
+        const QString text = AEdit->text();
+        Commit(AEdit, std::function<QVariant()>([this, text, AKind] { return LineValue(text, AKind); }));
     });
 }
 
@@ -223,8 +278,15 @@ void TQivFieldBinder::BindMemo(TMemo* AMemo, const QString& AField)
             AMemo->document()->setModified(false);
         },
         [AMemo](bool ro) { AMemo->setReadOnly(ro); });
+    connect(AMemo, &TMemo::textChanged, this, [this, AMemo] {
+        if (fShowing || !WriteAsTyped || AMemo->isReadOnly())
+            return;
+        AMemo->document()->setModified(false);
+        const QString text = AMemo->toPlainText();
+        Typed(AMemo, text.isEmpty() ? QVariant() : QVariant(text));
+    });
     AMemo->installEventFilter(new TFocusOut(AMemo, [this, AMemo] {
-        if (fShowing || AMemo->isReadOnly() || !AMemo->document()->isModified())
+        if (fShowing || WriteAsTyped || AMemo->isReadOnly() || !AMemo->document()->isModified())
             return;
         AMemo->document()->setModified(false);
         Commit(AMemo, AMemo->toPlainText());

@@ -73,6 +73,13 @@ public:
     void EndUpdate();
 
     bool PostAtOnce = true;
+    // Lines and memos write what is typed as it is typed (a date or a number once it reads as
+    // one), so that the row is in editing from the first key; a date or a number that does not
+    // read when the user leaves the editor is refused and the field shown again. Meant with
+    // PostAtOnce off: the row is posted when it is saved.
+    bool WriteAsTyped = false;
+    // The message of a date refused ("%1" is the text).
+    QString InvalidDateText = QStringLiteral("Ugyldig dato: %1");
     // Checks a value before it is written; throws to refuse it.
     std::function<void(const QString& AField, const QVariant& AValue)> Validate;
     // After a value was written.
@@ -91,6 +98,10 @@ private:
     void FillList(QComboBox* ABox, TOracleDataSet* AList, const QString& AIdField, const QString& ATextField);
     static void SelectData(QComboBox* ABox, const QVariant& AValue);
     bool HasRow() const;
+    // A line's text as its field takes it; refused text throws.
+    QVariant LineValue(const QString& AText, TQivLineKind AKind) const;
+    // What a line or memo gives as it is typed.
+    void Typed(QWidget* AEditor, const QVariant& AValue);
 
     QPointer<TOracleDataSet> fDataSet;
     QList<TBinding*> fBindings;
@@ -98,4 +109,6 @@ private:
     bool fShowing = false;
     bool fReadOnly = false;
     int fUpdating = 0;
+    // The editor being typed in: its text is not shown again under the user's hands.
+    QWidget* fTyping = nullptr;
 };

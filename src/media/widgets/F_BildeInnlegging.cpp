@@ -3,6 +3,8 @@
 #include "forms/widgets/D_L1ExpressGridExport.h"
 #include "media/widgets/Fra_BildeInnlegging_InitOppsett.h"
 #include "media/QIV_FilnavnBehandler.h"
+#include "media/QIV_InnleggingOppslag.h"
+#include "media/QIV_MediaFrames.h"
 #include "media/QIV_OraclePackage_MediaServerLes.h"
 #include "basis/L1DebugWindow.h"
 #include "meta/QIV_MetaData.h"
@@ -42,26 +44,18 @@ const bool registered = QivRegisterForm<TQivVelgFilerRequest>([](TQivVelgFilerRe
     return !ARequest.Files.isEmpty();
 });
 
-const QString PersonRolleSQL =
-    QStringLiteral("select personrolle_id, navn from qiv_felles.personrolle  where er_prosess_relatert='1'");
 const QString& OppsettFilter = QivOppsettFilFilter;
 
 void FyllRoller(QComboBox* ABox, const QivRef<IQivDBServices>& AServices)
 {
-    TOracleQuery q;
-    AServices->AssignConnectionTo(&q);
-    q.SetSQL(PersonRolleSQL);
-    q.Execute();
     ABox->clear();
     ABox->addItem(QString(), QVariant());
-    for (; !q.Eof(); q.Next())
-        ABox->addItem(q.FieldAsString(QStringLiteral("navn")), int(q.FieldAsInteger(QStringLiteral("personrolle_id"))));
+    for (const auto& [navn, id] : QivInnlegging_PersonRoller(*AServices))
+        ABox->addItem(navn, id);
 }
 
-void FyllNavn(QComboBox* ABox, const QivRef<IQivDBServices>& AServices, const QString& ASQL)
+void FyllNavn(QComboBox* ABox, const QStringList& names)
 {
-    QStringList names;
-    AServices->FillStrings(ASQL, names, false, 0);
     const QString text = ABox->currentText();
     ABox->clear();
     ABox->addItems(names);
@@ -143,17 +137,14 @@ TfrmMediaInnlegging::TfrmMediaInnlegging(QWidget* AParent, const QivRef<IQivDBSe
     if (bilder) {
         FyllRoller(cboRolle, fDBServices);
         FyllRoller(cboAnalogRolle, fDBServices);
-        FyllNavn(ui->cboDigitalOpptaksEnhet, fDBServices,
-                 QStringLiteral("select navn from qiv_felles.opptaksenhet where enhets_type=1 order by navn"));
-        FyllNavn(ui->cboAnalogOpptaksEnhet, fDBServices,
-                 QStringLiteral("select navn from qiv_felles.opptaksenhet where enhets_type=2 order by navn"));
-        FyllNavn(cboAnalogBasemateriale, fDBServices, QStringLiteral("select navn from qiv_felles.basemateriale order by navn"));
+        FyllNavn(ui->cboDigitalOpptaksEnhet, QivInnlegging_Opptaksenheter(*fDBServices, true));
+        FyllNavn(ui->cboAnalogOpptaksEnhet, QivInnlegging_Opptaksenheter(*fDBServices, false));
+        FyllNavn(cboAnalogBasemateriale, QivInnlegging_Basematerialer(*fDBServices));
         FyllFilmformater();
     } else {
         // Documents: the digital tab without its set-up, no analog tab, no set-up files, no pairing.
         setWindowTitle(QStringLiteral("Dokumentinnlegging"));
-        FyllNavn(ui->cboDigitalOpptaksEnhet, fDBServices,
-                 QStringLiteral("select navn from qiv_felles.opptaksenhet where enhets_type=1 order by navn"));
+        FyllNavn(ui->cboDigitalOpptaksEnhet, QivInnlegging_Opptaksenheter(*fDBServices, true));
         ui->grpDigital->hide();
         ui->pnlOppsettFil->hide();
         ui->pnlAntall->hide();
@@ -392,23 +383,17 @@ void TfrmMediaInnlegging::VisOppsett()
 void TfrmMediaInnlegging::FyllFilmformater()
 {
     const auto wait = QivWaitManager()->Wait();
-    const QString type = ui->chkAnalogRefleksKopi->checkState() == Qt::Checked ? QStringLiteral("2") : QStringLiteral("1");
-    FyllNavn(ui->cboAnalogFormat, fDBServices,
-             QStringLiteral("select navn from qiv_felles.filmformat where enhets_type=") + type + QStringLiteral(" order by navn"));
+    FyllNavn(ui->cboAnalogFormat,
+             QivInnlegging_Filmformater(*fDBServices, ui->chkAnalogRefleksKopi->checkState() == Qt::Checked));
 }
 
 TQivPersonSok QivPersonSok(const QString& ASearchText, int APersonUnivers)
 {
     TQivPersonSok sok;
     sok.Univers = APersonUnivers;
-    if (!ASearchText.isEmpty()) {
-        sok.SQL = QStringLiteral("SELECT person_id, Navn, Adresse FROM FELLES__PERSON PERSON WHERE Upper(NAVN) LIKE :navn "
-                                 "ESCAPE '\\' AND (MUSEUMS_ID=:univers OR MUSEUMS_ID IS NULL) ORDER BY NAVN");
+    sok.SQL = QivInnlegging_PersonSokSQL(!ASearchText.isEmpty());
+    if (!ASearchText.isEmpty())
         sok.Pattern = QivSearchDialogContainsPattern(ASearchText.toUpper());
-    } else {
-        sok.SQL = QStringLiteral("SELECT person_id, Navn, Adresse FROM FELLES__PERSON PERSON WHERE MUSEUMS_ID=:univers OR "
-                                 "MUSEUMS_ID IS NULL ORDER BY NAVN");
-    }
     return sok;
 }
 
@@ -437,18 +422,7 @@ void TfrmMediaInnlegging::NyPerson(TQivSearchDialogCustomButton* AButton, TQivSe
     try {
         auto oracle = std::dynamic_pointer_cast<IQivOracleDBServices>(fDBServices);
         QIV_ASSERT(oracle != nullptr);
-        const int id = oracle->GetNextSequenceValue(QStringLiteral("QIV_FELLES.PERSON_SEQ"));
-        const auto wait = QivWaitManager()->Wait();
-        TOracleQuery q;
-        fDBServices->AssignConnectionTo(&q);
-        q.SetSQL(QStringLiteral("INSERT INTO FELLES__PERSON (PERSON_ID, NAVN, MUSEUMS_ID) VALUES (:id, :navn, :univers)"));
-        q.DeclareVariable(QStringLiteral("id"), otInteger);
-        q.DeclareVariable(QStringLiteral("navn"), otString);
-        q.DeclareVariable(QStringLiteral("univers"), otInteger);
-        q.SetVariable(QStringLiteral("id"), id);
-        q.SetVariable(QStringLiteral("navn"), navn);
-        q.SetVariable(QStringLiteral("univers"), fPersonUnivers);
-        q.Execute();
+        QivSettInnPerson(oracle, navn, fPersonUnivers);
     } catch (const std::exception& e) {
         // the search window stays open
         ADialogAction = daNone;

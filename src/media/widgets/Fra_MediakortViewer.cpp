@@ -2,6 +2,7 @@
 
 #include "ui_Fra_MediakortViewer.h"
 
+#include "media/QIV_MediaFrames.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleQuery.h"
 
@@ -89,24 +90,9 @@ void TQivMediakortViewer::ViewObject(const QString& i_idOfObjectToView, const Qi
     int enhet = 0;
     if (services && MetaTable() && !fObjektID.isEmpty()) {
         // The card's title and default picture, where its table has them.
-        TOracleQuery query;
-        services->AssignConnectionTo(&query);
-        const QString pk = MetaTable()->PrimaryKeyFieldName();
-        const QString tittelFelt = MetaTable()->PrimarySearchFieldName().isEmpty() ? pk : MetaTable()->PrimarySearchFieldName();
-        query.SetSQL(QStringLiteral("select %1 from %2 where %3 = :id").arg(tittelFelt, MetaTable()->TableName(), pk));
-        query.DeclareVariable(QStringLiteral("ID"), otInteger);
-        query.SetVariable(QStringLiteral("ID"), fObjektID.toInt());
-        query.Execute();
-        if (!query.Eof())
-            tittel = query.FieldAsString(0);
-        if (MetaTable()->FieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"))) {
-            query.SetSQL(QStringLiteral("select mediagruppe_enhets_id from %1 where %2 = :id").arg(MetaTable()->TableName(), pk));
-            query.DeclareVariable(QStringLiteral("ID"), otInteger);
-            query.SetVariable(QStringLiteral("ID"), fObjektID.toInt());
-            query.Execute();
-            if (!query.Eof() && !query.FieldIsNull(0))
-                enhet = int(query.FieldAsInteger(0));
-        }
+        const TQivMediakortHode hode = QivMediakort_Hode(*services, *MetaTable(), fObjektID);
+        tittel = hode.Tittel;
+        enhet = hode.MediagruppeEnhetsID;
     }
     lblTittel->setText(tittel);
     fraMediagrupper->VisMediaGrupper(fObjektID);

@@ -6,10 +6,7 @@
 
 using TFolkegruppeTilFotoEvent = TRegisterIdEvent;
 
-class TfrmFotoFolkegruppeVelger : public TfrmFotoRegisterVelger {
-    Q_OBJECT
+class TfrmFotoFolkegruppeVelger : public TQivRegisterPicker<TfrmFotoFolkegruppeVelger, QivFotoRegister_Folkegruppe> {
 public:
-    TfrmFotoFolkegruppeVelger(const QivRef<IQivDBServices>& i_dbServices, TFolkegruppeTilFotoEvent i_folkegruppeTilFoto,
-                              QWidget* i_parent = nullptr);
-    static void VisModalt(const QivRef<IQivDBServices>& i_dbServices, TFolkegruppeTilFotoEvent i_folkegruppeTilFotoEvent);
+    using TQivRegisterPicker::TQivRegisterPicker;
 };

@@ -5,6 +5,7 @@
 // remembered for the rest of the program run, per picker.
 #include "basis/QIV_Basis.h"
 #include "basis/QIV_Interaction.h"
+#include "viewers/U_FotoRegister.h"
 
 #include <QDialog>
 #include <QHash>
@@ -23,7 +24,6 @@ class QLabel;
 class QLineEdit;
 class QModelIndex;
 class QTableView;
-class TDOAQueryBuilder;
 class TOracleDataSet;
 class TOracleDataSetModel;
 
@@ -47,34 +47,9 @@ using TRegisterIdEvent = std::function<void(int i_id)>;
 class TfrmFotoRegisterVelger : public QDialog {
     Q_OBJECT
 public:
-    struct TCriterion {
-        QString Edit;   // the edit's object name
-        QString Label;  // its caption
-        QString Column; // the register's column
-    };
-    struct TColumn {
-        QString Caption;
-        QString Column;
-    };
-    struct TRegister {
-        QString Caption;
-        QString Hint;
-        QString Table;
-        QString Alias;
-        QString KeyColumn;
-        QString DatasetName;
-        QString AddCaption;
-        QVector<TCriterion> Criteria;  // in filter order
-        QVector<TColumn> GridColumns;  // in grid order
-        QStringList OrderBy;           // ascending, in this order
-        QStringList InsertOrder;       // the columns of a new row, in this order
-        QString NoCurrentRowMessage;
-        QString CountText;             // "%1 ..." under the grid
-        QString Sequence;              // gives a new row its id
-        // A refusal of the sequence or the insert for want of rights (no such object as the user
-        // sees it, or insufficient privileges) in plain words; empty: every error as it is.
-        QString RightsMessage;
-    };
+    using TCriterion = TQivFotoRegister::TCriterion;
+    using TColumn = TQivFotoRegister::TColumn;
+    using TRegister = TQivFotoRegister;
 
     TfrmFotoRegisterVelger(const TRegister& i_register, const QivRef<IQivDBServices>& i_dbServices,
                            TRegisterIdEvent i_onChosen, QWidget* i_parent = nullptr);
@@ -98,19 +73,9 @@ public:
 
 private:
     void Run(const std::function<void()>& i_step);
-    // The new row's id from the register's sequence.
-    int NextId();
-    // Runs the insert with its values bound to the variables of their names (the id as a whole
-    // number, the texts as strings), under the hourglass; nothing is committed.
-    void ExecInsert(const QString& i_sql, const QVector<QPair<QString, QVariant>>& i_values);
-    // Runs the step, with a refusal for want of rights worded as the register says.
-    void WithRightsMessage(const std::function<void()>& i_step);
-    QString CriterionText(const TCriterion& i_criterion) const;
 
-    TRegister fRegister;
-    QivRef<IQivDBServices> fDBServices;
     TRegisterIdEvent fOnChosen;
-    std::unique_ptr<TDOAQueryBuilder> fQueryBuilder;
+    TQivFotoRegisterSok* fSok = nullptr;
     TOracleDataSet* fDataset = nullptr;
     TOracleDataSetModel* fModel = nullptr;
     QAbstractItemModel* fCaptions = nullptr;
@@ -133,3 +98,20 @@ void QivShowRegisterPicker(QStringList& e_remembered, const QivRef<IQivDBService
     QivInteraction().ExecuteForm(request);
     e_remembered = form.CriteriaTexts();
 }
+
+// The picker of one register as a type of its own (a dialog the interaction service tells apart),
+// over the criteria remembered from its last use for the rest of the run.
+template <class TSelf, const TQivFotoRegister& (*ARegister)()>
+class TQivRegisterPicker : public TfrmFotoRegisterVelger {
+public:
+    TQivRegisterPicker(const QivRef<IQivDBServices>& i_dbServices, TRegisterIdEvent i_onChosen, QWidget* i_parent = nullptr)
+        : TfrmFotoRegisterVelger(ARegister(), i_dbServices, std::move(i_onChosen), i_parent)
+    {
+    }
+    // Shows the picker modally; each row chosen goes to the callback.
+    static void VisModalt(const QivRef<IQivDBServices>& i_dbServices, TRegisterIdEvent i_onChosen)
+    {
+        static QStringList remembered;
+        QivShowRegisterPicker<TSelf>(remembered, i_dbServices, std::move(i_onChosen));
+    }
+};

@@ -5,12 +5,7 @@
 
 using TStedTilFotoEvent = TRegisterIdEvent;
 
-class TfrmFotoStedVelger : public TfrmFotoRegisterVelger {
-    Q_OBJECT
+class TfrmFotoStedVelger : public TQivRegisterPicker<TfrmFotoStedVelger, QivFotoRegister_Sted> {
 public:
-    TfrmFotoStedVelger(const QivRef<IQivDBServices>& i_dbServices, TStedTilFotoEvent i_stedTilFoto,
-                       QWidget* i_parent = nullptr);
-    // Shows the picker modally over the criteria of its last use; each place chosen goes to the
-    // callback.
-    static void VisModalt(const QivRef<IQivDBServices>& i_dbServices, TStedTilFotoEvent i_stedTilFotoEvent);
+    using TQivRegisterPicker::TQivRegisterPicker;
 };

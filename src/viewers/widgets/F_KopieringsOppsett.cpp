@@ -56,11 +56,9 @@ TfrmKopiOppsett::TfrmKopiOppsett(QWidget* AOwner, int i_oppsettTypeID, TQIV_Meta
     leftLayout->addWidget(tools);
 
     auto* leftSplit = new QSplitter(Qt::Vertical, left);
-    fDataset = new TOracleDataSet(this);
-    fDataset->setObjectName(QStringLiteral("dsetKopiOppsett"));
+    const TQivDatasetDecl liste = QivKopieringsoppsett_Oppsettliste(fOppsettTypeID);
+    fDataset = (new TQivDatasetKit(this, {liste}))->DataSet(liste.Name);
     fDBServices->AssignConnectionToAll(this);
-    fDataset->SetSQL(QStringLiteral("select rowid, t1.* from kopi_oppsett__oppsett t1 where type_id=:type_id"));
-    fDataset->DeclareVariable(QStringLiteral("type_id"), otInteger);
     fGrid = new QTableView(leftSplit);
     fGrid->setObjectName(QStringLiteral("cxGrid1"));
     auto* captions = new TQivCaptionModel(this);
@@ -107,9 +105,6 @@ TfrmKopiOppsett::TfrmKopiOppsett(QWidget* AOwner, int i_oppsettTypeID, TQIV_Meta
     fOppsettType->LesFraDatabase(fOppsettTypeID);
     VisOppsettType();
     fDataset->SetVariable(QStringLiteral("type_id"), fOppsettTypeID);
-    fDataset->OnNewRecord = [this](TOracleDataSet* ADataset) {
-        ADataset->FieldByName(QStringLiteral("TYPE_ID"))->SetValue(fOppsettTypeID);
-    };
     fDataset->Open();
     // Show only the id, the name and the description.
     for (int i = 0; i < fDataset->FieldCount(); ++i) {

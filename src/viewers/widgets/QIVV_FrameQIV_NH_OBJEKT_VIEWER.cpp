@@ -9,6 +9,9 @@
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "viewers/QIV_WebTjeneste.h"
+#include "forms/widgets/QIV_FieldBinder.h"
+
+#include "ui_QIVV_FrameQIV_NH_OBJEKT_VIEWER.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,143 +32,54 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-namespace {
-
-QString Oppslag(const char* ATabell)
-{
-    return QStringLiteral("SELECT t.*, ROWID\nFROM  %1 t").arg(QLatin1String(ATabell));
-}
-
-} // namespace
-
 TQIV_NH_OBJEKT_VIEWER::TQIV_NH_OBJEKT_VIEWER(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId)
     : TQivCommonBasicObjectViewer(AOwner, AMetaController, ATableId)
 {
-    OracleDataSet = new TOracleDataSet(this);
-    OracleDataSet->setObjectName(QStringLiteral("OracleDataSet"));
-    OracleDataSet->SetSQL(QStringLiteral("SELECT t.*, ROWID\nFROM  OBJEKT t\nWHERE  OBJEKTID = :ID"));
-    OracleDataSet->DeclareVariable(QStringLiteral("ID"), otInteger);
-    auto oppslag = [this](const char* navn, const char* tabell) {
-        auto* ds = new TOracleDataSet(this);
-        ds->setObjectName(QLatin1String(navn));
-        ds->SetSQL(Oppslag(tabell));
-        return ds;
-    };
-    dsetFagomr = oppslag("dsetFagomr", "FAGOMR");
-    dsetSamling = oppslag("dsetSamling", "SAMLING");
-    dsetObjekttype = oppslag("dsetObjekttype", "OBJEKTTYPE");
+    fModel = new TQivNHObjektModel(this);
+    OracleDataSet = fModel->OracleDataSet;
+    dsetFagomr = fModel->dsetFagomr;
+    dsetSamling = fModel->dsetSamling;
+    dsetObjekttype = fModel->dsetObjekttype;
     fBilder = new TQivPictureSource(this);
 
-    auto* hoved = new QVBoxLayout(this);
-    hoved->setContentsMargins(0, 0, 0, 0);
-    auto* verktoy = new QToolBar(this);
-    hoved->addWidget(verktoy);
-    pgcHoved = new QTabWidget(this);
-    hoved->addWidget(pgcHoved);
-
-    // The tab "Objekt": the fields on the left, the stamp picture and the picture on the right.
-    auto* rulle = new QScrollArea(pgcHoved);
-    rulle->setWidgetResizable(true);
-    rulle->setFrameShape(QFrame::NoFrame);
-    auto* objekt = new QWidget(rulle);
-    rulle->setWidget(objekt);
-    pgcHoved->addTab(rulle, QStringLiteral("Objekt"));
-    auto* objektLayout = new QHBoxLayout(objekt);
-    auto* venstre = new QVBoxLayout;
-    objektLayout->addLayout(venstre, 3);
-    auto* felter = new QGridLayout;
-    venstre->addLayout(felter);
-    int rad = 0;
-    auto linje = [&](const char* kolonne, const char* etikett, QWidget* kontroll) {
-        auto* lbl = new QLabel(QString::fromUtf8(etikett), objekt);
-        lbl->setBuddy(kontroll);
-        felter->addWidget(lbl, rad, 0, Qt::AlignTop);
-        felter->addWidget(kontroll, rad++, 1);
-        Koble(kontroll, QString::fromLatin1(kolonne));
-    };
-    auto* objektnr = new QLineEdit(objekt);
-    linje("OBJEKTNR", "Objektnr", objektnr);
-    auto* beskrivelse = new QPlainTextEdit(objekt);
-    beskrivelse->setMinimumHeight(70);
-    linje("BESKRIVELSE", "Objektbeskrivelse", beskrivelse);
-    linje("NAVN_LATIN", "Navn, latin", new QLineEdit(objekt));
-    linje("NAVN_NORSK", "Navn, norsk", new QLineEdit(objekt));
-    auto oppslagsboks = [&](const char* kolonne, const char* etikett, TOracleDataSet* ds) {
-        auto* combo = new QComboBox(objekt);
-        fOppslag << std::make_pair(ds, combo);
-        linje(kolonne, etikett, combo);
-    };
-    oppslagsboks("FAGOMRID", "Fagområde", dsetFagomr);
-    oppslagsboks("SAMLINGID", "Samling", dsetSamling);
-    oppslagsboks("OBJEKTTYPEID", "Objekttype", dsetObjekttype);
-    auto* plassering = new QLineEdit(objekt);
-    plassering->setReadOnly(true);
-    linje("CURRENTPLACE", "Plassering", plassering);
-    linje("GAMMELTNR", "Gammelt nr", new QLineEdit(objekt));
-    auto* strekkode = new QLineEdit(objekt);
-    strekkode->setReadOnly(true);
-    linje("STREKKODEID", "Strekkodeid", strekkode);
-    auto* web = new QCheckBox(QStringLiteral("Kan webpubliseres"), objekt);
-    felter->addWidget(web, rad++, 1);
-    Koble(web, QStringLiteral("KAN_WEBPUBLISERES"));
-
-    chkKopierFraForrige = new QCheckBox(QStringLiteral("Kopier fra forrige"), objekt);
-    chkKopierFraForrige->setToolTip(
-        QStringLiteral("Setter verdier for fagområde, samling og objekttype ved oppretting av nytt objekt"));
-    auto* knapper = new QHBoxLayout;
-    btnOpprettNye = new QPushButton(QStringLiteral("Opprett nye objekter"), objekt);
-    btnSkrivUtStrekkode = new QPushButton(QStringLiteral("Skriv ut strekkode for gjenstand"), objekt);
-    knapper->addWidget(chkKopierFraForrige);
-    knapper->addStretch();
-    knapper->addWidget(btnOpprettNye);
-    knapper->addWidget(btnSkrivUtStrekkode);
-    venstre->addLayout(knapper);
-
-    auto* strekkoder = new QGroupBox(QStringLiteral("Lage strekkodeliste"), objekt);
-    auto* s = new QGridLayout(strekkoder);
-    auto tall = [&](const char* etikett, const char* forvalg, int r, int k) {
-        auto* edt = new QLineEdit(QLatin1String(forvalg), strekkoder);
-        edt->setMaximumWidth(80);
-        s->addWidget(new QLabel(QString::fromUtf8(etikett), strekkoder), r, k * 2);
-        s->addWidget(edt, r, k * 2 + 1);
-        return edt;
-    };
-    edtFraID = tall("Fra ID", "", 0, 0);
-    edtTilID = tall("Til ID", "", 0, 1);
-    edtKolonner = tall("Kolonner", "3", 1, 0);
-    edtRader = tall("Rader pr etikett", "3", 1, 1);
-    btnStrekkoderGjenstander = new QPushButton(QStringLiteral("Lag strekkoder for gjenstander"), strekkoder);
-    btnStrekkoderMagasin = new QPushButton(QStringLiteral("Lag strekkoder for magasin"), strekkoder);
-    s->addWidget(btnStrekkoderGjenstander, 0, 4);
-    s->addWidget(btnStrekkoderMagasin, 1, 4);
-    venstre->addWidget(strekkoder);
-    venstre->addStretch();
-
-    auto* hoyre = new QVBoxLayout;
-    objektLayout->addLayout(hoyre, 2);
-    pnlMiniBilde = new QFrame(objekt);
-    pnlMiniBilde->setObjectName(QStringLiteral("pnlMiniBilde"));
-    pnlMiniBilde->setFixedSize(160, 160);
-    (new QVBoxLayout(pnlMiniBilde))->setContentsMargins(0, 0, 0, 0);
-    hoyre->addWidget(pnlMiniBilde, 0, Qt::AlignHCenter);
-    pnlBilde = new QFrame(objekt);
-    pnlBilde->setObjectName(QStringLiteral("pnlBilde"));
-    pnlBilde->setMinimumSize(200, 200);
-    auto* bildeLayout = new QVBoxLayout(pnlBilde);
-    bildeLayout->setContentsMargins(0, 0, 0, 0);
-    // The button stands above the picture, in sight when the viewer is docked low.
-    btnLastBilde = new QPushButton(QStringLiteral("Last bilde"), pnlBilde);
-    bildeLayout->addWidget(btnLastBilde);
-    FImageEnView = new TQivImageView(pnlBilde);
+    Ui::NHObjektViewer ui;
+    ui.setupUi(this);
+    pgcHoved = ui.pgcHoved;
+    chkKopierFraForrige = ui.chkKopierFraForrige;
+    btnLastBilde = ui.btnLastBilde;
+    btnOpprettNye = ui.btnOpprettNye;
+    btnSkrivUtStrekkode = ui.btnSkrivUtStrekkode;
+    btnStrekkoderGjenstander = ui.btnStrekkoderGjenstander;
+    btnStrekkoderMagasin = ui.btnStrekkoderMagasin;
+    pnlMiniBilde = ui.pnlMiniBilde;
+    pnlBilde = ui.pnlBilde;
+    edtFraID = ui.edtFraID;
+    edtTilID = ui.edtTilID;
+    edtKolonner = ui.edtKolonner;
+    edtRader = ui.edtRader;
+    FImageEnView = ui.FImageEnView;
     // The wheel scrolls; with Ctrl it zooms.
     FImageEnView->viewport()->installEventFilter(this);
-    bildeLayout->addWidget(FImageEnView, 1);
-    hoyre->addWidget(pnlBilde, 1);
+    auto* verktoy = new QToolBar(this);
+    ui.layViser->insertWidget(0, verktoy);
 
-    auto* foto = new QWidget(pgcHoved);
-    (new QVBoxLayout(foto))->setContentsMargins(0, 0, 0, 0);
-    pgcHoved->addTab(foto, QStringLiteral("Foto"));
-    pgcHoved->addTab(new QWidget(pgcHoved), QStringLiteral("Magasin"));
+    // The object's fields, written as they are typed; the row is posted when it is saved.
+    fFelter = new TQivFieldBinder(OracleDataSet, this);
+    fFelter->WriteAsTyped = true;
+    fFelter->PostAtOnce = false;
+    fFelter->AfterWrite = [this] { UpdateActions(); };
+    for (QLineEdit* e : {ui.OBJEKTNR, ui.NAVN_LATIN, ui.NAVN_NORSK, ui.CURRENTPLACE, ui.GAMMELTNR, ui.STREKKODEID})
+        fFelter->Bind(e, e->objectName());
+    fFelter->Bind(ui.BESKRIVELSE, ui.BESKRIVELSE->objectName());
+    // Each list's name is the column of the object without "ID".
+    for (const auto& [combo, liste] : {std::pair{ui.FAGOMRID, dsetFagomr}, std::pair{ui.SAMLINGID, dsetSamling},
+                                       std::pair{ui.OBJEKTTYPEID, dsetObjekttype}})
+        fFelter->Bind(combo, combo->objectName(), liste, combo->objectName(), combo->objectName().chopped(2));
+    fFelter->Bind(ui.KAN_WEBPUBLISERES, ui.KAN_WEBPUBLISERES->objectName());
+    for (QWidget* kontroll : std::initializer_list<QWidget*>{ui.OBJEKTNR, ui.BESKRIVELSE, ui.NAVN_LATIN, ui.NAVN_NORSK,
+                                                             ui.FAGOMRID, ui.SAMLINGID, ui.OBJEKTTYPEID, ui.CURRENTPLACE,
+                                                             ui.GAMMELTNR, ui.STREKKODEID, ui.KAN_WEBPUBLISERES})
+        fKontroller.insert(kontroll->objectName(), kontroll);
 
     std::tie(ActionNew, ActionCommit, ActionRollback, ActionDelete, ActionPrevious, ActionNext) =
         QivAddViewerActions(this, verktoy);
@@ -200,107 +114,25 @@ TQIV_NH_OBJEKT_VIEWER::TQIV_NH_OBJEKT_VIEWER(QObject* AOwner, TQIV_MetaControlle
     connect(btnStrekkoderMagasin, &QPushButton::clicked, this, [this] { QivRunCommand([this] { LagStrekkoderMagasin(); }); });
     connect(btnLastBilde, &QPushButton::clicked, this, [this] { QivRunCommand([this] { LastBilde(); }); });
     connect(chkKopierFraForrige, &QCheckBox::toggled, this, [this] { HuskVerdier(); });
-    VisFelter();
     UpdateActions();
 }
 
 TQIV_NH_OBJEKT_VIEWER::~TQIV_NH_OBJEKT_VIEWER() = default;
 
-void TQIV_NH_OBJEKT_VIEWER::Koble(QWidget* AKontroll, const QString& AKolonne)
-{
-    AKontroll->setObjectName(AKolonne);
-    TFelt felt{AKolonne, AKontroll, {}};
-    if (auto* edt = qobject_cast<QLineEdit*>(AKontroll)) {
-        felt.Vis = [edt](const QVariant& v) {
-            edt->setText(v.toString());
-            edt->setCursorPosition(0);
-        };
-        connect(edt, &QLineEdit::textEdited, this,
-                [this, AKolonne](const QString& t) { SettFelt(AKolonne, t.isEmpty() ? QVariant() : QVariant(t)); });
-    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(AKontroll)) {
-        felt.Vis = [memo](const QVariant& v) { memo->setPlainText(v.toString()); };
-        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo, AKolonne] {
-            const QString t = memo->toPlainText();
-            SettFelt(AKolonne, t.isEmpty() ? QVariant() : QVariant(t));
-        });
-    } else if (auto* combo = qobject_cast<QComboBox*>(AKontroll)) {
-        // The list shows the names and stores the id kept with each; the first entry is empty.
-        felt.Vis = [combo](const QVariant& v) { combo->setCurrentIndex(v.isNull() ? 0 : qMax(0, combo->findData(v.toLongLong()))); };
-        connect(combo, &QComboBox::activated, this,
-                [this, combo, AKolonne](int i) { SettFelt(AKolonne, i <= 0 ? QVariant() : combo->itemData(i)); });
-    } else if (auto* boks = qobject_cast<QCheckBox*>(AKontroll)) {
-        felt.Vis = [boks](const QVariant& v) { boks->setChecked(v.toString() == QLatin1String("1")); };
-        connect(boks, &QCheckBox::toggled, this,
-                [this, AKolonne](bool paa) { SettFelt(AKolonne, paa ? QStringLiteral("1") : QStringLiteral("0")); });
-    }
-    fFelter << felt;
-}
-
 QWidget* TQIV_NH_OBJEKT_VIEWER::Kontroll(const QString& AKolonne) const
 {
-    for (const TFelt& felt : fFelter)
-        if (felt.Kolonne == AKolonne)
-            return felt.Kontroll;
-    return nullptr;
+    return fKontroller.value(AKolonne);
 }
 
 bool TQIV_NH_OBJEKT_VIEWER::ViserObjekt() const
 {
-    return OracleDataSet->Active() && !OracleDataSet->IsEmpty();
-}
-
-void TQIV_NH_OBJEKT_VIEWER::SettFelt(const QString& AKolonne, const QVariant& AVerdi)
-{
-    if (fViser || !ViserObjekt())
-        return;
-    QivRunCommand([&] {
-        if (OracleDataSet->State() == dsBrowse)
-            OracleDataSet->Edit();
-        OracleDataSet->FieldByName(AKolonne)->SetValue(AVerdi);
-    });
-    UpdateActions();
-}
-
-void TQIV_NH_OBJEKT_VIEWER::VisFelter()
-{
-    const bool viser = ViserObjekt();
-    fViser = true;
-    for (const TFelt& felt : fFelter) {
-        QVariant verdi;
-        if (viser) {
-            TOracleField* f = OracleDataSet->FieldByName(felt.Kolonne);
-            if (!f->IsNull())
-                verdi = f->Value();
-        }
-        felt.Vis(verdi);
-        felt.Kontroll->setEnabled(viser);
-    }
-    fViser = false;
-}
-
-void TQIV_NH_OBJEKT_VIEWER::FyllOppslag(TOracleDataSet* ADataSet, QComboBox* ACombo)
-{
-    ADataSet->Close();
-    ADataSet->Open();
-    const bool viser = fViser;
-    fViser = true;
-    ACombo->clear();
-    ACombo->addItem(QString());
-    for (ADataSet->First(); !ADataSet->Eof(); ADataSet->Next())
-        ACombo->addItem(ADataSet->FieldByName(ACombo->objectName().chopped(2))->AsString(),
-                        ADataSet->FieldByName(ACombo->objectName())->Value().toLongLong());
-    fViser = viser;
+    return fModel->ViserObjekt();
 }
 
 void TQIV_NH_OBJEKT_VIEWER::HuskVerdier()
 {
-    if (!ViserObjekt())
-        return;
-    auto verdi = [this](const char* kolonne) {
-        TOracleField* f = OracleDataSet->FieldByName(QLatin1String(kolonne));
-        return f->IsNull() ? QVariant() : f->Value();
-    };
-    fSiste = {verdi("FAGOMRID"), verdi("SAMLINGID"), verdi("OBJEKTTYPEID")};
+    if (ViserObjekt())
+        fSiste = fModel->Verdier();
 }
 
 bool TQIV_NH_OBJEKT_VIEWER::eventFilter(QObject* AWatched, QEvent* AEvent)
@@ -356,19 +188,12 @@ void TQIV_NH_OBJEKT_VIEWER::LoadObject()
 {
     fBilder->Stop();
     FImageEnView->SetImage(QImage());
-    if (FObjectId.isEmpty()) {
-        OracleDataSet->Close();
-    } else {
-        for (const auto& [ds, combo] : fOppslag)
-            FyllOppslag(ds, combo);
-        OracleDataSet->Close();
-        OracleDataSet->SetVariable(QStringLiteral("ID"), FObjectId.toLongLong());
-        OracleDataSet->Open();
-        HuskVerdier();
-    }
-    VisFelter();
+    fFelter->BeginUpdate();
+    fModel->VisObjekt(FObjectId);
+    fFelter->EndUpdate();
+    HuskVerdier();
     if (FfraMinibilde)
-        FfraMinibilde->VisMediaGruppe(ViserObjekt() ? OracleDataSet->FieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"))->Value().toInt() : 0);
+        FfraMinibilde->VisMediaGruppe(fModel->MediagruppeEnhet());
     if (FFotoFrame && Ffoto_opplasting)
         FFotoFrame->VisMediaGrupper(FObjectId);
     UpdateActions();
@@ -392,7 +217,6 @@ void TQIV_NH_OBJEKT_VIEWER::SlettObjekt()
     if (!ViserObjekt() || !QivNHObjekt_BekreftSletting())
         return;
     OracleDataSet->Delete();
-    VisFelter();
 }
 
 void TQIV_NH_OBJEKT_VIEWER::LastBilde()

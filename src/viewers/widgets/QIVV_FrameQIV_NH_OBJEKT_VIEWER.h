@@ -8,9 +8,9 @@
 // tab "Foto". Edits live in the viewer's session until "Lagre" or "Angre".
 #include "forms/widgets/Fra_CommonBasicObjectViewer.h"
 #include "media/QIV_PhotoUploading.h"
-#include "viewers/QIV_NH_Objekt.h"
+#include "viewers/U_NH_ObjektModel.h"
 
-#include <QList>
+#include <QHash>
 #include <functional>
 #include <utility>
 
@@ -21,6 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class TOracleDataSet;
+class TQivFieldBinder;
 class TQivImageView;
 class TQivPictureSource;
 class TfraMediaGruppeEnhet_Enkel;
@@ -98,16 +99,9 @@ public:
     TQivImageView* FImageEnView = nullptr;
     QString fSisteStrekkode;
 
+    TQivNHObjektModel* Model() const { return fModel; }
+
 private:
-    struct TFelt {
-        QString Kolonne;
-        QWidget* Kontroll = nullptr;
-        std::function<void(const QVariant&)> Vis;
-    };
-    void Koble(QWidget* AKontroll, const QString& AKolonne);
-    void SettFelt(const QString& AKolonne, const QVariant& AVerdi);
-    void VisFelter();
-    void FyllOppslag(TOracleDataSet* ADataSet, QComboBox* ACombo);
     void HuskVerdier();
     bool ViserObjekt() const;
     QString StrekkodeTekst(qlonglong AID, bool ASted);
@@ -118,11 +112,11 @@ private:
     void LeggUtStrekkoder(const QStringList& ATekster, int AKolonner, int ARader, const QString& AMelding);
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
-    QList<TFelt> fFelter;
-    QList<std::pair<TOracleDataSet*, QComboBox*>> fOppslag;
+    TQivNHObjektModel* fModel = nullptr;
+    TQivFieldBinder* fFelter = nullptr;
+    QHash<QString, QWidget*> fKontroller;
     TQivNHObjektForrige fSiste;
     bool Ffoto_opplasting = false;
-    bool fViser = false;
     TQivPictureSource* fBilder = nullptr;
     QString fBildeAdresse;
 };

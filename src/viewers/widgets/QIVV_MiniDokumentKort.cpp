@@ -8,6 +8,8 @@
 #include "meta/QIV_MetaData.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "viewers/QIV_WebTjeneste.h"
+#include "viewers/U_MiniDokumentKortModel.h"
+#include "forms/widgets/QIV_FieldBinder.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -30,9 +32,6 @@ QString QivWebDokumentAdresse(int i_mediagruppeEnhetsID, const QString& i_filnav
 TQIVV_MiniDokumentKort::TQIVV_MiniDokumentKort(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId)
     : TframeObjektMedMediaObjekter(AOwner, AMetaController, ATableId)
 {
-    dsetDokumentkort = new TOracleDataSet(this);
-    dsetDokumentkort->setObjectName(QStringLiteral("dsetDokumentkort"));
-
     auto* felter = new QWidget(pnlHeader);
     auto* form = new QFormLayout(felter);
     edtDokumentkortID = new QLineEdit(felter);
@@ -97,23 +96,13 @@ TQIVV_MiniDokumentKort::TQIVV_MiniDokumentKort(QObject* AOwner, TQIV_MetaControl
         });
     });
     connect(btnVisPaaWeb, &QPushButton::clicked, this, [this] { QivRunCommand([this] { VisPaaWeb(); }); });
-    connect(edtFilnavn, &QLineEdit::textEdited, this, [this](const QString& tekst) {
-        QivRunCommand([this, tekst] {
-            if (DokumentkortID() == 0)
-                return;
-            if (dsetDokumentkort->State() == dsBrowse)
-                dsetDokumentkort->Edit();
-            dsetDokumentkort->FieldByName(QStringLiteral("FILNAVN"))->SetAsString(tekst);
-        });
-        UpdateActions();
-    });
-    connect(dsetDokumentkort, &TOracleDataSet::StateChanged, this, [this] { UpdateActions(); });
     UpdateActions();
 }
 
 TQIVV_MiniDokumentKort::~TQIVV_MiniDokumentKort()
 {
-    disconnect(dsetDokumentkort, nullptr, this, nullptr);
+    if (dsetDokumentkort)
+        disconnect(dsetDokumentkort, nullptr, this, nullptr);
 }
 
 void TQIVV_MiniDokumentKort::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
@@ -121,18 +110,27 @@ void TQIVV_MiniDokumentKort::Init(const QivRef<IQivViewerInitArguments>& i_argum
     TframeObjektMedMediaObjekter::Init(i_arguments);
     QIV_ASSERT(GetDBServices() != nullptr);
     QIV_ASSERT(MetaTable() != nullptr);
+    if (!fModel) {
+        fModel = new TQivMiniDokumentKortModel(this, MetaTable()->TableName());
+        dsetDokumentkort = fModel->dsetDokumentkort;
+        // The file name is written as it is typed; the card is posted when it is saved.
+        fFelter = new TQivFieldBinder(dsetDokumentkort, this);
+        fFelter->WriteAsTyped = true;
+        fFelter->PostAtOnce = false;
+        fFelter->AfterWrite = [this] { UpdateActions(); };
+        fFelter->Bind(edtDokumentkortID, QStringLiteral("DOKUMENTKORT_ID"));
+        fFelter->Bind(edtFilnavn, QStringLiteral("FILNAVN"));
+        fFelter->Bind(edtMediagruppeEnhetsID, QStringLiteral("MEDIAGRUPPE_ENHETS_ID"));
+        connect(dsetDokumentkort, &TOracleDataSet::StateChanged, this, [this] { UpdateActions(); });
+    }
+    GetDBServices()->AssignConnectionToAll(fModel);
     QIV_ASSERT(dsetDokumentkort->Session() != nullptr);
-    dsetDokumentkort->SetSQL(QStringLiteral("select rowid, dokumentkort.* from %1 dokumentkort where dokumentkort_id=:dokumentkort_id")
-                                 .arg(MetaTable()->TableName()));
-    dsetDokumentkort->DeclareVariable(QStringLiteral("DOKUMENTKORT_ID"), otInteger);
     UpdateActions();
 }
 
 int TQIVV_MiniDokumentKort::DokumentkortID() const
 {
-    if (!dsetDokumentkort->Active() || dsetDokumentkort->IsEmpty())
-        return 0;
-    return int(dsetDokumentkort->FieldByName(QStringLiteral("DOKUMENTKORT_ID"))->AsInteger());
+    return fModel ? fModel->DokumentkortID() : 0;
 }
 
 void TQIVV_MiniDokumentKort::GetObjectID(QString& o_id)
@@ -160,7 +158,6 @@ void TQIVV_MiniDokumentKort::Forkast()
     QivRef<IQivDBServices> services = GetDBServices();
     services->CancelChanges(this);
     services->Rollback();
-    VisFelter();
     UpdateActions();
 }
 
@@ -178,31 +175,12 @@ void TQIVV_MiniDokumentKort::ViewObject(const QString& i_idOfObjectToView, const
 {
     TilbyLagring();
     IQivWait vent = QivWaitManager()->Wait();
-    dsetDokumentkort->Close();
-    dsetDokumentkort->SetVariable(QStringLiteral("DOKUMENTKORT_ID"),
-                                  i_idOfObjectToView.isEmpty() ? QVariant() : QVariant(i_idOfObjectToView.toInt()));
-    dsetDokumentkort->Open();
-    QIV_ASSERT(MetaTable() != nullptr);
-    int enhet = 0;
-    if (DokumentkortID() != 0) {
-        TOracleField* felt = dsetDokumentkort->FieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"));
-        enhet = felt->IsNull() ? 0 : int(felt->AsInteger());
-    }
-    VisMediaGruppe(enhet);
-    VisFelter();
+    QIV_ASSERT(fModel != nullptr);
+    fFelter->BeginUpdate();
+    fModel->VisKort(i_idOfObjectToView);
+    fFelter->EndUpdate();
+    VisMediaGruppe(fModel->MediagruppeEnhet());
     UpdateActions();
-}
-
-void TQIVV_MiniDokumentKort::VisFelter()
-{
-    const bool har = DokumentkortID() != 0;
-    auto tekst = [this, har](const char* navn) {
-        return har ? dsetDokumentkort->FieldByName(QString::fromLatin1(navn))->AsString() : QString();
-    };
-    edtDokumentkortID->setText(tekst("DOKUMENTKORT_ID"));
-    edtFilnavn->setText(tekst("FILNAVN"));
-    edtMediagruppeEnhetsID->setText(tekst("MEDIAGRUPPE_ENHETS_ID"));
-    edtFilnavn->setEnabled(har);
 }
 
 void TQIVV_MiniDokumentKort::ParentWindowClosing(TCloseAction&)

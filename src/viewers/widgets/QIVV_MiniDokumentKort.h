@@ -10,6 +10,8 @@ class QAction;
 class QLineEdit;
 class QPushButton;
 class TOracleDataSet;
+class TQivFieldBinder;
+class TQivMiniDokumentKortModel;
 
 // The page of a document in the web document service: by media group unit when there is one,
 // else by the stored file name (percent-encoded, so '&', '#', spaces and letters like 'ø' reach
@@ -57,7 +59,8 @@ private:
     // Yes saves, No discards, Cancel is the silent abort.
     void TilbyLagring();
     void Forkast();
-    void VisFelter();
+    TQivMiniDokumentKortModel* fModel = nullptr;
+    TQivFieldBinder* fFelter = nullptr;
 };
 
 inline const QString QivMiniDokumentKortText_Lagre =

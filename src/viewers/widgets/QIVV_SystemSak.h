@@ -4,6 +4,7 @@
 // new case gets the next case number and today's date; the labels follow the display names of
 // the table's fields.
 #include "forms/widgets/Fra_CommonBasicObjectViewer.h"
+#include "viewers/U_SystemSakModel.h"
 
 #include <QList>
 
@@ -12,6 +13,7 @@ class QGroupBox;
 class QLabel;
 class QWidget;
 class TOracleDataSet;
+class TQivFieldBinder;
 
 class TQIVV_SystemSak : public TQivCommonBasicObjectViewer {
     Q_OBJECT
@@ -43,15 +45,13 @@ public:
     QAction* ActionPrevious = nullptr;
     QAction* ActionNext = nullptr;
 
+    TQivSystemSakModel* Model() const { return fModel; }
+
 private:
     void SettOverskrifter();
-    void VisFelter();
-    void Endret(const TFelt& AFelt, const QString& ATekst);
+    // The editors bound to the case, once its table is known.
+    void Koble();
     QList<TFelt> fFelter;
-    bool fViser = false;
+    TQivSystemSakModel* fModel = nullptr;
+    TQivFieldBinder* fBinder = nullptr;
 };
-
-inline const QString QivSystemSakText_Opptatt =
-    QStringLiteral("Saksnummer %1 ble tatt av en annen bruker i samme øyeblikk. Trykk «Ny» for å opprette saken på nytt.");
-inline const QString QivSystemSakText_UgyldigDato =
-    QStringLiteral("«%1» er ingen gyldig dato. Skriv datoen som dd.mm.åååå, for eksempel 24.03.2025.");
