@@ -1,5 +1,5 @@
 // Single-row selects with a bind through the database layer against libpq in the same process
-// with a prepared statement.
+// with a prepared statement, in rounds of each in turn.
 #include "Bench.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/QivSqlBridge.h"
@@ -28,15 +28,6 @@ KOLVANE_BENCH(layer_select)
     q.SetSession(&session);
     q.SetSQL(oracleSql);
     q.DeclareVariable(QStringLiteral("id"), otInteger);
-    qint64 check = 0;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < n; ++i) {
-        q.SetVariable(QStringLiteral("id"), i % 1000 + 1);
-        q.Execute();
-        check += q.FieldAsString(0).size();
-    }
-    qint64 layerNs = t.nsecsElapsed();
 
     // The comparison: libpq in this process with a prepared statement (prepared once, executed
     // each time), reading the value as text as the layer does.
@@ -46,20 +37,38 @@ KOLVANE_BENCH(layer_select)
     if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
         throw std::runtime_error(PQerrorMessage(c));
     PQclear(prepared);
-    qint64 check2 = 0;
-    t.restart();
-    for (int i = 0; i < n; ++i) {
-        QByteArray v = QByteArray::number(i % 1000 + 1);
-        const char* values[1] = {v.constData()};
-        PGresult* r = PQexecPrepared(c, "bench_navn", 1, values, nullptr, nullptr, 0);
-        check2 += QString::fromUtf8(PQgetvalue(r, 0, 0)).size();
-        PQclear(r);
+
+    // Rounds of each in turn, so that both see the same load of the machine; the first round of
+    // each (statements prepared, caches filled) is not counted.
+    const int rounds = 20, perRound = n / rounds;
+    qint64 check = 0, check2 = 0, layerNs = 0, rawNs = 0;
+    QElapsedTimer t;
+    for (int round = -1; round < rounds; ++round) {
+        t.start();
+        for (int i = 0; i < perRound; ++i) {
+            q.SetVariable(QStringLiteral("id"), i % 1000 + 1);
+            q.Execute();
+            if (round >= 0)
+                check += q.FieldAsString(0).size();
+        }
+        if (round >= 0)
+            layerNs += t.nsecsElapsed();
+        t.start();
+        for (int i = 0; i < perRound; ++i) {
+            QByteArray v = QByteArray::number(i % 1000 + 1);
+            const char* values[1] = {v.constData()};
+            PGresult* r = PQexecPrepared(c, "bench_navn", 1, values, nullptr, nullptr, 0);
+            if (round >= 0)
+                check2 += QString::fromUtf8(PQgetvalue(r, 0, 0)).size();
+            PQclear(r);
+        }
+        if (round >= 0)
+            rawNs += t.nsecsElapsed();
     }
-    qint64 rawNs = t.nsecsElapsed();
     PQfinish(c);
     if (check != check2)
         throw std::runtime_error("the two runs read different rows");
-    out << QStringLiteral("   %1 selects: layer %2 ms, libpq prepared %3 ms, ratio %4 (aim: at most 1.3)\n")
+    out << QStringLiteral("   %1 selects: layer %2 ms, libpq prepared %3 ms, ratio %4 (aim: at most 1.0)\n")
                .arg(n)
                .arg(layerNs / 1e6, 0, 'f', 1)
                .arg(rawNs / 1e6, 0, 'f', 1)

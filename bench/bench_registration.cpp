@@ -2,8 +2,8 @@
 // registration dialog does it (the batch on the task runner, one transaction per file), against
 // libpq storing the same bytes as large objects and a row per file in the same process, one
 // transaction per file (written a piece at a time, and sent whole to one INSERT with
-// lo_from_bytea); time, the client's peak memory early and at the end of the batch, and the
-// longest wait between two files reported done.
+// lo_from_bytea), file by file in turn with the program; time, the client's peak memory early and
+// at the end of the batch, and the longest wait between two files reported done.
 #include "Bench.h"
 #include "basis/QIV_DOABasis.h"
 #include "media/QIV_FilnavnBehandler.h"
@@ -64,7 +64,53 @@ KOLVANE_BENCH(media_registration)
     oppsett.AkseptertRaw = les.BildeopplastFormatRaw().toString().split(QLatin1Char(','));
     const QStringList fremkalte = les.BildeopplastFormatFremkalte().toString().split(QLatin1Char(','));
 
-    // The program.
+    // The program, and after each file it reports done the two comparisons with the same file:
+    // libpq writing it as a large object a piece at a time with a row naming it, and libpq sending
+    // it whole to one INSERT with lo_from_bytea, each in a transaction of its own. Done file by
+    // file, the three see the same load of the machine; the comparisons' time is kept out of the
+    // program's figures, and what they stored goes again at once.
+    PGconn* c = BenchLibpqConnect();
+    BenchCheck(PQexec(c, "CREATE TEMPORARY TABLE bench_fil (id serial PRIMARY KEY, lo oid, navn text)"), PGRES_COMMAND_OK);
+    qint64 rawNs = 0, insertNs = 0, asideNs = 0;
+    const auto comparisons = [&](const QString& AName, QElapsedTimer& ATimer) {
+        Oid oids[2] = {0, 0};
+        const QByteArray navn = QFileInfo(AName).fileName().toUtf8();
+        qint64 at = ATimer.nsecsElapsed();
+        BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
+        oids[0] = BenchLibpqWriteLargeObject(c, AName);
+        const QByteArray oidText = QByteArray::number(oids[0]);
+        const char* rowValues[] = {oidText.constData(), navn.constData()};
+        BenchCheck(PQexecParams(c, "INSERT INTO bench_fil (lo, navn) VALUES ($1, $2)", 2, nullptr, rowValues, nullptr,
+                                nullptr, 0),
+                   PGRES_COMMAND_OK);
+        BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
+        rawNs += ATimer.nsecsElapsed() - at;
+        at = ATimer.nsecsElapsed();
+        {
+            QFile f(AName);
+            if (!f.open(QIODevice::ReadOnly))
+                throw std::runtime_error("cannot read " + AName.toStdString());
+            const QByteArray bytes = f.readAll();
+            const char* values[] = {bytes.constData(), navn.constData()};
+            const int lengths[] = {int(bytes.size()), int(navn.size())};
+            const int formats[] = {1, 0};
+            BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
+            PGresult* r = PQexecParams(c, "INSERT INTO bench_fil (lo, navn) VALUES (lo_from_bytea(0, $1::bytea), $2) RETURNING lo",
+                                       2, nullptr, values, lengths, formats, 0);
+            if (PQresultStatus(r) == PGRES_TUPLES_OK)
+                oids[1] = Oid(QByteArray(PQgetvalue(r, 0, 0)).toUInt());
+            BenchCheck(r, PGRES_TUPLES_OK);
+            BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
+        }
+        insertNs += ATimer.nsecsElapsed() - at;
+        BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
+        for (Oid oid : oids)
+            if (oid)
+                lo_unlink(c, oid);
+        BenchCheck(PQexec(c, "DELETE FROM bench_fil"), PGRES_COMMAND_OK);
+        BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
+    };
+
     BenchResetPeakRss();
     const long programBase = BenchPeakRssKiB();
     TQivMediaInnlegging innlegging(services, oppsett);
@@ -79,7 +125,7 @@ KOLVANE_BENCH(media_registration)
     TQivInnleggingResultat resultat;
     TQivTask task = TQivTask::Start(nullptr, [&](TQivTaskContext& ctx) {
         resultat = innlegging.Kjor(ctx, [&](int AIndex, const TQivBatchOutcome&) {
-            const qint64 now = t.nsecsElapsed();
+            const qint64 now = t.nsecsElapsed() - asideNs;
             if (firstWait < 0)
                 firstWait = now;
             else
@@ -87,61 +133,19 @@ KOLVANE_BENCH(media_registration)
             last = now;
             if (AIndex == total / 10)
                 earlyPeak = BenchPeakRssKiB();
+            const qint64 aside = t.nsecsElapsed();
+            comparisons(innlegging.Filer().at(AIndex).Filnavn, t);
+            asideNs += t.nsecsElapsed() - aside;
         });
     });
     task.Wait();
-    const qint64 programNs = t.nsecsElapsed();
+    const qint64 programNs = t.nsecsElapsed() - asideNs;
     const long programPeak = BenchPeakRssKiB();
+    PQfinish(c);
     if (task.Outcome().State == TQivTaskOutcome::tsFailed)
         throw std::runtime_error(task.Outcome().Error.toStdString());
     if (resultat.LastetOpp() != total)
         throw std::runtime_error(QStringLiteral("%1 of %2 files registered").arg(resultat.LastetOpp()).arg(total).toStdString());
-
-    // libpq: each file as a large object written a piece at a time and a row naming it, one
-    // transaction per file.
-    PGconn* c = BenchLibpqConnect();
-    BenchCheck(PQexec(c, "CREATE TEMPORARY TABLE bench_fil (id serial PRIMARY KEY, lo oid, navn text)"), PGRES_COMMAND_OK);
-    BenchResetPeakRss();
-    const long rawBase = BenchPeakRssKiB();
-    t.restart();
-    QList<Oid> oids;
-    for (const QString& name : std::as_const(names)) {
-        BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
-        const Oid oid = BenchLibpqWriteLargeObject(c, name);
-        const QByteArray oidText = QByteArray::number(oid), navn = QFileInfo(name).fileName().toUtf8();
-        const char* values[] = {oidText.constData(), navn.constData()};
-        BenchCheck(PQexecParams(c, "INSERT INTO bench_fil (lo, navn) VALUES ($1, $2)", 2, nullptr, values, nullptr, nullptr, 0),
-              PGRES_COMMAND_OK);
-        BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
-        oids << oid;
-    }
-    const qint64 rawNs = t.nsecsElapsed();
-    const long rawPeak = BenchPeakRssKiB();
-    // libpq: each file sent whole as the value of one INSERT that makes the large object
-    // (lo_from_bytea), one transaction per file.
-    t.restart();
-    for (const QString& name : std::as_const(names)) {
-        QFile f(name);
-        if (!f.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot read " + name.toStdString());
-        const QByteArray bytes = f.readAll(), navn = QFileInfo(name).fileName().toUtf8();
-        const char* values[] = {bytes.constData(), navn.constData()};
-        const int lengths[] = {int(bytes.size()), int(navn.size())};
-        const int formats[] = {1, 0};
-        BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
-        PGresult* r = PQexecParams(c, "INSERT INTO bench_fil (lo, navn) VALUES (lo_from_bytea(0, $1::bytea), $2) RETURNING lo", 2,
-                                   nullptr, values, lengths, formats, 0);
-        if (PQresultStatus(r) == PGRES_TUPLES_OK)
-            oids << Oid(QByteArray(PQgetvalue(r, 0, 0)).toUInt());
-        BenchCheck(r, PGRES_TUPLES_OK);
-        BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
-    }
-    const qint64 insertNs = t.nsecsElapsed();
-    BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
-    for (Oid oid : std::as_const(oids))
-        lo_unlink(c, oid);
-    BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
-    PQfinish(c);
     // the registered files go again, with their stored bytes
     KolvaneTest::AdminExec(
         QStringLiteral("delete from qiv_felles.media_fil where opprinnelig_filnavn like '%1%'").arg(prefix));
@@ -157,11 +161,11 @@ KOLVANE_BENCH(media_registration)
     out << QStringLiteral("   libpq, one INSERT with lo_from_bytea a file: %1 s; ratio %2 (aim: at most 1.3)\n")
                .arg(insertNs / 1e9, 0, 'f', 1)
                .arg(double(programNs) / double(insertNs), 0, 'f', 2);
-    out << QStringLiteral("   client peak memory: the program +%1 MB after a tenth of the files, +%2 MB at the end; libpq "
-                          "+%3 MB (aim: flat in the number of files)\n")
+    out << QStringLiteral("   client peak memory (the comparisons' file of %1 MB included): +%2 MB after a tenth of the "
+                          "files, +%3 MB at the end (aim: flat in the number of files)\n")
+               .arg(double(fileBytes) / (1024 * 1024), 0, 'f', 1)
                .arg((earlyPeak - programBase) / 1024)
-               .arg((programPeak - programBase) / 1024)
-               .arg((rawPeak - rawBase) / 1024);
+               .arg((programPeak - programBase) / 1024);
     out << QStringLiteral("   longest wait between two files reported done: %1 ms (aim: under 200 ms); the first file "
                           "done after %2 ms\n")
                .arg(longestGap / 1e6, 0, 'f', 0)

@@ -113,8 +113,9 @@ CREATE TABLE IF NOT EXISTS qiv_support.lagret_fil (
   PRIMARY KEY (directory_name, filename)
 );
 REVOKE ALL ON qiv_support.lagret_fil FROM PUBLIC;
--- the names handed out and never written, which the media server clears away for their owner
-CREATE INDEX IF NOT EXISTS lagret_fil_uskrevet ON qiv_support.lagret_fil (eier, opprettet) WHERE innhold IS NULL;
+-- The names a user was given and never wrote: the media server clears his old ones each time it
+-- hands out a name, which must not read the whole table.
+CREATE INDEX IF NOT EXISTS lagret_fil_uskrevet_i ON qiv_support.lagret_fil (eier, opprettet) WHERE innhold IS NULL;
 
 CREATE OR REPLACE FUNCTION qiv_support.bfilename(directory_name text, filename text)
 RETURNS qiv_support.bfile LANGUAGE sql IMMUTABLE AS

@@ -52,25 +52,29 @@ struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
     }
     QByteArray IdText() const { return QByteArray::number(id); }
 
-    // Runs calls on a descriptor of the BLOB: its own (a temporary BLOB), or one opened for them.
-    void OnDescriptor(bool write, const std::function<void(TOracleSession::TLargeObjects&, int fd)>& calls)
+    // Runs calls on a descriptor of the BLOB: its own (a temporary BLOB), or one opened for them,
+    // placed at `at` (unless negative) in the same round trip.
+    void OnDescriptor(bool write, qint64 at, const std::function<void(TOracleSession::TLargeObjects&, int fd)>& calls)
     {
-        static const QByteArray temporaryFd = QByteArrayLiteral("SELECT qiv_support.blob_temporary_fd($1::oid)");
-        const QVector<TOracleParam> p{textParam(IdText())};
-        Live()->RunLargeObjectCalls(temporary ? temporaryFd : QByteArray(), p, write,
+        static const QByteArray temporaryFd = QByteArrayLiteral(
+            "SELECT s.fd, pg_catalog.lo_lseek64(s.fd, $2::bigint, 0) FROM (SELECT qiv_support.blob_temporary_fd($1::oid) AS fd "
+            "OFFSET 0) s");
+        static const QByteArray storedFd = QByteArrayLiteral(
+            "SELECT s.fd, pg_catalog.lo_lseek64(s.fd, $2::bigint, 0) FROM (SELECT pg_catalog.lo_open($1::oid, $3::integer) "
+            "AS fd OFFSET 0) s");
+        const int mode = write ? TOracleSession::TLargeObjects::WriteMode : TOracleSession::TLargeObjects::ReadMode;
+        const QVector<TOracleParam> p{textParam(IdText()), textParam(QByteArray::number(qMax<qint64>(at, 0))),
+                                      textParam(QByteArray::number(mode))};
+        Live()->RunLargeObjectCalls(temporary ? temporaryFd : storedFd, temporary ? p.mid(0, 2) : p, write,
                                     [&](TOracleSession::TLargeObjects& objects) {
-            if (temporary) {
-                pg_result* r = objects.Opened();
-                // Gone with the transaction that made it.
-                if (!r || PQntuples(r) != 1 || PQgetisnull(r, 0, 0))
-                    throw EOracleError(22275, QStringLiteral("invalid LOB locator specified"));
-                calls(objects, QByteArray(PQgetvalue(r, 0, 0)).toInt());
-                return;
-            }
-            const int fd = objects.Open(id, write ? TOracleSession::TLargeObjects::WriteMode
-                                                  : TOracleSession::TLargeObjects::ReadMode);
+            pg_result* r = objects.Opened();
+            // A temporary BLOB is gone with the transaction that made it.
+            if (!r || PQntuples(r) != 1 || PQgetisnull(r, 0, 0))
+                throw EOracleError(22275, QStringLiteral("invalid LOB locator specified"));
+            const int fd = QByteArray(PQgetvalue(r, 0, 0)).toInt();
             calls(objects, fd);
-            objects.Close(fd);
+            if (!temporary)
+                objects.Close(fd);
         });
     }
 
@@ -85,8 +89,7 @@ struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
         const qint64 at = pendingAt;
         pending.clear();
         // Through a descriptor: the server checks the right to write once, as it opens it.
-        OnDescriptor(true, [&](TOracleSession::TLargeObjects& objects, int fd) {
-            objects.Seek(fd, at);
+        OnDescriptor(true, at, [&](TOracleSession::TLargeObjects& objects, int fd) {
             objects.Write(fd, bytes.constData(), bytes.size());
         });
     }
@@ -119,7 +122,7 @@ struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
     {
         Send();
         qint64 size = 0;
-        OnDescriptor(false, [&](TOracleSession::TLargeObjects& objects, int fd) { size = objects.Seek(fd, 0, 2); });
+        OnDescriptor(false, -1, [&](TOracleSession::TLargeObjects& objects, int fd) { size = objects.Seek(fd, 0, 2); });
         return size;
     }
     // Up to maxSize bytes at the position, from the piece held or a new piece read ahead.
@@ -129,8 +132,7 @@ struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
         if (at < pieceAt || at >= pieceAt + piece.size()) {
             const qint64 want = qMin<qint64>(qMax(maxSize, TLOBLocator::PieceSize()), 0x7fffffff);
             piece.resize(want);
-            OnDescriptor(false, [&](TOracleSession::TLargeObjects& objects, int fd) {
-                objects.Seek(fd, at);
+            OnDescriptor(false, at, [&](TOracleSession::TLargeObjects& objects, int fd) {
                 piece.resize(objects.Read(fd, piece.data(), want));
             });
             pieceAt = at;

@@ -95,12 +95,22 @@ qint64 monotonicMs()
 // none, whatever it holds. Reads that run no code are asked nothing after them.
 bool mayRunCode(const QByteArray& sql)
 {
-    static const QRegularExpression head(QStringLiteral("^\\s*(listen|unlisten|set|reset|show|close|deallocate|fetch|move)\\b"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = head.match(QString::fromUtf8(sql.left(32)));
-    if (m.hasMatch())
-        return m.captured(1).compare(QLatin1String("fetch"), Qt::CaseInsensitive) == 0 ||
-               m.captured(1).compare(QLatin1String("move"), Qt::CaseInsensitive) == 0;
+    // The first word, read in place: every statement passes here.
+    qsizetype i = 0;
+    while (i < sql.size() && std::isspace(uchar(sql[i])))
+        ++i;
+    qsizetype end = i;
+    while (end < sql.size() && end - i < 16 && (std::isalnum(uchar(sql[end])) || sql[end] == '_'))
+        ++end;
+    const auto is = [&](const char* word) {
+        const qsizetype n = qsizetype(qstrlen(word));
+        return end - i == n && qstrnicmp(sql.constData() + i, word, n) == 0;
+    };
+    if (is("fetch") || is("move"))
+        return true;
+    for (const char* word : {"listen", "unlisten", "set", "reset", "show", "close", "deallocate"})
+        if (is(word))
+            return false;
     return sql.contains('(');
 }
 
@@ -546,6 +556,7 @@ void TOracleSession::ResetSessionState()
     fRanOnceLru.clear();
     fEvicted.clear();
     fUserSavepoints = 0;
+    fReleasePending = false;
 }
 
 TOracleSession::TCheckConnectionResult TOracleSession::CheckConnection(bool reconnect)
@@ -803,8 +814,9 @@ TPgResult TOracleSession::NextResult()
     return r;
 }
 
-TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& steps, int* failedStep)
+TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& callerSteps, int* failedStep)
 {
+    static const QVector<TOracleParam> none;
     EnsureConnected();
     if (fExecuting.load()) {
         // Busy on this very thread: the call comes from a handler that runs while the question
@@ -826,6 +838,21 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
     fExecutingThread = QThread::currentThreadId();
     TGuiWaitScope guiWait(this);
     *failedStep = -1;
+    // The savepoint that large-object calls left to release goes first, in the same round trip;
+    // a commit or a rollback of the whole transaction takes it along, and without a transaction
+    // block there is none.
+    const bool endsTransaction = !callerSteps.isEmpty() && (callerSteps.first().sql == QByteArrayLiteral("COMMIT") ||
+                                                            callerSteps.first().sql == QByteArrayLiteral("ROLLBACK"));
+    if (!fTxOpen)
+        fReleasePending = false;
+    const int shift = fReleasePending && !endsTransaction ? 1 : 0;
+    QVector<Step> withRelease;
+    if (shift) {
+        withRelease.reserve(callerSteps.size() + 1);
+        withRelease << Step{kStmtRelease, &none, false};
+        withRelease += callerSteps;
+    }
+    const QVector<Step>& steps = shift ? withRelease : callerSteps;
     fCallStarted = monotonicMs();
     fNextQuestionAt = 0;
     if (fStatementTimeLimit > 0 && onGuiThread()) {
@@ -960,10 +987,12 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
         if (st == PGRES_FATAL_ERROR) {
             if (!firstError) {
                 firstError = std::move(r);
-                *failedStep = i;
+                *failedStep = i - shift; // -1: the release that went first
             }
         } else if (st == PGRES_PIPELINE_ABORTED) {
             // skipped after an earlier error
+        } else if (i < shift) {
+            fReleasePending = false;
         } else if (c.parse && c.own) {
             fOwnPrepared.insert(c.key, c.name);
         } else if (c.parse) {
@@ -992,6 +1021,8 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& ste
     }
     if (firstError)
         throw ErrorFrom(firstError);
+    if (endsTransaction)
+        fReleasePending = false;
     return out;
 }
 
@@ -1525,6 +1556,7 @@ void TOracleSession::Commit()
 void TOracleSession::Committed()
 {
     fTxOpen = false;
+    fReleasePending = false;
     fInTransaction = false;
     fSessionSettingsDirty = false;
     fUserSavepoints = 0;
@@ -1553,6 +1585,7 @@ void TOracleSession::Rollback()
 void TOracleSession::RolledBack()
 {
     fTxOpen = false;
+    fReleasePending = false;
     fInTransaction = false;
     fUserSavepoints = 0;
     DropPendingBlockFunctions();
@@ -1641,8 +1674,11 @@ namespace {
 
 // The server's large-object routines, called by their fixed ids as libpq's own calls do.
 constexpr unsigned int kLoOpen = 952, kLoClose = 953, kLoRead = 954, kLoWrite = 955, kLoSeek64 = 3170;
-// The most one call carries: the server holds a piece whole while it reads or writes it.
-constexpr qint64 kLargeObjectCall = 8 * 1024 * 1024;
+// The most one call carries: the server holds a piece whole while it reads or writes it. A MiB:
+// a larger piece costs the server more than the round trip it saves (16 MB read in pieces of
+// 8 MiB take nine times as long as in pieces of 1 MiB, 2 MB written in one call one and a half
+// times as long as in two), and a smaller one adds round trips, which a loaded machine makes dear.
+constexpr qint64 kLargeObjectCall = 1024 * 1024;
 
 QByteArray bigEndian64(qint64 v)
 {
@@ -1683,6 +1719,8 @@ int TOracleSession::TLargeObjects::Open(quint32 oid, int mode)
 
 void TOracleSession::TLargeObjects::Close(int fd)
 {
+    if (fClosedByEnd)
+        return;
     PQArgBlock arg;
     arg.isint = 1;
     arg.len = 4;
@@ -1772,6 +1810,8 @@ void TOracleSession::RunLargeObjectCalls(const QByteArray& openSql, const QVecto
         if (!openSql.isEmpty())
             steps << Step{openSql, &params, true, true};
         TLargeObjects objects(this);
+        // A read in a transaction of its own ends it, and every descriptor with it.
+        objects.fClosedByEnd = fresh && !mayWrite;
         int failed = -1;
         bool begun = false; // the transaction block, or the savepoint, is there
         try {
@@ -1794,9 +1834,10 @@ void TOracleSession::RunLargeObjectCalls(const QByteArray& openSql, const QVecto
                 fExecutingThread = QThread::currentThreadId();
                 calls(objects);
             }
+            // The calls' savepoint is released with the next round trip (a commit takes it along).
             QVector<Step> end;
             if (!fresh)
-                end << Step{kStmtRelease, &none, false};
+                fReleasePending = true;
             else if (!mayWrite)
                 end << Step{QByteArrayLiteral("ROLLBACK"), &none, false};
             if (fAutoCommit && mayWrite)

@@ -256,6 +256,8 @@ public:
         static constexpr int ReadMode = 0x40000;  // INV_READ
         static constexpr int WriteMode = 0x20000; // INV_WRITE
         int Open(quint32 oid, int mode);
+        // Closes the descriptor; one that the end of the calls' own transaction closes anyway (a
+        // read outside a transaction block) is left to it, without a round trip.
         void Close(int fd);
         // Moves the descriptor's position (whence: 0 from the start, 2 from the end); the new one.
         qint64 Seek(int fd, qint64 offset, int whence = 0);
@@ -270,6 +272,7 @@ public:
         TPgResult Call(unsigned int function, const void* args, int nargs, int* intResult, char* buffer, int* length);
         TOracleSession* fSession;
         TPgResult fOpened;
+        bool fClosedByEnd = false; // the calls' transaction ends with them, closing every descriptor
     };
     void RunLargeObjectCalls(const QByteArray& openSql, const QVector<TOracleParam>& params, bool mayWrite,
                              const std::function<void(TLargeObjects&)>& calls);
@@ -374,6 +377,9 @@ private:
     bool fInTransaction = false; // it has written something
     bool fTransactionLost = false; // a transaction went with its connection; no Rollback yet
     int fUserSavepoints = 0;     // savepoints the caller set in the open block
+    // The savepoint of the last large-object calls is still to be released: its RELEASE goes with
+    // the next round trip in the transaction instead of one of its own.
+    bool fReleasePending = false;
     bool fSessionSettingsDirty = false; // search path or application name changed inside the open block
     unsigned int fBFileOid = 0, fVarchar2Oid = 0, fBlobOid = 0;
     QHash<const void*, TPendingWrite> fPendingWrites;

@@ -414,4 +414,43 @@ TEST_F(LobTest, LargeObjectCallsGoOnAfterTheUserLetsPreparedStatementsGo)
     EXPECT_EQ(StoredBytes(1), QByteArrayLiteral("etter"));
 }
 
+// Large-object calls in a transaction that holds work keep the statement rule around what comes
+// after them: a failing statement undoes only itself, a savepoint set after them keeps them, one
+// set before them takes them away, and the transaction goes on each time.
+TEST_F(LobTest, WorkAfterLargeObjectCallsKeepsTheStatementRule)
+{
+    TOracleQuery q;
+    auto lob = InsertEmpty(1, q);
+    const QByteArray first = Pattern(TLOBLocator::PieceSize() + 77, 5);
+    lob->Write(first);
+    lob->Flush();
+    TOracleQuery bad;
+    bad.SetSession(&session);
+    bad.SetSQL(QStringLiteral("insert into kolvane.lob_locator_test (id, navn) values (1, 'igjen')"));
+    EXPECT_THROW(bad.Execute(), EOracleError) << "the key is taken";
+    EXPECT_TRUE(session.InTransaction());
+    EXPECT_EQ(StoredBytes(1), first);
+
+    session.Savepoint(QStringLiteral("FOER"));
+    lob->Seek(0);
+    lob->Write(Pattern(2 * TLOBLocator::PieceSize(), 6));
+    lob->Flush();
+    session.Savepoint(QStringLiteral("ETTER"));
+    auto second = InsertEmpty(2, q);
+    second->Write(QByteArrayLiteral("to"));
+    second->Flush();
+    session.RollbackToSavepoint(QStringLiteral("ETTER"));
+    EXPECT_EQ(StoredBytes(1), Pattern(2 * TLOBLocator::PieceSize(), 6)) << "written before the savepoint";
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM kolvane.lob_locator_test")), QStringLiteral("0"))
+        << "nothing committed yet";
+    session.RollbackToSavepoint(QStringLiteral("FOER"));
+    EXPECT_EQ(StoredBytes(1), first);
+    lob->Seek(first.size());
+    lob->Write(QByteArrayLiteral("slutt"));
+    lob->Flush();
+    session.Commit();
+    EXPECT_EQ(StoredBytes(1), first + QByteArrayLiteral("slutt"));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM kolvane.lob_locator_test")), QStringLiteral("1"));
+}
+
 } // namespace
