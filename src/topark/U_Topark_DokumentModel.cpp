@@ -7,6 +7,7 @@
 #include "platform/oracle/OracleQuery.h"
 #include "topark/QIV_OraclePackage_Topark.h"
 #include "topark/U_ToparkDokumentKopier.h"
+#include "topark/U_ToparkVelgere.h"
 
 #include <QDate>
 
@@ -438,4 +439,181 @@ void TToparkDokumentModel::PersonTekst(TOracleDataSet* ADataSet)
     // Not in the list: the search, with what was typed; nothing picked keeps the row as it is.
     if (!VelgPerson || !VelgPerson(ADataSet, typed))
         QivAbort();
+}
+
+void TToparkDokumentModel::SettPerson(TOracleDataSet* ADataSet, const QVariant& AId)
+{
+    if (ADataSet->State() == dsBrowse)
+        ADataSet->Edit();
+    ADataSet->FieldByName(QStringLiteral("JURIDISK_PERSON_ID"))->SetValue(AId);
+}
+
+bool TToparkDokumentModel::NyPerson(TOracleDataSet* ADataSet, QString ANavn)
+{
+    QIV_ASSERT(ADataSet != nullptr);
+    int id = -1;
+    try {
+        id = ToparkNyPerson(fPackage, ANavn);
+    } catch (const EAbort&) {
+        return false;
+    }
+    qryJuridiskPerson->Refresh();
+    if (id == -1)
+        return false;
+    SettPerson(ADataSet, id);
+    return true;
+}
+
+QList<TToparkListe> TToparkDokumentModel::Lister() const
+{
+    using K = QList<QPair<QString, QString>>;
+    const auto k = [](std::initializer_list<std::pair<const char*, const char*>> AKolonner) {
+        K kolonner;
+        for (const auto& [felt, tekst] : AKolonner)
+            kolonner.append({QString::fromLatin1(felt), QString::fromUtf8(tekst)});
+        return kolonner;
+    };
+    const auto liste = [](TOracleDataSet* ADataSet, K AKolonner) {
+        TToparkListe l;
+        l.DataSet = ADataSet;
+        l.Grid = QStringLiteral("grd") + ADataSet->objectName().mid(4);
+        l.Kolonner = std::move(AKolonner);
+        return l;
+    };
+    // The logical documents: a navigator of their own, but no typing in the grid.
+    TToparkListe logisk = liste(dsetLogiskDokument, k({{"DATO", "Dato"}, {"DOKUMENTTYPEBESKRIVELSE", "Dokumenttype"}}));
+    logisk.Redigerbar = false;
+    logisk.NyTips = QStringLiteral("Nytt logisk dokument");
+    logisk.SlettTips = QStringLiteral("Slett logisk dokument");
+    // Places and special folders come from their pickers; the page list only shows.
+    TToparkListe steder = liste(dsetStedForSakIDokument, k({{"GNAVN", "Gårdsnavn"}, {"GNR", "GNr"}, {"KOMMUNENAVN", "Kommune"}}));
+    steder.Ny = false;
+    TToparkListe mapper = liste(dsetMappeForSakIDokument, k({{"NAVN", "Særmappe"}}));
+    mapper.Ny = false;
+    TToparkListe sider = liste(dsetSideKopi, k({{"DOKUMENTKOPI_FRIMERKE", "Frimerke"}, {"SIDENR", "Side"}, {"FORMAT", "Format"}}));
+    sider.Navigator = sider.Ny = sider.Redigerbar = false;
+    return {logisk,
+            liste(dsetJournalNrForDokument, k({{"JOURNALNR", "Journalnr"}})),
+            liste(dsetAvsender, k({{"NAVN", "Avsendere"}})),
+            liste(dsetMottaker, k({{"NAVN", "Mottakere"}})),
+            liste(dsetLokalitetForDokument, k({{"LOKALITET_ID_FRA", "Fra"}, {"V_LOKALITET_ID_TIL", "Til"}})),
+            liste(dsetKartskapForDokument, k({{"KARTSKAPNR_FRA", "Fra"}, {"V_KARTSKAPNR_TIL", "Til"}, {"UNR", "UNr"}})),
+            liste(dsetSakIDokument, k({{"SAK_ID", "Sak"}, {"HENDELSE_ID", "Hendelse_ID"}})),
+            liste(dsetTemaForSakIDokument, k({{"BESKRIVELSE", "Tema"}})),
+            liste(dsetArkivTypeForSakIDokument,
+                  k({{"ARKIVTYPE_ID", "ArkivType"}, {"BESKRIVELSE", "ArkivTypeNavn"}, {"ANTALL", "Antall"}})),
+            steder,
+            liste(dsetGjenstandISakIDokument, k({{"SIGNATUR", "Sign."}, {"MUSEUMSNR_FRA", "Fra"}, {"V_MUSEUMSNR_TIL", "Til"}})),
+            mapper,
+            sider};
+}
+
+TToparkHandlinger TToparkDokumentModel::Handlinger(bool APending, bool AReadOnly)
+{
+    const bool dokument = dsetFysiskDokument->Active() && !dsetFysiskDokument->IsEmpty();
+    TToparkHandlinger h;
+    h.Lagre = h.Angre = APending;
+    h.Slett = !AReadOnly && dokument;
+    h.Oppfrisk = dsetFysiskDokument->Active();
+    return h;
+}
+
+bool TToparkDokumentModel::HarSkrivetilgang() const
+{
+    QIV_ASSERT(fPackage != nullptr);
+    const QVariant svar = fPackage->GetHarSkrivetilgang();
+    return !svar.isNull() && svar.toInt() != 0;
+}
+
+QStringList TToparkDokumentModel::SkjultUtenSkrivetilgang()
+{
+    // The registration and proof-reading, the uncertainty and the screening of the parties, and
+    // the pickers that add rows.
+    return {QStringLiteral("lblRegistreringssignatur"), QStringLiteral("cboRegistreringssignatur"),
+            QStringLiteral("grpKorrektur"), QStringLiteral("grpFagligKorrektur"), QStringLiteral("chkUsikker"),
+            QStringLiteral("chkAvskjermetAvsenderMottaker"), QStringLiteral("btnSteder"), QStringLiteral("btnMapper")};
+}
+
+void TToparkDokumentModel::SporOmLagring(bool APending, const std::function<void()>& ALagre,
+                                          const std::function<void()>& AForkast)
+{
+    if (!APending)
+        return;
+    if (QivAskYesNoCancel(ToparkDokumentText::SporOmLagring))
+        ALagre();
+    else
+        AForkast();
+}
+
+bool TToparkDokumentModel::SlettDokument()
+{
+    if (!dsetFysiskDokument->Active() || dsetFysiskDokument->IsEmpty())
+        return false;
+    QString rowId;
+    bool applied = false;
+    ToparkApplyRecord(ApplyRecord_FysiskDokument, fPackage, dsetFysiskDokument, u'D', rowId, applied);
+    return true;
+}
+
+QString TToparkDokumentModel::SideTallTekst()
+{
+    const int doknr = GjeldendeDokNr();
+    if (doknr == 0 || !fPackage)
+        return {};
+    try {
+        const QVariant sider = fPackage->BeregnAntallSider(doknr);
+        return sider.isNull() ? QString() : QString::number(sider.toInt());
+    } catch (const Exception&) {
+        return QStringLiteral("?");
+    }
+}
+
+QString TToparkDokumentModel::HendelseTekst() const
+{
+    QString text;
+    if (dsetSakIDokument->Active() && !dsetSakIDokument->IsEmpty() && dsetHendelse->Active()) {
+        const QVariant hendelse = dsetSakIDokument->FieldByName(QStringLiteral("HENDELSE_ID"))->Value();
+        const int id = dsetHendelse->FieldByName(QStringLiteral("ID"))->Index();
+        const int beskrivelse = dsetHendelse->FieldByName(QStringLiteral("BESKRIVELSE"))->Index();
+        for (int row = 0; !hendelse.isNull() && row < dsetHendelse->RecordCount(); ++row)
+            if (dsetHendelse->FieldValue(row, id).toInt() == hendelse.toInt()) {
+                text = dsetHendelse->FieldValue(row, beskrivelse).toString().left(50);
+                break;
+            }
+    }
+    return QStringLiteral("Hendelse: ") + text;
+}
+
+TQivPageStepper TToparkDokumentModel::Sider()
+{
+    fKit->Wake(dsetSideKopi);
+    TOracleDataSet* ds = dsetSideKopi;
+    if (!ds->Active() || ds->IsEmpty())
+        return {};
+    // A document has a few pages: the list is read to its end.
+    while (ds->FetchMore() > 0) {
+    }
+    const int id = ds->FieldByName(QStringLiteral("MEDIAFIL_ID"))->Index();
+    QVector<qint64> ids;
+    ids.reserve(ds->RecordCount());
+    for (int row = 0; row < ds->RecordCount(); ++row)
+        ids << ds->FieldValue(row, id).toLongLong();
+    return TQivPageStepper(ids, ds->RecNo());
+}
+
+qint64 TToparkDokumentModel::GaaTilSide(bool ANeste)
+{
+    TQivPageStepper sider = Sider();
+    if (!(ANeste ? sider.Next() : sider.Previous()))
+        return 0;
+    dsetSideKopi->SetRecNo(sider.Current());
+    return sider.CurrentId();
+}
+
+qint64 TToparkDokumentModel::ValgtSide()
+{
+    const qint64 id = Sider().CurrentId();
+    if (id == 0)
+        throw Exception(ToparkDokumentText::IngenValgtSide);
+    return id;
 }

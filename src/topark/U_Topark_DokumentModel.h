@@ -12,6 +12,7 @@
 // map cabinets and museum numbers are written by the datasets themselves); nothing commits: the
 // whole stays in the session's transaction until it is saved.
 #include "forms/QIV_DatasetKit.h"
+#include "media/QIV_PageStepper.h"
 #include "topark/U_ToparkRecordUpdates.h"
 
 #include <QDateTime>
@@ -21,6 +22,28 @@
 class TOracleQuery;
 class TOracleSession;
 class TTopark;
+
+// A list of the viewer: its dataset, the grid that shows it (by name), the columns (field and
+// caption), whether it has a navigator, whether that navigator adds rows, whether the grid takes
+// typing, and the navigator's hints.
+struct TToparkListe {
+    TOracleDataSet* DataSet = nullptr;
+    QString Grid;
+    QList<QPair<QString, QString>> Kolonner;
+    bool Navigator = true;
+    bool Ny = true;
+    bool Redigerbar = true;
+    QString NyTips = QStringLiteral("Ny rad");
+    QString SlettTips = QStringLiteral("Slett rad");
+};
+
+// What the header's actions may do now.
+struct TToparkHandlinger {
+    bool Lagre = false;
+    bool Angre = false;
+    bool Slett = false;
+    bool Oppfrisk = false;
+};
 
 class TToparkDokumentModel : public QObject {
     Q_OBJECT
@@ -70,6 +93,39 @@ public:
     std::function<bool(TOracleDataSet* ADataSet, const QString& ASokeTekst)> VelgPerson;
     // The person search's statement: the persons whose name holds the pattern bound to :navn.
     static QString PersonSokSql();
+    // The person put into a sender or recipient row (taken into editing first).
+    static void SettPerson(TOracleDataSet* ADataSet, const QVariant& AId);
+    // "Ny Person" in the search for a row: the new-person dialog with the name searched for; true
+    // when a person was made and put into the row. Cancelled or not made: false, nothing changed
+    // (the list of persons is read again once a person may have been made).
+    bool NyPerson(TOracleDataSet* ADataSet, QString ANavn);
+
+    // The grids of the viewer, with their columns, in the order they are laid out.
+    QList<TToparkListe> Lister() const;
+    // What the header's actions may do, with changes pending or not.
+    TToparkHandlinger Handlinger(bool APending, bool AReadOnly);
+    // Whether the user may write to the archive (asked of the server each time).
+    bool HarSkrivetilgang() const;
+    // The controls (by name) a user without write access does not see.
+    static QStringList SkjultUtenSkrivetilgang();
+    // The save question before another document, closing or a new one: only with changes
+    // pending; Yes saves, No discards, Cancel aborts silently.
+    static void SporOmLagring(bool APending, const std::function<void()>& ALagre, const std::function<void()>& AForkast);
+    // The physical document removed with everything under it, through the package (the question is
+    // the package writer's); false when no document shows.
+    bool SlettDokument();
+    // The page count of the header: empty without a document, "?" when it cannot be counted.
+    QString SideTallTekst();
+    // "Hendelse: " and the event of the current case (at most 50 characters).
+    QString HendelseTekst() const;
+
+    // "Kopier": the page list of the document, standing at the list's current row.
+    TQivPageStepper Sider();
+    // The next or previous page of the list: the list moves to it; its media file id, 0 (and
+    // nothing moves) at the list's end.
+    qint64 GaaTilSide(bool ANeste);
+    // The media file id of the list's current page; "Ingen valgt side å vise." without one.
+    qint64 ValgtSide();
 
     TOracleDataSet *dsetFysiskDokument, *dsetLogiskDokument, *dsetAvsender, *dsetMottaker, *dsetJournalNrForDokument,
         *dsetLokalitetForDokument, *dsetKartskapForDokument, *dsetSakIDokument, *dsetTemaForSakIDokument,
@@ -104,4 +160,5 @@ inline const QString DatoIFremtiden = QStringLiteral("Datoen kan ikke være fra 
 inline const QString SlettePosten = QStringLiteral("Slette posten?");
 inline const QString MasterIkkeLagret = QStringLiteral("Overordnet post må lagres før en ny underpost kan legges til");
 inline const QString UgyldigDato = QStringLiteral("Ugyldig dato: ");
+inline const QString IngenValgtSide = QStringLiteral("Ingen valgt side å vise.");
 } // namespace ToparkDokumentText

@@ -1,11 +1,13 @@
 // The document viewer's model without a window, on the real archive: opened on its session and
 // stepped through documents and their logical documents, the lists under them following (and the
-// cases and pages only while they are wanted), a new logical document pending until discarded.
+// cases and pages only while they are wanted), a new logical document pending until discarded;
+// the page list stepped, the header's rules, the save question and "Ny Person".
 #include "ToparkTestSupport.h"
 #include "support/FakeInteraction.h"
 
 #include "platform/oracle/OracleDataSet.h"
 #include "topark/QIV_OraclePackage_Topark.h"
+#include "topark/U_ToparkVelgere.h"
 #include "topark/U_Topark_DokumentModel.h"
 
 #include <gtest/gtest.h>
@@ -98,4 +100,134 @@ TEST_F(DokumentModel, ANewLogicalDocumentIsPendingUntilDiscarded)
     EXPECT_FALSE(model.Kit()->Pending());
     model.VisDokument(10002, 301);
     EXPECT_EQ(model.dsetLogiskDokument->RecordCount(), before);
+}
+
+// The page list of "Kopier" as one list of media file ids standing at the list's row: stepped
+// within its ends (a refused step moves nothing), the row following each step, the page picked.
+TEST_F(DokumentModel, StepsThroughThePageListWithinItsEnds)
+{
+    const int doknr = ToparkTest::Stored(QStringLiteral(
+        "select coalesce(min(d), 0) from (select e.rad_id_beskrivelse::int d from qiv_felles.mediagruppe_eksterntobjekt e "
+        "join qiv_felles.media_fil f using (mediagruppe_enhets_id) where e.tabell_id_beskrivelse = 301 and "
+        "f.fil_storrelse > 0 group by 1 having count(*) >= 2) t")).toInt();
+    ASSERT_GT(doknr, 0) << "the demo archive has a document of several pages";
+    model.FolgLister(false, true);
+    model.VisDokument(doknr, 301);
+    const TQivPageStepper sider = model.Sider();
+    ASSERT_EQ(sider.Count(), model.dsetSideKopi->RecordCount());
+    EXPECT_EQ(sider.Current(), 0) << "at the list's first row";
+    EXPECT_EQ(model.ValgtSide(), sider.Ids().first());
+    EXPECT_EQ(model.GaaTilSide(false), 0) << "nothing before the first page";
+    EXPECT_EQ(model.dsetSideKopi->RecNo(), 0);
+    for (int i = 1; i < sider.Count(); ++i) {
+        EXPECT_EQ(model.GaaTilSide(true), sider.Ids().at(i));
+        EXPECT_EQ(model.dsetSideKopi->RecNo(), i) << "the list's row follows";
+        EXPECT_EQ(model.Sider().PageText(), QStringLiteral("%1 av %2").arg(i + 1).arg(sider.Count()));
+    }
+    EXPECT_EQ(model.GaaTilSide(true), 0) << "nothing after the last page";
+    EXPECT_EQ(model.ValgtSide(), sider.Ids().last());
+    EXPECT_EQ(model.GaaTilSide(false), sider.Ids().at(sider.Count() - 2));
+
+    // A document without pages: an empty list, no steps, no page to show.
+    model.VisDokument(999999, 301);
+    EXPECT_TRUE(model.Sider().IsEmpty());
+    EXPECT_EQ(model.GaaTilSide(true), 0);
+    EXPECT_EQ(model.GaaTilSide(false), 0);
+    try {
+        model.ValgtSide();
+        ADD_FAILURE() << "no page";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), ToparkDokumentText::IngenValgtSide);
+    }
+}
+
+// What the header may do and shows: the actions with and without a document, changes or write
+// access; the page count; the event of the current case.
+TEST_F(DokumentModel, HeaderActionsPageCountAndEvent)
+{
+    model.FolgLister(true, false);
+    model.VisDokument(10001, 301);
+    struct TCase {
+        bool Pending, ReadOnly, Lagre, Slett;
+    };
+    for (const TCase& c : {TCase{false, false, false, true}, TCase{true, false, true, true}, TCase{true, true, true, false},
+                           TCase{false, true, false, false}}) {
+        const TToparkHandlinger h = model.Handlinger(c.Pending, c.ReadOnly);
+        EXPECT_EQ(h.Lagre, c.Lagre);
+        EXPECT_EQ(h.Angre, c.Lagre);
+        EXPECT_EQ(h.Slett, c.Slett);
+        EXPECT_TRUE(h.Oppfrisk);
+    }
+    EXPECT_EQ(model.SideTallTekst(), QString::number(package.BeregnAntallSider(10001).toInt()));
+    const QString hendelse = ToparkTest::Stored(QStringLiteral(
+        "select coalesce((select substr(h.beskrivelse, 1, 50) from topark.sak_i_dokument s join topark.hendelse h on h.id = "
+        "s.hendelse_id where s.sak_i_dokument_id = %1), '')")
+            .arg(model.dsetSakIDokument->IsEmpty() ? -1 : model.dsetSakIDokument->FieldByName(QStringLiteral("SAK_I_DOKUMENT_ID"))->AsInteger()));
+    EXPECT_EQ(model.HendelseTekst(), QStringLiteral("Hendelse: ") + hendelse);
+
+    // No such document: nothing to delete, no page count to show.
+    model.VisDokument(999999, 301);
+    EXPECT_FALSE(model.Handlinger(false, false).Slett);
+    EXPECT_TRUE(model.Handlinger(false, false).Oppfrisk);
+    EXPECT_FALSE(model.SlettDokument());
+    model.dsetFysiskDokument->Close();
+    EXPECT_FALSE(model.Handlinger(false, false).Oppfrisk);
+    EXPECT_TRUE(model.SideTallTekst().isEmpty());
+
+    // Every grid of the viewer has a dataset of the model and columns; the page list only shows.
+    QStringList grids;
+    for (const TToparkListe& liste : model.Lister()) {
+        EXPECT_TRUE(model.Kit()->DataSets().contains(liste.DataSet)) << liste.Grid.toStdString();
+        EXPECT_FALSE(liste.Kolonner.isEmpty()) << liste.Grid.toStdString();
+        grids << liste.Grid;
+    }
+    EXPECT_EQ(grids.removeDuplicates(), 0);
+    EXPECT_EQ(model.Lister().last().Grid, QStringLiteral("grdSideKopi"));
+    EXPECT_FALSE(model.Lister().last().Navigator);
+}
+
+// The save question only with changes pending: Yes saves, No discards, Cancel aborts silently.
+// "Ny Person" puts the person made into the row; cancelled or not made, the row stays as it was.
+TEST_F(DokumentModel, SaveQuestionAndNewPerson)
+{
+    QStringList done;
+    const auto lagre = [&] { done << QStringLiteral("lagre"); };
+    const auto forkast = [&] { done << QStringLiteral("forkast"); };
+    TToparkDokumentModel::SporOmLagring(false, lagre, forkast);
+    user->AnswerButton(QivButton::Yes);
+    TToparkDokumentModel::SporOmLagring(true, lagre, forkast);
+    user->AnswerButton(QivButton::No);
+    TToparkDokumentModel::SporOmLagring(true, lagre, forkast);
+    user->AnswerClose();
+    EXPECT_THROW(TToparkDokumentModel::SporOmLagring(true, lagre, forkast), EAbort);
+    EXPECT_EQ(done, (QStringList{QStringLiteral("lagre"), QStringLiteral("forkast")}));
+
+    model.VisDokument(10001, 301);
+    ASSERT_FALSE(model.dsetLogiskDokument->IsEmpty());
+    TOracleDataSet* avsender = model.dsetAvsender;
+    user->AnswerForm<TToparkPersonRequest>([](TToparkPersonRequest& r) {
+        r.Avbrutt = true;
+        return false;
+    });
+    EXPECT_FALSE(model.NyPerson(avsender, QStringLiteral("Ola")));
+    EXPECT_EQ(avsender->State(), dsBrowse) << "\"Avbryt\": nothing changed";
+    user->AnswerForm<TToparkPersonRequest>([](TToparkPersonRequest&) { return false; });
+    EXPECT_FALSE(model.NyPerson(avsender, QStringLiteral("Ola")));
+    EXPECT_EQ(avsender->State(), dsBrowse);
+    user->AnswerForm<TToparkPersonRequest>([](TToparkPersonRequest& r) {
+        EXPECT_EQ(r.Navn, QStringLiteral("Ola"));
+        r.Navn = QStringLiteral("Ola Nordmann");
+        return true;
+    });
+    avsender->Append();
+    ASSERT_TRUE(model.NyPerson(avsender, QStringLiteral("Ola")));
+    const int id = avsender->FieldByName(QStringLiteral("JURIDISK_PERSON_ID"))->AsInteger();
+    EXPECT_EQ(services->SelectString(QStringLiteral("select navn from topark.juridisk_person where id = %1").arg(id), QString()),
+              QStringLiteral("Ola Nordmann"));
+    bool listed = false;
+    const int idColumn = model.qryJuridiskPerson->FieldByName(QStringLiteral("ID"))->Index();
+    for (int row = 0; row < model.qryJuridiskPerson->RecordCount(); ++row)
+        listed = listed || model.qryJuridiskPerson->FieldValue(row, idColumn).toInt() == id;
+    EXPECT_TRUE(listed) << "the list of persons read again";
+    avsender->Cancel();
 }

@@ -7,12 +7,15 @@
 
 #include "basis/widgets/F_QIV_HTMLPrint.h"
 #include "forms/widgets/D_L1ExpressGridExport.h"
+#include "media/QIV_PageStepper.h"
 #include "media/widgets/QIV_ImageView.h"
+#include "platform/oracle/OracleDataSet.h"
 #include "meta/QIV_MetaData.h"
 #include "support/FakeInteraction.h"
 #include "support/TimeLimits.h"
 #include "topark/widgets/Fra_ImageEnSingleImage.h"
 #include "topark/U_ToparkUpload.h"
+#include "topark/U_Topark_MultiPageSave.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -46,6 +49,32 @@ bool Shown(TframeImageEnSingleImage* AFrame)
     return KolvaneTest::WaitUntil([AFrame] { return !AFrame->Loading(); });
 }
 
+// The pages of one document (the display version of each, in page order) shown in the frame: its
+// "Neste" and "Forrige" step through them.
+struct TPages {
+    TPages(const QivRef<IQivDBServices>& AServices, int ADokNr, TframeImageEnSingleImage* AFrame) : Frame(AFrame)
+    {
+        std::unique_ptr<TOracleDataSet> rows(AServices->OpenDataSet(ToparkMultiPageSql(301, ADokNr, pfDefaultVersion, true)));
+        QVector<qint64> ids;
+        for (; !rows->Eof(); rows->Next())
+            if (!rows->FieldByName(QStringLiteral("BILDEID"))->IsNull())
+                ids << rows->FieldByName(QStringLiteral("BILDEID"))->AsInteger();
+        Stepper.SetIds(ids);
+        Browser = std::make_shared<TQivPageBrowser>(AServices, [this](bool ANext) {
+            return (ANext ? Stepper.Next() : Stepper.Previous()) && Show();
+        });
+    }
+    bool ShowPage(int AIndex) { return Stepper.Goto(AIndex) && Show(); }
+    bool Show()
+    {
+        Frame->ViewObject(QString::number(Stepper.CurrentId()), nullptr);
+        return true;
+    }
+    TframeImageEnSingleImage* Frame;
+    TQivPageStepper Stepper;
+    std::shared_ptr<TQivPageBrowser> Browser;
+};
+
 } // namespace
 
 TEST(ToparkPageFrame, ShowsStepsZoomsSavesAndPrintsThePages)
@@ -57,14 +86,13 @@ TEST(ToparkPageFrame, ShowsStepsZoomsSavesAndPrintsThePages)
     std::unique_ptr<TframeImageEnSingleImage> frame(TQivObjectViewerFrame::Create<TframeImageEnSingleImage>(nullptr));
     frame->resize(500, 400);
     frame->show();
-    auto browser = std::make_shared<TToparkPageBrowser>(services, 301, 880201);
-    ASSERT_EQ(browser->Pages().size(), 3);
-    browser->SetViewer(frame.get());
-    frame->SetDBServicesAndInit(services, browser);
+    TPages pages(services, 880201, frame.get());
+    ASSERT_EQ(pages.Stepper.Count(), 3);
+    frame->SetDBServicesAndInit(services, pages.Browser);
     EXPECT_TRUE(frame->acScrollTool->isChecked());
 
     // The first page is fitted to the window; the filters are listed, FastLinear chosen.
-    ASSERT_TRUE(browser->ShowPage(0));
+    ASSERT_TRUE(pages.ShowPage(0));
     ASSERT_TRUE(Shown(frame.get()));
     EXPECT_EQ(frame->Picture().size(), QSize(600, 800));
     EXPECT_LT(frame->Zoom(), 100);
@@ -98,7 +126,7 @@ TEST(ToparkPageFrame, ShowsStepsZoomsSavesAndPrintsThePages)
     EXPECT_EQ(frame->Zoom(), 150);
     frame->acGotoNextPage->trigger();
     frame->acGotoNextPage->trigger();
-    EXPECT_EQ(browser->Current(), 2);
+    EXPECT_EQ(pages.Stepper.Current(), 2);
     ASSERT_TRUE(Shown(frame.get()));
     EXPECT_EQ(frame->Picture().size(), QSize(400, 300));
     frame->acGotoPrevPage->trigger();
@@ -143,30 +171,29 @@ TEST(ToparkPageFrame, APageComesOffTheGuiThreadAndTheLastOneAskedForWins)
     TScopedFakeInteraction user;
     std::unique_ptr<TframeImageEnSingleImage> frame(TQivObjectViewerFrame::Create<TframeImageEnSingleImage>(nullptr));
     frame->resize(500, 400);
-    auto browser = std::make_shared<TToparkPageBrowser>(services, 301, 880202);
-    ASSERT_EQ(browser->Pages().size(), 3);
-    browser->SetViewer(frame.get());
-    frame->SetDBServicesAndInit(services, browser);
+    TPages pages(services, 880202, frame.get());
+    ASSERT_EQ(pages.Stepper.Count(), 3);
+    frame->SetDBServicesAndInit(services, pages.Browser);
     QSignalSpy shown(frame.get(), &TframeImageEnSingleImage::PageShown);
 
     // The user steps through the pages faster than they come: each step returns at once.
-    ASSERT_TRUE(browser->ShowPage(0));
+    ASSERT_TRUE(pages.ShowPage(0));
     EXPECT_TRUE(frame->Loading());
     EXPECT_TRUE(frame->Picture().isNull());
-    ASSERT_TRUE(browser->ShowPage(1));
-    ASSERT_TRUE(browser->ShowPage(2));
-    EXPECT_EQ(frame->CurrentId(), browser->Pages().at(2).toLongLong());
+    ASSERT_TRUE(pages.ShowPage(1));
+    ASSERT_TRUE(pages.ShowPage(2));
+    EXPECT_EQ(frame->CurrentId(), pages.Stepper.Ids().at(2));
     ASSERT_TRUE(Shown(frame.get()));
     // Only the last page asked for shows: an earlier one that comes late is not shown over it.
     ASSERT_EQ(shown.count(), 1);
-    EXPECT_EQ(shown.at(0).at(0).toLongLong(), browser->Pages().at(2).toLongLong());
+    EXPECT_EQ(shown.at(0).at(0).toLongLong(), pages.Stepper.Ids().at(2));
     EXPECT_EQ(frame->Picture().size(), QSize(400, 300));
     KolvaneTest::WaitUntil([] { return false; }, 300);
     EXPECT_EQ(shown.count(), 1);
     EXPECT_EQ(frame->Picture().size(), QSize(400, 300));
 
     // A blank asked for after a page: the page that is on its way never shows.
-    ASSERT_TRUE(browser->ShowPage(0));
+    ASSERT_TRUE(pages.ShowPage(0));
     frame->ViewObject(QStringLiteral("0"), nullptr);
     EXPECT_FALSE(frame->Loading());
     KolvaneTest::WaitUntil([] { return false; }, 300);

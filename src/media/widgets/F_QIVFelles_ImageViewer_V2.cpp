@@ -536,9 +536,8 @@ void TfrmImageViewerV2::ShowMediafiles(const QivRef<IQivDBServices>& AServices, 
     fDBServices = AServices;
     if (AMediafileIds.isEmpty())
         throw Exception(QivImageViewerNoPicturesText);
-    fMediafileIds = AMediafileIds;
-    fCurrentMediaFileIndex = 0;
-    ShowMediafile(AServices, fMediafileIds.first());
+    fPages.SetIds(AMediafileIds, 0);
+    ShowMediafile(AServices, fPages.CurrentId());
 }
 
 void TfrmImageViewerV2::ShowMediafiles(const QivRef<IQivDBServices>& AServices, const QString& AMediafileIds)
@@ -550,13 +549,12 @@ void TfrmImageViewerV2::Step(int ADelta)
 {
     QIV_ASSERT(fDBServices != nullptr);
     // The range is checked before the index moves: a refused step leaves the window as it was.
-    const int index = fCurrentMediaFileIndex + ADelta;
+    const int index = fPages.Current() + ADelta;
     if (index < 0)
         QivRaiseInternalError(QStringLiteral("Negativ fCurrentMediaFileIndex"));
-    if (index > fMediafileIds.size() - 1)
+    if (!fPages.Goto(index))
         QivRaiseInternalError(QStringLiteral("For stor fCurrentMediaFileIndex"));
-    fCurrentMediaFileIndex = index;
-    ShowMediafile(fDBServices, fMediafileIds.at(index));
+    ShowMediafile(fDBServices, fPages.CurrentId());
 }
 
 void TfrmImageViewerV2::UpdateZoomText()
@@ -566,13 +564,13 @@ void TfrmImageViewerV2::UpdateZoomText()
 
 void TfrmImageViewerV2::UpdatePageControls()
 {
-    const bool list = !fMediafileIds.isEmpty();
+    const bool list = !fPages.IsEmpty();
     for (QAction* control : fPageControls)
         control->setVisible(list);
     if (list)
-        txtPageCount->setText(QivImageViewerPageText(fCurrentMediaFileIndex, int(fMediafileIds.size())));
-    acPrevPhoto->setEnabled(list && fCurrentMediaFileIndex > 0);
-    acNextPhoto->setEnabled(list && fCurrentMediaFileIndex < fMediafileIds.size() - 1);
+        txtPageCount->setText(fPages.PageText());
+    acPrevPhoto->setEnabled(fPages.HasPrevious());
+    acNextPhoto->setEnabled(fPages.HasNext());
 }
 
 void TfrmImageViewerV2::MoveLens(const QPoint& APoint)

@@ -5,6 +5,7 @@
 // media files. One such window per run, a child of the main window; the rest of the program opens
 // pictures through QivImageViewerV2_ShowMediafile.
 #include "basis/QIV_Basis.h"
+#include "media/QIV_PageStepper.h"
 #include "media/widgets/QIV_ImageView.h"
 #include "platform/common/QivTask.h"
 
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 
 class QAction;
@@ -80,8 +82,8 @@ public:
     void MoveLens(const QPoint& APoint);
 
     qint64 CurrentMediafileID() const { return fCurrentMediafileID; }
-    int CurrentMediaFileIndex() const { return fCurrentMediaFileIndex; }
-    const QVector<qint64>& MediafileIds() const { return fMediafileIds; }
+    int CurrentMediaFileIndex() const { return std::max(0, fPages.Current()); }
+    const QVector<qint64>& MediafileIds() const { return fPages.Ids(); }
     // The picture shown (null until the first has been decoded), and whether it is the fallback:
     // the picture itself, or, for a picture too large to hold whole, its copy at the size of the
     // screen (a zoom reads the part in sight from the stored file).
@@ -142,8 +144,8 @@ private:
     bool SaveStoredFileTo(const QString& AFileName);
     void Print();
 
-    QVector<qint64> fMediafileIds;
-    int fCurrentMediaFileIndex = 0;
+    // The list of media files "Forrige" and "Neste" step through; empty for one picture.
+    TQivPageStepper fPages;
     qint64 fCurrentMediafileID = 0;
     QivRef<IQivDBServices> fDBServices;
     struct {

@@ -8,7 +8,6 @@
 #include "basis/QIV_PictureSource.h"
 #include "forms/widgets/D_L1ExpressGridExport.h"
 #include "media/widgets/QIV_ImageView.h"
-#include "platform/oracle/OracleDataSet.h"
 #include "topark/widgets/QIV_ImageEnExt.h"
 #include "topark/U_ToparkUpload.h"
 #include "topark/U_Topark_MultiPageSave.h"
@@ -391,42 +390,4 @@ bool TframeImageEnSingleImage::eventFilter(QObject* AWatched, QEvent* AEvent)
         break;
     }
     return TQivObjectViewerFrame::eventFilter(AWatched, AEvent);
-}
-
-// --- The pages of one document ---------------------------------------------------------------
-
-TToparkPageBrowser::TToparkPageBrowser(const QivRef<IQivDBServices>& AServices, int ATableId, int ADokNr)
-    : fServices(AServices)
-{
-    std::unique_ptr<TOracleDataSet> pages(
-        fServices->OpenDataSet(ToparkMultiPageSql(ATableId, ADokNr, pfDefaultVersion, true)));
-    for (; !pages->Eof(); pages->Next())
-        if (!pages->FieldByName(QStringLiteral("BILDEID"))->IsNull())
-            fPages << pages->FieldByName(QStringLiteral("BILDEID"))->Value().toString();
-}
-
-bool TToparkPageBrowser::ShowPage(int AIndex)
-{
-    if (AIndex < 0 || AIndex >= fPages.size() || !fViewer)
-        return false;
-    fCurrent = AIndex;
-    fViewer->ViewObject(fPages.at(AIndex), nullptr);
-    return true;
-}
-
-bool TToparkPageBrowser::GotoNextObject(bool)
-{
-    return ShowPage(fCurrent + 1);
-}
-
-bool TToparkPageBrowser::GotoPreviousObject(bool)
-{
-    return ShowPage(fCurrent - 1);
-}
-
-void TToparkPageBrowser::BrowseObjects(const QStringList& i_objectIDs)
-{
-    fPages = i_objectIDs;
-    fCurrent = -1;
-    ShowPage(0);
 }

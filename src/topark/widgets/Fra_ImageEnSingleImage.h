@@ -111,24 +111,3 @@ private:
     QPoint fZoomStart;
     bool fZoomPressed = false;
 };
-
-// Steps through the pages of one document: the display version of each page, in page order.
-class TToparkPageBrowser : public TInterfacedObject, public virtual IQIVObjectViewerBrowser {
-public:
-    TToparkPageBrowser(const QivRef<IQivDBServices>& AServices, int ATableId, int ADokNr);
-    void SetViewer(TframeImageEnSingleImage* AViewer) { fViewer = AViewer; }
-    bool GotoNextObject(bool i_stepOverWithSameID) override;
-    bool GotoPreviousObject(bool i_stepOverWithSameID) override;
-    void BrowseObjects(const QStringList& i_objectIDs) override;
-    QivRef<IQivDBServices> GetDBServices() override { return fServices; }
-    const QStringList& Pages() const { return fPages; }
-    int Current() const { return fCurrent; }
-    // Shows the page at the index (from 0); false when there is none.
-    bool ShowPage(int AIndex);
-
-private:
-    QivRef<IQivDBServices> fServices;
-    TframeImageEnSingleImage* fViewer = nullptr;
-    QStringList fPages;
-    int fCurrent = -1;
-};

@@ -5,13 +5,11 @@
 #include "platform/oracle/OracleDataSet.h"
 #include "topark/QIV_OraclePackage_Topark.h"
 #include "topark/U_Topark_SakModel.h"
+#include "ui_QIVV_FrameQIVToparkSak.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 TQIVV_ToparkSak::TQIVV_ToparkSak(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId)
     : TQivCommonBasicObjectViewer(AOwner, AMetaController, ATableId)
@@ -22,36 +20,18 @@ TQIVV_ToparkSak::TQIVV_ToparkSak(QObject* AOwner, TQIV_MetaController* AMetaCont
     connect(dsetSak, &TOracleDataSet::StateChanged, this, [this] { UpdateActions(); });
     connect(fKit, &TQivDatasetKit::PendingChanged, this, [this] { UpdateActions(); });
 
-    auto* layout = new QVBoxLayout(this);
-    ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const auto action = [this](const char* AName) {
-        auto* a = new QAction(this);
-        a->setObjectName(QString::fromLatin1(AName));
-        ToolBar->addAction(a);
-        return a;
-    };
-    ActionNew = action("ActionNew");
-    ActionCommit = action("ActionCommit");
-    ActionRollback = action("ActionRollback");
-    ActionDelete = action("ActionDelete");
-    ToolBar->addSeparator();
-    ActionPrevious = action("ActionPrevious");
-    ActionNext = action("ActionNext");
-    layout->addWidget(ToolBar);
-
-    auto* form = new QFormLayout;
-    edtSaksNr = new QLineEdit(this);
-    edtSaksNr->setObjectName(QStringLiteral("edtSaksNr"));
-    // The case number is the case's key: the archive gives it, nobody types it.
-    edtSaksNr->setReadOnly(true);
-    cboHendelse = new QComboBox(this);
-    cboHendelse->setObjectName(QStringLiteral("cboHendelse"));
-    form->addRow(QStringLiteral("SaksNr"), edtSaksNr);
-    form->addRow(QStringLiteral("Hendelse"), cboHendelse);
-    layout->addLayout(form);
-    layout->addStretch();
+    // The screen; the case number is the case's key: the archive gives it, nobody types it.
+    Ui::ToparkSak ui;
+    ui.setupUi(this);
+    ToolBar = ui.ToolBar;
+    edtSaksNr = ui.edtSaksNr;
+    cboHendelse = ui.cboHendelse;
+    ActionNew = ui.ActionNew;
+    ActionCommit = ui.ActionCommit;
+    ActionRollback = ui.ActionRollback;
+    ActionDelete = ui.ActionDelete;
+    ActionPrevious = ui.ActionPrevious;
+    ActionNext = ui.ActionNext;
     // The event chosen goes to the case at once: the session holds it until "Lagre" or "Angre".
     fBinder = new TQivFieldBinder(dsetSak, this);
     fBinder->AfterWrite = [this] { AskAgain(); };
@@ -87,17 +67,6 @@ void TQIVV_ToparkSak::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
         fToparkPackage = new TTopark(this);
         fToparkPackage->setObjectName(QStringLiteral("fToparkPackage"));
     }
-    const auto set = [](QAction* AAction, const QString& ACaption, const QString& AHint) {
-        AAction->setText(ACaption);
-        AAction->setToolTip(AHint.section(QLatin1Char('|'), 1));
-        AAction->setStatusTip(AHint);
-    };
-    set(ActionNew, QStringLiteral("Ny"), QStringLiteral("Ny|Opprett nytt objekt"));
-    set(ActionCommit, QStringLiteral("Lagre"), QStringLiteral("Lagre|Lagre gjeldene objekt"));
-    set(ActionRollback, QStringLiteral("Angre"), QStringLiteral("Angre|Angre alle endringer på gjeldene objekt"));
-    set(ActionDelete, QStringLiteral("Slett"), QStringLiteral("Slett|Slett objekt"));
-    set(ActionPrevious, QStringLiteral("Forrige"), QStringLiteral("Forrige|Vis forrige fra søkeresultat"));
-    set(ActionNext, QStringLiteral("Neste"), QStringLiteral("Neste|Vis neste fra søkeresultat"));
     if (QivRef<IQivDBServices> services = GetDBServices()) {
         services->AssignConnectionToAll(this);
         fKit->SetSession(dsetSak->Session());

@@ -26,57 +26,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
-
-// The page frame's browser: its "Neste" and "Forrige" step through the viewer's page list.
-class TToparkSideListeBrowser : public TInterfacedObject, public virtual IQIVObjectViewerBrowser {
-public:
-    TToparkSideListeBrowser(TQIVV_Topark_Dokument* AViewer, const QivRef<IQivDBServices>& AServices)
-        : fViewer(AViewer), fServices(AServices)
-    {
-    }
-    bool GotoNextObject(bool) override { return fViewer && fViewer->GaaTilSide(true); }
-    bool GotoPreviousObject(bool) override { return fViewer && fViewer->GaaTilSide(false); }
-    void BrowseObjects(const QStringList&) override {}
-    QivRef<IQivDBServices> GetDBServices() override { return fServices; }
-
-private:
-    QPointer<TQIVV_Topark_Dokument> fViewer;
-    QivRef<IQivDBServices> fServices;
-};
-
-namespace {
-
-using TKolonner = QList<QPair<QString, QString>>;
-
-QString L(const char* AText)
-{
-    return QString::fromUtf8(AText);
-}
-
-// The binders wait while the datasets close and open again for another document.
-class TVenter {
-public:
-    explicit TVenter(std::initializer_list<TQivFieldBinder*> ABinders) : fBinders(ABinders)
-    {
-        for (TQivFieldBinder* b : fBinders)
-            b->BeginUpdate();
-    }
-    ~TVenter()
-    {
-        for (TQivFieldBinder* b : fBinders)
-            b->EndUpdate();
-    }
-
-private:
-    QList<TQivFieldBinder*> fBinders;
-};
-
-} // namespace
 
 TQIVV_Topark_Dokument::TQIVV_Topark_Dokument(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId)
     : TQivCommonBasicObjectViewer(AOwner, AMetaController, ATableId)
@@ -148,72 +103,14 @@ TQIVV_Topark_Dokument::TQIVV_Topark_Dokument(QObject* AOwner, TQIV_MetaControlle
     btnSkrivUtAlleSider->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     cboVersion->setToolTip(ToparkVersjonHint);
 
-    // The header's tool bar.
-    auto* tools = new QToolBar(ui.pnlVerktoy);
-    tools->setObjectName(QStringLiteral("ToolBar"));
-    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    ui.pnlVerktoy->layout()->addWidget(tools);
-    const auto action = [this, tools](const char* AName, const QString& ACaption, const QString& AHint) {
-        auto* a = new QAction(ACaption, this);
-        a->setObjectName(QString::fromLatin1(AName));
-        a->setToolTip(AHint);
-        a->setStatusTip(AHint);
-        tools->addAction(a);
-        return a;
-    };
-    ActionForrige = action("ActionForrige", QStringLiteral("<"), QStringLiteral("Forrige dokument"));
-    ActionNeste = action("ActionNeste", QStringLiteral(">"), QStringLiteral("Neste dokument"));
-    ActionOppfrisk = action("ActionOppfrisk", QStringLiteral("Oppfrisk"), QStringLiteral("Oppfrisk"));
-    tools->addSeparator();
-    ActionLagre = action("ActionLagre", QStringLiteral("Lagre"), QStringLiteral("Lagre endringer"));
-    ActionLagre->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    ActionLagre->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(ActionLagre);
-    ActionAngre = action("ActionAngre", QStringLiteral("Angre"), QStringLiteral("Angre endringer"));
-    ActionSlett = action("ActionSlett", QStringLiteral("Slett"), QStringLiteral("Slett dokument"));
-    ActionNytt = new QAction(QStringLiteral("Nytt"), this);
-    ActionNytt->setObjectName(QStringLiteral("ActionNytt"));
-    ActionNytt->setToolTip(QStringLiteral("Nytt dokument"));
-    ActionNytt->setVisible(false);
+    ActionForrige = ui.ActionForrige; ActionNeste = ui.ActionNeste; ActionOppfrisk = ui.ActionOppfrisk;
+    ActionLagre = ui.ActionLagre; ActionAngre = ui.ActionAngre; ActionSlett = ui.ActionSlett; ActionNytt = ui.ActionNytt;
     // The frame's pop-up menu.
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    addAction(ActionLagre);
 
-    // The grids.
-    Liste(dsetLogiskDokument, ui.grdLogiskDokument,
-          {{QStringLiteral("DATO"), QStringLiteral("Dato")}, {QStringLiteral("DOKUMENTTYPEBESKRIVELSE"), QStringLiteral("Dokumenttype")}},
-          true);
-    QivExpressGrid_SetEditing(ui.grdLogiskDokument, false);
-    Navigators.value(dsetLogiskDokument)->actions().at(0)->setToolTip(QStringLiteral("Nytt logisk dokument"));
-    Navigators.value(dsetLogiskDokument)->actions().at(1)->setToolTip(QStringLiteral("Slett logisk dokument"));
-    Liste(dsetJournalNrForDokument, ui.grdJournalNrForDokument, {{QStringLiteral("JOURNALNR"), QStringLiteral("Journalnr")}}, true);
-    Liste(dsetAvsender, ui.grdAvsender, {{QStringLiteral("NAVN"), QStringLiteral("Avsendere")}}, true);
-    Liste(dsetMottaker, ui.grdMottaker, {{QStringLiteral("NAVN"), QStringLiteral("Mottakere")}}, true);
-    Liste(dsetLokalitetForDokument, ui.grdLokalitetForDokument,
-          {{QStringLiteral("LOKALITET_ID_FRA"), QStringLiteral("Fra")}, {QStringLiteral("V_LOKALITET_ID_TIL"), QStringLiteral("Til")}}, true);
-    Liste(dsetKartskapForDokument, ui.grdKartskapForDokument,
-          {{QStringLiteral("KARTSKAPNR_FRA"), QStringLiteral("Fra")}, {QStringLiteral("V_KARTSKAPNR_TIL"), QStringLiteral("Til")},
-           {QStringLiteral("UNR"), QStringLiteral("UNr")}},
-          true);
-    Liste(dsetSakIDokument, ui.grdSakIDokument,
-          {{QStringLiteral("SAK_ID"), QStringLiteral("Sak")}, {QStringLiteral("HENDELSE_ID"), QStringLiteral("Hendelse_ID")}}, true);
-    Liste(dsetTemaForSakIDokument, ui.grdTemaForSakIDokument, {{QStringLiteral("BESKRIVELSE"), QStringLiteral("Tema")}}, true);
-    Liste(dsetArkivTypeForSakIDokument, ui.grdArkivTypeForSakIDokument,
-          {{QStringLiteral("ARKIVTYPE_ID"), QStringLiteral("ArkivType")}, {QStringLiteral("BESKRIVELSE"), QStringLiteral("ArkivTypeNavn")},
-           {QStringLiteral("ANTALL"), QStringLiteral("Antall")}},
-          true);
-    Liste(dsetStedForSakIDokument, ui.grdStedForSakIDokument,
-          {{QStringLiteral("GNAVN"), L("Gårdsnavn")}, {QStringLiteral("GNR"), QStringLiteral("GNr")},
-           {QStringLiteral("KOMMUNENAVN"), QStringLiteral("Kommune")}},
-          false);
-    Liste(dsetGjenstandISakIDokument, ui.grdGjenstandISakIDokument,
-          {{QStringLiteral("SIGNATUR"), QStringLiteral("Sign.")}, {QStringLiteral("MUSEUMSNR_FRA"), QStringLiteral("Fra")},
-           {QStringLiteral("V_MUSEUMSNR_TIL"), QStringLiteral("Til")}},
-          true);
-    Liste(dsetMappeForSakIDokument, ui.grdMappeForSakIDokument, {{QStringLiteral("NAVN"), L("Særmappe")}}, false);
-    Liste(dsetSideKopi, ui.grdSideKopi,
-          {{QStringLiteral("DOKUMENTKOPI_FRIMERKE"), QStringLiteral("Frimerke")}, {QStringLiteral("SIDENR"), QStringLiteral("Side")},
-           {QStringLiteral("FORMAT"), QStringLiteral("Format")}},
-          false, false);
+    // The grids, as the model lists them.
+    for (const TToparkListe& liste : fModel->Lister())
+        Liste(liste, findChild<TQivGrid*>(liste.Grid));
 
     BindFelter();
     KobleHandlinger();
@@ -239,39 +136,39 @@ TQIVV_Topark_Dokument::~TQIVV_Topark_Dokument()
     fToparkPackage = nullptr;
 }
 
-void TQIVV_Topark_Dokument::Liste(TOracleDataSet* ADataSet, TQivGrid* AGrid, const TKolonner& AKolonner, bool ANy,
-                                  bool ARedigerbar)
+void TQIVV_Topark_Dokument::Liste(const TToparkListe& AListe, TQivGrid* AGrid)
 {
-    if (ARedigerbar) {
+    QIV_ASSERT(AGrid != nullptr);
+    TOracleDataSet* ds = AListe.DataSet;
+    if (AListe.Navigator) {
         auto* nav = new QToolBar(AGrid->parentWidget());
-        nav->setObjectName(QStringLiteral("nav") + ADataSet->objectName().mid(4));
+        nav->setObjectName(QStringLiteral("nav") + ds->objectName().mid(4));
         nav->setIconSize(QSize(12, 12));
         nav->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        if (ANy) {
-            QAction* a = nav->addAction(QStringLiteral("+"));
-            a->setObjectName(QStringLiteral("Ny"));
-            a->setToolTip(QStringLiteral("Ny rad"));
-            connect(a, &QAction::triggered, this, [this, ADataSet] { QivRunCommand([this, ADataSet] { NyRad(ADataSet); }); });
-        }
-        QAction* d = nav->addAction(QStringLiteral("−"));
-        d->setObjectName(QStringLiteral("Slett"));
-        d->setToolTip(QStringLiteral("Slett rad"));
-        connect(d, &QAction::triggered, this, [this, ADataSet] { QivRunCommand([this, ADataSet] { SlettRad(ADataSet); }); });
+        const auto knapp = [&](const char* AName, const QString& ATekst, const QString& ATips, void (TQIVV_Topark_Dokument::*AGjor)(TOracleDataSet*)) {
+            QAction* a = nav->addAction(ATekst);
+            a->setObjectName(QString::fromLatin1(AName));
+            a->setToolTip(ATips);
+            connect(a, &QAction::triggered, this, [this, ds, AGjor] { QivRunCommand([this, ds, AGjor] { (this->*AGjor)(ds); }); });
+        };
+        if (AListe.Ny)
+            knapp("Ny", QStringLiteral("+"), AListe.NyTips, &TQIVV_Topark_Dokument::NyRad);
+        knapp("Slett", QStringLiteral("−"), AListe.SlettTips, &TQIVV_Topark_Dokument::SlettRad);
         static_cast<QBoxLayout*>(AGrid->parentWidget()->layout())->insertWidget(0, nav);
-        Navigators.insert(ADataSet, nav);
+        Navigators.insert(ds, nav);
     }
     AGrid->SetGroupByBoxVisible(false);
     AGrid->BeginUpdate();
-    for (const auto& [field, caption] : AKolonner) {
+    for (const auto& [field, caption] : AListe.Kolonner) {
         TQivGridColumn column;
         column.FieldName = field;
         column.Caption = caption;
         AGrid->AddColumn(column);
     }
-    AGrid->SetDataSet(ADataSet);
+    AGrid->SetDataSet(ds);
     AGrid->EndUpdate();
-    QivExpressGrid_SetEditing(AGrid, ARedigerbar);
-    Grids.insert(ADataSet, AGrid);
+    QivExpressGrid_SetEditing(AGrid, AListe.Redigerbar);
+    Grids.insert(ds, AGrid);
 }
 
 void TQIVV_Topark_Dokument::BindFelter()
@@ -407,17 +304,12 @@ bool TQIVV_Topark_Dokument::VelgPerson(TOracleDataSet* ADataSet, const QString& 
 {
     QIV_ASSERT(ADataSet != nullptr);
     fGjeldendePersonDataset = ADataSet;
-    struct TSlutt {
-        TOracleDataSet*& fDs;
-        ~TSlutt() { fDs = nullptr; }
-    } slutt{fGjeldendePersonDataset};
+    const auto slutt = qScopeGuard([this] { fGjeldendePersonDataset = nullptr; });
     searchPerson->SetDBServices(GetDBServices());
     searchPerson->SetSearchText(ASokeTekst);
     const QVariant before = ADataSet->FieldByName(QStringLiteral("JURIDISK_PERSON_ID"))->Value();
     if (searchPerson->Execute()) {
-        if (ADataSet->State() == dsBrowse)
-            ADataSet->Edit();
-        ADataSet->FieldByName(QStringLiteral("JURIDISK_PERSON_ID"))->SetValue(searchPerson->GetFieldValueByName(QStringLiteral("ID")));
+        TToparkDokumentModel::SettPerson(ADataSet, searchPerson->GetFieldValueByName(QStringLiteral("ID")));
         return true;
     }
     // "Ny Person" filled the row and closed the search.
@@ -428,26 +320,11 @@ bool TQIVV_Topark_Dokument::VelgPerson(TOracleDataSet* ADataSet, const QString& 
 void TQIVV_Topark_Dokument::NyPerson(TQivSearchDialogCustomButton* AButton, TQivSearchDialogAction& AAction)
 {
     QIV_ASSERT(fGjeldendePersonDataset != nullptr);
-    QString navn = searchPerson->SearchText();
-    int id = -1;
-    try {
-        id = ToparkNyPerson(fToparkPackage, navn);
-    } catch (const EAbort&) {
-        // "Avbryt": the search stays open, nothing filled in.
+    // A person made fills the row and closes the search; else the search stays open.
+    const bool laget = fModel->NyPerson(fGjeldendePersonDataset, searchPerson->SearchText());
+    if (!laget)
         AAction = daNone;
-        AButton->SetModalResult(QivSearchDialogResult::None);
-        return;
-    }
-    qryJuridiskPerson->Refresh();
-    if (id == -1) {
-        AAction = daNone;
-        AButton->SetModalResult(QivSearchDialogResult::None);
-        return;
-    }
-    if (fGjeldendePersonDataset->State() == dsBrowse)
-        fGjeldendePersonDataset->Edit();
-    fGjeldendePersonDataset->FieldByName(QStringLiteral("JURIDISK_PERSON_ID"))->SetValue(id);
-    AButton->SetModalResult(QivSearchDialogResult::Cancel);
+    AButton->SetModalResult(laget ? QivSearchDialogResult::Cancel : QivSearchDialogResult::None);
 }
 
 void TQIVV_Topark_Dokument::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
@@ -464,12 +341,7 @@ void TQIVV_Topark_Dokument::Init(const QivRef<IQivViewerInitArguments>& i_argume
     services->AssignConnectionTo(fToparkPackage);
     fModel->SetPackage(fToparkPackage);
     fModel->SetSession(dsetFysiskDokument->Session());
-    // Without write access: the registration and proof-reading and the screening of parties hidden.
     const bool skrive = HarSkrivetilgang();
-    for (QWidget* w : std::initializer_list<QWidget*>{lblRegistreringssignatur, cboRegistreringssignatur, grpKorrektur,
-                                                     grpFagligKorrektur, chkUsikker})
-        w->setVisible(skrive);
-    chkAvskjermetAvsenderMottaker->setVisible(HarSkrivetilgang());
     fModel->Open();
     pcSider->setCurrentWidget(tsDokument);
 
@@ -485,14 +357,16 @@ void TQIVV_Topark_Dokument::Init(const QivRef<IQivViewerInitArguments>& i_argume
         fraMediagrupper->InitForMediakortViewer(services, MetaTable(), this);
     }
     // The page frame steps through the page list through the viewer.
-    frameSide->SetDBServicesAndInit(services, std::make_shared<TToparkSideListeBrowser>(this, services));
+    frameSide->SetDBServicesAndInit(services, std::make_shared<TQivPageBrowser>(services, [self = QPointer(this)](bool ANeste) {
+        return self && self->GaaTilSide(ANeste);
+    }));
     cboVersion->clear();
     for (const TToparkVersjon& versjon : ToparkVersjoner())
         cboVersion->addItem(versjon.Tekst, int(versjon.Filter));
     cboVersion->setCurrentIndex(0);
     btnFilerTilServer->setEnabled(MetaTable() != nullptr);
     fInitDone = true;
-    if (!HarSkrivetilgang())
+    if (!skrive)
         SettReadOnly();
     if (fraMediagrupper) {
         for (TOracleDataSet* ds : fraMediagrupper->findChildren<TOracleDataSet*>())
@@ -518,18 +392,12 @@ void TQIVV_Topark_Dokument::SettReadOnly()
         QivExpressGrid_SetEditing(grid, false);
     fLogiskBinder->SetReadOnly(true);
     fFysiskBinder->SetReadOnly(true);
-    btnSteder->hide();
-    btnMapper->hide();
+    for (const QString& name : TToparkDokumentModel::SkjultUtenSkrivetilgang())
+        if (QWidget* w = findChild<QWidget*>(name))
+            w->hide();
     // What the server would refuse is not offered.
     btnFilerTilServer->setEnabled(false);
     UpdateActions();
-}
-
-bool TQIVV_Topark_Dokument::HarSkrivetilgang()
-{
-    QIV_ASSERT(fToparkPackage != nullptr);
-    const QVariant svar = fToparkPackage->GetHarSkrivetilgang();
-    return !svar.isNull() && svar.toInt() != 0;
 }
 
 void TQIVV_Topark_Dokument::LoadObject()
@@ -567,20 +435,10 @@ void TQIVV_Topark_Dokument::BlankSidevisningVedBehov()
 
 bool TQIVV_Topark_Dokument::GaaTilSide(bool ANeste)
 {
-    fModel->Kit()->Wake(dsetSideKopi);
-    if (!dsetSideKopi->Active() || dsetSideKopi->IsEmpty())
+    const qint64 side = fModel->GaaTilSide(ANeste);
+    if (side == 0)
         return false;
-    if (ANeste) {
-        dsetSideKopi->Next();
-        if (dsetSideKopi->Eof())
-            return false;
-    } else {
-        dsetSideKopi->Prior();
-        if (dsetSideKopi->Bof())
-            return false;
-    }
-    // The page list marks the page shown: the list is read-only and fetched as it goes, so its
-    // rows are the dataset's.
+    // The page list marks the page shown: the list is read-only, so its rows are the dataset's.
     if (TQivGrid* grid = Grids.value(dsetSideKopi); grid && grid->IsGridMode()) {
         const QModelIndex row = grid->View()->model()->index(dsetSideKopi->RecNo(), 0);
         if (row.isValid()) {
@@ -589,17 +447,13 @@ bool TQIVV_Topark_Dokument::GaaTilSide(bool ANeste)
             grid->View()->scrollTo(row);
         }
     }
-    VisSide(dsetSideKopi->FieldByName(QStringLiteral("MEDIAFIL_ID"))->AsInteger());
+    VisSide(side);
     return true;
 }
 
 void TQIVV_Topark_Dokument::VisValgtSide()
 {
-    fModel->Kit()->Wake(dsetSideKopi);
-    TOracleField* id = dsetSideKopi->Active() && !dsetSideKopi->IsEmpty() ? dsetSideKopi->FieldByName(QStringLiteral("MEDIAFIL_ID")) : nullptr;
-    if (!id || id->IsNull())
-        throw Exception(QStringLiteral("Ingen valgt side å vise."));
-    VisSide(id->AsInteger());
+    VisSide(fModel->ValgtSide());
 }
 
 TQivTask TQIVV_Topark_Dokument::LagreAlleSider(const QString& AFilnavn)
@@ -620,7 +474,12 @@ void TQIVV_Topark_Dokument::VisDokument(int ADokNr)
     if (!fInitDone)
         return;
     // The fields show the new document once it is open, not every dataset on its way.
-    TVenter venter{fLogiskBinder, fFysiskBinder};
+    fLogiskBinder->BeginUpdate();
+    fFysiskBinder->BeginUpdate();
+    const auto vist = qScopeGuard([this] {
+        fLogiskBinder->EndUpdate();
+        fFysiskBinder->EndUpdate();
+    });
     fModel->FolgLister(pcSider->currentWidget() == tsSaker, pcSider->currentWidget() == tsKopier);
     fModel->VisDokument(ADokNr, MetaTable() ? MetaTable()->ID() : 0);
 }
@@ -635,16 +494,7 @@ void TQIVV_Topark_Dokument::FysiskDokumentFlyttet()
     edtDokNr->setReadOnly(dsetFysiskDokument->State() != dsInsert);
     // The media groups and the page count of the document.
     VisMediagrupperVedBehov();
-    if (doknr == 0 || !fToparkPackage || !fInitDone) {
-        edtSider->clear();
-    } else {
-        try {
-            const QVariant sider = fToparkPackage->BeregnAntallSider(doknr);
-            edtSider->setText(sider.isNull() ? QString() : QString::number(sider.toInt()));
-        } catch (const Exception&) {
-            edtSider->setText(QStringLiteral("?"));
-        }
-    }
+    edtSider->setText(fInitDone ? fModel->SideTallTekst() : QString());
 }
 
 void TQIVV_Topark_Dokument::VisMediagrupperVedBehov()
@@ -656,66 +506,6 @@ void TQIVV_Topark_Dokument::VisMediagrupperVedBehov()
     QString id;
     GetObjectID(id);
     fraMediagrupper->VisMediaGrupper(id);
-}
-
-void TQIVV_Topark_Dokument::VisSakIDokument()
-{
-    QString text;
-    if (dsetSakIDokument->Active() && !dsetSakIDokument->IsEmpty() && dsetHendelse->Active()) {
-        const QVariant hendelse = dsetSakIDokument->FieldByName(QStringLiteral("HENDELSE_ID"))->Value();
-        const int id = dsetHendelse->FieldByName(QStringLiteral("ID"))->Index();
-        const int beskrivelse = dsetHendelse->FieldByName(QStringLiteral("BESKRIVELSE"))->Index();
-        for (int row = 0; !hendelse.isNull() && row < dsetHendelse->RecordCount(); ++row)
-            if (dsetHendelse->FieldValue(row, id).toInt() == hendelse.toInt()) {
-                text = dsetHendelse->FieldValue(row, beskrivelse).toString().left(50);
-                break;
-            }
-    }
-    lblHendelse->setText(QStringLiteral("Hendelse: ") + text);
-}
-
-int TQIVV_Topark_Dokument::GjeldendeDokNr() const
-{
-    return fModel->GjeldendeDokNr();
-}
-
-int TQIVV_Topark_Dokument::KommuneIDForGjeldendeDokument()
-{
-    return fModel->KommuneIDForGjeldendeDokument();
-}
-
-int TQIVV_Topark_Dokument::GjeldendeLogiskDokumentID() const
-{
-    return fModel->GjeldendeLogiskDokumentID();
-}
-
-bool TQIVV_Topark_Dokument::LeggTilMappeForSakIDokument(int i_mappeID)
-{
-    const bool lagt = fModel->LeggTilMappe(i_mappeID);
-    AskAgain();
-    return lagt;
-}
-
-bool TQIVV_Topark_Dokument::LeggTilStedForSakIDokument(int i_stedID)
-{
-    const bool lagt = fModel->LeggTilSted(i_stedID);
-    AskAgain();
-    return lagt;
-}
-
-void TQIVV_Topark_Dokument::VelgMapper()
-{
-    ToparkMappeVelgerExecute(GetDBServices(), this);
-}
-
-void TQIVV_Topark_Dokument::VelgSteder()
-{
-    ToparkStedVelgerExecute(KommuneIDForGjeldendeDokument(), GetDBServices(), this);
-}
-
-bool TQIVV_Topark_Dokument::HasPendingUpdates()
-{
-    return IsConnected() && fModel->Kit()->Pending();
 }
 
 void TQIVV_Topark_Dokument::AskSaveChanges()
@@ -746,17 +536,7 @@ void TQIVV_Topark_Dokument::SaveChanges()
 
 void TQIVV_Topark_Dokument::SporOmLagring()
 {
-    if (!GetDBServices() || !HasPendingUpdates())
-        return;
-    if (QivAskYesNoCancel(ToparkDokumentText::SporOmLagring))
-        SaveChanges();
-    else
-        Rollback();
-}
-
-void TQIVV_Topark_Dokument::Lagre()
-{
-    SaveChanges();
+    TToparkDokumentModel::SporOmLagring(GetDBServices() && HasPendingUpdates(), [this] { SaveChanges(); }, [this] { Rollback(); });
 }
 
 void TQIVV_Topark_Dokument::Angre()
@@ -767,37 +547,12 @@ void TQIVV_Topark_Dokument::Angre()
 
 void TQIVV_Topark_Dokument::Slett()
 {
-    if (!dsetFysiskDokument->Active() || dsetFysiskDokument->IsEmpty())
+    // The save question follows the removal at once: saved, discarded or left pending as the user answers.
+    if (!fModel->SlettDokument())
         return;
-    QString rowId;
-    bool applied = false;
-    // The package removes the document with everything under it; the question follows the
-    // removal at once, so that it is saved, discarded or left pending as the user answers.
-    ToparkApplyRecord(ApplyRecord_FysiskDokument, fToparkPackage, dsetFysiskDokument, u'D', rowId, applied);
     AskAgain();
     ClearObject(false);
     UpdateActions();
-}
-
-void TQIVV_Topark_Dokument::Oppfrisk()
-{
-    ViewObject(QString::number(GjeldendeDokNr()), nullptr);
-}
-
-void TQIVV_Topark_Dokument::RefreshObject()
-{
-    Oppfrisk();
-}
-
-bool TQIVV_Topark_Dokument::HasObject()
-{
-    return GjeldendeDokNr() > 0;
-}
-
-void TQIVV_Topark_Dokument::GetObjectID(QString& o_id)
-{
-    const int doknr = GjeldendeDokNr();
-    o_id = doknr == 0 ? QString() : QString::number(doknr);
 }
 
 void TQIVV_Topark_Dokument::ParentWindowClosing(TCloseAction& Action)
@@ -823,11 +578,11 @@ void TQIVV_Topark_Dokument::AskAgain()
 
 void TQIVV_Topark_Dokument::UpdateActions()
 {
-    const bool pending = HasPendingUpdates();
-    ActionLagre->setEnabled(pending);
-    ActionAngre->setEnabled(pending);
-    ActionSlett->setEnabled(!fReadOnlyMode && dsetFysiskDokument->Active() && !dsetFysiskDokument->IsEmpty());
-    ActionOppfrisk->setEnabled(dsetFysiskDokument->Active());
+    const TToparkHandlinger h = fModel->Handlinger(HasPendingUpdates(), fReadOnlyMode);
+    ActionLagre->setEnabled(h.Lagre);
+    ActionAngre->setEnabled(h.Angre);
+    ActionSlett->setEnabled(h.Slett);
+    ActionOppfrisk->setEnabled(h.Oppfrisk);
     ActionForrige->setEnabled(GetBrowser() != nullptr);
     ActionNeste->setEnabled(GetBrowser() != nullptr);
 }

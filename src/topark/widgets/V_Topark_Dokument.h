@@ -21,12 +21,12 @@
 
 #include <QAction>
 #include <QHash>
+#include <QLabel>
 #include <QPointer>
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -61,22 +61,22 @@ public:
     void VisDokument(int ADokNr);
     // 0 when no document is open; else the number shown, or the number asked for when there is
     // no such document.
-    int GjeldendeDokNr() const;
+    int GjeldendeDokNr() const { return fModel->GjeldendeDokNr(); }
     // The municipality of the current document's folder; -1 when there is none.
-    int KommuneIDForGjeldendeDokument();
+    int KommuneIDForGjeldendeDokument() { return fModel->KommuneIDForGjeldendeDokument(); }
     // The id of the current logical document; an error when there is none.
-    int GjeldendeLogiskDokumentID() const;
+    int GjeldendeLogiskDokumentID() const { return fModel->GjeldendeLogiskDokumentID(); }
 
     // Saving and access.
-    bool HarSkrivetilgang();
+    bool HarSkrivetilgang() { return fModel->HarSkrivetilgang(); }
     void SaveChanges() override;
     // Yes saves, No discards, Cancel aborts silently; asked only with changes pending.
     void SporOmLagring();
     // The header's actions.
-    void Lagre();
+    void Lagre() { SaveChanges(); }
     void Angre();
     void Slett();
-    void Oppfrisk();
+    void Oppfrisk() { ViewObject(QString::number(GjeldendeDokNr()), nullptr); }
     void UpdateActions();
     bool ReadOnlyMode() const { return fReadOnlyMode; }
 
@@ -88,22 +88,22 @@ public:
     // The user gave a date: empty passes, before 1500 or after today is refused.
     static void KontrollerDato(const QDateTime& ADato) { TToparkDokumentModel::KontrollerDato(ADato); }
     // Pending work: the model's answer, followed from its datasets' signals.
-    bool HasPendingUpdates() override;
+    bool HasPendingUpdates() override { return IsConnected() && fModel->Kit()->Pending(); }
     void AskSaveChanges() override;
     void Commit() override;
     void Rollback() override;
     TToparkDokumentModel* Model() const { return fModel; }
 
     // IMappeVelgerKlient, IStedVelgerKlient
-    bool LeggTilMappeForSakIDokument(int i_mappeID) override;
-    bool LeggTilStedForSakIDokument(int i_stedID) override;
-    void VelgMapper();
-    void VelgSteder();
+    bool LeggTilMappeForSakIDokument(int i_mappeID) override { return AskAgain(fModel->LeggTilMappe(i_mappeID)); }
+    bool LeggTilStedForSakIDokument(int i_stedID) override { return AskAgain(fModel->LeggTilSted(i_stedID)); }
+    void VelgMapper() { ToparkMappeVelgerExecute(GetDBServices(), this); }
+    void VelgSteder() { ToparkStedVelgerExecute(KommuneIDForGjeldendeDokument(), GetDBServices(), this); }
 
     // IQivPhotoUploading_ExternalObjectViewer
-    void RefreshObject() override;
-    bool HasObject() override;
-    void GetObjectID(QString& o_id) override;
+    void RefreshObject() override { Oppfrisk(); }
+    bool HasObject() override { return GjeldendeDokNr() > 0; }
+    void GetObjectID(QString& o_id) override { o_id = GjeldendeDokNr() == 0 ? QString() : QString::number(GjeldendeDokNr()); }
 
     // The logical document's field as the user gives it: stored at once in the transaction.
     void SettLogiskFelt(const QString& AField, const QVariant& AValue);
@@ -162,20 +162,24 @@ public:
     QHash<TOracleDataSet*, QToolBar*> Navigators;
 
 private:
-    // A grid of the model's dataset with its columns and, where the user may change it, a
-    // navigator with "+" (a new row, ANy) and "−".
-    void Liste(TOracleDataSet* ADataSet, TQivGrid* AGrid, const QList<QPair<QString, QString>>& AKolonner, bool ANy,
-               bool ARedigerbar = true);
+    // A grid of the model's list with its columns and, where the user may change it, a navigator
+    // with "+" (a new row) and "−".
+    void Liste(const TToparkListe& AListe, TQivGrid* AGrid);
     void BindFelter();
     void KobleHandlinger();
     void FysiskDokumentFlyttet();
     // The media groups of the current document, when their tab is the one showing.
     void VisMediagrupperVedBehov();
-    void VisSakIDokument();
+    void VisSakIDokument() { lblHendelse->setText(fModel->HendelseTekst()); }
     void NyPerson(TQivSearchDialogCustomButton* AButton, TQivSearchDialogAction& AAction);
     void SettReadOnly();
     // After work on the session past the datasets: the model asks again.
     void AskAgain();
+    bool AskAgain(bool AResult)
+    {
+        AskAgain();
+        return AResult;
+    }
 
     TToparkDokumentModel* fModel = nullptr;
     TQivFieldBinder* fLogiskBinder = nullptr;
