@@ -31,6 +31,8 @@
 #include <QLineEdit>
 #include <QDragEnterEvent>
 #include <QTabWidget>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -176,6 +178,38 @@ TEST_F(FotokortViewer, LeavingAnEditedCardStoresDiscardsOrStaysAsTheUserAnswers)
             EXPECT_FALSE(Kort->HasPendingUpdates());
         }
     }
+}
+
+TEST_F(FotokortViewer, WhatIsTypedIntoAMemoOrALineCountsBeforeTheUserLeavesIt)
+{
+    ASSERT_TRUE(Kort);
+    TScopedFakeInteraction user;
+    Kort->VisObjekt(Forste);
+    Frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame));
+    Kort->memMotivbeskrivelse->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Kort->memMotivbeskrivelse));
+    Kort->memMotivbeskrivelse->moveCursor(QTextCursor::End);
+    QTest::keyClicks(Kort->memMotivbeskrivelse, QStringLiteral(" Skrevet"));
+    EXPECT_TRUE(Kort->acLagre->isEnabled()) << "offered while he types";
+    // "Neste" on the tool bar takes no focus: the memo's text is stored all the same.
+    user->AnswerButton(QivButton::Yes);
+    Kort->VisObjekt(Andre);
+    EXPECT_EQ(user->MessageTexts(), QStringList{QivFotokortTekst::LagreEndringer});
+    EXPECT_TRUE(KolvaneTest::AdminSelect(QStringLiteral("select motivbeskrivelse from foto_solgran.fotoark where fotoark_id = %1")
+                                             .arg(Forste))
+                    .endsWith(QStringLiteral(" Skrevet")));
+
+    // A line the user is still in: its text is stored too, not lost.
+    user->Clear();
+    Kort->edtTittel->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Kort->edtTittel));
+    Kort->edtTittel->end(false);
+    QTest::keyClicks(Kort->edtTittel, QStringLiteral(" i linjen"));
+    user->AnswerButton(QivButton::Yes);
+    Kort->VisObjekt(Forste);
+    EXPECT_EQ(user->MessageTexts(), QStringList{QivFotokortTekst::LagreEndringer});
+    EXPECT_TRUE(Tittel(Andre).endsWith(QStringLiteral(" i linjen"))) << Tittel(Andre).toStdString();
 }
 
 TEST_F(FotokortViewer, AUserAddedWhileCardsAreShownIsListedOnTheCardThatNamesItAndAfterOppfrisk)

@@ -10,7 +10,7 @@
 #include "viewers/widgets/F_QIVFelles_FotoListeImport.h"
 #include "viewers/QIV_FotolisteImportKjoring.h"
 #include "viewers/QIV_FotolisteRegler.h"
-#include "viewers/QIV_OraclePackage_FotolisteSkriv.h"
+#include "viewers/U_FotoKortModel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -168,18 +168,6 @@ QDate TFotolisteDatoEditor::Dato() const
 TframeFotoliste::TframeFotoliste(QWidget* AParent) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("frameFotoliste"));
-    dsetFotoliste = new TOracleDataSet(this);
-    dsetFotoliste->setObjectName(QStringLiteral("dsetFotoliste"));
-    dsetFotoliste->RefreshAfterPost = true;
-    dsetFotoliste->OnApplyRecord = [this](TOracleDataSet* ADataSet, TUpdateKind AKind, QString& ARowId, bool& AHandled) {
-        LagreRad(ADataSet, AKind, ARowId, AHandled);
-    };
-    dsetPerson = new TOracleDataSet(this);
-    dsetPerson->setObjectName(QStringLiteral("dsetPerson"));
-    dsetPerson->SetSQL(QStringLiteral("select t.* from qiv_felles.person t where t.museums_id=:museums_id"));
-    dsetPerson->DeclareVariable(QStringLiteral("MUSEUMS_ID"), otInteger);
-    dsetPerson->ReadOnly = true;
-
     auto* hoved = new QVBoxLayout(this);
     hoved->setContentsMargins(0, 0, 0, 0);
     auto* topp = new QHBoxLayout();
@@ -221,23 +209,11 @@ TframeFotoliste::TframeFotoliste(QWidget* AParent) : QWidget(AParent)
     kolonne(QStringLiteral("HAR_FOTOGRAFIER"), QStringLiteral("Foto"));
     const int fotograf = kolonne(kFotograf, QStringLiteral("Fotograf"));
     grdFotoliste->Column(fotograf).Lookup = [this](const QVariant& AId) -> QVariant {
-        return AId.isNull() ? QVariant() : QVariant(fPersoner.value(AId.toInt(), AId.toString()));
+        return AId.isNull() || !fModel ? QVariant() : QVariant(fModel->Personer().value(AId.toInt(), AId.toString()));
     };
     kolonne(kOpptaksdato, QStringLiteral("Opptaksdato"));
     grdFotoliste->EndUpdate();
     grdFotoliste->SetKeyFieldNames(QStringLiteral("FOTOARK_ID"));
-    grdFotoliste->SetDataSet(dsetFotoliste);
-    grdFotoliste->Model()->SetEditingWhenLoaded(true);
-    QivExpressGrid_SetEditing(grdFotoliste, true);
-    grdFotoliste->View()->setColumnHidden(0, true);
-    auto* vanlig = new TFotolisteDelegate(this, &fPersoner, TFotolisteDelegate::Tekst, this);
-    for (int c = 0; c < grdFotoliste->ColumnCount(); ++c)
-        grdFotoliste->View()->setItemDelegateForColumn(c, vanlig);
-    grdFotoliste->View()->setItemDelegateForColumn(fotograf, new TFotolisteDelegate(this, &fPersoner, TFotolisteDelegate::Person, this));
-    grdFotoliste->View()->setItemDelegateForColumn(Kolonne(QStringLiteral("RETNING_SETT_MOT")),
-                                                   new TFotolisteDelegate(this, &fPersoner, TFotolisteDelegate::Retning, this));
-    grdFotoliste->View()->setItemDelegateForColumn(Kolonne(kOpptaksdato),
-                                                   new TFotolisteDelegate(this, &fPersoner, TFotolisteDelegate::Dato, this));
     connect(grdFotoliste, &TQivGrid::FocusedRowChanged, this, [this] { QivRunCommand([this] { VisRad(); }); });
     hoved->addWidget(grdFotoliste, 1);
 }
@@ -252,46 +228,26 @@ void TframeFotoliste::Init(IQivFotolisteKort* i_fotokort)
     fFotokort = i_fotokort;
     fViewer = dynamic_cast<TQivObjectViewerFrame*>(i_fotokort);
     QIV_ASSERT(fViewer != nullptr);
-    fFotolisteSkrivPakke = new TFotolisteSkriv(this);
-    dsetPerson->SetVariable(QStringLiteral("MUSEUMS_ID"), fFotokort->PersonUniversID());
-    const QivRef<IQivDBServices> services = fViewer->GetDBServices();
-    QIV_ASSERT(services != nullptr);
-    services->AssignConnectionTo(fFotolisteSkrivPakke);
-    services->AssignConnectionToAll(this);
-    FyllPersoner();
-}
-
-void TframeFotoliste::FyllPersoner()
-{
-    dsetPerson->Close();
-    dsetPerson->Open();
-    fPersoner.clear();
-    TOracleField* id = dsetPerson->FieldByName(QStringLiteral("PERSON_ID"));
-    TOracleField* navn = dsetPerson->FieldByName(QStringLiteral("NAVN"));
-    for (dsetPerson->First(); !dsetPerson->Eof(); dsetPerson->Next())
-        fPersoner.insert(int(id->AsInteger()), navn->AsString());
-}
-
-void TframeFotoliste::FyllFotografer()
-{
-    // Photographers from outside the viewer's person universe are shown by name too.
-    QStringList mangler;
-    const int felt = dsetFotoliste->FieldByName(kFotograf)->Index();
-    for (int r = 0; r < dsetFotoliste->RecordCount(); ++r) {
-        const QVariant id = dsetFotoliste->FieldValue(r, felt);
-        if (!id.isNull() && !fPersoner.contains(id.toInt()) && !mangler.contains(QString::number(id.toInt())))
-            mangler << QString::number(id.toInt());
-    }
-    if (mangler.isEmpty())
-        return;
-    TOracleDataSet navn(this);
-    fViewer->GetDBServices()->AssignConnectionTo(&navn);
-    navn.ReadOnly = true;
-    navn.SetSQL(QStringLiteral("select person_id, navn from qiv_felles.person where person_id in (") + mangler.join(QLatin1Char(',')) +
-                QStringLiteral(")"));
-    navn.Open();
-    for (navn.First(); !navn.Eof(); navn.Next())
-        fPersoner.insert(int(navn.Fields(0)->AsInteger()), navn.Fields(1)->AsString());
+    fModel = i_fotokort->Model();
+    QIV_ASSERT(fModel != nullptr);
+    // The rows and the persons are the model's, on the viewer's session.
+    dsetFotoliste = fModel->dsetFotoliste;
+    dsetPerson = fModel->dsetPerson;
+    grdFotoliste->SetDataSet(dsetFotoliste);
+    grdFotoliste->Model()->SetEditingWhenLoaded(true);
+    QivExpressGrid_SetEditing(grdFotoliste, true);
+    grdFotoliste->View()->setColumnHidden(0, true);
+    // The editors of the cells that follow a rule of their row.
+    const QHash<int, QString>* personer = &fModel->Personer();
+    auto* vanlig = new TFotolisteDelegate(this, personer, TFotolisteDelegate::Tekst, this);
+    for (int c = 0; c < grdFotoliste->ColumnCount(); ++c)
+        grdFotoliste->View()->setItemDelegateForColumn(c, vanlig);
+    grdFotoliste->View()->setItemDelegateForColumn(Kolonne(kFotograf), new TFotolisteDelegate(this, personer, TFotolisteDelegate::Person, this));
+    grdFotoliste->View()->setItemDelegateForColumn(Kolonne(QStringLiteral("RETNING_SETT_MOT")),
+                                                   new TFotolisteDelegate(this, personer, TFotolisteDelegate::Retning, this));
+    grdFotoliste->View()->setItemDelegateForColumn(Kolonne(kOpptaksdato),
+                                                   new TFotolisteDelegate(this, personer, TFotolisteDelegate::Dato, this));
+    fModel->LesPersoner(fFotokort->PersonUniversID());
 }
 
 QVariant TframeFotoliste::NyFotograf(const QString& ANavn)
@@ -302,7 +258,7 @@ QVariant TframeFotoliste::NyFotograf(const QString& ANavn)
     const int id = QivLeggTilNyPerson(oracle, ANavn, fFotokort->PersonUniversID());
     if (id <= 0)
         return QVariant();
-    FyllPersoner();
+    fModel->LesPersoner(fFotokort->PersonUniversID());
     return id;
 }
 
@@ -355,12 +311,12 @@ void TframeFotoliste::LastInn()
         return;
     txtAntallRader->setText(QString::number(antall));
     const IQivWait timeglass = QivWaitManager()->Wait();
-    FyllPersoner();
+    fModel->LesPersoner(fFotokort->PersonUniversID());
     dsetFotoliste->Close();
     dsetFotoliste->SetSQL(r.Around([this](const QString& AIds) { return QivFotolisteSQL(fFotokort->FotokortTabellID(), AIds); }));
     dsetFotoliste->Open();
     QivExpressGrid_SetSortGroupMode(grdFotoliste, true);
-    FyllFotografer();
+    fModel->LesFotografer();
     QivExpressGrid_ApplyBestFit(grdFotoliste);
     if (!fHarAlleredeLastetInnData && grdFotoliste->Model()->SortColumns().isEmpty())
         grdFotoliste->View()->sortByColumn(Kolonne(QStringLiteral("FILNAVN")), Qt::AscendingOrder);
@@ -384,36 +340,6 @@ void TframeFotoliste::VisRad()
         fFotokort->VisObjekt(id);
 }
 
-void TframeFotoliste::LagreRad(TOracleDataSet* ADataSet, TUpdateKind AKind, QString&, bool& AHandled)
-{
-    QIV_ASSERT(fFotokort != nullptr);
-    const auto verdi = [ADataSet](const char* AFelt) { return ADataSet->FieldByName(QLatin1String(AFelt))->Value(); };
-    if (AKind == ukModify) {
-        TFotolisteRad ny, lastet;
-        ny.FotoarkID = verdi("FOTOARK_ID");
-        ny.Filnavn = verdi("FILNAVN");
-        ny.Motivbeskrivelse = verdi("MOTIVBESKRIVELSE");
-        ny.Strukturnr = verdi("STRUKTURNR");
-        ny.RetningSettMot = verdi("RETNING_SETT_MOT");
-        ny.Rute = verdi("RUTE");
-        ny.LokalitetsID = verdi("LOKALITETSID");
-        ny.FotografID = verdi("FOTOGRAF_ID");
-        ny.Opptaksdato = verdi("OPPTAKSDATO");
-        lastet.FotografID = ADataSet->FieldByName(kFotograf)->OldValue();
-        lastet.Opptaksdato = ADataSet->FieldByName(kOpptaksdato)->OldValue();
-        QivFotolisteLagreRad(*fFotolisteSkrivPakke, fFotokort->FotokortTabellID(), lastet, ny);
-        AHandled = true;
-    } else if (AKind == ukDelete) {
-        // The card went through the viewer's removal already (SlettKort): the row only leaves
-        // the list. Removed any other way, the viewer removes it now.
-        const int id = int(ADataSet->FieldByName(QStringLiteral("FOTOARK_ID"))->AsInteger());
-        QIV_ASSERT(id >= 1);
-        if (id != fFjernet)
-            fFotokort->SlettFotokort(id);
-        AHandled = true;
-    }
-}
-
 void TframeFotoliste::SlettKort()
 {
     if (!dsetFotoliste->Active() || dsetFotoliste->RecNo() < 0)
@@ -425,15 +351,16 @@ void TframeFotoliste::SlettKort()
     // The card's removal first, as the viewer removes a card: what else is pending is asked
     // about, never stored with it unasked (while the list's own row is being deleted it would
     // count as pending itself).
-    fFjernet = int(dsetFotoliste->FieldByName(QStringLiteral("FOTOARK_ID"))->AsInteger());
-    fFotokort->SlettFotokort(fFjernet);
+    const int fjernet = int(dsetFotoliste->FieldByName(QStringLiteral("FOTOARK_ID"))->AsInteger());
+    fModel->SettFjernetKort(fjernet);
     try {
+        fFotokort->SlettFotokort(fjernet);
         dsetFotoliste->Delete();
     } catch (...) {
-        fFjernet = 0;
+        fModel->SettFjernetKort(0);
         throw;
     }
-    fFjernet = 0;
+    fModel->SettFjernetKort(0);
     fFotokort->MaybeSaveUpdates();
     txtAntallRader->setText(QString::number(dsetFotoliste->RecordCount()));
     if (neste != -1)

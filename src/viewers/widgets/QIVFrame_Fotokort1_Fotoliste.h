@@ -1,7 +1,8 @@
 #pragma once
 // The "Fotoliste" page of the photo card viewer: every card of the search's current result as a
 // row, typed into like a spreadsheet. Moving to a row shows its card above; an edited row is
-// written on the viewer's session when the grid leaves it and stored with the card's own edits.
+// written on the viewer's session when the grid leaves it (by the card's model) and stored with
+// the card's own edits.
 // "Slett kort" removes the focused card, "Lagre til Excel" saves the list as a workbook, and
 // "Fotoliste import" reads one back in.
 #include "platform/oracle/OracleDataSet.h"
@@ -11,7 +12,7 @@
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class TFotolisteSkriv;
+class TFotoKortModel;
 class TQivGrid;
 class TQivObjectViewerFrame;
 
@@ -27,6 +28,8 @@ public:
     virtual int GjeldendeFotoArkID() const = 0;
     virtual int FotokortTabellID() const = 0;
     virtual int PersonUniversID() const = 0;
+    // The card's model: the list's rows and persons are its datasets, written by its writer.
+    virtual TFotoKortModel* Model() = 0;
 };
 
 // The editor of a recording date in the list: typed (a Norwegian short date or an ISO date),
@@ -80,14 +83,9 @@ public:
 
 private:
     void VisRad();
-    void LagreRad(TOracleDataSet* ADataSet, TUpdateKind AKind, QString& ARowId, bool& AHandled);
-    void FyllPersoner();
-    void FyllFotografer();
 
     IQivFotolisteKort* fFotokort = nullptr;
     TQivObjectViewerFrame* fViewer = nullptr; // the same viewer as a viewer frame
-    TFotolisteSkriv* fFotolisteSkrivPakke = nullptr;
+    TFotoKortModel* fModel = nullptr;
     bool fHarAlleredeLastetInnData = false;
-    int fFjernet = 0; // the card removed by "Slett kort" while its row leaves the list
-    QHash<int, QString> fPersoner; // person id -> name, of the viewer's person universe
 };

@@ -10,9 +10,9 @@
 #include "viewers/QIV_FotoMuseum.h"
 #include "viewers/widgets/QIVV_FotoKortCustomizer.h"
 #include "forms/widgets/QIV_SearchDialog.h"
+#include "viewers/U_FotoKortModel.h"
 
 #include <functional>
-#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -21,32 +21,13 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
 class QToolBar;
-class TMetoderLes;
 class TOracleDataSet;
 class TQivFeltSkjema;
 class IQivKopieringsoppsett_Combobox;
+class TQivFieldBinder;
 class TQivGrid;
-class TWebLes;
+class QFormLayout;
 
-namespace QivFotokortTekst {
-inline const QString LagreEndringer =
-    QStringLiteral("Ønsker du å lagre endringene du nettopp har foretatt på fotokortet?");
-inline const QString SlettSpoersmaal = QStringLiteral("Er du sikker på at du ønsker å slette dette fotokortet?");
-inline const QString UgyldigDato = QStringLiteral("Ugyldig dato: ");
-inline const QString KanIkkeSkrive = QStringLiteral("Kan ikke skrive rapporten til filen ");
-// Links of the card.
-inline const QString LeggTilEnGjenstand = QStringLiteral("Er du sikker på at du ønsker å legge til denne gjenstanden?");
-inline QString LeggTilGjenstander(int AAntall)
-{
-    return QStringLiteral("Er du sikker på at du ønsker å legge til de ") + QString::number(AAntall) +
-           QStringLiteral(" gjenstandene?");
-}
-inline const QString FantIkkeGjenstand = QStringLiteral("Fant ikke Gjenstands_ID");
-inline const QString IngenGjenstander = QStringLiteral("Ingen gjenstander i tabellen, kan derfor ikke vise gjenstand.");
-inline const QString IkkeEksternGjenstand = QStringLiteral(
-    "Denne gjenstanden er ikke koblet opp mot noen ekstern gjenstand, kan derfor ikke vise noen ekstern gjenstand.");
-inline const QString IngenWeblink = QStringLiteral("Fant ingen weblink (URL) for denne gjenstanden.");
-} // namespace QivFotokortTekst
 
 class TQIVVFotoark1 : public TframeObjektMedMediaObjekter,
                       public IQivPhotoUploading_ExternalObjectViewer,
@@ -104,13 +85,15 @@ public:
     QComboBox *cbPeriode = nullptr, *cbRegistrertAv = nullptr, *cbKorrAv = nullptr;
     QPlainTextEdit *memMotivbeskrivelse = nullptr, *memInternMerknad = nullptr;
     QTabWidget* pgcHoved = nullptr;
+    // The form of the card's fields on "Klassifikasjon".
+    QFormLayout* frmFelter = nullptr;
     TfraMediaGruppeEnhet_Enkel* frameMediaGrupper = nullptr;
 
     // The museum of the card table's schema, and what it sees differently on its cards.
-    TKulturMuseum Museum() const { return fMuseum; }
+    TKulturMuseum Museum() const;
     // IQivFotoKortViewerForm
     QString FotokortSkjema() const override;
-    const TQivFotoMuseer& FotoMuseer() const override { return fFotoMuseer; }
+    const TQivFotoMuseer& FotoMuseer() const override;
     QLineEdit* DatoFraEdit() const override { return edtDatoFra; }
     QLineEdit* DatoTilEdit() const override { return edtDatoTil; }
     TOracleDataSet* OspelidEkstraDataset() const override { return dset_fotoark_ospelid_ekstra; }
@@ -132,25 +115,16 @@ public:
     void LimInnKopi();
 
 private:
-    struct TFeltKobling {
-        QString Felt;
-        std::function<void(const QVariant&)> Vis;
-    };
     void BuildScreen();
-    void Koble(QLineEdit* AEdit, const QString& AFelt, bool ADato = false);
-    void Koble(QCheckBox* ABox, const QString& AFelt);
-    void Koble(QPlainTextEdit* AMemo, const QString& AFelt);
-    void Koble(QComboBox* ACombo, const QString& AFelt, bool AOppslag);
-    // The user changed a field: the card goes into editing and takes the value.
-    void SettFelt(const QString& AFelt, const QVariant& AVerdi);
-    void VisFelter();
-    void FyllBrukere();
-    // The card names a user (registered or proof-read by) the user lists do not hold.
-    bool BrukerMangler();
+    // The head of the card and its fields on "Klassifikasjon", bound to the card's row.
+    void KobleFelter();
     void UpdateActions();
+    // What the user typed into the editor that has the focus goes to the card before it is
+    // stored or left.
+    void TaMedRedigering();
 
-    std::vector<TFeltKobling> fKoblinger;
-    bool fViser = false;
+    TFotoKortModel* fModel = nullptr;
+    TQivFieldBinder* fBinder = nullptr;
     // A card is being shown (its datasets close and open).
     bool fVisesNaa = false;
     // The users and the value types have been read (with the first card or the last "Oppfrisk").
@@ -158,15 +132,10 @@ private:
     QivRef<IFotoPakkeWrapper> fFotoPakkeWrapper;
 
     // The museum of the schema and its customiser.
-    void BuildMuseumFelter(QWidget* AKlassifikasjon);
-    void InitMuseum();
     void InitCustomizer();
-    TQivFotoMuseer fFotoMuseer;
-    TKulturMuseum fMuseum = kmUkjent;
     QivRef<IQivFotoKortViewerCustomizer> fCustomizer;
 
     // Copy set-up.
-    void BuildKopieringsoppsett();
     void InitKopieringsoppsett();
     // The card being left, read for copying when it should be (a failure is told, not raised).
     void LesKortForKopiering(const QString& i_nesteID);
@@ -213,14 +182,13 @@ public:
     QivRef<IQIVObjectViewerBrowser_SearchForm> SearchForm();
 
 private:
-    void ByggLenker(QWidget* AKlassifikasjon);
-    // The card's link lists; the value types are read when asked or not read yet.
-    void AapneLenker(bool ALesVerdityper);
-    QToolBar* Navigator(QWidget* AParent, TQivGrid* AGrid, bool AEndreRader);
+    // The lists of the links, with their navigators and buttons.
+    void ByggLenker();
+    void Navigator(QToolBar* ABar, TQivGrid* AGrid, bool AEndreRader);
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
-    TMetoderLes* fMetadata_MetoderLes = nullptr;
-    TWebLes* fQIVFelles_WebLes = nullptr;
     // --- The photo list on the "Fotoliste" page ---------------------------------------------
 public:
     TframeFotoliste* fFotolisteFrame = nullptr;
+    // The datasets and statements of the card, without a window.
+    TFotoKortModel* Model() override { return fModel; }
 };
