@@ -12,6 +12,7 @@
 #include "topark/U_ToparkUpload.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include <tiffio.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -70,7 +72,9 @@ void WriteScan(const QString& AFileName, int APages)
     TIFFClose(tif);
 }
 
-double SplitSeconds(const QString& AScan, const QString& ARoot, int* APages = nullptr, int AThreads = 0)
+// The seconds the split takes; its files are left for the caller when asked, else removed.
+double SplitSeconds(const QString& AScan, const QString& ARoot, int* APages = nullptr, int AThreads = 0,
+                    bool AKeep = false)
 {
     QDir(ARoot).removeRecursively();
     TDokumentSiderData pages;
@@ -80,13 +84,15 @@ double SplitSeconds(const QString& AScan, const QString& ARoot, int* APages = nu
     const double s = t.nsecsElapsed() / 1e9;
     if (APages)
         *APages = pages.Count();
+    if (!AKeep)
+        QDir(ARoot).removeRecursively();
     return s;
 }
 
 // The same split done with libtiff alone, in this process: the chain of directories followed
 // once, then each thread opens the file and takes the next page, decodes it (row by row, or whole
 // as RGBA for a colour page) and writes it uncompressed to a file of its own.
-double LibtiffSplitSeconds(const QString& AScan, const QString& ARoot, int AThreads)
+double LibtiffSplitSeconds(const QString& AScan, const QString& ARoot, int AThreads, bool AKeep = false)
 {
     QDir(ARoot).removeRecursively();
     QDir().mkpath(ARoot);
@@ -161,7 +167,20 @@ double LibtiffSplitSeconds(const QString& AScan, const QString& ARoot, int AThre
     work();
     for (std::thread& other : others)
         other.join();
-    return t.nsecsElapsed() / 1e9;
+    const double s = t.nsecsElapsed() / 1e9;
+    if (!AKeep)
+        QDir(ARoot).removeRecursively();
+    return s;
+}
+
+// The bytes of every file below the folder.
+qint64 FolderBytes(const QString& ARoot)
+{
+    qint64 bytes = 0;
+    QDirIterator it(ARoot, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        bytes += it.nextFileInfo().size();
+    return bytes;
 }
 
 } // namespace
@@ -174,6 +193,7 @@ KOLVANE_BENCH(topark_split)
     WriteScan(big, 1000);
     WriteScan(small, 100);
     const QString root = dir.filePath(QStringLiteral("topark"));
+    const QString theirRoot = dir.filePath(QStringLiteral("libtiff"));
 
     BenchResetPeakRss();
     const long before = BenchCurrentRssKiB();
@@ -181,21 +201,37 @@ KOLVANE_BENCH(topark_split)
     const long peak100 = BenchPeakRssKiB() - before;
     BenchResetPeakRss();
     int pages = 0;
-    const double ours = SplitSeconds(big, root, &pages);
+    double ours = SplitSeconds(big, root, &pages, 0, true);
     const long peak1000 = BenchPeakRssKiB() - before;
+    // Both sides write the same pages: the same bytes on disk.
+    const qint64 ourBytes = FolderBytes(root);
     QDir(root).removeRecursively();
+    LibtiffSplitSeconds(big, theirRoot, 1, true);
+    const qint64 theirBytes = FolderBytes(theirRoot);
+    QDir(theirRoot).removeRecursively();
+    if (ourBytes != theirBytes)
+        throw std::runtime_error("the split and libtiff alone did not write the same bytes");
 
-    out << "topark_split: " << pages << " pages in " << ours << " s (" << ours / pages * 1000 << " ms a page)\n";
     // The same work with libtiff alone, on one thread and on as many as the machine has cores.
+    // The machine's load varies: each side runs three times, the sides in turn, and the quickest
+    // run of each counts; every run starts without the files of the run before.
     const int cores = QivTaskComputeSlots();
-    const double ours1 = SplitSeconds(big, root, nullptr, 1);
-    const double theirs1 = LibtiffSplitSeconds(big, root, 1);
-    const double theirsN = LibtiffSplitSeconds(big, root, cores);
-    QDir(root).removeRecursively();
+    double ours1 = 0, theirs1 = 0, theirsN = 0;
+    for (int round = 0; round < 3; ++round) {
+        const auto best = [round](double& ABest, double ASeconds) { ABest = round == 0 ? ASeconds : qMin(ABest, ASeconds); };
+        best(ours1, SplitSeconds(big, root, nullptr, 1));
+        best(theirs1, LibtiffSplitSeconds(big, theirRoot, 1));
+        ours = qMin(ours, SplitSeconds(big, root, nullptr, cores));
+        best(theirsN, LibtiffSplitSeconds(big, theirRoot, cores));
+    }
+
+    out << "topark_split: " << pages << " pages in " << ours << " s (" << ours / pages * 1000 << " ms a page), "
+        << ourBytes / 1048576 << " MiB written, as libtiff alone writes\n";
     out << "  one thread: " << ours1 << " s; libtiff alone in this process " << theirs1 << " s, ratio "
-        << ours1 / theirs1 << "\n";
+        << ours1 / theirs1 << " (aim: at most 1.2)\n";
     out << "  " << cores << " threads: " << ours << " s; libtiff alone " << theirsN << " s, ratio " << ours / theirsN
-        << "; " << ours1 / ours << " times as fast as on one thread\n";
+        << " (aim: at most 1.2); " << ours1 / ours << " times as fast as on one thread (libtiff alone: "
+        << theirs1 / theirsN << ")\n";
     out << "  100 pages: " << small100 / 100 * 1000 << " ms a page; 1000 pages: " << ours / 1000 * 1000
         << " ms a page; growth per page " << (ours / 1000) / (small100 / 100) << " (1 is linear)\n";
     out << "  peak memory above the start: " << peak100 << " KiB for 100 pages, " << peak1000
