@@ -293,7 +293,7 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
     std::shared_ptr<TQivPictureBytes> stored;
     {
         IQivWait wait = QivWaitManager()->Wait();
-        file = QivGetImageLoader()->HentMediaFil(AServices, AMediafileId);
+        file = QivStoredFile(AServices, QivMediafilBilde(AMediafileId));
         // The file is read on the caller's session, so that a file not committed yet is seen: in
         // the task below when the session may be used from another thread, else here and now.
         if (file && !(file->Session() && file->Session()->ThreadSafe())) {
@@ -641,7 +641,7 @@ bool TfrmImageViewerV2::SaveStoredFileTo(const QString& AFileName)
     if (fCurrentMediafileID == 0 || fShowsFallback)
         return false;
     IQivWait wait = QivWaitManager()->Wait();
-    std::unique_ptr<TLOBLocator> file = QivGetImageLoader()->HentMediaFil(fDBServices, fCurrentMediafileID);
+    std::unique_ptr<TLOBLocator> file = QivStoredFile(fDBServices, QivMediafilBilde(fCurrentMediafileID));
     if (!file || file->IsNull())
         return false;
     file->Seek(0);
