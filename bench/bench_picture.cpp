@@ -4,8 +4,10 @@
 // stored bytes read whole and decoded by QImageReader at the screen's size (setScaledSize). Time
 // of each, their ratio, and the viewer's peak memory above the program's resting size.
 #include "Bench.h"
+#include "basis/QIV_Blobs.h"
 #include "basis/QIV_DOABasis.h"
 #include "media/D_QivFelles_ImageLoader.h"
+#include "platform/oracle/OracleLob.h"
 #include "media/widgets/F_QIVFelles_ImageViewer_V2.h"
 #include "media/QIV_OraclePackage_MediaServer.h"
 #include "media/QIV_PhotoUploading_Imp.h"
@@ -89,9 +91,13 @@ TFirstScreen ViewerFirstScreen(const QivRef<TQIVDOADBServices>& AServices, qint6
 
 QByteArray StoredBytes(const QivRef<TQIVDOADBServices>& AServices, qint64 AId)
 {
-    QByteArray stored;
-    if (!QivGetImageLoader()->HentMediaFilFotoSomMemoryStream(AServices, AId, stored))
+    // Straight into memory in large pieces, nothing in between.
+    std::unique_ptr<TLOBLocator> file = QivStoredFile(AServices, QivMediafilBilde(AId));
+    if (!file)
         throw std::runtime_error("no stored file");
+    QByteArray stored;
+    file->Seek(0);
+    QivReadStreamWhole(file->OpenStream().get(), stored);
     return stored;
 }
 

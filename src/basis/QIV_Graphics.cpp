@@ -369,22 +369,19 @@ QImage TQivTiffReader::ReadPage(int APage, const std::function<void(const QImage
 
 namespace {
 
-// The strips of one page decoded by several hands at once, each taking the next strip no hand has
-// taken, straight into the rows of the one picture.
-struct TStripWork {
+// The work of one page shared by several hands at once, each taking the next piece (a strip, a
+// band) no hand has taken, straight into the rows of the one picture.
+struct TPageWork {
     std::shared_ptr<TQivPictureBytes> Data; // the file, read by every hand
     qint64 Size = 0;
     int Page = 0;
-    int Width = 0;
-    int Height = 0;
     int RowsPerStrip = 0;
-    int Strips = 0;
     bool Grey = false;
     bool MinIsWhite = false;
     uchar* Bits = nullptr;
     qsizetype BytesPerLine = 0;
     std::atomic<int> Next{0};
-    std::unique_ptr<std::atomic<bool>[]> Done;
+    std::unique_ptr<std::atomic<bool>[]> Done; // of each piece
     std::atomic<bool> Stop{false};
     std::mutex Lock;
     std::condition_variable Idle;
@@ -392,6 +389,23 @@ struct TStripWork {
     bool Closed = false; // no helping hand begins any more
     QString Error;       // the first failure
 
+    // The page of the file, of the form and photometric interpretation, decoded into AImage in
+    // APieces pieces.
+    void Begin(const TQivTiffReader::TFile& AFile, int APage, bool AGrey, qint64 ARowsPerStrip, int APhotometric,
+               QImage& AImage, int APieces)
+    {
+        Data = AFile.data;
+        Size = AFile.size;
+        Page = APage;
+        Grey = AGrey;
+        MinIsWhite = APhotometric == PHOTOMETRIC_MINISWHITE;
+        RowsPerStrip = int(ARowsPerStrip);
+        Bits = AImage.bits();
+        BytesPerLine = AImage.bytesPerLine();
+        Done.reset(new std::atomic<bool>[size_t(APieces)]);
+        for (int i = 0; i < APieces; ++i)
+            Done[size_t(i)] = false;
+    }
     void Fail(const QString& AError)
     {
         std::lock_guard<std::mutex> lock(Lock);
@@ -399,6 +413,13 @@ struct TStripWork {
             Error = AError;
         Stop = true;
     }
+};
+
+// The strips of one page, decoded as they are stored.
+struct TStripWork : TPageWork {
+    int Width = 0;
+    int Height = 0;
+    int Strips = 0;
 
     // Decodes strips until none is left or the work stops; AAfterStrip runs after each.
     void Decode(TIFF* ATif, const QString* AFileError, const std::function<void()>& AAfterStrip)
@@ -543,20 +564,10 @@ QImage TQivTiffReader::ReadStrips(int APage, const TQivTiffPageInfo& AInfo,
     if (image.isNull())
         throw Exception(QStringLiteral("Ikke nok minne til side %1 av TIFF-bildet").arg(APage + 1));
     auto work = std::make_shared<TStripWork>();
-    work->Data = fFile->data;
-    work->Size = fFile->size;
-    work->Page = APage;
+    work->Begin(*fFile, APage, grey, rows, AInfo.Photometric, image, int(strips));
     work->Width = width;
     work->Height = height;
-    work->RowsPerStrip = int(rows);
     work->Strips = int(strips);
-    work->Grey = grey;
-    work->MinIsWhite = AInfo.Photometric == PHOTOMETRIC_MINISWHITE;
-    work->Bits = image.bits();
-    work->BytesPerLine = image.bytesPerLine();
-    work->Done.reset(new std::atomic<bool>[size_t(strips)]);
-    for (qint64 i = 0; i < strips; ++i)
-        work->Done[size_t(i)] = false;
 
     // Helping hands on the task pool for a large page; each reads the file through a libtiff of
     // its own. A hand that starts after the work is over does nothing.
@@ -740,40 +751,17 @@ namespace {
 
 // The work of one region of a TIFF page: bands of the result's rows, each decoded and filtered by
 // the hand that takes it.
-struct TRegionWork {
-    std::shared_ptr<TQivPictureBytes> Data;
-    qint64 Size = 0;
-    int Page = 0;
+struct TRegionWork : TPageWork {
     QRect Part;      // of the page
     QSize Out;       // the result's size
     bool Fast = false;   // 8-bit RGB or grey in strips, read as they are
-    bool Grey = false;
-    bool MinIsWhite = false;
-    int RowsPerStrip = 0;
     int PageWidth = 0;
     int PageHeight = 0;
     int BandRows = 1;    // of the result
     int Bands = 0;
     std::vector<int> ColumnOf;   // the result's column of each of the part's columns
     std::vector<int> ColumnCount; // the part's columns on each of the result's columns
-    uchar* Bits = nullptr;
-    qsizetype BytesPerLine = 0;
-    std::atomic<int> Next{0};
-    std::unique_ptr<std::atomic<bool>[]> Done;
-    std::atomic<bool> Stop{false};
-    std::mutex Lock;
-    std::condition_variable Idle;
-    int Active = 0;
-    bool Closed = false;
-    QString Error;
 
-    void Fail(const QString& AError)
-    {
-        std::lock_guard<std::mutex> lock(Lock);
-        if (Error.isEmpty())
-            Error = AError;
-        Stop = true;
-    }
     // The first row of the part that falls on the result's row AOut (AOut == Out.height(): the
     // part's end).
     int FirstRow(int AOut) const
@@ -950,15 +938,9 @@ QImage TQivTiffReader::ReadRegion(int APage, const QRect& ARect, const QSize& AS
         throw Exception(QStringLiteral("Ikke nok minne til side %1 av TIFF-bildet").arg(APage + 1));
 
     auto work = std::make_shared<TRegionWork>();
-    work->Data = fFile->data;
-    work->Size = fFile->size;
-    work->Page = APage;
     work->Part = part;
     work->Out = out;
     work->Fast = fast;
-    work->Grey = grey;
-    work->MinIsWhite = info.Photometric == PHOTOMETRIC_MINISWHITE;
-    work->RowsPerStrip = int(stripRows);
     work->PageWidth = info.Size.width();
     work->PageHeight = info.Size.height();
     work->ColumnOf.resize(size_t(part.width()));
@@ -972,11 +954,7 @@ QImage TQivTiffReader::ReadRegion(int APage, const QRect& ARect, const QSize& AS
     const qint64 bandInputRows = qMax<qint64>(qMax<qint64>(64, 4 * stripRows), 1);
     work->BandRows = int(qBound(qint64(1), bandInputRows * out.height() / part.height(), qint64(out.height())));
     work->Bands = (out.height() + work->BandRows - 1) / work->BandRows;
-    work->Bits = image.bits();
-    work->BytesPerLine = image.bytesPerLine();
-    work->Done.reset(new std::atomic<bool>[size_t(work->Bands)]);
-    for (int i = 0; i < work->Bands; ++i)
-        work->Done[size_t(i)] = false;
+    work->Begin(*fFile, APage, grey, stripRows, info.Photometric, image, work->Bands);
 
     // Helping hands on the task pool for a large part, each reading the file through a libtiff of
     // its own. A hand that starts after the work is over does nothing.

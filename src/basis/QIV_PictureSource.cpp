@@ -1,6 +1,7 @@
 #include "basis/QIV_PictureSource.h"
 
 #include "basis/QIV_Basis.h"
+#include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Graphics.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleLob.h"
@@ -9,6 +10,7 @@
 #include "platform/oracle/OracleSession.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -16,6 +18,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QUrl>
 
 namespace {
@@ -117,6 +120,18 @@ TQivPictureRequest TQivPictureRequest::FromQuery(const QString& ASQL, const QStr
     return request;
 }
 
+void TQivPictureRequest::Execute(TOracleQuery& AQuery, TOracleSession* ASession) const
+{
+    QIV_ASSERT(!SQL.isEmpty() && !LobColumn.isEmpty());
+    AQuery.SetSession(ASession);
+    AQuery.SetSQL(SQL);
+    for (const auto& [name, value] : Variables) {
+        AQuery.DeclareVariable(name, TypeOf(value));
+        AQuery.SetVariable(name, value);
+    }
+    AQuery.Execute();
+}
+
 QString TQivPictureRequest::Key() const
 {
     QString key = Address.isEmpty() ? QStringLiteral("sql:") + SQL + QLatin1Char('\n') + LobColumn : Address;
@@ -153,6 +168,7 @@ void TQivPictureSource::SetLogonOf(TOracleSession* ASession)
     fTasks.clear();
     fSession.reset();
     fSchema.clear();
+    fLogonOf.clear();
     if (!ASession)
         return;
     // Only what a logon needs is taken over; the session itself is never used here.
@@ -168,6 +184,18 @@ void TQivPictureSource::SetLogonOf(TOracleSession* ASession)
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
     if (identifier.match(ASession->CurrentSchema()).hasMatch())
         fSchema = ASession->CurrentSchema();
+}
+
+void TQivPictureSource::UseLogonOf(TOracleSession* ASession)
+{
+    const QString logon = ASession ? QString::number(ASession->Serial()) + QLatin1Char('/') + ASession->LogonUsername() +
+                                         QLatin1Char('@') + ASession->LogonDatabase() + QLatin1Char('/') +
+                                         ASession->CurrentSchema()
+                                   : QString();
+    if (logon == fLogonOf && (fSession != nullptr) == (ASession != nullptr))
+        return;
+    SetLogonOf(ASession);
+    fLogonOf = logon;
 }
 
 void TQivPictureSource::Request(const TQivPictureRequest& ARequest, QObject* AReceiver,
@@ -404,13 +432,7 @@ QByteArray TQivPictureSource::ReadQuery(const TQivPictureRequest& ARequest, TQiv
     QIV_ASSERT(!ARequest.SQL.isEmpty() && !ARequest.LobColumn.isEmpty());
     return OnSession(AContext, [&](TOracleSession* ASession) {
         TOracleQuery query;
-        query.SetSession(ASession);
-        query.SetSQL(ARequest.SQL);
-        for (const auto& [name, value] : ARequest.Variables) {
-            query.DeclareVariable(name, TypeOf(value));
-            query.SetVariable(name, value);
-        }
-        query.Execute();
+        ARequest.Execute(query, ASession);
         QByteArray picture;
         if (!query.Eof()) {
             TLOBLocator* lob = query.LOBField(ARequest.LobColumn);
@@ -485,4 +507,61 @@ void TQivPictureSource::Trim()
         fCacheUsed -= oldest->Cost;
         fCache.erase(oldest);
     }
+}
+
+// --- Stored files on the caller's session ----------------------------------------------------------
+
+TQivPictureSource* QivPictureSourceFor(const QivRef<IQivDBServices>& i_dbServices, QObject* AParent)
+{
+    auto* source = new TQivPictureSource(AParent);
+    QivUsePictureLogonOf(source, i_dbServices);
+    return source;
+}
+
+void QivUsePictureLogonOf(TQivPictureSource* ASource, const QivRef<IQivDBServices>& i_dbServices)
+{
+    QIV_ASSERT(ASource != nullptr);
+    auto doa = std::dynamic_pointer_cast<IQivOracleDOADBServices>(i_dbServices);
+    ASource->UseLogonOf(doa ? doa->GetSession() : nullptr);
+}
+
+std::unique_ptr<TLOBLocator> QivStoredFile(const QivRef<IQivDBServices>& i_dbServices, const TQivPictureRequest& ARequest)
+{
+    auto doa = std::dynamic_pointer_cast<IQivOracleDOADBServices>(i_dbServices);
+    QIV_ASSERT(doa != nullptr && doa->GetSession() != nullptr);
+    TOracleQuery query;
+    ARequest.Execute(query, doa->GetSession());
+    if (query.Eof())
+        return nullptr;
+    TLOBLocator* stored = query.LOBField(ARequest.LobColumn);
+    if (!stored || stored->IsNull() || stored->Size() <= 0)
+        return nullptr;
+    QIV_ASSERT(stored->LOBType() == otBFile);
+    // The file by its name, valid after the query has gone.
+    auto file = std::make_unique<TLOBLocator>(doa->GetSession(), otBFile);
+    file->SetBFile(stored->DirectoryAlias(), stored->FileName());
+    return file;
+}
+
+std::shared_ptr<TQivPictureBytes> QivStoredFileBytes(TLOBLocator& AFile, const std::function<void()>& ABetween)
+{
+    auto copy = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("kolvane_bilde_XXXXXX")));
+    if (!copy->open())
+        throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(copy->fileTemplate(), copy->errorString()));
+    // Pieces that the layer reads through one descriptor each, straight into the buffer.
+    constexpr qint64 kPiece = 8 * 1024 * 1024;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    AFile.Seek(0);
+    for (;;) {
+        if (ABetween)
+            ABetween();
+        const qint64 n = AFile.ReadInto(piece.data(), kPiece);
+        if (n <= 0)
+            break;
+        if (copy->write(piece.constData(), n) != n)
+            throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(copy->fileName(), copy->errorString()));
+    }
+    if (!copy->flush())
+        throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(copy->fileName(), copy->errorString()));
+    return TQivPictureBytes::InFile(std::move(copy));
 }

@@ -19,7 +19,12 @@
 //                               conversion package (qiv_lobconvert) and read in pieces of 10000 bytes;
 //   file:///... or a file name  read from the file.
 // A picture can also be the LOB column of a query's first row (FromQuery): a BLOB held by the
-// server is read in pieces, a BFILE or a BLOB value as a whole.
+// server is read in pieces, a BFILE or a BLOB value as a whole. The query's values are always
+// bound, never written into its text.
+//
+// A window that must see a stored file its own session has not committed yet finds the file on
+// that session (QivStoredFile) and copies it in pieces off the GUI thread (QivStoredFileBytes).
+#include "basis/QIV_Basis.h"
 #include "platform/common/QivTask.h"
 
 #include <QByteArray>
@@ -35,7 +40,10 @@
 #include <functional>
 #include <memory>
 
+class TLOBLocator;
+class TOracleQuery;
 class TOracleSession;
+class TQivPictureBytes;
 
 inline const QString QivCannotHandleScriptText = QStringLiteral("Kan ikke håndtere skript [%s], protokoll [%s]");
 // The bytes one read of a database picture asks for.
@@ -71,6 +79,9 @@ struct TQivPictureRequest {
     static TQivPictureRequest FromAddress(const QString& AAddress);
     static TQivPictureRequest FromQuery(const QString& ASQL, const QString& AVariable, const QVariant& AValue,
                                         const QString& ALobColumn);
+    // Runs the query on the session (its variables declared and bound); the caller reads its
+    // first row.
+    void Execute(TOracleQuery& AQuery, TOracleSession* ASession) const;
     // What tells two requests apart (the cache and the reads on their way are kept by it).
     QString Key() const;
 };
@@ -100,6 +111,9 @@ public:
     // (user, database, current schema and what it runs after logon), at the first such read; no
     // session: database pictures fail. What is on its way is stopped first.
     void SetLogonOf(TOracleSession* ASession);
+    // SetLogonOf, but only when the session, its logon or its schema differ from those of the
+    // last call: a window that shows one picture after another logs on once for them all.
+    void UseLogonOf(TOracleSession* ASession);
 
     // Asks for a picture. ADone gets it on the GUI thread while AReceiver lives: at once when it is
     // in the cache, else when it has been read (a request for a picture on its way joins it). A
@@ -154,7 +168,25 @@ private:
     // The source's own session and its use by one read at a time.
     std::unique_ptr<TOracleSession> fSession;
     QString fSchema;
+    // What UseLogonOf was last given (session, user, database and schema).
+    QString fLogonOf;
     QMutex fSessionLock;
     std::atomic<int> fPieceReads{0};
     std::atomic<int> fWebRequests{0};
 };
+
+// A picture source whose database pictures are read on a session of its own, logged on as the
+// services' session is.
+TQivPictureSource* QivPictureSourceFor(const QivRef<IQivDBServices>& i_dbServices, QObject* AParent);
+// UseLogonOf the services' session.
+void QivUsePictureLogonOf(TQivPictureSource* ASource, const QivRef<IQivDBServices>& i_dbServices);
+
+// The stored file (a BFILE) that the request's query selects, found on the services' session, so
+// that a file not committed yet is seen; null when the query selects none (no row, a null column,
+// an empty file). Database errors pass on.
+std::unique_ptr<TLOBLocator> QivStoredFile(const QivRef<IQivDBServices>& i_dbServices, const TQivPictureRequest& ARequest);
+// The stored file's bytes copied into a temporary file of the user's temporary folder, read in
+// large pieces on the file's session (ABetween runs between the pieces and may throw to stop), so
+// that a decoder reads them where they lie and they are never held whole in memory; the file is
+// removed when the bytes go.
+std::shared_ptr<TQivPictureBytes> QivStoredFileBytes(TLOBLocator& AFile, const std::function<void()>& ABetween = {});

@@ -2,6 +2,7 @@
 
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_Blobs.h"
+#include "media/D_QivFelles_ImageLoader.h"
 #include "media/QIV_PhotoUploading_Imp.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivException.h"
@@ -246,11 +247,16 @@ bool TQivMiniBilde::VisMediaGruppe(int i_mediaGruppeEnhetsID)
     return true;
 }
 
-QVariant TQivMiniBilde::Frimerkebilde() const
+TQivPictureRequest TQivMiniBilde::Frimerkebilde() const
 {
-    if (!dsetMediagruppeEnhet->Active() || dsetMediagruppeEnhet->IsEmpty())
-        return QVariant();
-    return dsetMediagruppeEnhet->FieldByName(QStringLiteral("FRIMERKEBILDE"))->Value();
+    if (!dsetMediagruppeEnhet->Active() || dsetMediagruppeEnhet->IsEmpty() ||
+        dsetMediagruppeEnhet->FieldByName(QStringLiteral("FRIMERKEBILDE"))->IsNull())
+        return TQivPictureRequest();
+    return TQivPictureRequest::FromQuery(
+        QStringLiteral("select mg.frimerkebilde_bfile frimerkebilde from felles__mediagruppe_enhet mg "
+                       "where MEDIAGRUPPE_ENHETS_ID=:MEDIAGRUPPE_ENHETS_ID"),
+        kMediagruppeEnhetsID, dsetMediagruppeEnhet->FieldByName(kMediagruppeEnhetsID)->AsInteger(),
+        QStringLiteral("FRIMERKEBILDE"));
 }
 
 qint64 TQivMiniBilde::VisningsMediafilID() const
@@ -270,9 +276,7 @@ TQivPictureRequest TQivMiniBilde::Visningsbilde() const
     const qint64 id = dsetMediagruppeEnhet->FieldByName(QStringLiteral("FREMVISNINGS_MEDIAFIL_ID"))->AsInteger();
     if (id <= 0)
         return TQivPictureRequest();
-    return TQivPictureRequest::FromQuery(
-        QStringLiteral("select bilde_bfile from qiv_felles.media_fil where mediafil_id = :MEDIAFIL_ID"),
-        QStringLiteral("MEDIAFIL_ID"), id, QStringLiteral("BILDE_BFILE"));
+    return QivMediafilBilde(id);
 }
 
 int TQivMiniBilde::DraEnhetsID() const

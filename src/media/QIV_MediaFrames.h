@@ -169,8 +169,9 @@ public:
               IQivPhotoUploading_ExternalObjectViewer* i_externalObjectViewer);
     // Opens the unit; false (the dataset closed) for an id not above 0.
     bool VisMediaGruppe(int i_mediaGruppeEnhetsID);
-    // The stamp picture's value of the unit shown (a BFILE value), null when none.
-    QVariant Frimerkebilde() const;
+    // The stamp picture of the unit shown as the picture source reads it (the unit's id bound); a
+    // request without SQL when the unit has none.
+    TQivPictureRequest Frimerkebilde() const;
     // The unit's display file; raises "Ingen mediafil tilgjengelig." when it has none.
     qint64 VisningsMediafilID() const;
     // The picture of the unit's display file, for a unit without a stamp picture (a card from

@@ -69,8 +69,7 @@ int ToparkExecuteMultiPageOperation(TQivTaskContext& ATask, const QivRef<IQivDBS
     const std::shared_ptr<TQivOracleBFileImage> image = QivMediaFilBFileImage(i_dbServices);
     // The source's session is its own: made here, and gone with the job.
     TQivPictureSource source;
-    if (auto doa = std::dynamic_pointer_cast<IQivOracleDOADBServices>(i_dbServices))
-        source.SetLogonOf(doa->GetSession());
+    QivUsePictureLogonOf(&source, i_dbServices);
     int index = 0;
     for (int row = 0; row < i_ids.size(); ++row) {
         ATask.ThrowIfCanceled();

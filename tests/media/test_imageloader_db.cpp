@@ -1,16 +1,32 @@
-// The image loader and the medium picture window against the demo's stored pictures: a JPEG and
-// a TIFF of several pages open, a media file without a stored picture and a stored file that is
-// no picture show the fallback, never the picture before them.
+// The stored file of a media file and the medium picture window against the demo's stored
+// pictures: a JPEG and a TIFF of several pages open, through the picture source and on the caller's
+// session; a media file without a stored picture and a stored file that is no picture show the
+// fallback, never the picture before them; the picture asked for last is the one shown.
 #include "media/MediaTestSupport.h"
 
+#include "basis/QIV_Graphics.h"
 #include "media/D_QivFelles_ImageLoader.h"
 #include "media/widgets/F_QIVFelles_MediumBildeViser.h"
+#include "platform/oracle/OracleLob.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <optional>
+
+namespace {
+
+// Shows the media file in the medium window and waits for it to come.
+TfrmMediumBildeViser* Vis(const QivRef<IQivDBServices>& AServices, qint64 AId)
+{
+    TfrmMediumBildeViser* window = TfrmMediumBildeViser::VisMediaFilFoto(AServices, AId);
+    EXPECT_TRUE(KolvaneTest::WaitUntil([window] { return !window->Loading(); })) << AId;
+    return window;
+}
+
+} // namespace
 
 TEST_F(MediaPictureTest, StoredJpegAndTiffComeWhole)
 {
@@ -18,28 +34,32 @@ TEST_F(MediaPictureTest, StoredJpegAndTiffComeWhole)
     const qint64 tiff = DemoFile(QStringLiteral(".tif"));
     ASSERT_GT(jpeg, 0);
     ASSERT_GT(tiff, 0);
-    TdmImageLoader* loader = QivGetImageLoader();
-    EXPECT_EQ(loader, QivGetImageLoader()) << "one loader per run";
+    TQivPictureSource source;
+    QivUsePictureLogonOf(&source, Services);
+    const auto fetch = [&](qint64 AId) {
+        std::optional<TQivPictureResult> result;
+        source.Request(QivMediafilBilde(AId), &source, [&](const TQivPictureResult& r) { result = r; });
+        EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return result.has_value(); }));
+        return result.value_or(TQivPictureResult());
+    };
 
     for (const qint64 id : {jpeg, tiff}) {
-        QByteArray bytes;
-        ASSERT_TRUE(loader->HentMediaFilFotoSomMemoryStream(Services, id, bytes)) << id;
-        EXPECT_EQ(bytes, DemoBytes(id));
-        QImage picture;
-        ASSERT_TRUE(loader->HentMediaFilTilImage(Services, id, picture)) << id;
-        EXPECT_EQ(picture.size(), ReadSize(bytes)) << id;
+        const QByteArray bytes = DemoBytes(id);
+        const TQivPictureResult read = fetch(id);
+        EXPECT_EQ(read.Data, bytes) << id;
+        EXPECT_EQ(read.Image.size(), ReadSize(bytes)) << id;
+        // On the caller's own session, in pieces into a file of its own.
+        std::unique_ptr<TLOBLocator> file = QivStoredFile(Services, QivMediafilBilde(id));
+        ASSERT_TRUE(file) << id;
+        EXPECT_EQ(QivStoredFileBytes(*file)->All(), bytes) << id;
     }
 
-    // No such media file: false, and the bytes stay as they were.
-    QByteArray kept("før");
-    EXPECT_FALSE(loader->HentMediaFilFotoSomMemoryStream(Services, 999999, kept));
-    EXPECT_EQ(kept, QByteArray("før"));
-    // The loader reads on the session it is given each time.
-    TOracleSession* first = loader->qryHentMediaFiliBFile->Session();
-    auto other = NewServices();
-    QByteArray bytes;
-    EXPECT_TRUE(loader->HentMediaFilFotoSomMemoryStream(other, jpeg, bytes));
-    EXPECT_NE(loader->qryHentMediaFiliBFile->Session(), first);
+    // No such media file: nothing, and no error.
+    const TQivPictureResult none = fetch(999999);
+    EXPECT_TRUE(none.Error.isEmpty()) << none.Error.toStdString();
+    EXPECT_TRUE(none.Data.isEmpty());
+    EXPECT_TRUE(none.Image.isNull());
+    EXPECT_FALSE(QivStoredFile(Services, QivMediafilBilde(999999)));
 }
 
 TEST_F(MediaPictureTest, MediumWindowShowsThePictureAndTheFallbackForEmptyOrBrokenFiles)
@@ -50,32 +70,43 @@ TEST_F(MediaPictureTest, MediumWindowShowsThePictureAndTheFallbackForEmptyOrBrok
     const qint64 truncated = StoredFile(990002, TruncatedJpeg());
     const qint64 brokenTiff = StoredFile(990003, BadDirectoryTiff());
 
-    TfrmMediumBildeViser* window = TfrmMediumBildeViser::VisMediaFilFoto(Services, jpeg);
+    TfrmMediumBildeViser* window = Vis(Services, jpeg);
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Medium bilde"));
     EXPECT_FALSE(window->ShowsFallback());
     EXPECT_EQ(window->Picture().size(), ReadSize(DemoBytes(jpeg)));
 
     // Another file reuses the window.
-    EXPECT_EQ(TfrmMediumBildeViser::VisMediaFilFoto(Services, tiff), window);
+    EXPECT_EQ(Vis(Services, tiff), window);
     EXPECT_FALSE(window->ShowsFallback());
     EXPECT_EQ(window->Picture().size(), QSize(480, 320));
 
     // No stored picture, a truncated JPEG, a TIFF with a bad directory: the fallback each time,
     // never the picture shown before.
     for (const qint64 id : {empty, truncated, brokenTiff}) {
-        TfrmMediumBildeViser::VisMediaFilFoto(Services, tiff);
+        Vis(Services, tiff);
         ASSERT_FALSE(window->ShowsFallback());
-        TfrmMediumBildeViser::VisMediaFilFoto(Services, id);
+        Vis(Services, id);
         EXPECT_TRUE(window->ShowsFallback()) << id;
         EXPECT_EQ(window->Picture(), TfrmMediumBildeViser::UnknownImage()) << id;
     }
+
+    // Two files asked for one after the other: the window answers at once, reads them off the GUI
+    // thread and shows only the last one.
+    const qint64 first = StoredFile(990005, TruncatedJpeg());
+    const qint64 last = StoredFile(990004, DemoBytes(tiff));
+    TfrmMediumBildeViser::VisMediaFilFoto(Services, first);
+    TfrmMediumBildeViser::VisMediaFilFoto(Services, last);
+    EXPECT_TRUE(window->Loading()) << "nothing is read on the GUI thread";
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return !window->Loading(); }));
+    EXPECT_FALSE(window->ShowsFallback());
+    EXPECT_EQ(window->Picture().size(), QSize(480, 320));
 }
 
 TEST_F(MediaPictureTest, MediumWindowCentresASmallPictureAndScrollsALargeOne)
 {
     const qint64 tiff = DemoFile(QStringLiteral(".tif"));
-    TfrmMediumBildeViser* window = TfrmMediumBildeViser::VisMediaFilFoto(Services, tiff);
+    TfrmMediumBildeViser* window = Vis(Services, tiff);
     window->resize(800, 600);
     QSize box = window->ScrollBox1->viewport()->size();
     ASSERT_GT(box.width(), 480);

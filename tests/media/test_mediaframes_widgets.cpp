@@ -3,6 +3,9 @@
 // relation dialog's check box held while a non-standard relation is selected.
 #include "forms/FormsTestSupport.h"
 
+#include "basis/QIV_Graphics.h"
+#include "media/widgets/Fra_MiniBilde.h"
+
 #include "media/widgets/F_QIVFelles_MediagruppeRelasjonDialog.h"
 #include "media/widgets/Fra_MediakortViewer.h"
 #include "media/widgets/QIVV_Felles_MediagrupperInit.h"
@@ -72,7 +75,8 @@ TEST_F(MediaFrameWidgets, APhotoCardShowsItsPictureAndUnitsInThePlainViewer)
     viewer->ViewObject(card, nullptr);
     EXPECT_FALSE(frame->lblTittel->text().isEmpty());
     ASSERT_TRUE(frame->MiniBildeFrame());
-    EXPECT_FALSE(frame->MiniBildeFrame()->ViserPlassholder()) << "the card's stamp picture";
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !frame->MiniBildeFrame()->ViserPlassholder(); }))
+        << "the card's stamp picture";
     TfraMediaGruppeEnhet_Enkel* units = frame->fraMediagrupper;
     EXPECT_TRUE(units->lblException->text().isEmpty()) << units->lblException->text().toStdString();
     EXPECT_GT(units->Enheter()->MediagruppeListe()->RecordCount(), 0);
@@ -101,6 +105,45 @@ TEST_F(MediaFrameWidgets, APhotoCardShowsItsPictureAndUnitsInThePlainViewer)
     EXPECT_FALSE(frame->acLagre->isEnabled());
     if (const QByteArray dir = qgetenv("KOLVANE_SCREENSHOT_DIR"); !dir.isEmpty())
         frame->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("mediakort.png")));
+    viewer->SetBrowser(nullptr);
+}
+
+// Units asked for one after the other: the mini picture reads their stamp pictures off the GUI
+// thread (the placeholder until one has come) and shows only the unit asked for last.
+TEST_F(MediaFrameWidgets, TheMiniPictureShowsOnlyTheUnitAskedForLast)
+{
+    auto* frame = LinkedViewer<TQivMediakortViewer>(101);
+    ASSERT_TRUE(frame);
+    const QString card = KolvaneTest::AdminSelect(QStringLiteral(
+        "select min(rad_id_beskrivelse) from qiv_felles.mediagruppe_eksterntobjekt where tabell_id_beskrivelse = 101"));
+    QivRef<IQIVObjectViewer> viewer = Viewer;
+    viewer->ViewObject(card, nullptr);
+    TfraMiniBilde* mini = frame->MiniBildeFrame();
+    ASSERT_TRUE(mini);
+    // Two units whose stamp pictures differ.
+    const QStringList units = KolvaneTest::AdminSelect(QStringLiteral(
+        "select min(mediagruppe_enhets_id) || ',' || max(mediagruppe_enhets_id) from qiv_felles.mediagruppe_enhet "
+        "where frimerkebilde_bfile is not null")).split(QLatin1Char(','));
+    ASSERT_EQ(units.size(), 2);
+    const auto stamp = [](const QString& AUnit) {
+        return QivDecodePicture(QByteArray::fromHex(
+            KolvaneTest::AdminSelect(QStringLiteral("select encode(qiv_support.bfile_read(frimerkebilde_bfile), 'hex') "
+                                                    "from qiv_felles.mediagruppe_enhet where mediagruppe_enhets_id = ") +
+                                     AUnit)
+                .toLatin1()));
+    };
+    const QImage first = stamp(units.at(0));
+    const QImage last = stamp(units.at(1));
+    ASSERT_FALSE(last.isNull());
+    ASSERT_NE(first, last);
+    mini->VisMediaGruppe(units.at(0).toInt());
+    mini->VisMediaGruppe(units.at(1).toInt());
+    EXPECT_TRUE(mini->ViserPlassholder()) << "nothing is read or decoded on the GUI thread";
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return !mini->ViserPlassholder(); }));
+    EXPECT_EQ(mini->Bilde(), last);
+    // The first unit's picture comes to nobody: the last one stays.
+    mini->VisMediaGruppe(units.at(1).toInt());
+    EXPECT_EQ(mini->Bilde(), last) << "a picture read once comes from the cache at once";
     viewer->SetBrowser(nullptr);
 }
 

@@ -10,7 +10,7 @@
 #include "support/FakeInteraction.h"
 #include "support/TimeLimits.h"
 #include "topark/QIV_Oracle_BFileImage.h"
-#include "topark/Qiv_ImageEn_Oracle.h"
+#include "basis/QIV_PictureSource.h"
 #include "topark/U_ToparkUpload.h"
 #include "topark/widgets/U_Topark_MultiPagePrint.h"
 
@@ -153,64 +153,43 @@ TEST_F(ToparkMultiPageDb, ADocumentWithoutPagesSavesAndPrintsNothing)
     EXPECT_EQ(user->MessageTexts(), (QStringList{ToparkIngenSiderLagretText, ToparkIngenSiderSkrevetText}));
 }
 
-TEST_F(ToparkMultiPageDb, TheStoredFileOfAPageIsSavedAsItIs)
-{
-    Upload(880104, {{pkGrey, 20, 10}});
-    const QString id = Stored(QStringLiteral("SELECT min(mediafil_id) FROM qiv_felles.media_fil WHERE "
-                                             "mediagruppe_enhets_id IN (SELECT topark.dokument_mediagrupper(880104))"));
-    auto image = std::make_shared<TQivOracleBFileImage>(services, QStringLiteral("QIV_FELLES.MEDIA_FIL"),
-                                                        QStringLiteral("MEDIAFIL_ID"), QStringLiteral("BILDE_BFILE"));
-    EXPECT_EQ(image->Sql(4711, false),
-              QStringLiteral("select BILDE_BFILE lobColumn from QIV_FELLES.MEDIA_FIL T WHERE MEDIAFIL_ID=4711"));
-    const QString file = dir.filePath(QStringLiteral("side.tif"));
-    image->SaveImageToFile(id.toInt(), file);
-    EXPECT_EQ(ReadPageInfo(file).Bits, 8);
-    KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_felles.media_fil SET bilde_bfile = NULL WHERE mediafil_id = ") + id);
-    EXPECT_EQ(Message([&] { image->SaveImageToFile(id.toInt(), file); }),
-              QStringLiteral("Klarte ikke lagre bildet til fil fordi bildet=NULL.\r\nFil: ") + file +
-                  QStringLiteral("\r\n(ID=") + id + u')');
-    EXPECT_TRUE(Message([&] { image->SaveImageToFile(-1, file); }).contains(QStringLiteral("Manglende ID")));
-}
-
-TEST_F(ToparkMultiPageDb, PagesAreLoadedFromTheirStoredFiles)
+TEST_F(ToparkMultiPageDb, PagesAreReadFromTheirStoredFilesWithTheirIdsBound)
 {
     Upload(880105, {{pkGrey, 24, 16}, {pkColour, 30, 20, 300}});
     const QString first = Stored(QStringLiteral("SELECT min(mediafil_id) FROM qiv_felles.media_fil WHERE sidenr = 1 AND "
                                                 "mediagruppe_enhets_id IN (SELECT topark.dokument_mediagrupper(880105))"));
     const QString second = Stored(QStringLiteral("SELECT min(mediafil_id) FROM qiv_felles.media_fil WHERE sidenr = 2 AND "
                                                  "mediagruppe_enhets_id IN (SELECT topark.dokument_mediagrupper(880105))"));
-    const QivRef<IQivOracleBFileImage> image = QivMediaFilBFileImage(services);
-    QImage page;
-    EXPECT_EQ(QivImageEnFileTypeOf(image, first.toInt()), iftTIFF);
-    ASSERT_TRUE(QivImageEnLoadOracleTiff(page, image, first.toInt()));
-    EXPECT_EQ(page.size(), QSize(24, 16));
-    QByteArray stored;
-    ASSERT_TRUE(QivImageEnLoadOracleImage(page, image, second.toInt(), iftDetect, &stored));
-    EXPECT_EQ(page.size(), QSize(30, 20));
-    EXPECT_TRUE(stored.startsWith("II*") || stored.startsWith("MM"));
+    const std::shared_ptr<TQivOracleBFileImage> image = QivMediaFilBFileImage(services);
+    EXPECT_EQ(image->Sql(), QStringLiteral("select BILDE_BFILE lobColumn from QIV_FELLES.MEDIA_FIL T WHERE MEDIAFIL_ID=:ID"));
+    TQivPictureSource source;
+    QivUsePictureLogonOf(&source, services);
+    // Each read the work of a job of its own, as the multi-page save reads its pages.
+    const auto read = [&](const QVariant& AId) {
+        auto result = std::make_shared<TQivPictureResult>();
+        const TQivPictureRequest request = image->PictureRequest(AId);
+        TQivTask::Start(nullptr, [&source, request, result](TQivTaskContext& ctx) { *result = source.Read(request, ctx); }).Wait();
+        return *result;
+    };
 
-    // A page whose file is gone loads nothing and leaves the picture as it was.
+    const TQivPictureResult one = read(first.toInt());
+    EXPECT_TRUE(one.Error.isEmpty()) << one.Error.toStdString();
+    EXPECT_EQ(one.Image.size(), QSize(24, 16));
+    const TQivPictureResult two = read(second);
+    EXPECT_EQ(two.Image.size(), QSize(30, 20)) << "an id held as text";
+    EXPECT_TRUE(two.Data.startsWith("II*") || two.Data.startsWith("MM")) << "the stored file as it is";
+
+    // The id is bound, never part of the statement: a text that is no id selects nothing.
+    const TQivPictureResult pasted = read(first + QStringLiteral(" or 1=1"));
+    EXPECT_TRUE(pasted.Data.isEmpty());
+    // A page whose file is gone gives no picture and no error; a missing or negative id is refused.
     KolvaneTest::AdminExec(QStringLiteral("UPDATE qiv_felles.media_fil SET bilde_bfile = NULL WHERE mediafil_id = ") + second);
-    EXPECT_FALSE(QivImageEnLoadOracleImage(page, image, second.toInt(), iftDetect, &stored));
-    EXPECT_EQ(page.size(), QSize(30, 20));
-    EXPECT_TRUE(stored.isEmpty());
-
-    // Streams: none, an empty one, and a picture that is not of the format asked for.
-    EXPECT_FALSE(QivImageEnLoadFromStream(page, iftDetect, nullptr));
-    QBuffer empty;
-    empty.open(QIODevice::ReadOnly);
-    EXPECT_FALSE(QivImageEnLoadFromStream(page, iftDetect, &empty));
-    QByteArray png;
-    QBuffer pngOut(&png);
-    pngOut.open(QIODevice::WriteOnly);
-    QImage(7, 5, QImage::Format_RGB32).save(&pngOut, "PNG");
-    QBuffer pngIn(&png);
-    pngIn.open(QIODevice::ReadOnly);
-    pngIn.seek(3);
-    EXPECT_FALSE(QivImageEnLoadFromStream(page, iftTIFF, &pngIn));
-    EXPECT_EQ(page.size(), QSize(30, 20));
-    EXPECT_TRUE(QivImageEnLoadFromStream(page, iftDetect, &pngIn));
-    EXPECT_EQ(page.size(), QSize(7, 5));
+    const TQivPictureResult gone = read(second.toInt());
+    EXPECT_TRUE(gone.Error.isEmpty()) << gone.Error.toStdString();
+    EXPECT_TRUE(gone.Data.isEmpty());
+    EXPECT_TRUE(gone.Image.isNull());
+    for (const QVariant& bad : {QVariant(-1), QVariant(QString()), QVariant()})
+        EXPECT_TRUE(Message([&] { image->PictureRequest(bad); }).contains(QStringLiteral("Manglende ID")));
 }
 
 TEST_F(ToparkMultiPageDb, AllPagesAreSavedAsOnePdf)

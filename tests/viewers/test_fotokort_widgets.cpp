@@ -126,7 +126,8 @@ TEST_F(FotokortViewer, TheDatabaseNamesItForThePhotoCardsAndItShowsACard)
     EXPECT_EQ(id, QString::number(Forste));
 
     ASSERT_TRUE(Kort->MiniBildeFrame());
-    EXPECT_FALSE(Kort->MiniBildeFrame()->ViserPlassholder()) << "the card's default picture";
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !Kort->MiniBildeFrame()->ViserPlassholder(); }))
+        << "the card's default picture";
 
     Viewer->ClearObject(false);
     EXPECT_TRUE(Kort->MiniBildeFrame()->ViserPlassholder());
@@ -137,7 +138,7 @@ TEST_F(FotokortViewer, TheDatabaseNamesItForThePhotoCardsAndItShowsACard)
     // A card that names no default picture shows the first photograph linked to it.
     KolvaneTest::AdminExec(QStringLiteral("update foto_solgran.fotoark set mediagruppe_enhets_id = null where fotoark_id = %1").arg(Andre));
     Kort->VisObjekt(Andre);
-    EXPECT_FALSE(Kort->MiniBildeFrame()->ViserPlassholder());
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !Kort->MiniBildeFrame()->ViserPlassholder(); }));
 }
 
 TEST_F(FotokortViewer, LeavingAnEditedCardStoresDiscardsOrStaysAsTheUserAnswers)

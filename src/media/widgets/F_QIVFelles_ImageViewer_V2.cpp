@@ -9,6 +9,7 @@
 #include "media/D_QivFelles_ImageLoader.h"
 #include "media/QIV_ImageViewerSteps.h"
 #include "media/QIV_OraclePackage_MediaServerLes.h"
+#include "media/widgets/QIV_PictureCommands.h"
 #include "platform/oracle/OracleLob.h"
 #include "platform/oracle/OracleSession.h"
 
@@ -293,7 +294,7 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
     std::shared_ptr<TQivPictureBytes> stored;
     {
         IQivWait wait = QivWaitManager()->Wait();
-        file = QivGetImageLoader()->HentMediaFil(AServices, AMediafileId);
+        file = QivStoredFile(AServices, QivMediafilBilde(AMediafileId));
         // The file is read on the caller's session, so that a file not committed yet is seen: in
         // the task below when the session may be used from another thread, else here and now.
         if (file && !(file->Session() && file->Session()->ThreadSafe())) {
@@ -625,13 +626,9 @@ QString TfrmImageViewerV2::SaveCopyTitle()
 
 void TfrmImageViewerV2::SaveCopyTo(const QString& AFileName)
 {
-    QImageWriter writer(AFileName);
-    writer.setFormat(QFileInfo(AFileName).suffix().toLower().toLatin1());
-    // A copy in another format than the stored file's is made as good as the format allows.
-    writer.setQuality(100);
-    // A picture too large to hold whole is read whole for the copy, at its own size.
-    if (!writer.write(WholePicture(PictureSize())))
-        throw Exception(QStringLiteral("Kunne ikke lagre bildet i %1: %2").arg(AFileName, writer.errorString()));
+    // A copy in another format than the stored file's is made as good as the format allows; a
+    // picture too large to hold whole is read whole for the copy, at its own size.
+    QivWritePicture(WholePicture(PictureSize()), AFileName, 100);
 }
 
 bool TfrmImageViewerV2::SaveStoredFileTo(const QString& AFileName)
@@ -639,7 +636,7 @@ bool TfrmImageViewerV2::SaveStoredFileTo(const QString& AFileName)
     if (fCurrentMediafileID == 0 || fShowsFallback)
         return false;
     IQivWait wait = QivWaitManager()->Wait();
-    std::unique_ptr<TLOBLocator> file = QivGetImageLoader()->HentMediaFil(fDBServices, fCurrentMediafileID);
+    std::unique_ptr<TLOBLocator> file = QivStoredFile(fDBServices, QivMediafilBilde(fCurrentMediafileID));
     if (!file || file->IsNull())
         return false;
     file->Seek(0);
@@ -661,19 +658,12 @@ void TfrmImageViewerV2::SaveCopy()
 {
     if (fLoading)
         return;
-    TQivSaveFileRequest request;
-    request.Caption = QStringLiteral("Lagre kopi");
     // The stored file's format comes first, and is what a name without extension gets.
     const QString stored = fShowsFallback ? QString() : QFileInfo(StoredFileName()).suffix().toLower();
-    request.Filter = QivImageSaveFilter(stored);
-    request.DefaultSuffix = stored.isEmpty() ? QStringLiteral("jpg") : stored;
-    request.FileName = SaveCopyTitle();
-    if (!QivInteraction().ExecuteForm(request) || request.FileName.isEmpty())
-        return;
-    QString file = request.FileName;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QLatin1Char('.') + request.DefaultSuffix;
-    SaveCopyAs(file);
+    const QString file = QivAskPictureFile(QStringLiteral("Lagre kopi"), QivImageSaveFilter(stored),
+                                           stored.isEmpty() ? QStringLiteral("jpg") : stored, SaveCopyTitle());
+    if (!file.isEmpty())
+        SaveCopyAs(file);
 }
 
 void TfrmImageViewerV2::PrintTo(QPrinter* APrinter)
@@ -695,12 +685,7 @@ void TfrmImageViewerV2::Print()
 {
     if (fLoading)
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    TQivPrintPreviewRequest request;
-    request.Printer = &printer;
-    request.Caption = QStringLiteral("Forhåndsvisning");
-    request.Paint = [this](QPrinter* APrinter) { PrintTo(APrinter); };
-    QivInteraction().ExecuteForm(request);
+    QivPreviewPicturePrint([this](QPrinter* APrinter) { PrintTo(APrinter); });
 }
 
 void QivImageViewerV2_ShowMediafile(const QivRef<IQivDBServices>& AServices, qint64 AMediafileId)

@@ -35,6 +35,7 @@ TfrmMediumBildeViser::TfrmMediumBildeViser(QWidget* AParent) : QWidget(AParent)
     ScrollBox1->setWidget(fCanvas);
     layout->addWidget(ScrollBox1);
     ScrollBox1->viewport()->installEventFilter(this);
+    fBilder = new TQivPictureSource(this);
 
     MenuFoto = new QMenu(QStringLiteral("Foto"), this);
     QAction* back = QivNewFormAction(this, QStringLiteral("miTilbake"), QStringLiteral("Tilbake til registreringsskjemaet"),
@@ -80,21 +81,18 @@ QImage TfrmMediumBildeViser::UnknownImage()
 void TfrmMediumBildeViser::LoadMediaFil(const QivRef<IQivDBServices>& AServices, qint64 AMediaFilID)
 {
     QIV_ASSERT(AMediaFilID > 0);
-    IQivWait wait = QivWaitManager()->Wait();
-    QImage picture;
-    bool loaded = false;
-    try {
-        loaded = QivGetImageLoader()->HentMediaFilTilImage(AServices, AMediaFilID, picture);
-    } catch (const EAbort&) {
-        throw;
-    } catch (...) {
-        loaded = false;
-    }
-    // A media file without a stored picture shows the fallback too, never the picture before it.
-    if (loaded && !picture.isNull())
-        ShowPicture(picture, false);
-    else
-        ShowPicture(UnknownImage(), true);
+    // The picture asked for before is not wanted any more.
+    fBilder->Stop();
+    QivUsePictureLogonOf(fBilder, AServices);
+    fLoading = true;
+    fBilder->Request(QivMediafilBilde(AMediaFilID), this, [this](const TQivPictureResult& r) {
+        fLoading = false;
+        // A media file without a stored picture shows the fallback too, never the picture before it.
+        if (!r.Image.isNull())
+            ShowPicture(r.Image, false);
+        else
+            ShowPicture(UnknownImage(), true);
+    });
 }
 
 void TfrmMediumBildeViser::ShowPicture(const QImage& APicture, bool AFallback)

@@ -10,6 +10,7 @@
 class QLabel;
 class QMenu;
 class QScrollArea;
+class TQivPictureSource;
 
 inline const QString QivMediumBildeNotSupportedText = QStringLiteral("Ikke støttet for ny type foto-applikasjon ennå.");
 
@@ -26,9 +27,12 @@ public:
     // VisDeg, then shows the media file in it.
     static TfrmMediumBildeViser* VisMediaFilFoto(const QivRef<IQivDBServices>& AServices, qint64 AMediaFilID);
 
-    // Loads the media file's picture; any error (and a media file without a stored picture)
-    // shows the fallback picture.
+    // Loads the media file's picture, read and decoded off the GUI thread (the picture asked for
+    // last is the one shown); any error (and a media file without a stored picture) shows the
+    // fallback picture.
     void LoadMediaFil(const QivRef<IQivDBServices>& AServices, qint64 AMediaFilID);
+    // The picture asked for last has not come yet.
+    bool Loading() const { return fLoading; }
 
     // What the window shows, and whether it is the fallback picture.
     const QImage& Picture() const { return fPicture; }
@@ -48,6 +52,8 @@ private:
     void PlaceImage();
 
     QWidget* fCanvas = nullptr;
+    TQivPictureSource* fBilder = nullptr;
     QImage fPicture;
     bool fShowsFallback = false;
+    bool fLoading = false;
 };

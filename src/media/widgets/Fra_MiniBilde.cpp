@@ -4,8 +4,6 @@
 
 #include "basis/L1DebugWindow.h"
 #include "basis/widgets/QIV_ExplorerViewer.h"
-#include "basis/QIV_Graphics.h"
-#include "forms/widgets/QIV_ExpressGrid.h"
 #include "basis/Qiv_Misc.h"
 #include "media/widgets/F_QIVFelles_MediumBildeViser.h"
 #include "media/QIV_MediaInnlegging.h"
@@ -77,59 +75,61 @@ void TfraMiniBilde::VisBilde(const QImage& AImage, bool APlassholder)
 void TfraMiniBilde::VisMediaGruppe(int i_mediaGruppeEnhetsID)
 {
     fBilder->Stop(); // the picture of a unit shown before is not wanted any more
+    VisBilde(Plassholder(), true);
     try {
-        if (!fLogikk->VisMediaGruppe(i_mediaGruppeEnhetsID)) {
-            VisBilde(Plassholder(), true);
+        if (!fLogikk->VisMediaGruppe(i_mediaGruppeEnhetsID))
             return;
-        }
         TOracleDataSet* ds = fLogikk->dsetMediagruppeEnhet;
-        const QByteArray bytes = QivGridImageBytes(fLogikk->Frimerkebilde(), ds->Session());
         imgThumbnail->setToolTip(ds->FieldByName(QStringLiteral("TITTEL"))->AsString());
-        if (bytes.isEmpty()) {
-            // A card from before registration made stamp pictures: its display file, read and
-            // decoded off the GUI thread; the placeholder until it has come.
-            VisBilde(Plassholder(), true);
-            const TQivPictureRequest visning = fLogikk->Visningsbilde();
-            if (!visning.SQL.isEmpty()) {
-                // The source logs on once, on its own, for all the units shown after: another
-                // logon (or another schema) of the viewer's session gives it a logon anew.
-                TOracleSession* session = ds->Session();
-                const QString bilderLogon = session ? QString::number(session->Serial()) + QLatin1Char('/') +
-                                                          session->LogonUsername() + QLatin1Char('@') +
-                                                          session->LogonDatabase() + QLatin1Char('/') +
-                                                          session->CurrentSchema()
-                                                    : QString();
-                if (bilderLogon != fBilderLogon) {
-                    fBilder->SetLogonOf(session);
-                    fBilderLogon = bilderLogon;
-                }
-                fBilder->Request(visning, this, [this](const TQivPictureResult& r) {
-                    if (!r.Image.isNull())
-                        VisBilde(r.Image.scaled(QivFrimerkebildeStorrelse, QivFrimerkebildeStorrelse, Qt::KeepAspectRatio,
-                                                Qt::SmoothTransformation),
-                                 false);
-                });
-            }
+        const TQivPictureRequest frimerke = fLogikk->Frimerkebilde();
+        // A card from before registration made stamp pictures shows its display file instead.
+        const TQivPictureRequest visning = fLogikk->Visningsbilde();
+        if (frimerke.SQL.isEmpty() && visning.SQL.isEmpty())
+            return;
+        // Read and decoded off the GUI thread, the placeholder until it has come. The source logs
+        // on once, on its own, for all the units shown after: another logon (or another schema)
+        // of the viewer's session gives it a logon anew.
+        fBilder->UseLogonOf(ds->Session());
+        const auto visVisning = [this, visning] {
+            if (visning.SQL.isEmpty())
+                return;
+            fBilder->Request(visning, this, [this](const TQivPictureResult& r) {
+                if (!r.Image.isNull())
+                    VisBilde(r.Image.scaled(QivFrimerkebildeStorrelse, QivFrimerkebildeStorrelse, Qt::KeepAspectRatio,
+                                            Qt::SmoothTransformation),
+                             false);
+                else
+                    Advarsel(r);
+            });
+        };
+        if (frimerke.SQL.isEmpty()) {
+            visVisning();
             return;
         }
-        QImage image;
-        if (!bytes.isEmpty()) {
-            try {
-                image = QivDecodePicture(bytes);
-            } catch (const Exception&) {
-                image = QImage();
+        fBilder->Request(frimerke, this, [this, visVisning](const TQivPictureResult& r) {
+            if (!r.Image.isNull()) {
+                VisBilde(r.Image, false);
+                return;
             }
-        }
-        if (image.isNull())
-            VisBilde(Plassholder(), true);
-        else
-            VisBilde(image, false);
+            Advarsel(r);
+            // A stamp picture whose file is missing or empty: the display file; one that is no
+            // picture: the placeholder.
+            if (r.Data.isEmpty())
+                visVisning();
+        });
     } catch (const std::exception& e) {
         VisBilde(Plassholder(), true);
         const auto* ex = dynamic_cast<const Exception*>(&e);
         DebugWindow()->Warning(QivMediaFrameText::MinibildeFeil + QString::fromLatin1(ex ? ex->ClassName() : "Exception") +
                                QStringLiteral(": ") + (ex ? ex->Message() : QString::fromUtf8(e.what())));
     }
+}
+
+void TfraMiniBilde::Advarsel(const TQivPictureResult& AResult)
+{
+    const QString feil = AResult.Error.isEmpty() ? AResult.DecodeError : AResult.Error;
+    if (!feil.isEmpty())
+        DebugWindow()->Warning(QivMediaFrameText::MinibildeFeil + QStringLiteral("Exception: ") + feil);
 }
 
 void TfraMiniBilde::VisMediaGruppe(TOracleDataSet* i_dataset, const QString& i_mediagruppeEnhetsIDFeltNavn)

@@ -2,8 +2,9 @@
 // The stamp-size picture of one media group unit in a viewer: a double click opens the medium
 // picture window on the unit's display file, a drag with Ctrl held carries the unit to another
 // object, and units dropped on it are linked to the viewer's object (TQivMiniBilde does the work).
-// A right click chooses the relation that dropped units get. A unit without a stamp picture shows
-// its display file, read off the GUI thread.
+// A right click chooses the relation that dropped units get. The stamp picture is read and decoded
+// off the GUI thread, the unit asked for last the one shown; a unit without a stamp picture shows
+// its display file.
 #include "media/QIV_MediaFrames.h"
 
 #include <QFrame>
@@ -39,11 +40,11 @@ protected:
 private:
     static QImage TegnPlassholder();
     void VisBilde(const QImage& AImage, bool APlassholder);
+    // The debug warning of a picture that could not be read or decoded.
+    void Advarsel(const TQivPictureResult& AResult);
     void StartDrag();
     TQivMiniBilde* fLogikk = nullptr;
     TQivPictureSource* fBilder = nullptr;
-    // The logon the picture source was given (session, user, database and schema).
-    QString fBilderLogon;
     QImage fBilde;
     bool fPlassholder = true;
     QPoint fPressPos;

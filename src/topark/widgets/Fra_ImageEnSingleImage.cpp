@@ -1,13 +1,13 @@
 #include "topark/widgets/Fra_ImageEnSingleImage.h"
 
-#include "basis/widgets/F_QIV_HTMLPrint.h"
 #include "basis/L1DebugWindow.h"
 #include "basis/L1String.h"
 #include "basis/QIV_Graphics.h"
 #include "basis/QIV_Interaction.h"
 #include "basis/QIV_PictureSource.h"
-#include "forms/widgets/D_L1ExpressGridExport.h"
+#include "media/QIV_ImageViewerSteps.h"
 #include "media/widgets/QIV_ImageView.h"
+#include "media/widgets/QIV_PictureCommands.h"
 #include "topark/widgets/QIV_ImageEnExt.h"
 #include "topark/U_ToparkUpload.h"
 #include "topark/U_Topark_MultiPageSave.h"
@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -27,24 +26,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cstdlib>
-
-const QStringList& ToparkImageFilterNames()
-{
-    static const QStringList names{QStringLiteral("Ingen filter"), QStringLiteral("Triangle"), QStringLiteral("Hermite"),
-                                   QStringLiteral("Bell"),         QStringLiteral("BSpline"),  QStringLiteral("Lanczos3"),
-                                   QStringLiteral("Mitchell"),     QStringLiteral("Nearest"),  QStringLiteral("Linear"),
-                                   QStringLiteral("FastLinear")};
-    return names;
-}
-
-namespace {
-
-TQivImageView::TSmoothing SmoothingOf(const QString& AFilter)
-{
-    return QivFilterSmooths(AFilter) ? TQivImageView::smAlways : TQivImageView::smNever;
-}
-
-} // namespace
 
 TframeImageEnSingleImage::TframeImageEnSingleImage(QObject* AOwner) : TQivObjectViewerFrame(AOwner)
 {
@@ -102,7 +83,7 @@ TframeImageEnSingleImage::TframeImageEnSingleImage(QObject* AOwner) : TQivObject
     fFilterDelay = new QTimer(this);
     fFilterDelay->setSingleShot(true);
     fFilterDelay->setInterval(250);
-    connect(fFilterDelay, &QTimer::timeout, this, [this] { Viewer->SetSmoothing(SmoothingOf(cboFilter->currentText())); });
+    connect(fFilterDelay, &QTimer::timeout, this, [this] { Viewer->SetSmoothing(QivFilterSmoothing(cboFilter->currentText())); });
     connect(Viewer, &TQivImageView::ViewChanged, this, [this] { ShowZoom(); });
 }
 
@@ -141,7 +122,7 @@ void TframeImageEnSingleImage::ViewObject(const QString& i_idOfObjectToView, con
 {
     const bool firstTime = cboFilter->count() == 0;
     if (firstTime) {
-        cboFilter->addItems(ToparkImageFilterNames());
+        cboFilter->addItems(QivResampleFilterNames());
         cboFilter->setCurrentText(QStringLiteral("FastLinear"));
         ApplyFilter();
     }
@@ -247,11 +228,11 @@ void TframeImageEnSingleImage::SetZoomText(const QString& AText)
 
 void TframeImageEnSingleImage::SelectFilter(const QString& AName)
 {
-    for (const QString& name : ToparkImageFilterNames())
-        if (name.compare(AName, Qt::CaseInsensitive) == 0) {
-            cboFilter->setCurrentText(name);
-            Viewer->SetSmoothing(SmoothingOf(name));
-        }
+    const QString name = QivResampleFilter(AName);
+    if (name.isEmpty())
+        return;
+    cboFilter->setCurrentText(name);
+    Viewer->SetSmoothing(QivFilterSmoothing(name));
 }
 
 void TframeImageEnSingleImage::ApplyFilter()
@@ -262,7 +243,7 @@ void TframeImageEnSingleImage::ApplyFilter()
         fFilterDelay->start();
     } else {
         fFilterDelay->stop();
-        Viewer->SetSmoothing(SmoothingOf(cboFilter->currentText()));
+        Viewer->SetSmoothing(QivFilterSmoothing(cboFilter->currentText()));
     }
 }
 
@@ -281,27 +262,17 @@ void TframeImageEnSingleImage::SaveTo(const QString& AFileName)
         writer.Close();
         return;
     }
-    QImageWriter writer(AFileName);
-    writer.setFormat(suffix.toLatin1());
-    if (!writer.write(Picture()))
-        throw Exception(QStringLiteral("Kunne ikke lagre bildet i %1: %2").arg(AFileName, writer.errorString()));
+    QivWritePicture(Picture(), AFileName);
 }
 
 void TframeImageEnSingleImage::Save()
 {
     if (Picture().isNull())
         return;
-    TQivSaveFileRequest request;
-    request.Caption = QStringLiteral("Lagre");
-    request.Filter = QStringLiteral("TIFF (*.tif *.tiff);;JPEG (*.jpg *.jpeg);;PNG (*.png);;BMP (*.bmp)");
-    request.DefaultSuffix = QStringLiteral("tif");
-    request.FileName = QStringLiteral("uten tittel");
-    if (!QivInteraction().ExecuteForm(request) || request.FileName.isEmpty())
-        return;
-    QString file = request.FileName;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QLatin1Char('.') + request.DefaultSuffix;
-    SaveTo(file);
+    const QString file = QivAskPictureFile(QStringLiteral("Lagre"), QivImageSaveFilter(QStringLiteral("tif")),
+                                           QStringLiteral("tif"), QStringLiteral("uten tittel"));
+    if (!file.isEmpty())
+        SaveTo(file);
 }
 
 void TframeImageEnSingleImage::PrintTo(QPrinter* APrinter)
@@ -318,12 +289,7 @@ void TframeImageEnSingleImage::Print()
 {
     if (Picture().isNull())
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    TQivPrintPreviewRequest request;
-    request.Printer = &printer;
-    request.Caption = QStringLiteral("Forhåndsvisning");
-    request.Paint = [this](QPrinter* APrinter) { PrintTo(APrinter); };
-    QivInteraction().ExecuteForm(request);
+    QivPreviewPicturePrint([this](QPrinter* APrinter) { PrintTo(APrinter); });
 }
 
 bool TframeImageEnSingleImage::eventFilter(QObject* AWatched, QEvent* AEvent)

@@ -26,9 +26,6 @@ public:
                                       const QivRef<IQIVObjectViewerBrowser>& i_browser) = 0;
 };
 
-// The resampling filters, in the order of the filter list.
-const QStringList& ToparkImageFilterNames();
-
 class TframeImageEnSingleImage : public TQivObjectViewerFrame, public virtual ISetDBServicesAndInit {
     Q_OBJECT
 public:

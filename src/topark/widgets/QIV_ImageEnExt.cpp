@@ -1,6 +1,7 @@
 #include "topark/widgets/QIV_ImageEnExt.h"
 
 #include "basis/L1DebugWindow.h"
+#include "media/widgets/QIV_PictureCommands.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -30,21 +31,6 @@ QRect QivImageEnExtZoomRect(const QPoint& APoint, const QSize& ABitmap, const QS
     return QRect(start(x, w, ABitmap.width()), start(y, h, ABitmap.height()), w, h);
 }
 
-const QStringList& QivImageEnExtFilterNames()
-{
-    static const QStringList names{QStringLiteral("Ingen filter"), QStringLiteral("Bell"),   QStringLiteral("BSpline"),
-                                   QStringLiteral("FastLinear"),   QStringLiteral("Hermite"), QStringLiteral("Lanczos3"),
-                                   QStringLiteral("Linear"),       QStringLiteral("Mitchell"), QStringLiteral("Nearest"),
-                                   QStringLiteral("Triangle")};
-    return names;
-}
-
-bool QivFilterSmooths(const QString& AFilter)
-{
-    return AFilter.compare(QStringLiteral("Ingen filter"), Qt::CaseInsensitive) != 0 &&
-           AFilter.compare(QStringLiteral("Nearest"), Qt::CaseInsensitive) != 0;
-}
-
 TQivImageEnExt::TQivImageEnExt(QObject* AOwner) : QObject(AOwner) {}
 
 TQivImageEnExt::~TQivImageEnExt()
@@ -64,7 +50,7 @@ void TQivImageEnExt::MakePopup()
     layout->setSpacing(0);
     FPopupImageEnView = new TQivImageView(FPopupForm);
     FPopupImageEnView->setContextMenuPolicy(Qt::CustomContextMenu);
-    FPopupImageEnView->SetSmoothing(QivFilterSmooths(fFilter) ? TQivImageView::smAlways : TQivImageView::smNever);
+    FPopupImageEnView->SetSmoothing(QivFilterSmoothing(fFilter));
     layout->addWidget(FPopupImageEnView, 1);
     FPopupZoomScroller = new QScrollBar(Qt::Vertical, FPopupForm);
     FPopupZoomScroller->setRange(100, 3000);
@@ -75,7 +61,7 @@ void TQivImageEnExt::MakePopup()
     connect(FPopupZoomScroller, &QScrollBar::valueChanged, this, [this] { Recentre(); });
     FFilterPopupMenu = new QMenu(FPopupForm);
     auto* group = new QActionGroup(FFilterPopupMenu);
-    for (const QString& name : QivImageEnExtFilterNames()) {
+    for (const QString& name : QivResampleFilterNamesByName()) {
         QAction* item = FFilterPopupMenu->addAction(name);
         item->setCheckable(true);
         group->addAction(item);
@@ -91,11 +77,11 @@ void TQivImageEnExt::MakePopup()
 
 void TQivImageEnExt::SelectFilter(const QString& AName)
 {
-    for (const QString& name : QivImageEnExtFilterNames())
+    for (const QString& name : QivResampleFilterNamesByName())
         if (name.compare(AName, Qt::CaseInsensitive) == 0)
             fFilter = name;
     if (FPopupImageEnView)
-        FPopupImageEnView->SetSmoothing(QivFilterSmooths(fFilter) ? TQivImageView::smAlways : TQivImageView::smNever);
+        FPopupImageEnView->SetSmoothing(QivFilterSmoothing(fFilter));
 }
 
 void TQivImageEnExt::SetMagnifier(TQivImageEnExtMagnifierType AValue)

@@ -24,12 +24,6 @@ enum TQivImageEnExtMagnifierType { mtNone, mtPopup, mtFloating };
 QRect QivImageEnExtZoomRect(const QPoint& APoint, const QSize& ABitmap, const QSize& AMagnifierView, int AZoom,
                             double AMasterZoom);
 
-// The filters of the magnifier's menu, in its order.
-const QStringList& QivImageEnExtFilterNames();
-// Whether a resampling filter of the name smooths: without one, or by nearest point, the points
-// show as they are.
-bool QivFilterSmooths(const QString& AFilter);
-
 class TQivImageEnExt : public QObject {
     Q_OBJECT
 public:
