@@ -3,8 +3,8 @@
 // a step shows one document with its page count, its logical documents and the five record lists
 // under the current one (the cases and the page list are read when their tab shows), compared
 // with every statement of the document (the cases' six and the page list too); on "Saker" a step
-// shows the cases with their five lists as well, compared with the same statements. Prints the
-// ratios of the totals and the 95th percentile of one step.
+// shows the cases with their five lists as well, compared with the same statements. The two sides
+// take turns step by step. Prints the ratios of the totals and the 95th percentile of one step.
 #include "Bench.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
@@ -164,21 +164,20 @@ KOLVANE_BENCH(dokumentviser_500_steps)
         for (const auto& [tab, name, pages] : {std::tuple{viewer->tsDokument, "Dokument", true},
                                                std::tuple{viewer->tsSaker, "Saker", false}}) {
             viewer->pcSider->setCurrentWidget(tab);
+            // A step of the viewer and the same step's statements alone take turns, so that a change
+            // in the machine's load falls on both sides alike.
             QVector<qint64> steps;
-            QElapsedTimer total;
-            total.start();
+            qint64 viewerNs = 0, aloneNs = 0, rows = 0;
             for (int i = 0; i < kSteps; ++i) {
                 QElapsedTimer t;
                 t.start();
                 viewer->ViewObject(ids.at(i % ids.size()), nullptr);
                 steps << t.nsecsElapsed();
-            }
-            const qint64 viewerNs = total.nsecsElapsed();
-            total.restart();
-            qint64 rows = 0;
-            for (int i = 0; i < kSteps; ++i)
+                viewerNs += steps.last();
+                t.restart();
                 rows += StatementsAlone(session, ids.at(i % ids.size()).toInt(), 301, pages);
-            const qint64 aloneNs = total.nsecsElapsed();
+                aloneNs += t.nsecsElapsed();
+            }
             std::sort(steps.begin(), steps.end());
             const double p95 = steps.at(int(steps.size() * 0.95)) / 1e6;
             out << "dokumentviser (\"" << name << "\"): " << kSteps << " steps, viewer " << viewerNs / 1e6
