@@ -1,6 +1,7 @@
 #include "viewers/U_FotoKortModel.h"
 
 #include "basis/L1DebugWindow.h"
+#include "meta/QIV_MetaData.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleQuery.h"
 #include "viewers/QIV_OraclePackage_FotolisteSkriv.h"
@@ -241,6 +242,18 @@ QString TFotoKortModel::WebAdresseForGjenstand()
     return adresse;
 }
 
+QVariant TFotoKortModel::VerditypeNavn(const QVariant& AId) const
+{
+    if (AId.isNull() || !dsetVerditype->Active())
+        return AId;
+    const int id = dsetVerditype->FieldByName(QStringLiteral("VERDITYPE_ID"))->Index();
+    const int navn = dsetVerditype->FieldByName(QStringLiteral("NAVN"))->Index();
+    for (int r = 0; r < dsetVerditype->RecordCount(); ++r)
+        if (dsetVerditype->FieldValue(r, id).toString() == AId.toString())
+            return dsetVerditype->FieldValue(r, navn);
+    return AId;
+}
+
 QString TFotoKortModel::KopiOppsettTypenavn(int ATabellID, QString& AFeil)
 {
     try {
@@ -298,8 +311,39 @@ void TFotoKortModel::LeggTilGjenstander(const QList<int>& AGjenstandIDer)
                   dsetGjenstandPaaFoto);
 }
 
+bool TFotoKortModel::GjenstandSlippAksepteres(QObject* ASource) const
+{
+    auto* drag = qobject_cast<TQivTableObjectsDragObject*>(ASource);
+    if (!drag || !ViserObjekt() || GjeldendeFotoArkID() < 1)
+        return false;
+    TQivMetaData_Table* tabell = drag->SourceTable();
+    return tabell && tabell->UnprefixedTableName().compare(QLatin1String("Gjenstand"), Qt::CaseInsensitive) == 0;
+}
+
+void TFotoKortModel::SlippGjenstander(QObject* ASource)
+{
+    if (!GjenstandSlippAksepteres(ASource))
+        return;
+    const QStringList ider = static_cast<TQivTableObjectsDragObject*>(ASource)->ObjectIDs();
+    if (ider.isEmpty())
+        return;
+    if (!QivAskYesNoCancel(ider.size() == 1 ? QivFotokortTekst::LeggTilEnGjenstand
+                                            : QivFotokortTekst::LeggTilGjenstander(int(ider.size()))))
+        return;
+    QList<int> gjenstander;
+    for (const QString& id : ider) {
+        bool ok = false;
+        gjenstander << id.trimmed().toInt(&ok);
+        if (!ok)
+            QivRaiseInternalError(QivFotokortTekst::FantIkkeGjenstand);
+    }
+    LeggTilGjenstander(gjenstander);
+}
+
 void TFotoKortModel::KnyttGjenstand(int AGjenstandID)
 {
+    if (AGjenstandID == 0)
+        QivRaiseInternalError(QivFotokortTekst::FantIkkeGjenstand);
     QIV_ASSERT(GjeldendeFotoArkID() >= 1);
     dsetGjenstandPaaFoto->Insert();
     dsetGjenstandPaaFoto->FieldByName(QStringLiteral("GJENSTAND_ID"))->SetValue(AGjenstandID);

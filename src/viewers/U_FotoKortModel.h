@@ -73,11 +73,17 @@ public:
 
     // Links of the shown card, written on the session (the lists read again).
     void LeggTilGjenstander(const QList<int>& AGjenstandIDer);
+    // Objects dragged from a search form: only of a table named Gjenstand, and only while a card
+    // is shown. The drop asks the user before it links them.
+    bool GjenstandSlippAksepteres(QObject* ASource) const;
+    void SlippGjenstander(QObject* ASource);
     void KnyttGjenstand(int AGjenstandID);
     void LeggTilSted(int AStedID);
     void LeggTilFolkegruppe(int AFolkegruppeID);
     // The web page of the object the object list stands on; refused with the reason when it has none.
     QString WebAdresseForGjenstand();
+    // The name of a value type of the typed values; the id itself when the types do not hold it.
+    QVariant VerditypeNavn(const QVariant& AId) const;
     // The name of the card table's copy set-up type; empty when it has none (AFeil then tells why,
     // when the lookup failed).
     QString KopiOppsettTypenavn(int ATabellID, QString& AFeil);

@@ -400,8 +400,9 @@ TEST_F(FotokortViewer, TheCardShowsItsObjectsPlacesGroupsAndValuesAndHidesTheOld
     EXPECT_TRUE(baser.contains(QStringLiteral("Fotokort (web)"))) << baser.join(u'|').toStdString();
     EXPECT_TRUE(baser.contains(QString())) << "an object of this database names none";
     EXPECT_FALSE(Kort->dsetGjenstandPaaFoto->FieldByName(QStringLiteral("MUSEUMSNR"))->Required);
-    EXPECT_FALSE(Kort->pgcLenker->isTabVisible(Kort->pgcLenker->indexOf(Kort->tsUtdatertFelt)));
-    EXPECT_EQ(Kort->pgcLenker->tabText(Kort->pgcLenker->currentIndex()), QStringLiteral("Steder"));
+    const TfraFotokortKlassifikasjon& side = *Kort->Klassifikasjon;
+    EXPECT_FALSE(side.pgcLenker->isTabVisible(side.pgcLenker->indexOf(side.tsUtdatertFelt)));
+    EXPECT_EQ(side.pgcLenker->tabText(side.pgcLenker->currentIndex()), QStringLiteral("Steder"));
     EXPECT_FALSE(Kort->HasPendingUpdates()) << "showing links is no edit";
 
     Viewer->ClearObject(false);
@@ -424,20 +425,21 @@ TEST_F(FotokortViewer, ObjectsDroppedFromAnObjectFormAreLinkedWithTheCardAndStor
     const QStringList to{QStringLiteral("150"), QStringLiteral("151")};
 
     // No card shown: refused before anything is dropped.
-    EXPECT_FALSE(Kort->GjenstandSlippAksepteres(drag(102, to)));
+    EXPECT_FALSE(Kort->Klassifikasjon->GjenstandSlippAksepteres(drag(102, to)));
     Kort->VisObjekt(kort);
-    EXPECT_TRUE(Kort->GjenstandSlippAksepteres(drag(102, to)));
-    EXPECT_FALSE(Kort->GjenstandSlippAksepteres(drag(101, {QStringLiteral("5")}))) << "only objects of a table named Gjenstand";
-    EXPECT_FALSE(Kort->GjenstandSlippAksepteres(nullptr));
+    EXPECT_TRUE(Kort->Klassifikasjon->GjenstandSlippAksepteres(drag(102, to)));
+    EXPECT_FALSE(Kort->Klassifikasjon->GjenstandSlippAksepteres(drag(101, {QStringLiteral("5")})))
+        << "only objects of a table named Gjenstand";
+    EXPECT_FALSE(Kort->Klassifikasjon->GjenstandSlippAksepteres(nullptr));
     auto* gjenstander = drag(102, to);
 
     // Cancel: nothing linked.
     user->AnswerButton(QivButton::Cancel);
-    EXPECT_THROW(Kort->SlippGjenstander(gjenstander), EAbort);
+    EXPECT_THROW(Kort->Klassifikasjon->SlippGjenstander(gjenstander), EAbort);
     EXPECT_FALSE(Kort->HasPendingUpdates());
 
     user->AnswerButton(QivButton::Yes);
-    Kort->SlippGjenstander(gjenstander);
+    Kort->Klassifikasjon->SlippGjenstander(gjenstander);
     EXPECT_EQ(user->MessageTexts().last(), QivFotokortTekst::LeggTilGjenstander(2));
     EXPECT_EQ(Lenker(Services, QStringLiteral("gjenstand_paa_foto"), kort).toInt(), foer.toInt() + 2);
     EXPECT_EQ(LagredeLenker(QStringLiteral("gjenstand_paa_foto"), kort), foer) << "nothing committed";
@@ -453,14 +455,14 @@ TEST_F(FotokortViewer, ObjectsDroppedFromAnObjectFormAreLinkedWithTheCardAndStor
     Kort->VisObjekt(kort);
     auto* en = drag(102, {QStringLiteral("152")});
     user->AnswerButton(QivButton::Yes);
-    Kort->SlippGjenstander(en);
+    Kort->Klassifikasjon->SlippGjenstander(en);
     EXPECT_EQ(user->MessageTexts().last(), QivFotokortTekst::LeggTilEnGjenstand);
     Kort->acLagre->trigger();
     EXPECT_EQ(LagredeLenker(QStringLiteral("gjenstand_paa_foto"), kort).toInt(), foer.toInt() + 1);
 
     // A link that is there already: the database's refusal, nothing else changed.
     user->AnswerButton(QivButton::Yes);
-    EXPECT_ANY_THROW(Kort->SlippGjenstander(en));
+    EXPECT_ANY_THROW(Kort->Klassifikasjon->SlippGjenstander(en));
     Services->Rollback();
 }
 
@@ -474,26 +476,27 @@ TEST_F(FotokortViewer, TheObjectSearchFindsWhatWasTypedAndLinksThePickOrANewObje
         "on conflict do nothing"));
     const int kort = 22;
     Kort->VisObjekt(kort);
+    TQivSearchDialog* dialog = Kort->Klassifikasjon->gjenstandSearchDialog;
     const auto soek = [&](const QString& ATekst, bool AVelg) {
         QStringList funnet;
         user->AnswerForm<TQivDialogRequest<TQivSearchDialogForm>>([&](TQivDialogRequest<TQivSearchDialogForm>& r) {
-            EXPECT_TRUE(Kort->gjenstandSearchDialog->SearchText().isEmpty()) << "each search starts empty";
-            Kort->gjenstandSearchDialog->SetSearchText(ATekst);
-            Kort->gjenstandSearchDialog->SearchAction()->trigger();
-            TOracleDataSet* ds = Kort->gjenstandSearchDialog->DataSet();
+            EXPECT_TRUE(dialog->SearchText().isEmpty()) << "each search starts empty";
+            dialog->SetSearchText(ATekst);
+            dialog->SearchAction()->trigger();
+            TOracleDataSet* ds = dialog->DataSet();
             for (ds->First(); !ds->Eof(); ds->Next())
                 funnet << ds->FieldByName(QStringLiteral("MUSEUMSNR"))->AsString();
             if (!AVelg || funnet.isEmpty())
                 return false;
             // The user clicks the first row.
-            QTreeView* view = Kort->gjenstandSearchDialog->Grid()->View();
+            QTreeView* view = dialog->Grid()->View();
             const QModelIndex forste = view->model()->index(0, 0);
             view->setCurrentIndex(forste);
             view->selectionModel()->select(forste, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             r.Dialog->setResult(QivSearchDialogResult::Ok);
             return true;
         });
-        Kort->acLeggTilGjenstand->trigger();
+        Kort->Klassifikasjon->acLeggTilGjenstand->trigger();
         return funnet;
     };
     EXPECT_EQ(soek(QStringLiteral("50%"), false), QStringList{QStringLiteral("SM.50%")}) << "% is no wildcard";
@@ -508,12 +511,12 @@ TEST_F(FotokortViewer, TheObjectSearchFindsWhatWasTypedAndLinksThePickOrANewObje
     EXPECT_TRUE(vises);
 
     // "Ny Gjenstand": the museum number as typed; cancelled, the search stays open.
-    TQivSearchDialogCustomButton* ny = Kort->gjenstandSearchDialog->CustomButtons().Item(0);
+    TQivSearchDialogCustomButton* ny = dialog->CustomButtons().Item(0);
     EXPECT_EQ(ny->ButtonName(), QStringLiteral("NyGjenstand"));
-    Kort->gjenstandSearchDialog->SetSearchText(QStringLiteral("SM.D'Or"));
+    dialog->SetSearchText(QStringLiteral("SM.D'Or"));
     user->AnswerForm<TQivDialogRequest<TfrmNyGjenstand_Enkel>>([](TQivDialogRequest<TfrmNyGjenstand_Enkel>&) { return false; });
     TQivSearchDialogAction handling = daOk;
-    Kort->gjenstandSearchDialog->OnCustomButtonClick(Kort->gjenstandSearchDialog, ny, handling);
+    dialog->OnCustomButtonClick(dialog, ny, handling);
     EXPECT_EQ(handling, daNone);
     user->AnswerForm<TQivDialogRequest<TfrmNyGjenstand_Enkel>>([](TQivDialogRequest<TfrmNyGjenstand_Enkel>& r) {
         EXPECT_EQ(r.Dialog->txtMuseumsnr->text(), QStringLiteral("SM.D'Or"));
@@ -521,7 +524,7 @@ TEST_F(FotokortViewer, TheObjectSearchFindsWhatWasTypedAndLinksThePickOrANewObje
         return true;
     });
     handling = daOk;
-    Kort->gjenstandSearchDialog->OnCustomButtonClick(Kort->gjenstandSearchDialog, ny, handling);
+    dialog->OnCustomButtonClick(dialog, ny, handling);
     EXPECT_EQ(ny->ModalResult(), QivSearchDialogResult::Cancel);
     EXPECT_EQ(Services->SelectString(QStringLiteral("select g.gjenstand from gjenstand g join gjenstand_paa_foto p on "
                                                     "p.gjenstand_id = g.gjenstand_id where p.fotoark_id = %1 and "
@@ -560,7 +563,7 @@ TEST_F(FotokortViewer, PlacesAndGroupsComeThroughThePickersAndGoThroughTheLists)
         }
         return true;
     });
-    Kort->acLeggTilSted->trigger();
+    Kort->Klassifikasjon->acLeggTilSted->trigger();
     ASSERT_GT(sted, 0);
     int gruppe = 0;
     user->AnswerForm<TQivDialogRequest<TfrmFotoFolkegruppeVelger>>([&](TQivDialogRequest<TfrmFotoFolkegruppeVelger>& r) {
@@ -576,7 +579,7 @@ TEST_F(FotokortViewer, PlacesAndGroupsComeThroughThePickersAndGoThroughTheLists)
         }
         return true;
     });
-    Kort->acLeggTilFolkegruppe->trigger();
+    Kort->Klassifikasjon->acLeggTilFolkegruppe->trigger();
     ASSERT_GT(gruppe, 0);
     EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(Kort->dsetSteder->RecordCount(), steder.toInt() + 1);
@@ -587,7 +590,7 @@ TEST_F(FotokortViewer, PlacesAndGroupsComeThroughThePickersAndGoThroughTheLists)
     EXPECT_EQ(LagredeLenker(QStringLiteral("fotoark_folkegruppe"), kort).toInt(), grupper.toInt() + 1);
 
     // Removed through the list's navigator: gone from the list, stored with the card.
-    QAction* slett = Navigatorknapp(Kort->grdSteder, QStringLiteral("Slett raden"));
+    QAction* slett = Navigatorknapp(Kort->Klassifikasjon->grdSteder, QStringLiteral("Slett raden"));
     ASSERT_TRUE(slett);
     Kort->dsetSteder->First();
     slett->trigger();
@@ -608,7 +611,7 @@ TEST_F(FotokortViewer, VisPaaWebOpensTheObjectsAddressOrSaysWhyNot)
     const int kort = 24;
     KolvaneTest::AdminExec(QStringLiteral("delete from foto_solgran.gjenstand_paa_foto where fotoark_id = %1").arg(kort));
     Kort->VisObjekt(kort);
-    Kort->acVisPaaWeb->trigger();
+    Kort->Klassifikasjon->acVisPaaWeb->trigger();
     ASSERT_EQ(user->Messages().size(), 1);
     EXPECT_EQ(user->Messages().last().Text, QivFotokortTekst::IngenGjenstander);
     const struct {
@@ -619,9 +622,9 @@ TEST_F(FotokortViewer, VisPaaWebOpensTheObjectsAddressOrSaysWhyNot)
         SCOPED_TRACE(t.Gjenstand);
         user->Clear();
         Services->ExecSQL(QStringLiteral("delete from gjenstand_paa_foto where fotoark_id = %1").arg(kort), false);
-        Kort->KnyttGjenstand(t.Gjenstand);
+        Kort->Klassifikasjon->KnyttGjenstand(t.Gjenstand);
         Kort->dsetGjenstandPaaFoto->First();
-        Kort->acVisPaaWeb->trigger();
+        Kort->Klassifikasjon->acVisPaaWeb->trigger();
         if (t.Melding.isEmpty()) {
             EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(u'|').toStdString();
             ASSERT_EQ(web.Opened.size(), 1);
@@ -638,7 +641,7 @@ TEST_F(FotokortViewer, VisPaaWebOpensTheObjectsAddressOrSaysWhyNot)
 TEST_F(FotokortViewer, TheObjectListTakesADragOnlyWhileACardIsShown)
 {
     ASSERT_TRUE(Kort);
-    QWidget* liste = Kort->grdGjenstander->View()->viewport();
+    QWidget* liste = Kort->Klassifikasjon->grdGjenstander->View()->viewport();
     const auto tas = [&](int ATabell) {
         auto* d = new TQivTableObjectsDragObject(nullptr, Table(ATabell));
         d->ObjectIDs() << QStringLiteral("7");
@@ -678,7 +681,7 @@ TEST_F(FotokortViewer, ARemovedCardWithPendingLinksAsksAboutThemAndNeverWritesTo
     auto* d = new TQivTableObjectsDragObject(nullptr, Table(102));
     d->ObjectIDs() << QStringLiteral("40");
     user->AnswerButton(QivButton::Yes);
-    Kort->SlippGjenstander(d);
+    Kort->Klassifikasjon->SlippGjenstander(d);
     Skriv(Kort->edtTittel, QStringLiteral("Skal ikke lagres"));
     // Delete: yes; store the other edits (the link) first: yes.
     user->Clear();
@@ -719,7 +722,7 @@ TEST_F(FotokortViewer, TheTypedValuesNameTheirType)
                                           "values (900016, %1, 4, 'Falmet')").arg(kort));
     Kort->VisObjekt(kort);
     ASSERT_TRUE(Kort->dsetFotokortVerdi->Active());
-    TQivGrid* grid = Kort->grdVerdier;
+    TQivGrid* grid = Kort->Klassifikasjon->grdVerdier;
     const int type = grid->ColumnIndexOfField(QStringLiteral("VERDITYPE_ID"));
     const int verdi = grid->ColumnIndexOfField(QStringLiteral("VERDI"));
     QStringList vist;

@@ -3,9 +3,7 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/Qiv_Misc.h"
 #include "basis/widgets/F_QIV_HTMLPrint.h"
-#include "basis/widgets/QIV_ExplorerViewer.h"
 #include "forms/widgets/D_L1ExpressGridExport.h"
-#include "forms/widgets/QIV_ExpressGrid.h"
 #include "forms/widgets/QIV_FieldBinder.h"
 #include "media/QIV_MediaFrames.h"
 #include "media/QIV_OraclePackage_MediaServer.h"
@@ -15,10 +13,7 @@
 #include "viewers/QIV_FotoKortKopiering.h"
 #include "viewers/U_FotoKortModel.h"
 #include "viewers/U_PackageWrapper_GeneriskFoto_Imp.h"
-#include "viewers/widgets/F_FotoFolkegruppeVelger.h"
-#include "viewers/widgets/F_FotoStedVelger.h"
 #include "viewers/widgets/F_KopieringsOppsett.h"
-#include "viewers/widgets/F_NyGjenstand_Enkel.h"
 #include "viewers/widgets/QIV_FeltSkjema.h"
 #include "ui_QIVV_FotoKort1.h"
 
@@ -27,15 +22,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QDropEvent>
-#include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStyle>
 #include <QTextDocument>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QToolButton>
 
 TQIVVFotoark1::TQIVVFotoark1(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId)
     : TframeObjektMedMediaObjekter(AOwner, AMetaController, ATableId)
@@ -65,8 +56,6 @@ TQIVVFotoark1::~TQIVVFotoark1()
     disconnect(fModel->Kit(), nullptr, this, nullptr);
     delete fBinder;
     fBinder = nullptr;
-    if (grdGjenstander)
-        grdGjenstander->View()->viewport()->removeEventFilter(this);
 }
 
 void TQIVVFotoark1::BuildScreen()
@@ -76,27 +65,25 @@ void TQIVVFotoark1::BuildScreen()
     ui.setupUi(innhold);
     edtFotokortID = ui.edtFotokortID; edtTittel = ui.edtTittel; edtFilmnr = ui.edtFilmnr; edtFilnavn = ui.edtFilnavn;
     edtLokalitetsID = ui.edtLokalitetsID; edtDato = ui.edtDato; edtRegistrertDato = ui.edtRegistrertDato;
-    edtKorrDato = ui.edtKorrDato; edtEmneord = ui.edtEmneord; edtRetningSettMot = ui.edtRetningSettMot;
-    edtStrukturnr = ui.edtStrukturnr; edtRute = ui.edtRute; edtDatoFra = ui.edtDatoFra; edtDatoTil = ui.edtDatoTil;
-    chkWebpubliseres = ui.chkWebpubliseres; chkRegistrert = ui.chkRegistrert; chkKorrekturlest = ui.chkKorrekturlest;
-    cbPeriode = ui.cbPeriode; cbRegistrertAv = ui.cbRegistrertAv; cbKorrAv = ui.cbKorrAv;
-    memMotivbeskrivelse = ui.memMotivbeskrivelse; memInternMerknad = ui.memInternMerknad; pgcHoved = ui.pgcHoved;
-    frmFelter = ui.frmFelter; frameMediaGrupper = ui.frameMediaGrupper; fFotolisteFrame = ui.frameFotoliste;
-    cxdbInspector_Ospelid = ui.cxdbInspector_Ospelid; grdGjenstander = ui.grdGjenstander; grdSteder = ui.grdSteder;
-    grdFolkegrupper = ui.grdFolkegrupper; grdVerdier = ui.grdVerdier; pgcLenker = ui.pgcLenker;
-    tsUtdatertFelt = ui.tsUtdatertFelt; edtBilag = ui.edtBilag; edtRetningSettFra = ui.edtRetningSettFra;
-    edtDateringKomm = ui.edtDateringKomm;
+    edtKorrDato = ui.edtKorrDato; chkWebpubliseres = ui.chkWebpubliseres; chkRegistrert = ui.chkRegistrert;
+    chkKorrekturlest = ui.chkKorrekturlest; cbPeriode = ui.cbPeriode; cbRegistrertAv = ui.cbRegistrertAv;
+    cbKorrAv = ui.cbKorrAv; pgcHoved = ui.pgcHoved; frameMediaGrupper = ui.frameMediaGrupper;
+    fFotolisteFrame = ui.frameFotoliste;
+    // "Klassifikasjon": its lists on the model's links, its fields bound with the head's.
+    Klassifikasjon = ui.Klassifikasjon;
+    Klassifikasjon->SettModell(fModel);
+    const TfraFotokortKlassifikasjon& k = *Klassifikasjon;
+    memMotivbeskrivelse = k.memMotivbeskrivelse; memInternMerknad = k.memInternMerknad; edtDatoFra = k.edtDatoFra;
+    edtDatoTil = k.edtDatoTil; edtEmneord = k.edtEmneord; edtRetningSettMot = k.edtRetningSettMot;
+    edtStrukturnr = k.edtStrukturnr; edtRute = k.edtRute; edtBilag = k.edtBilag; edtRetningSettFra = k.edtRetningSettFra;
+    edtDateringKomm = k.edtDateringKomm; cxdbInspector_Ospelid = k.cxdbInspector_Ospelid;
+    connect(Klassifikasjon, &TfraFotokortKlassifikasjon::Endret, this, [this] { UpdateActions(); });
     // The head beside the mini picture, the pages below; the head with its registration group is
     // taller than the picture.
     pnlHeader->layout()->addWidget(ui.hode);
     pnlClient->layout()->addWidget(innhold);
     Panel1->setMaximumHeight(QWIDGETSIZE_MAX);
     Panel1->setMinimumHeight(ui.hode->sizeHint().height());
-    // Shown only where the museum's customiser wants them.
-    frmFelter->setRowVisible(edtDatoFra, false);
-    frmFelter->setRowVisible(edtDatoTil, false);
-    cxdbInspector_Ospelid->SetLedetekstBredde(108);
-    cxdbInspector_Ospelid->SetDataSet(dset_fotoark_ospelid_ekstra);
 
     // The tool bar's actions, also on the frame's pop-up menu; the copy set-up's row below the bar.
     acNyttFotokort = ui.acNyttFotokort; acNyeFotokort = ui.acNyeFotokort; acLagre = ui.acLagre; acOppfrisk = ui.acOppfrisk;
@@ -146,28 +133,6 @@ void TQIVVFotoark1::BuildScreen()
         rader->insertWidget(rader->indexOf(ControlBar1) + 1, tbKopiOppsett);
     connect(cboKopiOppsett, &QComboBox::currentIndexChanged, this, [this] { UpdateKopiActions(); });
 
-    // The buttons beside the lists run their actions.
-    const auto knapp = [this](QToolButton* AButton, const std::function<void()>& AGjoer) {
-        auto* action = new QAction(AButton->text(), AButton);
-        // The button shows the caption whole, with its dots.
-        action->setIconText(AButton->text());
-        action->setToolTip(AButton->toolTip());
-        AButton->setDefaultAction(action);
-        connect(action, &QAction::triggered, this, [this, AGjoer] {
-            QivRunCommand(AGjoer);
-            UpdateActions();
-        });
-        return action;
-    };
-    acLeggTilGjenstand = knapp(ui.btnLeggTilGjenstand, [this] { LeggTilGjenstand(); });
-    acVisPaaWeb = knapp(ui.btnVisPaaWeb, [this] { VisGjenstandPaaWeb(); });
-    acLeggTilSted = knapp(ui.btnLeggTilSted, [this] { LeggTilSted(); });
-    acLeggTilFolkegruppe = knapp(ui.btnLeggTilFolkegruppe, [this] { LeggTilFolkegruppe(); });
-    ByggLenker();
-    Navigator(ui.navGjenstander, grdGjenstander, false);
-    Navigator(ui.navSteder, grdSteder, false);
-    Navigator(ui.navFolkegrupper, grdFolkegrupper, false);
-    Navigator(ui.navVerdier, grdVerdier, true);
     KobleFelter();
 
     // What is pending follows the card's datasets, the session and the media frames' datasets.
@@ -251,7 +216,6 @@ void TQIVVFotoark1::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
     QIV_ASSERT(dsetFotoArk->Session() != nullptr);
     fModel->LesMuseum(MetaTable()->SchemaName());
     fFotoPakkeWrapper = std::make_shared<TFotoPakkeWrapper>(services, MetaTable());
-    gjenstandSearchDialog->SetDBServices(services);
     frameMediaGrupper->InitForMediakortViewer(services, MetaTable(), this);
     InitKopieringsoppsett();
     InitCustomizer();
@@ -259,8 +223,7 @@ void TQIVVFotoark1::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
     if (Museum() != kmOspelid)
         fModel->Kit()->SetFollowing(dset_fotoark_ospelid_ekstra, false);
     pgcHoved->setCurrentIndex(0);
-    pgcLenker->setTabVisible(pgcLenker->indexOf(tsUtdatertFelt), false);
-    pgcLenker->setCurrentIndex(0);
+    Klassifikasjon->Init();
     // The periods, in their order; the text is stored.
     QList<QPair<QString, QVariant>> perioder;
     for (const QString& p : fModel->Perioder())
@@ -530,247 +493,6 @@ void TQIVVFotoark1::UpdateKopiActions()
 {
     if (acKopier)
         acKopier->setEnabled(fKopieringsoppsett != nullptr && fKopieringsoppsett->HasSelectedOppsett());
-}
-
-// --- The card's links ---------------------------------------------------------------------------
-// Objects, places, ethnic groups and typed values of the card. Every link row is written on the
-// viewer's session without a commit: the open transaction counts as pending edits, stored with
-// "Lagre Fotokort" or thrown away with the card's other edits.
-
-void TQIVVFotoark1::ByggLenker()
-{
-    const auto liste = [](TQivGrid* AGrid, TOracleDataSet* ADataSet, std::initializer_list<TQivGridColumn> AKolonner) {
-        AGrid->SetDataSet(ADataSet);
-        AGrid->BeginUpdate();
-        for (const TQivGridColumn& c : AKolonner)
-            AGrid->AddColumn(c);
-        AGrid->EndUpdate();
-    };
-    const auto k = [](const char* AFelt, const char* ATekst, int ABredde) {
-        TQivGridColumn c;
-        c.FieldName = QString::fromLatin1(AFelt);
-        c.Caption = QString::fromUtf8(ATekst);
-        c.Width = ABredde;
-        return c;
-    };
-    liste(grdGjenstander, dsetGjenstandPaaFoto,
-          {k("MUSEUMSNR", "Museumsnr", 90), k("UNR", "UNr", 50), k("GJENSTAND", "Gjenstand", 160),
-           k("GJENSTANDSBASE", "I gjenstandsdatabase", 130)});
-    liste(grdSteder, dsetSteder,
-          {k("VERDENSDEL", "Verdensdel", 80), k("REGION", "Region", 70), k("NASJON", "Nasjon", 70), k("FYLKE", "Fylke", 80),
-           k("KOMMUNE", "Kommune", 80), k("GAARDSNAVN", "Gårdsnavn", 90), k("GNR", "G.Nr", 40), k("BNR", "B.Nr", 40),
-           k("LOKALITET", "Lokalitet", 100), k("OMRAADE", "Område", 80), k("PRESTEGJELD", "Prestegjeld", 80),
-           k("ADRESSE", "Adresse", 100)});
-    liste(grdFolkegrupper, dsetFolkegruppe, {k("NAVN", "Navn", 200), k("OWC", "OWC", 60)});
-    liste(grdVerdier, dsetFotokortVerdi, {k("VERDITYPE_ID", "Verditype", 90), k("VERDI", "Verdi", 200)});
-    // The value type by its name.
-    grdVerdier->Column(grdVerdier->ColumnIndexOfField(QStringLiteral("VERDITYPE_ID"))).Lookup = [this](const QVariant& AId) {
-        if (AId.isNull() || !dsetVerditype->Active())
-            return AId;
-        const int id = dsetVerditype->FieldByName(QStringLiteral("VERDITYPE_ID"))->Index();
-        const int navn = dsetVerditype->FieldByName(QStringLiteral("NAVN"))->Index();
-        for (int r = 0; r < dsetVerditype->RecordCount(); ++r)
-            if (dsetVerditype->FieldValue(r, id).toString() == AId.toString())
-                return dsetVerditype->FieldValue(r, navn);
-        return AId;
-    };
-    grdGjenstander->View()->viewport()->setAcceptDrops(true);
-    grdGjenstander->View()->viewport()->installEventFilter(this);
-    connect(grdGjenstander->View(), &QAbstractItemView::doubleClicked, this, [this] {
-        QivRunCommand([this] { VisGjenstandPaaWeb(); });
-    });
-
-    gjenstandSearchDialog = new TQivSearchDialog(this);
-    gjenstandSearchDialog->setObjectName(QStringLiteral("gjenstandSearchDialog"));
-    gjenstandSearchDialog->SetCaption(QStringLiteral("Legge til gjenstand tilknyttet fotografiet/fotoarket"));
-    gjenstandSearchDialog->SetSearchTextLabel(QStringLiteral("Søke&tekst (museumsnr)"));
-    gjenstandSearchDialog->SetKeyField(QStringLiteral("GJENSTAND_ID"));
-    gjenstandSearchDialog->HiddenFields().push_back({QStringLiteral("GJENSTAND_ID")});
-    gjenstandSearchDialog->Headers().push_back({QStringLiteral("MUSEUMSNR"), QStringLiteral("Museumsnr")});
-    gjenstandSearchDialog->Headers().push_back({QStringLiteral("GJENSTAND"), QStringLiteral("Gjenstand")});
-    gjenstandSearchDialog->SetAutoSearch(false);
-    gjenstandSearchDialog->SetAutoReturn(false);
-    gjenstandSearchDialog->SetMultiSelect(false);
-    gjenstandSearchDialog->SetButtonPosition(bpBottom);
-    // Wide enough for the museum number, the object and the buttons.
-    gjenstandSearchDialog->SetButtonWidth(95);
-    gjenstandSearchDialog->SetWidth(520);
-    gjenstandSearchDialog->SetPosition(dpOwnerFormCenter);
-    gjenstandSearchDialog->SetReopenPosition(roLastPosition);
-    TQivSearchDialogCustomButton* ny = gjenstandSearchDialog->CustomButtons().Add();
-    ny->SetButtonName(QStringLiteral("NyGjenstand"));
-    ny->SetCaption(QStringLiteral("Ny Gjenstand"));
-    ny->SetModalResult(QivSearchDialogResult::Cancel);
-    gjenstandSearchDialog->OnQueryRequest = [](QString& ASearch, TQivSearchDialogQuery& AQuery) {
-        AQuery.SQL = TFotoKortModel::GjenstandSokSql(!ASearch.isEmpty());
-        if (!ASearch.isEmpty())
-            AQuery.Bind(QStringLiteral("museumsnr"), QivSearchDialogContainsPattern(ASearch.toUpper()));
-    };
-    gjenstandSearchDialog->OnCustomButtonClick = [this](TQivSearchDialog*, TQivSearchDialogCustomButton* AButton,
-                                                        TQivSearchDialogAction& AAction) { NyGjenstand(AButton, AAction); };
-}
-
-void TQIVVFotoark1::Navigator(QToolBar* ABar, TQivGrid* AGrid, bool AEndreRader)
-{
-    const auto knapp = [&](QStyle::StandardPixmap AIkon, const QString& AHint, const std::function<void()>& AGjoer) {
-        QAction* action = ABar->addAction(style()->standardIcon(AIkon), AHint);
-        connect(action, &QAction::triggered, this, [this, AGjoer] {
-            QivRunCommand(AGjoer);
-            UpdateActions();
-        });
-    };
-    TOracleDataSet* ds = AGrid->DataSet();
-    if (AEndreRader)
-        knapp(QStyle::SP_FileIcon, QStringLiteral("Ny rad"), [ds] { ds->Append(); });
-    knapp(QStyle::SP_TrashIcon, QStringLiteral("Slett raden"), [this, AGrid, ds] {
-        if (!ViserObjekt() || !ds->Active())
-            return;
-        AGrid->CommitCellEdit();
-        if (ds->State() == dsInsert) {
-            ds->Cancel();
-            return;
-        }
-        if (ds->IsEmpty())
-            return;
-        // The link row goes from its table; the card is stored or thrown away as a whole.
-        ds->Delete();
-    });
-    if (AEndreRader) {
-        knapp(QStyle::SP_DialogApplyButton, QStringLiteral("Bekreft raden"), [AGrid] { AGrid->PostEditedRow(); });
-        knapp(QStyle::SP_DialogCancelButton, QStringLiteral("Avbryt endringene i raden"), [ds] {
-            if (ds->State() == dsEdit || ds->State() == dsInsert)
-                ds->Cancel();
-        });
-    }
-    knapp(QStyle::SP_BrowserReload, QStringLiteral("Oppdater radene"), [AGrid, ds] {
-        if (ds->Active() && AGrid->PostEditedRow())
-            ds->Refresh();
-    });
-}
-
-bool TQIVVFotoark1::GjenstandSlippAksepteres(QObject* ASource) const
-{
-    auto* drag = qobject_cast<TQivTableObjectsDragObject*>(ASource);
-    if (!drag || !ViserObjekt() || GjeldendeFotoArkID() < 1)
-        return false;
-    TQivMetaData_Table* tabell = drag->SourceTable();
-    return tabell && tabell->UnprefixedTableName().compare(QLatin1String("Gjenstand"), Qt::CaseInsensitive) == 0;
-}
-
-void TQIVVFotoark1::SlippGjenstander(QObject* ASource)
-{
-    if (!GjenstandSlippAksepteres(ASource))
-        return;
-    const QStringList ider = static_cast<TQivTableObjectsDragObject*>(ASource)->ObjectIDs();
-    if (ider.isEmpty())
-        return;
-    if (!QivAskYesNoCancel(ider.size() == 1 ? QivFotokortTekst::LeggTilEnGjenstand
-                                            : QivFotokortTekst::LeggTilGjenstander(int(ider.size()))))
-        return;
-    QList<int> gjenstander;
-    for (const QString& id : ider) {
-        bool ok = false;
-        gjenstander << id.trimmed().toInt(&ok);
-        if (!ok)
-            QivRaiseInternalError(QivFotokortTekst::FantIkkeGjenstand);
-    }
-    fModel->LeggTilGjenstander(gjenstander);
-    UpdateActions();
-}
-
-bool TQIVVFotoark1::eventFilter(QObject* AWatched, QEvent* AEvent)
-{
-    if (grdGjenstander && AWatched == grdGjenstander->View()->viewport()) {
-        switch (AEvent->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* e = static_cast<QDropEvent*>(AEvent);
-            if (GjenstandSlippAksepteres(TQivDragMimeData::SourceOf(e->mimeData())))
-                e->acceptProposedAction();
-            else
-                e->ignore();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* e = static_cast<QDropEvent*>(AEvent);
-            QObject* source = TQivDragMimeData::SourceOf(e->mimeData());
-            e->acceptProposedAction();
-            QivRunCommand([this, source] { SlippGjenstander(source); });
-            UpdateActions();
-            return true;
-        }
-        default:
-            break;
-        }
-    }
-    return TframeObjektMedMediaObjekter::eventFilter(AWatched, AEvent);
-}
-
-void TQIVVFotoark1::LeggTilGjenstand()
-{
-    if (!ViserObjekt())
-        return;
-    gjenstandSearchDialog->SetSearchText(QString());
-    if (!gjenstandSearchDialog->Execute())
-        return;
-    KnyttGjenstand(gjenstandSearchDialog->GetFieldValueByName(QStringLiteral("GJENSTAND_ID")).toInt());
-}
-
-void TQIVVFotoark1::KnyttGjenstand(int AGjenstandID)
-{
-    if (AGjenstandID == 0)
-        QivRaiseInternalError(QivFotokortTekst::FantIkkeGjenstand);
-    fModel->KnyttGjenstand(AGjenstandID);
-    UpdateActions();
-}
-
-void TQIVVFotoark1::NyGjenstand(TQivSearchDialogCustomButton* AButton, TQivSearchDialogAction& AAction)
-{
-    if (!AButton || AButton->ButtonName() != QLatin1String("NyGjenstand"))
-        return;
-    QString museumsnr = gjenstandSearchDialog->SearchText();
-    QString unr;
-    QString gjenstand;
-    if (!TfrmNyGjenstand_Enkel::ExecuteModal(museumsnr, unr, gjenstand)) {
-        // The search stays open.
-        AAction = daNone;
-        AButton->SetModalResult(QivSearchDialogResult::None);
-        return;
-    }
-    AButton->SetModalResult(QivSearchDialogResult::Cancel);
-    const int id = fModel->NyGjenstand(museumsnr, unr, gjenstand);
-    KnyttGjenstand(id);
-}
-
-void TQIVVFotoark1::VisGjenstandPaaWeb()
-{
-    QivShellOpen(fModel->WebAdresseForGjenstand());
-}
-
-void TQIVVFotoark1::LeggTilSted()
-{
-    if (!ViserObjekt())
-        return;
-    TfrmFotoStedVelger::VisModalt(GetDBServices(), [this](int AId) { StedTilFoto(AId); });
-}
-
-void TQIVVFotoark1::LeggTilFolkegruppe()
-{
-    if (!ViserObjekt())
-        return;
-    TfrmFotoFolkegruppeVelger::VisModalt(GetDBServices(), [this](int AId) { FolkegruppeTilFoto(AId); });
-}
-
-void TQIVVFotoark1::StedTilFoto(int ASted_ID)
-{
-    fModel->LeggTilSted(ASted_ID);
-    UpdateActions();
-}
-
-void TQIVVFotoark1::FolkegruppeTilFoto(int AFolkegruppe_ID)
-{
-    fModel->LeggTilFolkegruppe(AFolkegruppe_ID);
-    UpdateActions();
 }
 
 void TQIVVFotoark1::NyeFotokort()

@@ -5,11 +5,11 @@
 // leaves the card); "Fotografier" holds the card's media group units.
 #include "media/widgets/Fra_MediaGruppeEnhet_Enkel.h"
 #include "media/widgets/Fra_ObjektMedMediaObjekter.h"
+#include "viewers/widgets/Fra_FotokortKlassifikasjon.h"
 #include "viewers/widgets/QIVFrame_Fotokort1_Fotoliste.h"
 #include "viewers/U_PackageWrapper_GeneriskFoto.h"
 #include "viewers/QIV_FotoMuseum.h"
 #include "viewers/widgets/QIVV_FotoKortCustomizer.h"
-#include "forms/widgets/QIV_SearchDialog.h"
 #include "viewers/U_FotoKortModel.h"
 
 #include <functional>
@@ -25,8 +25,6 @@ class TOracleDataSet;
 class TQivFeltSkjema;
 class IQivKopieringsoppsett_Combobox;
 class TQivFieldBinder;
-class TQivGrid;
-class QFormLayout;
 
 
 class TQIVVFotoark1 : public TframeObjektMedMediaObjekter,
@@ -85,8 +83,6 @@ public:
     QComboBox *cbPeriode = nullptr, *cbRegistrertAv = nullptr, *cbKorrAv = nullptr;
     QPlainTextEdit *memMotivbeskrivelse = nullptr, *memInternMerknad = nullptr;
     QTabWidget* pgcHoved = nullptr;
-    // The form of the card's fields on "Klassifikasjon".
-    QFormLayout* frmFelter = nullptr;
     TfraMediaGruppeEnhet_Enkel* frameMediaGrupper = nullptr;
 
     // The museum of the card table's schema, and what it sees differently on its cards.
@@ -143,49 +139,23 @@ private:
     TQIV_MetaController* fKopiMetaController = nullptr;
     QivRef<IQivKopieringsoppsett_Combobox> fKopieringsoppsett;
     int fIDforKopiertObjekt = 0;
-    // --- The card's links: objects, places, ethnic groups and typed values -------------------
-    // All link rows are written on the viewer's session and stored with the card.
+    // --- The "Klassifikasjon" page: the fields above are on it, with the card's links --------
+    // Objects, places, ethnic groups and typed values, all written on the viewer's session and
+    // stored with the card.
 public:
     TOracleDataSet* dsetGjenstandPaaFoto = nullptr;
     TOracleDataSet* dsetSteder = nullptr;
     TOracleDataSet* dsetFolkegruppe = nullptr;
     TOracleDataSet* dsetFotokortVerdi = nullptr;
     TOracleDataSet* dsetVerditype = nullptr;
-    TQivGrid *grdGjenstander = nullptr, *grdSteder = nullptr, *grdFolkegrupper = nullptr, *grdVerdier = nullptr;
-    QTabWidget* pgcLenker = nullptr;
-    // The page of the older fields and the typed values, hidden from the user.
-    QWidget* tsUtdatertFelt = nullptr;
+    TfraFotokortKlassifikasjon* Klassifikasjon = nullptr;
     QLineEdit *edtBilag = nullptr, *edtRetningSettFra = nullptr, *edtDateringKomm = nullptr;
-    QAction *acLeggTilGjenstand = nullptr, *acVisPaaWeb = nullptr, *acLeggTilSted = nullptr,
-            *acLeggTilFolkegruppe = nullptr, *acNyeFotokort = nullptr;
-    TQivSearchDialog* gjenstandSearchDialog = nullptr;
-
-    // Objects dragged from a search form: only of a table named Gjenstand, and only while a card
-    // is shown.
-    bool GjenstandSlippAksepteres(QObject* ASource) const;
-    void SlippGjenstander(QObject* ASource);
-    // "Legg til Gjenstand...": the object search; a pick is linked to the card.
-    void LeggTilGjenstand();
-    void KnyttGjenstand(int AGjenstandID);
-    // "Ny Gjenstand" of the object search: a new object from what was typed, linked to the card.
-    void NyGjenstand(TQivSearchDialogCustomButton* AButton, TQivSearchDialogAction& AAction);
-    // The web page of the object the list stands on.
-    void VisGjenstandPaaWeb();
-    void LeggTilSted();
-    void LeggTilFolkegruppe();
-    // What the pickers call for each place or ethnic group the user adds.
-    void StedTilFoto(int ASted_ID);
-    void FolkegruppeTilFoto(int AFolkegruppe_ID);
+    QAction* acNyeFotokort = nullptr;
     // "Nye Fotokort": photographs registered on new cards of this table.
     void NyeFotokort();
     // The search form the card is docked in.
     QivRef<IQIVObjectViewerBrowser_SearchForm> SearchForm();
 
-private:
-    // The lists of the links, with their navigators and buttons.
-    void ByggLenker();
-    void Navigator(QToolBar* ABar, TQivGrid* AGrid, bool AEndreRader);
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     // --- The photo list on the "Fotoliste" page ---------------------------------------------
 public:
     TframeFotoliste* fFotolisteFrame = nullptr;
