@@ -35,3 +35,17 @@ BEGIN
 END $$;
 REVOKE ALL ON PROCEDURE media_server.sett_frimerkebilde(numeric, varchar) FROM PUBLIC;
 GRANT EXECUTE ON PROCEDURE media_server.sett_frimerkebilde(numeric, varchar) TO "QIV_BRUKER";
+
+-- The same in one call, with the JPEG's bytes: a name of the table's from get_dest_path, written
+-- with write_to_file and handed over as above. It runs with the caller's rights, so each of the
+-- three checks him as it does when he calls it himself.
+CREATE OR REPLACE PROCEDURE media_server.lagre_frimerkebilde(i_mediafil_id numeric, i_tabell_id numeric, i_jpeg bytea)
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  v_navn varchar := media_server.get_dest_path(1, i_tabell_id);
+BEGIN
+  CALL media_server.write_to_file(i_jpeg, v_navn);
+  CALL media_server.sett_frimerkebilde(i_mediafil_id, v_navn);
+END $$;
+REVOKE ALL ON PROCEDURE media_server.lagre_frimerkebilde(numeric, numeric, bytea) FROM PUBLIC;
+GRANT EXECUTE ON PROCEDURE media_server.lagre_frimerkebilde(numeric, numeric, bytea) TO "QIV_BRUKER";

@@ -262,15 +262,13 @@ struct TQivMediaInnlegging::TKjoring {
 
     // The picture's stamp picture, stored with it in its transaction; a picture Qt cannot read
     // (a developed file taken for its raw extension) goes in without one.
-    void LagreFrimerkebilde(QByteArray jpeg, int AMediafil)
+    void LagreFrimerkebilde(const QByteArray& jpeg, int AMediafil)
     {
         if (jpeg.isEmpty())
             return;
-        const QString dest = Server.GetDestPath(1, O.MediakortTabellId).toString();
-        QBuffer stream(&jpeg);
-        stream.open(QIODevice::ReadOnly);
-        QivPhotoUploading_WriteStreamToServer(Eier.fDBServices, stream, dest);
-        Server.SettFrimerkebilde(AMediafil, dest);
+        const std::unique_ptr<TLOBLocator> value = TLOBLocator::CreateTemporary(Server.Session(), otBLOB);
+        value->SetBytes(jpeg);
+        Server.LagreFrimerkebilde(AMediafil, O.MediakortTabellId, value.get());
     }
 
     void RegistrerRaw(const TQivInnleggingFil& AFil, int& ARawEksisterende)

@@ -90,6 +90,10 @@ const TQivPackageRoutines& TMediaServer::Routines()
             .Add("SettFrimerkebilde", R("SETT_FRIMERKEBILDE")
                                           .In(QStringLiteral("I_MEDIAFIL_ID"), otFloat)
                                           .In(QStringLiteral("I_FULLPATH"), otString))
+            .Add("LagreFrimerkebilde", R("LAGRE_FRIMERKEBILDE")
+                                           .In(QStringLiteral("I_MEDIAFIL_ID"), otFloat)
+                                           .In(QStringLiteral("I_TABELL_ID"), otFloat)
+                                           .In(QStringLiteral("I_JPEG"), otBLOB))
             .Add("SetFileAsMediasrc", R("SET_FILE_AS_MEDIASRC")
                                           .In(QStringLiteral("FULLPATH"), otString)
                                           .In(QStringLiteral("MEDIAOBJEKT_ID"), otFloat)
@@ -159,6 +163,12 @@ void TMediaServer::WriteToFile(TLOBLocator* Object, const QVariant& Filename)
 void TMediaServer::SettFrimerkebilde(const QVariant& IMediafilId, const QVariant& IFullpath)
 {
     QivMediaCall(*this, Routines().Routine(QStringLiteral("SettFrimerkebilde")), {IMediafilId, IFullpath});
+}
+
+void TMediaServer::LagreFrimerkebilde(const QVariant& IMediafilId, const QVariant& ITabellId, TLOBLocator* IJpeg)
+{
+    QIV_ASSERT(IJpeg != nullptr);
+    QivMediaCall(*this, Routines().Routine(QStringLiteral("LagreFrimerkebilde")), {IMediafilId, ITabellId, IJpeg});
 }
 
 QVariant TMediaServer::SetFileAsMediasrc(const QVariant& Fullpath, const QVariant& MediaobjektId,

@@ -71,6 +71,9 @@ public:
     // The JPEG already written at IFullpath as the stamp picture of the picture the caller has
     // just registered (and of its media group, when that has none).
     void SettFrimerkebilde(const QVariant& IMediafilId, const QVariant& IFullpath);
+    // The same in one call for a JPEG sent whole: written to a new file of the table
+    // (GetDestPath, WriteToFile) and handed over as its stamp picture.
+    void LagreFrimerkebilde(const QVariant& IMediafilId, const QVariant& ITabellId, TLOBLocator* IJpeg);
     // Registers the file already written at Fullpath as a source file of a media object, or of a
     // media group; answers the new media file's id.
     QVariant SetFileAsMediasrc(const QVariant& Fullpath, const QVariant& MediaobjektId, const QVariant& VFormatId,

@@ -94,12 +94,16 @@ void QivPhotoUploading_WriteStreamToServer(const QivRef<IQivDBServices>& i_dbSer
         server.WriteToFile(value.get(), i_serverFileName);
         return;
     }
-    const std::unique_ptr<TLOBLocator> blob = TLOBLocator::CreateTemporaryBlob(server.Session());
+    const auto nextPiece = [&] {
+        // no more than is left of a file: the piece is held whole while it goes
+        const qint64 left = i_stream.isSequential() ? kUploadPiece : qMax<qint64>(i_stream.size() - i_stream.pos(), 1);
+        return ReadUploadPiece(i_stream, qMin(qMax(kUploadPiece, TLOBLocator::PieceSize()), left));
+    };
+    // the BLOB is made in the round trip that writes its first piece
+    const std::unique_ptr<TLOBLocator> blob = TLOBLocator::CreateTemporaryBlob(server.Session(), nextPiece());
     try {
         for (;;) {
-            // no more than is left of a file: the piece is held whole while it goes
-            const qint64 left = i_stream.isSequential() ? kUploadPiece : qMax<qint64>(i_stream.size() - i_stream.pos(), 1);
-            const QByteArray piece = ReadUploadPiece(i_stream, qMin(qMax(kUploadPiece, TLOBLocator::PieceSize()), left));
+            const QByteArray piece = nextPiece();
             if (piece.isEmpty())
                 break;
             blob->Write(piece);

@@ -13,6 +13,7 @@
 #include "media/U_DokumentInnlegging.h"
 #include "platform/common/QivTask.h"
 #include "platform/oracle/OracleError.h"
+#include "platform/oracle/OracleSession.h"
 
 #include <QFile>
 #include <QImage>
@@ -261,6 +262,48 @@ TEST_F(MediaInnlegging, APictureGoesInWithItsStampPicture)
     const QString jpeg = server.GetDestPath(1, kFotokort).toString();
     QivPhotoUploading_SendFileToServer(services, files.Path(QStringLiteral("stor.jpg")), jpeg);
     EXPECT_THROW(server.SettFrimerkebilde(annen, jpeg), EOracleError);
+    services->Rollback();
+}
+
+// The stamp picture goes to the server in one call with its bytes, which names, writes and hands
+// it over with the same checks: the picture's developed and raw files are the only names asked
+// for, and the server still takes only a JPEG, of a picture the caller registered.
+TEST_F(MediaInnlegging, TheStampPictureGoesInOneCall)
+{
+    const auto log = std::make_shared<TOracleStatementLog>();
+    TOracleSession::SetStatementLogOfNewSessions(log);
+    TQivMediaInnlegging innlegging(services, Oppsett());
+    TOracleSession::SetStatementLogOfNewSessions(nullptr);
+    Par(innlegging, {Tiff(QStringLiteral("ett.tif"), qRgb(0, 200, 0)), Write(QStringLiteral("ett.NEF"), "raw")});
+    ASSERT_EQ(Kjor(innlegging).LastetOpp(), 2);
+    const auto calls = [&](const char* ARoutine) {
+        int n = 0;
+        for (const TOracleLoggedStatement& st : log->Statements())
+            n += st.sql.contains(QLatin1String(ARoutine), Qt::CaseInsensitive) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(calls("LAGRE_FRIMERKEBILDE"), 1);
+    EXPECT_EQ(calls("SETT_FRIMERKEBILDE"), 0);
+    EXPECT_EQ(calls("GET_DEST_PATH"), 2);
+    EXPECT_EQ(calls("WRITE_TO_FILE"), 2);
+    EXPECT_EQ(Admin(QStringLiteral("select count(*) from qiv_felles.media_fil f join qiv_felles.mediagruppe_enhet g "
+                                   "using (mediagruppe_enhets_id) where f.mediafil_id = %1 and f.icon_representation_bfile "
+                                   "is not null and g.frimerkebilde_bfile = f.icon_representation_bfile")
+                        .arg(Mediafil(QStringLiteral("ett.tif")))),
+              QStringLiteral("1"));
+
+    TMediaServer server;
+    services->AssignConnectionTo(&server);
+    const auto send = [&](const QVariant& AMediafil, const QByteArray& ABytes) {
+        const std::unique_ptr<TLOBLocator> value = TLOBLocator::CreateTemporary(server.Session(), otBLOB);
+        value->SetBytes(ABytes);
+        server.LagreFrimerkebilde(AMediafil, kFotokort, value.get());
+    };
+    EXPECT_THROW(send(Mediafil(QStringLiteral("ett.tif")), QByteArrayLiteral("II*\0 no JPEG")), EOracleError);
+    services->Rollback();
+    const QString annen = Admin(QStringLiteral("select min(mediafil_id) from qiv_felles.media_fil "
+                                               "where registrert_av = 'KOLVANE_ADMIN' and bilde_bfile is not null"));
+    EXPECT_THROW(send(annen, QByteArrayLiteral("\xff\xd8\xff\xe0 JPEG")), EOracleError);
     services->Rollback();
 }
 

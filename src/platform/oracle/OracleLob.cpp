@@ -204,6 +204,26 @@ std::unique_ptr<TLOBLocator> TLOBLocator::CreateTemporaryBlob(TOracleSession* se
     return lob;
 }
 
+std::unique_ptr<TLOBLocator> TLOBLocator::CreateTemporaryBlob(TOracleSession* session, const QByteArray& data)
+{
+    auto lob = std::make_unique<TLOBLocator>(session, otBLOB);
+    quint32 id = 0;
+    // Made, opened and written in the same calls: a failing write undoes the BLOB with it.
+    lob->LiveSession()->RunLargeObjectCalls(QByteArrayLiteral("SELECT blob, fd FROM qiv_support.blob_temporary()"), {},
+                                            true, [&](TOracleSession::TLargeObjects& objects) {
+        pg_result* r = objects.Opened();
+        if (!r || PQntuples(r) != 1 || PQgetisnull(r, 0, 0))
+            throw EOracleError(22275, QStringLiteral("invalid LOB locator specified"));
+        id = QByteArray(PQgetvalue(r, 0, 0)).toUInt();
+        objects.Write(QByteArray(PQgetvalue(r, 0, 1)).toInt(), data.constData(), data.size());
+    });
+    lob->SetLocatorId(id);
+    lob->fStored->temporary = true;
+    lob->fTemporaryBlob = true;
+    lob->fPosition = data.size();
+    return lob;
+}
+
 void TLOBLocator::ForgetKeptTemporary()
 {
     if (!fTemporaryBlob || IsNull())

@@ -37,6 +37,9 @@ public:
     static std::unique_ptr<TLOBLocator> CreateTemporary(TOracleSession* session, TOracleType type);
     // A new, empty temporary BLOB on the server, in the session's transaction (which it opens).
     static std::unique_ptr<TLOBLocator> CreateTemporaryBlob(TOracleSession* session);
+    // The same holding these bytes, positioned after them: made in the round trip that begins
+    // their writes, on the descriptor the server made it with.
+    static std::unique_ptr<TLOBLocator> CreateTemporaryBlob(TOracleSession* session, const QByteArray& data);
     // Removes a temporary BLOB from the server, with the writes still held for it; nothing for any
     // other LOB, for one freed already or for one that a routine it was given to has kept (it
     // belongs to another owner then). The locator refers to nothing afterwards.

@@ -285,6 +285,34 @@ TEST_F(LobTest, TemporaryBlobOnTheServer)
     EXPECT_EQ(LargeObjects(), before);
 }
 
+// A temporary BLOB made with its first bytes holds them, goes on from after them, and is undone
+// with the transaction, or alone, with its writes, when they fail in an older transaction.
+TEST_F(LobTest, TemporaryBlobMadeWithItsFirstBytes)
+{
+    const int before = LargeObjects();
+    const QByteArray bytes = Pattern(2 * TLOBLocator::PieceSize() + 777, 12);
+    auto temp = TLOBLocator::CreateTemporaryBlob(&session, bytes.left(TLOBLocator::PieceSize() + 5));
+    EXPECT_TRUE(temp->IsTemporaryBlob());
+    EXPECT_TRUE(session.InTransaction());
+    EXPECT_EQ(temp->Position(), TLOBLocator::PieceSize() + 5);
+    temp->Write(bytes.mid(TLOBLocator::PieceSize() + 5));
+    EXPECT_EQ(temp->Size(), bytes.size());
+    temp->Seek(0);
+    EXPECT_EQ(temp->AsBytes(), bytes);
+    session.Rollback();
+    EXPECT_EQ(LargeObjects(), before) << "gone with the transaction";
+
+    // in a transaction holding work of its own: a made BLOB stays with it, and the work too
+    TOracleQuery insert;
+    InsertEmpty(77, insert)->SetBytes(QByteArrayLiteral("rad"));
+    auto empty = TLOBLocator::CreateTemporaryBlob(&session, QByteArray());
+    EXPECT_EQ(empty->Size(), 0);
+    empty->FreeTemporary();
+    EXPECT_EQ(StoredBytes(77), QByteArrayLiteral("rad"));
+    session.Rollback();
+    EXPECT_EQ(LargeObjects(), before);
+}
+
 // Stores a file of 3.2 MB (md5 of the numbers 1..200000, as bytes) as "stor.bin" in the
 // directories LOBLES (read by QIV_BRUKER) and LOBSTENGT (read by QIVR_LOKALADM); its bytes.
 QByteArray StoreTestFile()
