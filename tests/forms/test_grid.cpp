@@ -257,6 +257,43 @@ TEST_F(GridModes, AStatementWithTheFieldsInAnotherOrderKeepsEveryColumnOverItsFi
     }
 }
 
+// A dataset read again with other rows (a detail following its master) replaces the grid's rows:
+// the columns and their header stay as they are, not reset (nor measured again), and a row
+// focused moves the dataset onto it.
+TEST_F(GridModes, AnotherResultReplacesTheRowsUnderAHeaderLeftAsItIs)
+{
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    TQivGridModel* m = grid.Model();
+    QHeaderView* header = grid.View()->header();
+    header->resizeSection(1, 150);
+    const auto readAgain = [this](int AFirst, int ALast) {
+        ds.Close();
+        ds.SetSQL(QStringLiteral("select id, navn, gruppe, dato, beloep, bilde, merknad from kolvane.rutenett where id "
+                                 "between %1 and %2 order by id")
+                      .arg(AFirst)
+                      .arg(ALast));
+        ds.Open();
+        QCoreApplication::processEvents();
+    };
+    // Fewer rows than the view holds, before and after: the header keeps its width.
+    readAgain(1, 3);
+    int resets = 0;
+    QObject::connect(m, &QAbstractItemModel::modelReset, &grid, [&resets] { ++resets; });
+    for (const auto& [first, last] : {std::pair{8, 12}, {20, 19}, {30, 31}}) {
+        readAgain(first, last);
+        ASSERT_EQ(m->rowCount(), qMax(0, last - first + 1)) << first;
+        if (m->rowCount() > 0) {
+            EXPECT_EQ(m->data(m->index(0, 0)).toInt(), first);
+            EXPECT_EQ(m->data(m->index(m->rowCount() - 1, 1)).toString(), Name(last));
+        }
+    }
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(header->sectionSize(1), 150);
+    grid.View()->setCurrentIndex(m->index(1, 0));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 31);
+}
+
 // The grid as the search form sets it up.
 class GridFunctions : public GridFixture {
 protected:

@@ -665,11 +665,32 @@ void TQivGridModel::DataSetReset()
         Q_EMIT fGrid->SortGroupModeChanged(false);
         return;
     }
-    beginResetModel();
+    // Another result under the same columns (a detail following its master, a query run
+    // again): the rows go and the new ones come, while the columns and their header stay as
+    // they are, not measured and painted anew for every master row.
+    if (const int before = rowCount(); before > 0) {
+        beginRemoveRows(QModelIndex(), 0, before - 1);
+        fShown = 0;
+        fNewRow = -1;
+        endRemoveRows();
+    }
     fImages.clear();
     fShown = fDataSet && fDataSet->Active() ? qMin(fDataSet->RecordCount(), qMax(1, fDataSet->FetchBatch)) : 0;
     TakeNewRow();
-    endResetModel();
+    if (const int after = rowCount(); after > 0) {
+        const int shown = fShown, newRow = fNewRow;
+        fShown = 0;
+        fNewRow = -1;
+        beginInsertRows(QModelIndex(), 0, after - 1);
+        fShown = shown;
+        fNewRow = newRow;
+        endInsertRows();
+    }
+    // As after a reset: a search typed ends, the filter bar and the indicator follow.
+    fGrid->fSearchText.clear();
+    fGrid->UpdateFilterBar();
+    if (!fGrid->fIndicator->isHidden())
+        fGrid->fIndicator->update();
 }
 
 void TQivGridModel::ColumnsChanged()

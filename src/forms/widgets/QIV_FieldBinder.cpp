@@ -25,6 +25,8 @@ struct TQivFieldBinder::TBinding {
     bool ShowOnly = false;
     // Typed into since it was last left (WriteAsTyped).
     bool Typed = false;
+    // The mark of a required field as the editor has it (-1: not set by the binder yet).
+    int Required = -1;
 };
 
 namespace {
@@ -132,8 +134,13 @@ void TQivFieldBinder::Show()
         if (b->Editor != fTyping)
             b->Show(field ? field->Value() : QVariant());
         b->SetReadOnly(b->ShowOnly || fReadOnly || !field || fDataSet->ReadOnly || field->ReadOnly);
-        if (const bool required = field && field->Required; b->Editor->property("qivRequired").toBool() != required)
-            b->Editor->setProperty("qivRequired", required);
+        // The mark changes only with another field: the editor's property is not looked up by
+        // its name for every row shown.
+        if (const bool required = field && field->Required; b->Required != int(required)) {
+            b->Required = int(required);
+            if (b->Editor->property("qivRequired").toBool() != required)
+                b->Editor->setProperty("qivRequired", required);
+        }
     }
     fShowing = false;
 }

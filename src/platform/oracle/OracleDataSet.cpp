@@ -420,12 +420,12 @@ QVector<int> TOracleDataSet::PendingRows() const
     return rows;
 }
 
-QByteArray TOracleDataSet::DeclareText(const QString& pgText) const
+QByteArray TOracleDataSet::DeclareText(const QString& cursorName, bool windowed, const QString& pgText)
 {
     // Not held past the transaction: a commit would have the server compute and keep every row
     // still to come. A cursor that went with its transaction is declared again where it was.
     return QStringLiteral("DECLARE %1 %2 CURSOR FOR %3")
-        .arg(fCursorName, fWindowed ? QStringLiteral("SCROLL") : QStringLiteral("NO SCROLL"), pgText)
+        .arg(cursorName, windowed ? QStringLiteral("SCROLL") : QStringLiteral("NO SCROLL"), pgText)
         .toUtf8();
 }
 
@@ -447,7 +447,7 @@ TOracleSession::TExecResult TOracleDataSet::CursorFetch(int from, int count)
         QStringList binds;
         QString pgText;
         QVector<TOracleParam> params = Params(binds, pgText);
-        r = fSession->ExecuteNativeSteps({{DeclareText(pgText), &params}, {move, nullptr}, {fetch, nullptr}}, 2, false,
+        r = fSession->ExecuteNativeSteps({{DeclareText(fCursorName, fWindowed, pgText), &params}, {move, nullptr}, {fetch, nullptr}}, 2, false,
                                          true);
     }
     fCursorPos = from + PQntuples(r.result.get());
@@ -569,10 +569,8 @@ QVector<TOracleParam> TOracleDataSet::Params(QStringList& binds, QString& pgText
     return fVars.BindParams(st.binds);
 }
 
-void TOracleDataSet::Open()
+void TOracleDataSet::PrepareOpen(TOpening& o)
 {
-    if (fState != dsInactive)
-        return;
     if (!fSession)
         throw EAssertionFailed(QStringLiteral("TOracleDataSet.Open: no session"));
     if (fMaster && fMaster->Active()) {
@@ -584,11 +582,22 @@ void TOracleDataSet::Open()
         }
     }
     QStringList binds;
-    QString pgText;
-    bool readOnly = true;
-    QVector<TOracleParam> params = Params(binds, pgText, &readOnly);
+    o.params = Params(binds, o.pgText, &o.readOnly);
     if (fSession->StatementLog())
         fVars.LogStatement(fSQL, binds);
+    o.windowed = RowWindow > 0 && !QueryAllRecords && !ReadOnlySQL;
+    // SQL that may not write is read whole inside its read-only transaction: a cursor left open
+    // would call its functions again at every later fetch, and at the commit that keeps it.
+    o.cursor = !QueryAllRecords && !ReadOnlySQL;
+    if (o.cursor) {
+        o.cursorName = QStringLiteral("qivcur_%1").arg(gCursorCounter.fetchAndAddRelaxed(1) + 1);
+        o.declare = DeclareText(o.cursorName, o.windowed, o.pgText);
+        o.fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(qMax(1, FetchBatch)).arg(o.cursorName).toUtf8();
+    }
+}
+
+void TOracleDataSet::FinishOpen(const TOpening& o, pg_result* r)
+{
     fRows.clear();
     fDeleted.clear();
     fRowsChanged = false;
@@ -597,25 +606,17 @@ void TOracleDataSet::Open()
     fReordered = false;
     fNextLocalId = kLocalId;
     fNextId = 1;
-    fWindowed = RowWindow > 0 && !QueryAllRecords && !ReadOnlySQL;
+    fWindowed = o.windowed;
     fWindowStart = 0;
     fFetched = 0;
     fCursorPos = 0;
-    // SQL that may not write is read whole inside its read-only transaction: a cursor left open
-    // would call its functions again at every later fetch, and at the commit that keeps it.
-    if (QueryAllRecords || ReadOnlySQL) {
-        TOracleSession::TExecResult r = Select(pgText, params, !readOnly);
-        DescribeFields(r.result.get());
-        AppendRows(r.result.get());
+    DescribeFields(r);
+    if (!o.cursor) {
+        AppendRows(r);
         fAllFetched = true;
     } else {
-        fCursorName = QStringLiteral("qivcur_%1").arg(gCursorCounter.fetchAndAddRelaxed(1) + 1);
-        QByteArray declare = DeclareText(pgText);
-        QByteArray fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(qMax(1, FetchBatch)).arg(fCursorName).toUtf8();
-        TOracleSession::TExecResult r =
-            fSession->ExecuteNativeSteps({{declare, &params}, {fetch, nullptr}}, 1, false, true);
-        DescribeFields(r.result.get());
-        int n = AppendRows(r.result.get());
+        fCursorName = o.cursorName;
+        int n = AppendRows(r);
         fCursorPos = n;
         fAllFetched = n < qMax(1, FetchBatch);
         if (fAllFetched)
@@ -631,6 +632,20 @@ void TOracleDataSet::Open()
     if (AfterOpen)
         AfterOpen(this);
     Scrolled();
+}
+
+void TOracleDataSet::Open()
+{
+    if (fState != dsInactive)
+        return;
+    TOpening o;
+    PrepareOpen(o);
+    TOracleSession::TExecResult r;
+    if (!o.cursor)
+        r = Select(o.pgText, o.params, !o.readOnly);
+    else
+        r = fSession->ExecuteNativeSteps({{o.declare, &o.params}, {o.fetch, nullptr}}, 1, false, true);
+    FinishOpen(o, r.result.get());
 }
 
 void TOracleDataSet::CloseCursor()
@@ -706,7 +721,7 @@ int TOracleDataSet::FetchMore(int count)
         QStringList binds;
         QString pgText;
         QVector<TOracleParam> params = Params(binds, pgText);
-        QByteArray declare = DeclareText(pgText);
+        QByteArray declare = DeclareText(fCursorName, fWindowed, pgText);
         QByteArray move = QStringLiteral("MOVE FORWARD %1 IN %2").arg(fRows.size() + fDeleted.size()).arg(fCursorName).toUtf8();
         r = fSession->ExecuteNativeSteps({{declare, &params}, {move, nullptr}, {fetch, nullptr}}, 2, false, true);
     }
@@ -736,13 +751,77 @@ void TOracleDataSet::Scrolled()
 
 void TOracleDataSet::OpenDetails()
 {
-    for (TOracleDataSet* d : DetailList()) {
+    const QVector<TOracleDataSet*> details = DetailList();
+    if (fCurrent >= 0 && OpenDetailsTogether(details))
+        return;
+    for (TOracleDataSet* d : details) {
         bool wasActive = d->Active();
         d->Close();
         if (wasActive || d->fMaster == this)
             if (fCurrent >= 0)
                 d->Open();
     }
+}
+
+bool TOracleDataSet::OpenDetailsTogether(const QVector<TOracleDataSet*>& details)
+{
+    // Details that read their rows as any dataset of the session does, on one session, are read
+    // in one round trip; each is then closed and opened with its rows in turn, as one by one.
+    QVector<TOracleDataSet*> opening;
+    TOracleSession* session = nullptr;
+    for (TOracleDataSet* d : details) {
+        if (!d->Active() && d->fMaster != this)
+            continue;
+        if (!d->fSession || d->ReadOnlySQL || (session && d->fSession != session))
+            return false;
+        session = d->fSession;
+        opening << d;
+    }
+    if (opening.size() < 2)
+        return false;
+    QVector<TOpening> openings(opening.size());
+    QVector<TOracleSession::TQueryPart> parts;
+    bool mayWrite = false, openBlock = false;
+    for (int i = 0; i < opening.size(); ++i) {
+        TOpening& o = openings[i];
+        try {
+            opening[i]->PrepareOpen(o);
+        } catch (const Exception&) {
+            return false; // one by one, the ones before it open and it fails as alone
+        }
+        TOracleSession::TQueryPart part;
+        if (o.cursor) {
+            part.steps = {{o.declare, &o.params}, {o.fetch, nullptr}};
+            part.mainIndex = 1;
+            openBlock = true;
+        } else {
+            part.steps = {{o.pgText.toUtf8(), &o.params}};
+            part.prepare = true;
+            mayWrite = mayWrite || !o.readOnly;
+        }
+        parts << part;
+    }
+    std::vector<TPgResult> results;
+    try {
+        results = session->ExecuteQueries(parts, mayWrite, openBlock);
+    } catch (const EOracleError& e) {
+        // What failed was undone with the rest: one by one, each fails or reads as it would alone.
+        // A transaction that was lost, a stop the user asked for or a lost connection is told.
+        if (!session->Connected() || e.ErrorCode() == OraCode::TransactionRolledBack ||
+            e.ErrorCode() == OraCode::Cancelled || e.ErrorCode() == OraCode::ConnectionLost ||
+            e.ErrorCode() == OraCode::TransactionMustRollBack)
+            throw;
+        return false;
+    }
+    int next = 0;
+    for (TOracleDataSet* d : details) {
+        d->Close();
+        if (next < opening.size() && opening[next] == d) {
+            d->FinishOpen(openings[next], results[size_t(next)].get());
+            ++next;
+        }
+    }
+    return true;
 }
 
 void TOracleDataSet::CheckBrowse() const

@@ -234,12 +234,28 @@ private:
     // The row numbers of the rows changed here that the server has not been given (in row order).
     QVector<int> PendingRows() const;
     void TrimWindow();
-    QByteArray DeclareText(const QString& pgText) const;
+    static QByteArray DeclareText(const QString& cursorName, bool windowed, const QString& pgText);
     TOracleSession::TExecResult CursorFetch(int from, int count);
     void CloseCursor();
     void WriteRow(Row& row, TUpdateKind kind);
     void ReadRowByRowId(Row& row);
     void OpenDetails();
+    // An open made ready before anything is sent, so that several can go in one round trip.
+    struct TOpening {
+        QVector<TOracleParam> params;
+        QString pgText;
+        bool readOnly = true; // the SQL may not write
+        bool windowed = false;
+        bool cursor = false; // rows come through a cursor, a batch at a time
+        QString cursorName;
+        QByteArray declare, fetch;
+    };
+    void PrepareOpen(TOpening& o);
+    // Takes the rows of the open's statement and shows them (the dataset is closed).
+    void FinishOpen(const TOpening& o, pg_result* r);
+    // Opens the details again with one round trip for them all; false when they are to be
+    // opened one by one.
+    bool OpenDetailsTogether(const QVector<TOracleDataSet*>& details);
     QString ResolveUpdatingTable() const;
     QVector<TOracleParam> Params(QStringList& binds, QString& pgText, bool* readOnly = nullptr);
     // Runs a query over the dataset's query whole (read-only when the SQL is not the program's own).

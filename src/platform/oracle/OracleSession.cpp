@@ -950,6 +950,7 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& cal
         TPgResult none;
         throw ErrorFrom(none);
     }
+    ++fRoundTrips;
 
     TExecResult out;
     TPgResult firstError;
@@ -999,6 +1000,8 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& cal
             KeepPrepared(c.key, c.name);
         } else if (steps[i].main) {
             out.rowsProcessed = std::strtoll(PQcmdTuples(r.get()), nullptr, 10);
+            if (out.result)
+                out.earlier.push_back(std::move(out.result));
             out.result = std::move(r);
         } else if (st == PGRES_TUPLES_OK && (steps[i].sql == kXidCheck || steps[i].sql == kReadWroteCheck) &&
                    PQntuples(r.get()) == 1) {
@@ -1429,6 +1432,27 @@ TOracleSession::TExecResult TOracleSession::ExecuteNativeSteps(const QVector<TNa
     TExecResult out;
     RunInTransaction(s, mayWrite, out, openBlock);
     return out;
+}
+
+std::vector<TPgResult> TOracleSession::ExecuteQueries(const QVector<TQueryPart>& parts, bool mayWrite, bool openBlock)
+{
+    static const QVector<TOracleParam> none;
+    refuseIfLent(this);
+    QMutexLocker lock(&fLock);
+    QVector<Step> s;
+    for (const TQueryPart& part : parts)
+        for (int i = 0; i < part.steps.size(); ++i) {
+            const TNativeStep& step = part.steps[i];
+            const bool main = i == part.mainIndex;
+            // As Execute runs a query (kept prepared), or as ExecuteNativeSteps runs its steps.
+            s << Step{step.sql, step.params ? step.params : &none, main, part.prepare && main, false,
+                      !part.prepare};
+        }
+    TExecResult out;
+    RunInTransaction(s, mayWrite, out, openBlock);
+    std::vector<TPgResult> results = std::move(out.earlier);
+    results.push_back(std::move(out.result));
+    return results;
 }
 
 QString TOracleSession::EnsureBlockFunction(const TQivBridgeStatement& statement,

@@ -28,6 +28,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <vector>
 #include <atomic>
 #include <functional>
 #include <list>
@@ -191,6 +192,8 @@ public:
     static void SetStatementLogOfNewSessions(std::shared_ptr<TOracleStatementLog> log);
     // A number of this session's own, unique in the process.
     quint64 Serial() const { return fSerial; }
+    // The round trips to the server this session has made so far (each call's statements go in one).
+    quint64 RoundTrips() const { return fRoundTrips.load(); }
 
     // The name the server shows for this session (application info).
     void SetApplicationName(const QString& name);
@@ -202,6 +205,8 @@ public:
     struct TExecResult {
         TPgResult result;       // rows, or the command's status
         qint64 rowsProcessed = 0;
+        // With several main steps in one round trip: the results of those before the last, in order.
+        std::vector<TPgResult> earlier;
     };
     // Runs one translated statement with its parameters under Oracle transaction semantics.
     TExecResult Execute(const TQivBridgeStatement& statement, const QVector<TOracleParam>& params);
@@ -221,6 +226,16 @@ public:
         const QVector<TOracleParam>* params = nullptr;
     };
     TExecResult ExecuteNativeSteps(const QVector<TNativeStep>& steps, int mainIndex, bool mayWrite, bool openBlock);
+    // Several queries in one round trip (the details of a master opened together). Each part's
+    // steps run in order; `mainIndex` names the step whose rows answer for the part, and with
+    // `prepare` a part of one step is kept prepared as Execute keeps a query. Answers the results
+    // of the parts in their order. A failure undoes them all, as a failing statement is undone.
+    struct TQueryPart {
+        QVector<TNativeStep> steps;
+        int mainIndex = 0;
+        bool prepare = false;
+    };
+    std::vector<TPgResult> ExecuteQueries(const QVector<TQueryPart>& parts, bool mayWrite, bool openBlock);
     // Runs a query so that nothing it calls may change anything: in a read-only transaction of its
     // own, or, while a transaction is open, in a read-only part of it, undone afterwards either way
     // (also what it did to the session's settings). A write fails with ORA-01456 and changes
@@ -360,6 +375,7 @@ private:
 
     pg_conn* fConn = nullptr;
     quint64 fSerial;
+    std::atomic<quint64> fRoundTrips{0};
     std::shared_ptr<TOracleStatementLog> fStatementLog;
     struct TCanceller; // the cancel request of one connection and the state of its break window
     std::shared_ptr<TCanceller> fCanceller;

@@ -176,9 +176,13 @@ void TQIVVFotoark1::KobleFelter()
 
 void TQIVVFotoark1::TaMedRedigering()
 {
-    // Leaving the editor hands its text to the binder.
+    // Leaving the editor hands its text to the binder; an editor not typed into has nothing to
+    // hand over, and keeps its focus.
     QWidget* fokus = QApplication::focusWidget();
-    if (fokus && isAncestorOf(fokus) && (qobject_cast<QLineEdit*>(fokus) || qobject_cast<QPlainTextEdit*>(fokus))) {
+    const auto* linje = qobject_cast<QLineEdit*>(fokus);
+    const auto* memo = qobject_cast<QPlainTextEdit*>(fokus);
+    if (fokus && isAncestorOf(fokus) &&
+        ((linje && linje->isModified()) || (memo && memo->document()->isModified()))) {
         fokus->clearFocus();
         fokus->setFocus();
     }

@@ -263,6 +263,63 @@ TEST_F(DataSetTest, MasterDetailFollowsTheMaster)
     EXPECT_EQ(both.GetVariable(QStringLiteral("NAVN")), master.FieldByName(QStringLiteral("NAVN"))->Value());
 }
 
+TEST_F(DataSetTest, DetailsOfAMasterAreReadInOneRoundTrip)
+{
+    TOracleDataSet master, rows, count, onDemand;
+    master.SetSession(&session);
+    master.SetSQL(QStringLiteral("select id, navn from kolvane.ds_mester order by id"));
+    const auto detail = [&](TOracleDataSet& ADetail, const QString& ASql) {
+        ADetail.SetSession(&session);
+        ADetail.SetSQL(ASql);
+        ADetail.DeclareVariable(QStringLiteral("mester_id"), otInteger);
+        ADetail.MasterFields = QStringLiteral("ID");
+        ADetail.DetailFields = QStringLiteral("mester_id");
+        ADetail.SetMaster(&master);
+    };
+    detail(rows, QStringLiteral("select id, tekst from kolvane.ds_detalj where mester_id = :mester_id order by id"));
+    detail(count, QStringLiteral("select count(*) antall from kolvane.ds_detalj where mester_id = :mester_id"));
+    count.ReadOnly = true;
+    // Through a cursor, one row at a time: the second batch comes later, on its own.
+    detail(onDemand, QStringLiteral("select tekst from kolvane.ds_detalj where mester_id = :mester_id order by id"));
+    onDemand.QueryAllRecords = false;
+    onDemand.FetchBatch = 1;
+    master.Open();
+    const struct {
+        int rows;
+        QString first;
+    } cases[] = {{2, QStringLiteral("a1")}, {1, QStringLiteral("b1")}, {0, QString()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(master.FieldByName(QStringLiteral("NAVN"))->AsString().toStdString());
+        ASSERT_TRUE(rows.Active() && count.Active() && onDemand.Active());
+        EXPECT_EQ(rows.RecordCount(), c.rows);
+        EXPECT_EQ(count.FieldByName(QStringLiteral("ANTALL"))->AsInteger(), c.rows);
+        EXPECT_EQ(onDemand.IsEmpty() ? QString() : onDemand.FieldByName(QStringLiteral("TEKST"))->AsString(), c.first);
+        if (c.rows > 1) {
+            onDemand.Last();
+            EXPECT_EQ(onDemand.RecordCount(), c.rows);
+        }
+        const quint64 before = session.RoundTrips();
+        master.Next();
+        // The details' rows together; the cursor of the row before let go, and the new one when
+        // its rows all came at once (one by one it took five).
+        if (!master.Eof()) {
+            EXPECT_LE(session.RoundTrips() - before, 3u);
+        }
+    }
+
+    // A detail that fails fails as it does alone, and the details before it show their rows.
+    TOracleDataSet broken;
+    detail(broken, QStringLiteral("select id from kolvane.ds_finnes_ikke where mester_id = :mester_id"));
+    EXPECT_THROW(master.First(), EOracleError);
+    EXPECT_TRUE(rows.Active());
+    EXPECT_EQ(rows.RecordCount(), 2);
+    EXPECT_FALSE(broken.Active());
+    // The session goes on: nothing of the failed statement is left in its way.
+    broken.SetMaster(nullptr);
+    master.Next();
+    EXPECT_EQ(rows.RecordCount(), 1);
+}
+
 TEST_F(DataSetTest, SequenceKeysAndRefreshAfterPost)
 {
     TOracleDataSet ds;
