@@ -295,7 +295,11 @@ TEST_F(BackgroundTest, PipeListenerConnectsAgainAndLosesNoMessage)
     const int first = listener->ListenerProcessId();
     ASSERT_GT(first, 0);
     KolvaneTest::AdminExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(first));
-    ASSERT_TRUE(waitUntil([&] { return listener->ListenerProcessId() > 0 && listener->ListenerProcessId() != first; }))
+    // The process id is read once: read twice, a loss between the two reads looks like a new one.
+    ASSERT_TRUE(waitUntil([&] {
+        const int pid = listener->ListenerProcessId();
+        return pid > 0 && pid != first;
+    }))
         << listener->LastError().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Ferdig - Demojobb"));

@@ -222,8 +222,11 @@ TEST_F(EventTest, ListensAgainAfterItsConnectionIsKilled)
     EXPECT_FALSE(event.Reconnecting());
 
     terminateBackend(first);
-    ASSERT_TRUE(waitState([&] { return event.Listening() && event.ListenerProcessId() > 0 &&
-                                       event.ListenerProcessId() != first; }))
+    // The process id is read once: read twice, a loss between the two reads looks like a new one.
+    ASSERT_TRUE(waitState([&] {
+        const int pid = event.ListenerProcessId();
+        return event.Listening() && pid > 0 && pid != first;
+    }))
         << event.LastError().toStdString();
     EXPECT_FALSE(event.Reconnecting());
     EXPECT_EQ(event.FailedAttempts(), 0);
