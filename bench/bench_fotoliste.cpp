@@ -149,42 +149,51 @@ KOLVANE_BENCH(xlsx_reader)
 
     // Rounds of the reader and the baseline in turn, so that both see the same load of the
     // machine; the first round of each (files in the page cache, allocator warmed) is not
-    // counted. The rounds' own ratios are compared by their median, and the sums besides.
-    const int runder = 7;
-    QList<double> forhold;
+    // counted. The rounds' own ratios are compared by their median, and the sums besides; the
+    // same on the thread's CPU time, which a loaded machine does not stretch.
+    const int runder = 9;
+    QList<double> forhold, cpuForhold;
     qint64 lesNs = 0, barNs = 0;
     QElapsedTimer t;
     for (int runde = -1; runde < runder; ++runde) {
         t.start();
+        qint64 cpu = BenchThreadCpuNs();
         const int rader = lesMedLeser(stor.Path());
-        const qint64 les = t.nsecsElapsed();
+        const qint64 les = t.nsecsElapsed(), lesCpu = BenchThreadCpuNs() - cpu;
         if (rader != 100000)
             throw std::runtime_error("the reader gave " + std::to_string(rader) + " whole rows");
         t.start();
+        cpu = BenchThreadCpuNs();
         BareLesing(stor.Path());
-        const qint64 bar = t.nsecsElapsed();
+        const qint64 bar = t.nsecsElapsed(), barCpu = BenchThreadCpuNs() - cpu;
         if (runde < 0)
             continue;
         lesNs += les;
         barNs += bar;
         forhold << double(les) / double(qMax<qint64>(1, bar));
+        cpuForhold << double(lesCpu) / double(qMax<qint64>(1, barCpu));
     }
-    std::sort(forhold.begin(), forhold.end());
-    const double median = forhold.at(forhold.size() / 2);
+    const auto median = [](QList<double> AForhold) {
+        std::sort(AForhold.begin(), AForhold.end());
+        return AForhold.at(AForhold.size() / 2);
+    };
+    const auto [minst, mest] = std::minmax_element(forhold.cbegin(), forhold.cend());
 
     const long storPeak = topp([&] { lesMedLeser(stor.Path()); });
     const long litenPeak = topp([&] { lesMedLeser(liten.Path()); });
     const long barPeak = topp([&] { BareLesing(stor.Path()); });
 
     out << QStringLiteral("   1,000,000 cells, %1 rounds of each in turn: the reader %2 s, unzipping and parsing the sheet "
-                          "alone %3 s a round; ratio %4 (median of the rounds; %5 to %6, sums %7) (aim: at most 1.3)\n")
+                          "alone %3 s a round; ratio %4 (median of the rounds; %5 to %6, sums %7; on the thread's CPU "
+                          "time %8) (aim: at most 1.3)\n")
                .arg(runder)
                .arg(lesNs / 1e9 / runder, 0, 'f', 2)
                .arg(barNs / 1e9 / runder, 0, 'f', 2)
-               .arg(median, 0, 'f', 2)
-               .arg(forhold.first(), 0, 'f', 2)
-               .arg(forhold.last(), 0, 'f', 2)
-               .arg(double(lesNs) / double(qMax<qint64>(1, barNs)), 0, 'f', 2);
+               .arg(median(forhold), 0, 'f', 2)
+               .arg(*minst, 0, 'f', 2)
+               .arg(*mest, 0, 'f', 2)
+               .arg(double(lesNs) / double(qMax<qint64>(1, barNs)), 0, 'f', 2)
+               .arg(median(cpuForhold), 0, 'f', 2);
     out << QStringLiteral("   client peak memory: the reader +%1 MB for 100,000 rows, +%2 MB for 20,000 (flat in rows); parsing alone +%3 MB\n")
                .arg(storPeak / 1024.0, 0, 'f', 1)
                .arg(litenPeak / 1024.0, 0, 'f', 1)
