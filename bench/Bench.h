@@ -25,6 +25,9 @@ struct BenchRegistrar {
 long BenchPeakRssKiB();
 // Resident memory now, in KiB.
 long BenchCurrentRssKiB();
+// The CPU time the calling thread has used, in nanoseconds: the work done, whatever else the
+// machine runs meanwhile.
+qint64 BenchThreadCpuNs();
 // Gives freed memory back and starts a new peak from what the process holds now.
 void BenchResetPeakRss();
 

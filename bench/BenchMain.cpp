@@ -14,6 +14,7 @@
 #include <malloc.h>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <time.h>
 
 std::vector<BenchEntry>& BenchRegistry()
 {
@@ -49,6 +50,13 @@ long BenchPeakRssKiB()
 long BenchCurrentRssKiB()
 {
     return statusKiB("VmRSS:");
+}
+
+qint64 BenchThreadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
 void BenchResetPeakRss()

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <stdexcept>
 #include <unzip.h>
 
@@ -123,44 +124,78 @@ KOLVANE_BENCH(photo_list_import)
 
 KOLVANE_BENCH(xlsx_reader)
 {
-    struct TMaaling {
-        qint64 LesMs = 0, BarMs = 0;
-        long LesPeak = 0, BarPeak = 0;
-        int Rader = 0;
-    };
-    const auto maal = [](int ARader) {
-        TMaaling m;
-        const KolvaneTest::TWorkbookFile fil(Arbeidsbok(ARader));
-        if (!fil.Ok())
-            throw std::runtime_error("cannot write the workbook");
-        BenchResetPeakRss();
-        long foer = BenchCurrentRssKiB();
-        QElapsedTimer t;
-        t.start();
-        TQivXlsxReader leser(fil.Path());
+    // Reads every row through the reader; answers the whole rows of ten cells.
+    const auto lesMedLeser = [](const QString& AFil) {
+        int rader = 0;
+        TQivXlsxReader leser(AFil);
         leser.ReadFirstSheet([&](int, const QStringList& ACeller) {
-            m.Rader += ACeller.size() == 10 ? 1 : 0;
+            rader += ACeller.size() == 10 ? 1 : 0;
             return true;
         });
-        m.LesMs = t.elapsed();
-        m.LesPeak = BenchPeakRssKiB() - foer;
-        BenchResetPeakRss();
-        foer = BenchCurrentRssKiB();
-        t.restart();
-        BareLesing(fil.Path());
-        m.BarMs = t.elapsed();
-        m.BarPeak = BenchPeakRssKiB() - foer;
-        return m;
+        return rader;
     };
-    const TMaaling liten = maal(20000), stor = maal(100000);
-    if (stor.Rader != 100000)
-        throw std::runtime_error("the reader gave " + std::to_string(stor.Rader) + " whole rows");
-    out << QStringLiteral("   1,000,000 cells: the reader %1 s, unzipping and parsing the sheet alone %2 s; ratio %3 (aim: at most 1.3)\n")
-               .arg(stor.LesMs / 1000.0, 0, 'f', 2)
-               .arg(stor.BarMs / 1000.0, 0, 'f', 2)
-               .arg(double(stor.LesMs) / qMax<qint64>(1, stor.BarMs), 0, 'f', 2);
+    // The client's peak memory while reading, above what it held before.
+    const auto topp = [](const auto& ALes) {
+        BenchResetPeakRss();
+        const long foer = BenchCurrentRssKiB();
+        ALes();
+        return BenchPeakRssKiB() - foer;
+    };
+
+    const KolvaneTest::TWorkbookFile liten(Arbeidsbok(20000));
+    const KolvaneTest::TWorkbookFile stor(Arbeidsbok(100000));
+    if (!liten.Ok() || !stor.Ok())
+        throw std::runtime_error("cannot write the workbook");
+
+    // Rounds of the reader and the baseline in turn, so that both see the same load of the
+    // machine; the first round of each (files in the page cache, allocator warmed) is not
+    // counted. The rounds' own ratios are compared by their median, and the sums besides; the
+    // same on the thread's CPU time, which a loaded machine does not stretch.
+    const int runder = 9;
+    QList<double> forhold, cpuForhold;
+    qint64 lesNs = 0, barNs = 0;
+    QElapsedTimer t;
+    for (int runde = -1; runde < runder; ++runde) {
+        t.start();
+        qint64 cpu = BenchThreadCpuNs();
+        const int rader = lesMedLeser(stor.Path());
+        const qint64 les = t.nsecsElapsed(), lesCpu = BenchThreadCpuNs() - cpu;
+        if (rader != 100000)
+            throw std::runtime_error("the reader gave " + std::to_string(rader) + " whole rows");
+        t.start();
+        cpu = BenchThreadCpuNs();
+        BareLesing(stor.Path());
+        const qint64 bar = t.nsecsElapsed(), barCpu = BenchThreadCpuNs() - cpu;
+        if (runde < 0)
+            continue;
+        lesNs += les;
+        barNs += bar;
+        forhold << double(les) / double(qMax<qint64>(1, bar));
+        cpuForhold << double(lesCpu) / double(qMax<qint64>(1, barCpu));
+    }
+    const auto median = [](QList<double> AForhold) {
+        std::sort(AForhold.begin(), AForhold.end());
+        return AForhold.at(AForhold.size() / 2);
+    };
+    const auto [minst, mest] = std::minmax_element(forhold.cbegin(), forhold.cend());
+
+    const long storPeak = topp([&] { lesMedLeser(stor.Path()); });
+    const long litenPeak = topp([&] { lesMedLeser(liten.Path()); });
+    const long barPeak = topp([&] { BareLesing(stor.Path()); });
+
+    out << QStringLiteral("   1,000,000 cells, %1 rounds of each in turn: the reader %2 s, unzipping and parsing the sheet "
+                          "alone %3 s a round; ratio %4 (median of the rounds; %5 to %6, sums %7; on the thread's CPU "
+                          "time %8) (aim: at most 1.3)\n")
+               .arg(runder)
+               .arg(lesNs / 1e9 / runder, 0, 'f', 2)
+               .arg(barNs / 1e9 / runder, 0, 'f', 2)
+               .arg(median(forhold), 0, 'f', 2)
+               .arg(*minst, 0, 'f', 2)
+               .arg(*mest, 0, 'f', 2)
+               .arg(double(lesNs) / double(qMax<qint64>(1, barNs)), 0, 'f', 2)
+               .arg(median(cpuForhold), 0, 'f', 2);
     out << QStringLiteral("   client peak memory: the reader +%1 MB for 100,000 rows, +%2 MB for 20,000 (flat in rows); parsing alone +%3 MB\n")
-               .arg(stor.LesPeak / 1024.0, 0, 'f', 1)
-               .arg(liten.LesPeak / 1024.0, 0, 'f', 1)
-               .arg(stor.BarPeak / 1024.0, 0, 'f', 1);
+               .arg(storPeak / 1024.0, 0, 'f', 1)
+               .arg(litenPeak / 1024.0, 0, 'f', 1)
+               .arg(barPeak / 1024.0, 0, 'f', 1);
 }

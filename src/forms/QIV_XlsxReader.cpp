@@ -34,6 +34,16 @@ int ZError(voidpf, voidpf) { return 0; }
 
 QString Attr(const QXmlStreamReader& x, const char* name) { return x.attributes().value(QLatin1String(name)).toString(); }
 
+// Whether an element's or attribute's name is that ASCII name. Inline, since a sheet compares a
+// few names for every cell it holds.
+inline bool Is(QStringView AName, const char* AAscii)
+{
+    for (qsizetype i = 0; i < AName.size(); ++i)
+        if (AAscii[i] == 0 || AName[i].unicode() != char16_t(AAscii[i]))
+            return false;
+    return AAscii[AName.size()] == 0;
+}
+
 // "BC12" -> column 55, row 12; false for anything else or beyond the sheet's bounds.
 bool CellRef(QStringView ref, int& ARow, int& ACol)
 {
@@ -243,7 +253,8 @@ QString TQivXlsxReader::FirstSheetPath(TZip& AZip, QString& ASharedStrings)
         QXmlStreamReader x(AZip.ReadSmall(QStringLiteral("xl/workbook.xml")));
         while (!x.atEnd() && firstId.isEmpty()) {
             if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("sheet")) {
-                for (const auto& a : x.attributes())
+                const QXmlStreamAttributes attributes = x.attributes();
+                for (const auto& a : attributes)
                     if (a.name() == QLatin1String("id"))
                         firstId = a.value().toString();
                 if (firstId.isEmpty())
@@ -321,24 +332,26 @@ void TQivXlsxReader::ReadSharedStrings(TZip& AZip, const QString& APath)
     qint64 chars = 0;
     StreamEntry(AZip, APath, [&](QXmlStreamReader& x) {
         if (x.isStartElement()) {
-            if (x.name() == QLatin1String("si")) {
+            const QStringView n = x.name();
+            if (Is(n, "si")) {
                 inItem = true;
                 current.clear();
-            } else if (x.name() == QLatin1String("rPh")) {
+            } else if (Is(n, "rPh")) {
                 ++depthPhonetic;
-            } else if (x.name() == QLatin1String("t") && inItem && depthPhonetic == 0) {
+            } else if (Is(n, "t") && inItem && depthPhonetic == 0) {
                 inText = true;
             }
         } else if (x.isEndElement()) {
-            if (x.name() == QLatin1String("si")) {
+            const QStringView n = x.name();
+            if (Is(n, "si")) {
                 chars += current.size() + 8;
                 if (chars > fLimits.MaxSharedStringChars)
                     throw EQivXlsx(QivXlsxTekst::ForStort);
                 fShared.append(current);
                 inItem = false;
-            } else if (x.name() == QLatin1String("rPh")) {
+            } else if (Is(n, "rPh")) {
                 --depthPhonetic;
-            } else if (x.name() == QLatin1String("t")) {
+            } else if (Is(n, "t")) {
                 inText = false;
             }
         } else if (x.isCharacters() && inText) {
@@ -406,11 +419,11 @@ enum class TCellType { Number, Shared, Truth, Text };
 
 TCellType CellType(QStringView t)
 {
-    if (t == QLatin1String("s"))
+    if (Is(t, "s"))
         return TCellType::Shared;
-    if (t == QLatin1String("b"))
+    if (Is(t, "b"))
         return TCellType::Truth;
-    if (t == QLatin1String("inlineStr") || t == QLatin1String("str") || t == QLatin1String("e"))
+    if (Is(t, "inlineStr") || Is(t, "str") || Is(t, "e"))
         return TCellType::Text;
     return TCellType::Number;
 }
@@ -419,10 +432,12 @@ TCellType CellType(QStringView t)
 template <std::size_t N>
 void Attrs(const QXmlStreamReader& x, const char* const (&names)[N], QStringView (&values)[N])
 {
-    for (const QXmlStreamAttribute& a : x.attributes()) {
+    // Held as const: walking a temporary list would copy every attribute of every cell.
+    const QXmlStreamAttributes attributes = x.attributes();
+    for (const QXmlStreamAttribute& a : attributes) {
         const QStringView name = a.qualifiedName();
         for (std::size_t i = 0; i < N; ++i)
-            if (values[i].isNull() && name == QLatin1String(names[i])) {
+            if (values[i].isNull() && Is(name, names[i])) {
                 values[i] = a.value().isNull() ? QStringView(u"") : a.value();
                 break;
             }
@@ -483,7 +498,7 @@ void TQivXlsxReader::ReadSheet(TZip& AZip, const QString& APath, const TRowHandl
     StreamEntry(AZip, APath, [&](QXmlStreamReader& x) {
         if (x.isStartElement()) {
             const QStringView n = x.name();
-            if (n == QLatin1String("row")) {
+            if (Is(n, "row")) {
                 inRow = true;
                 static const char* const names[] = {"r"};
                 QStringView a[1];
@@ -500,7 +515,7 @@ void TQivXlsxReader::ReadSheet(TZip& AZip, const QString& APath, const TRowHandl
                     throw EQivXlsx(QivXlsxTekst::Skadet + QStringLiteral("radene står ikke i rekkefølge."));
                 rowNo = prevRow = next;
                 colNo = 0;
-            } else if (n == QLatin1String("c") && inRow) {
+            } else if (Is(n, "c") && inRow) {
                 inCell = true;
                 static const char* const names[] = {"t", "s", "r"};
                 QStringView a[3];
@@ -515,21 +530,21 @@ void TQivXlsxReader::ReadSheet(TZip& AZip, const QString& APath, const TRowHandl
                 if (r != rowNo || c <= colNo || c > MaxColumns)
                     throw EQivXlsx(QivXlsxTekst::Skadet + QStringLiteral("cellen %1 står på feil plass.").arg(ref.left(20)));
                 colNo = c;
-            } else if (inCell && n == QLatin1String("v")) {
+            } else if (inCell && Is(n, "v")) {
                 inValue = true;
-            } else if (inCell && n == QLatin1String("is")) {
+            } else if (inCell && Is(n, "is")) {
                 inInline = true;
-            } else if (inInline && n == QLatin1String("rPh")) {
+            } else if (inInline && Is(n, "rPh")) {
                 ++phonetic;
-            } else if (inInline && n == QLatin1String("t") && phonetic == 0) {
+            } else if (inInline && Is(n, "t") && phonetic == 0) {
                 inValue = true;
             }
         } else if (x.isEndElement()) {
             const QStringView n = x.name();
-            if (n == QLatin1String("row")) {
+            if (Is(n, "row")) {
                 finishRow();
                 inRow = false;
-            } else if (n == QLatin1String("c") && inCell) {
+            } else if (Is(n, "c") && inCell) {
                 QString text = cellText();
                 if (!text.isEmpty()) {
                     while (cells.size() < colNo - 1)
@@ -537,11 +552,11 @@ void TQivXlsxReader::ReadSheet(TZip& AZip, const QString& APath, const TRowHandl
                     cells.append(std::move(text));
                 }
                 inCell = false;
-            } else if (n == QLatin1String("v") || n == QLatin1String("t")) {
+            } else if (Is(n, "v") || Is(n, "t")) {
                 inValue = false;
-            } else if (n == QLatin1String("rPh")) {
+            } else if (Is(n, "rPh")) {
                 --phonetic;
-            } else if (n == QLatin1String("is")) {
+            } else if (Is(n, "is")) {
                 inInline = false;
             }
         } else if (x.isCharacters() && inValue) {
