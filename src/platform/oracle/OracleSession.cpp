@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -114,13 +115,18 @@ bool mayRunCode(const QByteArray& sql)
     return sql.contains('(');
 }
 
-// Whether a statement begins with one of the words.
+// Whether a statement begins with one of the words (and more after it), read in place: every
+// statement passes here.
 bool startsWithWord(const QByteArray& sql, std::initializer_list<const char*> words)
 {
-    const QByteArray head = sql.left(24).trimmed().toLower();
-    for (const char* word : words)
-        if (head.startsWith(word) && head.size() > qsizetype(qstrlen(word)) && !std::isalnum(uchar(head[qstrlen(word)])))
+    qsizetype i = 0;
+    while (i < sql.size() && std::isspace(uchar(sql[i])))
+        ++i;
+    for (const char* word : words) {
+        const qsizetype n = qsizetype(qstrlen(word));
+        if (sql.size() - i > n && qstrnicmp(sql.constData() + i, word, n) == 0 && !std::isalnum(uchar(sql[i + n])))
             return true;
+    }
     return false;
 }
 
@@ -1064,9 +1070,16 @@ QByteArray TOracleSession::PreparedKey(const QByteArray& sql, const QVector<TOra
 {
     // Made for every statement that may be kept: in one piece, without passing through numbers'
     // own texts.
+    // The schema's own text is made once while it stays the same.
+    thread_local QString schema;
+    thread_local QByteArray schemaText;
+    if (schema != fCurrentSchema) {
+        schema = fCurrentSchema;
+        schemaText = fCurrentSchema.toUtf8();
+    }
     QByteArray key;
-    key.reserve(fCurrentSchema.size() * 3 + sql.size() + 2 + params.size() * 11);
-    key += fCurrentSchema.toUtf8();
+    key.reserve(schemaText.size() + sql.size() + 2 + params.size() * 11);
+    key += schemaText;
     key += '\x1f';
     key += sql;
     key += '\x1f';
@@ -1240,11 +1253,11 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
         }
         mayWrite = true;
     }
-    // Cursors live only in a transaction block.
-    if (!fTxOpen)
-        ForgetCursors();
     QVector<Step> steps;
-    bool fresh = !fTxOpen;
+    const bool fresh = !fTxOpen;
+    // Cursors live only in a transaction block: those closed while none is open went with theirs.
+    if (fresh)
+        ForgetCursors();
     // Work on cursors (opening one, reading on from one) that writes nothing, in a transaction
     // that holds nothing written, needs no savepoint of its own: when it fails, the whole
     // transaction goes with it and nothing is lost (the cursors that go with it are declared
@@ -1255,9 +1268,11 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
         steps << Step{QByteArrayLiteral("BEGIN"), &none, false};
     else if (!plain)
         steps << Step{kStmtSavepoint, &none, false};
-    // The cursors closed since the last call go first, in the same round trip.
+    // The cursors closed since the last call go first, in the same round trip. A transaction that
+    // begins here has none of them: one closed from another thread meanwhile was a cursor of the
+    // transaction that ended before, and it is not sent (it would fail the new one).
     const int closesFrom = steps.size();
-    {
+    if (!fresh) {
         QMutexLocker cursors(&fCursorsLock);
         for (const QByteArray& cursor : std::as_const(fCursorsToClose))
             steps << Step{"CLOSE " + cursor, &none, false};
@@ -1283,7 +1298,8 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
     try {
         out = RunPipeline(steps, &failed);
         fTxOpen = true;
-        closed(closesTo - closesFrom);
+        // Those closed meanwhile in a transaction begun here were of the one before, too.
+        closed(fresh ? std::numeric_limits<int>::max() : closesTo - closesFrom);
         if (!runsCode) {
             QMutexLocker cursors(&fCursorsLock);
             for (const Step& s : mainSteps)
