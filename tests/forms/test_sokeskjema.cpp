@@ -92,6 +92,15 @@ void ShowField(TfrmObjektRedigering* AForm, const QList<int>& APath, const QStri
 
 const QString kCardsWithGroup = QStringLiteral("select fotoark_id from foto_solgran.fotoark f where f.fotoark_id <= 40");
 
+// Search values for the demo museum's own 3000 cards, by their keys: the million cards that a
+// search of every card would find once a test before has added them are left out.
+void ValuesForTheDemoCards(TfrmObjektRedigering* AForm)
+{
+    AForm->acClearSearchValues->trigger();
+    ChooseSearchLayout(AForm, 0);
+    SetValue(AForm, QStringLiteral("FOTOARK_ID"), QStringLiteral("1..3000"));
+}
+
 } // namespace
 
 TEST_F(SearchFormTest, SearchWithValuesAtTwoLevelsOfTheTree)
@@ -314,7 +323,7 @@ TEST_F(ViewerHostTest, StoppEndsASlowSearchAndNothingRacesTheSearch)
     EXPECT_EQ(gLog.ViewedWhileSearching, 0);
 
     // The form searches again; the status bar tells what it found.
-    form->acClearSearchValues->trigger();
+    ValuesForTheDemoCards(form);
     Search(form);
     // The rows read so far, "Minst" while more are to come.
     EXPECT_EQ(form->SearchStatus(), QivSearchCountText(form->OracleDataSet1->RecordCount(),
@@ -684,7 +693,7 @@ TEST_F(SearchFormTest, AllRowsAreHandedOnAsTheResultsQuery)
 {
     TfrmObjektRedigering* form = Open(101);
     ASSERT_TRUE(form);
-    form->acClearSearchValues->trigger();
+    ValuesForTheDemoCards(form);
     Search(form);
     TOracleDataSet* ds = form->OracleDataSet1;
     ASSERT_FALSE(ds->AllFetched());

@@ -652,15 +652,11 @@ void TOracleDataSet::CloseCursor()
 {
     if (fCursorName.isEmpty())
         return;
-    QString name = fCursorName;
+    const QString name = fCursorName;
     fCursorName.clear();
-    if (fSession && fSession->Connected()) {
-        try {
-            fSession->ExecuteNative(QStringLiteral("CLOSE %1").arg(name).toUtf8(), {}, false);
-        } catch (const EOracleError&) {
-            // gone with a rolled-back transaction already
-        }
-    }
+    // Closed with the session's next statement, or by the end of the transaction.
+    if (fSession)
+        fSession->CloseCursor(name.toUtf8());
 }
 
 void TOracleDataSet::Close()

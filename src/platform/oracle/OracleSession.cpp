@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -114,14 +115,40 @@ bool mayRunCode(const QByteArray& sql)
     return sql.contains('(');
 }
 
+// Whether a statement begins with one of the words (and more after it), read in place: every
+// statement passes here.
+bool startsWithWord(const QByteArray& sql, std::initializer_list<const char*> words)
+{
+    qsizetype i = 0;
+    while (i < sql.size() && std::isspace(uchar(sql[i])))
+        ++i;
+    for (const char* word : words) {
+        const qsizetype n = qsizetype(qstrlen(word));
+        if (sql.size() - i > n && qstrnicmp(sql.constData() + i, word, n) == 0 && !std::isalnum(uchar(sql[i + n])))
+            return true;
+    }
+    return false;
+}
+
 // Whether a statement only reads on from a cursor (FETCH or MOVE).
 bool readsCursor(const QByteArray& sql)
 {
-    const QByteArray head = sql.left(24).trimmed().toLower();
-    for (const char* word : {"fetch", "move"})
-        if (head.startsWith(word) && head.size() > qsizetype(qstrlen(word)) && !std::isalnum(uchar(head[qstrlen(word)])))
-            return true;
-    return false;
+    return startsWithWord(sql, {"fetch", "move"});
+}
+
+// Whether a statement works on a cursor: declares, reads on from or closes one.
+bool cursorWork(const QByteArray& sql)
+{
+    return startsWithWord(sql, {"declare", "fetch", "move", "close"});
+}
+
+// The cursor a FETCH or MOVE reads from (its last word), or a DECLARE declares (its second).
+QByteArray cursorOf(const QByteArray& sql)
+{
+    const QList<QByteArray> words = sql.simplified().split(' ');
+    if (words.size() < 2)
+        return QByteArray();
+    return startsWithWord(sql, {"declare"}) ? words[1] : words.last();
 }
 
 // Texts run once are remembered (by hash) this long, so that the second run prepares them.
@@ -557,6 +584,7 @@ void TOracleSession::ResetSessionState()
     fEvicted.clear();
     fUserSavepoints = 0;
     fReleasePending = false;
+    ForgetCursors();
 }
 
 TOracleSession::TCheckConnectionResult TOracleSession::CheckConnection(bool reconnect)
@@ -871,12 +899,19 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& cal
     QVarLengthArray<Sent, 8> sent;
     sent.reserve(steps.size() + 1);
     // The server keeps its answers until the end of the pipeline unless asked. The answers to
-    // what goes before the main statement must come at once: a break waits for them.
+    // what goes before the main statement must come at once: a break waits for them. Those of
+    // the statements a break may end are read while it may, and can wait.
+    bool answersWanted = false; // something whose answer is read outside the break's reach was sent
     auto flushBeforeMain = [&](const Step& s) {
-        if ((s.main || s.breakable) && !sent.isEmpty() && !PQsendFlushRequest(fConn)) {
+        if (!s.main && !s.breakable) {
+            answersWanted = true;
+            return;
+        }
+        if (answersWanted && !PQsendFlushRequest(fConn)) {
             TPgResult none;
             throw ErrorFrom(none);
         }
+        answersWanted = false;
     };
     for (int si = 0; si < steps.size(); ++si) {
         const Step& s = steps[si];
@@ -901,6 +936,7 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& cal
                     throw ErrorFrom(none);
                 }
                 sent << Sent{si, true, s.sql, name, true};
+                answersWanted = true;
             }
             flushBeforeMain(s);
             if (!PQsendQueryPrepared(fConn, name.constData(), 0, nullptr, nullptr, nullptr, 0)) {
@@ -923,6 +959,7 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& cal
                     throw ErrorFrom(none);
                 }
                 sent << Sent{si, true, key, name};
+                answersWanted = true;
             }
             if (!name.isEmpty()) {
                 flushBeforeMain(s);
@@ -1033,9 +1070,16 @@ QByteArray TOracleSession::PreparedKey(const QByteArray& sql, const QVector<TOra
 {
     // Made for every statement that may be kept: in one piece, without passing through numbers'
     // own texts.
+    // The schema's own text is made once while it stays the same.
+    thread_local QString schema;
+    thread_local QByteArray schemaText;
+    if (schema != fCurrentSchema) {
+        schema = fCurrentSchema;
+        schemaText = fCurrentSchema.toUtf8();
+    }
     QByteArray key;
-    key.reserve(fCurrentSchema.size() * 3 + sql.size() + 2 + params.size() * 11);
-    key += fCurrentSchema.toUtf8();
+    key.reserve(schemaText.size() + sql.size() + 2 + params.size() * 11);
+    key += schemaText;
     key += '\x1f';
     key += sql;
     key += '\x1f';
@@ -1159,6 +1203,26 @@ void TOracleSession::RunInTransaction(const QVector<Step>& mainSteps, bool mayWr
     }
 }
 
+bool TOracleSession::StepsMayRunCode(const QVector<Step>& steps) const
+{
+    // A read from a cursor runs the cursor's query: one declared over a query that runs no code
+    // (in this call or before) runs none either.
+    QVarLengthArray<QByteArray, 2> quiet;
+    QMutexLocker cursors(&fCursorsLock);
+    for (const Step& s : steps) {
+        if (readsCursor(s.sql)) {
+            const QByteArray cursor = cursorOf(s.sql);
+            if (!quiet.contains(cursor) && !fQuietCursors.contains(cursor))
+                return true;
+        } else if (mayRunCode(s.sql)) {
+            return true;
+        } else if (startsWithWord(s.sql, {"declare"})) {
+            quiet << cursorOf(s.sql);
+        }
+    }
+    return false;
+}
+
 void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock)
 {
     static const QVector<TOracleParam> none;
@@ -1166,7 +1230,7 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
     DeallocateEvicted();
     RunPendingWrites(true);
     int failed = -1;
-    const bool runsCode = std::any_of(mainSteps.begin(), mainSteps.end(), [](const Step& s) { return mayRunCode(s.sql); });
+    const bool runsCode = StepsMayRunCode(mainSteps);
     if (!mayWrite && !fTxOpen && !openBlock) {
         // A read outside a transaction runs in the implicit transaction of its round trip; the
         // guard after it fails that transaction, undoing the write, when something the read
@@ -1190,15 +1254,35 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
         mayWrite = true;
     }
     QVector<Step> steps;
-    bool fresh = !fTxOpen;
-    // Reading on from cursors in a transaction that holds nothing written needs no savepoint of
-    // its own: when it fails, the whole transaction goes with it and nothing is lost.
-    const bool plainFetch = !fresh && !mayWrite && !fInTransaction && fUserSavepoints == 0 &&
-                            std::all_of(mainSteps.begin(), mainSteps.end(), [](const Step& s) { return readsCursor(s.sql); });
+    const bool fresh = !fTxOpen;
+    // Cursors live only in a transaction block: those closed while none is open went with theirs.
+    if (fresh)
+        ForgetCursors();
+    // Work on cursors (opening one, reading on from one) that writes nothing, in a transaction
+    // that holds nothing written, needs no savepoint of its own: when it fails, the whole
+    // transaction goes with it and nothing is lost (the cursors that go with it are declared
+    // again when they are read).
+    const bool plain = !fresh && !mayWrite && !fInTransaction && fUserSavepoints == 0 &&
+                       std::all_of(mainSteps.begin(), mainSteps.end(), [](const Step& s) { return cursorWork(s.sql); });
     if (fresh)
         steps << Step{QByteArrayLiteral("BEGIN"), &none, false};
-    else if (!plainFetch)
+    else if (!plain)
         steps << Step{kStmtSavepoint, &none, false};
+    // The cursors closed since the last call go first, in the same round trip. A transaction that
+    // begins here has none of them: one closed from another thread meanwhile was a cursor of the
+    // transaction that ended before, and it is not sent (it would fail the new one).
+    const int closesFrom = steps.size();
+    if (!fresh) {
+        QMutexLocker cursors(&fCursorsLock);
+        for (const QByteArray& cursor : std::as_const(fCursorsToClose))
+            steps << Step{"CLOSE " + cursor, &none, false};
+    }
+    const int closesTo = steps.size();
+    // Those sent are taken off the list once they ran (others may have been added meanwhile).
+    const auto closed = [&](int count) {
+        QMutexLocker cursors(&fCursorsLock);
+        fCursorsToClose.remove(0, qBound(0, count, int(fCursorsToClose.size())));
+    };
     steps += mainSteps;
     // Asked inside the statement's savepoint, so that a failure of the question undoes the
     // statement alone.
@@ -1207,23 +1291,54 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
         check.own = true;
         steps << check;
     }
-    if (!fresh && !plainFetch)
+    if (!fresh && !plain)
         steps << Step{kStmtRelease, &none, false};
     if (fAutoCommit && mayWrite)
         steps << Step{QByteArrayLiteral("COMMIT"), &none, false};
     try {
         out = RunPipeline(steps, &failed);
         fTxOpen = true;
+        // Those closed meanwhile in a transaction begun here were of the one before, too.
+        closed(fresh ? std::numeric_limits<int>::max() : closesTo - closesFrom);
+        if (!runsCode) {
+            QMutexLocker cursors(&fCursorsLock);
+            for (const Step& s : mainSteps)
+                if (startsWithWord(s.sql, {"declare"}))
+                    fQuietCursors.insert(cursorOf(s.sql));
+        }
         if (fAutoCommit && mayWrite)
             Committed();
     } catch (const EOracleError& e) {
-        if (plainFetch && Connected()) {
+        // A close is not undone with the statement: those that ran before the failure are done.
+        // One that failed names a cursor gone already (with a savepoint rolled back to): the call
+        // is undone and runs again without it.
+        const bool closeFailed = failed >= closesFrom && failed < closesTo;
+        closed(closeFailed ? closesTo - closesFrom : qMin(failed, closesTo) - closesFrom);
+        if (plain && Connected()) {
+            bool rolledBack = false;
             try {
                 Simple(QByteArrayLiteral("ROLLBACK"));
                 RolledBack();
+                rolledBack = true;
             } catch (const EOracleError&) {
             }
-            throw;
+            if (!closeFailed || !rolledBack)
+                throw;
+            RunInTransactionOnce(mainSteps, mayWrite, out, openBlock);
+            return;
+        }
+        if (closeFailed && Connected()) {
+            bool undone = false;
+            try {
+                int undoFailed = -1;
+                RunPipeline({{kStmtRollback, &none, false}, {kStmtRelease, &none, false}}, &undoFailed);
+                undone = true;
+            } catch (const EOracleError&) {
+            }
+            if (undone) {
+                RunInTransactionOnce(mainSteps, mayWrite, out, openBlock);
+                return;
+            }
         }
         UndoFailedCall(fresh, failed >= 1, e);
     }
@@ -1422,6 +1537,21 @@ void TOracleSession::RunPendingWrites(bool send)
     }
 }
 
+void TOracleSession::CloseCursor(const QByteArray& name)
+{
+    QMutexLocker lock(&fCursorsLock);
+    fQuietCursors.remove(name);
+    if (!fCursorsToClose.contains(name))
+        fCursorsToClose << name;
+}
+
+void TOracleSession::ForgetCursors()
+{
+    QMutexLocker lock(&fCursorsLock);
+    fCursorsToClose.clear();
+    fQuietCursors.clear();
+}
+
 TOracleSession::TExecResult TOracleSession::ExecuteNativeSteps(const QVector<TNativeStep>& steps, int mainIndex,
                                                                 bool mayWrite, bool openBlock)
 {
@@ -1581,6 +1711,7 @@ void TOracleSession::Committed()
 {
     fTxOpen = false;
     fReleasePending = false;
+    ForgetCursors();
     fInTransaction = false;
     fSessionSettingsDirty = false;
     fUserSavepoints = 0;
@@ -1610,6 +1741,7 @@ void TOracleSession::RolledBack()
 {
     fTxOpen = false;
     fReleasePending = false;
+    ForgetCursors();
     fInTransaction = false;
     fUserSavepoints = 0;
     DropPendingBlockFunctions();

@@ -23,6 +23,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -236,6 +237,10 @@ public:
         bool prepare = false;
     };
     std::vector<TPgResult> ExecuteQueries(const QVector<TQueryPart>& parts, bool mayWrite, bool openBlock);
+    // Closes a cursor declared in the open transaction block without a round trip of its own: the
+    // CLOSE goes with the next statement the session runs in that block. A transaction that ends
+    // first closes it with the rest.
+    void CloseCursor(const QByteArray& name);
     // Runs a query so that nothing it calls may change anything: in a read-only transaction of its
     // own, or, while a transaction is open, in a read-only part of it, undone afterwards either way
     // (also what it did to the session's settings). A write fails with ORA-01456 and changes
@@ -348,6 +353,8 @@ private:
     void Simple(const QByteArray& sql);
     void RunInTransaction(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock = false);
     void RunInTransactionOnce(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock);
+    // Whether the steps may run code, and so write through it (see mayRunCode).
+    bool StepsMayRunCode(const QVector<Step>& steps) const;
     // The server no longer has the statements kept prepared (the user let them go): forget them.
     void ForgetAllPrepared();
     EOracleError ErrorFrom(const TPgResult& r);
@@ -396,6 +403,15 @@ private:
     // The savepoint of the last large-object calls is still to be released: its RELEASE goes with
     // the next round trip in the transaction instead of one of its own.
     bool fReleasePending = false;
+    // Cursors of the open block closed by their owners, whose CLOSE goes with the next statement
+    // (in the order they were closed).
+    QVector<QByteArray> fCursorsToClose;
+    // Cursors of the open block declared over a query that runs no code: reading them asks
+    // nothing after it.
+    QSet<QByteArray> fQuietCursors;
+    // Guards the two above: a cursor is closed from any thread without waiting for a statement.
+    mutable QMutex fCursorsLock;
+    void ForgetCursors(); // the transaction block ended, and its cursors with it
     bool fSessionSettingsDirty = false; // search path or application name changed inside the open block
     unsigned int fBFileOid = 0, fVarchar2Oid = 0, fBlobOid = 0;
     QHash<const void*, TPendingWrite> fPendingWrites;

@@ -7,8 +7,10 @@
 
 #include <QTableView>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -630,6 +632,35 @@ TEST_F(DataSetTest, AFailingFetchLosesNothingWritten)
         ds.Close();
         session.Rollback();
     }
+}
+
+// A dataset closed while another thread begins a transaction on its session: its cursor went with
+// the transaction before, and the next statement in the new one runs in one round trip, keeping
+// what the new one wrote.
+TEST_F(DataSetTest, ACursorClosedWhileATransactionBeginsIsNotClosedInTheNewOne)
+{
+    TOracleDataSet ds;
+    PrepareOnDemand(ds, QStringLiteral("select id, navn from kolvane.ds_stor order by id"), 0);
+    ds.Open();
+    ASSERT_FALSE(ds.AllFetched());
+    session.Commit();
+    std::thread writer([this] {
+        session.ExecuteNative(QByteArrayLiteral("UPDATE kolvane.ds_mester SET navn = 'Skrevet' WHERE id = 1 AND "
+                                                "(SELECT count(*) FROM pg_sleep(0.3)) = 1"),
+                              {}, true);
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!session.Executing() && waited.elapsed() < 10000)
+        std::this_thread::yield();
+    EXPECT_TRUE(session.Executing());
+    ds.Close();
+    writer.join();
+    ASSERT_TRUE(session.InTransaction());
+    const quint64 before = session.RoundTrips();
+    EXPECT_EQ(selectOne(QStringLiteral("select navn from kolvane.ds_mester where id = 1")), QStringLiteral("Skrevet"));
+    EXPECT_EQ(session.RoundTrips() - before, 1u);
+    session.Rollback();
 }
 
 } // namespace
