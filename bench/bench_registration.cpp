@@ -72,6 +72,8 @@ KOLVANE_BENCH(media_registration)
     PGconn* c = BenchLibpqConnect();
     BenchCheck(PQexec(c, "CREATE TEMPORARY TABLE bench_fil (id serial PRIMARY KEY, lo oid, navn text)"), PGRES_COMMAND_OK);
     qint64 rawNs = 0, insertNs = 0, asideNs = 0;
+    // Each file's time on each side, to tell which of them grows as the run goes on.
+    QVector<qint64> programFileNs, insertFileNs;
     const auto comparisons = [&](const QString& AName, QElapsedTimer& ATimer) {
         Oid oids[2] = {0, 0};
         const QByteArray navn = QFileInfo(AName).fileName().toUtf8();
@@ -103,6 +105,7 @@ KOLVANE_BENCH(media_registration)
             BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
         }
         insertNs += ATimer.nsecsElapsed() - at;
+        insertFileNs << ATimer.nsecsElapsed() - at;
         BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
         for (Oid oid : oids)
             if (oid)
@@ -128,8 +131,10 @@ KOLVANE_BENCH(media_registration)
             const qint64 now = t.nsecsElapsed() - asideNs;
             if (firstWait < 0)
                 firstWait = now;
-            else
+            else {
                 longestGap = qMax(longestGap, now - last);
+                programFileNs << now - last;
+            }
             last = now;
             if (AIndex == total / 10)
                 earlyPeak = BenchPeakRssKiB();
@@ -161,6 +166,19 @@ KOLVANE_BENCH(media_registration)
     out << QStringLiteral("   libpq, one INSERT with lo_from_bytea a file: %1 s; ratio %2 (aim: at most 1.3)\n")
                .arg(insertNs / 1e9, 0, 'f', 1)
                .arg(double(programNs) / double(insertNs), 0, 'f', 2);
+    // The mean time of a file in the first and in the last tenth of the run, on each side.
+    const auto tenths = [](const QVector<qint64>& ANs) {
+        const qsizetype n = qMax<qsizetype>(ANs.size() / 10, 1);
+        const auto mean = [&](qsizetype AFrom) {
+            qint64 sum = 0;
+            for (qsizetype i = AFrom; i < AFrom + n && i < ANs.size(); ++i)
+                sum += ANs.at(i);
+            return sum / 1e6 / double(n);
+        };
+        return QStringLiteral("%1 ms, then %2 ms").arg(mean(0), 0, 'f', 1).arg(mean(qMax<qsizetype>(ANs.size() - n, 0)), 0, 'f', 1);
+    };
+    out << QStringLiteral("   a file in the first and in the last tenth: the program %1; one INSERT %2\n")
+               .arg(tenths(programFileNs), tenths(insertFileNs));
     out << QStringLiteral("   client peak memory (the comparisons' file of %1 MB included): +%2 MB after a tenth of the "
                           "files, +%3 MB at the end (aim: flat in the number of files)\n")
                .arg(double(fileBytes) / (1024 * 1024), 0, 'f', 1)

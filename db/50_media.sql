@@ -13,6 +13,10 @@
 --
 -- An Oracle function with out parameters is a procedure here: its out parameters are INOUT
 -- parameters, and a last INOUT parameter function_result carries the function's value.
+--
+-- Ids come in as numeric (Oracle's NUMBER) and are compared with the integer key columns as
+-- integers: an integer column compared with a numeric value is read whole, index and all, which
+-- on a collection of a million cards makes every registered file wait for it.
 
 INSERT INTO qiv_support.directories (directory_name, path, lese_rolle) VALUES ('QIV_MEDIA', NULL, 'QIV_BRUKER')
 ON CONFLICT (directory_name) DO UPDATE SET path = NULL, lese_rolle = excluded.lese_rolle;
@@ -301,7 +305,7 @@ CREATE OR REPLACE PROCEDURE media_server.add_mediagruppe_til_eobjekt(v_tabell_id
                                                                      v_mediagruppe_enhets_id numeric, v_relasjon numeric)
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-  IF NOT EXISTS (SELECT 1 FROM qiv_felles.mediagruppe_enhet WHERE mediagruppe_enhets_id = v_mediagruppe_enhets_id) THEN
+  IF NOT EXISTS (SELECT 1 FROM qiv_felles.mediagruppe_enhet WHERE mediagruppe_enhets_id = v_mediagruppe_enhets_id::integer) THEN
     PERFORM qiv_support.raise_application_error(-20609, 'Fant ikke mediagruppe ' || coalesce(v_mediagruppe_enhets_id::text, 'null'));
   END IF;
   PERFORM media_server.tabell(v_tabell_id);
@@ -318,8 +322,8 @@ DECLARE
   t qiv_metadata.skjema__tabell := media_server.tabell(v_tabell_id);
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM qiv_felles.mediagruppe_eksterntobjekt
-                  WHERE mediagruppe_enhets_id = v_mediagruppe_enhets_id AND tabell_id_beskrivelse = v_tabell_id
-                    AND rad_id_beskrivelse = rad_id) THEN
+                  WHERE mediagruppe_enhets_id = v_mediagruppe_enhets_id::integer
+                    AND tabell_id_beskrivelse = v_tabell_id::integer AND rad_id_beskrivelse = rad_id::integer) THEN
     PERFORM qiv_support.raise_application_error(-20610, 'Mediagruppen ' || coalesce(v_mediagruppe_enhets_id::text, 'null')
                                                 || ' er ikke knyttet til dette objektet.');
   END IF;
@@ -502,12 +506,12 @@ DECLARE
   v_relasjon numeric;
 BEGIN
   EXECUTE pg_catalog.format('SELECT true FROM %s WHERE %I = $1', lower(t.navn)::regclass, lower(t.primaer_nokkel_felt))
-    INTO v_finnes USING i_kort_id;
+    INTO v_finnes USING i_kort_id::integer;
   IF v_finnes IS NULL THEN
     PERFORM qiv_support.raise_application_error(-20615, 'Fant ikke kort ' || coalesce(i_kort_id::text, 'null') || ' i ' || t.navn);
   END IF;
   SELECT min(mediagruppe_enhets_id) INTO v_mg FROM qiv_felles.mediagruppe_eksterntobjekt
-   WHERE tabell_id_beskrivelse = i_tabell_id AND rad_id_beskrivelse = i_kort_id;
+   WHERE tabell_id_beskrivelse = i_tabell_id::integer AND rad_id_beskrivelse = i_kort_id::integer;
   IF v_mg IS NULL THEN
     v_mg := pg_catalog.nextval('qiv_felles.mediagruppe_enhet_seq');
     INSERT INTO qiv_felles.mediagruppe_enhet (mediagruppe_enhets_id, mediagruppe_uuid, tittel, museums_id)
@@ -631,7 +635,7 @@ CREATE OR REPLACE PROCEDURE media_server.sett_opprinnelig_filnavn(i_mediafil_id 
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   UPDATE qiv_felles.media_fil SET opprinnelig_filnavn = media_server.bart_filnavn(i_opprinnelig_filnavn)
-   WHERE mediafil_id = i_mediafil_id;
+   WHERE mediafil_id = i_mediafil_id::integer;
   IF NOT FOUND THEN
     PERFORM qiv_support.raise_application_error(-20616, 'Fant ikke mediafil ' || coalesce(i_mediafil_id::text, 'null'));
   END IF;
@@ -646,7 +650,7 @@ DECLARE
   m qiv_felles.media_fil;
   v_fil integer;
 BEGIN
-  SELECT * INTO m FROM qiv_felles.media_fil WHERE mediafil_id = mediaobjekt_id;
+  SELECT * INTO m FROM qiv_felles.media_fil WHERE mediafil_id = mediaobjekt_id::integer;
   IF m.mediafil_id IS NULL THEN
     PERFORM qiv_support.raise_application_error(-20616, 'Fant ikke mediafil ' || coalesce(mediaobjekt_id::text, 'null'));
   END IF;
@@ -662,7 +666,7 @@ RETURNS numeric LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp 
 DECLARE
   v_objekt integer;
 BEGIN
-  IF NOT EXISTS (SELECT 1 FROM qiv_felles.mediagruppe_enhet WHERE mediagruppe_enhets_id = v_mediagruppe_id) THEN
+  IF NOT EXISTS (SELECT 1 FROM qiv_felles.mediagruppe_enhet WHERE mediagruppe_enhets_id = v_mediagruppe_id::integer) THEN
     PERFORM qiv_support.raise_application_error(-20609, 'Fant ikke mediagruppe ' || coalesce(v_mediagruppe_id::text, 'null'));
   END IF;
   v_objekt := pg_catalog.nextval('qiv_felles.media_objekt_seq');
@@ -728,7 +732,7 @@ END $$;
 CREATE OR REPLACE FUNCTION media_server_les.mediagrupper_for_eobjekt(i_tabell_id numeric, i_rad_id numeric)
 RETURNS SETOF integer LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
   SELECT mediagruppe_enhets_id FROM qiv_felles.mediagruppe_eksterntobjekt
-   WHERE tabell_id_beskrivelse = i_tabell_id AND rad_id_beskrivelse = i_rad_id
+   WHERE tabell_id_beskrivelse = i_tabell_id::integer AND rad_id_beskrivelse = i_rad_id::integer
 $$;
 
 CREATE OR REPLACE PROCEDURE media_server_les.mediagruppe_for_eobjekt(i_tabell_id numeric, i_rad_id numeric,

@@ -20,7 +20,7 @@ BEGIN
   IF substring(w.hode FROM 1 FOR 3) IS DISTINCT FROM '\xffd8ff'::bytea THEN
     PERFORM qiv_support.raise_application_error(-20617, 'Frimerkebildet må være et JPEG-bilde.');
   END IF;
-  SELECT * INTO m FROM qiv_felles.media_fil WHERE mediafil_id = i_mediafil_id FOR UPDATE;
+  SELECT * INTO m FROM qiv_felles.media_fil WHERE mediafil_id = i_mediafil_id::integer FOR UPDATE;
   IF m.mediafil_id IS NULL THEN
     PERFORM qiv_support.raise_application_error(-20616, 'Fant ikke mediafil ' || coalesce(i_mediafil_id::text, 'null'));
   END IF;
@@ -34,6 +34,9 @@ BEGIN
    WHERE mediagruppe_enhets_id = m.mediagruppe_enhets_id AND frimerkebilde_bfile IS NULL;
 END $$;
 REVOKE ALL ON PROCEDURE media_server.sett_frimerkebilde(numeric, varchar) FROM PUBLIC;
+-- The check above, and the deletion of a media file's stored files, find a stamp picture by an index.
+CREATE INDEX IF NOT EXISTS media_fil_ikon_i ON qiv_felles.media_fil (icon_representation_bfile);
+CREATE INDEX IF NOT EXISTS mediagruppe_enhet_frimerke_i ON qiv_felles.mediagruppe_enhet (frimerkebilde_bfile);
 GRANT EXECUTE ON PROCEDURE media_server.sett_frimerkebilde(numeric, varchar) TO "QIV_BRUKER";
 
 -- The same in one call, with the JPEG's bytes: a name of the table's from get_dest_path, written

@@ -3,6 +3,7 @@
 // without "Fortsett ved feil"; a stop between photographs; new cards, an existing card and a collection
 // object; and the caller's own unsaved work left alone.
 #include "MediaTestSupport.h"
+#include "basis/L1String.h"
 #include "media/QIV_FilnavnBehandler.h"
 #include "media/QIV_MediaInnlegging.h"
 #include "media/QIV_OraclePackage_MediaServer.h"
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <atomic>
 #include <mutex>
@@ -305,6 +307,47 @@ TEST_F(MediaInnlegging, TheStampPictureGoesInOneCall)
                                                "where registrert_av = 'KOLVANE_ADMIN' and bilde_bfile is not null"));
     EXPECT_THROW(send(annen, QByteArrayLiteral("\xff\xd8\xff\xe0 JPEG")), EOracleError);
     services->Rollback();
+}
+
+// The media server finds the cards, media groups and media files of a registration by their keys:
+// the ids it is given are numbers (Oracle's NUMBER), and compared as such with an integer key they
+// make it read the whole table, a million cards in a large collection, for every file. With
+// sequential reads made dear, each call of a photograph and its raw file is counted on those tables.
+TEST_F(MediaInnlegging, RegistrationFindsCardsAndFilesByTheirKeys)
+{
+    TOracleSession* session = services->GetSession();
+    session->ExecuteNative(QByteArrayLiteral("SELECT pg_catalog.set_config('enable_seqscan', 'off', false)"), {}, false);
+    TMediaServer server;
+    services->AssignConnectionTo(&server);
+    const TQivInnleggingOppsett o = Oppsett();
+    const QString tif = Tiff(QStringLiteral("nokler.tif"), qRgb(10, 20, 30));
+    const QString dest = server.GetDestPath(1, kFotokort).toString();
+    QivPhotoUploading_SendFileToServer(services, tif, dest);
+    QVariant kort, mediafil;
+    server.LoadImageTilNyttMediakort(dest, kFotokort, QString(), QVariant(), o.ProsessString, tif, kort, mediafil);
+    server.SettOpprinneligFilnavn(mediafil, L1ExtractFileName(tif));
+    const std::unique_ptr<TLOBLocator> jpeg = TLOBLocator::CreateTemporary(session, otBLOB);
+    jpeg->SetBytes(QivLagFrimerkebilde(tif));
+    server.LagreFrimerkebilde(mediafil, kFotokort, jpeg.get());
+    QivPhotoUploading_SetFileAsMediaSource(&server, services, Write(QStringLiteral("nokler.NEF"), "raw"), kFotokort,
+                                           mediafil.toInt());
+    QVariant antall;
+    TMediaServerLes les;
+    services->AssignConnectionTo(&les);
+    les.MediagruppeForEobjekt(kFotokort, kort, antall);
+    EXPECT_EQ(antall.toInt(), 1);
+
+    // read in this transaction: whole tables, or more index entries than a few lookups take
+    const auto r = session->ExecuteNative(
+        QByteArrayLiteral("SELECT string_agg(t.relname || ': ' || t.seq_scan || ' whole, ' || i.gelest || ' by index', '; ') "
+                          "FROM pg_catalog.pg_stat_xact_user_tables t, LATERAL (SELECT coalesce(sum(pg_catalog."
+                          "pg_stat_get_xact_tuples_returned(x.indexrelid)), 0) AS gelest FROM pg_catalog.pg_index x "
+                          "WHERE x.indrelid = t.relid) i "
+                          "WHERE (t.schemaname, t.relname) IN (('foto_solgran', 'fotoark'), ('qiv_felles', 'media_fil'), "
+                          "('qiv_felles', 'mediagruppe_enhet'), ('qiv_felles', 'mediagruppe_eksterntobjekt')) "
+                          "AND (t.seq_scan > 0 OR i.gelest > 50)"),
+        {}, false);
+    EXPECT_TRUE(PQgetisnull(r.result.get(), 0, 0)) << PQgetvalue(r.result.get(), 0, 0);
 }
 
 // A stop asked for once a photograph's developed file is in: its raw file still goes in with it,
