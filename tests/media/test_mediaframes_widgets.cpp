@@ -26,6 +26,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -105,6 +106,33 @@ TEST_F(MediaFrameWidgets, APhotoCardShowsItsPictureAndUnitsInThePlainViewer)
     EXPECT_FALSE(frame->acLagre->isEnabled());
     if (const QByteArray dir = qgetenv("KOLVANE_SCREENSHOT_DIR"); !dir.isEmpty())
         frame->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("mediakort.png")));
+    viewer->SetBrowser(nullptr);
+}
+
+// The file list is given its dataset once and follows it: a column the user widened stays as
+// wide on the next card, and the list shows that card's files.
+TEST_F(MediaFrameWidgets, TheFileListKeepsTheWidthsTheUserGaveItFromCardToCard)
+{
+    auto* frame = LinkedViewer<TQivMediakortViewer>(101);
+    ASSERT_TRUE(frame);
+    QivRef<IQIVObjectViewer> viewer = Viewer;
+    const QStringList cards =
+        KolvaneTest::AdminSelect(QStringLiteral("select string_agg(id::text, ',' order by id) from (select distinct "
+                                                "rad_id_beskrivelse id from qiv_felles.mediagruppe_eksterntobjekt where "
+                                                "tabell_id_beskrivelse = 101 order by 1 limit 2) t"))
+            .split(u',');
+    ASSERT_EQ(cards.size(), 2);
+    TfraMediaGruppeEnhet_Enkel* units = frame->fraMediagrupper;
+    QHeaderView* header = QivExpressGrid_GetTableView(units->grdFiler)->header();
+    viewer->ViewObject(cards[0], nullptr);
+    ASSERT_GT(units->Enheter()->FilListe()->RecordCount(), 0);
+    header->resizeSection(0, 151);
+    viewer->ViewObject(cards[1], nullptr);
+    ASSERT_GT(units->Enheter()->FilListe()->RecordCount(), 0);
+    EXPECT_EQ(header->sectionSize(0), 151);
+    EXPECT_EQ(units->grdFiler->Model()->rowCount(), units->Enheter()->FilListe()->RecordCount());
+    EXPECT_EQ(units->grdFiler->Model()->index(0, 0).data(QivGridRole::Value),
+              units->Enheter()->FilListe()->FieldByName(QStringLiteral("OPPTAKSDATO"))->Value());
     viewer->SetBrowser(nullptr);
 }
 

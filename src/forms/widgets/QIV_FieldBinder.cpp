@@ -284,7 +284,11 @@ void TQivFieldBinder::BindMemo(TMemo* AMemo, const QString& AField)
                 AMemo->setPlainText(v.toString());
             AMemo->document()->setModified(false);
         },
-        [AMemo](bool ro) { AMemo->setReadOnly(ro); });
+        [AMemo](bool ro) {
+            // A memo told what it is already restyles itself all the same.
+            if (AMemo->isReadOnly() != ro)
+                AMemo->setReadOnly(ro);
+        });
     connect(AMemo, &TMemo::textChanged, this, [this, AMemo] {
         if (fShowing || !WriteAsTyped || AMemo->isReadOnly())
             return;

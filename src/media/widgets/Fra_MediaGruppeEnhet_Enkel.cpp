@@ -557,7 +557,8 @@ void TfraMediaGruppeEnhet_Enkel::ViewObject(const QString& i_idOfObjectToView, c
         fPersonOppslag->SetListe(fEnheter->dsetPerson_AlleUnivers);
         fRolleOppslag->Glem();
     }
-    grdFiler->SetDataSet(fEnheter->FilListe());
+    // The file list follows its dataset, given once as the frame was set up: its columns and
+    // header stay as the units change.
     UpdateActions();
 }
 

@@ -242,9 +242,10 @@ bool TQIVVFotoark1::HasPendingUpdates()
     QivRef<IQivDBServices> services = GetDBServices();
     if (!services || !dsetFotoArk->Session())
         return false;
-    // Links and photo list rows count through the session's transaction.
+    // Links and photo list rows count through the session's transaction; the media frame's
+    // edits are in the datasets of its units, asked without walking the frame's widgets.
     fModel->Kit()->Recheck();
-    return fModel->Kit()->Pending() || services->HasPendingChanges(frameMediaGrupper, false);
+    return fModel->Kit()->Pending() || frameMediaGrupper->Enheter()->HasPendingChanges();
 }
 
 void TQIVVFotoark1::SaveUpdates()
