@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
 #include <QMainWindow>
 #include <QTest>
 #include <QThread>
@@ -106,4 +108,38 @@ TEST(ApplicationObjectSignals, TerminationSignalCancelsTheDialogAndClosesTheWind
     // A dialog that opens afterwards (start-up asking for the logon next) is cancelled too.
     QDialog logon;
     EXPECT_EQ(logon.exec(), QDialog::Rejected);
+}
+
+// A handler that waits on a dialog when the program is asked to close (a viewer's "Nye Fotokort"
+// with its registration dialog open) goes on after the dialog with its window still there; the
+// window closes once the handler has returned.
+TEST(ApplicationObjectSignals, AWindowClosesOnlyAfterTheHandlerWaitingOnADialogHasReturned)
+{
+    auto* window = new QMainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    QPointer<QMainWindow> alive(window);
+    bool handlerRan = false, windowAfterDialog = false;
+    QEventLoop program;
+    QTimer::singleShot(0, window, [&] {
+        QDialog dialog;
+        dialog.setWindowModality(Qt::ApplicationModal);
+        QTimer::singleShot(0, &dialog, [] { QivRequestClose(); });
+        dialog.exec();
+        // The handler's own code after the dialog, as a viewer updates its actions.
+        handlerRan = true;
+        windowAfterDialog = !alive.isNull() && alive->isVisible();
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &program, [&] {
+        if (handlerRan && alive.isNull())
+            program.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(60000, &program, &QEventLoop::quit);
+    program.exec();
+    EXPECT_TRUE(handlerRan);
+    EXPECT_TRUE(windowAfterDialog) << "the window closed under the handler that waited on the dialog";
+    EXPECT_TRUE(alive.isNull()) << "the window did not close after the handler returned";
+    delete alive.data();
 }

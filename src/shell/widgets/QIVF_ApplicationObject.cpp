@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -64,17 +65,41 @@ void QivCloseOnTerminationSignals()
         ::sigaction(signal, &action, nullptr);
 }
 
+namespace {
+
+// Each dialog or menu that waits for the user is cancelled, the innermost first.
+void CancelWaitingDialogs()
+{
+    for (int guard = 0; guard < 100; ++guard) {
+        QWidget* waiting = QApplication::activePopupWidget();
+        if (!waiting)
+            waiting = QApplication::activeModalWidget();
+        if (!waiting || !waiting->close())
+            break;
+    }
+}
+
+// The windows close from the program's own event loop, once every handler that waited on a
+// dialog has returned: closed under such a handler, a window would be freed while its code still
+// runs after the dialog.
+void CloseWindowsWhenUnwound()
+{
+    CancelWaitingDialogs();
+    if (QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget()) {
+        QTimer::singleShot(20, qApp, &CloseWindowsWhenUnwound);
+        return;
+    }
+    QApplication::closeAllWindows();
+}
+
+} // namespace
+
 void QivRequestClose()
 {
     if (!gCloseRequested.exchange(true))
         qApp->installEventFilter(new TCancelDialogsFilter(qApp));
-    // Each dialog that waits for an answer is cancelled, the innermost first.
-    for (int guard = 0; guard < 100; ++guard) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->close())
-            break;
-    }
-    QApplication::closeAllWindows();
+    CloseWindowsWhenUnwound();
 }
 
 bool QivCloseRequested()
