@@ -3,6 +3,7 @@
 #include "basis/L1DebugWindow.h"
 
 #include <QAction>
+#include <QDropEvent>
 
 namespace {
 
@@ -30,6 +31,30 @@ QObject* TQivDragMimeData::SourceOf(const QMimeData* AData)
         if (ours->FDragObject)
             return ours->FDragObject;
     return const_cast<QMimeData*>(AData);
+}
+
+bool TQivDragMimeData::HandleDropEvent(QEvent* AEvent, const std::function<bool(QObject*)>& AAccepts,
+                                       const std::function<void(QObject*)>& ADrop)
+{
+    switch (AEvent->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* e = static_cast<QDropEvent*>(AEvent);
+        if (AAccepts(SourceOf(e->mimeData())))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(AEvent);
+        e->acceptProposedAction();
+        ADrop(SourceOf(e->mimeData()));
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

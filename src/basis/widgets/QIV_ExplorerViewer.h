@@ -28,6 +28,11 @@ public:
     // The drag object a drop brings: the program's own, else the mime data (a foreign drag).
     static QObject* SourceOf(const QMimeData* AData);
     static QString Format();
+    // A drop target's drag events in an event filter: DragEnter and DragMove are accepted when
+    // AAccepts takes the drag's source, a Drop is accepted and hands the source to ADrop. True for
+    // those three events (handled), false for any other.
+    static bool HandleDropEvent(QEvent* AEvent, const std::function<bool(QObject*)>& AAccepts,
+                                const std::function<void(QObject*)>& ADrop);
 
 private:
     QPointer<QObject> FDragObject;

@@ -929,23 +929,11 @@ bool TfrmObjektRedigering::eventFilter(QObject* AWatched, QEvent* AEvent)
     }
     case QEvent::DragEnter:
     case QEvent::DragMove:
-        if (AWatched == Panel3) {
-            auto* e = static_cast<QDropEvent*>(AEvent);
-            if (AcceptsQueryDrop(TQivDragMimeData::SourceOf(e->mimeData())))
-                e->acceptProposedAction();
-            else
-                e->ignore();
-            return true;
-        }
-        break;
     case QEvent::Drop:
-        if (AWatched == Panel3) {
-            auto* e = static_cast<QDropEvent*>(AEvent);
-            QObject* source = TQivDragMimeData::SourceOf(e->mimeData());
-            Run([&] { DropQuery(source); });
-            e->acceptProposedAction();
-            return true;
-        }
+        if (AWatched == Panel3)
+            return TQivDragMimeData::HandleDropEvent(
+                AEvent, [this](QObject* ASource) { return AcceptsQueryDrop(ASource); },
+                [this](QObject* ASource) { Run([&] { DropQuery(ASource); }); });
         break;
     default: break;
     }

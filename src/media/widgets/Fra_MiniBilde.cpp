@@ -193,21 +193,11 @@ bool TfraMiniBilde::eventFilter(QObject* AWatched, QEvent* AEvent)
         }
         break;
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* e = static_cast<QDropEvent*>(AEvent);
-        if (fLogikk->Aksepterer(TQivDragMimeData::SourceOf(e->mimeData())))
-            e->acceptProposedAction();
-        else
-            e->ignore();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* e = static_cast<QDropEvent*>(AEvent);
-        QObject* source = TQivDragMimeData::SourceOf(e->mimeData());
-        e->acceptProposedAction();
-        QivRunCommand([&] { fLogikk->Slipp(source); });
-        return true;
-    }
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return TQivDragMimeData::HandleDropEvent(
+            AEvent, [this](QObject* ASource) { return fLogikk->Aksepterer(ASource); },
+            [this](QObject* ASource) { QivRunCommand([&] { fLogikk->Slipp(ASource); }); });
     case QEvent::ContextMenu:
         // The popup is handled here: the relation is chosen again, no menu shows.
         if (AWatched == imgThumbnail) {

@@ -197,29 +197,14 @@ void TfraFotokortKlassifikasjon::SlippGjenstander(QObject* ASource)
 
 bool TfraFotokortKlassifikasjon::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    if (AWatched == grdGjenstander->View()->viewport()) {
-        switch (AEvent->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* e = static_cast<QDropEvent*>(AEvent);
-            if (GjenstandSlippAksepteres(TQivDragMimeData::SourceOf(e->mimeData())))
-                e->acceptProposedAction();
-            else
-                e->ignore();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* e = static_cast<QDropEvent*>(AEvent);
-            QObject* source = TQivDragMimeData::SourceOf(e->mimeData());
-            e->acceptProposedAction();
-            QivRunCommand([this, source] { SlippGjenstander(source); });
-            Q_EMIT Endret();
-            return true;
-        }
-        default:
-            break;
-        }
-    }
+    if (AWatched == grdGjenstander->View()->viewport() &&
+        TQivDragMimeData::HandleDropEvent(
+            AEvent, [this](QObject* ASource) { return GjenstandSlippAksepteres(ASource); },
+            [this](QObject* ASource) {
+                QivRunCommand([this, ASource] { SlippGjenstander(ASource); });
+                Q_EMIT Endret();
+            }))
+        return true;
     return QWidget::eventFilter(AWatched, AEvent);
 }
 
