@@ -717,9 +717,17 @@ BEGIN
   END IF;
   RETURN QUERY SELECT e.rad_id_beskrivelse FROM qiv_felles.mediagruppe_eksterntobjekt e
                  JOIN qiv_felles.media_fil f ON f.mediagruppe_enhets_id = e.mediagruppe_enhets_id
-                WHERE e.tabell_id_beskrivelse = i_tabell_id
+                WHERE e.tabell_id_beskrivelse = i_tabell_id::integer
                   AND lower(media_server.uten_ekstensjon(f.opprinnelig_filnavn)) = v_navn;
 END $$;
+-- The names it compares, indexed: a registration that looks a file up by its name reads the
+-- cards of that name, not every card of a large collection.
+CREATE INDEX IF NOT EXISTS fotoark_filnavn_bart_i
+  ON foto_solgran.fotoark (lower(media_server.uten_ekstensjon(filnavn)));
+CREATE INDEX IF NOT EXISTS dokumentkort_filnavn_bart_i
+  ON foto_solgran.dokumentkort (lower(media_server.uten_ekstensjon(filnavn)));
+CREATE INDEX IF NOT EXISTS media_fil_opprinnelig_bart_i
+  ON qiv_felles.media_fil (lower(media_server.uten_ekstensjon(opprinnelig_filnavn)));
 
 CREATE OR REPLACE PROCEDURE media_server_les.finn_eobjekt_med_filnavn(v_tabell_id numeric, v_filnavn varchar,
     INOUT v_antall numeric, INOUT function_result numeric)

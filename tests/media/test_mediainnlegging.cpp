@@ -17,6 +17,7 @@
 #include "platform/oracle/OracleSession.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -312,7 +313,8 @@ TEST_F(MediaInnlegging, TheStampPictureGoesInOneCall)
 // The media server finds the cards, media groups and media files of a registration by their keys:
 // the ids it is given are numbers (Oracle's NUMBER), and compared as such with an integer key they
 // make it read the whole table, a million cards in a large collection, for every file. With
-// sequential reads made dear, each call of a photograph and its raw file is counted on those tables.
+// sequential reads made dear, each call of a photograph and its raw file is counted on those tables,
+// and so is a card looked up by its file's name.
 TEST_F(MediaInnlegging, RegistrationFindsCardsAndFilesByTheirKeys)
 {
     TOracleSession* session = services->GetSession();
@@ -335,6 +337,10 @@ TEST_F(MediaInnlegging, RegistrationFindsCardsAndFilesByTheirKeys)
     TMediaServerLes les;
     services->AssignConnectionTo(&les);
     les.MediagruppeForEobjekt(kFotokort, kort, antall);
+    EXPECT_EQ(antall.toInt(), 1);
+    // the card of a file found by the file's name, with another folder and letter case
+    const QString annenMappe = QStringLiteral("D:\\Skann\\") + QFileInfo(tif).completeBaseName().toUpper() + QStringLiteral(".JPG");
+    EXPECT_EQ(les.FinnEobjektMedFilnavn(kFotokort, annenMappe, antall).toInt(), kort.toInt());
     EXPECT_EQ(antall.toInt(), 1);
 
     // read in this transaction: whole tables, or more index entries than a few lookups take
