@@ -25,6 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -540,13 +542,22 @@ void TfrmMediaInnlegging::LeggInn()
 
 void TfrmMediaInnlegging::FjernFilnavn(const QString& AName)
 {
-    QStringList lines = memFilenames->toPlainText().split(QLatin1Char('\n'));
-    const int i = int(lines.indexOf(AName));
-    if (i < 0)
+    // The line alone goes: the list is not written and laid out again for every file done.
+    QTextBlock block = memFilenames->document()->firstBlock();
+    while (block.isValid() && block.text() != AName)
+        block = block.next();
+    if (!block.isValid())
         QivRaiseInternalError(QStringLiteral("Fant ikke filnavnet: ") + AName + QStringLiteral(" i memo-lista!"),
                               QStringLiteral("TfrmBildeInnlegging.FjernFilnavn"));
-    lines.removeAt(i);
-    memFilenames->setPlainText(lines.join(QLatin1Char('\n')));
+    QTextCursor cursor(block);
+    if (block.next().isValid()) {
+        cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+    } else {
+        if (block.previous().isValid())
+            cursor.setPosition(block.previous().position() + block.previous().length() - 1);
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
 }
 
 void TfrmMediaInnlegging::FilFerdig(int AIndex, const TQivBatchOutcome& AOutcome)
