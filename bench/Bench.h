@@ -28,6 +28,8 @@ long BenchCurrentRssKiB();
 // The CPU time the calling thread has used, in nanoseconds: the work done, whatever else the
 // machine runs meanwhile.
 qint64 BenchThreadCpuNs();
+// The CPU time the whole process has used, in nanoseconds: every thread's work, idle or not.
+qint64 BenchProcessCpuNs();
 // Gives freed memory back and starts a new peak from what the process holds now.
 void BenchResetPeakRss();
 

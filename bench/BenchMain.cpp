@@ -52,11 +52,23 @@ long BenchCurrentRssKiB()
     return statusKiB("VmRSS:");
 }
 
-qint64 BenchThreadCpuNs()
+namespace {
+qint64 CpuNs(clockid_t AClock)
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(AClock, &ts);
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+} // namespace
+
+qint64 BenchThreadCpuNs()
+{
+    return CpuNs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+qint64 BenchProcessCpuNs()
+{
+    return CpuNs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 void BenchResetPeakRss()

@@ -39,9 +39,7 @@ public:
 
 double ProcessCpuMs()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    return BenchProcessCpuNs() / 1e6;
 }
 
 void Link(const QString& ASource, const QString& AName)

@@ -122,9 +122,7 @@ QVector<Latencies> measure(PGconn* sender, const QVector<Arrivals*>& receivers, 
 
 double processCpuMs()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    return BenchProcessCpuNs() / 1e6;
 }
 
 } // namespace
