@@ -647,50 +647,53 @@ TEST_F(ReferenceTableInspectorTest, TheInspectorOfTheWholeSearchTreeNarrowsTheRo
 
 TEST_F(ReferenceTableTest, MergeMovesEveryReferenceToTheDestination)
 {
-    // A table of our own that points at objects by table id and object id, registered with the merge.
+    // Three places of our own, used by cards (the demo's places stay as the other tests know them),
+    // and a table of our own that points at objects by table id and object id, registered with the merge.
     KolvaneTest::AdminExec(QStringLiteral(
+        "insert into foto_solgran.sted (sted_id, lokalitet) values (9003, 'Samlestad'), (9004, 'Dublett'), (9005, 'Dublett 2');"
+        "insert into foto_solgran.fotoark_sted (fotoark_id, sted_id) values (1, 9004), (2, 9004), (2, 9005), (3, 9003);"
         "create table kolvane.mine_merknader (tabell_id integer, objekt_id integer, tekst text, primary key (tabell_id, objekt_id));"
         "grant all on kolvane.mine_merknader to public;"
-        "insert into kolvane.mine_merknader values (103, 4, 'taper'), (103, 3, 'vinner'), (103, 5, 'taper 2'), (101, 4, 'annen tabell');"
+        "insert into kolvane.mine_merknader values (103, 9004, 'taper'), (103, 9003, 'vinner'), (103, 9005, 'taper 2'), (101, 9004, 'annen tabell');"
         "insert into metoder.objektreferanse values ('kolvane.mine_merknader', 'tabell_id', 'objekt_id');"
         "insert into lister.listedata (liste_id, tabell_id, objekt_id) "
-        "  select min(liste_id), 103, 4 from lister.liste where snarvegtype is null;"));
-    const int cardsBefore = Count(QStringLiteral("select count(distinct fotoark_id) from foto_solgran.fotoark_sted where sted_id in (3, 4, 5)"));
-    ASSERT_GT(Count(QStringLiteral("select count(*) from foto_solgran.fotoark_sted where sted_id = 4")), 0);
+        "  select min(liste_id), 103, 9004 from lister.liste where snarvegtype is null;"));
+    const int cardsBefore = Count(QStringLiteral("select count(distinct fotoark_id) from foto_solgran.fotoark_sted where sted_id in (9003, 9004, 9005)"));
+    ASSERT_GT(Count(QStringLiteral("select count(*) from foto_solgran.fotoark_sted where sted_id = 9004")), 0);
 
     TQivReferanseTabell editor(Controller(), Table(103), Services);
     editor.Open();
     try {
-        editor.Merge({QStringLiteral("4")});
+        editor.Merge({QStringLiteral("9004")});
         ADD_FAILURE() << "no destination chosen";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QivChooseDestinationFirstText);
     }
-    GoTo(editor.DataSet(), QStringLiteral("STED_ID"), QStringLiteral("3"));
+    GoTo(editor.DataSet(), QStringLiteral("STED_ID"), QStringLiteral("9003"));
     const QString text = editor.UseCurrentRowAsDestination();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("3 | ")) || text.contains(QStringLiteral(" | "))) << text.toStdString();
-    EXPECT_EQ(editor.DestinationID().toString(), QStringLiteral("3"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("9003 | ")) || text.contains(QStringLiteral(" | "))) << text.toStdString();
+    EXPECT_EQ(editor.DestinationID().toString(), QStringLiteral("9003"));
 
     // No: nothing happens.
     user->AnswerButton(QivButton::No);
-    editor.Merge({QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")});
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from foto_solgran.sted where sted_id in (4, 5)")), 2);
+    editor.Merge({QStringLiteral("9003"), QStringLiteral("9004"), QStringLiteral("9005")});
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from foto_solgran.sted where sted_id in (9004, 9005)")), 2);
 
     user->AnswerButton(QivButton::Yes);
-    editor.Merge({QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")});
+    editor.Merge({QStringLiteral("9003"), QStringLiteral("9004"), QStringLiteral("9005")});
     Services->Commit();
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from foto_solgran.sted where sted_id in (4, 5)")), 0);
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from foto_solgran.sted where sted_id = 3")), 1);
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from foto_solgran.fotoark_sted where sted_id in (4, 5)")), 0);
-    EXPECT_EQ(Count(QStringLiteral("select count(distinct fotoark_id) from foto_solgran.fotoark_sted where sted_id = 3")),
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from foto_solgran.sted where sted_id in (9004, 9005)")), 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from foto_solgran.sted where sted_id = 9003")), 1);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from foto_solgran.fotoark_sted where sted_id in (9004, 9005)")), 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(distinct fotoark_id) from foto_solgran.fotoark_sted where sted_id = 9003")),
               cardsBefore);
     // The saved list and our own table point at the destination; a reference that would be
     // there twice went, another table's object stays as it was.
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from lister.listedata where tabell_id = 103 and objekt_id = 4")), 0);
-    EXPECT_GE(Count(QStringLiteral("select count(*) from lister.listedata where tabell_id = 103 and objekt_id = 3")), 1);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from lister.listedata where tabell_id = 103 and objekt_id = 9004")), 0);
+    EXPECT_GE(Count(QStringLiteral("select count(*) from lister.listedata where tabell_id = 103 and objekt_id = 9003")), 1);
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral(
                   "select string_agg(tabell_id || ':' || objekt_id, ',' order by tabell_id, objekt_id) from kolvane.mine_merknader")),
-              QStringLiteral("101:4,103:3"));
+              QStringLiteral("101:9004,103:9003"));
 }
 
 TEST_F(ReferenceTableTest, DestinationNeedsAKeyOfOneField)
