@@ -12,7 +12,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScopeGuard>
+#include <QToolBar>
+#include <QToolButton>
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -431,6 +441,78 @@ TEST(HTMLPrint, OutputThatCannotBeOpenedIsReported)
     QivHTMLPrint_Print(args);
     EXPECT_GT(pdfPageCount(form->LastOutputFile()), 2);
     QFile::remove(form->LastOutputFile());
+}
+
+// The print preview's zoom box writes and reads its factor as the program writes numbers, with a
+// decimal comma, whatever the user types it with; zooming with Qt's buttons shows in it too.
+TEST(PrintPreviewZoom, TheFactorIsWrittenAndReadWithADecimalComma)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
+    auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    QPrintPreviewDialog dialog(&printer);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [](QPrinter* APrinter) {
+        QPainter painter(APrinter);
+        painter.drawText(100, 100, QStringLiteral("Side"));
+    });
+    QivNorwegianPreviewZoom(&dialog);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* box = dialog.findChild<QComboBox*>(QStringLiteral("zoomFaktor"));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    for (QComboBox* other : dialog.findChildren<QComboBox*>())
+        EXPECT_TRUE(other == box || !other->isVisible()) << "Qt's own box is out of sight";
+    auto* preview = dialog.findChild<QPrintPreviewWidget*>();
+    ASSERT_TRUE(preview);
+    static const QRegularExpression norwegian(QStringLiteral("^\\d+(,\\d)? %$"));
+    EXPECT_TRUE(norwegian.match(box->currentText()).hasMatch()) << box->currentText().toStdString();
+
+    struct Case {
+        const char* typed;
+        double factor;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"50", 0.5, "50 %"}, Case{"37,5", 0.375, "37,5 %"}, Case{"37.5 %", 0.375, "37,5 %"},
+                          Case{"tolv", 0.375, "37,5 %"}}) {
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QString::fromUtf8(c.typed));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        EXPECT_NEAR(preview->zoomFactor(), c.factor, 1e-6) << c.typed;
+        EXPECT_EQ(box->currentText(), QString::fromUtf8(c.shown)) << c.typed;
+    }
+    box->setCurrentIndex(box->findText(QStringLiteral("200 %")));
+    Q_EMIT box->activated(box->currentIndex());
+    EXPECT_NEAR(preview->zoomFactor(), 2.0, 1e-6);
+    EXPECT_EQ(preview->zoomMode(), QPrintPreviewWidget::CustomZoom);
+
+    // Qt's own buttons: fitting the page and zooming out show in the box.
+    auto* fit = dialog.findChild<QAction*>(QStringLiteral("fitPageAction"));
+    ASSERT_TRUE(fit);
+    fit->trigger();
+    EXPECT_EQ(preview->zoomMode(), QPrintPreviewWidget::FitInView);
+    const auto shownPercent = [box] { return QLocale().toDouble(QString(box->currentText()).remove(QStringLiteral(" %"))); };
+    EXPECT_TRUE(norwegian.match(box->currentText()).hasMatch()) << box->currentText().toStdString();
+    EXPECT_NEAR(shownPercent(), preview->zoomFactor() * 100.0, 0.051);
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("80"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(fit->isChecked()) << "a factor chosen lets go of the fitting";
+    QAction* out = nullptr;
+    for (QAction* a : dialog.findChildren<QAction*>())
+        if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Zoom out"))
+            out = a;
+    ASSERT_TRUE(out);
+    auto* toolbar = dialog.findChild<QToolBar*>();
+    ASSERT_TRUE(toolbar);
+    auto* outButton = qobject_cast<QToolButton*>(toolbar->widgetForAction(out));
+    ASSERT_TRUE(outButton);
+    QTest::mouseClick(outButton, Qt::LeftButton);
+    EXPECT_LT(preview->zoomFactor(), 0.8);
+    EXPECT_TRUE(norwegian.match(box->currentText()).hasMatch()) << box->currentText().toStdString();
+    EXPECT_NEAR(shownPercent(), preview->zoomFactor() * 100.0, 0.051);
 }
 
 } // namespace

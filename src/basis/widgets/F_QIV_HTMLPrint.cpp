@@ -13,7 +13,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QSignalBlocker>
+#include <QToolBar>
+#include <cmath>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScopeGuard>
@@ -192,11 +200,69 @@ void TfrmHTMLPrint::ApplyLayout(QPageLayout::Orientation orientation, double mar
     fPrinter->setPageMargins(QMarginsF(10, marginTopCm * 10.0, 10, 10), QPageLayout::Millimeter);
 }
 
+void QivNorwegianPreviewZoom(QPrintPreviewDialog* ADialog)
+{
+    auto* preview = ADialog->findChild<QPrintPreviewWidget*>();
+    auto* toolbar = ADialog->findChild<QToolBar*>();
+    auto* qtBox = toolbar ? toolbar->findChild<QComboBox*>() : nullptr;
+    QAction* qtBoxAction = nullptr;
+    for (QAction* a : toolbar ? toolbar->actions() : QList<QAction*>())
+        if (toolbar->widgetForAction(a) == qtBox)
+            qtBoxAction = a;
+    if (!preview || !qtBox || !qtBoxAction)
+        return;
+    auto* box = new QComboBox(toolbar);
+    box->setObjectName(QStringLiteral("zoomFaktor"));
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMinimumContentsLength(7);
+    const auto text = [](double APercent) {
+        return QLocale().toString(APercent, 'f', std::round(APercent) == APercent ? 0 : 1) + QStringLiteral(" %");
+    };
+    for (double percent : {12.5, 25.0, 50.0, 75.0, 100.0, 125.0, 150.0, 200.0, 400.0, 800.0, 1600.0})
+        box->addItem(text(percent));
+    toolbar->insertWidget(qtBoxAction, box);
+    qtBoxAction->setVisible(false);
+    const auto show = [box, preview, text] {
+        const QSignalBlocker quiet(box);
+        box->setEditText(text(std::round(preview->zoomFactor() * 1000.0) / 10.0));
+    };
+    // Qt writes every new factor in its own box (zooming in and out, fitting): ours follows it.
+    QObject::connect(qtBox->lineEdit(), &QLineEdit::textChanged, box, show);
+    QObject::connect(preview, &QPrintPreviewWidget::previewChanged, box, show);
+    const auto apply = [box, preview, show, ADialog] {
+        QString typed = box->currentText();
+        typed.remove(u'%');
+        typed = typed.trimmed();
+        bool ok = false;
+        double percent = QLocale().toDouble(typed, &ok);
+        if (!ok)
+            percent = QLocale::c().toDouble(typed, &ok);
+        if (!ok) {
+            show();
+            return;
+        }
+        // A factor chosen lets go of "Tilpass til bredden" and "Tilpass til siden", as Qt's box does.
+        for (const char* name : {"fitWidthAction", "fitPageAction"})
+            if (auto* fit = ADialog->findChild<QAction*>(QLatin1String(name))) {
+                if (QActionGroup* group = fit->actionGroup())
+                    group->setExclusive(false);
+                fit->setChecked(false);
+            }
+        preview->setZoomFactor(qBound(1.0, percent, 1000.0) / 100.0);
+        show();
+    };
+    QObject::connect(box->lineEdit(), &QLineEdit::editingFinished, box, apply);
+    QObject::connect(box, &QComboBox::activated, box, apply);
+    show();
+}
+
 bool TQivPrintPreviewRequest::ShowForm()
 {
     QIV_ASSERT(Printer != nullptr);
     QPrintPreviewDialog preview(Printer);
     preview.setWindowTitle(Caption);
+    QivNorwegianPreviewZoom(&preview);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this](QPrinter* printer) {
         if (Paint)
             Paint(printer);

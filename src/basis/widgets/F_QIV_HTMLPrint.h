@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QPrintPreviewDialog;
 class QPrinter;
 class QTextBrowser;
 class QTextDocument;
@@ -65,6 +66,11 @@ public:
     QString Caption;
     std::function<void(QPrinter*)> Paint;
 };
+
+// Qt's zoom box of a print preview writes and reads its factor with a point ("38.8%"). This puts
+// a box of the program's own in its place, which writes the factor as the program writes numbers
+// ("38,8 %") and reads what the user types or picks the same way.
+void QivNorwegianPreviewZoom(QPrintPreviewDialog* ADialog);
 
 // The hidden form that renders and prints. There is at most one.
 class TfrmHTMLPrint : public QWidget {
