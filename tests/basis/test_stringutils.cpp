@@ -1,4 +1,8 @@
 // Text routines, text files, file names, folders, moving files and pictures from BLOBs.
+#include <QTreeView>
+#include <QHeaderView>
+#include <QScopeGuard>
+#include <QLocale>
 #include <gtest/gtest.h>
 #include "basis/widgets/L1FileEx.h"
 #include "basis/L1String.h"
@@ -476,4 +480,42 @@ TEST(L1FileEx, SelectDirectoryForEdit)
         EXPECT_EQ(edit.text(), c.expectedText);
     }
     EXPECT_EQ(user->Forms().size(), 2);
+}
+
+// The dialog's detail view shows each folder's dates, sizes and types whole, as the program writes
+// them, not cut to the widths Qt gives the columns for English texts.
+TEST(L1FileEx, TheFileDialogShowsDatesSizesAndTypesWhole)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
+    auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    QTemporaryDir dir;
+    for (const char* name : {"brev_1905.sql", "kart.tif", "notat.txt"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(123457, 'x'));
+    }
+    QFileDialog dialog(nullptr, QStringLiteral("Velg"), dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    QivFitFileDialogColumns(&dialog);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* view = dialog.findChild<QTreeView*>();
+    ASSERT_TRUE(view);
+    const QModelIndex root = view->rootIndex();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(root) == 3; }));
+    // Every text of the three columns fits its column (with the cell's margins of three pixels).
+    const auto cut = [&] {
+        QStringList cut;
+        for (int row = 0; row < 3; ++row)
+            for (int column = 1; column <= 3; ++column) {
+                const QModelIndex index = view->model()->index(row, column, root);
+                const QString text = index.data().toString();
+                if (view->fontMetrics().horizontalAdvance(text) + 6 > view->header()->sectionSize(column))
+                    cut << text;
+            }
+        return cut;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cut().isEmpty(); })) << cut().join(u'|').toStdString();
 }

@@ -19,6 +19,11 @@ public:
     QFileDialog::Options Options = QFileDialog::ShowDirsOnly;
 };
 
+// Qt's own file dialog sizes the columns of its detail view for English texts, which cuts the
+// sizes, types and dates as the program writes them ("13.12.2026 21:41"). This fits those
+// columns to what each folder shows once it is read; the user may still widen them.
+void QivFitFileDialogColumns(QFileDialog* ADialog);
+
 // The select-folder dialog started at the edit's folder; the chosen folder goes back into the edit.
 bool L1SelectDirectoryForEdit(QLineEdit* AEdit, QFileDialog::Options AOptions = QFileDialog::ShowDirsOnly,
                               int AHelpContext = 0);

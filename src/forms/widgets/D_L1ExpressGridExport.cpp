@@ -1,5 +1,6 @@
 #include "forms/widgets/D_L1ExpressGridExport.h"
 
+#include "basis/widgets/L1FileEx.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/widgets/QIV_TaskWindow.h"
 #include "platform/oracle/OracleDataSet.h"
@@ -23,6 +24,7 @@ bool TQivSaveFileRequest::ShowForm()
     QFileDialog dialog(QApplication::activeWindow(), Caption);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    QivFitFileDialogColumns(&dialog);
     dialog.setNameFilter(QivQtFileFilter(Filter));
     dialog.setDefaultSuffix(DefaultSuffix);
     if (!FileName.isEmpty())

@@ -1,5 +1,6 @@
 #include "media/widgets/F_BildeInnlegging.h"
 
+#include "basis/widgets/L1FileEx.h"
 #include "forms/widgets/D_L1ExpressGridExport.h"
 #include "media/widgets/Fra_BildeInnlegging_InitOppsett.h"
 #include "media/QIV_FilnavnBehandler.h"
@@ -37,6 +38,7 @@ const QString CRLF = QStringLiteral("\r\n");
 const bool registered = QivRegisterForm<TQivVelgFilerRequest>([](TQivVelgFilerRequest& ARequest) {
     QFileDialog dialog(QApplication::activeWindow(), ARequest.Caption);
     dialog.setFileMode(ARequest.Single ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
+    QivFitFileDialogColumns(&dialog);
     dialog.setNameFilter(QivQtFileFilter(ARequest.Filter));
     if (!ARequest.Folder.isEmpty())
         dialog.setDirectory(ARequest.Folder);
