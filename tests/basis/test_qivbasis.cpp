@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -422,6 +423,47 @@ TEST(QivBasis, ControlDisablerLeavesTheKeptControlAndItsParentsAndRestoresOnlyWh
     EXPECT_FALSE(save->isEnabled());
 
     EXPECT_THROW(TQIVControlDisabler(nullptr, stop), EAssertionFailed);
+}
+
+// With a delay, the named controls refuse the user's input at once and go grey only when the
+// delay has passed; what lies beside them is left alone, and everything is as before afterwards.
+TEST(QivBasis, ControlDisablerWithADelayRefusesInputAtOnceAndGreysLater)
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* grid = new QWidget(&form);
+    auto* edit = new QLineEdit(grid);
+    auto* stop = new QPushButton(QStringLiteral("Stopp"), &form);
+    layout->addWidget(grid);
+    layout->addWidget(stop);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    int stops = 0;
+    QObject::connect(stop, &QPushButton::clicked, [&] { ++stops; });
+
+    auto slow = std::make_shared<TQIVControlDisabler>(QList<QWidget*>{grid}, 60000);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_TRUE(grid->isEnabled()) << "nothing greys before the delay";
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_EQ(stops, 1);
+    slow->ReEnableControls();
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+
+    auto quick = std::make_shared<TQIVControlDisabler>(QList<QWidget*>{grid}, 20);
+    QElapsedTimer waited;
+    waited.start();
+    while (grid->isEnabled() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(grid->isEnabled());
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_TRUE(stop->isEnabled());
+    quick->ReEnableControls();
+    EXPECT_TRUE(edit->isEnabled());
+    QTest::keyClicks(edit, QStringLiteral("d"));
+    EXPECT_EQ(edit->text(), QStringLiteral("abcd"));
 }
 
 namespace {

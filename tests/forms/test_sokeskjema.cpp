@@ -90,6 +90,37 @@ void ShowField(TfrmObjektRedigering* AForm, const QList<int>& APath, const QStri
     FAIL() << "no field " << AField.toStdString() << " below the path";
 }
 
+// Counts the mouse, wheel and key events that reach the widgets it watches.
+class TEventCounter : public QObject {
+public:
+    void Watch(QWidget* AWidget) { AWidget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        switch (AEvent->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress: ++Count; break;
+        default: break;
+        }
+        return false;
+    }
+    int Count = 0;
+};
+
+// Counts the times the widgets it watches are disabled.
+class TEnabledWatch : public QObject {
+public:
+    void Watch(QWidget* AWidget) { AWidget->installEventFilter(this); }
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::EnabledChange && !static_cast<QWidget*>(AWatched)->isEnabled())
+            ++Disabled;
+        return false;
+    }
+    int Disabled = 0;
+};
+
 const QString kCardsWithGroup = QStringLiteral("select fotoark_id from foto_solgran.fotoark f where f.fotoark_id <= 40");
 
 // Search values for the demo museum's own 3000 cards, by their keys: the million cards that a
@@ -281,6 +312,8 @@ TEST_F(ViewerHostTest, StoppEndsASlowSearchAndNothingRacesTheSearch)
         ASSERT_TRUE(form->Searching());
         TOracleSession* session = form->OracleDataSet1->Session();
         ASSERT_TRUE(WaitUntil([session] { return session->Executing(); }));
+        // A search that takes a while greys what waits for it.
+        ASSERT_TRUE(WaitUntil([form] { return !form->Grid1->isEnabled(); }));
 
         // Meanwhile the grid has let go of the dataset: painting and scrolling read nothing of it.
         EXPECT_EQ(form->Grid1->DataSet(), nullptr);
@@ -339,9 +372,10 @@ TEST_F(ViewerHostTest, StoppEndsASlowSearchAndNothingRacesTheSearch)
     EXPECT_EQ(L1ProgressBarStatusReporter()->GetStatusText(), QStringLiteral("Ingen treff"));
 }
 
-// A search greys only what must wait for its result: the grid, the search values, the result and
-// search layouts, the pages beside the table and the commands on the result. The rest of the
-// window is neither disabled nor painted again, and everything is back when the search ends.
+// A search greys only what must wait for its result, once it has run a while: the grid, the search
+// values, the result and search layouts, the pages beside the table and the commands on the
+// result. The rest of the window is neither disabled nor painted again, and everything is back
+// when the search ends.
 TEST_F(ViewerHostTest, ASearchDisablesOnlyWhatMustWaitForItsResult)
 {
     TfrmObjektRedigering* form = Open(101);
@@ -369,8 +403,12 @@ TEST_F(ViewerHostTest, ASearchDisablesOnlyWhatMustWaitForItsResult)
             untouched.Watch(w);
         form->acExecuteSearch->trigger();
         ASSERT_TRUE(form->Searching());
+        // The commands on the result are off at once.
+        for (QAction* a : onTheResult)
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         TOracleSession* session = form->OracleDataSet1->Session();
         ASSERT_TRUE(WaitUntil([session] { return session->Executing(); }));
+        ASSERT_TRUE(WaitUntil([form] { return !form->Grid1->isEnabled(); }));
         QCoreApplication::processEvents();
         for (QWidget* w : waiting)
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
@@ -390,6 +428,72 @@ TEST_F(ViewerHostTest, ASearchDisablesOnlyWhatMustWaitForItsResult)
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     for (QAction* a : onTheResult)
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+}
+
+// In a search's first moments, before anything goes grey, a click, a turn of the wheel or a key
+// on the grid or the search values does nothing, while "Stopp" answers at once. A quick search
+// never greys the window.
+TEST_F(ViewerHostTest, InputToWhatWaitsIsRefusedBeforeItGoesGrey)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ChooseSearchLayout(form, 0);
+    ValuesForTheDemoCards(form);
+    // A quick search: nothing that waited for it was disabled on its way (unless the machine
+    // took it beyond the delay).
+    TEnabledWatch watch;
+    watch.Watch(form->Grid1);
+    watch.Watch(form->cxInspector);
+    QElapsedTimer took;
+    took.start();
+    Search(form);
+    if (took.elapsed() < QivSearchGreysAfterMsecs) {
+        EXPECT_EQ(watch.Disabled, 0) << "a quick search greyed the window";
+    }
+
+    TEventCounter reached;
+    QWidget* targets[] = {form->Grid1->View()->viewport(), form->Grid1->View(), form->cxInspector->viewport(),
+                          form->cxInspector};
+    for (QWidget* w : targets)
+        reached.Watch(w);
+    TQIV_dxInspectorTextRow* row = SearchRow(form, QStringLiteral("TITTEL"), {});
+    ASSERT_TRUE(row);
+    const QString before = row->GetSearchText();
+    {
+        KolvaneTest::TableLock lock(QStringLiteral("qiv_felles.folkegruppe"));
+        SetValue(form, QStringLiteral("NAVN"), QStringLiteral("%a%"), {107, 104});
+        form->Grid1->View()->setFocus();
+        form->acExecuteSearch->trigger();
+        ASSERT_TRUE(form->Searching());
+        // No event has run since: the parts have not gone grey yet.
+        ASSERT_TRUE(form->Grid1->isEnabled());
+        ASSERT_TRUE(form->cxInspector->isEnabled());
+        QTest::mouseClick(form->Grid1->View()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseDClick(form->cxInspector->viewport(), Qt::LeftButton, {}, QPoint(150, 10));
+        QWheelEvent wheel(QPointF(20, 20), form->Grid1->View()->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form->Grid1->View()->viewport(), &wheel);
+        QTest::keyClick(form->Grid1->View(), Qt::Key_Down);
+        QTest::keyClicks(form->cxInspector, QStringLiteral("x"));
+        EXPECT_EQ(reached.Count, 0) << "an event of the user reached a part that waits";
+        EXPECT_FALSE(form->cxInspector->IsEditing());
+        EXPECT_EQ(row->GetSearchText(), before);
+        // "Stopp" and "Blank søk" answer from the first moment.
+        EXPECT_TRUE(form->btnStopp->isEnabled());
+        EXPECT_TRUE(form->acClearSearchValues->isEnabled());
+        QTest::mouseClick(form->btnStopp, Qt::LeftButton);
+        ASSERT_TRUE(WaitForSearch(form));
+    }
+    EXPECT_EQ(form->SearchStatus(), QivSearchStoppedText);
+    // At rest the parts take input again.
+    reached.Count = 0;
+    QTest::mouseClick(form->Grid1->View()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_GT(reached.Count, 0);
+    EXPECT_TRUE(form->Grid1->isEnabled());
+    EXPECT_TRUE(form->cxInspector->isEnabled());
 }
 
 TEST(SearchFormStatus, CountTexts)

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QShortcut>
+#include <QTimer>
+#include <functional>
 
 QString QivObjectViewerClassName(const QivRef<IQIVObjectViewer>& AViewer)
 {
@@ -11,6 +14,32 @@ QString QivObjectViewerClassName(const QivRef<IQIVObjectViewer>& AViewer)
     return QString::fromLatin1(control->metaObject()->className());
 }
 
+
+bool QivIsUserInput(const QEvent* AEvent)
+{
+    switch (AEvent->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: return true;
+    default: return false;
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Control disabler
@@ -26,6 +55,86 @@ TQIVControlDisabler::TQIVControlDisabler(const QList<QWidget*>& i_controls)
         if (control)
             Disable(control);
 }
+
+// Refuses the user's input to some controls and their children, from an event filter on the
+// application that looks no further than the type of any other event.
+class TQIVControlDisabler::TInputRefuser : public QObject {
+public:
+    TInputRefuser(const QList<QWidget*>& AControls, int AGreyAfterMsecs, std::function<void()> AGrey)
+    {
+        for (QWidget* control : AControls)
+            if (control)
+                fControls.append(control);
+        qApp->installEventFilter(this);
+        fTimer.setSingleShot(true);
+        QObject::connect(&fTimer, &QTimer::timeout, this, std::move(AGrey));
+        fTimer.start(AGreyAfterMsecs);
+    }
+    ~TInputRefuser() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (!QivIsUserInput(AEvent) || !Refuses(AWatched))
+            return false;
+        // A drop refused is no drop taken.
+        AEvent->ignore();
+        return true;
+    }
+
+    // The controls still there.
+    QList<QWidget*> Controls() const
+    {
+        QList<QWidget*> controls;
+        for (const QPointer<QWidget>& control : fControls)
+            if (control)
+                controls.append(control);
+        return controls;
+    }
+
+private:
+    bool Inside(const QWidget* AWidget) const
+    {
+        for (const QPointer<QWidget>& control : fControls)
+            if (control && (control == AWidget || control->isAncestorOf(AWidget)))
+                return true;
+        return false;
+    }
+    // A widget inside the controls, or a shortcut that lives only there.
+    bool Refuses(QObject* ATarget) const
+    {
+        if (ATarget->isWidgetType())
+            return Inside(static_cast<QWidget*>(ATarget));
+        if (auto* action = qobject_cast<QAction*>(ATarget)) {
+            bool inside = false;
+            for (QObject* owner : action->associatedObjects()) {
+                if (!owner->isWidgetType() || !Inside(static_cast<QWidget*>(owner)))
+                    return false;
+                inside = true;
+            }
+            return inside;
+        }
+        if (auto* shortcut = qobject_cast<QShortcut*>(ATarget))
+            return shortcut->parent() && shortcut->parent()->isWidgetType() &&
+                   Inside(static_cast<QWidget*>(shortcut->parent()));
+        return false;
+    }
+
+    QList<QPointer<QWidget>> fControls;
+    QTimer fTimer;
+};
+
+TQIVControlDisabler::TQIVControlDisabler(const QList<QWidget*>& i_controls, int i_greyAfterMsecs,
+                                         const std::function<void()>& i_onGrey)
+{
+    fRefuser = std::make_unique<TInputRefuser>(i_controls, i_greyAfterMsecs, [this, i_onGrey] {
+        if (i_onGrey)
+            i_onGrey();
+        for (QWidget* control : fRefuser->Controls())
+            Disable(control);
+    });
+}
+
+TQIVControlDisabler::~TQIVControlDisabler() = default;
 
 void TQIVControlDisabler::Disable(QWidget* i_control)
 {
@@ -57,6 +166,7 @@ void TQIVControlDisabler::DisableAllExcept(QWidget* i_controlContainer, QWidget*
 
 void TQIVControlDisabler::ReEnableControls()
 {
+    fRefuser.reset();
     for (const QPointer<QWidget>& control : std::as_const(fControlsDisabled))
         if (control)
             control->setEnabled(true);

@@ -7,9 +7,15 @@
 #include <QAction>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 // The class name of the viewer's control.
 QString QivObjectViewerClassName(const QivRef<IQIVObjectViewer>& AViewer);
+
+// The events by which the user works a window: mouse, wheel, keys and shortcuts, touch, tablet,
+// context menus, drags and drops.
+bool QivIsUserInput(const QEvent* AEvent);
 
 // ---------------------------------------------------------------------------------------------
 // Control disabler
@@ -17,15 +23,25 @@ QString QivObjectViewerClassName(const QivRef<IQIVObjectViewer>& AViewer);
 // Disables every control around the kept one, from it up to its top-level window, or only the
 // controls named, until ReEnableControls. Controls that were disabled already are left as they
 // are.
+//
+// With a delay, the named controls and their children refuse the user's input at once (mouse,
+// wheel, keys, drops, and the shortcuts of actions that live only there) but go grey only when
+// the delay has passed (i_onGrey runs just before): work that ends sooner neither flashes them
+// grey nor paints them twice.
 class TQIVControlDisabler : public TInterfacedObject, public IQIVControlDisabler {
 public:
     TQIVControlDisabler(QWidget* i_controlContainer, QWidget* i_disableAllExcept);
     explicit TQIVControlDisabler(const QList<QWidget*>& i_controls);
+    TQIVControlDisabler(const QList<QWidget*>& i_controls, int i_greyAfterMsecs,
+                        const std::function<void()>& i_onGrey = {});
+    ~TQIVControlDisabler() override;
     void ReEnableControls() override;
     void DisableAllExcept(QWidget* i_controlContainer, QWidget* i_disableAllExcept) override;
 private:
+    class TInputRefuser;
     void Disable(QWidget* i_control);
     QList<QPointer<QWidget>> fControlsDisabled;
+    std::unique_ptr<TInputRefuser> fRefuser;
 };
 
 // ---------------------------------------------------------------------------------------------

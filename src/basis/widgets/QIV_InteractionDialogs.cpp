@@ -1,4 +1,5 @@
 #include "basis/widgets/QIV_InteractionDialogs.h"
+#include "basis/widgets/QIV_BasisWidgets.h"
 
 #include "basis/QIV_DoaSessionMonitor.h"
 
@@ -386,33 +387,10 @@ namespace {
 
 bool IsUserInput(const QEvent* AEvent)
 {
-    switch (AEvent->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::TabletMove:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
-    case QEvent::Close:
-        // The window system's close (the title bar's button); the program's own closes go on.
+    // The window system's close (the title bar's button); the program's own closes go on.
+    if (AEvent->type() == QEvent::Close)
         return AEvent->spontaneous();
-    default:
-        return false;
-    }
+    return QivIsUserInput(AEvent);
 }
 
 // While a wait without the user's input stands, input reaches only the window that was modal as

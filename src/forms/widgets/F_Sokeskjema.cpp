@@ -43,6 +43,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -65,6 +66,88 @@ QString HeaderStyle(bool AList)
 }
 
 } // namespace
+
+// Keeps the result grid's picture while a search has let go of its rows: the rows and the header
+// are not painted until the hold ends, the scroll bars stay where they are, and a scroll bar that
+// ends as it began (its range runs to nothing and back as the grid lets go of the rows and takes
+// them again) is not painted at all.
+class TQivGridPictureHold : public QObject {
+public:
+    explicit TQivGridPictureHold(QTreeView* AView)
+        : fView(AView), fHorizontal(AView->horizontalScrollBarPolicy()), fVertical(AView->verticalScrollBarPolicy())
+    {
+        for (QWidget* part : {AView->viewport(), AView->header()->viewport()}) {
+            part->setUpdatesEnabled(false);
+            fParts.append(part);
+        }
+        for (QScrollBar* bar : {AView->horizontalScrollBar(), AView->verticalScrollBar()}) {
+            fBars.append({bar, State(bar)});
+            bar->installEventFilter(this);
+            bar->setUpdatesEnabled(false);
+        }
+        // The rows going and coming neither hide nor show a scroll bar meanwhile.
+        const auto kept = [](QScrollBar* ABar) { return ABar->isVisible() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff; };
+        AView->setHorizontalScrollBarPolicy(kept(AView->horizontalScrollBar()));
+        AView->setVerticalScrollBarPolicy(kept(AView->verticalScrollBar()));
+    }
+    ~TQivGridPictureHold() override
+    {
+        if (fView) {
+            // The rows there are now laid out first, so that the scroll bars take their ranges
+            // before they may come and go again.
+            fView->doItemsLayout();
+            fView->setHorizontalScrollBarPolicy(fHorizontal);
+            fView->setVerticalScrollBarPolicy(fVertical);
+        }
+        for (const QPointer<QWidget>& part : std::as_const(fParts))
+            if (part)
+                part->setUpdatesEnabled(true);
+        for (const TBar& bar : std::as_const(fBars)) {
+            if (!bar.Bar)
+                continue;
+            bar.Bar->removeEventFilter(this);
+            if (fBarsMoved || State(bar.Bar) != bar.Shown)
+                bar.Bar->setUpdatesEnabled(true);
+            else
+                // What setUpdatesEnabled does for a widget without children, without painting
+                // again the picture it still shows.
+                bar.Bar->setAttribute(Qt::WA_UpdatesDisabled, false);
+        }
+    }
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        switch (AEvent->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::StyleChange:
+        case QEvent::PaletteChange:
+        case QEvent::EnabledChange: fBarsMoved = true; break;
+        default: break;
+        }
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    static QList<int> State(QScrollBar* ABar)
+    {
+        return {ABar->minimum(), ABar->maximum(), ABar->value(), ABar->pageStep(), ABar->isVisible(),
+                ABar->isEnabled()};
+    }
+    struct TBar {
+        QPointer<QScrollBar> Bar;
+        QList<int> Shown;
+    };
+    QPointer<QTreeView> fView;
+    Qt::ScrollBarPolicy fHorizontal;
+    Qt::ScrollBarPolicy fVertical;
+    QList<QPointer<QWidget>> fParts;
+    QList<TBar> fBars;
+    bool fBarsMoved = false;
+};
 
 // --- Opening ------------------------------------------------------------------------------------
 
@@ -763,6 +846,9 @@ void TfrmObjektRedigering::RunSearch(const std::function<TOracleSQL()>& ABuildSQ
     try {
         IQivWait wait = QivWaitManager()->Wait();
         ChangeNodeTimer->stop();
+        // The grid keeps its last picture until the waiting parts go grey: a quick search shows
+        // its rows in one paint, without an empty grid before them.
+        fGridHold = std::make_unique<TQivGridPictureHold>(Grid1->View());
         DetachGrid();
         fPrimaryKeyField = nullptr;
         {
@@ -777,8 +863,10 @@ void TfrmObjektRedigering::RunSearch(const std::function<TOracleSQL()>& ABuildSQ
         fLastSQL = sql.Text();
         DebugWindow()->Print(QStringLiteral("SQL:"));
         DebugWindow()->Print(sql.Text());
-        // Only what must wait for the result goes grey: the rest of the window is not repainted.
-        fControlDisabler = std::make_shared<TQIVControlDisabler>(ControlsIdleOnly());
+        // Only what must wait for the result takes no input, from now on, and it goes grey only
+        // when the search takes a while: a quick one never paints the window grey and back.
+        fControlDisabler = std::make_shared<TQIVControlDisabler>(ControlsIdleOnly(), QivSearchGreysAfterMsecs,
+                                                                 [this] { fGridHold.reset(); });
         fQueryType = AType;
         acTerminateQuery->setEnabled(true);
         for (TOracleDataSet* detail : OracleDataSet1->DetailList())
@@ -812,6 +900,7 @@ void TfrmObjektRedigering::BackToRest()
     }
     acTerminateQuery->setEnabled(false);
     AttachGrid();
+    fGridHold.reset();
     UpdateActions();
 }
 

@@ -4,7 +4,8 @@
 // the table's viewer, docked on a page of its own or below the grid.
 //
 // A search runs on the dataset thread (basis/QIV_DatasetThread.h) on the form's own session, one
-// at a time: while it runs, every control but "Stopp" is disabled, the grid is detached from the
+// at a time: while it runs, the controls that wait for its result take no input (and go grey once
+// it has run a while), the grid is detached from the
 // dataset and nothing else of the form uses the session, so the rows arrive while the window
 // stays alive. The completion attaches the grid again and finds the column of the objects' key.
 //
@@ -20,6 +21,9 @@
 #include <QWidget>
 #include <memory>
 
+// How long a search runs before the parts of the form that wait for its result go grey (they
+// refuse the user's input from its start).
+constexpr int QivSearchGreysAfterMsecs = 150;
 // What a search the user stopped shows in the status bar.
 inline const QString QivSearchStoppedText = QStringLiteral("Søket ble stoppet");
 // The rows a search found, for the status bar: "Ingen treff", "1 234 treff", or "Minst 100 treff"
@@ -46,6 +50,7 @@ class TQIVDataSetThread;
 class TQIV_MetaController;
 class TQivFieldLayoutEditor_DxTreeList;
 class TQivGrid;
+class TQivGridPictureHold;
 class TQivMetaData_Table;
 class TQivQueryInspector;
 class TQivStandardQueryDragObject;
@@ -349,6 +354,7 @@ private:
     QivRef<IQivMetaData_FieldLayoutInfo> fCurrentLayoutInfo;
     TOracleField* fPrimaryKeyField = nullptr;
     QivRef<IQIVControlDisabler> fControlDisabler;
+    std::unique_ptr<TQivGridPictureHold> fGridHold;
     QivRef<IQIVObjectViewerBrowser> fObjectViewerBrowser;
     QivRef<TQivObjectViewerBrowser> fBrowser; // the same object
     TQueryType fQueryType = qtStandard;
