@@ -1,5 +1,6 @@
 #pragma once
 // A benchmark registers itself with KOLVANE_BENCH(name) { ... } and prints its own comparison.
+#include <QList>
 #include <QString>
 #include <QTextStream>
 #include <functional>
@@ -28,6 +29,8 @@ long BenchCurrentRssKiB();
 // The CPU time the calling thread has used, in nanoseconds: the work done, whatever else the
 // machine runs meanwhile.
 qint64 BenchThreadCpuNs();
+// The median of the rounds' ratios (the upper one of the middle two of an even number).
+double BenchMedian(QList<double> ARatios);
 // Gives freed memory back and starts a new peak from what the process holds now.
 void BenchResetPeakRss();
 

@@ -8,6 +8,7 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QFile>
+#include <algorithm>
 #include <exception>
 #include <libpq-fe.h>
 #include <libpq/libpq-fs.h>
@@ -57,6 +58,14 @@ qint64 BenchThreadCpuNs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+double BenchMedian(QList<double> ARatios)
+{
+    if (ARatios.isEmpty())
+        return 0.0;
+    std::sort(ARatios.begin(), ARatios.end());
+    return ARatios.at(ARatios.size() / 2);
 }
 
 void BenchResetPeakRss()
