@@ -1,5 +1,6 @@
 #pragma once
 // A benchmark registers itself with KOLVANE_BENCH(name) { ... } and prints its own comparison.
+#include <QList>
 #include <QString>
 #include <QTextStream>
 #include <functional>
@@ -30,6 +31,8 @@ long BenchCurrentRssKiB();
 qint64 BenchThreadCpuNs();
 // The CPU time the whole process has used, in nanoseconds: every thread's work, idle or not.
 qint64 BenchProcessCpuNs();
+// The median of the rounds' ratios (the upper one of the middle two of an even number).
+double BenchMedian(QList<double> ARatios);
 // Gives freed memory back and starts a new peak from what the process holds now.
 void BenchResetPeakRss();
 

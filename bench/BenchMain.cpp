@@ -8,6 +8,7 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QFile>
+#include <algorithm>
 #include <exception>
 #include <libpq-fe.h>
 #include <libpq/libpq-fs.h>
@@ -69,6 +70,14 @@ qint64 BenchThreadCpuNs()
 qint64 BenchProcessCpuNs()
 {
     return CpuNs(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+double BenchMedian(QList<double> ARatios)
+{
+    if (ARatios.isEmpty())
+        return 0.0;
+    std::sort(ARatios.begin(), ARatios.end());
+    return ARatios.at(ARatios.size() / 2);
 }
 
 void BenchResetPeakRss()

@@ -173,10 +173,6 @@ KOLVANE_BENCH(xlsx_reader)
         forhold << double(les) / double(qMax<qint64>(1, bar));
         cpuForhold << double(lesCpu) / double(qMax<qint64>(1, barCpu));
     }
-    const auto median = [](QList<double> AForhold) {
-        std::sort(AForhold.begin(), AForhold.end());
-        return AForhold.at(AForhold.size() / 2);
-    };
     const auto [minst, mest] = std::minmax_element(forhold.cbegin(), forhold.cend());
 
     const long storPeak = topp([&] { lesMedLeser(stor.Path()); });
@@ -189,11 +185,11 @@ KOLVANE_BENCH(xlsx_reader)
                .arg(runder)
                .arg(lesNs / 1e9 / runder, 0, 'f', 2)
                .arg(barNs / 1e9 / runder, 0, 'f', 2)
-               .arg(median(forhold), 0, 'f', 2)
+               .arg(BenchMedian(forhold), 0, 'f', 2)
                .arg(*minst, 0, 'f', 2)
                .arg(*mest, 0, 'f', 2)
                .arg(double(lesNs) / double(qMax<qint64>(1, barNs)), 0, 'f', 2)
-               .arg(median(cpuForhold), 0, 'f', 2);
+               .arg(BenchMedian(cpuForhold), 0, 'f', 2);
     out << QStringLiteral("   client peak memory: the reader +%1 MB for 100,000 rows, +%2 MB for 20,000 (flat in rows); parsing alone +%3 MB\n")
                .arg(storPeak / 1024.0, 0, 'f', 1)
                .arg(litenPeak / 1024.0, 0, 'f', 1)

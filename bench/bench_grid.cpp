@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <libpq-fe.h>
 #include <stdexcept>
 #include <xlsxwriter.h>
@@ -179,44 +180,55 @@ KOLVANE_BENCH(grid_million_cards)
     TQivGrid grid;
 
     // (1) The first 100 rows of the search shown in the grid; the session is the form's own,
-    // logged on already, as libpq's connection is. One warm-up of each, which gives the peak
-    // memory, then the best of five, taken in turn.
+    // logged on already, as libpq's connection is. Rounds of each in turn, so that both see the
+    // same load of the machine; the first (which gives the peak memory) is not counted. The
+    // rounds' own ratios are compared by their median, and the sums besides.
     const QByteArray pgSearch = TQivSqlBridge::Translate(kSearch).text.toUtf8();
-    qint64 firstNs = -1, libpqFirstNs = -1;
+    const int firstRounds = 21;
+    qint64 firstNs = 0, libpqFirstNs = 0;
     long firstKiB = 0, libpqFirstKiB = 0;
-    for (int run = 0; run < 6; ++run) {
+    QList<double> firstRatios;
+    for (int round = -1; round < firstRounds; ++round) {
         BenchResetPeakRss();
         long before = BenchCurrentRssKiB();
         QElapsedTimer t;
         t.start();
-        qint64 check = 0;
+        qint64 check = 0, ns = 0;
         {
             TSearch g(grid, session.get());
             check = g.Show(0, kStep);
-            if (run > 0 && (firstNs < 0 || t.nsecsElapsed() < firstNs))
-                firstNs = t.nsecsElapsed();
-            if (run == 0)
+            ns = t.nsecsElapsed();
+            if (round < 0)
                 firstKiB = BenchPeakRssKiB() - before;
         }
         BenchResetPeakRss();
         before = BenchCurrentRssKiB();
         t.restart();
         const qint64 check2 = LibpqFirstRows(c, pgSearch);
-        const qint64 ns = t.nsecsElapsed();
-        if (run > 0 && (libpqFirstNs < 0 || ns < libpqFirstNs))
-            libpqFirstNs = ns;
-        if (run == 0)
+        const qint64 libpqNs = t.nsecsElapsed();
+        if (round < 0)
             libpqFirstKiB = BenchPeakRssKiB() - before;
         PQclear(PQexec(c, "CLOSE c; COMMIT"));
         if (check == 0 || check2 == 0)
             throw std::runtime_error("no rows shown");
+        if (round < 0)
+            continue;
+        firstNs += ns;
+        libpqFirstNs += libpqNs;
+        firstRatios << double(ns) / double(qMax<qint64>(1, libpqNs));
     }
-    out << QStringLiteral("   (1) first %1 of %2 cards in the grid: %3 ms, libpq in one round trip %4 ms, ratio %5 "
-                          "(aim: at most 1.5); peak memory +%6 KiB, libpq's +%7 KiB\n")
+    const auto [least, most] = std::minmax_element(firstRatios.cbegin(), firstRatios.cend());
+    out << QStringLiteral("   (1) first %1 of %2 cards in the grid, %3 rounds of each in turn: %4 ms, libpq in one round "
+                          "trip %5 ms a round; ratio %6 (median of the rounds; %7 to %8, sums %9) (aim: at most 1.5); "
+                          "peak memory +%10 KiB, libpq's +%11 KiB\n")
                .arg(kStep)
                .arg(cards)
-               .arg(firstNs / 1e6, 0, 'f', 2)
-               .arg(libpqFirstNs / 1e6, 0, 'f', 2)
+               .arg(firstRounds)
+               .arg(firstNs / 1e6 / firstRounds, 0, 'f', 2)
+               .arg(libpqFirstNs / 1e6 / firstRounds, 0, 'f', 2)
+               .arg(BenchMedian(firstRatios), 0, 'f', 2)
+               .arg(*least, 0, 'f', 2)
+               .arg(*most, 0, 'f', 2)
                .arg(Ratio(firstNs, libpqFirstNs))
                .arg(firstKiB)
                .arg(libpqFirstKiB);

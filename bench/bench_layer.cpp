@@ -6,6 +6,8 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QElapsedTimer>
+#include <QList>
+#include <algorithm>
 #include <libpq-fe.h>
 #include <stdexcept>
 
@@ -39,21 +41,25 @@ KOLVANE_BENCH(layer_select)
     PQclear(prepared);
 
     // Rounds of each in turn, so that both see the same load of the machine; the first round of
-    // each (statements prepared, caches filled) is not counted.
+    // each (statements prepared, caches filled) is not counted. The rounds' own ratios are
+    // compared by their median, and the sums besides; the same on the calling thread's CPU time:
+    // the server does the same work for both, so what the client spends is what the layer adds.
     const int rounds = 20, perRound = n / rounds;
-    qint64 check = 0, check2 = 0, layerNs = 0, rawNs = 0;
+    qint64 check = 0, check2 = 0, layerNs = 0, rawNs = 0, layerCpuNs = 0, rawCpuNs = 0;
+    QList<double> ratios, cpuRatios;
     QElapsedTimer t;
     for (int round = -1; round < rounds; ++round) {
         t.start();
+        qint64 cpu = BenchThreadCpuNs();
         for (int i = 0; i < perRound; ++i) {
             q.SetVariable(QStringLiteral("id"), i % 1000 + 1);
             q.Execute();
             if (round >= 0)
                 check += q.FieldAsString(0).size();
         }
-        if (round >= 0)
-            layerNs += t.nsecsElapsed();
+        const qint64 layer = t.nsecsElapsed(), layerCpu = BenchThreadCpuNs() - cpu;
         t.start();
+        cpu = BenchThreadCpuNs();
         for (int i = 0; i < perRound; ++i) {
             QByteArray v = QByteArray::number(i % 1000 + 1);
             const char* values[1] = {v.constData()};
@@ -62,15 +68,32 @@ KOLVANE_BENCH(layer_select)
                 check2 += QString::fromUtf8(PQgetvalue(r, 0, 0)).size();
             PQclear(r);
         }
-        if (round >= 0)
-            rawNs += t.nsecsElapsed();
+        const qint64 raw = t.nsecsElapsed(), rawCpu = BenchThreadCpuNs() - cpu;
+        if (round < 0)
+            continue;
+        layerNs += layer;
+        rawNs += raw;
+        layerCpuNs += layerCpu;
+        rawCpuNs += rawCpu;
+        ratios << double(layer) / double(qMax<qint64>(1, raw));
+        cpuRatios << double(layerCpu) / double(qMax<qint64>(1, rawCpu));
     }
     PQfinish(c);
     if (check != check2)
         throw std::runtime_error("the two runs read different rows");
-    out << QStringLiteral("   %1 selects: layer %2 ms, libpq prepared %3 ms, ratio %4 (aim: at most 1.0)\n")
+    const auto [least, most] = std::minmax_element(ratios.cbegin(), ratios.cend());
+    out << QStringLiteral("   %1 selects in %2 rounds of each in turn: layer %3 ms, libpq prepared %4 ms; ratio %5 "
+                          "(median of the rounds; %6 to %7, sums %8) (aim: at most 1.0); on the thread's CPU time: "
+                          "layer %9 ms, libpq %10 ms, ratio %11 (median of the rounds)\n")
                .arg(n)
+               .arg(rounds)
                .arg(layerNs / 1e6, 0, 'f', 1)
                .arg(rawNs / 1e6, 0, 'f', 1)
-               .arg(double(layerNs) / double(rawNs), 0, 'f', 2);
+               .arg(BenchMedian(ratios), 0, 'f', 2)
+               .arg(*least, 0, 'f', 2)
+               .arg(*most, 0, 'f', 2)
+               .arg(double(layerNs) / double(rawNs), 0, 'f', 2)
+               .arg(layerCpuNs / 1e6, 0, 'f', 1)
+               .arg(rawCpuNs / 1e6, 0, 'f', 1)
+               .arg(BenchMedian(cpuRatios), 0, 'f', 2);
 }

@@ -1487,8 +1487,13 @@ void TQivGrid::BindFields()
 
 void TQivGrid::ApplyWidths()
 {
-    for (int i = 0; i < fColumns.size(); ++i)
-        fView->setColumnWidth(i, fColumns[i].Width > 0 ? fColumns[i].Width : 120);
+    // Setting a width works out the header's least section size each time, even for the width
+    // a column has: only those that change are set (a new search keeps the columns' widths).
+    for (int i = 0; i < fColumns.size(); ++i) {
+        const int width = fColumns[i].Width > 0 ? fColumns[i].Width : 120;
+        if (fView->columnWidth(i) != width)
+            fView->setColumnWidth(i, width);
+    }
 }
 
 void TQivGrid::CurrentChanged(const QModelIndex& ACurrent)

@@ -4,6 +4,7 @@
 #include "platform/oracle/QivSqlBridge.h"
 
 #include <QBuffer>
+#include <charconv>
 #include <QFile>
 #include <QLocale>
 #include <ctime>
@@ -343,9 +344,22 @@ void TOracleQuery::DeleteVariables()
 
 TOracleQuery::Variable* TOracleQuery::FindVariable(const QString& name)
 {
-    // The bridge and most callers give the name as it is kept (upper case, no colon).
+    // The bridge and most callers give the name as it is kept (upper case, no colon), or in
+    // small letters: those are compared as they stand, without making the kept form.
+    const auto sameName = [&name](const QString& kept) {
+        if (kept.size() != name.size())
+            return false;
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            char16_t c = name[i].unicode();
+            if (c >= u'a' && c <= u'z')
+                c -= u'a' - u'A';
+            if (c != kept[i].unicode())
+                return false;
+        }
+        return true;
+    };
     for (Variable& v : fVariables)
-        if (v.name == name)
+        if (sameName(v.name))
             return &v;
     QString n = normaliseName(name);
     if (n == name)
@@ -481,10 +495,14 @@ TOracleParam TOracleQuery::ToParam(const QVariant& value, TOracleType type, TLOB
         // Whole numbers go straight to their digits, as QVariant writes them.
         switch (value.typeId()) {
         case QMetaType::Int:
-        case QMetaType::LongLong:
-            p.value = QByteArray::number(value.toLongLong());
+        case QMetaType::LongLong: {
+            const qlonglong number = value.typeId() == QMetaType::Int ? *static_cast<const int*>(value.constData())
+                                                                      : *static_cast<const qlonglong*>(value.constData());
+            char digits[24];
+            p.value = QByteArray(digits, std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
             p.isNull = false;
             return p;
+        }
         case QMetaType::UInt:
         case QMetaType::ULongLong:
             p.value = QByteArray::number(value.toULongLong());

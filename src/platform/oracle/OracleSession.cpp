@@ -1069,26 +1069,37 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& cal
 QByteArray TOracleSession::PreparedKey(const QByteArray& sql, const QVector<TOracleParam>& params) const
 {
     // Made for every statement that may be kept: in one piece, without passing through numbers'
-    // own texts.
-    // The schema's own text is made once while it stays the same.
-    thread_local QString schema;
-    thread_local QByteArray schemaText;
-    if (schema != fCurrentSchema) {
-        schema = fCurrentSchema;
-        schemaText = fCurrentSchema.toUtf8();
-    }
+    // own texts. A statement run again with the same text (the same shared bytes, which cannot
+    // change while the last key holds them), schema and parameter types has the last key again.
+    const auto sameTypes = [&] {
+        if (fLastKeyTypes.size() != params.size())
+            return false;
+        for (qsizetype i = 0; i < params.size(); ++i)
+            if (fLastKeyTypes[i] != params[i].typeOid)
+                return false;
+        return true;
+    };
+    if (!fLastKey.isEmpty() && sql.constData() == fLastKeySql.constData() && sql.size() == fLastKeySql.size() &&
+        fLastKeySchema == fCurrentSchema && sameTypes())
+        return fLastKey;
+    QByteArray schemaText = fCurrentSchema.toUtf8();
     QByteArray key;
     key.reserve(schemaText.size() + sql.size() + 2 + params.size() * 11);
     key += schemaText;
     key += '\x1f';
     key += sql;
     key += '\x1f';
-    for (const TOracleParam& p : params) {
+    fLastKeyTypes.resize(params.size());
+    for (qsizetype i = 0; i < params.size(); ++i) {
         char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, p.typeOid).ptr;
+        const auto end = std::to_chars(digits, digits + sizeof digits, params[i].typeOid).ptr;
         key.append(digits, end - digits);
         key += ',';
+        fLastKeyTypes[i] = params[i].typeOid;
     }
+    fLastKeySql = sql;
+    fLastKeySchema = fCurrentSchema;
+    fLastKey = key;
     return key;
 }
 
@@ -1490,7 +1501,7 @@ TOracleSession::TExecResult TOracleSession::Execute(const TQivBridgeStatement& s
         return out;
     }
     bool mayWrite = !(statement.kind == TQivBridgeStatement::Kind::Query && statement.readOnly);
-    QByteArray sql = statement.text.toUtf8();
+    const QByteArray sql = statement.utf8.isEmpty() ? statement.text.toUtf8() : statement.utf8;
     bool prepare = statement.kind == TQivBridgeStatement::Kind::Query || statement.kind == TQivBridgeStatement::Kind::Dml;
     try {
         RunInTransaction({Step{sql, &params, true, prepare}}, mayWrite, out);

@@ -430,6 +430,10 @@ private:
     std::list<size_t> fRanOnceLru; // hashes of texts run once, most recent first
     QHash<size_t, std::list<size_t>::iterator> fRanOnce;
     QVector<QByteArray> fEvicted; // prepared statements to deallocate once no transaction is open
+    // The key PreparedKey made last, and what it was made of.
+    mutable QByteArray fLastKey, fLastKeySql;
+    mutable QString fLastKeySchema;
+    mutable QVector<unsigned int> fLastKeyTypes;
     QHash<QByteArray, QByteArray> fOwnPrepared; // the layer's own statements kept prepared: text -> name
     int fPreparedCounter = 0;
     int fBlockCounter = 0;

@@ -1385,6 +1385,8 @@ TQivBridgeStatement TQivSqlBridge::Translate(const QString& oracleSql)
     }
     const quint64 generation = gNoArgGeneration.load();
     TQivBridgeStatement st = TranslateUncached(oracleSql);
+    // Made once for a text that repeats: the cached translation carries it.
+    st.utf8 = st.text.toUtf8();
     const size_t hash = qHash(oracleSql);
     QWriteLocker lock(&CacheLock());
     // A routine registered meanwhile may have come too late for this translation.

@@ -16,6 +16,8 @@ struct TQivBridgeStatement {
     //        bind variables replaced by TQivSqlBridge::BindParamName(name).
     // SetSchema: empty.
     QString text;
+    // The text as UTF-8, as it goes to the server; made by Translate (empty from TranslateUncached).
+    QByteArray utf8;
     QStringList binds;   // distinct bind names, upper case, without ':', in order of first appearance ($1 is binds[0])
     QString schema;      // SetSchema: the schema named in "alter session set current_schema = X" (lower case unless quoted mixed case)
     QString savepoint;   // Savepoint, RollbackToSavepoint: the savepoint's name as written
