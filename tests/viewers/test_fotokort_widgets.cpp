@@ -135,9 +135,16 @@ TEST_F(FotokortViewer, TheDatabaseNamesItForThePhotoCardsAndItShowsACard)
     EXPECT_EQ(Kort->GjeldendeFotoArkID(), 0);
     EXPECT_FALSE(Kort->acSlett->isEnabled());
 
-    // A card that names no default picture shows the first photograph linked to it.
+    // A card that names no default picture shows the first photograph linked to it. The card, its
+    // lists and the unit of its picture come in one round trip, its photographs in the next ones.
     KolvaneTest::AdminExec(QStringLiteral("update foto_solgran.fotoark set mediagruppe_enhets_id = null where fotoark_id = %1").arg(Andre));
+    TOracleSession* session = Kort->dsetFotoArk->Session();
+    Kort->VisObjekt(Forste);
+    const quint64 before = session->RoundTrips();
     Kort->VisObjekt(Andre);
+    // The card with its lists and unit; the picture's unit; the photographs, the current one's
+    // details and its file's (one by one they took seven).
+    EXPECT_LE(session->RoundTrips() - before, 5u);
     EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !Kort->MiniBildeFrame()->ViserPlassholder(); }));
 }
 

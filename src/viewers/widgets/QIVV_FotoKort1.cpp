@@ -387,7 +387,8 @@ void TQIVVFotoark1::ViewObject(const QString& i_idOfObjectToView, const QivRef<I
     try {
         // The users are read with the first card, on "Oppfrisk", and again for a card that names a
         // user the lists do not hold yet.
-        fModel->VisKort(i_idOfObjectToView.isEmpty() ? QVariant() : QVariant(i_idOfObjectToView.toInt()), !fOppslagLest);
+        fModel->VisKort(i_idOfObjectToView.isEmpty() ? QVariant() : QVariant(i_idOfObjectToView.toInt()), !fOppslagLest,
+                        MetaTable()->ID());
         fOppslagLest = true;
         fBinder->EndUpdate();
         const int id = GjeldendeFotoArkID();
