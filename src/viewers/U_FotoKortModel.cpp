@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -151,7 +152,8 @@ void TFotoKortModel::SetServices(const QivRef<IQivDBServices>& AServices)
     fKit->SetSession(dsetFotoArk->Session());
 }
 
-void TFotoKortModel::VisKort(const QVariant& AFotoarkID, bool ALesOppslag, int ATabellID)
+void TFotoKortModel::VisKort(const QVariant& AFotoarkID, bool ALesOppslag, int ATabellID,
+                             const QVector<TOracleDataSet*>& AOgsaa)
 {
     if (ALesOppslag) {
         dsetBruker->Close();
@@ -172,7 +174,16 @@ void TFotoKortModel::VisKort(const QVariant& AFotoarkID, bool ALesOppslag, int A
         fOriginalKilde->SetSQL(OriginalKildeSql(id.toInt(), ATabellID));
         sammen << fOriginalKilde;
     }
-    TOracleDataSet::OpenTogether(sammen);
+    const qsizetype egne = sammen.size();
+    for (TOracleDataSet* ds : AOgsaa)
+        if (ds)
+            sammen << ds;
+    try {
+        TOracleDataSet::OpenTogether(sammen);
+    } catch (const Exception&) {
+        if (!std::all_of(sammen.cbegin(), sammen.cbegin() + egne, [](const TOracleDataSet* ds) { return ds->Active(); }))
+            throw;
+    }
     // One museum's own fields stay closed without a card, as their list does not show then.
     if (!ViserObjekt())
         dset_fotoark_ospelid_ekstra->Close();

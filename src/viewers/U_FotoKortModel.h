@@ -53,9 +53,11 @@ public:
 
     // The card of that id with its links (an empty id: no card, empty lists); the value types
     // and the users are read with it when asked, or when the card names a user not read yet.
-    // The card, its lists and (given the card table's id) the unit of its picture are read in
-    // one round trip.
-    void VisKort(const QVariant& AFotoarkID, bool ALesOppslag, int ATabellID = 0);
+    // The card, its lists, (given the card table's id) the unit of its picture and the datasets
+    // given along (the media frame's) are read in one round trip; what fails of those given along
+    // leaves them closed, to fail again where they are shown.
+    void VisKort(const QVariant& AFotoarkID, bool ALesOppslag, int ATabellID = 0,
+                 const QVector<TOracleDataSet*>& AOgsaa = {});
     // The card's id, 0 when no card is shown.
     int GjeldendeFotoArkID() const;
     bool ViserObjekt() const;

@@ -135,16 +135,15 @@ TEST_F(FotokortViewer, TheDatabaseNamesItForThePhotoCardsAndItShowsACard)
     EXPECT_EQ(Kort->GjeldendeFotoArkID(), 0);
     EXPECT_FALSE(Kort->acSlett->isEnabled());
 
-    // A card that names no default picture shows the first photograph linked to it. The card, its
-    // lists and the unit of its picture come in one round trip, its photographs in the next ones.
+    // A card that names no default picture shows the first photograph linked to it.
     KolvaneTest::AdminExec(QStringLiteral("update foto_solgran.fotoark set mediagruppe_enhets_id = null where fotoark_id = %1").arg(Andre));
     TOracleSession* session = Kort->dsetFotoArk->Session();
     Kort->VisObjekt(Forste);
     const quint64 before = session->RoundTrips();
     Kort->VisObjekt(Andre);
-    // The card with its lists and unit; the picture's unit; the photographs, the current one's
-    // details and its file's (one by one they took seven).
-    EXPECT_LE(session->RoundTrips() - before, 5u);
+    // The card with its lists, the unit of its picture and its photographs; the picture's unit;
+    // the current photograph's details and its file's (one by one they took seven).
+    EXPECT_LE(session->RoundTrips() - before, 4u);
     EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !Kort->MiniBildeFrame()->ViserPlassholder(); }));
 }
 
