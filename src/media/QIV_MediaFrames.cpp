@@ -39,6 +39,14 @@ int SomHeltall(const QString& AText, int ADefault)
     return ok ? value : ADefault;
 }
 
+const QString kRadID = QStringLiteral("RAD_ID_BESKRIVELSE");
+
+// The object's row as the list of its units is read for it: null for no object.
+QVariant RadVariabel(const QString& AObjekt)
+{
+    return AObjekt.trimmed().isEmpty() ? QVariant() : QVariant(SomHeltall(AObjekt, 0));
+}
+
 } // namespace
 
 // --- Person universes -----------------------------------------------------------------------------
@@ -572,10 +580,14 @@ void TQivMediagruppeEnheter::ViewObject(const QString& i_id)
     if (!dsetMediagruppeRelasjon->Active())
         dsetMediagruppeRelasjon->Open();
     TOracleDataSet* liste = MediagruppeListe();
-    liste->Close();
-    const int rad = SomHeltall(i_id, 0);
-    liste->SetVariable(QStringLiteral("RAD_ID_BESKRIVELSE"), i_id.trimmed().isEmpty() ? QVariant() : QVariant(rad));
-    liste->Open();
+    // Read by the host for this very object: shown as it was read.
+    const bool lest = fLestAvVert == i_id && liste->Active() && liste->GetVariable(kRadID) == RadVariabel(i_id);
+    fLestAvVert.reset();
+    if (!lest) {
+        liste->Close();
+        liste->SetVariable(kRadID, RadVariabel(i_id));
+        liste->Open();
+    }
     if (!dsetMediagruppeEnhet->Active() && liste->RecordCount() > 0)
         dsetMediagruppeEnhet->Open();
     if (!FilListe()->Active() && liste->RecordCount() > 0)
@@ -586,6 +598,18 @@ void TQivMediagruppeEnheter::ViewObject(const QString& i_id)
         dsetPerson_AlleUnivers->Close();
         dsetPerson_AlleUnivers->Open();
     }
+}
+
+TOracleDataSet* TQivMediagruppeEnheter::ListeForLesing(const QString& i_id)
+{
+    fLestAvVert.reset();
+    if (!Initialisert() || HasPendingChanges())
+        return nullptr;
+    TOracleDataSet* liste = MediagruppeListe();
+    liste->Close();
+    liste->SetVariable(kRadID, RadVariabel(i_id));
+    fLestAvVert = i_id;
+    return liste;
 }
 
 int TQivMediagruppeEnheter::GjeldendeMediagruppeEnhetsID() const

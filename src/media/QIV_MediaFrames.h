@@ -23,6 +23,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TQivMetaData_Table;
 
@@ -242,6 +243,10 @@ public:
 
     // Shows the units of the object (asks to save pending edits first); raises on failure.
     void ViewObject(const QString& i_id);
+    // The list of the object's units, closed and set for it, for the host to read with its own
+    // datasets in one round trip (TOracleDataSet::OpenTogether): ViewObject of that object then
+    // shows the rows read. Null while edits of the lists wait to be stored.
+    TOracleDataSet* ListeForLesing(const QString& i_id);
     QString GjeldendeObjekt() const { return fGjeldendeObjekt; }
     // The unit of the current row, 0 for none.
     int GjeldendeMediagruppeEnhetsID() const;
@@ -321,6 +326,8 @@ private:
     TQivPackageHolder<TMediaServerLes> fMediaServerLesPackage;
     TQivPackageHolder<TMediaBase> fMediabasePackage;
     QString fGjeldendeObjekt;
+    // The object whose list the host reads (ListeForLesing), until it is shown.
+    std::optional<QString> fLestAvVert;
     IQivPhotoUploading_ExternalObjectViewer* fExternalObjectViewer = nullptr;
     bool fDriftsModus = false;
     int fForrigeMediagruppeID = 0;

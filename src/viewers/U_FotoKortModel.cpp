@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +38,9 @@ TFotoKortModel::TFotoKortModel(QObject* AOwner) : QObject(AOwner)
     dsetGjenstandPaaFoto->FetchBatch = 500;
     // A stored row of the photo list is read again, as the server made it.
     dsetFotoliste->RefreshAfterPost = true;
+    fOriginalKilde = new TOracleDataSet(this);
+    fOriginalKilde->setObjectName(QStringLiteral("dsetOriginalKilde"));
+    fOriginalKilde->ReadOnly = true;
     fFotolisteSkriv = new TFotolisteSkriv(this);
     fFotolisteSkriv->setObjectName(QStringLiteral("FotolisteSkriv"));
     // The metadata-methods and web-read packages.
@@ -148,16 +152,41 @@ void TFotoKortModel::SetServices(const QivRef<IQivDBServices>& AServices)
     fKit->SetSession(dsetFotoArk->Session());
 }
 
-void TFotoKortModel::VisKort(const QVariant& AFotoarkID, bool ALesOppslag)
+void TFotoKortModel::VisKort(const QVariant& AFotoarkID, bool ALesOppslag, int ATabellID,
+                             const QVector<TOracleDataSet*>& AOgsaa)
 {
     if (ALesOppslag) {
         dsetBruker->Close();
         dsetBruker->Open();
     }
-    // The links follow the card as it opens.
+    // The card, its lists and the units registered for it come in one round trip; the lists
+    // follow the card's row as it opens. Without a card the lists show nothing, open all the same.
     dsetFotoArk->Close();
-    dsetFotoArk->SetVariable(kFotoarkID, AFotoarkID.isNull() ? QVariant() : QVariant(AFotoarkID.toInt()));
-    dsetFotoArk->Open();
+    fOriginalKilde->Close();
+    const QVariant id = AFotoarkID.isNull() ? QVariant() : QVariant(AFotoarkID.toInt());
+    dsetFotoArk->SetVariable(kFotoarkID, id);
+    QVector<TOracleDataSet*> sammen{dsetFotoArk};
+    for (TOracleDataSet* ds : dsetFotoArk->DetailList()) {
+        ds->SetVariable(ds->DetailFields, id);
+        sammen << ds;
+    }
+    if (!id.isNull() && ATabellID > 0) {
+        fOriginalKilde->SetSQL(OriginalKildeSql(id.toInt(), ATabellID));
+        sammen << fOriginalKilde;
+    }
+    const qsizetype egne = sammen.size();
+    for (TOracleDataSet* ds : AOgsaa)
+        if (ds)
+            sammen << ds;
+    try {
+        TOracleDataSet::OpenTogether(sammen);
+    } catch (const Exception&) {
+        if (!std::all_of(sammen.cbegin(), sammen.cbegin() + egne, [](const TOracleDataSet* ds) { return ds->Active(); }))
+            throw;
+    }
+    // One museum's own fields stay closed without a card, as their list does not show then.
+    if (!ViserObjekt())
+        dset_fotoark_ospelid_ekstra->Close();
     if (!ALesOppslag && BrukerMangler()) {
         dsetBruker->Close();
         dsetBruker->Open();
@@ -166,13 +195,6 @@ void TFotoKortModel::VisKort(const QVariant& AFotoarkID, bool ALesOppslag)
         dsetVerditype->Close();
         dsetVerditype->Open();
         dsetVerditype->Last(); // all of them, for the names of the typed values
-    }
-    // Without a card the lists show nothing, open all the same.
-    for (TOracleDataSet* ds : {dsetGjenstandPaaFoto, dsetSteder, dsetFolkegruppe, dsetFotokortVerdi}) {
-        if (ds->Active() || !fKit->Following(ds))
-            continue;
-        ds->SetVariable(ds->DetailFields, dsetFotoArk->GetVariable(kFotoarkID));
-        ds->Open();
     }
 }
 
@@ -204,6 +226,12 @@ bool TFotoKortModel::BrukerMangler() const
     return false;
 }
 
+QString TFotoKortModel::OriginalKildeSql(int AFotoarkID, int ATabellID)
+{
+    return QStringLiteral("SELECT MEDIAGRUPPE_ENHETS_ID FROM FELLES__ORIGINAL_KILDE WHERE RAD_ID_BESKRIVELSE=") +
+           QString::number(AFotoarkID) + QStringLiteral(" AND TABELL_ID_BESKRIVELSE=") + QString::number(ATabellID);
+}
+
 int TFotoKortModel::MediaGruppeEnhet(int ATabellID)
 {
     if (!ViserObjekt())
@@ -211,12 +239,14 @@ int TFotoKortModel::MediaGruppeEnhet(int ATabellID)
     TOracleField* felt = dsetFotoArk->FieldByName(QStringLiteral("MEDIAGRUPPE_ENHETS_ID"));
     if (!felt->IsNull())
         return int(felt->AsInteger());
+    const QString sql = OriginalKildeSql(GjeldendeFotoArkID(), ATabellID);
+    // Read with the card: its first row.
+    if (fOriginalKilde->Active() && fOriginalKilde->SQL() == sql) {
+        const QVariant enhet = fOriginalKilde->RecordCount() > 0 ? fOriginalKilde->FieldValue(0, 0) : QVariant();
+        return enhet.isNull() ? -1 : int(TOracleQuery::VariantToInteger(enhet));
+    }
     QIV_ASSERT(fServices != nullptr);
-    return fServices->SelectInteger(QStringLiteral("SELECT MEDIAGRUPPE_ENHETS_ID FROM FELLES__ORIGINAL_KILDE WHERE "
-                                                   "RAD_ID_BESKRIVELSE=") +
-                                        QString::number(GjeldendeFotoArkID()) + QStringLiteral(" AND TABELL_ID_BESKRIVELSE=") +
-                                        QString::number(ATabellID),
-                                    -1);
+    return fServices->SelectInteger(sql, -1);
 }
 
 QStringList TFotoKortModel::Perioder()

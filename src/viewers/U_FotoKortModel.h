@@ -53,13 +53,19 @@ public:
 
     // The card of that id with its links (an empty id: no card, empty lists); the value types
     // and the users are read with it when asked, or when the card names a user not read yet.
-    void VisKort(const QVariant& AFotoarkID, bool ALesOppslag);
+    // The card, its lists, (given the card table's id) the unit of its picture and the datasets
+    // given along (the media frame's) are read in one round trip; what fails of those given along
+    // leaves them closed, to fail again where they are shown.
+    void VisKort(const QVariant& AFotoarkID, bool ALesOppslag, int ATabellID = 0,
+                 const QVector<TOracleDataSet*>& AOgsaa = {});
     // The card's id, 0 when no card is shown.
     int GjeldendeFotoArkID() const;
     bool ViserObjekt() const;
     // The media group unit whose picture stands for the card: its own, else the first registered
     // for it; -1 for none.
     int MediaGruppeEnhet(int ATabellID);
+    // The units registered for a card, as the mini picture asks for them.
+    static QString OriginalKildeSql(int AFotoarkID, int ATabellID);
     // The periods of the "Periode" list, in their order.
     QStringList Perioder();
     // The museum of the card table's schema, from the site's table of photo museums (without it,
@@ -121,6 +127,8 @@ private:
     void LeggTilLenker(const QString& AInsert, const QList<int>& AIder, TOracleDataSet* AListe);
 
     TQivDatasetKit* fKit = nullptr;
+    // The units registered for the card shown, read with it.
+    TOracleDataSet* fOriginalKilde = nullptr;
     QivRef<IQivDBServices> fServices;
     TFotolisteSkriv* fFotolisteSkriv = nullptr;
     TMetoderLes* fMetadata_MetoderLes = nullptr;

@@ -280,6 +280,16 @@ TEST_F(GridModes, AnotherResultReplacesTheRowsUnderAHeaderLeftAsItIs)
     readAgain(1, 3);
     int resets = 0;
     QObject::connect(m, &QAbstractItemModel::modelReset, &grid, [&resets] { ++resets; });
+    // Nor painted again as the rows change below it.
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* AEvent) override
+        {
+            Count += AEvent->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    header->viewport()->installEventFilter(&paints);
     for (const auto& [first, last] : {std::pair{8, 12}, {20, 19}, {30, 31}}) {
         readAgain(first, last);
         ASSERT_EQ(m->rowCount(), qMax(0, last - first + 1)) << first;
@@ -292,6 +302,18 @@ TEST_F(GridModes, AnotherResultReplacesTheRowsUnderAHeaderLeftAsItIs)
     EXPECT_EQ(header->sectionSize(1), 150);
     grid.View()->setCurrentIndex(m->index(1, 0));
     EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 31);
+    readAgain(8, 12); // the row focused goes: its column's section shows it
+    paints.Count = 0;
+    for (int i = 0; i < 6; ++i)
+        readAgain(i % 2 ? 8 : 30, i % 2 ? 12 : 31);
+    EXPECT_EQ(paints.Count, 0);
+    // A header that changes is shown: in another font, laid out and painted again.
+    paints.Count = 0;
+    QFont font = header->font();
+    font.setBold(true);
+    header->setFont(font);
+    readAgain(8, 12);
+    EXPECT_GT(paints.Count, 0);
 }
 
 // The grid as the search form sets it up.

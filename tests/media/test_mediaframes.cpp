@@ -314,6 +314,26 @@ TEST_F(MediaFramesDb, UnitsOfACardWithFilesAndPersons)
     EXPECT_EQ(enheter.MediagruppeListe()->RecordCount(), 0);
     EXPECT_EQ(enheter.GjeldendeMediagruppeEnhetsID(), 0);
     EXPECT_THROW(enheter.GetPersonUniversID(), Exception);
+
+    // The list read by the host for the object is shown as it was read, not read again; read for
+    // another object than the one shown, it is read again.
+    TOracleSession* session = enheter.MediagruppeListe()->Session();
+    for (const QString& shown : {card, CardWithoutMedia()}) {
+        SCOPED_TRACE(shown.toStdString());
+        TOracleDataSet* liste = enheter.ListeForLesing(card);
+        ASSERT_EQ(liste, enheter.MediagruppeListe());
+        EXPECT_FALSE(liste->Active());
+        liste->Open();
+        const quint64 before = session->RoundTrips();
+        enheter.ViewObject(shown);
+        EXPECT_EQ(session->RoundTrips() - before, shown == card ? 0u : 1u);
+        EXPECT_EQ(liste->RecordCount(), Links(shown));
+    }
+    // Nothing is read along while edits of the lists wait.
+    enheter.ViewObject(card);
+    enheter.dsetMediagruppePerson->Edit();
+    EXPECT_EQ(enheter.ListeForLesing(card), nullptr);
+    enheter.dsetMediagruppePerson->Cancel();
 }
 
 TEST_F(MediaFramesDb, DefaultUnlinkAndDeleteOnTheViewersSession)

@@ -137,7 +137,13 @@ TEST_F(FotokortViewer, TheDatabaseNamesItForThePhotoCardsAndItShowsACard)
 
     // A card that names no default picture shows the first photograph linked to it.
     KolvaneTest::AdminExec(QStringLiteral("update foto_solgran.fotoark set mediagruppe_enhets_id = null where fotoark_id = %1").arg(Andre));
+    TOracleSession* session = Kort->dsetFotoArk->Session();
+    Kort->VisObjekt(Forste);
+    const quint64 before = session->RoundTrips();
     Kort->VisObjekt(Andre);
+    // The card with its lists, the unit of its picture and its photographs; the picture's unit;
+    // the current photograph's details and its file's (one by one they took seven).
+    EXPECT_LE(session->RoundTrips() - before, 4u);
     EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return !Kort->MiniBildeFrame()->ViserPlassholder(); }));
 }
 

@@ -273,7 +273,45 @@ public:
                           ALogical);
     }
 
+    void setModel(QAbstractItemModel* AModel) override
+    {
+        QHeaderView::setModel(AModel);
+        fSectionsChanged = true;
+        if (!AModel)
+            return;
+        const auto changed = [this] { fSectionsChanged = true; };
+        connect(AModel, &QAbstractItemModel::modelReset, this, changed);
+        connect(AModel, &QAbstractItemModel::layoutChanged, this, changed);
+        connect(AModel, &QAbstractItemModel::headerDataChanged, this, changed);
+        connect(AModel, &QAbstractItemModel::columnsInserted, this, changed);
+        connect(AModel, &QAbstractItemModel::columnsRemoved, this, changed);
+        connect(AModel, &QAbstractItemModel::columnsMoved, this, changed);
+    }
+    // The view lays its rows out again whenever rows come or go, and with them the header, which
+    // then paints itself anew: with the same columns it stays as it is.
+    void doItemsLayout() override
+    {
+        if (!fSectionsChanged && model() && count() == model()->columnCount(rootIndex()))
+            return;
+        fSectionsChanged = false;
+        QHeaderView::doItemsLayout();
+    }
+
 protected:
+    void changeEvent(QEvent* AEvent) override
+    {
+        // Another font or style measures the sections anew.
+        switch (AEvent->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::PaletteChange:
+        case QEvent::LanguageChange:
+        case QEvent::LocaleChange:
+        case QEvent::LayoutDirectionChange: fSectionsChanged = true; break;
+        default: break;
+        }
+        QHeaderView::changeEvent(AEvent);
+    }
     QSize sectionSizeFromContents(int logicalIndex) const override
     {
         QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
@@ -340,6 +378,8 @@ protected:
 
 private:
     TQivGrid* fGrid;
+    // The model's columns or captions may have changed since the sections were laid out.
+    bool fSectionsChanged = true;
 };
 
 // The indicator column left of the rows: the focused row gets an arrow, the row being edited an

@@ -747,7 +747,8 @@ void TOracleDataSet::Scrolled()
 
 void TOracleDataSet::OpenDetails()
 {
-    const QVector<TOracleDataSet*> details = DetailList();
+    QVector<TOracleDataSet*> details = DetailList();
+    details.removeIf([](const TOracleDataSet* d) { return d->fReadWithMaster; });
     if (fCurrent >= 0 && OpenDetailsTogether(details))
         return;
     for (TOracleDataSet* d : details) {
@@ -775,7 +776,25 @@ bool TOracleDataSet::OpenDetailsTogether(const QVector<TOracleDataSet*>& details
     }
     if (opening.size() < 2)
         return false;
-    QVector<TOpening> openings(opening.size());
+    QVector<TOpening> openings;
+    std::vector<TPgResult> results;
+    if (!ReadTogether(session, opening, openings, results))
+        return false;
+    int next = 0;
+    for (TOracleDataSet* d : details) {
+        d->Close();
+        if (next < opening.size() && opening[next] == d) {
+            d->FinishOpen(openings[next], results[size_t(next)].get());
+            ++next;
+        }
+    }
+    return true;
+}
+
+bool TOracleDataSet::ReadTogether(TOracleSession* session, const QVector<TOracleDataSet*>& opening,
+                                  QVector<TOpening>& openings, std::vector<TPgResult>& results)
+{
+    openings.resize(opening.size());
     QVector<TOracleSession::TQueryPart> parts;
     bool mayWrite = false, openBlock = false;
     for (int i = 0; i < opening.size(); ++i) {
@@ -797,7 +816,6 @@ bool TOracleDataSet::OpenDetailsTogether(const QVector<TOracleDataSet*>& details
         }
         parts << part;
     }
-    std::vector<TPgResult> results;
     try {
         results = session->ExecuteQueries(parts, mayWrite, openBlock);
     } catch (const EOracleError& e) {
@@ -809,15 +827,77 @@ bool TOracleDataSet::OpenDetailsTogether(const QVector<TOracleDataSet*>& details
             throw;
         return false;
     }
-    int next = 0;
-    for (TOracleDataSet* d : details) {
-        d->Close();
-        if (next < opening.size() && opening[next] == d) {
-            d->FinishOpen(openings[next], results[size_t(next)].get());
-            ++next;
+    return true;
+}
+
+void TOracleDataSet::OpenTogether(const QVector<TOracleDataSet*>& dataSets)
+{
+    QVector<TOracleDataSet*> opening;
+    TOracleSession* session = nullptr;
+    bool together = true;
+    for (TOracleDataSet* d : dataSets) {
+        if (!d || d->Active() || opening.contains(d))
+            continue;
+        if (!d->fSession || d->ReadOnlySQL || (session && d->fSession != session))
+            together = false;
+        session = d->fSession;
+        opening << d;
+    }
+    QVector<TOpening> openings;
+    std::vector<TPgResult> results;
+    if (!together || opening.size() < 2 || !ReadTogether(session, opening, openings, results)) {
+        for (TOracleDataSet* d : std::as_const(opening))
+            if (!d->Active())
+                d->Open();
+        return;
+    }
+    // A master among them shows its row first; its details wait for their own rows.
+    for (TOracleDataSet* d : std::as_const(opening))
+        d->fReadWithMaster = d->fMaster && opening.contains(d->fMaster.data());
+    int i = 0;
+    try {
+        for (; i < opening.size(); ++i) {
+            TOracleDataSet* d = opening[i];
+            const bool withMaster = d->fReadWithMaster;
+            d->fReadWithMaster = false;
+            if (d->Active() || (withMaster && d->fMaster->Active() && !d->LinkedToMasterRow())) {
+                // Read otherwise meanwhile, or its master's row links other rows: as Open() reads it.
+                d->Forget(openings[i]);
+                if (!d->Active())
+                    d->Open();
+                continue;
+            }
+            d->FinishOpen(openings[i], results[size_t(i)].get());
         }
+    } catch (...) {
+        for (++i; i < opening.size(); ++i) {
+            opening[i]->fReadWithMaster = false;
+            opening[i]->Forget(openings[i]);
+        }
+        throw;
+    }
+}
+
+bool TOracleDataSet::LinkedToMasterRow() const
+{
+    const QStringList mf = splitFields(MasterFields), df = splitFields(DetailFields);
+    for (int i = 0; i < mf.size() && i < df.size(); ++i) {
+        TOracleField* f = fMaster->FindField(mf[i]);
+        if (!f || VariableIndex(df[i]) < 0)
+            continue;
+        const QVariant given = GetVariable(df[i]), row = f->Value();
+        if (given.isNull() != row.isNull())
+            return false;
+        if (!given.isNull() && given != row && given.toString() != row.toString())
+            return false;
     }
     return true;
+}
+
+void TOracleDataSet::Forget(const TOpening& o)
+{
+    if (o.cursor && fSession)
+        fSession->CloseCursor(o.cursorName.toUtf8());
 }
 
 void TOracleDataSet::CheckBrowse() const

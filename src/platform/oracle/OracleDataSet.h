@@ -117,6 +117,12 @@ public:
     QVector<TOracleDataSet*> DetailList() const;
 
     void Open();
+    // Opens the datasets given that are closed, on one session, in one round trip, ending as
+    // Open() of each in turn would: a detail whose master is among them is read with the
+    // variables it was given, and read again from its master's row when that row links it
+    // otherwise. Datasets that cannot go together (another session, SQL not the program's own)
+    // are opened one by one.
+    static void OpenTogether(const QVector<TOracleDataSet*>& dataSets);
     void Close();
     bool Active() const { return fState != dsInactive; }
     void SetActive(bool v) { v ? Open() : Close(); }
@@ -256,6 +262,14 @@ private:
     // Opens the details again with one round trip for them all; false when they are to be
     // opened one by one.
     bool OpenDetailsTogether(const QVector<TOracleDataSet*>& details);
+    // Runs the openings of the datasets (closed, on the session) in one round trip; false when
+    // they are to be opened one by one (nothing was read then).
+    static bool ReadTogether(TOracleSession* session, const QVector<TOracleDataSet*>& opening,
+                             QVector<TOpening>& openings, std::vector<TPgResult>& results);
+    // The variables that link it to its master hold the master's current row (null without one).
+    bool LinkedToMasterRow() const;
+    // Lets go of what an opening read that is not taken (its cursor).
+    void Forget(const TOpening& o);
     QString ResolveUpdatingTable() const;
     QVector<TOracleParam> Params(QStringList& binds, QString& pgText, bool* readOnly = nullptr);
     // Runs a query over the dataset's query whole (read-only when the SQL is not the program's own).
@@ -279,6 +293,8 @@ private:
     qint64 fNextId = 1;
     QPointer<TOracleDataSet> fMaster;
     QVector<QPointer<TOracleDataSet>> fDetails;
+    // Its rows come in the round trip that reads its master: the master's move leaves it be.
+    bool fReadWithMaster = false;
     int fRowIdColumn = -1;
     QVector<int> fSkipColumns; // ROWID columns: kept with the rows, not shown as fields
     // The row window: fRows holds the rows from fWindowStart on; fFetched rows have been read from

@@ -387,7 +387,11 @@ void TQIVVFotoark1::ViewObject(const QString& i_idOfObjectToView, const QivRef<I
     try {
         // The users are read with the first card, on "Oppfrisk", and again for a card that names a
         // user the lists do not hold yet.
-        fModel->VisKort(i_idOfObjectToView.isEmpty() ? QVariant() : QVariant(i_idOfObjectToView.toInt()), !fOppslagLest);
+        // The card's photographs are read with it, for the card asked for.
+        const QVariant kort = i_idOfObjectToView.isEmpty() ? QVariant() : QVariant(i_idOfObjectToView.toInt());
+        TOracleDataSet* fotografier =
+            frameMediaGrupper->Enheter()->ListeForLesing(kort.isNull() ? QStringLiteral("0") : QString::number(kort.toInt()));
+        fModel->VisKort(kort, !fOppslagLest, MetaTable()->ID(), {fotografier});
         fOppslagLest = true;
         fBinder->EndUpdate();
         const int id = GjeldendeFotoArkID();

@@ -72,6 +72,17 @@ protected:
         return most;
     }
 
+    // A detail of the master linked by its ID to :mester_id.
+    void Detail(TOracleDataSet& ADetail, TOracleDataSet& AMaster, const QString& ASql)
+    {
+        ADetail.SetSession(&session);
+        ADetail.SetSQL(ASql);
+        ADetail.DeclareVariable(QStringLiteral("mester_id"), otInteger);
+        ADetail.MasterFields = QStringLiteral("ID");
+        ADetail.DetailFields = QStringLiteral("mester_id");
+        ADetail.SetMaster(&AMaster);
+    }
+
     QString selectOne(const QString& sql)
     {
         TOracleQuery q;
@@ -270,14 +281,7 @@ TEST_F(DataSetTest, DetailsOfAMasterAreReadInOneRoundTrip)
     TOracleDataSet master, rows, count, onDemand;
     master.SetSession(&session);
     master.SetSQL(QStringLiteral("select id, navn from kolvane.ds_mester order by id"));
-    const auto detail = [&](TOracleDataSet& ADetail, const QString& ASql) {
-        ADetail.SetSession(&session);
-        ADetail.SetSQL(ASql);
-        ADetail.DeclareVariable(QStringLiteral("mester_id"), otInteger);
-        ADetail.MasterFields = QStringLiteral("ID");
-        ADetail.DetailFields = QStringLiteral("mester_id");
-        ADetail.SetMaster(&master);
-    };
+    const auto detail = [&](TOracleDataSet& ADetail, const QString& ASql) { Detail(ADetail, master, ASql); };
     detail(rows, QStringLiteral("select id, tekst from kolvane.ds_detalj where mester_id = :mester_id order by id"));
     detail(count, QStringLiteral("select count(*) antall from kolvane.ds_detalj where mester_id = :mester_id"));
     count.ReadOnly = true;
@@ -320,6 +324,69 @@ TEST_F(DataSetTest, DetailsOfAMasterAreReadInOneRoundTrip)
     broken.SetMaster(nullptr);
     master.Next();
     EXPECT_EQ(rows.RecordCount(), 1);
+}
+
+TEST_F(DataSetTest, AMasterItsDetailsAndOthersOpenTogetherInOneRoundTrip)
+{
+    TOracleDataSet master, rows, onDemand, other;
+    master.SetSession(&session);
+    master.SetSQL(QStringLiteral("select id, navn from kolvane.ds_mester where id = :id"));
+    master.DeclareVariable(QStringLiteral("id"), otInteger);
+    const auto detail = [&](TOracleDataSet& ADetail, const QString& ASql) { Detail(ADetail, master, ASql); };
+    detail(rows, QStringLiteral("select id, tekst from kolvane.ds_detalj where mester_id = :mester_id order by id"));
+    detail(onDemand, QStringLiteral("select tekst from kolvane.ds_detalj where mester_id = :mester_id order by id"));
+    onDemand.QueryAllRecords = false;
+    onDemand.FetchBatch = 1;
+    other.SetSession(&session);
+    other.ReadOnly = true;
+    other.SetSQL(QStringLiteral("select count(*) antall from kolvane.ds_stor"));
+    // The master's row, what its details read under it and what a given detail variable makes
+    // of it: the rows stay those of the master's row (or of none), whatever the detail was given;
+    // a detail given another row's link is read again on its own.
+    const struct {
+        QVariant id, given;
+        int rows;
+        QString first;
+        quint64 roundTrips;
+    } cases[] = {{1, 1, 2, QStringLiteral("a1"), 1}, {2, 2, 1, QStringLiteral("b1"), 1}, {3, 3, 0, QString(), 1},
+                 {QVariant(), QVariant(), 0, QString(), 1}, {1, 2, 2, QStringLiteral("a1"), 3},
+                 {9, 9, 0, QString(), 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id.toString().toStdString() + " / " + c.given.toString().toStdString());
+        master.Close();
+        other.Close();
+        master.SetVariable(QStringLiteral("id"), c.id);
+        for (TOracleDataSet* d : {&rows, &onDemand})
+            d->SetVariable(QStringLiteral("mester_id"), c.given);
+        const quint64 before = session.RoundTrips();
+        TOracleDataSet::OpenTogether({&master, &rows, &onDemand, &other});
+        EXPECT_EQ(session.RoundTrips() - before, c.roundTrips);
+        ASSERT_TRUE(master.Active() && rows.Active() && onDemand.Active() && other.Active());
+        EXPECT_EQ(rows.RecordCount(), c.rows);
+        EXPECT_EQ(rows.IsEmpty() ? QString() : rows.FieldByName(QStringLiteral("TEKST"))->AsString(), c.first);
+        EXPECT_EQ(onDemand.IsEmpty() ? QString() : onDemand.FieldByName(QStringLiteral("TEKST"))->AsString(), c.first);
+        onDemand.Last();
+        EXPECT_EQ(onDemand.RecordCount(), c.rows);
+        EXPECT_EQ(other.FieldByName(QStringLiteral("ANTALL"))->AsInteger(), 1000);
+    }
+    // The master moving on takes its details along, as always.
+    master.Close();
+    master.SetSQL(QStringLiteral("select id, navn from kolvane.ds_mester order by id"));
+    TOracleDataSet::OpenTogether({&master, &rows});
+    EXPECT_EQ(rows.RecordCount(), 2);
+    master.Next();
+    EXPECT_EQ(rows.RecordCount(), 1);
+
+    // A dataset that fails fails as it does alone, after the ones before it opened.
+    TOracleDataSet broken;
+    broken.SetSession(&session);
+    broken.SetSQL(QStringLiteral("select id from kolvane.ds_finnes_ikke"));
+    master.Close();
+    other.Close();
+    EXPECT_THROW(TOracleDataSet::OpenTogether({&master, &other, &broken}), EOracleError);
+    EXPECT_TRUE(master.Active() && rows.Active() && other.Active());
+    EXPECT_FALSE(broken.Active());
+    EXPECT_EQ(rows.RecordCount(), 2);
 }
 
 TEST_F(DataSetTest, SequenceKeysAndRefreshAfterPost)
