@@ -483,6 +483,14 @@ TEST_F(LayerTest, BindsAndFieldTypes)
     q.SetVariable(QStringLiteral("tom"), QStringLiteral(""));
     q.Execute();
     EXPECT_TRUE(q.Field(QStringLiteral("er_tom")).toBool());
+    // whole numbers of either width and sign, the name in any case, with or without its colon
+    q.SetVariable(QStringLiteral(":Tall"), -41);
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(QStringLiteral("neste")), -40);
+    q.SetVariable(QStringLiteral(" tall "), qlonglong(2000000000));
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(QStringLiteral("neste")), 2000000001);
+    EXPECT_THROW(q.SetVariable(QStringLiteral("talll"), 1), Exception);
 
     // a float reaches a NUMBER column with the decimals it shows, not the binary value's tail
     KolvaneTest::AdminExec(QStringLiteral(
