@@ -326,7 +326,10 @@ TEST_F(ListsDb, ListsAreCreatedChangedMovedAndDeleted)
     // an SQL list's text runs through the bridge as the list's object ids
     const QString sql = Rows(kari, QStringLiteral("select sporring from lister__liste where liste_id = :id"),
                              {{QStringLiteral("id"), multi}}).value(0);
-    EXPECT_EQ(Rows(kari, sql), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    // (the text has no order: the rows come in the table's order, which the server may choose)
+    QStringList ids = Rows(kari, sql);
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
 
     // moving: the function form gives the directory
     Call(kari, QStringLiteral("liste_katalog"), {I(photos), I(other)});
