@@ -33,6 +33,9 @@ qint64 BenchThreadCpuNs();
 qint64 BenchProcessCpuNs();
 // The median of the rounds' ratios (the upper one of the middle two of an even number).
 double BenchMedian(QList<double> ARatios);
+// The rounds' ratios as the benchmarks print them, the closing parenthesis left to the caller:
+// "1.11 (median of the rounds; 0.74 to 2.69, sums 1.20".
+QString BenchRoundsRatio(const QList<double>& ARatios, double ASums);
 // Gives freed memory back and starts a new peak from what the process holds now.
 void BenchResetPeakRss();
 

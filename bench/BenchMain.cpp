@@ -80,6 +80,18 @@ double BenchMedian(QList<double> ARatios)
     return ARatios.at(ARatios.size() / 2);
 }
 
+QString BenchRoundsRatio(const QList<double>& ARatios, double ASums)
+{
+    if (ARatios.isEmpty())
+        return QString::number(ASums, 'f', 2);
+    const auto [least, most] = std::minmax_element(ARatios.cbegin(), ARatios.cend());
+    return QStringLiteral("%1 (median of the rounds; %2 to %3, sums %4")
+        .arg(BenchMedian(ARatios), 0, 'f', 2)
+        .arg(*least, 0, 'f', 2)
+        .arg(*most, 0, 'f', 2)
+        .arg(ASums, 0, 'f', 2);
+}
+
 void BenchResetPeakRss()
 {
     malloc_trim(0);

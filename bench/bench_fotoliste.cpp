@@ -173,22 +173,17 @@ KOLVANE_BENCH(xlsx_reader)
         forhold << double(les) / double(qMax<qint64>(1, bar));
         cpuForhold << double(lesCpu) / double(qMax<qint64>(1, barCpu));
     }
-    const auto [minst, mest] = std::minmax_element(forhold.cbegin(), forhold.cend());
 
     const long storPeak = topp([&] { lesMedLeser(stor.Path()); });
     const long litenPeak = topp([&] { lesMedLeser(liten.Path()); });
     const long barPeak = topp([&] { BareLesing(stor.Path()); });
 
     out << QStringLiteral("   1,000,000 cells, %1 rounds of each in turn: the reader %2 s, unzipping and parsing the sheet "
-                          "alone %3 s a round; ratio %4 (median of the rounds; %5 to %6, sums %7; on the thread's CPU "
-                          "time %8) (aim: at most 1.3)\n")
+                          "alone %3 s a round; ratio %4; on the thread's CPU time %5) (aim: at most 1.3)\n")
                .arg(runder)
                .arg(lesNs / 1e9 / runder, 0, 'f', 2)
                .arg(barNs / 1e9 / runder, 0, 'f', 2)
-               .arg(BenchMedian(forhold), 0, 'f', 2)
-               .arg(*minst, 0, 'f', 2)
-               .arg(*mest, 0, 'f', 2)
-               .arg(double(lesNs) / double(qMax<qint64>(1, barNs)), 0, 'f', 2)
+               .arg(BenchRoundsRatio(forhold, double(lesNs) / double(qMax<qint64>(1, barNs))))
                .arg(BenchMedian(cpuForhold), 0, 'f', 2);
     out << QStringLiteral("   client peak memory: the reader +%1 MB for 100,000 rows, +%2 MB for 20,000 (flat in rows); parsing alone +%3 MB\n")
                .arg(storPeak / 1024.0, 0, 'f', 1)

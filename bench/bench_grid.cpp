@@ -217,19 +217,14 @@ KOLVANE_BENCH(grid_million_cards)
         libpqFirstNs += libpqNs;
         firstRatios << double(ns) / double(qMax<qint64>(1, libpqNs));
     }
-    const auto [least, most] = std::minmax_element(firstRatios.cbegin(), firstRatios.cend());
     out << QStringLiteral("   (1) first %1 of %2 cards in the grid, %3 rounds of each in turn: %4 ms, libpq in one round "
-                          "trip %5 ms a round; ratio %6 (median of the rounds; %7 to %8, sums %9) (aim: at most 1.5); "
-                          "peak memory +%10 KiB, libpq's +%11 KiB\n")
+                          "trip %5 ms a round; ratio %6) (aim: at most 1.5); peak memory +%7 KiB, libpq's +%8 KiB\n")
                .arg(kStep)
                .arg(cards)
                .arg(firstRounds)
                .arg(firstNs / 1e6 / firstRounds, 0, 'f', 2)
                .arg(libpqFirstNs / 1e6 / firstRounds, 0, 'f', 2)
-               .arg(BenchMedian(firstRatios), 0, 'f', 2)
-               .arg(*least, 0, 'f', 2)
-               .arg(*most, 0, 'f', 2)
-               .arg(Ratio(firstNs, libpqFirstNs))
+               .arg(BenchRoundsRatio(firstRatios, double(firstNs) / double(qMax<qint64>(1, libpqFirstNs))))
                .arg(firstKiB)
                .arg(libpqFirstKiB);
     out.flush();

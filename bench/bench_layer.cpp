@@ -81,18 +81,14 @@ KOLVANE_BENCH(layer_select)
     PQfinish(c);
     if (check != check2)
         throw std::runtime_error("the two runs read different rows");
-    const auto [least, most] = std::minmax_element(ratios.cbegin(), ratios.cend());
-    out << QStringLiteral("   %1 selects in %2 rounds of each in turn: layer %3 ms, libpq prepared %4 ms; ratio %5 "
-                          "(median of the rounds; %6 to %7, sums %8) (aim: at most 1.0); on the thread's CPU time: "
-                          "layer %9 ms, libpq %10 ms, ratio %11 (median of the rounds)\n")
+    out << QStringLiteral("   %1 selects in %2 rounds of each in turn: layer %3 ms, libpq prepared %4 ms; ratio %5) "
+                          "(aim: at most 1.0); on the thread's CPU time: layer %6 ms, libpq %7 ms, ratio %8 (median "
+                          "of the rounds)\n")
                .arg(n)
                .arg(rounds)
                .arg(layerNs / 1e6, 0, 'f', 1)
                .arg(rawNs / 1e6, 0, 'f', 1)
-               .arg(BenchMedian(ratios), 0, 'f', 2)
-               .arg(*least, 0, 'f', 2)
-               .arg(*most, 0, 'f', 2)
-               .arg(double(layerNs) / double(rawNs), 0, 'f', 2)
+               .arg(BenchRoundsRatio(ratios, double(layerNs) / double(rawNs)))
                .arg(layerCpuNs / 1e6, 0, 'f', 1)
                .arg(rawCpuNs / 1e6, 0, 'f', 1)
                .arg(BenchMedian(cpuRatios), 0, 'f', 2);
