@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include "basis/QIV_DOABasis.h"
+#include "basis/widgets/QIV_Style.h"
 #include "platform/oracle/OracleSession.h"
 #include "support/KolvaneTestDb.h"
 
@@ -214,6 +215,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    // The program's own style, as the program sets it.
+    QivInstallStyle();
     QStringList wanted = app.arguments().mid(1);
     QTextStream out(stdout);
     int failed = 0;

@@ -1,5 +1,6 @@
 // Kolvane: the museum collection client.
 #include "basis/widgets/QIV_InteractionDialogs.h"
+#include "basis/widgets/QIV_Style.h"
 #include "shell/DoaNLS.h"
 #include "shell/widgets/QIVF_ApplicationObject.h"
 #include "shell/widgets/QIVF_Startup.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     std::optional<TQivNorwegianMachineLocale> norwegian(std::in_place);
     TQivApplicationObject app(argc, argv);
     norwegian.reset();
+    QivInstallStyle();
     QApplication::setOrganizationName(QStringLiteral("QIV"));
     QApplication::setApplicationName(QStringLiteral("Kolvane"));
     // Every question and message of the program is shown in Qt dialogs, from the first on.

@@ -1,0 +1,89 @@
+// The program's style copies a line edit's panel once drawn: the copies must be the pixels the
+// machine's style draws, for every size, state and palette.
+#include "basis/widgets/QIV_Style.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The panel drawn by AStyle at AAt on a window-coloured picture.
+QImage Panel(const QStyle& AStyle, const QStyleOptionFrame& AOption, QPoint AAt)
+{
+    QImage image(AOption.rect.size() + QSize(AAt.x() + 4, AAt.y() + 4), QImage::Format_ARGB32_Premultiplied);
+    image.fill(AOption.palette.color(QPalette::Window));
+    QPainter p(&image);
+    p.translate(AAt);
+    AStyle.drawPrimitive(QStyle::PE_PanelLineEdit, &AOption, &p);
+    p.end();
+    return image.copy(QRect(AAt, AOption.rect.size()));
+}
+
+// The largest difference of any colour channel of any pixel.
+int Difference(const QImage& A, const QImage& B)
+{
+    if (A.size() != B.size())
+        return 256;
+    int most = 0;
+    for (int y = 0; y < A.height(); ++y)
+        for (int x = 0; x < A.width(); ++x) {
+            const QRgb a = A.pixel(x, y), b = B.pixel(x, y);
+            most = std::max({most, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)),
+                         qAbs(qAlpha(a) - qAlpha(b))});
+        }
+    return most;
+}
+
+} // namespace
+
+TEST(ProgramStyle, APanelDrawnAgainIsThePixelsTheBaseStyleDraws)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    TQivStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette other = fusion->standardPalette();
+    other.setColor(QPalette::Base, QColor(255, 250, 205));
+    other.setColor(QPalette::Window, QColor(200, 210, 230));
+    other.setColor(QPalette::Highlight, QColor(200, 30, 30));
+    struct Case {
+        QSize size;
+        QStyle::State state;
+        bool otherPalette;
+    };
+    const QStyle::State enabled = QStyle::State_Enabled | QStyle::State_Active;
+    const Case cases[] = {
+        {{120, 24}, enabled, false},
+        {{120, 24}, enabled | QStyle::State_HasFocus, false},
+        {{120, 24}, enabled | QStyle::State_ReadOnly, false},
+        {{120, 24}, QStyle::State_None, false},
+        {{37, 19}, enabled, false},
+        {{300, 60}, enabled | QStyle::State_HasFocus, false},
+        {{120, 24}, enabled, true},
+        {{120, 24}, enabled | QStyle::State_HasFocus, true},
+    };
+    for (const Case& c : cases) {
+        QStyleOptionFrame option;
+        option.rect = QRect(QPoint(0, 0), c.size);
+        option.state = c.state;
+        option.palette = c.otherPalette ? other : fusion->standardPalette();
+        option.lineWidth = 1;
+        const QImage expected = Panel(*fusion, option, QPoint(3, 5));
+        // Drawn the first time, and then copied: elsewhere, and where the rectangle is not at the
+        // painter's origin.
+        EXPECT_LE(Difference(Panel(style, option, QPoint(3, 5)), expected), 2) << c.size.width() << " " << c.state;
+        EXPECT_LE(Difference(Panel(style, option, QPoint(17, 2)), expected), 2) << c.size.width() << " " << c.state;
+        QStyleOptionFrame moved = option;
+        moved.rect.translate(6, 4);
+        QImage image(c.size + QSize(12, 12), QImage::Format_ARGB32_Premultiplied);
+        image.fill(option.palette.color(QPalette::Window));
+        QPainter p(&image);
+        style.drawPrimitive(QStyle::PE_PanelLineEdit, &moved, &p);
+        p.end();
+        EXPECT_LE(Difference(image.copy(moved.rect), expected), 2) << c.size.width() << " " << c.state;
+    }
+}
