@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QProxyStyle>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -314,6 +316,49 @@ TEST_F(GridModes, AnotherResultReplacesTheRowsUnderAHeaderLeftAsItIs)
     header->setFont(font);
     readAgain(8, 12);
     EXPECT_GT(paints.Count, 0);
+}
+
+// Qt measures every caption again for the header's size after any column's width has changed,
+// as widths do with each new result. The grid measures them again only when a caption, the font,
+// the style or the columns shown can have changed.
+TEST_F(GridModes, WidthsThatChangeLeaveTheCaptionsUnmeasured)
+{
+    struct TMeasures : QProxyStyle {
+        mutable int Count = 0;
+        QSize sizeFromContents(ContentsType AType, const QStyleOption* AOption, const QSize& ASize,
+                               const QWidget* AWidget) const override
+        {
+            Count += AType == CT_HeaderSection;
+            return QProxyStyle::sizeFromContents(AType, AOption, ASize, AWidget);
+        }
+    };
+    TMeasures measures;
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QHeaderView* header = grid.View()->header();
+    header->setStyle(&measures);
+    const auto styleBack = qScopeGuard([header] { header->setStyle(nullptr); });
+    const int height = header->sizeHint().height();
+    measures.Count = 0;
+    for (const int width : {80, 140, 95}) {
+        header->resizeSection(1, width);
+        ds.Close();
+        ds.Open();
+        grid.View()->doItemsLayout();
+        EXPECT_EQ(header->sizeHint().height(), height);
+    }
+    EXPECT_EQ(measures.Count, 0);
+    // A column hidden: measured again.
+    header->hideSection(2);
+    EXPECT_EQ(header->sizeHint().height(), height);
+    EXPECT_GT(measures.Count, 0);
+    // A larger font: measured again, and taller.
+    measures.Count = 0;
+    QFont font = header->font();
+    font.setPointSizeF(font.pointSizeF() * 2);
+    header->setFont(font);
+    EXPECT_GT(header->sizeHint().height(), height);
+    EXPECT_GT(measures.Count, 0);
 }
 
 // The grid as the search form sets it up.

@@ -256,7 +256,15 @@ private:
 class TQivGridHeader : public QHeaderView {
 public:
     static constexpr int kButtonWidth = 16;
-    TQivGridHeader(TQivGrid* AGrid, QWidget* AParent) : QHeaderView(Qt::Horizontal, AParent), fGrid(AGrid) {}
+    TQivGridHeader(TQivGrid* AGrid, QWidget* AParent) : QHeaderView(Qt::Horizontal, AParent), fGrid(AGrid)
+    {
+        // A column hidden or shown takes its caption out of the measure or into it.
+        connect(this, &QHeaderView::sectionResized, this, [this](int, int AOld, int ANew) {
+            if (AOld == 0 || ANew == 0)
+                fHintStale = true;
+        });
+        connect(this, &QHeaderView::sectionCountChanged, this, [this] { fHintStale = true; });
+    }
     // The filter button of a section in its rectangle; empty when the column has none.
     QRect ButtonRect(const QRect& ASection, int ALogical) const
     {
@@ -276,10 +284,10 @@ public:
     void setModel(QAbstractItemModel* AModel) override
     {
         QHeaderView::setModel(AModel);
-        fSectionsChanged = true;
+        SectionsChanged();
         if (!AModel)
             return;
-        const auto changed = [this] { fSectionsChanged = true; };
+        const auto changed = [this] { SectionsChanged(); };
         connect(AModel, &QAbstractItemModel::modelReset, this, changed);
         connect(AModel, &QAbstractItemModel::layoutChanged, this, changed);
         connect(AModel, &QAbstractItemModel::headerDataChanged, this, changed);
@@ -307,10 +315,27 @@ protected:
         case QEvent::PaletteChange:
         case QEvent::LanguageChange:
         case QEvent::LocaleChange:
-        case QEvent::LayoutDirectionChange: fSectionsChanged = true; break;
+        case QEvent::LayoutDirectionChange: SectionsChanged(); break;
         default: break;
         }
         QHeaderView::changeEvent(AEvent);
+    }
+    // Qt measures every caption again for the header's size whenever a column's width changes,
+    // as the grid's columns do for each new result; the size depends only on the captions and
+    // which of them show, the font, the style and the buttons beside them.
+    QSize sizeHint() const override
+    {
+        const bool buttons = fGrid->FilterDropDowns(), arrows = isSortIndicatorShown();
+        const int hidden = hiddenSectionCount();
+        if (fHintStale || !fHint.isValid() || buttons != fHintButtons || arrows != fHintArrows ||
+            hidden != fHintHidden) {
+            fHint = QHeaderView::sizeHint();
+            fHintStale = false;
+            fHintButtons = buttons;
+            fHintArrows = arrows;
+            fHintHidden = hidden;
+        }
+        return fHint;
     }
     QSize sectionSizeFromContents(int logicalIndex) const override
     {
@@ -377,9 +402,19 @@ protected:
     }
 
 private:
+    void SectionsChanged()
+    {
+        fSectionsChanged = true;
+        fHintStale = true;
+    }
+
     TQivGrid* fGrid;
     // The model's columns or captions may have changed since the sections were laid out.
     bool fSectionsChanged = true;
+    // The size last measured, and what it was measured with.
+    mutable QSize fHint;
+    mutable bool fHintStale = true, fHintButtons = false, fHintArrows = false;
+    mutable int fHintHidden = 0;
 };
 
 // The indicator column left of the rows: the focused row gets an arrow, the row being edited an
