@@ -140,6 +140,8 @@ TOracleDataSet::~TOracleDataSet()
         Close();
     } catch (...) {
     }
+    qDeleteAll(fFields);
+    qDeleteAll(fSpareFields);
     if (fMaster)
         fMaster->fDetails.removeAll(QPointer<TOracleDataSet>(this));
 }
@@ -149,6 +151,9 @@ void TOracleDataSet::SetSession(TOracleSession* session)
     if (session == fSession)
         return;
     Close();
+    // Another server may type the same columns otherwise.
+    qDeleteAll(fSpareFields);
+    fSpareFields.clear();
     fSession = session;
     fVars.SetSession(session);
 }
@@ -232,10 +237,43 @@ void TOracleDataSet::CheckActive() const
         throw Exception(QStringLiteral("Datasettet er ikke åpent"));
 }
 
+bool TOracleDataSet::TakeSpareFields(pg_result* r)
+{
+    // A dataset opened again on its statement mostly gets the same columns: its fields are kept,
+    // as they were made (what was set on them since goes).
+    const int n = PQnfields(r);
+    if (fSpareFields.isEmpty() || n != fSpareFields.size() + fSpareSkipColumns.size())
+        return false;
+    int f = 0;
+    for (int i = 0; i < n; ++i) {
+        if (fSpareSkipColumns.contains(i))
+            continue;
+        const TOracleField* field = fSpareFields[f++];
+        const int mod = PQfmod(r, i);
+        if (field->fPgType != PQftype(r, i) || field->fSize != (mod > 4 ? mod - 4 : 0) ||
+            field->fColumn != PQfname(r, i))
+            return false;
+    }
+    fFields = std::move(fSpareFields);
+    fSpareFields.clear();
+    fSkipColumns = fSpareSkipColumns;
+    fRowIdColumn = fSpareRowIdColumn;
+    for (TOracleField* field : std::as_const(fFields)) {
+        field->ReadOnly = false;
+        field->Required = false;
+        field->fDisplayLabel.clear();
+    }
+    return true;
+}
+
 void TOracleDataSet::DescribeFields(pg_result* r)
 {
     qDeleteAll(fFields);
     fFields.clear();
+    if (TakeSpareFields(r))
+        return;
+    qDeleteAll(fSpareFields);
+    fSpareFields.clear();
     fRowIdColumn = -1;
     fSkipColumns.clear();
     int n = PQnfields(r);
@@ -252,6 +290,7 @@ void TOracleDataSet::DescribeFields(pg_result* r)
         auto* f = new TOracleField;
         f->fDataSet = this;
         f->fName = name;
+        f->fColumn = PQfname(r, i);
         f->fIndex = fFields.size();
         f->fPgType = PQftype(r, i);
         f->fOracleType = TOracleQuery::OracleTypeOf(f->fPgType, fSession);
@@ -672,8 +711,12 @@ void TOracleDataSet::Close()
     fReordered = false;
     fWindowed = false;
     fWindowStart = fFetched = fCursorPos = 0;
-    qDeleteAll(fFields);
+    // Kept for the next result with the same columns.
+    qDeleteAll(fSpareFields);
+    fSpareFields = std::move(fFields);
     fFields.clear();
+    fSpareSkipColumns = fSkipColumns;
+    fSpareRowIdColumn = fRowIdColumn;
     fCurrent = -1;
     fEof = fBof = true;
     fAllFetched = true;

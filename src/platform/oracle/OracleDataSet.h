@@ -53,6 +53,7 @@ private:
     friend class TOracleDataSet;
     TOracleDataSet* fDataSet = nullptr;
     QString fName;
+    QByteArray fColumn; // the column's name as the server gives it
     QString fDisplayLabel;
     int fIndex = 0;
     TOracleType fOracleType = otString;
@@ -281,6 +282,12 @@ private:
     TOracleQuery fVars; // holds the variables
     TDataSetState fState = dsInactive;
     QVector<TOracleField*> fFields;
+    // The fields of the result last closed: a result with the same columns takes them again.
+    QVector<TOracleField*> fSpareFields;
+    QVector<int> fSpareSkipColumns;
+    int fSpareRowIdColumn = -1;
+    // Takes the spare fields when the result's columns are theirs (name, type, size); false else.
+    bool TakeSpareFields(pg_result* r);
     QVector<Row> fRows;
     QVector<Row> fDeleted; // cached deletes
     int fCurrent = -1;

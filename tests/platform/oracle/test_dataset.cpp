@@ -160,6 +160,51 @@ TEST_F(DataSetTest, FieldsByNameTypedAndBookmarks)
     EXPECT_THROW(ds.FieldByName(QStringLiteral("finnes_ikke")), Exception);
 }
 
+// A dataset opened again, as a detail is for each master row, describes each result by its own
+// columns: the same columns read as before, with nothing set on them before; other columns as
+// themselves, whether their names, types or sizes differ.
+TEST_F(DataSetTest, ADatasetOpenedAgainDescribesEachResultByItsOwnColumns)
+{
+    TOracleDataSet ds;
+    ds.SetSession(&session);
+    const auto openOn = [&ds](const QString& ASql) {
+        ds.Close();
+        ds.SetSQL(ASql);
+        ds.Open();
+    };
+    openOn(QStringLiteral("select id, navn from kolvane.ds_mester where id = 1"));
+    ds.Fields(1)->ReadOnly = true;
+    ds.Fields(1)->Required = true;
+    ds.Fields(1)->SetDisplayLabel(QStringLiteral("Navnet"));
+    openOn(QStringLiteral("select id, navn from kolvane.ds_mester where id = 2"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NAVN"))->AsString(), QStringLiteral("Beta"));
+    EXPECT_FALSE(ds.Fields(1)->ReadOnly);
+    EXPECT_FALSE(ds.Fields(1)->Required);
+    EXPECT_EQ(ds.Fields(1)->DisplayLabel(), QStringLiteral("NAVN"));
+    struct Case {
+        const char* sql;
+        const char* name;
+        const char* type;
+        int size;
+    };
+    const Case cases[] = {
+        {"select id, tekst from kolvane.ds_detalj where id = 11", "TEKST", "VARCHAR2", 50},
+        {"select id, mester_id as tekst from kolvane.ds_detalj where id = 11", "TEKST", "INTEGER", 0},
+        {"select id, cast(tekst as varchar(7)) as tekst from kolvane.ds_detalj where id = 11", "TEKST", "VARCHAR2", 7},
+        {"select id, navn from kolvane.ds_mester where id = 3", "NAVN", "VARCHAR2", 50},
+    };
+    for (const Case& c : cases) {
+        openOn(QString::fromLatin1(c.sql));
+        ASSERT_EQ(ds.FieldCount(), 2) << c.sql;
+        EXPECT_EQ(ds.Fields(1)->FieldName(), QLatin1String(c.name)) << c.sql;
+        EXPECT_EQ(ds.Fields(1)->OracleTypeName(), QLatin1String(c.type)) << c.sql;
+        EXPECT_EQ(ds.Fields(1)->Size(), c.size) << c.sql;
+        EXPECT_FALSE(ds.Fields(1)->IsNull()) << c.sql;
+    }
+    EXPECT_EQ(ds.Fields(1)->AsString(), QStringLiteral("Gamma"));
+    EXPECT_EQ(ds.Fields(0)->AsInteger(), 3);
+}
+
 TEST_F(DataSetTest, EditInsertDeleteWithoutCachedUpdates)
 {
     TOracleDataSet ds;
