@@ -649,8 +649,16 @@ void TOracleDataSet::FinishOpen(const TOpening& o, pg_result* r)
     fWindowStart = 0;
     fFetched = 0;
     fCursorPos = 0;
+    bool cursor = o.cursor && !o.probe;
+    TOracleSession::TExecResult throughCursor;
+    if (o.probe && PQntuples(r) > qMax(1, FetchBatch)) {
+        // More rows than a batch: they come through the cursor after all, a batch at a time.
+        throughCursor = fSession->ExecuteNativeSteps({{o.declare, &o.params}, {o.fetch, nullptr}}, 1, false, true);
+        r = throughCursor.result.get();
+        cursor = true;
+    }
     DescribeFields(r);
-    if (!o.cursor) {
+    if (!cursor) {
         AppendRows(r);
         fAllFetched = true;
     } else {
@@ -848,7 +856,17 @@ bool TOracleDataSet::ReadTogether(TOracleSession* session, const QVector<TOracle
             return false; // one by one, the ones before it open and it fails as alone
         }
         TOracleSession::TQueryPart part;
-        if (o.cursor) {
+        if (o.cursor && !o.windowed) {
+            // Most results of a dataset read in batches fit in one (a card's objects): read as one
+            // statement, planned once, they need neither a cursor planned anew each time nor a
+            // transaction to hold it. One row more tells whether the cursor is needed after all.
+            o.probe = true;
+            o.probeText = "SELECT * FROM (" + o.pgText.toUtf8() + ") qivbatch LIMIT " +
+                          QByteArray::number(qint64(qMax(1, opening[i]->FetchBatch)) + 1);
+            part.steps = {{o.probeText, &o.params}};
+            part.prepare = true;
+            mayWrite = mayWrite || !o.readOnly;
+        } else if (o.cursor) {
             part.steps = {{o.declare, &o.params}, {o.fetch, nullptr}};
             part.mainIndex = 1;
             openBlock = true;
@@ -939,7 +957,7 @@ bool TOracleDataSet::LinkedToMasterRow() const
 
 void TOracleDataSet::Forget(const TOpening& o)
 {
-    if (o.cursor && fSession)
+    if (o.cursor && !o.probe && fSession)
         fSession->CloseCursor(o.cursorName.toUtf8());
 }
 

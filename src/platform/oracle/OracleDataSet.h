@@ -256,6 +256,10 @@ private:
         bool cursor = false; // rows come through a cursor, a batch at a time
         QString cursorName;
         QByteArray declare, fetch;
+        // Read with others: first as one statement for a batch and a row more; the cursor is
+        // declared only when they are more than a batch.
+        bool probe = false;
+        QByteArray probeText;
     };
     void PrepareOpen(TOpening& o);
     // Takes the rows of the open's statement and shows them (the dataset is closed).

@@ -387,13 +387,14 @@ TEST_F(DataSetTest, AMasterItsDetailsAndOthersOpenTogetherInOneRoundTrip)
     other.SetSQL(QStringLiteral("select count(*) antall from kolvane.ds_stor"));
     // The master's row, what its details read under it and what a given detail variable makes
     // of it: the rows stay those of the master's row (or of none), whatever the detail was given;
-    // a detail given another row's link is read again on its own.
+    // a detail given another row's link is read again on its own. Rows read in batches that are
+    // more than a batch (master 1's two, a batch of one) come through a cursor declared after.
     const struct {
         QVariant id, given;
         int rows;
         QString first;
         quint64 roundTrips;
-    } cases[] = {{1, 1, 2, QStringLiteral("a1"), 1}, {2, 2, 1, QStringLiteral("b1"), 1}, {3, 3, 0, QString(), 1},
+    } cases[] = {{1, 1, 2, QStringLiteral("a1"), 2}, {2, 2, 1, QStringLiteral("b1"), 1}, {3, 3, 0, QString(), 1},
                  {QVariant(), QVariant(), 0, QString(), 1}, {1, 2, 2, QStringLiteral("a1"), 3},
                  {9, 9, 0, QString(), 3}};
     for (const auto& c : cases) {
@@ -432,6 +433,38 @@ TEST_F(DataSetTest, AMasterItsDetailsAndOthersOpenTogetherInOneRoundTrip)
     EXPECT_TRUE(master.Active() && rows.Active() && other.Active());
     EXPECT_FALSE(broken.Active());
     EXPECT_EQ(rows.RecordCount(), 2);
+}
+
+// A dataset read in batches and opened with others reads a result that fits in a batch whole,
+// in the others' round trip; a larger one comes through a cursor a batch at a time, every row
+// once and in order.
+TEST_F(DataSetTest, RowsReadInBatchesWithOthersComeWholeWhenABatchHoldsThem)
+{
+    TOracleDataSet batches, other;
+    batches.SetSession(&session);
+    batches.QueryAllRecords = false;
+    batches.FetchBatch = 50;
+    batches.SetSQL(QStringLiteral("select id, navn from kolvane.ds_stor where id <= :siste order by id desc"));
+    batches.DeclareVariable(QStringLiteral("siste"), otInteger);
+    other.SetSession(&session);
+    other.SetSQL(QStringLiteral("select navn from kolvane.ds_mester where id = 1"));
+    for (const int last : {0, 7, 50, 51, 1000}) {
+        SCOPED_TRACE(last);
+        batches.Close();
+        other.Close();
+        batches.SetVariable(QStringLiteral("siste"), last);
+        const quint64 before = session.RoundTrips();
+        TOracleDataSet::OpenTogether({&other, &batches});
+        EXPECT_EQ(session.RoundTrips() - before, last <= 50 ? 1u : 2u);
+        EXPECT_EQ(batches.AllFetched(), last <= 50);
+        EXPECT_EQ(batches.RecordCount(), qMin(last, 50));
+        EXPECT_EQ(other.FieldByName(QStringLiteral("NAVN"))->AsString(), QStringLiteral("Alfa"));
+        int expected = last;
+        for (batches.First(); !batches.Eof(); batches.Next())
+            EXPECT_EQ(batches.FieldByName(QStringLiteral("ID"))->AsInteger(), expected--);
+        EXPECT_EQ(expected, 0);
+        EXPECT_EQ(batches.RecordCount(), last);
+    }
 }
 
 TEST_F(DataSetTest, SequenceKeysAndRefreshAfterPost)
