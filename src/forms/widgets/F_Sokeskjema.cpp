@@ -70,7 +70,8 @@ QString HeaderStyle(bool AList)
 // Keeps the result grid's picture while a search has let go of its rows: the rows and the header
 // are not painted until the hold ends, the scroll bars stay where they are, and a scroll bar that
 // ends as it began (its range runs to nothing and back as the grid lets go of the rows and takes
-// them again) is not painted at all.
+// them again) is not asked to paint by the hold (the view's layout of its scroll bars asks all the
+// same; the grid's scroll bars then show their last picture again).
 class TQivGridPictureHold : public QObject {
 public:
     explicit TQivGridPictureHold(QTreeView* AView)
