@@ -68,7 +68,8 @@ QString HeaderStyle(bool AList)
 } // namespace
 
 // Keeps the result grid's picture while a search has let go of its rows: the rows and the header
-// are not painted until the hold ends, the scroll bars stay where they are, and a scroll bar that
+// are not painted until the hold ends, the scroll bars stay where they are and as they were
+// (what lies behind a scroll bar is not painted over it meanwhile), and a scroll bar that
 // ends as it began (its range runs to nothing and back as the grid lets go of the rows and takes
 // them again) is not asked to paint by the hold (the view's layout of its scroll bars asks all the
 // same; the grid's scroll bars then show their last picture again).
@@ -82,9 +83,12 @@ public:
             fParts.append(part);
         }
         for (QScrollBar* bar : {AView->horizontalScrollBar(), AView->verticalScrollBar()}) {
-            fBars.append({bar, State(bar)});
+            fBars.append({bar, State(bar), bar->testAttribute(Qt::WA_OpaquePaintEvent)});
             bar->installEventFilter(this);
             bar->setUpdatesEnabled(false);
+            // A scroll bar paints its whole rectangle: the widgets behind it leave it alone while it
+            // does not paint.
+            bar->setAttribute(Qt::WA_OpaquePaintEvent);
         }
         // The rows going and coming neither hide nor show a scroll bar meanwhile.
         const auto kept = [](QScrollBar* ABar) { return ABar->isVisible() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff; };
@@ -107,6 +111,7 @@ public:
             if (!bar.Bar)
                 continue;
             bar.Bar->removeEventFilter(this);
+            bar.Bar->setAttribute(Qt::WA_OpaquePaintEvent, bar.Opaque);
             if (fBarsMoved || State(bar.Bar) != bar.Shown)
                 bar.Bar->setUpdatesEnabled(true);
             else
@@ -141,6 +146,7 @@ private:
     struct TBar {
         QPointer<QScrollBar> Bar;
         QList<int> Shown;
+        bool Opaque;
     };
     QPointer<QTreeView> fView;
     Qt::ScrollBarPolicy fHorizontal;
