@@ -870,12 +870,7 @@ void TfrmObjektRedigering::RunSearch(const std::function<TOracleSQL()>& ABuildSQ
         fLastSQL = sql.Text();
         DebugWindow()->Print(QStringLiteral("SQL:"));
         DebugWindow()->Print(sql.Text());
-        // Only what must wait for the result takes no input, from now on, and it goes grey only
-        // when the search takes a while: a quick one never paints the window grey and back.
-        fControlDisabler = std::make_shared<TQIVControlDisabler>(ControlsIdleOnly(), QivSearchGreysAfterMsecs,
-                                                                 [this] { fGridHold.reset(); });
         fQueryType = AType;
-        acTerminateQuery->setEnabled(true);
         for (TOracleDataSet* detail : OracleDataSet1->DetailList())
             detail->Close();
         OracleDataSet1->Close();
@@ -888,6 +883,13 @@ void TfrmObjektRedigering::RunSearch(const std::function<TOracleSQL()>& ABuildSQ
             self->BackToRest();
         throw;
     }
+    // The search runs while the rest is set up: nothing of the user's (nor the search's end)
+    // reaches the window before this returns. Only what must wait for the result takes no input,
+    // from now on, and it goes grey only when the search takes a while: a quick one never paints
+    // the window grey and back.
+    fControlDisabler = std::make_shared<TQIVControlDisabler>(ControlsIdleOnly(), QivSearchGreysAfterMsecs,
+                                                             [this] { fGridHold.reset(); });
+    acTerminateQuery->setEnabled(true);
     UpdateActions();
 }
 
