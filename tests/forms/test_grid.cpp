@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 
@@ -359,6 +360,49 @@ TEST_F(GridModes, WidthsThatChangeLeaveTheCaptionsUnmeasured)
     header->setFont(font);
     EXPECT_GT(header->sizeHint().height(), height);
     EXPECT_GT(measures.Count, 0);
+}
+
+// A scroll bar of the grid painted again while it shows the same (the view lays its scroll bars
+// out again with every batch of rows) is not drawn by the style again; it shows what a plain
+// scroll bar shows, and a scroll bar moved is drawn anew.
+TEST_F(GridModes, AScrollBarPaintedAgainUnchangedIsNotDrawnAgainAndLooksAsAnyScrollBar)
+{
+    struct TCountingStyle : QProxyStyle {
+        using QProxyStyle::QProxyStyle;
+        void drawComplexControl(ComplexControl AControl, const QStyleOptionComplex* AOption, QPainter* APainter,
+                                const QWidget* AWidget) const override
+        {
+            Draws += AControl == CC_ScrollBar;
+            QProxyStyle::drawComplexControl(AControl, AOption, APainter, AWidget);
+        }
+        mutable int Draws = 0;
+    };
+    grid.resize(300, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    for (QScrollBar* bar : {grid.View()->horizontalScrollBar(), grid.View()->verticalScrollBar()}) {
+        ASSERT_TRUE(bar->isVisible());
+        auto* style = new TCountingStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(bar);
+        bar->setStyle(style);
+        QScrollBar plain(bar->orientation(), &grid);
+        plain.setStyle(style);
+        const auto samePicture = [&] {
+            plain.resize(bar->size());
+            plain.setRange(bar->minimum(), bar->maximum());
+            plain.setPageStep(bar->pageStep());
+            plain.setValue(bar->value());
+            return bar->grab().toImage() == plain.grab().toImage();
+        };
+        for (const int value : {0, bar->maximum() / 2}) {
+            bar->setValue(value);
+            const int before = style->Draws;
+            for (int i = 0; i < 3; ++i)
+                bar->repaint();
+            EXPECT_EQ(style->Draws - before, 1) << bar->orientation() << " " << value;
+            EXPECT_TRUE(samePicture()) << bar->orientation() << " " << value;
+        }
+    }
 }
 
 // The grid as the search form sets it up.

@@ -13,10 +13,12 @@
 #include "basis/widgets/QIV_ExplorerViewer.h"
 #include "platform/oracle/OracleDataSet.h"
 
+#include <QBackingStore>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QTest>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -494,6 +496,62 @@ TEST_F(ViewerHostTest, InputToWhatWaitsIsRefusedBeforeItGoesGrey)
     EXPECT_GT(reached.Count, 0);
     EXPECT_TRUE(form->Grid1->isEnabled());
     EXPECT_TRUE(form->cxInspector->isEnabled());
+}
+
+// A search keeps the grid's picture until its rows come: in its first moments the scroll bars show
+// what they showed, not painted over by what lies behind them.
+TEST_F(ViewerHostTest, TheGridsScrollBarsStayAsTheyWereWhileASearchRuns)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ValuesForTheDemoCards(form);
+    Search(form);
+    QTreeView* view = form->Grid1->View();
+    const QList<QScrollBar*> bars = {view->horizontalScrollBar(), view->verticalScrollBar()};
+    // What the window shows where the scroll bars are.
+    const auto shown = [&bars] {
+        QList<QImage> pictures;
+        for (QScrollBar* bar : bars) {
+            QWidget* window = bar->window();
+            QPaintDevice* device = window->backingStore()->paintDevice();
+            pictures << (device->devType() == QInternal::Image
+                             ? static_cast<QImage*>(device)->copy(QRect(bar->mapTo(window, QPoint(0, 0)), bar->size()))
+                             : QImage());
+        }
+        return pictures;
+    };
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    for (QScrollBar* bar : bars)
+        ASSERT_TRUE(bar->isVisible()) << bar->orientation();
+    const QList<QImage> before = shown();
+    for (const QImage& picture : before)
+        ASSERT_FALSE(picture.isNull());
+    {
+        KolvaneTest::TableLock lock(QStringLiteral("qiv_felles.folkegruppe"));
+        SetValue(form, QStringLiteral("NAVN"), QStringLiteral("%a%"), {107, 104});
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QElapsedTimer took;
+        took.start();
+        form->acExecuteSearch->trigger();
+        ASSERT_TRUE(form->Searching());
+        // The paints the search's start asks for.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const QList<QImage> during = shown();
+        // Once the search has run a while the grid goes grey, scroll bars and all.
+        if (took.elapsed() < QivSearchGreysAfterMsecs && form->Grid1->isEnabled()) {
+            for (int b = 0; b < bars.size(); ++b)
+                EXPECT_TRUE(during[b] == before[b]) << "the scroll bar went from the window while the search ran "
+                                                    << bars[b]->orientation();
+        }
+        TOracleSession* session = form->OracleDataSet1->Session();
+        ASSERT_TRUE(WaitUntil([session] { return session->Executing(); }));
+        form->btnStopp->click();
+        ASSERT_TRUE(WaitForSearch(form));
+    }
 }
 
 TEST(SearchFormStatus, CountTexts)

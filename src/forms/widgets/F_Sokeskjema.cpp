@@ -68,9 +68,11 @@ QString HeaderStyle(bool AList)
 } // namespace
 
 // Keeps the result grid's picture while a search has let go of its rows: the rows and the header
-// are not painted until the hold ends, the scroll bars stay where they are, and a scroll bar that
+// are not painted until the hold ends, the scroll bars stay where they are and as they were
+// (what lies behind a scroll bar is not painted over it meanwhile), and a scroll bar that
 // ends as it began (its range runs to nothing and back as the grid lets go of the rows and takes
-// them again) is not painted at all.
+// them again) is not asked to paint by the hold (the view's layout of its scroll bars asks all the
+// same; the grid's scroll bars then show their last picture again).
 class TQivGridPictureHold : public QObject {
 public:
     explicit TQivGridPictureHold(QTreeView* AView)
@@ -81,9 +83,12 @@ public:
             fParts.append(part);
         }
         for (QScrollBar* bar : {AView->horizontalScrollBar(), AView->verticalScrollBar()}) {
-            fBars.append({bar, State(bar)});
+            fBars.append({bar, State(bar), bar->testAttribute(Qt::WA_OpaquePaintEvent)});
             bar->installEventFilter(this);
             bar->setUpdatesEnabled(false);
+            // A scroll bar paints its whole rectangle: the widgets behind it leave it alone while it
+            // does not paint.
+            bar->setAttribute(Qt::WA_OpaquePaintEvent);
         }
         // The rows going and coming neither hide nor show a scroll bar meanwhile.
         const auto kept = [](QScrollBar* ABar) { return ABar->isVisible() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff; };
@@ -106,6 +111,7 @@ public:
             if (!bar.Bar)
                 continue;
             bar.Bar->removeEventFilter(this);
+            bar.Bar->setAttribute(Qt::WA_OpaquePaintEvent, bar.Opaque);
             if (fBarsMoved || State(bar.Bar) != bar.Shown)
                 bar.Bar->setUpdatesEnabled(true);
             else
@@ -140,6 +146,7 @@ private:
     struct TBar {
         QPointer<QScrollBar> Bar;
         QList<int> Shown;
+        bool Opaque;
     };
     QPointer<QTreeView> fView;
     Qt::ScrollBarPolicy fHorizontal;
@@ -863,12 +870,7 @@ void TfrmObjektRedigering::RunSearch(const std::function<TOracleSQL()>& ABuildSQ
         fLastSQL = sql.Text();
         DebugWindow()->Print(QStringLiteral("SQL:"));
         DebugWindow()->Print(sql.Text());
-        // Only what must wait for the result takes no input, from now on, and it goes grey only
-        // when the search takes a while: a quick one never paints the window grey and back.
-        fControlDisabler = std::make_shared<TQIVControlDisabler>(ControlsIdleOnly(), QivSearchGreysAfterMsecs,
-                                                                 [this] { fGridHold.reset(); });
         fQueryType = AType;
-        acTerminateQuery->setEnabled(true);
         for (TOracleDataSet* detail : OracleDataSet1->DetailList())
             detail->Close();
         OracleDataSet1->Close();
@@ -881,6 +883,13 @@ void TfrmObjektRedigering::RunSearch(const std::function<TOracleSQL()>& ABuildSQ
             self->BackToRest();
         throw;
     }
+    // The search runs while the rest is set up: nothing of the user's (nor the search's end)
+    // reaches the window before this returns. Only what must wait for the result takes no input,
+    // from now on, and it goes grey only when the search takes a while: a quick one never paints
+    // the window grey and back.
+    fControlDisabler = std::make_shared<TQIVControlDisabler>(ControlsIdleOnly(), QivSearchGreysAfterMsecs,
+                                                             [this] { fGridHold.reset(); });
+    acTerminateQuery->setEnabled(true);
     UpdateActions();
 }
 

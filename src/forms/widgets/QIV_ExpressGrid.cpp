@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QStyleOptionHeaderV2>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -177,6 +178,61 @@ protected:
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
+};
+
+// A scroll bar of the grid keeps the last picture it painted while nothing it shows changes:
+// the view lays out its scroll bars again each time it lays out its rows (a new result, a batch
+// more), and the style's paint of a scroll bar costs as much as a paint of the rows. Under the
+// mouse, or with a style that fades its scroll bars in and out, it paints as any scroll bar does.
+class TQivGridScrollBar : public QScrollBar {
+public:
+    TQivGridScrollBar(Qt::Orientation AOrientation, QWidget* AParent) : QScrollBar(AOrientation, AParent) {}
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        // What a scroll bar paints beyond its style option (the part under the mouse or held
+        // down) is left to it.
+        if (testAttribute(Qt::WA_UnderMouse) || isSliderDown() || QApplication::mouseButtons() != Qt::NoButton ||
+            style()->styleHint(QStyle::SH_ScrollBar_Transient, &option, this) || style()->inherits("QStyleSheetStyle")) {
+            fPicture = QImage();
+            QScrollBar::paintEvent(AEvent);
+            return;
+        }
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = QStyle::SC_None;
+        const qreal ratio = devicePixelRatio();
+        const TKey key{option.rect,           int(option.state),    int(option.direction), option.palette.cacheKey(),
+                       option.minimum,        option.maximum,       option.sliderPosition, option.sliderValue,
+                       option.singleStep,     option.pageStep,      option.upsideDown,     ratio,
+                       style()};
+        if (fPicture.isNull() || !(key == fKey)) {
+            fPicture = QImage((QSizeF(option.rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            fPicture.setDevicePixelRatio(ratio);
+            fPicture.fill(Qt::transparent);
+            QPainter painter(&fPicture);
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+            fKey = key;
+        }
+        QPainter painter(this);
+        painter.drawImage(option.rect.topLeft(), fPicture);
+    }
+
+private:
+    struct TKey {
+        QRect Rect;
+        int State, Direction;
+        qint64 Palette;
+        int Minimum, Maximum, Position, Value, SingleStep, PageStep;
+        bool UpsideDown;
+        qreal Ratio;
+        const QStyle* Style;
+        bool operator==(const TKey&) const = default;
+    };
+    TKey fKey{};
+    QImage fPicture;
 };
 
 // The grid's view: while it is edited, Tab and Enter go cell by cell along the row (and on to
@@ -1387,6 +1443,8 @@ TQivGrid::TQivGrid(QWidget* AParent) : QWidget(AParent)
     fView = new TQivGridView(this, this);
     fView->setObjectName(QStringLiteral("GridView"));
     fView->setHeader(new TQivGridHeader(this, fView));
+    fView->setHorizontalScrollBar(new TQivGridScrollBar(Qt::Horizontal, fView));
+    fView->setVerticalScrollBar(new TQivGridScrollBar(Qt::Vertical, fView));
     fView->setItemDelegate(new TQivGridEditDelegate(this, fView));
     fView->installEventFilter(this);
     fView->setUniformRowHeights(true);
