@@ -63,7 +63,10 @@ void TQIVDataSetThread::Completed(const TQivTaskOutcome& AOutcome)
 {
     if (fEnded)
         return;
-    if (AOutcome.State != TQivTaskOutcome::tsDone) {
+    // A stop that came when the statement had ended already leaves the search done: its rows
+    // are read and shown.
+    const bool opened = AOutcome.State == TQivTaskOutcome::tsStopped && fOracleDataSet && fOracleDataSet->Active();
+    if (AOutcome.State != TQivTaskOutcome::tsDone && !opened) {
         fOracleError = true;
         fErrorMessage = AOutcome.Error;
         // A statement broken on the user's request is a stop, not a failure.
@@ -102,6 +105,17 @@ void QivEndDataSetThread(TOracleDataSet* ADataSet)
     takeSearch(search.get());
 }
 
+void QivStopDataSetThread(TOracleDataSet* ADataSet)
+{
+    const auto found = std::find_if(gSearches.cbegin(), gSearches.cend(), [ADataSet](const auto& s) {
+        return s->fOracleDataSet == ADataSet && !s->fEnded;
+    });
+    if (found != gSearches.cend())
+        (*found)->fTask.Cancel();
+    else if (TOracleSession* session = ADataSet->Session())
+        session->BreakExecution();
+}
+
 void QivStartDataSetThread(TOracleDataSet* ADataSet, const TOracleSQL& ASQL, TQIVDatasetThreadTerminate AOnTerminate)
 {
     QIV_ASSERT(ADataSet != nullptr);
@@ -127,7 +141,18 @@ void QivStartDataSetThread(TOracleDataSet* ADataSet, const QString& ASQL, TQIVDa
     // the search only weakly: the task, and the completion with it, may go on another thread. A
     // search waits for the server: it takes no place of the computing work.
     search->fTask = TQivTask::Start(
-        nullptr, [ADataSet](TQivTaskContext&) { ADataSet->SetActive(true); },
+        nullptr,
+        [ADataSet](TQivTaskContext& AContext) {
+            // Stopped while it waited for its turn: it never reaches the server. Stopped later,
+            // its statement is broken.
+            AContext.ThrowIfCanceled();
+            TOracleSession* session = ADataSet->Session();
+            const auto breaks = AContext.OnCancel([session] {
+                if (session)
+                    session->BreakExecution();
+            });
+            ADataSet->SetActive(true);
+        },
         {.OnProgress = nullptr, .OnFinished = [weak = std::weak_ptr<TQIVDataSetThread>(search)](const TQivTaskOutcome& o) {
              if (const std::shared_ptr<TQIVDataSetThread> running = takeSearch(weak.lock().get()))
                  running->Completed(o);

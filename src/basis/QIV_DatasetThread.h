@@ -33,6 +33,7 @@ public:
 private:
     friend void QivStartDataSetThread(TOracleDataSet*, const QString&, TQIVDatasetThreadTerminate);
     friend void QivEndDataSetThread(TOracleDataSet*);
+    friend void QivStopDataSetThread(TOracleDataSet*);
     TQIVDataSetThread(TOracleDataSet* ADataSet, TQIVDatasetThreadTerminate AOnTerminate);
     void Completed(const TQivTaskOutcome& AOutcome);
 
@@ -53,6 +54,9 @@ void QivStartDataSetThread(TOracleDataSet* ADataSet, const QString& ASQL, TQIVDa
 // The same with the SQL's rule: SQL that holds a list's stored SQL is opened read-only.
 void QivStartDataSetThread(TOracleDataSet* ADataSet, const TOracleSQL& ASQL, TQIVDatasetThreadTerminate AOnTerminate);
 bool QivSessionHasDataSetThread(TOracleSession* ASession);
+// Stops the search that opens ADataSet, whether its statement runs already or the search still
+// waits to begin it: it ends as stopped (Stopped()), and its caller hears of it as always.
+void QivStopDataSetThread(TOracleDataSet* ADataSet);
 // Ends the search that opens ADataSet, if one runs: its statement is broken and the worker has let
 // the dataset go when this returns, so that its owner may free it. The search's caller hears
 // nothing more of it.

@@ -293,6 +293,30 @@ TEST_F(SearchFormTest, MillionCardsShowTheirFirstRowsWithTheRestNotFetched)
 // A search that waits on the server is stopped with "Stopp"; a second search meanwhile is
 // refused; nothing on the GUI thread touches the dataset or its session while the search runs,
 // and afterwards the form is usable.
+// "Stopp" at once after F5 stops the search even when its statement has not reached the server
+// yet (its task still waits for its turn or is about to begin): the search does not run on.
+TEST_F(ViewerHostTest, StoppAtOnceAfterF5StopsTheSearchBeforeItsStatementRuns)
+{
+    QStatusBar statusBar;
+    L1ProgressBarStatusReporter()->SetStatusBar(&statusBar);
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    ChooseSearchLayout(form, 0);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // A search that would wait on the server until it is stopped.
+        KolvaneTest::TableLock lock(QStringLiteral("qiv_felles.folkegruppe"));
+        SetValue(form, QStringLiteral("NAVN"), QStringLiteral("%a%"), {107, 104});
+        form->acExecuteSearch->trigger();
+        ASSERT_TRUE(form->Searching());
+        form->btnStopp->click();
+        ASSERT_TRUE(WaitForSearch(form));
+        EXPECT_EQ(form->SearchStatus(), QStringLiteral("Søket ble stoppet"));
+        EXPECT_TRUE(form->Grid1->isEnabled());
+    }
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
 TEST_F(ViewerHostTest, StoppEndsASlowSearchAndNothingRacesTheSearch)
 {
     QStatusBar statusBar;

@@ -956,10 +956,9 @@ void TfrmObjektRedigering::SearchCompleted(TQIVDataSetThread* AThread)
 
 void TfrmObjektRedigering::TerminateQuery()
 {
-    TOracleSession* session = OracleDataSet1->Session();
-    QIV_ASSERT(session != nullptr);
+    QIV_ASSERT(OracleDataSet1->Session() != nullptr);
     try {
-        session->BreakExecution();
+        QivStopDataSetThread(OracleDataSet1);
     } catch (const EOracleError& e) {
         QivError(e.Message());
     }
