@@ -290,9 +290,6 @@ TEST_F(SearchFormTest, MillionCardsShowTheirFirstRowsWithTheRestNotFetched)
     EXPECT_FALSE(form->OracleDataSet1->AllFetched());
 }
 
-// A search that waits on the server is stopped with "Stopp"; a second search meanwhile is
-// refused; nothing on the GUI thread touches the dataset or its session while the search runs,
-// and afterwards the form is usable.
 // "Stopp" at once after F5 stops the search even when its statement has not reached the server
 // yet (its task still waits for its turn or is about to begin): the search does not run on.
 TEST_F(ViewerHostTest, StoppAtOnceAfterF5StopsTheSearchBeforeItsStatementRuns)
@@ -317,6 +314,9 @@ TEST_F(ViewerHostTest, StoppAtOnceAfterF5StopsTheSearchBeforeItsStatementRuns)
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
 }
 
+// A search that waits on the server is stopped with "Stopp"; a second search meanwhile is
+// refused; nothing on the GUI thread touches the dataset or its session while the search runs,
+// and afterwards the form is usable.
 TEST_F(ViewerHostTest, StoppEndsASlowSearchAndNothingRacesTheSearch)
 {
     QStatusBar statusBar;
