@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMutex>
+#include <QScopeGuard>
 #include <algorithm>
 #include <memory>
 
@@ -144,12 +145,18 @@ void QivStartDataSetThread(TOracleDataSet* ADataSet, const QString& ASQL, TQIVDa
         nullptr,
         [ADataSet](TQivTaskContext& AContext) {
             // Stopped while it waited for its turn: it never reaches the server. Stopped later,
-            // its statement is broken.
+            // its statement is broken, also one that was only about to begin.
             AContext.ThrowIfCanceled();
             TOracleSession* session = ADataSet->Session();
             const auto breaks = AContext.OnCancel([session] {
                 if (session)
                     session->BreakExecution();
+            });
+            if (session)
+                session->SetBreakAskedBefore([&AContext] { return AContext.Canceled(); });
+            const auto asked = qScopeGuard([session] {
+                if (session)
+                    session->SetBreakAskedBefore(nullptr);
             });
             ADataSet->SetActive(true);
         },

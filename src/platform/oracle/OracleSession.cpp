@@ -863,6 +863,9 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& cal
     fAbandonAsked = false;
     fAbandoned = false;
     ExecutingGuard guard(fExecuting, fBreakPending, fBreakSince, fAbandonAsked);
+    // A break asked for from now on finds this call running; one asked for before is asked here.
+    if (fBreakAskedBefore && fBreakAskedBefore())
+        fBreakPending = true;
     fExecutingThread = QThread::currentThreadId();
     TGuiWaitScope guiWait(this);
     *failedStep = -1;

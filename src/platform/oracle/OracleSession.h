@@ -147,6 +147,10 @@ public:
     // server): it fails with ORA-01013. When the server has not answered the break within
     // BreakTimeoutMs of its sending, the statement is given up as AbandonExecution does.
     void BreakExecution();
+    // While set, each call asks it as it begins whether a break was asked for before there was
+    // a statement to break (a stop that came just before the call began); the call then breaks
+    // itself. Set and cleared on the thread that makes the calls; empty clears it.
+    void SetBreakAskedBefore(std::function<bool()> AAsked) { fBreakAskedBefore = std::move(AAsked); }
     // Gives up the running statement at once (from any thread): its connection is closed and it
     // fails with ORA-01013; an open transaction is lost with the connection.
     void AbandonExecution();
@@ -393,6 +397,7 @@ private:
     // A break asked for while the current call runs; the cancel is sent again until the call ends,
     // since the server ignores one that reaches it before it has read the statement.
     std::atomic<bool> fBreakPending{false};
+    std::function<bool()> fBreakAskedBefore;
     std::atomic<qint64> fBreakSince{0}; // when the call's first cancel went out (monotonic ms), 0: none
     std::atomic<bool> fAbandonAsked{false};
     bool fAbandoned = false;     // the current call's connection was closed under it
