@@ -2,7 +2,8 @@
 // viewer, against the strongest plain way of doing the same work in the same process: for a TIFF
 // the stored bytes read whole and libtiff's strips box-filtered into the screen, for a JPEG the
 // stored bytes read whole and decoded by QImageReader at the screen's size (setScaledSize). Time
-// of each, their ratio, and the viewer's peak memory above the program's resting size.
+// of each, their ratio, and the viewer's peak memory above the program's resting size. The JPEG's
+// first screen comes in a fraction of a second: it is measured in rounds, and their medians compared.
 #include "Bench.h"
 #include "basis/QIV_Blobs.h"
 #include "basis/QIV_DOABasis.h"
@@ -217,18 +218,28 @@ KOLVANE_BENCH(picture_open)
     Report(out, "TIFF (LZW)", "the stored bytes read whole and libtiff's strips box-filtered into the screen", tiffViewer,
            tiffBaseline, 1.5);
 
-    // The JPEG.
-    const TFirstScreen jpegViewer = ViewerFirstScreen(services, jpeg);
-    t.restart();
-    {
-        QByteArray bytes = StoredBytes(services, jpeg);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "jpeg");
-        reader.setScaledSize(reader.size().scaled(kScreen, Qt::KeepAspectRatio));
-        if (reader.read().isNull())
-            throw std::runtime_error("QImageReader: " + reader.errorString().toStdString());
+    // The JPEG, in rounds of each in turn (a round takes a fraction of a second, and single runs
+    // scatter with the machine's load): the medians are compared, and the viewer's highest peak
+    // is shown.
+    QList<double> viewerNs, baselineNs;
+    TFirstScreen jpegViewer;
+    for (int round = 0; round < 5; ++round) {
+        const TFirstScreen viewer = ViewerFirstScreen(services, jpeg);
+        viewerNs << double(viewer.Ns);
+        jpegViewer.PeakKiB = qMax(jpegViewer.PeakKiB, viewer.PeakKiB);
+        t.restart();
+        {
+            QByteArray bytes = StoredBytes(services, jpeg);
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer, "jpeg");
+            reader.setScaledSize(reader.size().scaled(kScreen, Qt::KeepAspectRatio));
+            if (reader.read().isNull())
+                throw std::runtime_error("QImageReader: " + reader.errorString().toStdString());
+        }
+        baselineNs << double(t.nsecsElapsed());
     }
-    const qint64 jpegBaseline = t.nsecsElapsed();
-    Report(out, "JPEG", "the stored bytes read whole and QImageReader::setScaledSize", jpegViewer, jpegBaseline, 1.3);
+    jpegViewer.Ns = qint64(BenchMedian(viewerNs));
+    Report(out, "JPEG (median of 5 rounds)", "the stored bytes read whole and QImageReader::setScaledSize", jpegViewer,
+           qint64(BenchMedian(baselineNs)), 1.3);
 }

@@ -1001,20 +1001,33 @@ TQivPictureReader::TQivPictureReader(std::shared_ptr<TQivPictureBytes> AData, in
             throw Exception(QStringLiteral("TIFF-bildet kan ikke leses: side %1 har ingen størrelse").arg(APage + 1));
         return;
     }
-    if (fData->Head(2) == QByteArrayLiteral("\xFF\xD8") && !JpegEnds(*fData))
-        throw Exception(QStringLiteral("Bildet kan ikke leses: JPEG-filen er ufullstendig"));
+    // Whether a JPEG ends is told from its last bytes, which may still be on their way: it is
+    // asked when the picture has been read, or has failed to read.
+    fJpeg = fData->Head(2) == QByteArrayLiteral("\xFF\xD8");
     TPictureBytesDevice device(fData);
     QImageReader reader(&device);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     fFormat = reader.format();
-    if (!stored.isValid() || stored.isEmpty() || fFormat.isEmpty())
+    if (!stored.isValid() || stored.isEmpty() || fFormat.isEmpty()) {
+        CheckJpegEnds();
         throw Exception(QStringLiteral("Bildet kan ikke leses: ") + reader.errorString());
+    }
     fTransformation = int(reader.transformation());
     fSize = (fTransformation & QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
 }
 
 TQivPictureReader::~TQivPictureReader() = default;
+
+void TQivPictureReader::CheckJpegEnds()
+{
+    if (!fJpeg || fJpegEnds)
+        return;
+    fData->CheckWhole();
+    if (!JpegEnds(*fData))
+        throw Exception(QStringLiteral("Bildet kan ikke leses: JPEG-filen er ufullstendig"));
+    fJpegEnds = true;
+}
 
 QSize TQivPictureReader::FittedSize(const QSize& ABox) const
 {
@@ -1077,6 +1090,7 @@ QImage TQivPictureReader::ReadOther(const QRect& APart, const QSize& AOut)
     if (QImageReader::allocationLimit() > 0 && QImageReader::allocationLimit() < heldMiB)
         QImageReader::setAllocationLimit(int(qMin<qint64>(heldMiB, INT_MAX)));
     QImage image = reader.read();
+    CheckJpegEnds();
     if (image.isNull())
         throw Exception(QStringLiteral("Bildet kan ikke leses: ") + reader.errorString());
     // The reader turned what it read: from here on all is as the picture is shown.

@@ -42,6 +42,9 @@ public:
     // Copies up to AMax bytes from AAt on to ADest; the number copied, 0 at the end. A failure
     // to read throws.
     virtual qint64 ReadAt(qint64 AAt, char* ADest, qint64 AMax) = 0;
+    // Waits until all the bytes can be read, and throws why they cannot (bytes that are still
+    // being copied from where they are stored).
+    virtual void CheckWhole() {}
     // The first bytes (to tell the format by).
     QByteArray Head(int ACount);
     // All of them.
@@ -179,6 +182,8 @@ public:
 
 private:
     QImage ReadOther(const QRect& ARect, const QSize& ASize);
+    // Throws when a JPEG is cut short (it decodes with its lower part grey and no error).
+    void CheckJpegEnds();
 
     std::shared_ptr<TQivPictureBytes> fData;
     int fPage = 0;
@@ -186,5 +191,7 @@ private:
     std::unique_ptr<TQivTiffReader> fTiff;
     QByteArray fFormat;
     int fTransformation = 0;
+    bool fJpeg = false;
+    bool fJpegEnds = false; // told so
     std::unique_ptr<std::mutex> fLock;
 };

@@ -4,6 +4,7 @@
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Graphics.h"
 #include "platform/common/QivException.h"
+#include "platform/common/QivTask.h"
 #include "platform/oracle/OracleLob.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleRoutine.h"
@@ -20,6 +21,12 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QUrl>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -543,25 +550,150 @@ std::unique_ptr<TLOBLocator> QivStoredFile(const QivRef<IQivDBServices>& i_dbSer
     return file;
 }
 
-std::shared_ptr<TQivPictureBytes> QivStoredFileBytes(TLOBLocator& AFile, const std::function<void()>& ABetween)
+namespace {
+
+// Where the copy of a stored file stands; shared by its readers and the task that copies it.
+struct TStoredCopy {
+    std::unique_ptr<QTemporaryFile> File;
+    int Handle = -1;
+    qint64 Size = 0;
+    std::mutex Lock;
+    std::condition_variable Arrived;
+    qint64 Copied = 0;              // bytes from the start that are in the file
+    bool Ended = false;             // the copy ended, whole or not
+    std::exception_ptr Failure;     // why it ended early
+};
+
+// The bytes of a stored file while a task of their own copies them into the temporary file: a
+// reader begins at once and waits only for bytes not copied yet. The copy stops when the bytes go.
+class TStoredFileBytes : public TQivPictureBytes {
+public:
+    TStoredFileBytes(std::shared_ptr<TStoredCopy> ACopy, TQivTask ATask) : fCopy(std::move(ACopy)), fTask(std::move(ATask)) {}
+    ~TStoredFileBytes() override { fTask.Cancel(); }
+    qint64 Size() override { return fCopy->Size; }
+    qint64 ReadAt(qint64 AAt, char* ADest, qint64 AMax) override
+    {
+        if (AAt >= fCopy->Size || AMax <= 0)
+            return 0;
+        const qint64 end = qMin(fCopy->Size, AAt + AMax);
+        qint64 copied = 0;
+        {
+            std::unique_lock<std::mutex> lock(fCopy->Lock);
+            if (fCopy->Copied < end && !fCopy->Ended) {
+                // Another task's work is awaited: this one's place in the pool goes meanwhile.
+                TQivTaskWaiting waiting;
+                fCopy->Arrived.wait(lock, [this, end] { return fCopy->Copied >= end || fCopy->Ended; });
+            }
+            if (fCopy->Copied < end && fCopy->Failure)
+                std::rethrow_exception(fCopy->Failure);
+            copied = fCopy->Copied;
+        }
+        const qint64 n = qMin(end, copied) - AAt;
+        return n <= 0 ? 0 : ReadFile(*fCopy, AAt, ADest, n);
+    }
+    void CheckWhole() override
+    {
+        std::unique_lock<std::mutex> lock(fCopy->Lock);
+        if (!fCopy->Ended) {
+            TQivTaskWaiting waiting;
+            fCopy->Arrived.wait(lock, [this] { return fCopy->Ended; });
+        }
+        if (fCopy->Failure)
+            std::rethrow_exception(fCopy->Failure);
+    }
+
+    static qint64 ReadFile(TStoredCopy& ACopy, qint64 AAt, char* ADest, qint64 ACount)
+    {
+        qint64 done = 0;
+        while (done < ACount) {
+            const ssize_t n = ::pread(ACopy.Handle, ADest + done, size_t(ACount - done), off_t(AAt + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw Exception(QStringLiteral("Kan ikke lese filen %1: %2")
+                                    .arg(ACopy.File->fileName(), QString::fromLocal8Bit(strerror(errno))));
+            if (n == 0)
+                break;
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    std::shared_ptr<TStoredCopy> fCopy;
+    TQivTask fTask;
+};
+
+// Copies the stored file into the copy's file in large pieces, straight from the layer's buffer;
+// AStop is asked before each piece.
+void CopyStoredFile(TLOBLocator& AFile, TStoredCopy& ACopy, const std::function<void()>& AStop)
 {
-    auto copy = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("kolvane_bilde_XXXXXX")));
-    if (!copy->open())
-        throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(copy->fileTemplate(), copy->errorString()));
-    // Pieces that the layer reads through one descriptor each, straight into the buffer.
-    constexpr qint64 kPiece = 8 * 1024 * 1024;
-    QByteArray piece(kPiece, Qt::Uninitialized);
+    // Pieces that the layer reads through one descriptor each, straight into the buffer: the
+    // first of a MiB, so that a reader may begin soon, each after it twice the one before up to
+    // 8 MiB.
+    constexpr qint64 kFirstPiece = 1024 * 1024;
+    constexpr qint64 kLargestPiece = 8 * 1024 * 1024;
+    QByteArray piece(kLargestPiece, Qt::Uninitialized);
     AFile.Seek(0);
-    for (;;) {
-        if (ABetween)
-            ABetween();
-        const qint64 n = AFile.ReadInto(piece.data(), kPiece);
+    for (qint64 at = 0, size = kFirstPiece;; size = qMin(kLargestPiece, size * 2)) {
+        if (AStop)
+            AStop();
+        const qint64 n = AFile.ReadInto(piece.data(), size);
         if (n <= 0)
             break;
-        if (copy->write(piece.constData(), n) != n)
-            throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(copy->fileName(), copy->errorString()));
+        for (qint64 written = 0; written < n;) {
+            const ssize_t w = ::pwrite(ACopy.Handle, piece.constData() + written, size_t(n - written), off_t(at + written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2")
+                                    .arg(ACopy.File->fileName(), QString::fromLocal8Bit(strerror(errno))));
+            written += w;
+        }
+        at += n;
+        {
+            std::lock_guard<std::mutex> lock(ACopy.Lock);
+            ACopy.Copied = at;
+        }
+        ACopy.Arrived.notify_all();
     }
-    if (!copy->flush())
-        throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(copy->fileName(), copy->errorString()));
-    return TQivPictureBytes::InFile(std::move(copy));
+}
+
+} // namespace
+
+std::shared_ptr<TQivPictureBytes> QivStoredFileBytes(const std::shared_ptr<TLOBLocator>& AFile)
+{
+    QIV_ASSERT(AFile != nullptr);
+    auto copy = std::make_shared<TStoredCopy>();
+    copy->File = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("kolvane_bilde_XXXXXX")));
+    if (!copy->File->open())
+        throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(copy->File->fileTemplate(), copy->File->errorString()));
+    copy->Handle = copy->File->handle();
+    copy->Size = AFile->Size();
+    TOracleSession* session = AFile->Session();
+    if (!(session && session->ThreadSafe())) {
+        // The session belongs to this thread: copied here and now.
+        CopyStoredFile(*AFile, *copy, {});
+        copy->Size = copy->Copied;
+        copy->Ended = true;
+        return std::make_shared<TStoredFileBytes>(copy, TQivTask());
+    }
+    // A waiting task: it waits mostly for the server, and the readers wait for it.
+    TQivTask task = TQivTask::Start(
+        nullptr,
+        [copy, AFile](TQivTaskContext& AContext) {
+            try {
+                CopyStoredFile(*AFile, *copy, [&AContext] { AContext.ThrowIfCanceled(); });
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(copy->Lock);
+                copy->Failure = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(copy->Lock);
+                copy->Ended = true;
+            }
+            copy->Arrived.notify_all();
+        },
+        {}, {.Kind = tkWaiting, .Caption = QString()});
+    return std::make_shared<TStoredFileBytes>(copy, task);
 }

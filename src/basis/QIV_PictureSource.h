@@ -186,7 +186,9 @@ void QivUsePictureLogonOf(TQivPictureSource* ASource, const QivRef<IQivDBService
 // an empty file). Database errors pass on.
 std::unique_ptr<TLOBLocator> QivStoredFile(const QivRef<IQivDBServices>& i_dbServices, const TQivPictureRequest& ARequest);
 // The stored file's bytes copied into a temporary file of the user's temporary folder, read in
-// large pieces on the file's session (ABetween runs between the pieces and may throw to stop), so
-// that a decoder reads them where they lie and they are never held whole in memory; the file is
-// removed when the bytes go.
-std::shared_ptr<TQivPictureBytes> QivStoredFileBytes(TLOBLocator& AFile, const std::function<void()>& ABetween = {});
+// large pieces on the file's session, so that a decoder reads them where they lie and they are
+// never held whole in memory; the file is removed when the bytes go. Where the session may be
+// used from any thread, a task of its own copies them and the bytes come back at once: a decoder
+// begins on the first piece and waits only for bytes not copied yet, and the copy stops when the
+// bytes go. Otherwise they are copied before the call returns.
+std::shared_ptr<TQivPictureBytes> QivStoredFileBytes(const std::shared_ptr<TLOBLocator>& AFile);

@@ -153,9 +153,11 @@ TEST(PictureReader, AJpegIsReadScaledOrInPartsNearTheWholeDecoding)
     ASSERT_EQ(read.size(), part.size());
     EXPECT_LE(MaxDifference(read, whole.copy(part)), 8);
     EXPECT_EQ(reader.Fitted(QSize(320, 320)).size(), QSize(320, 240));
-    // A JPEG cut short is refused as the whole decoding refuses it.
+    // A JPEG cut short is refused as the whole decoding refuses it, when it is read: its end is
+    // looked at only then, as the bytes may still be on their way before.
     try {
         TQivPictureReader cut(TQivPictureBytes::InMemory(jpeg.left(jpeg.size() / 2)));
+        cut.Fitted(QSize(320, 320));
         ADD_FAILURE();
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Bildet kan ikke leses: JPEG-filen er ufullstendig"));

@@ -8,10 +8,13 @@
 #include "media/D_QivFelles_ImageLoader.h"
 #include "media/widgets/F_QIVFelles_MediumBildeViser.h"
 #include "platform/oracle/OracleLob.h"
+#include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleSession.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <optional>
@@ -51,7 +54,7 @@ TEST_F(MediaPictureTest, StoredJpegAndTiffComeWhole)
         // On the caller's own session, in pieces into a file of its own.
         std::unique_ptr<TLOBLocator> file = QivStoredFile(Services, QivMediafilBilde(id));
         ASSERT_TRUE(file) << id;
-        EXPECT_EQ(QivStoredFileBytes(*file)->All(), bytes) << id;
+        EXPECT_EQ(QivStoredFileBytes(std::move(file))->All(), bytes) << id;
     }
 
     // No such media file: nothing, and no error.
@@ -60,6 +63,54 @@ TEST_F(MediaPictureTest, StoredJpegAndTiffComeWhole)
     EXPECT_TRUE(none.Data.isEmpty());
     EXPECT_TRUE(none.Image.isNull());
     EXPECT_FALSE(QivStoredFile(Services, QivMediafilBilde(999999)));
+}
+
+// On a session that any thread may use, the bytes come back at once while a task of their own
+// copies them: every byte is read where it is asked for, also before it has been copied; bytes
+// dropped before their copy has ended leave the session as it was; a file that cannot be read
+// says why to whoever waits for it.
+TEST_F(MediaPictureTest, AStoredFileIsReadWhileItIsBeingCopied)
+{
+    TOracleSession* session = dynamic_cast<IQivOracleDOADBServices*>(Services.get())->GetSession();
+    session->SetThreadSafe(true);
+    // More than two of the copy's pieces, none of them alike.
+    QByteArray stored(17 * 1024 * 1024 + 321, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    random.fillRange(reinterpret_cast<quint32*>(stored.data()), stored.size() / 4);
+    const qint64 id = StoredFile(990030, stored);
+
+    std::shared_ptr<TQivPictureBytes> bytes = QivStoredFileBytes(QivStoredFile(Services, QivMediafilBilde(id)));
+    EXPECT_EQ(bytes->Size(), stored.size());
+    const qint64 piece = 8 * 1024 * 1024;
+    // The end first, then across the pieces' borders, then near the start.
+    for (const auto& [at, count] : {std::pair<qint64, qint64>{stored.size() - 100, 1000}, {2 * piece - 7, 20},
+                                    {piece - 1, 2}, {5, 4096}}) {
+        QByteArray read(count, Qt::Uninitialized);
+        read.resize(bytes->ReadAt(at, read.data(), count));
+        EXPECT_EQ(read, stored.mid(at, count)) << at;
+    }
+    EXPECT_EQ(bytes->All(), stored);
+    EXPECT_NO_THROW(bytes->CheckWhole());
+
+    // Dropped at once: the copy stops, and the session answers as before.
+    QivStoredFileBytes(QivStoredFile(Services, QivMediafilBilde(id))).reset();
+    TOracleQuery query;
+    query.SetSession(session);
+    query.SetSQL(QStringLiteral("select count(*) from qiv_felles.media_fil where mediafil_id = :id"));
+    query.DeclareVariable(QStringLiteral("id"), otInteger);
+    query.SetVariable(QStringLiteral("id"), id);
+    query.Execute();
+    EXPECT_EQ(query.FieldAsInteger(0), 1);
+
+    // The stored file goes after it was found: its bytes cannot be read, and the reader is told.
+    std::unique_ptr<TLOBLocator> gone = QivStoredFile(Services, QivMediafilBilde(id));
+    ASSERT_TRUE(gone);
+    KolvaneTest::AdminExec(QStringLiteral("select lo_unlink(innhold) from qiv_support.lagret_fil "
+                                          "where filename = 't101/%1'").arg(id));
+    std::shared_ptr<TQivPictureBytes> lost = QivStoredFileBytes(std::move(gone));
+    char last = 0;
+    EXPECT_THROW(lost->ReadAt(stored.size() - 1, &last, 1), Exception);
+    EXPECT_THROW(lost->CheckWhole(), Exception);
 }
 
 TEST_F(MediaPictureTest, MediumWindowShowsThePictureAndTheFallbackForEmptyOrBrokenFiles)

@@ -276,6 +276,12 @@ TEST_F(ImageViewerTest, OnASessionForThreadsAStoredTiffIsDecodedAsItsPiecesAreRe
     EXPECT_TRUE(viewer->ShowsFallback());
     EXPECT_TRUE(viewer->StatusText().startsWith(QStringLiteral("Bildet kan ikke vises: TIFF-bildet kan ikke leses")))
         << viewer->StatusText().toStdString();
+    // A JPEG is decoded from its first piece on, before its end is read: one cut short is still
+    // refused for that.
+    QivImageViewerV2_ShowMediafile(Services, StoredFile(990022, TruncatedJpeg()));
+    ASSERT_TRUE(WaitUntil([viewer] { return !viewer->Loading(); }));
+    EXPECT_TRUE(viewer->ShowsFallback());
+    EXPECT_EQ(viewer->StatusText(), QStringLiteral("Bildet kan ikke vises: Bildet kan ikke leses: JPEG-filen er ufullstendig"));
     Services->Rollback();
 }
 

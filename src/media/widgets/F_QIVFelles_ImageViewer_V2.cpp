@@ -298,7 +298,7 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
         // The file is read on the caller's session, so that a file not committed yet is seen: in
         // the task below when the session may be used from another thread, else here and now.
         if (file && !(file->Session() && file->Session()->ThreadSafe())) {
-            stored = QivStoredFileBytes(*file);
+            stored = QivStoredFileBytes(file);
             file.reset();
         }
     }
@@ -335,86 +335,92 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
         this,
         [this, decoded, file, stored, screen, generation, wholeLimit](TQivTaskContext& AContext) {
             // The stored file is copied into a temporary file in large pieces and decoded where
-            // it lies there: its bytes are never held whole beside the picture.
-            std::shared_ptr<TQivPictureBytes> bytes = stored;
-            if (!bytes)
-                bytes = QivStoredFileBytes(*file, [&AContext] { AContext.ThrowIfCanceled(); });
-            if (bytes->Size() <= 0)
-                throw Exception(QStringLiteral("Mediefilen har ikke noe lagret bilde."));
-            AContext.ThrowIfCanceled();
-            auto reader = std::make_shared<TQivPictureReader>(bytes);
-            const QSize size = reader->Size();
-            decoded->Size = size;
-            decoded->Whole = qint64(size.width()) * size.height() <= wholeLimit;
-            const bool tiff = QivIsTiff(bytes->Head(4));
-            // A first view at the size of the screen: a JPEG decodes small at once, a TIFF shows
-            // its rows as they come.
-            if (decoded->Whole && !tiff && (size.width() > screen.width() || size.height() > screen.height())) {
-                const QImage preview = reader->Fitted(screen);
-                AContext.Post([this, preview, generation] { ShowPreview(preview, generation, -1); });
+            // it lies there, from its first piece on: its bytes are never held whole beside the
+            // picture.
+            std::shared_ptr<TQivPictureBytes> bytes = stored ? stored : QivStoredFileBytes(file);
+            try {
+                if (bytes->Size() <= 0)
+                    throw Exception(QStringLiteral("Mediefilen har ikke noe lagret bilde."));
                 AContext.ThrowIfCanceled();
-            }
-            QElapsedTimer sincePosted;
-            sincePosted.start();
-            // The rows done so far over a grey ground, shown now and then while the rest comes.
-            const auto post = [&](const QImage& APicture, int ARowsDone, int APercent) {
-                if (sincePosted.elapsed() < 250 || ARowsDone >= APicture.height() || ARowsDone <= 0)
-                    return;
-                sincePosted.restart();
-                QImage shown(APicture.size(), QImage::Format_RGB32);
-                shown.fill(Qt::lightGray);
-                QPainter painter(&shown);
-                painter.drawImage(0, 0, QImage(APicture.constBits(), APicture.width(), ARowsDone, APicture.bytesPerLine(),
-                                               APicture.format()));
-                painter.end();
-                AContext.Post([this, shown, generation, APercent] { ShowPreview(shown, generation, APercent); });
-            };
-            if (!decoded->Whole) {
-                // Too large to hold whole: the screen's worth of it, box-filtered from its strips as
-                // they come; a zoom reads the part it needs.
-                decoded->Picture = reader->Fitted(screen, [&](const QImage& APicture, int ARowsDone) {
+                auto reader = std::make_shared<TQivPictureReader>(bytes);
+                const QSize size = reader->Size();
+                decoded->Size = size;
+                decoded->Whole = qint64(size.width()) * size.height() <= wholeLimit;
+                const bool tiff = QivIsTiff(bytes->Head(4));
+                // A first view at the size of the screen: a JPEG decodes small at once, a TIFF shows
+                // its rows as they come.
+                if (decoded->Whole && !tiff && (size.width() > screen.width() || size.height() > screen.height())) {
+                    const QImage preview = reader->Fitted(screen);
+                    AContext.Post([this, preview, generation] { ShowPreview(preview, generation, -1); });
                     AContext.ThrowIfCanceled();
-                    post(APicture, ARowsDone, int(100LL * ARowsDone / APicture.height()));
-                });
-                decoded->Reader = reader;
-            } else if (tiff) {
-                QImage screenView;
-                int rowsShown = 0;
-                const auto band = [&](const QImage& APicture, int ARowsDone) {
-                    AContext.ThrowIfCanceled();
-                    if (screenView.isNull()) {
-                        screenView = QImage(APicture.size().scaled(screen, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
-                                            QImage::Format_RGB32);
-                        screenView.fill(Qt::lightGray);
-                    }
-                    const double f = double(screenView.height()) / APicture.height();
-                    const int top = int(rowsShown * f);
-                    const int bottom = ARowsDone == APicture.height() ? screenView.height() : int(ARowsDone * f);
-                    if (bottom > top) {
-                        // Only the new rows are scaled, read where they lie (no copy of the band).
-                        const QImage rows = QImage(APicture.constScanLine(rowsShown), APicture.width(), ARowsDone - rowsShown,
-                                                   APicture.bytesPerLine(), APicture.format())
-                                                .scaled(screenView.width(), bottom - top, Qt::IgnoreAspectRatio,
-                                                        Qt::SmoothTransformation);
-                        QPainter painter(&screenView);
-                        painter.drawImage(0, top, rows);
-                        rowsShown = ARowsDone;
-                    }
-                    post(screenView, bottom < screenView.height() ? bottom : screenView.height(),
-                         int(100LL * ARowsDone / APicture.height()));
+                }
+                QElapsedTimer sincePosted;
+                sincePosted.start();
+                // The rows done so far over a grey ground, shown now and then while the rest comes.
+                const auto post = [&](const QImage& APicture, int ARowsDone, int APercent) {
+                    if (sincePosted.elapsed() < 250 || ARowsDone >= APicture.height() || ARowsDone <= 0)
+                        return;
+                    sincePosted.restart();
+                    QImage shown(APicture.size(), QImage::Format_RGB32);
+                    shown.fill(Qt::lightGray);
+                    QPainter painter(&shown);
+                    painter.drawImage(0, 0, QImage(APicture.constBits(), APicture.width(), ARowsDone, APicture.bytesPerLine(),
+                                                   APicture.format()));
+                    painter.end();
+                    AContext.Post([this, shown, generation, APercent] { ShowPreview(shown, generation, APercent); });
                 };
-                decoded->Picture = QivDecodePicture(bytes, 0, band);
-            } else {
-                decoded->Picture = reader->Read(QRect(QPoint(0, 0), size), size);
+                if (!decoded->Whole) {
+                    // Too large to hold whole: the screen's worth of it, box-filtered from its strips as
+                    // they come; a zoom reads the part it needs.
+                    decoded->Picture = reader->Fitted(screen, [&](const QImage& APicture, int ARowsDone) {
+                        AContext.ThrowIfCanceled();
+                        post(APicture, ARowsDone, int(100LL * ARowsDone / APicture.height()));
+                    });
+                    decoded->Reader = reader;
+                } else if (tiff) {
+                    QImage screenView;
+                    int rowsShown = 0;
+                    const auto band = [&](const QImage& APicture, int ARowsDone) {
+                        AContext.ThrowIfCanceled();
+                        if (screenView.isNull()) {
+                            screenView = QImage(APicture.size().scaled(screen, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
+                                                QImage::Format_RGB32);
+                            screenView.fill(Qt::lightGray);
+                        }
+                        const double f = double(screenView.height()) / APicture.height();
+                        const int top = int(rowsShown * f);
+                        const int bottom = ARowsDone == APicture.height() ? screenView.height() : int(ARowsDone * f);
+                        if (bottom > top) {
+                            // Only the new rows are scaled, read where they lie (no copy of the band).
+                            const QImage rows = QImage(APicture.constScanLine(rowsShown), APicture.width(), ARowsDone - rowsShown,
+                                                       APicture.bytesPerLine(), APicture.format())
+                                                    .scaled(screenView.width(), bottom - top, Qt::IgnoreAspectRatio,
+                                                            Qt::SmoothTransformation);
+                            QPainter painter(&screenView);
+                            painter.drawImage(0, top, rows);
+                            rowsShown = ARowsDone;
+                        }
+                        post(screenView, bottom < screenView.height() ? bottom : screenView.height(),
+                             int(100LL * ARowsDone / APicture.height()));
+                    };
+                    decoded->Picture = QivDecodePicture(bytes, 0, band);
+                } else {
+                    decoded->Picture = reader->Read(QRect(QPoint(0, 0), size), size);
+                }
+                // In the form the screen is painted from, turned in place: a paint never converts
+                // the whole picture again.
+                const QImage::Format paintable =
+                    decoded->Picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+                if (decoded->Picture.format() != paintable && decoded->Picture.depth() == 32)
+                    decoded->Picture.convertTo(paintable);
+                AContext.ThrowIfCanceled();
+                decoded->Thumbnail = TQivNavigatorView::Thumbnail(decoded->Picture);
+            } catch (...) {
+                // A decoder that failed because the file could not be read says why.
+                if (!AContext.Canceled())
+                    bytes->CheckWhole();
+                throw;
             }
-            // In the form the screen is painted from, turned in place: a paint never converts
-            // the whole picture again.
-            const QImage::Format paintable =
-                decoded->Picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-            if (decoded->Picture.format() != paintable && decoded->Picture.depth() == 32)
-                decoded->Picture.convertTo(paintable);
-            AContext.ThrowIfCanceled();
-            decoded->Thumbnail = TQivNavigatorView::Thumbnail(decoded->Picture);
         },
         {.OnProgress = nullptr,
          .OnFinished =
