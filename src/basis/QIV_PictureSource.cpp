@@ -576,30 +576,13 @@ public:
         if (AAt >= fCopy->Size || AMax <= 0)
             return 0;
         const qint64 end = qMin(fCopy->Size, AAt + AMax);
-        qint64 copied = 0;
-        {
-            std::unique_lock<std::mutex> lock(fCopy->Lock);
-            if (fCopy->Copied < end && !fCopy->Ended) {
-                // Another task's work is awaited: this one's place in the pool goes meanwhile.
-                TQivTaskWaiting waiting;
-                fCopy->Arrived.wait(lock, [this, end] { return fCopy->Copied >= end || fCopy->Ended; });
-            }
-            if (fCopy->Copied < end && fCopy->Failure)
-                std::rethrow_exception(fCopy->Failure);
-            copied = fCopy->Copied;
-        }
+        const qint64 copied = WaitFor([this, end] { return fCopy->Copied >= end; });
         const qint64 n = qMin(end, copied) - AAt;
         return n <= 0 ? 0 : ReadFile(*fCopy, AAt, ADest, n);
     }
     void CheckWhole() override
     {
-        std::unique_lock<std::mutex> lock(fCopy->Lock);
-        if (!fCopy->Ended) {
-            TQivTaskWaiting waiting;
-            fCopy->Arrived.wait(lock, [this] { return fCopy->Ended; });
-        }
-        if (fCopy->Failure)
-            std::rethrow_exception(fCopy->Failure);
+        WaitFor([] { return false; });
     }
 
     static qint64 ReadFile(TStoredCopy& ACopy, qint64 AAt, char* ADest, qint64 ACount)
@@ -620,6 +603,33 @@ public:
     }
 
 private:
+    // Waits until AEnough holds or the copy has ended, and returns the bytes copied by then;
+    // throws why the copy ended early when AEnough does not hold.
+    template <class TEnough>
+    qint64 WaitFor(const TEnough& AEnough)
+    {
+        {
+            std::lock_guard<std::mutex> lock(fCopy->Lock);
+            if (AEnough() || fCopy->Ended)
+                return Copied(AEnough);
+        }
+        // Another task's work is awaited: this one's place in the pool goes meanwhile. The place
+        // is taken again only after the lock is let go (the guards end in reverse order), so
+        // that a task waiting for a place never holds up the readers that hold one.
+        TQivTaskWaiting waiting;
+        std::unique_lock<std::mutex> lock(fCopy->Lock);
+        fCopy->Arrived.wait(lock, [&] { return AEnough() || fCopy->Ended; });
+        return Copied(AEnough);
+    }
+    // Under the lock.
+    template <class TEnough>
+    qint64 Copied(const TEnough& AEnough)
+    {
+        if (!AEnough() && fCopy->Failure)
+            std::rethrow_exception(fCopy->Failure);
+        return fCopy->Copied;
+    }
+
     std::shared_ptr<TStoredCopy> fCopy;
     TQivTask fTask;
 };

@@ -7,6 +7,7 @@
 #include "basis/QIV_Graphics.h"
 #include "media/D_QivFelles_ImageLoader.h"
 #include "media/widgets/F_QIVFelles_MediumBildeViser.h"
+#include "platform/common/QivTask.h"
 #include "platform/oracle/OracleLob.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
@@ -17,6 +18,8 @@
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -111,6 +114,63 @@ TEST_F(MediaPictureTest, AStoredFileIsReadWhileItIsBeingCopied)
     char last = 0;
     EXPECT_THROW(lost->ReadAt(stored.size() - 1, &last, 1), Exception);
     EXPECT_THROW(lost->CheckWhole(), Exception);
+}
+
+// A task that waited for a piece takes its place in the pool again without holding up the tasks
+// that read meanwhile: with every place taken by tasks that go on to read, and one task woken by
+// the end of the copy, all of them end.
+TEST_F(MediaPictureTest, TasksReadingAFileBeingCopiedNeverHoldEachOtherUp)
+{
+    TOracleSession* session = dynamic_cast<IQivOracleDOADBServices*>(Services.get())->GetSession();
+    session->SetThreadSafe(true);
+    QByteArray stored(3 * 1024 * 1024 + 5, Qt::Uninitialized);
+    QRandomGenerator random(11);
+    random.fillRange(reinterpret_cast<quint32*>(stored.data()), stored.size() / 4);
+    const qint64 id = StoredFile(990031, stored);
+    std::shared_ptr<TLOBLocator> file = QivStoredFile(Services, QivMediafilBilde(id));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->Size(), stored.size()); // asked now: the copy is held up below
+    auto held = std::make_unique<KolvaneTest::TableLock>(QStringLiteral("qiv_support.lagret_fil"));
+    std::shared_ptr<TQivPictureBytes> bytes = QivStoredFileBytes(file);
+
+    // One task waits for the last byte; then every place of the pool is taken by tasks that wait
+    // for a word to read the first one (they start only once the first task has given its place).
+    char last = 0;
+    TQivTask waiter = TQivTask::Start(nullptr, [&](TQivTaskContext&) { bytes->ReadAt(stored.size() - 1, &last, 1); });
+    std::mutex lock;
+    std::condition_variable changed;
+    int started = 0;
+    bool go = false;
+    QList<TQivTask> others;
+    QByteArray firsts(QivTaskComputeSlots(), '\0');
+    for (int i = 0; i < QivTaskComputeSlots(); ++i)
+        others << TQivTask::Start(nullptr, [&, i](TQivTaskContext&) {
+            std::unique_lock<std::mutex> l(lock);
+            ++started;
+            changed.notify_all();
+            changed.wait(l, [&] { return go; });
+            l.unlock();
+            bytes->ReadAt(0, firsts.data() + i, 1);
+        });
+    {
+        std::unique_lock<std::mutex> l(lock);
+        ASSERT_TRUE(changed.wait_for(l, std::chrono::seconds(60), [&] { return started == QivTaskComputeSlots(); }));
+    }
+    // The copy goes on and ends, and wakes the first task while no place is free.
+    held.reset();
+    TQivTask whole = TQivTask::Start(nullptr, [&](TQivTaskContext&) { bytes->CheckWhole(); }, {},
+                                     {.Kind = tkWaiting, .Caption = QString()});
+    ASSERT_TRUE(whole.WaitFor(60000)) << "the copy's end is not seen";
+    {
+        std::lock_guard<std::mutex> l(lock);
+        go = true;
+    }
+    changed.notify_all();
+    for (const TQivTask& other : std::as_const(others))
+        ASSERT_TRUE(other.WaitFor(60000));
+    ASSERT_TRUE(waiter.WaitFor(60000));
+    EXPECT_EQ(last, stored.back());
+    EXPECT_EQ(firsts, QByteArray(QivTaskComputeSlots(), stored.front()));
 }
 
 TEST_F(MediaPictureTest, MediumWindowShowsThePictureAndTheFallbackForEmptyOrBrokenFiles)
