@@ -32,6 +32,16 @@ TfrmMediumBildeViser* Vis(const QivRef<IQivDBServices>& AServices, qint64 AId)
     return window;
 }
 
+// Bytes none of which are alike, for a stored file; the session of the services made one that
+// any thread may use, as the program's main session is.
+QByteArray RandomBytesOnASessionForThreads(const QivRef<IQivDBServices>& AServices, qsizetype ASize, quint32 ASeed)
+{
+    dynamic_cast<IQivOracleDOADBServices*>(AServices.get())->GetSession()->SetThreadSafe(true);
+    QByteArray bytes(ASize, Qt::Uninitialized);
+    QRandomGenerator(ASeed).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    return bytes;
+}
+
 } // namespace
 
 TEST_F(MediaPictureTest, StoredJpegAndTiffComeWhole)
@@ -74,20 +84,17 @@ TEST_F(MediaPictureTest, StoredJpegAndTiffComeWhole)
 // says why to whoever waits for it.
 TEST_F(MediaPictureTest, AStoredFileIsReadWhileItIsBeingCopied)
 {
-    TOracleSession* session = dynamic_cast<IQivOracleDOADBServices*>(Services.get())->GetSession();
-    session->SetThreadSafe(true);
-    // More than two of the copy's pieces, none of them alike.
-    QByteArray stored(17 * 1024 * 1024 + 321, Qt::Uninitialized);
-    QRandomGenerator random(7);
-    random.fillRange(reinterpret_cast<quint32*>(stored.data()), stored.size() / 4);
+    // In five of the copy's pieces (1, 2, 4, 8 MiB and the rest).
+    const QByteArray stored = RandomBytesOnASessionForThreads(Services, 17 * 1024 * 1024 + 321, 7);
     const qint64 id = StoredFile(990030, stored);
+    TOracleSession* session = dynamic_cast<IQivOracleDOADBServices*>(Services.get())->GetSession();
 
     std::shared_ptr<TQivPictureBytes> bytes = QivStoredFileBytes(QivStoredFile(Services, QivMediafilBilde(id)));
     EXPECT_EQ(bytes->Size(), stored.size());
-    const qint64 piece = 8 * 1024 * 1024;
+    const qint64 mib = 1024 * 1024;
     // The end first, then across the pieces' borders, then near the start.
-    for (const auto& [at, count] : {std::pair<qint64, qint64>{stored.size() - 100, 1000}, {2 * piece - 7, 20},
-                                    {piece - 1, 2}, {5, 4096}}) {
+    for (const auto& [at, count] : {std::pair<qint64, qint64>{stored.size() - 100, 1000}, {15 * mib - 7, 20},
+                                    {7 * mib - 10, 3 * mib}, {mib - 1, 2}, {5, 4096}}) {
         QByteArray read(count, Qt::Uninitialized);
         read.resize(bytes->ReadAt(at, read.data(), count));
         EXPECT_EQ(read, stored.mid(at, count)) << at;
@@ -121,11 +128,7 @@ TEST_F(MediaPictureTest, AStoredFileIsReadWhileItIsBeingCopied)
 // the end of the copy, all of them end.
 TEST_F(MediaPictureTest, TasksReadingAFileBeingCopiedNeverHoldEachOtherUp)
 {
-    TOracleSession* session = dynamic_cast<IQivOracleDOADBServices*>(Services.get())->GetSession();
-    session->SetThreadSafe(true);
-    QByteArray stored(3 * 1024 * 1024 + 5, Qt::Uninitialized);
-    QRandomGenerator random(11);
-    random.fillRange(reinterpret_cast<quint32*>(stored.data()), stored.size() / 4);
+    const QByteArray stored = RandomBytesOnASessionForThreads(Services, 3 * 1024 * 1024 + 5, 11);
     const qint64 id = StoredFile(990031, stored);
     std::shared_ptr<TLOBLocator> file = QivStoredFile(Services, QivMediafilBilde(id));
     ASSERT_TRUE(file);
