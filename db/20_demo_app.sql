@@ -44,11 +44,13 @@ CREATE TABLE IF NOT EXISTS qiv_felles.folkegruppe (
   owc varchar(20)
 );
 CREATE SEQUENCE IF NOT EXISTS qiv_felles.folkegruppe_seq START 1000;
+-- The period's name is its first column: the photo card lists the first column of
+-- "select * from qiv_felles.periode" and stores what is chosen as the card's period.
 CREATE TABLE IF NOT EXISTS qiv_felles.periode (
-  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
-  periode_id integer PRIMARY KEY,
   navn varchar(100) NOT NULL,
-  rekkefolge integer
+  periode_id integer PRIMARY KEY,
+  rekkefolge integer,
+  rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE
 );
 CREATE TABLE IF NOT EXISTS qiv_felles.personrolle (
   rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE,

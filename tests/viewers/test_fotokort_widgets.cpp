@@ -119,7 +119,14 @@ TEST_F(FotokortViewer, TheDatabaseNamesItForThePhotoCardsAndItShowsACard)
     EXPECT_EQ(Kort->GjeldendeFotoArkID(), Forste);
     EXPECT_EQ(Kort->edtFotokortID->text(), QString::number(Forste));
     EXPECT_EQ(Kort->edtTittel->text(), Tittel(Forste));
-    EXPECT_GT(Kort->cbPeriode->count(), 1) << "the periods are listed";
+    // The periods by their names in their order, the card's own chosen: what is chosen is stored
+    // as the card's period.
+    EXPECT_EQ(Kort->cbPeriode->itemText(1), KolvaneTest::AdminSelect(QStringLiteral(
+                                                 "select navn from qiv_felles.periode order by rekkefolge limit 1")));
+    EXPECT_EQ(Kort->cbPeriode->currentText(),
+              KolvaneTest::AdminSelect(
+                  QStringLiteral("select datering_periode from foto_solgran.fotoark where fotoark_id = %1").arg(Forste)));
+    EXPECT_FALSE(Kort->cbPeriode->currentText().isEmpty());
     EXPECT_FALSE(Kort->acLagre->isEnabled());
     QString id;
     Kort->GetObjectID(id);

@@ -86,7 +86,8 @@ TEST_F(FotoKortModelTest, SteppedThroughAResultTheLinksFollowEachCard)
     EXPECT_EQ(Model->MediaGruppeEnhet(101), -1);
     for (TOracleDataSet* ds : {Model->dsetGjenstandPaaFoto, Model->dsetSteder, Model->dsetFolkegruppe, Model->dsetFotokortVerdi})
         EXPECT_TRUE(ds->Active() && ds->IsEmpty()) << ds->objectName().toStdString();
-    EXPECT_GT(Model->Perioder().size(), 0);
+    EXPECT_EQ(Model->Perioder().join(u'|'),
+              Admin(QStringLiteral("select string_agg(navn, '|' order by rekkefolge) from qiv_felles.periode")));
 }
 
 TEST_F(FotoKortModelTest, APhotoListRowIsWrittenThroughItsPackageAndStoredOrDiscardedWithTheCard)
