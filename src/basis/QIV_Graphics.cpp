@@ -538,8 +538,17 @@ void StartHands(const std::shared_ptr<TWork>& AWork, int AHands)
 template <class TWork>
 void CloseHands(TWork& AWork)
 {
+    {
+        std::lock_guard<std::mutex> lock(AWork.Lock);
+        AWork.Closed = true;
+        if (AWork.Active == 0)
+            return;
+    }
+    // A hand may itself wait for a place in the pool (one that waited for the bytes of a stored
+    // file being copied takes its place again): this task gives its own meanwhile, and takes it
+    // again only after letting go of the lock (the guards end in reverse order).
+    TQivTaskWaiting waiting;
     std::unique_lock<std::mutex> lock(AWork.Lock);
-    AWork.Closed = true;
     AWork.Idle.wait(lock, [&] { return AWork.Active == 0; });
 }
 
@@ -706,12 +715,17 @@ public:
 protected:
     qint64 readData(char* AData, qint64 AMax) override
     {
+        // Nothing may unwind through the decoder's own code.
         try {
             return fData->ReadAt(pos(), AData, AMax);
         } catch (const Exception& e) {
             setErrorString(e.Message());
-            return -1;
+        } catch (const std::exception& e) {
+            setErrorString(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            setErrorString(QStringLiteral("ukjent feil"));
         }
+        return -1;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 

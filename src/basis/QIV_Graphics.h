@@ -45,6 +45,9 @@ public:
     // Waits until all the bytes can be read, and throws why they cannot (bytes that are still
     // being copied from where they are stored).
     virtual void CheckWhole() {}
+    // The bytes are not wanted any more: a copy still on its way stops, and a read that waits for
+    // bytes not there yet throws EAbort. Any thread may call it.
+    virtual void Stop() {}
     // The first bytes (to tell the format by).
     QByteArray Head(int ACount);
     // All of them.

@@ -561,6 +561,7 @@ struct TStoredCopy {
     std::condition_variable Arrived;
     qint64 Copied = 0;              // bytes from the start that are in the file
     bool Ended = false;             // the copy ended, whole or not
+    bool Stopped = false;           // the bytes are not wanted any more (Stop)
     std::exception_ptr Failure;     // why it ended early
 };
 
@@ -575,14 +576,24 @@ public:
     {
         if (AAt >= fCopy->Size || AMax <= 0)
             return 0;
-        const qint64 end = qMin(fCopy->Size, AAt + AMax);
+        const qint64 end = AAt + qMin(AMax, fCopy->Size - AAt);
         const qint64 copied = WaitFor([this, end] { return fCopy->Copied >= end; });
         const qint64 n = qMin(end, copied) - AAt;
         return n <= 0 ? 0 : ReadFile(*fCopy, AAt, ADest, n);
     }
     void CheckWhole() override
     {
-        WaitFor([] { return false; });
+        // The copy's end, also after a stop (the copy then ends before its next piece).
+        WaitFor([this] { return fCopy->Ended && !fCopy->Failure; }, false);
+    }
+    void Stop() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(fCopy->Lock);
+            fCopy->Stopped = true;
+        }
+        fCopy->Arrived.notify_all();
+        fTask.Cancel();
     }
 
     static qint64 ReadFile(TStoredCopy& ACopy, qint64 AAt, char* ADest, qint64 ACount)
@@ -603,14 +614,16 @@ public:
     }
 
 private:
-    // Waits until AEnough holds or the copy has ended, and returns the bytes copied by then;
-    // throws why the copy ended early when AEnough does not hold.
+    // Waits until AEnough holds, the copy has ended or (AStopEnds) the bytes were stopped, and
+    // returns the bytes copied by then; when AEnough does not hold, throws why the copy ended
+    // early, or EAbort when the bytes were stopped.
     template <class TEnough>
-    qint64 WaitFor(const TEnough& AEnough)
+    qint64 WaitFor(const TEnough& AEnough, bool AStopEnds = true)
     {
+        const auto over = [&] { return AEnough() || fCopy->Ended || (AStopEnds && fCopy->Stopped); };
         {
             std::lock_guard<std::mutex> lock(fCopy->Lock);
-            if (AEnough() || fCopy->Ended)
+            if (over())
                 return Copied(AEnough);
         }
         // Another task's work is awaited: this one's place in the pool goes meanwhile. The place
@@ -618,15 +631,19 @@ private:
         // that a task waiting for a place never holds up the readers that hold one.
         TQivTaskWaiting waiting;
         std::unique_lock<std::mutex> lock(fCopy->Lock);
-        fCopy->Arrived.wait(lock, [&] { return AEnough() || fCopy->Ended; });
+        fCopy->Arrived.wait(lock, over);
         return Copied(AEnough);
     }
     // Under the lock.
     template <class TEnough>
     qint64 Copied(const TEnough& AEnough)
     {
-        if (!AEnough() && fCopy->Failure)
-            std::rethrow_exception(fCopy->Failure);
+        if (!AEnough()) {
+            if (fCopy->Failure)
+                std::rethrow_exception(fCopy->Failure);
+            if (fCopy->Stopped)
+                throw EAbort();
+        }
         return fCopy->Copied;
     }
 

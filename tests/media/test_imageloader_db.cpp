@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <condition_variable>
 #include <mutex>
@@ -92,9 +93,9 @@ TEST_F(MediaPictureTest, AStoredFileIsReadWhileItIsBeingCopied)
     std::shared_ptr<TQivPictureBytes> bytes = QivStoredFileBytes(QivStoredFile(Services, QivMediafilBilde(id)));
     EXPECT_EQ(bytes->Size(), stored.size());
     const qint64 mib = 1024 * 1024;
-    // The end first, then across the pieces' borders, then near the start.
-    for (const auto& [at, count] : {std::pair<qint64, qint64>{stored.size() - 100, 1000}, {15 * mib - 7, 20},
-                                    {7 * mib - 10, 3 * mib}, {mib - 1, 2}, {5, 4096}}) {
+    // From the start across the pieces' borders (as they come, mostly), then past the end.
+    for (const auto& [at, count] : {std::pair<qint64, qint64>{5, 4096}, {mib - 1, 2}, {7 * mib - 10, 3 * mib},
+                                    {15 * mib - 7, 20}, {stored.size() - 100, 1000}}) {
         QByteArray read(count, Qt::Uninitialized);
         read.resize(bytes->ReadAt(at, read.data(), count));
         EXPECT_EQ(read, stored.mid(at, count)) << at;
@@ -155,6 +156,18 @@ TEST_F(MediaPictureTest, TasksReadingAFileBeingCopiedNeverHoldEachOtherUp)
             l.unlock();
             bytes->ReadAt(0, firsts.data() + i, 1);
         });
+    // However the test ends, the tasks go before what they use.
+    const auto release = qScopeGuard([&] {
+        {
+            std::lock_guard<std::mutex> l(lock);
+            go = true;
+        }
+        changed.notify_all();
+        bytes->Stop();
+        for (const TQivTask& other : std::as_const(others))
+            other.Wait();
+        waiter.Wait();
+    });
     {
         std::unique_lock<std::mutex> l(lock);
         ASSERT_TRUE(changed.wait_for(l, std::chrono::seconds(60), [&] { return started == QivTaskComputeSlots(); }));
@@ -174,6 +187,31 @@ TEST_F(MediaPictureTest, TasksReadingAFileBeingCopiedNeverHoldEachOtherUp)
     ASSERT_TRUE(waiter.WaitFor(60000));
     EXPECT_EQ(last, stored.back());
     EXPECT_EQ(firsts, QByteArray(QivTaskComputeSlots(), stored.front()));
+}
+
+// Bytes stopped while their copy is held up: a read that waits for bytes not copied yet ends at
+// once as stopped, and the copy stops before its next piece.
+TEST_F(MediaPictureTest, AStopEndsTheCopyAndTheReadsThatWaitForIt)
+{
+    const QByteArray stored = RandomBytesOnASessionForThreads(Services, 2 * 1024 * 1024, 13);
+    std::shared_ptr<TLOBLocator> file = QivStoredFile(Services, QivMediafilBilde(StoredFile(990032, stored)));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->Size(), stored.size()); // asked now: the copy is held up below
+    auto held = std::make_unique<KolvaneTest::TableLock>(QStringLiteral("qiv_support.lagret_fil"));
+    std::shared_ptr<TQivPictureBytes> bytes = QivStoredFileBytes(file);
+    char last = 0;
+    TQivTask reader = TQivTask::Start(nullptr, [&](TQivTaskContext&) { bytes->ReadAt(stored.size() - 1, &last, 1); });
+    // The copy has begun its first piece and waits for the table.
+    ASSERT_TRUE(KolvaneTest::WaitUntil([] {
+        return KolvaneTest::AdminSelect(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type = "
+                                                       "'Lock' and datname = current_database()")) == QStringLiteral("1");
+    }));
+    bytes->Stop();
+    ASSERT_TRUE(reader.WaitFor(60000)) << "the read waits on";
+    EXPECT_EQ(reader.Outcome().State, TQivTaskOutcome::tsAborted);
+    // Let go, the copy reads the piece it began and stops before the next.
+    held.reset();
+    EXPECT_THROW(bytes->CheckWhole(), EAbort);
 }
 
 TEST_F(MediaPictureTest, MediumWindowShowsThePictureAndTheFallbackForEmptyOrBrokenFiles)

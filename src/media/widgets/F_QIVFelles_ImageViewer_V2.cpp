@@ -338,6 +338,8 @@ void TfrmImageViewerV2::ShowMediafile(const QivRef<IQivDBServices>& AServices, q
             // it lies there, from its first piece on: its bytes are never held whole beside the
             // picture.
             std::shared_ptr<TQivPictureBytes> bytes = stored ? stored : QivStoredFileBytes(file);
+            // A stop ends the copy too, and every read that waits for it.
+            const auto stopCopy = AContext.OnCancel([bytes] { bytes->Stop(); });
             try {
                 if (bytes->Size() <= 0)
                     throw Exception(QStringLiteral("Mediefilen har ikke noe lagret bilde."));
