@@ -566,7 +566,8 @@ struct TStoredCopy {
 };
 
 // The bytes of a stored file while a task of their own copies them into the temporary file: a
-// reader begins at once and waits only for bytes not copied yet. The copy stops when the bytes go.
+// reader begins at once and waits only for bytes not copied yet. The copy stops when the bytes go
+// or are stopped.
 class TStoredFileBytes : public TQivPictureBytes {
 public:
     TStoredFileBytes(std::shared_ptr<TStoredCopy> ACopy, TQivTask ATask) : fCopy(std::move(ACopy)), fTask(std::move(ATask)) {}
@@ -596,6 +597,7 @@ public:
         fTask.Cancel();
     }
 
+private:
     static qint64 ReadFile(TStoredCopy& ACopy, qint64 AAt, char* ADest, qint64 ACount)
     {
         qint64 done = 0;
@@ -613,7 +615,6 @@ public:
         return done;
     }
 
-private:
     // Waits until AEnough holds, the copy has ended or (AStopEnds) the bytes were stopped, and
     // returns the bytes copied by then; when AEnough does not hold, throws why the copy ended
     // early, or EAbort when the bytes were stopped.
@@ -696,15 +697,13 @@ std::shared_ptr<TQivPictureBytes> QivStoredFileBytes(const std::shared_ptr<TLOBL
     if (!copy->File->open())
         throw Exception(QStringLiteral("Kan ikke skrive filen %1: %2").arg(copy->File->fileTemplate(), copy->File->errorString()));
     copy->Handle = copy->File->handle();
-    copy->Size = AFile->Size();
     TOracleSession* session = AFile->Session();
     if (!(session && session->ThreadSafe())) {
-        // The session belongs to this thread: copied here and now.
+        // The session belongs to this thread: copied here and now, and read as any file.
         CopyStoredFile(*AFile, *copy, {});
-        copy->Size = copy->Copied;
-        copy->Ended = true;
-        return std::make_shared<TStoredFileBytes>(copy, TQivTask());
+        return TQivPictureBytes::InFile(std::move(copy->File));
     }
+    copy->Size = AFile->Size();
     // A waiting task: it waits mostly for the server, and the readers wait for it.
     TQivTask task = TQivTask::Start(
         nullptr,
