@@ -3,6 +3,7 @@
 #include "basis/widgets/QIV_Style.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QImage>
 #include <QPainter>
 #include <QStyleFactory>
@@ -86,4 +87,38 @@ TEST(ProgramStyle, APanelDrawnAgainIsThePixelsTheBaseStyleDraws)
         p.end();
         EXPECT_LE(Difference(image.copy(moved.rect), expected), 2) << c.size.width() << " " << c.state;
     }
+}
+
+// A group box's frame is a picture that the machine's style loads and stretches each time it is
+// painted. It is drawn once and copied: whole, and into each rectangle of a region of many, as a
+// card paints where only some of its fields changed.
+TEST(ProgramStyle, AGroupBoxPaintedWholeOrInPartsIsThePixelsTheBaseStyleDraws)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    TQivStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QSize size(260, 140);
+    const QRegion whole(QRect(QPoint(0, 0), size));
+    const QRegion parts = QRegion(10, 30, 80, 20) + QRegion(150, 60, 90, 25) + QRegion(0, 100, 260, 40) +
+                          QRegion(120, 0, 20, 140) + QRegion(255, 0, 5, 12);
+    ASSERT_GT(parts.rectCount(), 2);
+    for (const QString& title : {QString(), QStringLiteral("Registrering")})
+        for (const bool checkable : {false, true}) {
+            QGroupBox base(title), ours(title);
+            for (QGroupBox* box : {&base, &ours}) {
+                box->setCheckable(checkable);
+                box->resize(size);
+            }
+            base.setStyle(fusion.get());
+            ours.setStyle(&style);
+            for (const QRegion& region : {whole, parts, parts, whole}) {
+                const auto painted = [&](QGroupBox& ABox) {
+                    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(QColor(200, 210, 230));
+                    ABox.render(&image, QPoint(), region);
+                    return image;
+                };
+                EXPECT_LE(Difference(painted(ours), painted(base)), 2)
+                    << title.toStdString() << " " << checkable << " " << region.rectCount();
+            }
+        }
 }

@@ -235,6 +235,41 @@ TEST_F(GridModes, BestFitWidensColumnsToTheirTexts)
     EXPECT_GT(grid.View()->columnWidth(1), grid.View()->fontMetrics().horizontalAdvance(Name(1)));
 }
 
+// Each new result lays the rows out anew, and the view asks the first row in view how high it is.
+// A cell of one line of plain text is then measured on one letter: the rows are as high as the
+// whole texts make them, in any font.
+TEST_F(GridModes, RowsAreAsHighAsTheirTextsMeasuredWhole)
+{
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QTreeView* view = grid.View();
+    const auto readAgain = [this](const QString& AOrder) {
+        ds.Close();
+        ds.SetSQL(QStringLiteral("select id, navn, gruppe, merknad from kolvane.rutenett order by ") + AOrder);
+        ds.Open();
+        QivExpressGrid_CreateAllColumns(&grid, false);
+        grid.ColumnsChanged();
+        QCoreApplication::processEvents();
+    };
+    const auto rowHeight = [view] { return view->visualRect(view->model()->index(0, 0)).height(); };
+    readAgain(QStringLiteral("id"));
+    const int plain = rowHeight();
+    EXPECT_GT(plain, 0);
+    EXPECT_EQ(plain, view->sizeHintForRow(0));
+    QFont font = view->font();
+    font.setPointSizeF(font.pointSizeF() * 2);
+    view->setFont(font);
+    // A first row with a note of two lines.
+    readAgain(QStringLiteral("id % 10, id"));
+    EXPECT_GT(rowHeight(), plain);
+    EXPECT_EQ(rowHeight(), view->sizeHintForRow(0));
+    font.setPointSizeF(font.pointSizeF() / 4);
+    view->setFont(font);
+    readAgain(QStringLiteral("id desc"));
+    EXPECT_LT(rowHeight(), plain);
+    EXPECT_EQ(rowHeight(), view->sizeHintForRow(0));
+}
+
 TEST_F(GridModes, AStatementWithTheFieldsInAnotherOrderKeepsEveryColumnOverItsField)
 {
     grid.show();

@@ -1,6 +1,8 @@
 #include "basis/widgets/QIV_Style.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyleFactory>
@@ -28,6 +30,51 @@ bool CopiedPanel(const QStyle* ABase, const QStyleOption* AOption, const QPainte
            p.highlight().style() == Qt::SolidPattern;
 }
 
+// What the base style draws an element from besides the option's size, state, palette and
+// direction, as text for the key of its copy; empty for an element that is not copied.
+QString CopiedFrom(QStyle::PrimitiveElement AElement, const QStyleOption* AOption, const QWidget* AWidget)
+{
+    if (AElement == QStyle::PE_PanelLineEdit) {
+        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(AOption))
+            return QLatin1String("panel-") + QString::number(frame->lineWidth) + u'-' +
+                   QString::number(frame->midLineWidth) + u'-' + QString::number(uint(frame->features)) + u'-' +
+                   QString::number(int(frame->frameShape));
+    } else if (AElement == QStyle::PE_FrameGroupBox) {
+        // The frame is a picture that the style loads and stretches each time; it begins below the
+        // title, so far down as the title's font and whether the box has a check box or a title say.
+        const auto* box = qobject_cast<const QGroupBox*>(AWidget);
+        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(AOption))
+            return QLatin1String("box-") + QString::number(AOption->fontMetrics.height()) + u'-' +
+                   QString::number(box && box->isCheckable()) + u'-' + QString::number(box && box->title().isEmpty()) +
+                   u'-' + QString::number(frame->lineWidth) + u'-' + QString::number(uint(frame->features));
+    }
+    return QString();
+}
+
+// The rectangles of the region being painted that meet ARect, each in the painter's coordinates,
+// when the region has more than one; none otherwise, or when the painter clips or turns.
+QVector<QRect> PaintedRects(const QPainter* APainter, const QRect& ARect)
+{
+    QVector<QRect> rects;
+    QPaintEngine* engine = APainter ? APainter->paintEngine() : nullptr;
+    if (!engine || APainter->hasClipping())
+        return rects;
+    const QTransform& t = APainter->deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return rects;
+    const QRegion region = engine->systemClip();
+    if (region.rectCount() < 2)
+        return rects;
+    const QPoint offset(int(t.dx()), int(t.dy()));
+    const QRect area = ARect.translated(offset);
+    for (const QRect& r : region) {
+        const QRect part = r & area;
+        if (!part.isEmpty())
+            rects << part.translated(-offset);
+    }
+    return rects;
+}
+
 } // namespace
 
 TQivStyle::TQivStyle(QStyle* ABase) : QProxyStyle(ABase) {}
@@ -35,33 +82,40 @@ TQivStyle::TQivStyle(QStyle* ABase) : QProxyStyle(ABase) {}
 void TQivStyle::drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APainter,
                               const QWidget* AWidget) const
 {
-    const auto* frame = AElement == PE_PanelLineEdit ? qstyleoption_cast<const QStyleOptionFrame*>(AOption) : nullptr;
-    if (!frame || !CopiedPanel(baseStyle(), AOption, APainter)) {
+    const QString drawnFrom = CopiedFrom(AElement, AOption, AWidget);
+    if (drawnFrom.isEmpty() || !CopiedPanel(baseStyle(), AOption, APainter)) {
         QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
         return;
     }
     const qreal dpr = APainter->device()->devicePixelRatio();
-    const QSize size = frame->rect.size();
-    const QString key = QLatin1String("qiv-panel-") + QString::number(uint(frame->state)) + u'-' +
+    const QSize size = AOption->rect.size();
+    const QString key = QLatin1String("qiv-") + drawnFrom + u'-' + QString::number(uint(AOption->state)) + u'-' +
                         QString::number(size.width()) + u'x' + QString::number(size.height()) + u'-' +
-                        QString::number(frame->palette.cacheKey()) + u'-' + QString::number(dpr) + u'-' +
-                        QString::number(frame->lineWidth) + u'-' + QString::number(frame->midLineWidth) + u'-' +
-                        QString::number(uint(frame->features)) + u'-' + QString::number(int(frame->frameShape)) +
-                        u'-' + QString::number(int(frame->direction));
-    QPixmap panel;
-    if (!QPixmapCache::find(key, &panel)) {
-        panel = QPixmap(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))));
-        panel.setDevicePixelRatio(dpr);
-        panel.fill(Qt::transparent);
-        QStyleOptionFrame atOrigin(*frame);
-        atOrigin.rect = QRect(QPoint(0, 0), size);
-        QPainter p(&panel);
+                        QString::number(AOption->palette.cacheKey()) + u'-' + QString::number(dpr) + u'-' +
+                        QString::number(int(AOption->direction));
+    QPixmap copy;
+    if (!QPixmapCache::find(key, &copy)) {
+        copy = QPixmap(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))));
+        copy.setDevicePixelRatio(dpr);
+        copy.fill(Qt::transparent);
+        QPainter p(&copy);
         p.setFont(APainter->font());
-        QProxyStyle::drawPrimitive(AElement, &atOrigin, &p, AWidget);
+        p.translate(-AOption->rect.topLeft());
+        QProxyStyle::drawPrimitive(AElement, AOption, &p, AWidget);
         p.end();
-        QPixmapCache::insert(key, panel);
+        QPixmapCache::insert(key, copy);
     }
-    APainter->drawPixmap(frame->rect.topLeft(), panel);
+    // A large frame painted where only some fields of a card changed: the region painted is a
+    // scatter of small rectangles, and the raster engine blends a picture into such a region span
+    // by span, handing the spans out to threads and waiting for them. Copied into one rectangle at
+    // a time, each copy is a plain one, and the pixels are the same.
+    const QVector<QRect> rects = AElement == PE_PanelLineEdit ? QVector<QRect>() : PaintedRects(APainter, AOption->rect);
+    if (rects.isEmpty()) {
+        APainter->drawPixmap(AOption->rect.topLeft(), copy);
+        return;
+    }
+    for (const QRect& r : rects)
+        APainter->drawPixmap(r.topLeft(), copy, QRectF(QPointF(r.topLeft() - AOption->rect.topLeft()) * dpr, QSizeF(r.size()) * dpr));
 }
 
 void QivInstallStyle()

@@ -138,8 +138,41 @@ public:
     {
         model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
     }
+    // Each time the rows are laid out anew (a new result, as at every card a viewer shows) the view
+    // asks every cell of the first row in view for its height, measuring its whole text. It asks
+    // without a width (it marks the question so); a cell of one line of plain Latin text is then
+    // as high as any other in its font, and it is measured on one letter.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (option.rect.width() != -1 || index.data(Qt::SizeHintRole).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const auto plain = [](const QString& AText) {
+            return std::all_of(AText.begin(), AText.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x250; });
+        };
+        if (opt.features & (QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasDecoration |
+                            QStyleOptionViewItem::HasCheckIndicator) ||
+            !plain(opt.text))
+            return QStyledItemDelegate::sizeHint(option, index);
+        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        if (fLineStyle != style || fLineFont != opt.font || fLineFeatures != opt.features || !fLineSize.isValid()) {
+            opt.text = QStringLiteral("X");
+            fLineSize = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), opt.widget);
+            fLineStyle = style;
+            fLineFont = opt.font;
+            fLineFeatures = opt.features;
+        }
+        return fLineSize;
+    }
 
 private:
+    // The size of a cell of one line, as last measured, and what it was measured for.
+    mutable QSize fLineSize;
+    mutable const QStyle* fLineStyle = nullptr;
+    mutable QFont fLineFont;
+    mutable QStyleOptionViewItem::ViewItemFeatures fLineFeatures;
+
     void PaintSearched(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
     {
         QStyledItemDelegate::paint(painter, option, index);
