@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <memory>
@@ -119,6 +120,49 @@ TEST(ProgramStyle, AGroupBoxPaintedWholeOrInPartsIsThePixelsTheBaseStyleDraws)
                 };
                 EXPECT_LE(Difference(painted(ours), painted(base)), 2)
                     << title.toStdString() << " " << checkable << " " << region.rectCount();
+            }
+        }
+}
+
+// A tab widget's pane painted into a region of many rectangles, as a card paints where only some
+// of its fields changed: one rectangle at a time, filled with the pane's colour well inside it and
+// drawn by the base style where it meets the frame. The pixels are the ones the base style draws.
+TEST(ProgramStyle, ATabWidgetsPanePaintedInPartsIsThePixelsTheBaseStyleDraws)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    TQivStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette other = fusion->standardPalette();
+    other.setColor(QPalette::Window, QColor(200, 210, 230));
+    other.setColor(QPalette::Button, QColor(230, 200, 180));
+    const QSize size(300, 200);
+    const QRegion parts = QRegion(20, 60, 80, 22) + QRegion(150, 90, 100, 25) + QRegion(0, 150, 300, 50) +
+                          QRegion(290, 30, 10, 100) + QRegion(40, 30, 30, 8) + QRegion(130, 40, 25, 120);
+    ASSERT_GT(parts.rectCount(), 4);
+    for (const QTabWidget::TabPosition position : {QTabWidget::North, QTabWidget::South})
+        for (const bool otherPalette : {false, true}) {
+            QTabWidget base, ours;
+            for (QTabWidget* tabs : {&base, &ours}) {
+                tabs->addTab(new QWidget, QStringLiteral("Klassifikasjon"));
+                tabs->addTab(new QWidget, QStringLiteral("Fotografer"));
+                tabs->setTabPosition(position);
+                if (otherPalette)
+                    tabs->setPalette(other);
+                tabs->resize(size);
+                // Laid out, so that the pane has its place.
+                tabs->setAttribute(Qt::WA_DontShowOnScreen);
+                tabs->show();
+            }
+            base.setStyle(fusion.get());
+            ours.setStyle(&style);
+            for (const QRegion& region : {parts, QRegion(QRect(QPoint(0, 0), size)), parts}) {
+                const auto painted = [&](QTabWidget& ATabs) {
+                    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(QColor(90, 40, 40));
+                    ATabs.render(&image, QPoint(), region);
+                    return image;
+                };
+                EXPECT_EQ(Difference(painted(ours), painted(base)), 0)
+                    << int(position) << " " << otherPalette << " " << region.rectCount();
             }
         }
 }

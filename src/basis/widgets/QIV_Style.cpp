@@ -82,6 +82,8 @@ TQivStyle::TQivStyle(QStyle* ABase) : QProxyStyle(ABase) {}
 void TQivStyle::drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APainter,
                               const QWidget* AWidget) const
 {
+    if (AElement == PE_FrameTabWidget && DrawPaneByRects(AOption, APainter, AWidget))
+        return;
     const QString drawnFrom = CopiedFrom(AElement, AOption, AWidget);
     if (drawnFrom.isEmpty() || !CopiedPanel(baseStyle(), AOption, APainter)) {
         QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
@@ -116,6 +118,61 @@ void TQivStyle::drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOp
     }
     for (const QRect& r : rects)
         APainter->drawPixmap(r.topLeft(), copy, QRectF(QPointF(r.topLeft() - AOption->rect.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+}
+
+bool TQivStyle::DrawPaneByRects(const QStyleOption* AOption, QPainter* APainter, const QWidget* AWidget) const
+{
+    // A tab widget's pane is filled across the whole of it and framed at its edges. Where only
+    // some fields of a card changed, the region painted is a scatter of small rectangles; the
+    // raster engine fills such a region span by span, handing the spans of a large fill out to
+    // threads and waiting for them, and strokes the frame through the whole scatter. A rectangle
+    // well inside the frame is the pane's one colour: it is filled with it on its own. A
+    // rectangle that meets the frame is drawn by the base style, clipped to it.
+    const auto* pane = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(AOption);
+    if (!pane || !CopiedPanel(baseStyle(), AOption, APainter))
+        return false;
+    const QVector<QRect> rects = PaintedRects(APainter, AOption->rect);
+    if (rects.isEmpty())
+        return false;
+    // The colour inside, as the base style fills a small pane of the same kind: only when every
+    // pixel there is that one opaque colour.
+    constexpr int kInset = 4;
+    const QString key = QString::number(int(pane->shape)) + u'-' + QString::number(uint(AOption->state)) + u'-' +
+                        QString::number(AOption->palette.cacheKey()) + u'-' + QString::number(int(AOption->direction)) +
+                        u'-' + QString::number(pane->lineWidth) + u'-' + QString::number(pane->midLineWidth);
+    auto inside = fPaneInside.constFind(key);
+    if (inside == fPaneInside.constEnd()) {
+        QStyleOptionTabWidgetFrame small(*pane);
+        small.rect = QRect(0, 0, 8 * kInset, 8 * kInset);
+        QImage image(small.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        QProxyStyle::drawPrimitive(PE_FrameTabWidget, &small, &p, AWidget);
+        p.end();
+        const QRgb first = image.pixel(kInset, kInset);
+        bool one = qAlpha(first) == 255;
+        for (int y = kInset; one && y < image.height() - kInset; ++y)
+            for (int x = kInset; one && x < image.width() - kInset; ++x)
+                one = image.pixel(x, y) == first;
+        if (fPaneInside.size() > 64)
+            fPaneInside.clear();
+        inside = fPaneInside.insert(key, one ? std::optional<QRgb>(first) : std::nullopt);
+    }
+    if (!inside.value())
+        return false;
+    const QColor colour = QColor::fromRgba(*inside.value());
+    const QRect well = AOption->rect.adjusted(kInset, kInset, -kInset, -kInset);
+    for (const QRect& r : rects) {
+        if (well.contains(r)) {
+            APainter->fillRect(r, colour);
+            continue;
+        }
+        APainter->save();
+        APainter->setClipRect(r);
+        QProxyStyle::drawPrimitive(PE_FrameTabWidget, AOption, APainter, AWidget);
+        APainter->restore();
+    }
+    return true;
 }
 
 void QivInstallStyle()
