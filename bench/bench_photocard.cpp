@@ -137,6 +137,18 @@ KOLVANE_BENCH(photocard_viewer_stepped_through_a_result)
     for (qint64 ns : aloneNs)
         aloneTotal += ns;
     const auto ms = [](qint64 ns) { return QString::number(ns / 1e6, 'f', 2); };
+    // The same ratio for each block of 100 steps: their spread shows how much of a run's ratio is
+    // the machine's own unevenness.
+    QVector<double> blocks;
+    for (int from = 0; from + 100 <= stepNs.size(); from += 100) {
+        qint64 viewer = 0, alone = 0;
+        for (int i = from; i < from + 100; ++i) {
+            viewer += stepNs[i];
+            alone += aloneNs[i];
+        }
+        blocks << double(viewer) / double(qMax<qint64>(1, alone));
+    }
+    std::sort(blocks.begin(), blocks.end());
     out << QStringLiteral("   %1 cards stepped through in the docked photo card viewer: %2 ms (%3 statements); the same "
                           "statements alone %4 ms; ratio %5 (aim: at most 1.5); 95th percentile of a step %6 ms "
                           "(aim: under 50 ms)\n")
@@ -146,5 +158,9 @@ KOLVANE_BENCH(photocard_viewer_stepped_through_a_result)
                .arg(ms(aloneTotal))
                .arg(QString::number(double(viewerTotal) / double(qMax<qint64>(1, aloneTotal)), 'f', 2))
                .arg(ms(Percentile95(stepNs)));
+    if (!blocks.isEmpty())
+        out << QStringLiteral("   by blocks of 100 steps: median %1, from %2 to %3\n")
+                   .arg(QString::number(blocks.at(blocks.size() / 2), 'f', 2), QString::number(blocks.first(), 'f', 2),
+                        QString::number(blocks.last(), 'f', 2));
     out << QStringLiteral("   of it: moving the focus %1 ms, showing the cards %2 ms, painting and what the cards load after %3 ms\n").arg(ms(partNs[0]), ms(partNs[1]), ms(partNs[2]));
 }
