@@ -42,6 +42,15 @@ int Difference(const QImage& A, const QImage& B)
     return most;
 }
 
+// AWidget painted into ARegion only, on a picture of its size filled with ABackground.
+QImage Rendered(QWidget& AWidget, const QRegion& ARegion, const QColor& ABackground)
+{
+    QImage image(AWidget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(ABackground);
+    AWidget.render(&image, QPoint(), ARegion);
+    return image;
+}
+
 } // namespace
 
 TEST(ProgramStyle, APanelDrawnAgainIsThePixelsTheBaseStyleDraws)
@@ -111,16 +120,11 @@ TEST(ProgramStyle, AGroupBoxPaintedWholeOrInPartsIsThePixelsTheBaseStyleDraws)
             }
             base.setStyle(fusion.get());
             ours.setStyle(&style);
-            for (const QRegion& region : {whole, parts, parts, whole}) {
-                const auto painted = [&](QGroupBox& ABox) {
-                    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-                    image.fill(QColor(200, 210, 230));
-                    ABox.render(&image, QPoint(), region);
-                    return image;
-                };
-                EXPECT_LE(Difference(painted(ours), painted(base)), 2)
+            for (const QRegion& region : {whole, parts, parts, whole})
+                EXPECT_LE(Difference(Rendered(ours, region, QColor(200, 210, 230)),
+                                     Rendered(base, region, QColor(200, 210, 230))),
+                          2)
                     << title.toStdString() << " " << checkable << " " << region.rectCount();
-            }
         }
 }
 
@@ -154,15 +158,9 @@ TEST(ProgramStyle, ATabWidgetsPanePaintedInPartsIsThePixelsTheBaseStyleDraws)
             }
             base.setStyle(fusion.get());
             ours.setStyle(&style);
-            for (const QRegion& region : {parts, QRegion(QRect(QPoint(0, 0), size)), parts}) {
-                const auto painted = [&](QTabWidget& ATabs) {
-                    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-                    image.fill(QColor(90, 40, 40));
-                    ATabs.render(&image, QPoint(), region);
-                    return image;
-                };
-                EXPECT_EQ(Difference(painted(ours), painted(base)), 0)
+            for (const QRegion& region : {parts, QRegion(QRect(QPoint(0, 0), size)), parts})
+                EXPECT_EQ(Difference(Rendered(ours, region, QColor(90, 40, 40)), Rendered(base, region, QColor(90, 40, 40))),
+                          0)
                     << int(position) << " " << otherPalette << " " << region.rectCount();
-            }
         }
 }

@@ -43,6 +43,18 @@ QByteArray RandomBytesOnASessionForThreads(const QivRef<IQivDBServices>& AServic
     return bytes;
 }
 
+// The bytes of a stored file whose copy is held up by a lock on the stored files' table until
+// AHeld is let go. The file's length is asked first: the copy could not ask it while held.
+void HeldUpCopy(const QivRef<IQivDBServices>& AServices, qint64 AId, qsizetype ASize,
+                std::unique_ptr<KolvaneTest::TableLock>& AHeld, std::shared_ptr<TQivPictureBytes>& ABytes)
+{
+    std::shared_ptr<TLOBLocator> file = QivStoredFile(AServices, QivMediafilBilde(AId));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->Size(), ASize);
+    AHeld = std::make_unique<KolvaneTest::TableLock>(QStringLiteral("qiv_support.lagret_fil"));
+    ABytes = QivStoredFileBytes(file);
+}
+
 } // namespace
 
 TEST_F(MediaPictureTest, StoredJpegAndTiffComeWhole)
@@ -130,12 +142,9 @@ TEST_F(MediaPictureTest, AStoredFileIsReadWhileItIsBeingCopied)
 TEST_F(MediaPictureTest, TasksReadingAFileBeingCopiedNeverHoldEachOtherUp)
 {
     const QByteArray stored = RandomBytesOnASessionForThreads(Services, 3 * 1024 * 1024 + 5, 11);
-    const qint64 id = StoredFile(990031, stored);
-    std::shared_ptr<TLOBLocator> file = QivStoredFile(Services, QivMediafilBilde(id));
-    ASSERT_TRUE(file);
-    ASSERT_EQ(file->Size(), stored.size()); // asked now: the copy is held up below
-    auto held = std::make_unique<KolvaneTest::TableLock>(QStringLiteral("qiv_support.lagret_fil"));
-    std::shared_ptr<TQivPictureBytes> bytes = QivStoredFileBytes(file);
+    std::unique_ptr<KolvaneTest::TableLock> held;
+    std::shared_ptr<TQivPictureBytes> bytes;
+    ASSERT_NO_FATAL_FAILURE(HeldUpCopy(Services, StoredFile(990031, stored), stored.size(), held, bytes));
 
     // One task waits for the last byte; then every place of the pool is taken by tasks that wait
     // for a word to read the first one (they start only once the first task has given its place).
@@ -194,11 +203,9 @@ TEST_F(MediaPictureTest, TasksReadingAFileBeingCopiedNeverHoldEachOtherUp)
 TEST_F(MediaPictureTest, AStopEndsTheCopyAndTheReadsThatWaitForIt)
 {
     const QByteArray stored = RandomBytesOnASessionForThreads(Services, 2 * 1024 * 1024, 13);
-    std::shared_ptr<TLOBLocator> file = QivStoredFile(Services, QivMediafilBilde(StoredFile(990032, stored)));
-    ASSERT_TRUE(file);
-    ASSERT_EQ(file->Size(), stored.size()); // asked now: the copy is held up below
-    auto held = std::make_unique<KolvaneTest::TableLock>(QStringLiteral("qiv_support.lagret_fil"));
-    std::shared_ptr<TQivPictureBytes> bytes = QivStoredFileBytes(file);
+    std::unique_ptr<KolvaneTest::TableLock> held;
+    std::shared_ptr<TQivPictureBytes> bytes;
+    ASSERT_NO_FATAL_FAILURE(HeldUpCopy(Services, StoredFile(990032, stored), stored.size(), held, bytes));
     char last = 0;
     TQivTask reader = TQivTask::Start(nullptr, [&](TQivTaskContext&) { bytes->ReadAt(stored.size() - 1, &last, 1); });
     // The copy has begun its first piece and waits for the table.
