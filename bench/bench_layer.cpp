@@ -32,43 +32,67 @@ KOLVANE_BENCH(layer_select)
     q.DeclareVariable(QStringLiteral("id"), otInteger);
 
     // The comparison: libpq in this process with a prepared statement (prepared once, executed
-    // each time), reading the value as text as the layer does.
-    PGconn* c = BenchLibpqConnect();
+    // each time), reading the value as text as the layer does. It runs on the layer's own
+    // connection, out of its pipeline while the layer is idle: both then talk to the same server
+    // process over the same socket, and only what the layer does around libpq differs.
+    PGconn* c = session.Handle();
+    const auto rawCalls = [c](const auto& calls) {
+        if (PQexitPipelineMode(c) != 1)
+            throw std::runtime_error(PQerrorMessage(c));
+        calls();
+        if (PQenterPipelineMode(c) != 1)
+            throw std::runtime_error(PQerrorMessage(c));
+    };
     QByteArray pgSql = TQivSqlBridge::Translate(oracleSql).text.toUtf8();
-    PGresult* prepared = PQprepare(c, "bench_navn", pgSql.constData(), 1, nullptr);
-    if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
-        throw std::runtime_error(PQerrorMessage(c));
-    PQclear(prepared);
+    rawCalls([&] {
+        PGresult* prepared = PQprepare(c, "bench_navn", pgSql.constData(), 1, nullptr);
+        if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+            throw std::runtime_error(PQerrorMessage(c));
+        PQclear(prepared);
+    });
 
-    // Rounds of each in turn, so that both see the same load of the machine; the first round of
-    // each (statements prepared, caches filled) is not counted. The rounds' own ratios are
-    // compared by their median, and the sums besides; the same on the calling thread's CPU time:
-    // the server does the same work for both, so what the client spends is what the layer adds.
+    // Rounds of each in turn, so that both see the same load of the machine, which goes first
+    // changing from round to round; the first round of each (statements prepared, caches filled)
+    // is not counted. The rounds' own ratios are compared by their median, and the sums besides;
+    // the same on the calling thread's CPU time: the server does the same work for both, so what
+    // the client spends is what the layer adds.
     const int rounds = 20, perRound = n / rounds;
     qint64 check = 0, check2 = 0, layerNs = 0, rawNs = 0, layerCpuNs = 0, rawCpuNs = 0;
     QList<double> ratios, cpuRatios;
     QElapsedTimer t;
-    for (int round = -1; round < rounds; ++round) {
-        t.start();
-        qint64 cpu = BenchThreadCpuNs();
+    const auto runLayer = [&](bool counted) {
         for (int i = 0; i < perRound; ++i) {
             q.SetVariable(QStringLiteral("id"), i % 1000 + 1);
             q.Execute();
-            if (round >= 0)
+            if (counted)
                 check += q.FieldAsString(0).size();
         }
-        const qint64 layer = t.nsecsElapsed(), layerCpu = BenchThreadCpuNs() - cpu;
-        t.start();
-        cpu = BenchThreadCpuNs();
-        for (int i = 0; i < perRound; ++i) {
-            QByteArray v = QByteArray::number(i % 1000 + 1);
-            const char* values[1] = {v.constData()};
-            PGresult* r = PQexecPrepared(c, "bench_navn", 1, values, nullptr, nullptr, 0);
-            if (round >= 0)
-                check2 += QString::fromUtf8(PQgetvalue(r, 0, 0)).size();
-            PQclear(r);
+    };
+    const auto runRaw = [&](bool counted) {
+        rawCalls([&] {
+            for (int i = 0; i < perRound; ++i) {
+                QByteArray v = QByteArray::number(i % 1000 + 1);
+                const char* values[1] = {v.constData()};
+                PGresult* r = PQexecPrepared(c, "bench_navn", 1, values, nullptr, nullptr, 0);
+                if (counted)
+                    check2 += QString::fromUtf8(PQgetvalue(r, 0, 0)).size();
+                PQclear(r);
+            }
+        });
+    };
+    for (int round = -1; round < rounds; ++round) {
+        qint64 layer = 0, layerCpu = 0, raw = 0, rawCpu = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool layerTurn = (turn == 0) == (round % 2 == 0);
+            t.start();
+            const qint64 cpu = BenchThreadCpuNs();
+            if (layerTurn)
+                runLayer(round >= 0);
+            else
+                runRaw(round >= 0);
+            (layerTurn ? layer : raw) = t.nsecsElapsed();
+            (layerTurn ? layerCpu : rawCpu) = BenchThreadCpuNs() - cpu;
         }
-        const qint64 raw = t.nsecsElapsed(), rawCpu = BenchThreadCpuNs() - cpu;
         if (round < 0)
             continue;
         layerNs += layer;
@@ -78,7 +102,7 @@ KOLVANE_BENCH(layer_select)
         ratios << double(layer) / double(qMax<qint64>(1, raw));
         cpuRatios << double(layerCpu) / double(qMax<qint64>(1, rawCpu));
     }
-    PQfinish(c);
+    rawCalls([&] { PQclear(PQexec(c, "DEALLOCATE bench_navn")); });
     if (check != check2)
         throw std::runtime_error("the two runs read different rows");
     out << QStringLiteral("   %1 selects in %2 rounds of each in turn: layer %3 ms, libpq prepared %4 ms; ratio %5) "
