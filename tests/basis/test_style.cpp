@@ -5,13 +5,19 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTabWidget>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <memory>
+#include <QScopeGuard>
 
 namespace {
 
@@ -162,5 +168,112 @@ TEST(ProgramStyle, ATabWidgetsPanePaintedInPartsIsThePixelsTheBaseStyleDraws)
                 EXPECT_EQ(Difference(Rendered(ours, region, QColor(90, 40, 40)), Rendered(base, region, QColor(90, 40, 40))),
                           0)
                     << int(position) << " " << otherPalette << " " << region.rectCount();
+        }
+}
+
+namespace {
+
+// Counts a widget's paints.
+class TPaints : public QObject {
+public:
+    explicit TPaints(QWidget* AWidget) { AWidget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+    int Count = 0;
+};
+
+// A card's window: a tab widget whose first page holds fields and a group box. The fields' and the
+// box's frames are copies, within 2 of the base style's pixels (see above).
+struct TCard {
+    QWidget window;
+    QTabWidget* tabs;
+    QWidget* page;
+    QLineEdit* title;
+    TCard(QStyle* AStyle, QTabWidget::TabPosition APosition, const QPalette* APalette)
+    {
+        tabs = new QTabWidget(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(tabs);
+        page = new QWidget;
+        auto* fields = new QVBoxLayout(page);
+        title = new QLineEdit(QStringLiteral("Kyrkje i Solør"));
+        fields->addWidget(new QLabel(QStringLiteral("Tittel")));
+        fields->addWidget(title);
+        auto* box = new QGroupBox(QStringLiteral("Registrering"));
+        auto* inBox = new QVBoxLayout(box);
+        inBox->addWidget(new QLineEdit(QStringLiteral("01.02.1950")));
+        fields->addWidget(box);
+        tabs->addTab(page, QStringLiteral("Klassifikasjon"));
+        tabs->addTab(new QWidget, QStringLiteral("Fotografer"));
+        tabs->setTabPosition(APosition);
+        if (APalette)
+            window.setPalette(*APalette);
+        if (AStyle) {
+            // Every widget its own style: the base style's card is drawn by it alone.
+            window.setStyle(AStyle);
+            for (QWidget* w : window.findChildren<QWidget*>())
+                w->setStyle(AStyle);
+        }
+        window.resize(360, 260);
+    }
+};
+
+} // namespace
+
+// A page of a tab widget paints the part of the pane behind it itself: a field changed on the page
+// repaints the page and the field, and not the tab widget and the window it sits in. The pixels are
+// the ones the base style draws, whole and in parts, for tabs on each side and another palette,
+// and once the tab widget shows no pane (document mode) they are what Qt paints without the style.
+TEST(ProgramStyle, ATabsPagePaintsThePaneBehindItAsTheBaseStyleDoes)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(new TQivStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(QStyleFactory::create(before)); });
+    QPalette other = fusion->standardPalette();
+    other.setColor(QPalette::Window, QColor(200, 210, 230));
+    other.setColor(QPalette::Button, QColor(230, 200, 180));
+    for (const QTabWidget::TabPosition position : {QTabWidget::North, QTabWidget::South, QTabWidget::West})
+        for (const QPalette* palette : {static_cast<const QPalette*>(nullptr), static_cast<const QPalette*>(&other)}) {
+            TCard ours(nullptr, position, palette), base(fusion.get(), position, palette);
+            for (TCard* card : {&ours, &base}) {
+                card->window.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&card->window));
+            }
+            ASSERT_TRUE(ours.page->testAttribute(Qt::WA_OpaquePaintEvent));
+            ASSERT_FALSE(base.page->testAttribute(Qt::WA_OpaquePaintEvent));
+            const QRect field(ours.title->mapTo(&ours.window, QPoint(0, 0)), ours.title->size());
+            const QRegion parts = QRegion(field) + QRegion(field.translated(40, 60)) + QRegion(0, 0, 360, 8);
+            for (const QRegion& region : {QRegion(ours.window.rect()), parts})
+                EXPECT_LE(Difference(Rendered(ours.window, region, Qt::magenta), Rendered(base.window, region, Qt::magenta)),
+                          2)
+                    << int(position) << " " << (palette != nullptr) << " " << region.rectCount();
+
+            // A field changed: the page and the field repaint; the tab widget and the window do not.
+            ours.window.repaint();
+            QCoreApplication::processEvents();
+            TPaints tabs(ours.tabs), window(&ours.window), page(ours.page), title(ours.title);
+            ours.title->setText(QStringLiteral("Gard på Hedmarken"));
+            base.title->setText(QStringLiteral("Gard på Hedmarken"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return title.Count > 0; }));
+            EXPECT_GT(page.Count, 0);
+            EXPECT_EQ(tabs.Count, 0);
+            EXPECT_EQ(window.Count, 0);
+            EXPECT_LE(Difference(ours.window.grab().toImage(), base.window.grab().toImage()), 2);
+
+            // No pane: the page leaves the background to Qt from its next paint on.
+            for (TCard* card : {&ours, &base})
+                card->tabs->setDocumentMode(true);
+            ours.window.grab();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(ours.page->testAttribute(Qt::WA_OpaquePaintEvent));
+            EXPECT_LE(Difference(Rendered(ours.window, QRegion(ours.window.rect()), Qt::magenta),
+                                 Rendered(base.window, QRegion(base.window.rect()), Qt::magenta)),
+                      2)
+                << int(position) << " " << (palette != nullptr);
         }
 }

@@ -1,12 +1,16 @@
 #include "basis/widgets/QIV_Style.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QGroupBox>
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QStackedWidget>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTabWidget>
 #include <cmath>
 
 namespace {
@@ -75,13 +79,135 @@ QVector<QRect> PaintedRects(const QPainter* APainter, const QRect& ARect)
     return rects;
 }
 
+// The tab widget whose pages AStack holds, when it is one's.
+QTabWidget* TabWidgetOfStack(const QWidget* AStack)
+{
+    if (!AStack || !qobject_cast<const QStackedWidget*>(AStack) ||
+        AStack->objectName() != QLatin1String("qt_tabwidget_stackedwidget"))
+        return nullptr;
+    return qobject_cast<QTabWidget*>(AStack->parentWidget());
+}
+
+// The page paints its own background, or none at all: the pane is not painted behind it.
+bool PaintsOwnBackground(const QWidget* APage)
+{
+    return APage->isWindow() || APage->autoFillBackground() || APage->testAttribute(Qt::WA_StyledBackground) ||
+           APage->testAttribute(Qt::WA_NoSystemBackground) || APage->testAttribute(Qt::WA_TranslucentBackground);
+}
+
+const char* const kPanePage = "qivPanePage";
+
 } // namespace
 
 TQivStyle::TQivStyle(QStyle* ABase) : QProxyStyle(ABase) {}
 
+void TQivStyle::polish(QWidget* AWidget)
+{
+    QProxyStyle::polish(AWidget);
+    if (!baseStyle() || baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        return;
+    if (TabWidgetOfStack(AWidget)) {
+        // Pages come and go in the stack after it is polished.
+        AWidget->installEventFilter(this);
+        for (QObject* child : AWidget->children())
+            if (child->isWidgetType())
+                TakePage(static_cast<QWidget*>(child));
+    } else if (TabWidgetOfStack(AWidget->parentWidget())) {
+        TakePage(AWidget);
+    }
+}
+
+void TQivStyle::unpolish(QWidget* AWidget)
+{
+    if (TabWidgetOfStack(AWidget))
+        AWidget->removeEventFilter(this);
+    LeavePage(AWidget);
+    fPanes.remove(AWidget);
+    QProxyStyle::unpolish(AWidget);
+}
+
+void TQivStyle::TakePage(QWidget* APage)
+{
+    // Only where this style paints both the page and the pane behind it.
+    const QTabWidget* tabs = TabWidgetOfStack(APage->parentWidget());
+    if (!tabs || tabs->style() != this || APage->style() != this || APage->property(kPanePage).toBool() ||
+        PaintsOwnBackground(APage) || APage->testAttribute(Qt::WA_OpaquePaintEvent))
+        return;
+    APage->setProperty(kPanePage, true);
+    APage->setAttribute(Qt::WA_OpaquePaintEvent);
+    APage->installEventFilter(this);
+}
+
+void TQivStyle::LeavePage(QWidget* APage)
+{
+    if (!APage->property(kPanePage).toBool())
+        return;
+    APage->setProperty(kPanePage, QVariant());
+    APage->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    APage->removeEventFilter(this);
+}
+
+bool TQivStyle::eventFilter(QObject* AObject, QEvent* AEvent)
+{
+    switch (AEvent->type()) {
+    case QEvent::ChildAdded:
+        // A page that leaves its tab widget later finds none behind it at its next paint.
+        if (auto* stack = qobject_cast<QWidget*>(AObject); stack && TabWidgetOfStack(stack)) {
+            QObject* child = static_cast<QChildEvent*>(AEvent)->child();
+            if (child->isWidgetType())
+                TakePage(static_cast<QWidget*>(child));
+        }
+        break;
+    case QEvent::Paint:
+        if (auto* page = qobject_cast<QWidget*>(AObject); page && page->property(kPanePage).toBool())
+            PaintBehindPage(page, static_cast<QPaintEvent*>(AEvent)->region());
+        break;
+    default:
+        break;
+    }
+    return QProxyStyle::eventFilter(AObject, AEvent);
+}
+
+void TQivStyle::PaintBehindPage(QWidget* APage, const QRegion& ARegion)
+{
+    // What the tab widget paints behind the page is its pane alone, as it painted it last: it
+    // paints before the pages in the same pass, and anything that changes its pane (its size,
+    // palette, state, tabs) has it painted again. A page whose tab widget has painted no pane
+    // yet, shows none (document mode) or no longer holds the page, or that paints its own
+    // background by now, is painted as Qt paints it, from the next paint on: this once it gets
+    // the window's colour.
+    QTabWidget* tabs = TabWidgetOfStack(APage->parentWidget());
+    const auto pane = tabs ? fPanes.constFind(tabs) : fPanes.constEnd();
+    const QRect at(tabs ? APage->mapTo(tabs, QPoint(0, 0)) : QPoint(), APage->size());
+    QPainter p(APage);
+    if (pane == fPanes.constEnd() || tabs->documentMode() || PaintsOwnBackground(APage) ||
+        !pane.value().rect.contains(at)) {
+        p.fillRect(ARegion.boundingRect(), APage->palette().brush(QPalette::Window));
+        LeavePage(APage);
+        APage->update();
+        return;
+    }
+    p.translate(-at.topLeft());
+    fBehindPage = true;
+    drawPrimitive(PE_FrameTabWidget, &pane.value(), &p, tabs);
+    fBehindPage = false;
+}
+
 void TQivStyle::drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APainter,
                               const QWidget* AWidget) const
 {
+    if (AElement == PE_FrameTabWidget && AWidget && !fBehindPage) {
+        // Kept for the pages, as the tab widget painted it.
+        if (const auto* pane = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(AOption)) {
+            auto known = fPanes.find(AWidget);
+            if (known == fPanes.end()) {
+                connect(AWidget, &QObject::destroyed, this, [this, AWidget] { fPanes.remove(AWidget); });
+                fPanes.insert(AWidget, *pane);
+            } else {
+                known.value() = *pane;
+            }
+        }
+    }
     if (AElement == PE_FrameTabWidget && DrawPaneByRects(AOption, APainter, AWidget))
         return;
     const QString drawnFrom = CopiedFrom(AElement, AOption, AWidget);
