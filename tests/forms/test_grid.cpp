@@ -14,7 +14,9 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTest>
+#include <QStyledItemDelegate>
 #include <QToolButton>
+#include <functional>
 
 using namespace GridTest;
 
@@ -268,6 +270,60 @@ TEST_F(GridModes, RowsAreAsHighAsTheirTextsMeasuredWhole)
     readAgain(QStringLiteral("id desc"));
     EXPECT_LT(rowHeight(), plain);
     EXPECT_EQ(rowHeight(), view->sizeHintForRow(0));
+}
+
+// A cell of one line of text is drawn from a layout the grid keeps for its text: the pixels are
+// the ones the style draws for the cell, in every state a cell is painted in, and for cells the
+// style draws itself (cut short, focused, with a picture, of two lines).
+TEST_F(GridModes, ACellsTextIsDrawnWhereAndAsTheStyleDrawsIt)
+{
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QTreeView* view = grid.View();
+    TQivGridModel* m = grid.Model();
+    view->setColumnWidth(1, 45); // the names are cut short there
+    view->selectionModel()->select(m->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->setCurrentIndex(m->index(4, 2));
+    view->setFocus();
+    QAbstractItemDelegate* ours = view->itemDelegate();
+    QStyledItemDelegate plain;
+    QWidget front;
+    const auto shot = [view] {
+        QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        view->viewport()->render(&image);
+        return image;
+    };
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"as shown", [] {}},
+        {"twice, from the layouts kept", [] {}},
+        {"in a window in the background", [&front] {
+             front.show();
+             QApplication::setActiveWindow(&front);
+         }},
+        {"disabled", [view] { view->setEnabled(false); }},
+        {"right to left", [view] {
+             view->setEnabled(true);
+             view->setLayoutDirection(Qt::RightToLeft);
+         }},
+        {"in another font", [view] {
+             view->setLayoutDirection(Qt::LeftToRight);
+             QFont font = view->font();
+             font.setPointSizeF(font.pointSizeF() * 1.5);
+             font.setItalic(true);
+             view->setFont(font);
+         }},
+    };
+    for (const auto& [name, change] : cases) {
+        change();
+        QCoreApplication::processEvents();
+        const QImage drawn = shot();
+        view->setItemDelegate(&plain);
+        const QImage expected = shot();
+        view->setItemDelegate(ours);
+        ASSERT_EQ(drawn.size(), expected.size()) << name;
+        EXPECT_TRUE(drawn == expected) << name;
+    }
 }
 
 TEST_F(GridModes, AStatementWithTheFieldsInAnotherOrderKeepsEveryColumnOverItsField)

@@ -6,6 +6,7 @@
 #include "platform/oracle/OracleSession.h"
 
 #include <QApplication>
+#include <QCache>
 #include <QCollator>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,11 +19,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QStyleOptionHeaderV2>
 #include <QStyleOptionSlider>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -111,7 +114,7 @@ public:
         }
         if (!view || view->editTriggers() == QAbstractItemView::NoEditTriggers || index != view->currentIndex() ||
             !(index.flags() & Qt::ItemIsEditable)) {
-            QStyledItemDelegate::paint(painter, option, index);
+            PaintCell(painter, option, index);
             return;
         }
         QStyleOptionViewItem opt = option;
@@ -167,6 +170,103 @@ public:
     }
 
 private:
+    // A cell's text laid out for a width, and whether it fits on one line there.
+    struct TLaidOut {
+        QTextLayout Layout;
+        QSize Size;
+        bool Fits = false;
+    };
+    // Laid out texts by text, font, direction, alignment and width: the same places, dates and
+    // names come back row after row and card after card.
+    mutable QCache<QString, TLaidOut> fLaidOut{500};
+    mutable QFont fKeyFont;
+    mutable QString fFontKey;
+
+    // A cell as the style draws it. The style lays a cell's text out three times each time it
+    // paints it (to measure it, to see whether it must be cut short, and to draw it); a cell of
+    // one line of text that fits, with nothing else in it, has its text drawn from a layout kept
+    // for it, over the cell the style draws without its text, in the same place and colour.
+    void PaintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const bool plain =
+            !opt.text.isEmpty() && opt.showDecorationSelected &&
+            !(opt.features & (QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+                              QStyleOptionViewItem::HasDecoration)) &&
+            !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
+            (opt.decorationPosition == QStyleOptionViewItem::Left || opt.decorationPosition == QStyleOptionViewItem::Right) &&
+            FusionBased(style) && std::none_of(opt.text.begin(), opt.text.end(), [](QChar c) {
+                return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QLatin1Char('\n');
+            });
+        if (!plain) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+            return;
+        }
+        QStyleOptionViewItem bare = opt;
+        bare.text.clear();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &bare, widget).adjusted(margin, 0, -margin, 0);
+        const TLaidOut* laid = LaidOut(opt, textRect.width());
+        if (!laid->Fits) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+            return;
+        }
+        style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, widget);
+        QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->save();
+        painter->setClipRect(opt.rect);
+        painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                    : QPalette::Text));
+        const QRect at = QStyle::alignedRect(Qt::LeftToRight, opt.displayAlignment, laid->Size, textRect);
+        laid->Layout.draw(painter, QPointF(textRect.x(), at.top()));
+        painter->restore();
+    }
+
+    // The machine's style, or the program's over it, is the one whose cells this draws as it does.
+    static bool FusionBased(const QStyle* AStyle)
+    {
+        if (const auto* proxy = qobject_cast<const QProxyStyle*>(AStyle))
+            AStyle = proxy->baseStyle();
+        return AStyle && AStyle->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+    }
+
+    const TLaidOut* LaidOut(const QStyleOptionViewItem& AOption, int AWidth) const
+    {
+        if (fFontKey.isEmpty() || AOption.font != fKeyFont) {
+            fKeyFont = AOption.font;
+            fFontKey = AOption.font.key();
+        }
+        const QString key = AOption.text + QChar(0x1f) + fFontKey + QChar(0x1f) + QString::number(AWidth) + QChar(0x1f) +
+                            QString::number(int(AOption.direction)) + QChar(0x1f) +
+                            QString::number(int(AOption.displayAlignment));
+        if (const TLaidOut* known = fLaidOut.object(key))
+            return known;
+        auto* laid = new TLaidOut;
+        laid->Layout.setText(AOption.text);
+        laid->Layout.setFont(AOption.font);
+        QTextOption text;
+        text.setWrapMode(QTextOption::ManualWrap);
+        text.setTextDirection(AOption.direction);
+        text.setAlignment(QStyle::visualAlignment(AOption.direction, AOption.displayAlignment));
+        laid->Layout.setTextOption(text);
+        laid->Layout.beginLayout();
+        QTextLine line = laid->Layout.createLine();
+        line.setLineWidth(AWidth);
+        line.setPosition(QPointF(0, 0));
+        laid->Fits = line.naturalTextWidth() <= AWidth && !laid->Layout.createLine().isValid();
+        laid->Layout.endLayout();
+        laid->Size = laid->Layout.boundingRect().size().toSize();
+        const TLaidOut* kept = laid;
+        fLaidOut.insert(key, laid);
+        return kept;
+    }
+
     // The size of a cell of one line, as last measured, and what it was measured for.
     mutable QSize fLineSize;
     mutable const QStyle* fLineStyle = nullptr;
