@@ -282,6 +282,7 @@ TEST_F(GridModes, ACellsTextIsDrawnWhereAndAsTheStyleDrawsIt)
     QTreeView* view = grid.View();
     TQivGridModel* m = grid.Model();
     view->setColumnWidth(1, 45); // the names are cut short there
+    view->setColumnWidth(4, 24); // and the amounts, aligned to the right
     view->selectionModel()->select(m->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     view->setCurrentIndex(m->index(4, 2));
     view->setFocus();

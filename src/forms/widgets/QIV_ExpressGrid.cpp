@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -170,11 +171,14 @@ public:
     }
 
 private:
-    // A cell's text laid out for a width, and whether it fits on one line there.
+    // A cell's text laid out for a width: whether it is one line, and whether it fits there. One
+    // that does not fit is shown cut short: the text cut short, laid out for the width.
     struct TLaidOut {
         QTextLayout Layout;
         QSize Size;
+        bool OneLine = false;
         bool Fits = false;
+        std::unique_ptr<QTextLayout> CutShort;
     };
     // Laid out texts by text, font, direction, alignment and width: the same places, dates and
     // names come back row after row and card after card.
@@ -184,8 +188,9 @@ private:
 
     // A cell as the style draws it. The style lays a cell's text out three times each time it
     // paints it (to measure it, to see whether it must be cut short, and to draw it); a cell of
-    // one line of text that fits, with nothing else in it, has its text drawn from a layout kept
-    // for it, over the cell the style draws without its text, in the same place and colour.
+    // one line of text, with nothing else in it, has its text (cut short as the style cuts it
+    // where it does not fit) drawn from a layout kept for it, over the cell the style draws
+    // without its text, in the same place and colour.
     void PaintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
     {
         QStyleOptionViewItem opt = option;
@@ -199,7 +204,8 @@ private:
             !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
             (opt.decorationPosition == QStyleOptionViewItem::Left || opt.decorationPosition == QStyleOptionViewItem::Right) &&
             FusionBased(style) && std::none_of(opt.text.begin(), opt.text.end(), [](QChar c) {
-                return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QLatin1Char('\n');
+                return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QLatin1Char('\n') ||
+                       c == QChar(0x9c);
             });
         if (!plain) {
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
@@ -211,7 +217,7 @@ private:
         const QRect textRect =
             style->subElementRect(QStyle::SE_ItemViewItemText, &bare, widget).adjusted(margin, 0, -margin, 0);
         const TLaidOut* laid = LaidOut(opt, textRect.width());
-        if (!laid->Fits) {
+        if (!laid->OneLine || (!laid->Fits && !laid->CutShort)) {
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
             return;
         }
@@ -223,8 +229,9 @@ private:
         painter->setClipRect(opt.rect);
         painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
                                                                                     : QPalette::Text));
+        // Placed by the whole text's height, as the style places a text cut short.
         const QRect at = QStyle::alignedRect(Qt::LeftToRight, opt.displayAlignment, laid->Size, textRect);
-        laid->Layout.draw(painter, QPointF(textRect.x(), at.top()));
+        (laid->Fits ? laid->Layout : *laid->CutShort).draw(painter, QPointF(textRect.x(), at.top()));
         painter->restore();
     }
 
@@ -244,24 +251,37 @@ private:
         }
         const QString key = AOption.text + QChar(0x1f) + fFontKey + QChar(0x1f) + QString::number(AWidth) + QChar(0x1f) +
                             QString::number(int(AOption.direction)) + QChar(0x1f) +
-                            QString::number(int(AOption.displayAlignment));
+                            QString::number(int(AOption.displayAlignment)) + QChar(0x1f) +
+                            QString::number(int(AOption.textElideMode));
         if (const TLaidOut* known = fLaidOut.object(key))
             return known;
         auto* laid = new TLaidOut;
-        laid->Layout.setText(AOption.text);
-        laid->Layout.setFont(AOption.font);
         QTextOption text;
         text.setWrapMode(QTextOption::ManualWrap);
         text.setTextDirection(AOption.direction);
         text.setAlignment(QStyle::visualAlignment(AOption.direction, AOption.displayAlignment));
-        laid->Layout.setTextOption(text);
-        laid->Layout.beginLayout();
-        QTextLine line = laid->Layout.createLine();
-        line.setLineWidth(AWidth);
-        line.setPosition(QPointF(0, 0));
-        laid->Fits = line.naturalTextWidth() <= AWidth && !laid->Layout.createLine().isValid();
-        laid->Layout.endLayout();
+        // The first line of the text laid out at the width; answers its natural width.
+        const auto layOut = [&](QTextLayout& ALayout, const QString& AText, bool* AOneLine) {
+            ALayout.setText(AText);
+            ALayout.setFont(AOption.font);
+            ALayout.setTextOption(text);
+            ALayout.beginLayout();
+            QTextLine line = ALayout.createLine();
+            line.setLineWidth(AWidth);
+            line.setPosition(QPointF(0, 0));
+            const qreal natural = line.naturalTextWidth();
+            if (AOneLine)
+                *AOneLine = !ALayout.createLine().isValid();
+            ALayout.endLayout();
+            return natural;
+        };
+        laid->Fits = layOut(laid->Layout, AOption.text, &laid->OneLine) <= AWidth;
         laid->Size = laid->Layout.boundingRect().size().toSize();
+        if (laid->OneLine && !laid->Fits && AOption.textElideMode != Qt::ElideNone) {
+            laid->CutShort = std::make_unique<QTextLayout>();
+            layOut(*laid->CutShort, QFontMetrics(AOption.font).elidedText(AOption.text, AOption.textElideMode, AWidth),
+                   nullptr);
+        }
         const TLaidOut* kept = laid;
         fLaidOut.insert(key, laid);
         return kept;
