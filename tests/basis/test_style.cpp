@@ -1,6 +1,7 @@
 // The program's style copies a line edit's panel once drawn: the copies must be the pixels the
 // machine's style draws, for every size, state and palette.
 #include "basis/widgets/QIV_Style.h"
+#include "support/PaintCounter.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -173,19 +174,6 @@ TEST(ProgramStyle, ATabWidgetsPanePaintedInPartsIsThePixelsTheBaseStyleDraws)
 
 namespace {
 
-// Counts a widget's paints.
-class TPaints : public QObject {
-public:
-    explicit TPaints(QWidget* AWidget) { AWidget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* AEvent) override
-    {
-        if (AEvent->type() == QEvent::Paint)
-            ++Count;
-        return false;
-    }
-    int Count = 0;
-};
-
 // A card's window: a tab widget whose first page holds fields and a group box. The fields' and the
 // box's frames are copies, within 2 of the base style's pixels (see above).
 struct TCard {
@@ -256,13 +244,13 @@ TEST(ProgramStyle, ATabsPagePaintsThePaneBehindItAsTheBaseStyleDoes)
             // A field changed: the page and the field repaint; the tab widget and the window do not.
             ours.window.repaint();
             QCoreApplication::processEvents();
-            TPaints tabs(ours.tabs), window(&ours.window), page(ours.page), title(ours.title);
+            TPaintCounter tabs(ours.tabs), window(&ours.window), page(ours.page), title(ours.title);
             ours.title->setText(QStringLiteral("Gard på Hedmarken"));
             base.title->setText(QStringLiteral("Gard på Hedmarken"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return title.Count > 0; }));
-            EXPECT_GT(page.Count, 0);
-            EXPECT_EQ(tabs.Count, 0);
-            EXPECT_EQ(window.Count, 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return title.Paints > 0; }));
+            EXPECT_GT(page.Paints, 0);
+            EXPECT_EQ(tabs.Paints, 0);
+            EXPECT_EQ(window.Paints, 0);
             EXPECT_LE(Difference(ours.window.grab().toImage(), base.window.grab().toImage()), 2);
 
             // No pane: the page leaves the background to Qt from its next paint on.

@@ -3,6 +3,7 @@
 // the search form's grid filters a column from its header, shows group footers, an indicator
 // column and searches as the user types.
 #include "GridTestSupport.h"
+#include "support/PaintCounter.h"
 #include "support/TimeLimits.h"
 
 #include <QGuiApplication>
@@ -376,15 +377,7 @@ TEST_F(GridModes, AnotherResultReplacesTheRowsUnderAHeaderLeftAsItIs)
     int resets = 0;
     QObject::connect(m, &QAbstractItemModel::modelReset, &grid, [&resets] { ++resets; });
     // Nor painted again as the rows change below it.
-    struct TPaints : QObject {
-        int Count = 0;
-        bool eventFilter(QObject*, QEvent* AEvent) override
-        {
-            Count += AEvent->type() == QEvent::Paint;
-            return false;
-        }
-    } paints;
-    header->viewport()->installEventFilter(&paints);
+    TPaintCounter paints(header->viewport());
     for (const auto& [first, last] : {std::pair{8, 12}, {20, 19}, {30, 31}}) {
         readAgain(first, last);
         ASSERT_EQ(m->rowCount(), qMax(0, last - first + 1)) << first;
@@ -398,17 +391,17 @@ TEST_F(GridModes, AnotherResultReplacesTheRowsUnderAHeaderLeftAsItIs)
     grid.View()->setCurrentIndex(m->index(1, 0));
     EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 31);
     readAgain(8, 12); // the row focused goes: its column's section shows it
-    paints.Count = 0;
+    paints.Paints = 0;
     for (int i = 0; i < 6; ++i)
         readAgain(i % 2 ? 8 : 30, i % 2 ? 12 : 31);
-    EXPECT_EQ(paints.Count, 0);
+    EXPECT_EQ(paints.Paints, 0);
     // A header that changes is shown: in another font, laid out and painted again.
-    paints.Count = 0;
+    paints.Paints = 0;
     QFont font = header->font();
     font.setBold(true);
     header->setFont(font);
     readAgain(8, 12);
-    EXPECT_GT(paints.Count, 0);
+    EXPECT_GT(paints.Paints, 0);
 }
 
 // Qt measures every caption again for the header's size after any column's width has changed,

@@ -10,6 +10,7 @@
 #include "forms/widgets/QIV_ExpressGrid.h"
 #include "forms/widgets/QIV_MetaData_ExpressGrid.h"
 #include "meta/QIV_QuerySystem_Imp.h"
+#include "support/PaintCounter.h"
 #include "basis/widgets/QIV_ExplorerViewer.h"
 #include "platform/oracle/OracleDataSet.h"
 
@@ -28,19 +29,6 @@
 #include <QTreeWidgetItemIterator>
 
 namespace {
-
-// Counts the paints of the widgets it watches.
-class TPaintCounter : public QObject {
-public:
-    void Watch(QWidget* AWidget) { AWidget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* AEvent) override
-    {
-        if (AEvent->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-    int Paints = 0;
-};
 
 // The ids an admin query selects, as a sorted set.
 QStringList AdminIds(const QString& ASQL)
