@@ -20,7 +20,7 @@ namespace {
 // pixels, fully opaque, painting over; plain colours, so that no pattern lines up elsewhere.
 bool CopiedPanel(const QStyle* ABase, const QStyleOption* AOption, const QPainter* APainter)
 {
-    if (!ABase || ABase->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+    if (!QivStyleIsFusionBased(ABase))
         return false;
     if (!APainter || !APainter->device() || AOption->rect.isEmpty())
         return false;
@@ -104,7 +104,7 @@ TQivStyle::TQivStyle(QStyle* ABase) : QProxyStyle(ABase) {}
 void TQivStyle::polish(QWidget* AWidget)
 {
     QProxyStyle::polish(AWidget);
-    if (!baseStyle() || baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+    if (!QivStyleIsFusionBased(baseStyle()))
         return;
     if (TabWidgetOfStack(AWidget)) {
         // Pages come and go in the stack after it is polished.
@@ -299,6 +299,13 @@ bool TQivStyle::DrawPaneByRects(const QStyleOption* AOption, QPainter* APainter,
         APainter->restore();
     }
     return true;
+}
+
+bool QivStyleIsFusionBased(const QStyle* AStyle)
+{
+    if (const auto* proxy = qobject_cast<const QProxyStyle*>(AStyle))
+        AStyle = proxy->baseStyle();
+    return AStyle && AStyle->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
 }
 
 void QivInstallStyle()

@@ -47,5 +47,9 @@ private:
     bool fBehindPage = false; // a page paints the pane behind it
 };
 
+// Whether AStyle is the machine's Fusion style, or a proxy over it: the style whose drawing the
+// program's copies and kept layouts reproduce.
+bool QivStyleIsFusionBased(const QStyle* AStyle);
+
 // Makes TQivStyle the application's style; call once, with the application object made.
 void QivInstallStyle();

@@ -1,6 +1,7 @@
 #include "forms/widgets/QIV_ExpressGrid.h"
 
 #include "basis/QIV_Interaction.h"
+#include "basis/widgets/QIV_Style.h"
 
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleSession.h"
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QScrollBar>
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
@@ -203,7 +203,7 @@ private:
                               QStyleOptionViewItem::HasDecoration)) &&
             !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
             (opt.decorationPosition == QStyleOptionViewItem::Left || opt.decorationPosition == QStyleOptionViewItem::Right) &&
-            FusionBased(style) && std::none_of(opt.text.begin(), opt.text.end(), [](QChar c) {
+            QivStyleIsFusionBased(style) && std::none_of(opt.text.begin(), opt.text.end(), [](QChar c) {
                 return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QLatin1Char('\n') ||
                        c == QChar(0x9c);
             });
@@ -233,14 +233,6 @@ private:
         const QRect at = QStyle::alignedRect(Qt::LeftToRight, opt.displayAlignment, laid->Size, textRect);
         (laid->Fits ? laid->Layout : *laid->CutShort).draw(painter, QPointF(textRect.x(), at.top()));
         painter->restore();
-    }
-
-    // The machine's style, or the program's over it, is the one whose cells this draws as it does.
-    static bool FusionBased(const QStyle* AStyle)
-    {
-        if (const auto* proxy = qobject_cast<const QProxyStyle*>(AStyle))
-            AStyle = proxy->baseStyle();
-        return AStyle && AStyle->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
     }
 
     const TLaidOut* LaidOut(const QStyleOptionViewItem& AOption, int AWidth) const
