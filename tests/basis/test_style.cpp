@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStackedWidget>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -133,6 +134,98 @@ TEST(ProgramStyle, AGroupBoxPaintedWholeOrInPartsIsThePixelsTheBaseStyleDraws)
                           2)
                     << title.toStdString() << " " << checkable << " " << region.rectCount();
         }
+}
+
+namespace {
+
+// Fusion, telling which texts it was asked to draw and how often a group box's parts were placed.
+class TCountingFusion : public QProxyStyle {
+public:
+    TCountingFusion() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    void drawItemText(QPainter* APainter, const QRect& ARect, int AFlags, const QPalette& APalette, bool AEnabled,
+                      const QString& AText, QPalette::ColorRole ARole) const override
+    {
+        Texts << AText;
+        QProxyStyle::drawItemText(APainter, ARect, AFlags, APalette, AEnabled, AText, ARole);
+    }
+    QRect subControlRect(ComplexControl AControl, const QStyleOptionComplex* AOption, SubControl ASub,
+                         const QWidget* AWidget) const override
+    {
+        if (AControl == CC_GroupBox)
+            ++Placed;
+        return QProxyStyle::subControlRect(AControl, AOption, ASub, AWidget);
+    }
+    mutable QStringList Texts;
+    mutable int Placed = 0;
+};
+
+} // namespace
+
+// A field inside a group box repaints the box behind it: its title is not drawn when it lies
+// wholly outside what is painted, and its parts are placed once while the box stays as it is. A
+// text in a rectangle lower than its line still reaches the region below it. The pixels are the
+// base style's in every case.
+TEST(ProgramStyle, AGroupBoxTitleOutsideThePaintedRegionIsNeitherMeasuredNorDrawn)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    auto* counting = new TCountingFusion;
+    TQivStyle style(counting);
+    struct TBox {
+        QWidget window;
+        QGroupBox* box;
+        QLineEdit* field;
+        QLabel* squeezed;
+        explicit TBox(QStyle* AStyle)
+        {
+            box = new QGroupBox(QStringLiteral("Registrering"), &window);
+            box->setGeometry(10, 10, 260, 120);
+            field = new QLineEdit(QStringLiteral("Kyrkje i Solør"), box);
+            field->setGeometry(12, 40, 200, 24);
+            squeezed = new QLabel(QStringLiteral("Åpen for publikum"), box);
+            squeezed->setGeometry(12, 74, 200, 30);
+            squeezed->setContentsMargins(0, 12, 0, 12); // the text's rectangle 6 high, within it
+            squeezed->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            window.resize(280, 140);
+            window.setStyle(AStyle);
+            for (QWidget* w : window.findChildren<QWidget*>())
+                w->setStyle(AStyle);
+            window.setAttribute(Qt::WA_DontShowOnScreen);
+            window.show();
+        }
+    };
+    TBox ours(&style), base(fusion.get());
+    const QRect field(ours.field->mapTo(&ours.window, QPoint(0, 0)), ours.field->size());
+    const QRect title(ours.box->mapTo(&ours.window, QPoint(0, 0)), QSize(ours.box->width(), 16));
+    const QRect belowSqueezed(ours.squeezed->mapTo(&ours.window, QPoint(0, 19)), QSize(200, 5));
+    const auto same = [&](const QRegion& ARegion) {
+        return Difference(Rendered(ours.window, ARegion, Qt::magenta), Rendered(base.window, ARegion, Qt::magenta));
+    };
+    const auto drawn = [&](const QString& AText) { return counting->Texts.count(AText); };
+
+    EXPECT_LE(same(QRegion(ours.window.rect())), 2);
+    EXPECT_EQ(drawn(QStringLiteral("Registrering")), 1);
+    const int placed = counting->Placed;
+    EXPECT_GT(placed, 0);
+
+    counting->Texts.clear();
+    EXPECT_LE(same(QRegion(field)), 2);
+    EXPECT_LE(same(QRegion(field) + QRegion(field.translated(0, 30))), 2);
+    EXPECT_EQ(drawn(QStringLiteral("Registrering")), 0);
+    EXPECT_EQ(counting->Placed, placed);
+
+    // The text of a label's rectangle lower than its line reaches below it.
+    counting->Texts.clear();
+    EXPECT_LE(same(QRegion(belowSqueezed)), 2);
+    EXPECT_EQ(drawn(QStringLiteral("Åpen for publikum")), 1);
+
+    EXPECT_LE(same(QRegion(title)), 2);
+    EXPECT_EQ(drawn(QStringLiteral("Registrering")), 1);
+
+    // Another title is placed anew.
+    for (TBox* b : {&ours, &base})
+        b->box->setTitle(QStringLiteral("Registrert av og dato for registrering"));
+    EXPECT_LE(same(QRegion(ours.window.rect())), 2);
+    EXPECT_GT(counting->Placed, placed);
 }
 
 // A tab widget's pane painted into a region of many rectangles, as a card paints where only some

@@ -35,24 +35,31 @@ bool CopiedPanel(const QStyle* ABase, const QStyleOption* AOption, const QPainte
 }
 
 // What the base style draws an element from besides the option's size, state, palette and
-// direction, as text for the key of its copy; empty for an element that is not copied.
-QString CopiedFrom(QStyle::PrimitiveElement AElement, const QStyleOption* AOption, const QWidget* AWidget)
+// direction, into AParts; false for an element that is not copied.
+bool CopiedFrom(QStyle::PrimitiveElement AElement, const QStyleOption* AOption, const QWidget* AWidget, int (&AParts)[5])
 {
     if (AElement == QStyle::PE_PanelLineEdit) {
-        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(AOption))
-            return QLatin1String("panel-") + QString::number(frame->lineWidth) + u'-' +
-                   QString::number(frame->midLineWidth) + u'-' + QString::number(uint(frame->features)) + u'-' +
-                   QString::number(int(frame->frameShape));
+        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(AOption)) {
+            AParts[0] = frame->lineWidth;
+            AParts[1] = frame->midLineWidth;
+            AParts[2] = int(frame->features);
+            AParts[3] = int(frame->frameShape);
+            return true;
+        }
     } else if (AElement == QStyle::PE_FrameGroupBox) {
         // The frame is a picture that the style loads and stretches each time; it begins below the
         // title, so far down as the title's font and whether the box has a check box or a title say.
         const auto* box = qobject_cast<const QGroupBox*>(AWidget);
-        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(AOption))
-            return QLatin1String("box-") + QString::number(AOption->fontMetrics.height()) + u'-' +
-                   QString::number(box && box->isCheckable()) + u'-' + QString::number(box && box->title().isEmpty()) +
-                   u'-' + QString::number(frame->lineWidth) + u'-' + QString::number(uint(frame->features));
+        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(AOption)) {
+            AParts[0] = AOption->fontMetrics.height();
+            AParts[1] = box && box->isCheckable();
+            AParts[2] = box && box->title().isEmpty();
+            AParts[3] = frame->lineWidth;
+            AParts[4] = int(frame->features);
+            return true;
+        }
     }
-    return QString();
+    return false;
 }
 
 // The rectangles of the region being painted that meet ARect, each in the painter's coordinates,
@@ -123,6 +130,7 @@ void TQivStyle::unpolish(QWidget* AWidget)
         AWidget->removeEventFilter(this);
     LeavePage(AWidget);
     fPanes.remove(AWidget);
+    fGroupBoxes.remove(AWidget);
     QProxyStyle::unpolish(AWidget);
 }
 
@@ -210,29 +218,39 @@ void TQivStyle::drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOp
     }
     if (AElement == PE_FrameTabWidget && DrawPaneByRects(AOption, APainter, AWidget))
         return;
-    const QString drawnFrom = CopiedFrom(AElement, AOption, AWidget);
-    if (drawnFrom.isEmpty() || !CopiedPanel(baseStyle(), AOption, APainter)) {
+    TDrawnFrom key;
+    if (!CopiedFrom(AElement, AOption, AWidget, key.Parts) || !CopiedPanel(baseStyle(), AOption, APainter)) {
         QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
         return;
     }
     const qreal dpr = APainter->device()->devicePixelRatio();
     const QSize size = AOption->rect.size();
-    const QString key = QLatin1String("qiv-") + drawnFrom + u'-' + QString::number(uint(AOption->state)) + u'-' +
-                        QString::number(size.width()) + u'x' + QString::number(size.height()) + u'-' +
-                        QString::number(AOption->palette.cacheKey()) + u'-' + QString::number(dpr) + u'-' +
-                        QString::number(int(AOption->direction));
-    QPixmap copy;
-    if (!QPixmapCache::find(key, &copy)) {
-        copy = QPixmap(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))));
-        copy.setDevicePixelRatio(dpr);
-        copy.fill(Qt::transparent);
-        QPainter p(&copy);
+    key.Element = int(AElement);
+    key.State = uint(AOption->state);
+    key.Size = size;
+    key.Palette = AOption->palette.cacheKey();
+    key.Dpr = dpr;
+    key.Direction = int(AOption->direction);
+    const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
+    const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
+    const QPixmap* kept = fCopies.object(key);
+    if (!kept) {
+        if (bytes > fCopies.maxCost()) {
+            QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
+            return;
+        }
+        auto* made = new QPixmap(pixels);
+        made->setDevicePixelRatio(dpr);
+        made->fill(Qt::transparent);
+        QPainter p(made);
         p.setFont(APainter->font());
         p.translate(-AOption->rect.topLeft());
         QProxyStyle::drawPrimitive(AElement, AOption, &p, AWidget);
         p.end();
-        QPixmapCache::insert(key, copy);
+        kept = made;
+        fCopies.insert(key, made, bytes);
     }
+    const QPixmap& copy = *kept;
     // A large frame painted where only some fields of a card changed: the region painted is a
     // scatter of small rectangles, and the raster engine blends a picture into such a region span
     // by span, handing the spans out to threads and waiting for them. Copied into one rectangle at
@@ -263,9 +281,14 @@ bool TQivStyle::DrawPaneByRects(const QStyleOption* AOption, QPainter* APainter,
     // The colour inside, as the base style fills a small pane of the same kind: only when every
     // pixel there is that one opaque colour.
     constexpr int kInset = 4;
-    const QString key = QString::number(int(pane->shape)) + u'-' + QString::number(uint(AOption->state)) + u'-' +
-                        QString::number(AOption->palette.cacheKey()) + u'-' + QString::number(int(AOption->direction)) +
-                        u'-' + QString::number(pane->lineWidth) + u'-' + QString::number(pane->midLineWidth);
+    TDrawnFrom key;
+    key.Element = int(PE_FrameTabWidget);
+    key.Parts[0] = int(pane->shape);
+    key.Parts[1] = pane->lineWidth;
+    key.Parts[2] = pane->midLineWidth;
+    key.State = uint(AOption->state);
+    key.Palette = AOption->palette.cacheKey();
+    key.Direction = int(AOption->direction);
     auto inside = fPaneInside.constFind(key);
     if (inside == fPaneInside.constEnd()) {
         QStyleOptionTabWidgetFrame small(*pane);
@@ -299,6 +322,82 @@ bool TQivStyle::DrawPaneByRects(const QStyleOption* AOption, QPainter* APainter,
         APainter->restore();
     }
     return true;
+}
+
+void TQivStyle::drawItemText(QPainter* APainter, const QRect& ARect, int AFlags, const QPalette& APalette,
+                             bool AEnabled, const QString& AText, QPalette::ColorRole ATextRole) const
+{
+    // A text on one line runs out of its rectangle sideways as far as it is long, but above and
+    // below only by as much as its line is higher than the rectangle (and half a line more is left
+    // for marks above capitals): one whose band lies wholly outside the region being painted
+    // leaves no pixel there (a group box's title while a field inside the box repaints). It is not
+    // laid out.
+    if (QPaintEngine* engine = APainter ? APainter->paintEngine() : nullptr;
+        engine && !APainter->hasClipping() && !AText.contains(u'\n') && !AText.contains(QChar::LineSeparator)) {
+        const QRegion painted = engine->systemClip();
+        const QTransform& t = APainter->deviceTransform();
+        if (!painted.isEmpty() && t.type() <= QTransform::TxTranslate) {
+            const int line = APainter->fontMetrics().height();
+            const int over = qMax(0, line - ARect.height()) + line / 2 + 1;
+            const QRect band = QRect(painted.boundingRect().left(), ARect.top() - over, painted.boundingRect().width(),
+                                     ARect.height() + 2 * over)
+                                   .translated(0, int(std::floor(t.dy())));
+            if (!painted.intersects(band))
+                return;
+        }
+    }
+    QProxyStyle::drawItemText(APainter, ARect, AFlags, APalette, AEnabled, AText, ATextRole);
+}
+
+QRect TQivStyle::subControlRect(ComplexControl AControl, const QStyleOptionComplex* AOption, SubControl ASubControl,
+                                const QWidget* AWidget) const
+{
+    // A group box's parts are placed by its title's size, which the base style measures each time
+    // it paints the box (and each paint asks for three of them): they are kept for the box while
+    // the option they are placed from stays the same.
+    const auto* box = AControl == CC_GroupBox ? qstyleoption_cast<const QStyleOptionGroupBox*>(AOption) : nullptr;
+    if (!box || !AWidget || !QivStyleIsFusionBased(baseStyle()))
+        return QProxyStyle::subControlRect(AControl, AOption, ASubControl, AWidget);
+    auto known = fGroupBoxes.find(AWidget);
+    if (known == fGroupBoxes.end()) {
+        connect(AWidget, &QObject::destroyed, this, [this, AWidget] { fGroupBoxes.remove(AWidget); });
+        known = fGroupBoxes.insert(AWidget, TGroupBoxParts());
+    }
+    TGroupBoxParts& parts = known.value();
+    if (parts.Rect != box->rect || parts.Text != box->text || !(parts.Metrics == box->fontMetrics) ||
+        parts.SubControls != uint(box->subControls) || parts.Features != uint(box->features) ||
+        parts.State != uint(box->state) || parts.LineWidth != box->lineWidth ||
+        parts.MidLineWidth != box->midLineWidth || parts.Alignment != int(box->textAlignment) ||
+        parts.Direction != int(box->direction)) {
+        parts.Rect = box->rect;
+        parts.Text = box->text;
+        parts.Metrics = box->fontMetrics;
+        parts.SubControls = uint(box->subControls);
+        parts.Features = uint(box->features);
+        parts.State = uint(box->state);
+        parts.LineWidth = box->lineWidth;
+        parts.MidLineWidth = box->midLineWidth;
+        parts.Alignment = int(box->textAlignment);
+        parts.Direction = int(box->direction);
+        parts.Parts.clear();
+    }
+    auto part = parts.Parts.constFind(int(ASubControl));
+    if (part == parts.Parts.constEnd())
+        part = parts.Parts.insert(int(ASubControl), QProxyStyle::subControlRect(AControl, AOption, ASubControl, AWidget));
+    return part.value();
+}
+
+bool TQivStyle::TDrawnFrom::operator==(const TDrawnFrom& AOther) const
+{
+    return Element == AOther.Element && std::equal(std::begin(Parts), std::end(Parts), std::begin(AOther.Parts)) &&
+           State == AOther.State && Size == AOther.Size && Palette == AOther.Palette && Dpr == AOther.Dpr &&
+           Direction == AOther.Direction;
+}
+
+size_t qHash(const TQivStyle::TDrawnFrom& AKey, size_t ASeed)
+{
+    return qHashMulti(ASeed, AKey.Element, AKey.Parts[0], AKey.Parts[1], AKey.Parts[2], AKey.Parts[3], AKey.Parts[4],
+                      AKey.State, AKey.Size.width(), AKey.Size.height(), AKey.Palette, AKey.Dpr, AKey.Direction);
 }
 
 bool QivStyleIsFusionBased(const QStyle* AStyle)

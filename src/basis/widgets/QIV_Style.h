@@ -6,9 +6,13 @@
 // panes behind those fields are painted into the scatter of rectangles the changed fields leave,
 // one rectangle at a time. A tab widget's page paints the part of the pane behind it itself, so
 // that a field changed on a page repaints the page and what is on it, not every tab widget and
-// window it sits in.
+// window it sits in. A group box's title is measured once per size and text, and a text that falls
+// wholly outside the region being painted is not laid out to be clipped away.
 
+#include <QCache>
+#include <QFontMetrics>
 #include <QHash>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <optional>
@@ -20,6 +24,10 @@ public:
 
     void drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APainter,
                        const QWidget* AWidget = nullptr) const override;
+    void drawItemText(QPainter* APainter, const QRect& ARect, int AFlags, const QPalette& APalette, bool AEnabled,
+                      const QString& AText, QPalette::ColorRole ATextRole = QPalette::NoRole) const override;
+    QRect subControlRect(ComplexControl AControl, const QStyleOptionComplex* AOption, SubControl ASubControl,
+                         const QWidget* AWidget = nullptr) const override;
     void polish(QWidget* AWidget) override;
     void unpolish(QWidget* AWidget) override;
     using QProxyStyle::polish;
@@ -39,9 +47,35 @@ private:
     // false where it is not (the caller draws it whole).
     bool DrawPaneByRects(const QStyleOption* AOption, QPainter* APainter, const QWidget* AWidget) const;
 
+    // What the base style draws a copied element or a pane from: its kind, size, state, palette,
+    // direction, device pixel ratio and what else the element is drawn from.
+    struct TDrawnFrom {
+        int Element = -1;
+        int Parts[5] = {0, 0, 0, 0, 0};
+        uint State = 0;
+        QSize Size;
+        qint64 Palette = 0;
+        qreal Dpr = 1;
+        int Direction = 0;
+        bool operator==(const TDrawnFrom& AOther) const;
+    };
+    friend size_t qHash(const TDrawnFrom& AKey, size_t ASeed);
+    // The element as the base style draws it alone, kept by what it is drawn from (its bytes
+    // count against the cache's size).
+    mutable QCache<TDrawnFrom, QPixmap> fCopies{10 * 1024 * 1024};
     // The one colour inside a pane, or none where the base style paints more than one, by the
     // pane's kind, state and palette.
-    mutable QHash<QString, std::optional<QRgb>> fPaneInside;
+    mutable QHash<TDrawnFrom, std::optional<QRgb>> fPaneInside;
+    // A group box's parts where the base style placed them last, and what it placed them from.
+    struct TGroupBoxParts {
+        QRect Rect;
+        QString Text;
+        QFontMetrics Metrics{QFont()};
+        uint SubControls = 0, Features = 0, State = 0;
+        int LineWidth = 0, MidLineWidth = 0, Alignment = 0, Direction = 0;
+        QHash<int, QRect> Parts;
+    };
+    mutable QHash<const QWidget*, TGroupBoxParts> fGroupBoxes;
     // The pane each tab widget last painted, as it painted it: its pages paint their part of it.
     mutable QHash<const QWidget*, QStyleOptionTabWidgetFrame> fPanes;
     bool fBehindPage = false; // a page paints the pane behind it
