@@ -175,6 +175,7 @@ TEST(ProgramStyle, AGroupBoxTitleOutsideThePaintedRegionIsNeitherMeasuredNorDraw
         QGroupBox* box;
         QLineEdit* field;
         QLabel* squeezed;
+        QLabel* wrapped;
         explicit TBox(QStyle* AStyle)
         {
             box = new QGroupBox(QStringLiteral("Registrering"), &window);
@@ -185,7 +186,14 @@ TEST(ProgramStyle, AGroupBoxTitleOutsideThePaintedRegionIsNeitherMeasuredNorDraw
             squeezed->setGeometry(12, 74, 200, 30);
             squeezed->setContentsMargins(0, 12, 0, 12); // the text's rectangle 6 high, within it
             squeezed->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            window.resize(280, 140);
+            // A text wrapped in a rectangle one line high: its further lines run below it.
+            wrapped = new QLabel(QStringLiteral("Fotografert fra kirketårnet mot nord, med bryggene i forgrunnen"),
+                                 &window);
+            wrapped->setWordWrap(true);
+            wrapped->setGeometry(10, 136, 120, 64);
+            wrapped->setContentsMargins(0, 0, 0, 48);
+            wrapped->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            window.resize(280, 204);
             window.setStyle(AStyle);
             for (QWidget* w : window.findChildren<QWidget*>())
                 w->setStyle(AStyle);
@@ -197,6 +205,7 @@ TEST(ProgramStyle, AGroupBoxTitleOutsideThePaintedRegionIsNeitherMeasuredNorDraw
     const QRect field(ours.field->mapTo(&ours.window, QPoint(0, 0)), ours.field->size());
     const QRect title(ours.box->mapTo(&ours.window, QPoint(0, 0)), QSize(ours.box->width(), 16));
     const QRect belowSqueezed(ours.squeezed->mapTo(&ours.window, QPoint(0, 19)), QSize(200, 5));
+    const QRect belowWrapped(ours.wrapped->mapTo(&ours.window, QPoint(0, 40)), QSize(120, 20));
     const auto same = [&](const QRegion& ARegion) {
         return Difference(Rendered(ours.window, ARegion, Qt::magenta), Rendered(base.window, ARegion, Qt::magenta));
     };
@@ -217,6 +226,8 @@ TEST(ProgramStyle, AGroupBoxTitleOutsideThePaintedRegionIsNeitherMeasuredNorDraw
     counting->Texts.clear();
     EXPECT_LE(same(QRegion(belowSqueezed)), 2);
     EXPECT_EQ(drawn(QStringLiteral("Åpen for publikum")), 1);
+    EXPECT_LE(same(QRegion(belowWrapped)), 2);
+    EXPECT_EQ(drawn(ours.wrapped->text()), 1);
 
     EXPECT_LE(same(QRegion(title)), 2);
     EXPECT_EQ(drawn(QStringLiteral("Registrering")), 1);

@@ -6,7 +6,6 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QStackedWidget>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -327,20 +326,22 @@ bool TQivStyle::DrawPaneByRects(const QStyleOption* AOption, QPainter* APainter,
 void TQivStyle::drawItemText(QPainter* APainter, const QRect& ARect, int AFlags, const QPalette& APalette,
                              bool AEnabled, const QString& AText, QPalette::ColorRole ATextRole) const
 {
-    // A text on one line runs out of its rectangle sideways as far as it is long, but above and
-    // below only by as much as its line is higher than the rectangle (and half a line more is left
-    // for marks above capitals): one whose band lies wholly outside the region being painted
-    // leaves no pixel there (a group box's title while a field inside the box repaints). It is not
-    // laid out.
+    // A text on one line (not wrapped) runs out of its rectangle sideways as far as it is long, but
+    // above and below only by as much as its line is higher than the rectangle (and half a line
+    // more is left for marks above capitals): one whose band lies wholly outside the region being
+    // painted leaves no pixel there (a group box's title while a field inside the box repaints). It
+    // is not laid out.
+    const bool oneLine = !(AFlags & (Qt::TextWordWrap | Qt::TextWrapAnywhere)) && !AText.contains(u'\n') &&
+                         !AText.contains(QChar::LineSeparator);
     if (QPaintEngine* engine = APainter ? APainter->paintEngine() : nullptr;
-        engine && !APainter->hasClipping() && !AText.contains(u'\n') && !AText.contains(QChar::LineSeparator)) {
+        engine && oneLine && !APainter->hasClipping()) {
         const QRegion painted = engine->systemClip();
         const QTransform& t = APainter->deviceTransform();
         if (!painted.isEmpty() && t.type() <= QTransform::TxTranslate) {
             const int line = APainter->fontMetrics().height();
             const int over = qMax(0, line - ARect.height()) + line / 2 + 1;
-            const QRect band = QRect(painted.boundingRect().left(), ARect.top() - over, painted.boundingRect().width(),
-                                     ARect.height() + 2 * over)
+            const QRect across = painted.boundingRect();
+            const QRect band = QRect(across.left(), ARect.top() - over, across.width(), ARect.height() + 2 * over)
                                    .translated(0, int(std::floor(t.dy())));
             if (!painted.intersects(band))
                 return;
