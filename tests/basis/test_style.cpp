@@ -369,3 +369,87 @@ TEST(ProgramStyle, ATabsPagePaintsThePaneBehindItAsTheBaseStyleDoes)
                 << int(position) << " " << (palette != nullptr);
         }
 }
+
+// A one-line text drawn by the style in a rectangle, the first time and again from the layout kept
+// for it, is the pixels the base style draws: in every alignment, cut off where the rectangle is
+// smaller, in its role's colour, in other fonts, and moved by part of a pixel. Texts the painter
+// rewrites or places by rules of their own (a mnemonic, spaces at the ends, a tab, two lines),
+// disabled texts and right-to-left painters are drawn as the base style draws them as well.
+TEST(ProgramStyle, ATextDrawnFromItsKeptLayoutIsThePixelsTheBaseStyleDraws)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    TQivStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::WindowText, QColor(20, 60, 140));
+    palette.setColor(QPalette::ButtonText, QColor(150, 30, 30));
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    QFont large = QApplication::font();
+    large.setPixelSize(23);
+    large.setItalic(true);
+    QFont underlined = QApplication::font();
+    underlined.setUnderline(true);
+    struct TCase {
+        const char* name;
+        QRect rect;
+        int flags;
+        QString text;
+        QFont font;
+        QPalette::ColorRole role = QPalette::WindowText;
+        bool enabled = true;
+        QPointF moved = QPointF(0, 0);
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+    };
+    const QString caption = QStringLiteral("Er utført");
+    const QFont plain = QApplication::font();
+    const TCase cases[] = {
+        {"left, top", QRect(4, 4, 150, 30), Qt::AlignLeft | Qt::AlignTop, caption, plain},
+        {"left, centred", QRect(4, 4, 150, 30), Qt::AlignLeft | Qt::AlignVCenter, caption, plain},
+        {"centred", QRect(4, 4, 150, 30), Qt::AlignCenter, QStringLiteral("Åpen for publikum"), plain},
+        {"right, centred", QRect(4, 4, 150, 30), Qt::AlignRight | Qt::AlignVCenter, caption, plain},
+        {"right, bottom", QRect(4, 4, 150, 30), Qt::AlignRight | Qt::AlignBottom, caption, plain},
+        {"leading, with mnemonics shown", QRect(4, 4, 150, 30),
+         Qt::AlignLeading | Qt::AlignVCenter | Qt::TextShowMnemonic, QStringLiteral("Korrekturlest"), plain},
+        {"wider than its rectangle", QRect(4, 4, 40, 30), Qt::AlignLeft | Qt::AlignVCenter,
+         QStringLiteral("Kyrkje i Solør, sett fra nord"), plain},
+        {"lower than its line", QRect(4, 10, 150, 6), Qt::AlignLeft | Qt::AlignVCenter, caption, plain},
+        {"not clipped", QRect(4, 10, 40, 6), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip,
+         QStringLiteral("Kyrkje i Solør"), plain},
+        {"a button's role", QRect(4, 4, 150, 30), Qt::AlignCenter, caption, plain, QPalette::ButtonText},
+        {"no role", QRect(4, 4, 150, 30), Qt::AlignCenter, caption, plain, QPalette::NoRole},
+        {"bold", QRect(4, 4, 150, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Registrering"), bold},
+        {"large and italic", QRect(4, 4, 150, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Æøå ÆØÅ fjord"),
+         large},
+        {"moved by part of a pixel", QRect(4, 4, 150, 30), Qt::AlignLeft | Qt::AlignVCenter, caption, plain,
+         QPalette::WindowText, true, QPointF(0.4, 0.7)},
+        {"underlined", QRect(4, 4, 150, 30), Qt::AlignLeft | Qt::AlignVCenter, caption, underlined},
+        {"a mnemonic", QRect(4, 4, 150, 30), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+         QStringLiteral("&Neste"), plain},
+        {"spaces at the ends", QRect(4, 4, 150, 30), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral(" Neste  "),
+         plain},
+        {"a tab", QRect(4, 4, 150, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Nr.\t12"), plain},
+        {"two lines", QRect(4, 4, 150, 40), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Nr.\n12"), plain},
+        {"disabled", QRect(4, 4, 150, 30), Qt::AlignLeft | Qt::AlignVCenter, caption, plain, QPalette::WindowText,
+         false},
+        {"right to left", QRect(4, 4, 150, 30), Qt::AlignLeading | Qt::AlignVCenter, caption, plain,
+         QPalette::WindowText, true, QPointF(0, 0), Qt::RightToLeft},
+    };
+    const auto drawn = [&](const QStyle& AStyle, const TCase& ACase) {
+        QImage image(160, 50, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setFont(ACase.font);
+        p.setPen(QColor(0, 120, 0));
+        p.setLayoutDirection(ACase.direction);
+        p.translate(ACase.moved);
+        AStyle.drawItemText(&p, ACase.rect, ACase.flags, palette, ACase.enabled, ACase.text, ACase.role);
+        // The painter's pen is left as it was.
+        EXPECT_EQ(p.pen().color(), QColor(0, 120, 0)) << ACase.name;
+        return image;
+    };
+    for (const TCase& c : cases) {
+        const QImage expected = drawn(*fusion, c);
+        EXPECT_EQ(Difference(drawn(style, c), expected), 0) << c.name;
+        EXPECT_EQ(Difference(drawn(style, c), expected), 0) << c.name << ", drawn again";
+    }
+}

@@ -172,6 +172,12 @@ TEST_F(MediaFrameWidgets, TheMiniPictureShowsOnlyTheUnitAskedForLast)
     // The first unit's picture comes to nobody: the last one stays.
     mini->VisMediaGruppe(units.at(1).toInt());
     EXPECT_EQ(mini->Bilde(), last) << "a picture read once comes from the cache at once";
+    // From one card without a unit to the next the placeholder stays, not given to the label again.
+    mini->VisMediaGruppe(0);
+    const qint64 shown = mini->imgThumbnail->pixmap().cacheKey();
+    mini->VisMediaGruppe(0);
+    EXPECT_TRUE(mini->ViserPlassholder());
+    EXPECT_EQ(mini->imgThumbnail->pixmap().cacheKey(), shown);
     viewer->SetBrowser(nullptr);
 }
 

@@ -347,7 +347,91 @@ void TQivStyle::drawItemText(QPainter* APainter, const QRect& ARect, int AFlags,
                 return;
         }
     }
+    // The base style sets the role's pen and draws the text in the rectangle; a plain text on one
+    // line, enabled, is drawn from its kept layout in the same place.
+    // (Over Fusion itself: a proxy between may draw its texts otherwise.)
+    const QStyle* base = baseStyle();
+    if (APainter && AEnabled && !AText.isEmpty() && !qobject_cast<const QProxyStyle*>(base) &&
+        QivStyleIsFusionBased(base)) {
+        const QPen saved = APainter->pen();
+        if (ATextRole != QPalette::NoRole)
+            APainter->setPen(QPen(APalette.brush(ATextRole), saved.widthF()));
+        const bool drawn = APainter->pen().style() == Qt::NoPen || DrawKeptText(APainter, ARect, AFlags, AText);
+        APainter->setPen(saved);
+        if (drawn)
+            return;
+    }
     QProxyStyle::drawItemText(APainter, ARect, AFlags, APalette, AEnabled, AText, ATextRole);
+}
+
+bool TQivStyle::TLaidOutText::operator==(const TLaidOutText& AOther) const
+{
+    return Direction == AOther.Direction && Text == AOther.Text && Font == AOther.Font;
+}
+
+size_t qHash(const TQivStyle::TLaidOutText& AKey, size_t ASeed)
+{
+    return qHashMulti(ASeed, AKey.Text, AKey.Font, AKey.Direction);
+}
+
+bool TQivStyle::DrawKeptText(QPainter* APainter, const QRect& ARect, int AFlags, const QString& AText) const
+{
+    // Only what the painter draws as it is laid out: no mnemonic, tab, line break or length
+    // variants to rewrite, nothing wrapped or justified, no spaces at the ends (which the painter
+    // places by rules of their own), left to right, and a font without lines through or under it.
+    constexpr int kPlain = (Qt::AlignHorizontal_Mask & ~Qt::AlignJustify) | Qt::AlignVertical_Mask | Qt::TextSingleLine |
+                           Qt::TextDontClip | Qt::TextShowMnemonic | Qt::TextHideMnemonic;
+    if (AFlags & ~kPlain || APainter->layoutDirection() != Qt::LeftToRight || AText.front().isSpace() ||
+        AText.back().isSpace())
+        return false;
+    for (const QChar c : AText)
+        if (c == u'&' || c == u'\t' || c == u'\r' || c == u'\n' || c == QChar(0x9c) || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            return false;
+    const QFont& font = APainter->font();
+    if (font.underline() || font.overline() || font.strikeOut())
+        return false;
+    const TLaidOutText key{AText, font, int(Qt::LeftToRight)};
+    TKeptText* kept = fKeptTexts.object(key);
+    if (!kept) {
+        kept = new TKeptText;
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft);
+        kept->Layout.setText(AText);
+        kept->Layout.setFont(font);
+        kept->Layout.setTextOption(option);
+        kept->Layout.setCacheEnabled(true);
+        kept->Layout.beginLayout();
+        QTextLine line = kept->Layout.createLine();
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        kept->Layout.endLayout();
+        kept->Width = line.naturalTextWidth();
+        kept->Height = line.height();
+        fKeptTexts.insert(key, kept);
+    }
+    const QRectF r(ARect);
+    const int align = QStyle::visualAlignment(Qt::LeftToRight, Qt::Alignment(AFlags));
+    qreal x = 0, y = 0;
+    if (align & Qt::AlignBottom)
+        y = r.height() - kept->Height;
+    else if (align & Qt::AlignVCenter)
+        y = (r.height() - kept->Height) / 2;
+    if (align & Qt::AlignRight)
+        x = r.width() - kept->Width;
+    else if (align & Qt::AlignHCenter)
+        x = (r.width() - kept->Width) / 2;
+    // Clipped to the rectangle where it runs over it, as the painter clips it.
+    const bool clip = !(AFlags & Qt::TextDontClip) && !r.contains(QRectF(r.x() + x, r.y() + y, kept->Width, kept->Height));
+    if (clip) {
+        APainter->save();
+        APainter->setClipRect(ARect, Qt::IntersectClip);
+    }
+    kept->Layout.draw(APainter, QPointF(r.x() + x, r.y() + y));
+    if (clip)
+        APainter->restore();
+    return true;
 }
 
 QRect TQivStyle::subControlRect(ComplexControl AControl, const QStyleOptionComplex* AOption, SubControl ASubControl,

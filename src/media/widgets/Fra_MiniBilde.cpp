@@ -64,6 +64,10 @@ void TfraMiniBilde::InitMiniBildeViewer(const QivRef<IQivDBServices>& i_dbServic
 
 void TfraMiniBilde::VisBilde(const QImage& AImage, bool APlassholder)
 {
+    // The picture shown already (the placeholder from one card without a picture to the next)
+    // is neither converted nor painted again.
+    if (APlassholder == fPlassholder && AImage.cacheKey() == fBilde.cacheKey() && !imgThumbnail->pixmap().isNull())
+        return;
     fBilde = AImage;
     fPlassholder = APlassholder;
     const QImage vist = AImage.width() > 120 || AImage.height() > 120

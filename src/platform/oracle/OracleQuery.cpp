@@ -572,12 +572,25 @@ void TOracleQuery::LogStatement(const QString& sql, const QStringList& binds) co
     log->Add(std::move(entry));
 }
 
+const TQivBridgeStatement& TOracleQuery::Translated()
+{
+    const quint64 generation = TQivSqlBridge::Generation();
+    if (!fHasTranslated || fSQL.constData() != fTranslatedFor.constData() || fSQL.size() != fTranslatedFor.size() ||
+        generation != fTranslatedIn) {
+        fTranslated = TQivSqlBridge::Translate(fSQL);
+        fTranslatedFor = fSQL;
+        fTranslatedIn = generation;
+        fHasTranslated = true;
+    }
+    return fTranslated;
+}
+
 void TOracleQuery::Execute()
 {
     if (!fSession)
         throw EAssertionFailed(QStringLiteral("TOracleQuery.Execute: no session"));
     Close();
-    const TQivBridgeStatement st = TQivSqlBridge::Translate(fSQL);
+    const TQivBridgeStatement& st = Translated();
     const bool block = st.kind == TQivBridgeStatement::Kind::Block;
     QVector<TOracleParam> params(st.binds.size());
     QVector<TOracleType> types;

@@ -3,6 +3,7 @@
 #include "platform/oracle/OracleLob.h"
 #include "platform/oracle/OracleSession.h"
 #include "platform/oracle/OracleTypes.h"
+#include "platform/oracle/QivSqlBridge.h"
 
 class TOracleObject;
 
@@ -119,6 +120,13 @@ private:
 
     QPointer<TOracleSession> fSession;
     QString fSQL;
+    // The text's translation, kept while the text (the same shared characters) and what the
+    // bridge knows stay as they were: a statement run in a loop is not looked up each time.
+    const TQivBridgeStatement& Translated();
+    QString fTranslatedFor;
+    quint64 fTranslatedIn = 0;
+    bool fHasTranslated = false;
+    TQivBridgeStatement fTranslated;
     QVector<Variable> fVariables;
     TPgResult fResult;
     bool fHasRows = false;

@@ -136,12 +136,6 @@ bool readsCursor(const QByteArray& sql)
     return startsWithWord(sql, {"fetch", "move"});
 }
 
-// Whether a statement works on a cursor: declares, reads on from or closes one.
-bool cursorWork(const QByteArray& sql)
-{
-    return startsWithWord(sql, {"declare", "fetch", "move", "close"});
-}
-
 // The cursor a FETCH or MOVE reads from (its last word), or a DECLARE declares (its second).
 QByteArray cursorOf(const QByteArray& sql)
 {
@@ -1217,6 +1211,20 @@ void TOracleSession::RunInTransaction(const QVector<Step>& mainSteps, bool mayWr
     }
 }
 
+TOracleSession::TFirstWords TOracleSession::FirstWords(const QByteArray& sql) const
+{
+    if (sql.constData() == fFirstWordsOf.constData() && sql.size() == fFirstWordsOf.size())
+        return fFirstWords;
+    TFirstWords words;
+    words.readsCursor = readsCursor(sql);
+    words.declares = startsWithWord(sql, {"declare"});
+    words.closes = startsWithWord(sql, {"close"});
+    words.mayRunCode = mayRunCode(sql);
+    fFirstWordsOf = sql;
+    fFirstWords = words;
+    return words;
+}
+
 bool TOracleSession::StepsMayRunCode(const QVector<Step>& steps) const
 {
     // A read from a cursor runs the cursor's query: one declared over a query that runs no code
@@ -1224,13 +1232,14 @@ bool TOracleSession::StepsMayRunCode(const QVector<Step>& steps) const
     QVarLengthArray<QByteArray, 2> quiet;
     QMutexLocker cursors(&fCursorsLock);
     for (const Step& s : steps) {
-        if (readsCursor(s.sql)) {
+        const TFirstWords words = FirstWords(s.sql);
+        if (words.readsCursor) {
             const QByteArray cursor = cursorOf(s.sql);
             if (!quiet.contains(cursor) && !fQuietCursors.contains(cursor))
                 return true;
-        } else if (mayRunCode(s.sql)) {
+        } else if (words.mayRunCode) {
             return true;
-        } else if (startsWithWord(s.sql, {"declare"})) {
+        } else if (words.declares) {
             quiet << cursorOf(s.sql);
         }
     }
@@ -1277,7 +1286,8 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
     // transaction goes with it and nothing is lost (the cursors that go with it are declared
     // again when they are read).
     const bool plain = !fresh && !mayWrite && !fInTransaction && fUserSavepoints == 0 &&
-                       std::all_of(mainSteps.begin(), mainSteps.end(), [](const Step& s) { return cursorWork(s.sql); });
+                       std::all_of(mainSteps.begin(), mainSteps.end(),
+                                   [this](const Step& s) { return FirstWords(s.sql).cursorWork(); });
     if (fresh)
         steps << Step{QByteArrayLiteral("BEGIN"), &none, false};
     else if (!plain)
@@ -1317,7 +1327,7 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
         if (!runsCode) {
             QMutexLocker cursors(&fCursorsLock);
             for (const Step& s : mainSteps)
-                if (startsWithWord(s.sql, {"declare"}))
+                if (FirstWords(s.sql).declares)
                     fQuietCursors.insert(cursorOf(s.sql));
         }
         if (fAutoCommit && mayWrite)

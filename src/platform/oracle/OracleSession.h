@@ -359,6 +359,18 @@ private:
     void RunInTransactionOnce(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock);
     // Whether the steps may run code, and so write through it (see mayRunCode).
     bool StepsMayRunCode(const QVector<Step>& steps) const;
+    // What a statement's first words say of it, read once for a text run again and again (the
+    // same shared bytes, which cannot change while they are held here).
+    struct TFirstWords {
+        bool readsCursor = false; // FETCH or MOVE
+        bool declares = false;    // DECLARE (a cursor)
+        bool closes = false;      // CLOSE
+        bool mayRunCode = false;
+        bool cursorWork() const { return readsCursor || declares || closes; } // declares, reads or closes one
+    };
+    TFirstWords FirstWords(const QByteArray& sql) const;
+    mutable QByteArray fFirstWordsOf;
+    mutable TFirstWords fFirstWords;
     // The server no longer has the statements kept prepared (the user let them go): forget them.
     void ForgetAllPrepared();
     EOracleError ErrorFrom(const TPgResult& r);

@@ -1403,6 +1403,11 @@ TQivBridgeStatement TQivSqlBridge::Translate(const QString& oracleSql)
     return st;
 }
 
+quint64 TQivSqlBridge::Generation()
+{
+    return gNoArgGeneration.load();
+}
+
 TQivBridgeStatement TQivSqlBridge::TranslateUncached(const QString& oracleSql)
 {
     TQivBridgeStatement st;

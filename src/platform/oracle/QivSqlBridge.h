@@ -31,6 +31,8 @@ public:
     static TQivBridgeStatement Translate(const QString& oracleSql);
     // Uncached translation (for tests and for the cache itself).
     static TQivBridgeStatement TranslateUncached(const QString& oracleSql);
+    // Changes whenever a translation made before may no longer hold (a routine registered since).
+    static quint64 Generation();
     // The parameter name a bind variable gets inside a translated block: "qivb_" + lower(name).
     static QString BindParamName(const QString& bindName);
     // Routines known to take no arguments, written without parentheses in Oracle

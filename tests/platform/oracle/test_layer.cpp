@@ -420,6 +420,28 @@ TEST_F(LayerTest, FailingStatementUndoesOnlyItself)
     EXPECT_EQ(count(QStringLiteral("lag_forelder")), 2);
 }
 
+// A query run again with the same text is translated anew once the bridge has learnt that a name
+// in it is a routine without arguments: the translation the query keeps from its last run is not
+// used after that.
+TEST_F(LayerTest, AQueryRunAgainFollowsARoutineRegisteredMeanwhile)
+{
+    KolvaneTest::AdminExec(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION lagpakke.antall_foreldre() RETURNS integer"
+        "  LANGUAGE sql AS $$ SELECT count(*)::integer FROM kolvane.lag_forelder $$;"));
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'Ola')"));
+    TOracleQuery q;
+    q.SetSession(&session);
+    q.SetSQL(QStringLiteral("select lagpakke.antall_foreldre from dual"));
+    EXPECT_THROW(q.Execute(), EOracleError) << "a column of a table, as far as the bridge knows";
+    TQivSqlBridge::RegisterNoArgRoutine(QStringLiteral("lagpakke.antall_foreldre"));
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(0), 1);
+    // The same statement run again reads anew.
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (2, 'Kari')"));
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(0), 2);
+}
+
 TEST_F(LayerTest, ErrorCodes)
 {
     exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'Ola')"));
