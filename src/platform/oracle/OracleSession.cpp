@@ -1102,6 +1102,10 @@ QByteArray TOracleSession::PreparedKey(const QByteArray& sql, const QVector<TOra
 
 QByteArray TOracleSession::PreparedName(const QByteArray& key)
 {
+    // The statement used last, run again (its key the same shared bytes): first already.
+    if (!fPreparedLru.empty() && fPreparedLru.front().key.constData() == key.constData() &&
+        fPreparedLru.front().key.size() == key.size())
+        return fPreparedLru.front().name;
     auto it = fPrepared.constFind(key);
     if (it == fPrepared.constEnd())
         return QByteArray();
