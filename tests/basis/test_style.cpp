@@ -399,6 +399,7 @@ TEST(ProgramStyle, ATextDrawnFromItsKeptLayoutIsThePixelsTheBaseStyleDraws)
         bool enabled = true;
         QPointF moved = QPointF(0, 0);
         Qt::LayoutDirection direction = Qt::LeftToRight;
+        int dpi = 0; // the picture's resolution, where not the screen's
     };
     const QString caption = QStringLiteral("Er utført");
     const QFont plain = QApplication::font();
@@ -433,10 +434,17 @@ TEST(ProgramStyle, ATextDrawnFromItsKeptLayoutIsThePixelsTheBaseStyleDraws)
          false},
         {"right to left", QRect(4, 4, 150, 30), Qt::AlignLeading | Qt::AlignVCenter, caption, plain,
          QPalette::WindowText, true, QPointF(0, 0), Qt::RightToLeft},
+        // The caption drawn on the screen above, now at a printer's resolution.
+        {"at 300 dpi", QRect(4, 4, 150, 40), Qt::AlignLeft | Qt::AlignVCenter, caption, plain, QPalette::WindowText,
+         true, QPointF(0, 0), Qt::LeftToRight, 300},
     };
     const auto drawn = [&](const QStyle& AStyle, const TCase& ACase) {
         QImage image(160, 50, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
+        if (ACase.dpi) {
+            image.setDotsPerMeterX(qRound(ACase.dpi / 0.0254));
+            image.setDotsPerMeterY(qRound(ACase.dpi / 0.0254));
+        }
         QPainter p(&image);
         p.setFont(ACase.font);
         p.setPen(QColor(0, 120, 0));

@@ -366,12 +366,12 @@ void TQivStyle::drawItemText(QPainter* APainter, const QRect& ARect, int AFlags,
 
 bool TQivStyle::TLaidOutText::operator==(const TLaidOutText& AOther) const
 {
-    return Direction == AOther.Direction && Text == AOther.Text && Font == AOther.Font;
+    return Direction == AOther.Direction && Dpi == AOther.Dpi && Text == AOther.Text && Font == AOther.Font;
 }
 
 size_t qHash(const TQivStyle::TLaidOutText& AKey, size_t ASeed)
 {
-    return qHashMulti(ASeed, AKey.Text, AKey.Font, AKey.Direction);
+    return qHashMulti(ASeed, AKey.Text, AKey.Font, AKey.Direction, AKey.Dpi);
 }
 
 bool TQivStyle::DrawKeptText(QPainter* APainter, const QRect& ARect, int AFlags, const QString& AText) const
@@ -391,7 +391,10 @@ bool TQivStyle::DrawKeptText(QPainter* APainter, const QRect& ARect, int AFlags,
     const QFont& font = APainter->font();
     if (font.underline() || font.overline() || font.strikeOut())
         return false;
-    const TLaidOutText key{AText, font, int(Qt::LeftToRight)};
+    const QPaintDevice* device = APainter->device();
+    if (!device)
+        return false;
+    const TLaidOutText key{AText, font, int(Qt::LeftToRight), device->logicalDpiY()};
     TKeptText* kept = fKeptTexts.object(key);
     if (!kept) {
         kept = new TKeptText;

@@ -82,12 +82,14 @@ private:
     // The pane each tab widget last painted, as it painted it: its pages paint their part of it.
     mutable QHash<const QWidget*, QStyleOptionTabWidgetFrame> fPanes;
     // A one-line text laid out as the painter lays it out to draw it in a rectangle, kept by its
-    // text, font and direction: a combo box's choice or a check box's caption is shaped once, not
-    // each time the box repaints.
+    // text, font, direction and the resolution it is drawn at (a font compares equal across
+    // resolutions): a combo box's choice or a check box's caption is shaped once, not each time
+    // the box repaints.
     struct TLaidOutText {
         QString Text;
         QFont Font;
         int Direction = 0;
+        int Dpi = 0;
         bool operator==(const TLaidOutText& AOther) const;
     };
     friend size_t qHash(const TLaidOutText& AKey, size_t ASeed);
