@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
@@ -270,4 +271,92 @@ TEST_F(FieldBinder, WrittenAsTypedTheRowWaitsInEditingForTheSave)
                                     "kolvane.fb_kort where id = 2")),
               QStringLiteral("Andre brev|Skrevet inn|1950-02-01"));
     KolvaneTest::AdminExec(QStringLiteral("UPDATE kolvane.fb_kort SET tittel = 'Andre', merknad = null, dato = null WHERE id = 2"));
+}
+
+// A plain memo given the text of each row in turn is as a memo given the same texts by its own
+// setter: the same text, drawn the same, nothing to undo, the cursor and the view at the start,
+// one change told; and what the user then types goes to the row.
+TEST_F(FieldBinder, AMemoShowingRowAfterRowIsAsItsOwnSetterLeavesIt)
+{
+    const QString longText = QStringLiteral("Gårdstun med våningshus og låve sett fra sør, folk ved steingjerdet. ").repeated(12);
+    const QStringList texts = {
+        QStringLiteral("Om kvernhuset"),
+        QString(),
+        QStringLiteral("Første avsnitt\nandre avsnitt\n\ntredje etter en tom linje"),
+        QStringLiteral("Linjer skilt\r\nslik et annet program skriver dem\r\n"),
+        QStringLiteral("  Mellomrom foran og bak, og\ttabulator  "),
+        longText,
+        QStringLiteral("Kort igjen etter en lang tekst"),
+        longText + QStringLiteral("\n") + longText,
+        QString(),
+    };
+    QString values;
+    for (int i = 0; i < texts.size(); ++i)
+        values += QStringLiteral("%1(%2, %3)")
+                      .arg(i ? QStringLiteral(", ") : QString())
+                      .arg(i + 1)
+                      .arg(texts[i].isNull() ? QStringLiteral("null")
+                                             : u'\'' + QString(texts[i]).replace(u'\'', QStringLiteral("''")) + u'\'');
+    KolvaneTest::AdminExec(QStringLiteral("CREATE TABLE IF NOT EXISTS kolvane.fb_memo (id integer PRIMARY KEY, tekst "
+                                          "varchar(4000), rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE);"
+                                          "GRANT SELECT, UPDATE ON kolvane.fb_memo TO \"KOLVANE\";"
+                                          "DELETE FROM kolvane.fb_memo; INSERT INTO kolvane.fb_memo (id, tekst) VALUES ") +
+                           values);
+    TOracleDataSet memoer;
+    memoer.SetSession(&session);
+    memoer.SetSQL(QStringLiteral("select m.rowid, m.id, m.tekst from kolvane.fb_memo m order by m.id"));
+    memoer.UpdatingTable = QStringLiteral("kolvane.fb_memo");
+    QPlainTextEdit memo, twin;
+    for (QPlainTextEdit* m : {&memo, &twin}) {
+        m->resize(260, 90);
+        m->show();
+    }
+    TQivFieldBinder binder(&memoer);
+    binder.Bind(&memo, QStringLiteral("TEKST"));
+    int changes = 0;
+    QObject::connect(&memo, &QPlainTextEdit::textChanged, [&changes] { ++changes; });
+    memoer.Open();
+    bool longShown = false;
+    for (int i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0) {
+            // The user has scrolled to the end of the memo and marked a word before the step.
+            for (QPlainTextEdit* m : {&memo, &twin}) {
+                m->moveCursor(QTextCursor::End);
+                m->moveCursor(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+            }
+            changes = 0;
+            memoer.Next();
+            EXPECT_EQ(changes, texts[i] == texts[i - 1] || (texts[i].isEmpty() && texts[i - 1].isEmpty()) ? 0 : 1);
+        }
+        twin.setPlainText(texts[i]);
+        twin.document()->setModified(false);
+        EXPECT_EQ(memo.toPlainText(), twin.toPlainText());
+        EXPECT_EQ(memo.document()->blockCount(), twin.document()->blockCount());
+        EXPECT_FALSE(memo.document()->isUndoAvailable());
+        EXPECT_FALSE(memo.document()->isModified());
+        EXPECT_EQ(memo.textCursor().position(), 0);
+        EXPECT_FALSE(memo.textCursor().hasSelection());
+        EXPECT_EQ(memo.verticalScrollBar()->value(), twin.verticalScrollBar()->value());
+        EXPECT_EQ(memo.verticalScrollBar()->maximum(), twin.verticalScrollBar()->maximum());
+        EXPECT_TRUE(memo.grab().toImage() == twin.grab().toImage()) << "drawn as its own setter draws it";
+        longShown = longShown || twin.verticalScrollBar()->maximum() > 0;
+    }
+    EXPECT_TRUE(longShown) << "a text longer than the memo was shown";
+
+    // Typed into after the rows were shown: undo takes the typing back, not the row's text; what
+    // is typed goes to the row as the user leaves the memo.
+    memoer.First();
+    memo.moveCursor(QTextCursor::End);
+    memo.insertPlainText(QStringLiteral(" ved bekken"));
+    memo.undo();
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("Om kvernhuset"));
+    memo.undo();
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("Om kvernhuset")) << "the row's own text is not undone";
+    memo.moveCursor(QTextCursor::End);
+    memo.insertPlainText(QStringLiteral(" ved bekken"));
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(&memo, &out);
+    EXPECT_EQ(memoer.FieldByName(QStringLiteral("TEKST"))->AsString(), QStringLiteral("Om kvernhuset ved bekken"));
+    memoer.Close();
 }

@@ -14,7 +14,11 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+
+#include <type_traits>
 
 struct TQivFieldBinder::TBinding {
     QPointer<QWidget> Editor;
@@ -30,6 +34,24 @@ struct TQivFieldBinder::TBinding {
 };
 
 namespace {
+
+// Gives a plain memo another text as setPlainText leaves it: the text in the format the memo types
+// in, nothing to undo, the cursor and the view at the start. The setter lays a one-paragraph text
+// out three times over; replaced in one edit block, the text is laid out once, when it is shown.
+void ReplacePlainText(QPlainTextEdit* AMemo, const QString& AText)
+{
+    QTextDocument* doc = AMemo->document();
+    const QTextCharFormat format = AMemo->textCursor().charFormat();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor all(doc);
+    all.beginEditBlock();
+    all.select(QTextCursor::Document);
+    all.insertText(AText, format);
+    all.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
+    AMemo->moveCursor(QTextCursor::Start);
+}
 
 // Hands a memo's text to the binder when the user leaves it.
 class TFocusOut : public QObject {
@@ -280,8 +302,12 @@ void TQivFieldBinder::BindMemo(TMemo* AMemo, const QString& AField)
     Add(
         AMemo, AField,
         [AMemo](const QVariant& v) {
-            if (AMemo->toPlainText() != v.toString())
-                AMemo->setPlainText(v.toString());
+            if (AMemo->toPlainText() != v.toString()) {
+                if constexpr (std::is_same_v<TMemo, QPlainTextEdit>)
+                    ReplacePlainText(AMemo, v.toString());
+                else
+                    AMemo->setPlainText(v.toString());
+            }
             AMemo->document()->setModified(false);
         },
         [AMemo](bool ro) {
