@@ -166,6 +166,7 @@ void TQivDatasetKit::OpenOn(const QString& AName, const QVariantMap& AVariables)
 {
     TOracleDataSet* ds = DataSet(AName);
     QIV_ASSERT(ds->Master() == nullptr);
+    const TOracleDataSet::TReopen reopen({ds});
     ds->Close();
     for (auto it = AVariables.cbegin(); it != AVariables.cend(); ++it)
         ds->SetVariable(it.key(), it.value());

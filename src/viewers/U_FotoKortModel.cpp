@@ -161,6 +161,7 @@ void TFotoKortModel::VisKort(const QVariant& AFotoarkID, bool ALesOppslag, int A
     }
     // The card, its lists and the units registered for it come in one round trip; the lists
     // follow the card's row as it opens. Without a card the lists show nothing, open all the same.
+    const TOracleDataSet::TReopen reopen(QVector<TOracleDataSet*>{dsetFotoArk, fOriginalKilde} + AOgsaa);
     dsetFotoArk->Close();
     fOriginalKilde->Close();
     const QVariant id = AFotoarkID.isNull() ? QVariant() : QVariant(AFotoarkID.toInt());

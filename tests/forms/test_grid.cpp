@@ -404,6 +404,102 @@ TEST_F(GridModes, AnotherResultReplacesTheRowsUnderAHeaderLeftAsItIs)
     EXPECT_GT(paints.Paints, 0);
 }
 
+// A detail grid following its master keeps its rows when the next master row has as many: the
+// cells whose values changed are drawn again, the others not, and no rows go and come to be laid
+// out anew. With another number of rows, or closed for good, the rows go as before; either way no
+// row is left current or marked, and the view is at the top.
+TEST_F(GridModes, ADetailWithAsManyRowsForTheNextMasterRowRedrawsOnlyTheCellsThatChanged)
+{
+    TOracleDataSet master, detail;
+    master.SetSession(&session);
+    master.SetSQL(QStringLiteral("select id from kolvane.rutenett where id in (1, 2, 3, 248) order by id"));
+    detail.SetSession(&session);
+    detail.ReadOnly = true;
+    // Two rows for each master row under 248, one for 248: a number, a group that changes with
+    // it, and a text that stays.
+    detail.SetSQL(QStringLiteral("select x.id, x.gruppe, 'Samme tekst' fast from kolvane.rutenett x where x.id in "
+                                 "(:id, :id + 3) order by x.id"));
+    detail.DeclareVariable(QStringLiteral("id"), otInteger);
+    detail.MasterFields = QStringLiteral("ID");
+    detail.DetailFields = QStringLiteral("ID");
+    detail.SetMaster(&master);
+    TQivGrid details;
+    details.resize(400, 120);
+    details.SetDataSet(&detail);
+    master.Open();
+    QivExpressGrid_CreateAllColumns(&details, false);
+    details.ColumnsChanged();
+    details.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&details));
+    TQivGridModel* m = details.Model();
+    ASSERT_EQ(m->rowCount(), 2);
+
+    int rowsWent = 0, rowsCame = 0;
+    QList<std::pair<QModelIndex, QModelIndex>> redrawn;
+    QObject::connect(m, &QAbstractItemModel::rowsRemoved, &details, [&rowsWent] { ++rowsWent; });
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, &details, [&rowsCame] { ++rowsCame; });
+    QObject::connect(m, &QAbstractItemModel::modelReset, &details, [&rowsWent] { ++rowsWent; });
+    QObject::connect(m, &QAbstractItemModel::dataChanged, &details,
+                     [&redrawn](const QModelIndex& a, const QModelIndex& b) { redrawn << std::pair{a, b}; });
+    const auto shown = [m] {
+        QStringList cells;
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c)
+                cells << m->data(m->index(r, c)).toString();
+        return cells;
+    };
+    const auto redrawnCell = [&redrawn](int r, int c) {
+        return std::any_of(redrawn.cbegin(), redrawn.cend(), [r, c](const auto& range) {
+            return range.first.row() <= r && r <= range.second.row() && range.first.column() <= c &&
+                   c <= range.second.column();
+        });
+    };
+
+    // The user marked the second row; the master moves on (rows 2 and 5 after 1 and 4).
+    details.View()->setCurrentIndex(m->index(1, 0));
+    QStringList before = shown();
+    master.Next();
+    QStringList after = shown();
+    EXPECT_EQ(after, (QStringList{QStringLiteral("2"), QStringLiteral("Øst"), QStringLiteral("Samme tekst"),
+                                  QStringLiteral("5"), QStringLiteral("Øst"), QStringLiteral("Samme tekst")}))
+        << after.join(u'|').toStdString();
+    EXPECT_EQ(rowsWent, 0);
+    EXPECT_EQ(rowsCame, 0);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(redrawnCell(r, c), before[r * 3 + c] != after[r * 3 + c]) << r << "," << c;
+    EXPECT_FALSE(details.View()->currentIndex().isValid());
+    EXPECT_TRUE(details.View()->selectionModel()->selectedIndexes().isEmpty());
+
+    // The same rows again (the master read again on its first row): nothing is drawn again.
+    master.First();
+    after = shown();
+    redrawn.clear();
+    master.Refresh();
+    EXPECT_EQ(shown(), after);
+    EXPECT_TRUE(redrawn.isEmpty());
+    EXPECT_EQ(rowsWent + rowsCame, 0);
+
+    // One row for the last master row: the two go and the one comes.
+    master.Last();
+    EXPECT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->data(m->index(0, 0)).toInt(), 248);
+    EXPECT_GT(rowsWent, 0);
+    EXPECT_GT(rowsCame, 0);
+
+    // Closed in a reopen that ends without opening it again: the rows kept go as it ends.
+    master.First();
+    ASSERT_EQ(m->rowCount(), 2);
+    {
+        const TOracleDataSet::TReopen reopen({&master});
+        master.Close();
+        EXPECT_EQ(m->rowCount(), 2) << "kept while the reopen lasts";
+        EXPECT_EQ(m->data(m->index(1, 0)).toInt(), 4) << "as they were shown";
+    }
+    EXPECT_EQ(m->rowCount(), 0);
+    QCoreApplication::processEvents();
+}
+
 // Qt measures every caption again for the header's size after any column's width has changed,
 // as widths do with each new result. The grid measures them again only when a caption, the font,
 // the style or the columns shown can have changed.

@@ -817,13 +817,19 @@ void TQivGridModel::UseDataSet()
     fFilters.clear();
     fImages.clear();
     fShown = fDataSet && fDataSet->Active() ? qMin(fDataSet->RecordCount(), qMax(1, fDataSet->FetchBatch)) : 0;
+    fNoted.clear();
+    fKeeping = false;
+    fState = fDataSet ? fDataSet->State() : dsInactive;
     TakeNewRow();
     endResetModel();
     if (!fDataSet)
         return;
+    connect(fDataSet, &TOracleDataSet::ReopenStarting, this, &TQivGridModel::NoteRowsForReopen);
+    connect(fDataSet, &TOracleDataSet::ReopenEnded, this, &TQivGridModel::ReopenEnded);
     connect(fDataSet, &TOracleDataSet::DataSetReset, this, &TQivGridModel::DataSetReset);
     connect(fDataSet, &TOracleDataSet::StateChanged, this, &TQivGridModel::DataSetStateChanged);
     connect(fDataSet, &TOracleDataSet::RowChanged, this, [this](int row) {
+        ForgetNotedRows();
         if (fLoaded && fEditLoaded)
             TakeLoadedRow(row);
         if (!fLoaded && row < fShown) {
@@ -832,6 +838,7 @@ void TQivGridModel::UseDataSet()
         }
     });
     connect(fDataSet, &TOracleDataSet::RowInserted, this, [this](int row) {
+        ForgetNotedRows();
         if (fLoaded)
             return;
         if (fNewRow >= 0 && row == fNewRow) {
@@ -853,6 +860,7 @@ void TQivGridModel::UseDataSet()
         endInsertRows();
     });
     connect(fDataSet, &TOracleDataSet::RowRemoved, this, [this](int row) {
+        ForgetNotedRows();
         if (fLoaded && fEditLoaded) {
             LoadAll(); // the rows after it moved up
             return;
@@ -894,6 +902,8 @@ void TQivGridModel::DataSetStateChanged()
 {
     if (!fDataSet)
         return;
+    const TDataSetState was = std::exchange(fState, fDataSet->State());
+    ForgetNotedRows();
     const bool inserting = fDataSet->State() == dsInsert;
     if (inserting && fNewRow < 0) {
         if (fLoaded) {
@@ -925,8 +935,9 @@ void TQivGridModel::DataSetStateChanged()
     // read again or cancelled).
     if (fLoaded && fEditLoaded && fDataSet->Active())
         TakeLoadedRow(fDataSet->RecNo());
-    // A row taken into editing shows the values typed, a cancelled one its own again.
-    if (!fLoaded && fDataSet->Active() && fDataSet->RecNo() >= 0 && fDataSet->RecNo() < fShown) {
+    // A row taken into editing shows the values typed, a cancelled one its own again (a result
+    // just opened is shown by its reset).
+    if (!fLoaded && was != dsInactive && fDataSet->Active() && fDataSet->RecNo() >= 0 && fDataSet->RecNo() < fShown) {
         const int at = ModelRowOf(fDataSet->RecNo());
         Q_EMIT dataChanged(index(at, 0), index(at, columnCount() - 1));
     }
@@ -941,16 +952,19 @@ void TQivGridModel::DataSetReset()
         Q_EMIT fGrid->SortGroupModeChanged(false);
         return;
     }
+    if (fDataSet && !fDataSet->Active() && fDataSet->Reopening() && !fNoted.isEmpty() && fNoted.size() == rowCount()) {
+        fKeeping = true; // the rows stay while the dataset is closed, until it opens again
+        return;
+    }
+    const bool kept = fKeeping;
+    fKeeping = false;
+    if (kept && KeptRowsTakeNewResult())
+        return;
+    fNoted.clear();
     // Another result under the same columns (a detail following its master, a query run
     // again): the rows go and the new ones come, while the columns and their header stay as
     // they are, not measured and painted anew for every master row.
-    if (const int before = rowCount(); before > 0) {
-        beginRemoveRows(QModelIndex(), 0, before - 1);
-        fShown = 0;
-        fNewRow = -1;
-        endRemoveRows();
-    }
-    fImages.clear();
+    RemoveShownRows();
     fShown = fDataSet && fDataSet->Active() ? qMin(fDataSet->RecordCount(), qMax(1, fDataSet->FetchBatch)) : 0;
     TakeNewRow();
     if (const int after = rowCount(); after > 0) {
@@ -967,6 +981,96 @@ void TQivGridModel::DataSetReset()
     fGrid->UpdateFilterBar();
     if (!fGrid->fIndicator->isHidden())
         fGrid->fIndicator->update();
+}
+
+void TQivGridModel::NoteRowsForReopen()
+{
+    fNoted.clear();
+    fKeeping = false;
+    // Only a few rows, shown as the dataset has them, none being typed into or inserted.
+    if (fLoaded || !fDataSet || !fDataSet->Active() || fDataSet->State() != dsBrowse || fNewRow >= 0 || fShown == 0 ||
+        fShown > 50 || static_cast<TQivGridView*>(fGrid->fView)->CellEditing())
+        return;
+    const int columns = columnCount();
+    // A cell that shows more than its value (a name looked up in a list, a picture read from a
+    // file) may change with its value the same: such grids take every new result whole.
+    for (int c = 0; c < columns; ++c)
+        if (fGrid->Column(c).Lookup || fGrid->Column(c).Kind == gckImage)
+            return;
+    fNoted.resize(fShown);
+    for (int r = 0; r < fShown; ++r) {
+        if (!fDataSet->RowInMemory(r)) {
+            fNoted.clear();
+            return;
+        }
+        fNoted[r].reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            fNoted[r] << RecordValue(r, fGrid->Column(c).FieldIndex);
+    }
+}
+
+bool TQivGridModel::KeptRowsTakeNewResult()
+{
+    // The dataset opened again under the rows kept: with as many rows, they stay, and only the
+    // cells whose values changed are drawn again; else they go and the new ones come.
+    const int shown = fDataSet && fDataSet->Active() ? qMin(fDataSet->RecordCount(), qMax(1, fDataSet->FetchBatch)) : 0;
+    if (shown != fShown || fDataSet->State() != dsBrowse) {
+        fNoted.clear();
+        return false;
+    }
+    const QVector<QVector<QVariant>> noted = std::exchange(fNoted, {});
+    const int columns = columnCount();
+    bool changed = false;
+    for (int r = 0; r < fShown; ++r) {
+        int first = -1, last = -1;
+        for (int c = 0; c < columns; ++c) {
+            const QVariant now = RecordValue(r, fGrid->Column(c).FieldIndex);
+            const QVariant& was = noted[r].value(c);
+            if (now.typeId() == was.typeId() && now == was)
+                continue;
+            if (first < 0)
+                first = c;
+            last = c;
+        }
+        if (first < 0)
+            continue;
+        if (!changed)
+            fImages.clear();
+        changed = true;
+        Q_EMIT dataChanged(index(r, first), index(r, last));
+    }
+    // As the rows' going and coming would leave the view: no row current or marked, at the top.
+    QTreeView* view = fGrid->fView;
+    if (view->selectionModel()->currentIndex().isValid())
+        view->selectionModel()->clearCurrentIndex();
+    view->selectionModel()->clearSelection();
+    view->scrollToTop();
+    fGrid->fSearchText.clear();
+    fGrid->UpdateFilterBar();
+    if (!fGrid->fIndicator->isHidden())
+        fGrid->fIndicator->update();
+    return true;
+}
+
+void TQivGridModel::ReopenEnded()
+{
+    fNoted.clear();
+    if (!fKeeping)
+        return;
+    // Not opened again (the reopen failed): the rows kept go.
+    fKeeping = false;
+    RemoveShownRows();
+}
+
+void TQivGridModel::RemoveShownRows()
+{
+    if (const int before = rowCount(); before > 0) {
+        beginRemoveRows(QModelIndex(), 0, before - 1);
+        fShown = 0;
+        fNewRow = -1;
+        endRemoveRows();
+    }
+    fImages.clear();
 }
 
 void TQivGridModel::ColumnsChanged()
@@ -1383,7 +1487,7 @@ QVariant TQivGridModel::CellData(int ARecord, int AColumn, int ARole, std::optio
     // The value is read once a role needs it, and once for all the roles of one request.
     const auto value = [&]() -> const QVariant& {
         if (!AValue)
-            AValue = RecordValue(ARecord, col.FieldIndex);
+            AValue = fKeeping ? fNoted.value(ARecord).value(AColumn) : RecordValue(ARecord, col.FieldIndex);
         return *AValue;
     };
     switch (ARole) {

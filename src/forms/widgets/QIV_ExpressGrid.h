@@ -191,6 +191,20 @@ private:
     // row the busy server still has (it is shown once the server is free).
     int ReadableRecord(const QModelIndex& AIndex) const;
     void DataSetReset();
+    // A reopen of the dataset begins: the rows shown, a few and not being typed into, are noted
+    // cell by cell, and kept from the close to the open. The same number of rows again draws
+    // only the cells that changed, with no rows going and coming (and laid out anew).
+    void NoteRowsForReopen();
+    bool KeptRowsTakeNewResult();
+    void ReopenEnded();
+    // Grid mode: every row shown goes (with the pictures read for them).
+    void RemoveShownRows();
+    // A row changed, came or went, or the state changed, before the close: the note is out of date.
+    void ForgetNotedRows()
+    {
+        if (!fKeeping)
+            fNoted.clear();
+    }
     // Editing when loaded: the copy of the dataset's row takes its values (being typed, or stored).
     void TakeLoadedRow(int ARow);
     // The dataset's state changed: the new row is shown or goes, an edited row shows its values.
@@ -209,6 +223,9 @@ private:
     bool fEditing = false;
     bool fEditLoaded = false;
     bool fFetchHeld = false;
+    QVector<QVector<QVariant>> fNoted; // each shown row's cells as the reopen began
+    bool fKeeping = false;             // closed in a reopen: the noted rows are shown still
+    TDataSetState fState = dsInactive; // the dataset's state as last told
     QVector<Record> fRecords;
     QVector<int> fOrder;     // record indexes in sorted order
     QVector<Group> fGroups;

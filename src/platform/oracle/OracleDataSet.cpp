@@ -796,10 +796,36 @@ void TOracleDataSet::Scrolled()
     OpenDetails();
 }
 
+TOracleDataSet::TReopen::TReopen(const QVector<TOracleDataSet*>& dataSets)
+{
+    QVector<TOracleDataSet*> all;
+    for (TOracleDataSet* d : dataSets)
+        if (d && !all.contains(d))
+            all << d;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        for (TOracleDataSet* detail : all[i]->DetailList())
+            if (!all.contains(detail))
+                all << detail;
+    fDataSets.reserve(all.size());
+    for (TOracleDataSet* d : all) {
+        fDataSets << d;
+        if (d->fReopening++ == 0)
+            Q_EMIT d->ReopenStarting();
+    }
+}
+
+TOracleDataSet::TReopen::~TReopen()
+{
+    for (const QPointer<TOracleDataSet>& d : std::as_const(fDataSets))
+        if (d && --d->fReopening == 0)
+            Q_EMIT d->ReopenEnded();
+}
+
 void TOracleDataSet::OpenDetails()
 {
     QVector<TOracleDataSet*> details = DetailList();
     details.removeIf([](const TOracleDataSet* d) { return d->fReadWithMaster; });
+    const TReopen reopen(details);
     if (fCurrent >= 0 && OpenDetailsTogether(details))
         return;
     for (TOracleDataSet* d : details) {
@@ -1483,6 +1509,7 @@ void TOracleDataSet::Refresh()
     CheckActive();
     TBookmark mark = GetBookmark();
     int at = fCurrent;
+    const TReopen reopen({this});
     Close();
     Open();
     Q_UNUSED(mark);

@@ -128,6 +128,20 @@ public:
     bool Active() const { return fState != dsInactive; }
     void SetActive(bool v) { v ? Open() : Close(); }
     void Refresh();
+    // Datasets closed to be opened again at once (their master's next row, a query run again),
+    // with their details: while it lasts, what shows their rows may keep them from the close to
+    // the open and draw again only what changed. Told as it begins (rows still there) and ends.
+    class TReopen {
+    public:
+        explicit TReopen(const QVector<TOracleDataSet*>& dataSets);
+        ~TReopen();
+        TReopen(const TReopen&) = delete;
+        TReopen& operator=(const TReopen&) = delete;
+
+    private:
+        QVector<QPointer<TOracleDataSet>> fDataSets;
+    };
+    bool Reopening() const { return fReopening > 0; }
     // Reads the current row again from the server by its ROWID.
     void RefreshRecord();
     TDataSetState State() const { return fState; }
@@ -207,6 +221,9 @@ Q_SIGNALS:
     // The state changed: opened, closed, a row taken into editing, a new row begun, posted or
     // cancelled. Views show the row being edited or inserted from here on.
     void StateChanged(TDataSetState state);
+    // A reopen (TReopen) begins, with the rows as they were, and ends.
+    void ReopenStarting();
+    void ReopenEnded();
 
 private:
     friend class TOracleField;
@@ -306,6 +323,7 @@ private:
     QVector<QPointer<TOracleDataSet>> fDetails;
     // Its rows come in the round trip that reads its master: the master's move leaves it be.
     bool fReadWithMaster = false;
+    int fReopening = 0;
     int fRowIdColumn = -1;
     QVector<int> fSkipColumns; // ROWID columns: kept with the rows, not shown as fields
     // The row window: fRows holds the rows from fWindowStart on; fFetched rows have been read from

@@ -389,6 +389,7 @@ void TQIVVFotoark1::ViewObject(const QString& i_idOfObjectToView, const QivRef<I
         // user the lists do not hold yet.
         // The card's photographs are read with it, for the card asked for.
         const QVariant kort = i_idOfObjectToView.isEmpty() ? QVariant() : QVariant(i_idOfObjectToView.toInt());
+        const TOracleDataSet::TReopen reopen({frameMediaGrupper->Enheter()->MediagruppeListe()});
         TOracleDataSet* fotografier =
             frameMediaGrupper->Enheter()->ListeForLesing(kort.isNull() ? QStringLiteral("0") : QString::number(kort.toInt()));
         fModel->VisKort(kort, !fOppslagLest, MetaTable()->ID(), {fotografier});
