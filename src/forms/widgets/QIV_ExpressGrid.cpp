@@ -816,7 +816,7 @@ void TQivGridModel::UseDataSet()
     fSortColumns.clear();
     fFilters.clear();
     fImages.clear();
-    fShown = fDataSet && fDataSet->Active() ? qMin(fDataSet->RecordCount(), qMax(1, fDataSet->FetchBatch)) : 0;
+    fShown = FirstShown();
     fNoted.clear();
     fKeeping = false;
     fState = fDataSet ? fDataSet->State() : dsInactive;
@@ -956,25 +956,24 @@ void TQivGridModel::DataSetReset()
         fKeeping = true; // the rows stay while the dataset is closed, until it opens again
         return;
     }
-    const bool kept = fKeeping;
-    fKeeping = false;
-    if (kept && KeptRowsTakeNewResult())
-        return;
-    fNoted.clear();
-    // Another result under the same columns (a detail following its master, a query run
-    // again): the rows go and the new ones come, while the columns and their header stay as
-    // they are, not measured and painted anew for every master row.
-    RemoveShownRows();
-    fShown = fDataSet && fDataSet->Active() ? qMin(fDataSet->RecordCount(), qMax(1, fDataSet->FetchBatch)) : 0;
-    TakeNewRow();
-    if (const int after = rowCount(); after > 0) {
-        const int shown = fShown, newRow = fNewRow;
-        fShown = 0;
-        fNewRow = -1;
-        beginInsertRows(QModelIndex(), 0, after - 1);
-        fShown = shown;
-        fNewRow = newRow;
-        endInsertRows();
+    const bool kept = std::exchange(fKeeping, false);
+    if (!kept || !KeptRowsTakeNewResult()) {
+        // Another result under the same columns (a detail following its master, a query run
+        // again): the rows go and the new ones come, while the columns and their header stay as
+        // they are, not measured and painted anew for every master row.
+        fNoted.clear();
+        RemoveShownRows();
+        fShown = FirstShown();
+        TakeNewRow();
+        if (const int after = rowCount(); after > 0) {
+            const int shown = fShown, newRow = fNewRow;
+            fShown = 0;
+            fNewRow = -1;
+            beginInsertRows(QModelIndex(), 0, after - 1);
+            fShown = shown;
+            fNewRow = newRow;
+            endInsertRows();
+        }
     }
     // As after a reset: a search typed ends, the filter bar and the indicator follow.
     fGrid->fSearchText.clear();
@@ -1013,11 +1012,8 @@ bool TQivGridModel::KeptRowsTakeNewResult()
 {
     // The dataset opened again under the rows kept: with as many rows, they stay, and only the
     // cells whose values changed are drawn again; else they go and the new ones come.
-    const int shown = fDataSet && fDataSet->Active() ? qMin(fDataSet->RecordCount(), qMax(1, fDataSet->FetchBatch)) : 0;
-    if (shown != fShown || fDataSet->State() != dsBrowse) {
-        fNoted.clear();
+    if (FirstShown() != fShown || fDataSet->State() != dsBrowse)
         return false;
-    }
     const QVector<QVector<QVariant>> noted = std::exchange(fNoted, {});
     const int columns = columnCount();
     bool changed = false;
@@ -1045,10 +1041,6 @@ bool TQivGridModel::KeptRowsTakeNewResult()
         view->selectionModel()->clearCurrentIndex();
     view->selectionModel()->clearSelection();
     view->scrollToTop();
-    fGrid->fSearchText.clear();
-    fGrid->UpdateFilterBar();
-    if (!fGrid->fIndicator->isHidden())
-        fGrid->fIndicator->update();
     return true;
 }
 

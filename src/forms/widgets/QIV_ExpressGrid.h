@@ -199,6 +199,11 @@ private:
     void ReopenEnded();
     // Grid mode: every row shown goes (with the pictures read for them).
     void RemoveShownRows();
+    // Grid mode: the rows a result shows as it opens (none while the dataset is closed).
+    int FirstShown() const
+    {
+        return fDataSet && fDataSet->Active() ? qMin(fDataSet->RecordCount(), qMax(1, fDataSet->FetchBatch)) : 0;
+    }
     // A row changed, came or went, or the state changed, before the close: the note is out of date.
     void ForgetNotedRows()
     {
