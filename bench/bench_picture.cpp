@@ -93,7 +93,7 @@ TFirstScreen ViewerFirstScreen(const QivRef<TQIVDOADBServices>& AServices, qint6
 QByteArray StoredBytes(const QivRef<TQIVDOADBServices>& AServices, qint64 AId)
 {
     // Straight into memory in large pieces, nothing in between.
-    std::unique_ptr<TLOBLocator> file = QivStoredFile(AServices, QivMediafilBilde(AId));
+    std::shared_ptr<TLOBLocator> file = QivStoredFile(AServices, QivMediafilBilde(AId));
     if (!file)
         throw std::runtime_error("no stored file");
     QByteArray stored;

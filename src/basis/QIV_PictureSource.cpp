@@ -532,7 +532,7 @@ void QivUsePictureLogonOf(TQivPictureSource* ASource, const QivRef<IQivDBService
     ASource->UseLogonOf(doa ? doa->GetSession() : nullptr);
 }
 
-std::unique_ptr<TLOBLocator> QivStoredFile(const QivRef<IQivDBServices>& i_dbServices, const TQivPictureRequest& ARequest)
+std::shared_ptr<TLOBLocator> QivStoredFile(const QivRef<IQivDBServices>& i_dbServices, const TQivPictureRequest& ARequest)
 {
     auto doa = std::dynamic_pointer_cast<IQivOracleDOADBServices>(i_dbServices);
     QIV_ASSERT(doa != nullptr && doa->GetSession() != nullptr);
@@ -547,7 +547,18 @@ std::unique_ptr<TLOBLocator> QivStoredFile(const QivRef<IQivDBServices>& i_dbSer
     // The file by its name, valid after the query has gone.
     auto file = std::make_unique<TLOBLocator>(doa->GetSession(), otBFile);
     file->SetBFile(stored->DirectoryAlias(), stored->FileName());
-    return file;
+    // The file holds on to the services, and so to the session it is read on: a copy that still
+    // reads it when the window that asked has gone keeps the session until the copy ends. They
+    // are let go on the GUI thread, where the session lives.
+    return std::shared_ptr<TLOBLocator>(file.release(), [services = i_dbServices](TLOBLocator* AFile) mutable {
+        delete AFile;
+        if (QivOnGuiThread() || !QCoreApplication::instance())
+            services.reset();
+        else
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [services = std::move(services)]() mutable { services.reset(); },
+                Qt::QueuedConnection);
+    });
 }
 
 namespace {

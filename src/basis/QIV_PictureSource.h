@@ -183,8 +183,8 @@ void QivUsePictureLogonOf(TQivPictureSource* ASource, const QivRef<IQivDBService
 
 // The stored file (a BFILE) that the request's query selects, found on the services' session, so
 // that a file not committed yet is seen; null when the query selects none (no row, a null column,
-// an empty file). Database errors pass on.
-std::unique_ptr<TLOBLocator> QivStoredFile(const QivRef<IQivDBServices>& i_dbServices, const TQivPictureRequest& ARequest);
+// an empty file). Database errors pass on. The services stay while the file is held.
+std::shared_ptr<TLOBLocator> QivStoredFile(const QivRef<IQivDBServices>& i_dbServices, const TQivPictureRequest& ARequest);
 // The stored file's bytes copied into a temporary file of the user's temporary folder, read in
 // large pieces on the file's session, so that a decoder reads them where they lie and they are
 // never held whole in memory; the file is removed when the bytes go. Where the session may be

@@ -13,8 +13,10 @@
 #include "platform/oracle/OracleSession.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScopeGuard>
@@ -22,6 +24,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -78,7 +81,7 @@ TEST_F(MediaPictureTest, StoredJpegAndTiffComeWhole)
         EXPECT_EQ(read.Data, bytes) << id;
         EXPECT_EQ(read.Image.size(), ReadSize(bytes)) << id;
         // On the caller's own session, in pieces into a file of its own.
-        std::unique_ptr<TLOBLocator> file = QivStoredFile(Services, QivMediafilBilde(id));
+        std::shared_ptr<TLOBLocator> file = QivStoredFile(Services, QivMediafilBilde(id));
         ASSERT_TRUE(file) << id;
         EXPECT_EQ(QivStoredFileBytes(std::move(file))->All(), bytes) << id;
     }
@@ -126,7 +129,7 @@ TEST_F(MediaPictureTest, AStoredFileIsReadWhileItIsBeingCopied)
     EXPECT_EQ(query.FieldAsInteger(0), 1);
 
     // The stored file goes after it was found: its bytes cannot be read, and the reader is told.
-    std::unique_ptr<TLOBLocator> gone = QivStoredFile(Services, QivMediafilBilde(id));
+    std::shared_ptr<TLOBLocator> gone = QivStoredFile(Services, QivMediafilBilde(id));
     ASSERT_TRUE(gone);
     KolvaneTest::AdminExec(QStringLiteral("select lo_unlink(innhold) from qiv_support.lagret_fil "
                                           "where filename = 't101/%1'").arg(id));
@@ -134,6 +137,56 @@ TEST_F(MediaPictureTest, AStoredFileIsReadWhileItIsBeingCopied)
     char last = 0;
     EXPECT_THROW(lost->ReadAt(stored.size() - 1, &last, 1), Exception);
     EXPECT_THROW(lost->CheckWhole(), Exception);
+}
+
+// A window that goes while its picture is still being copied (a search form closed, the picture
+// window closed or shown another file) leaves the session the copy reads on until the copy has
+// ended: the session never goes under the copy, and the window never waits for the copy.
+TEST_F(MediaPictureTest, ASessionStaysUntilTheCopyReadingOnItHasEnded)
+{
+    const QByteArray stored = RandomBytesOnASessionForThreads(Services, 3 * 1024 * 1024 + 7, 17);
+    const qint64 id = StoredFile(990033, stored);
+    // A session of the window's own, as a search form has.
+    QivRef<IQivDBServices> own = Services->Clone();
+    QPointer<TOracleSession> session = dynamic_cast<IQivOracleDOADBServices*>(own.get())->GetSession();
+    ASSERT_TRUE(session && session->ThreadSafe());
+    std::unique_ptr<KolvaneTest::TableLock> held;
+    std::shared_ptr<TQivPictureBytes> bytes;
+    ASSERT_NO_FATAL_FAILURE(HeldUpCopy(own, id, stored.size(), held, bytes));
+    // The copy has begun its first piece and waits for the table.
+    ASSERT_TRUE(KolvaneTest::WaitUntil([] {
+        return KolvaneTest::AdminSelect(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type = "
+                                                       "'Lock' and datname = current_database()")) == QStringLiteral("1");
+    }));
+
+    // Should the window's going wait for the held-up copy after all, the lock goes after a while
+    // and the test fails instead of hanging.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool gone = false;
+    std::thread watchdog([&, held = std::move(held)]() mutable {
+        std::unique_lock<std::mutex> l(lock);
+        changed.wait_for(l, std::chrono::seconds(30), [&] { return gone; });
+        held.reset();
+    });
+    const auto letGo = [&] {
+        {
+            std::lock_guard<std::mutex> l(lock);
+            gone = true;
+        }
+        changed.notify_all();
+        watchdog.join();
+    };
+    QElapsedTimer t;
+    t.start();
+    bytes.reset();
+    own.reset();
+    const qint64 goneAfter = t.elapsed();
+    EXPECT_FALSE(session.isNull()) << "the session went while the copy read on it";
+    letGo();
+    EXPECT_LT(goneAfter, 10000) << "the window waited for the copy";
+    // Once the copy has ended, the session goes too.
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return session.isNull(); }));
 }
 
 // A task that waited for a piece takes its place in the pool again without holding up the tasks

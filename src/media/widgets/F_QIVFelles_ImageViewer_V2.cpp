@@ -644,7 +644,7 @@ bool TfrmImageViewerV2::SaveStoredFileTo(const QString& AFileName)
     if (fCurrentMediafileID == 0 || fShowsFallback)
         return false;
     IQivWait wait = QivWaitManager()->Wait();
-    std::unique_ptr<TLOBLocator> file = QivStoredFile(fDBServices, QivMediafilBilde(fCurrentMediafileID));
+    const std::shared_ptr<TLOBLocator> file = QivStoredFile(fDBServices, QivMediafilBilde(fCurrentMediafileID));
     if (!file || file->IsNull())
         return false;
     file->Seek(0);
