@@ -133,7 +133,7 @@ BEGIN
   RETURN NULL;
 END $$;
 
--- Temporary BLOBs, as Oracle keeps them for a session: a large object of the owner of these
+-- Temporary BLOBs, kept for a session: a large object of the owner of these
 -- routines, made for the caller in his transaction, which he reaches only through the descriptor
 -- made with it (it reads and writes it until his transaction ends). Nobody else has a right to
 -- it, so that media_server.write_to_file can take it as a stored file as it is, closing that
@@ -148,14 +148,22 @@ CREATE TABLE IF NOT EXISTS qiv_support.blob_midlertidig (
 );
 REVOKE ALL ON qiv_support.blob_midlertidig FROM PUBLIC;
 
+-- The clean-up never waits for another session: a row that another transaction is removing (or
+-- holds) is left to a later clean-up, so that no user's open transaction stops anybody's upload.
+-- A descriptor number the server hands out again in the same session was closed by the client:
+-- the temporary BLOB it reached can be reached by nobody any more, and goes, so that its number
+-- never names the new BLOB's descriptor (write_to_file closes the descriptor it finds here).
 CREATE OR REPLACE FUNCTION qiv_support.blob_temporary(OUT blob qiv_support.blob, OUT fd integer)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   o oid;
+  s oid;
 BEGIN
   FOR o IN DELETE FROM qiv_support.blob_midlertidig m
-            WHERE (m.pid = pg_catalog.pg_backend_pid() AND m.xid <> pg_catalog.pg_current_xact_id())
-               OR NOT EXISTS (SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.pid = m.pid)
+            WHERE m.blob IN (SELECT k.blob FROM qiv_support.blob_midlertidig k
+                              WHERE (k.pid = pg_catalog.pg_backend_pid() AND k.xid <> pg_catalog.pg_current_xact_id())
+                                 OR NOT EXISTS (SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.pid = k.pid)
+                                FOR UPDATE SKIP LOCKED)
            RETURNING m.blob LOOP
     IF EXISTS (SELECT 1 FROM pg_catalog.pg_largeobject_metadata l WHERE l.oid = o) THEN
       PERFORM pg_catalog.lo_unlink(o);
@@ -163,6 +171,13 @@ BEGIN
   END LOOP;
   o := pg_catalog.lo_create(0);
   fd := pg_catalog.lo_open(o, 393216); -- INV_READ | INV_WRITE
+  FOR s IN DELETE FROM qiv_support.blob_midlertidig m
+            WHERE m.pid = pg_catalog.pg_backend_pid() AND m.fd = blob_temporary.fd
+           RETURNING m.blob LOOP
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_largeobject_metadata l WHERE l.oid = s) THEN
+      PERFORM pg_catalog.lo_unlink(s);
+    END IF;
+  END LOOP;
   INSERT INTO qiv_support.blob_midlertidig (blob, fd) VALUES (o, fd);
   blob := o::qiv_support.blob;
 END $$;

@@ -4,14 +4,21 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QtEndian>
 #include "platform/common/QivTask.h"
 #include <atomic>
 #include <climits>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <cmath>
 #include <cstring>
 #include <tiffio.h>
+
+namespace {
+void CheckClaims(TQivPictureBytes& AData, bool AWhole = true);
+QString ClaimFault(TQivPictureBytes& AData, bool AWhole = true);
+} // namespace
 
 TQivGraphicClass QivGraphicClassForStream(QIODevice* AStream)
 {
@@ -50,6 +57,7 @@ bool QivLoadPictureFromBlob(const QByteArray* ABlob, TQivPicture* APicture)
     if (graphicClass == gcTiff) {
         image = TQivTiffReader(data).ReadPage(0);
     } else {
+        CheckClaims(*TQivPictureBytes::InMemory(data));
         static const char* const formats[] = {nullptr, "bmp", "jpeg", "png", "gif"};
         QImageReader reader(&stream, formats[graphicClass]);
         image = reader.read();
@@ -89,7 +97,150 @@ private:
     const QByteArray fData;
 };
 
+// The bytes as Qt's image reader reads them, from their start. Bytes that are stopped give the
+// decoder no more: it ends at its next read. Nothing may unwind through the decoder's own code, so
+// a read that fails gives it an end, and its failure is kept to be thrown when the decoder is
+// back (ThrowIfFailed).
+class TPictureBytesDevice : public QIODevice {
+public:
+    explicit TPictureBytesDevice(std::shared_ptr<TQivPictureBytes> AData) : fData(std::move(AData))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return fData->Size(); }
+    // Throws EAbort when the bytes were stopped, else why a read failed (if one did).
+    void ThrowIfFailed() const
+    {
+        if (fData->Stopped())
+            throw EAbort();
+        if (fFailure)
+            std::rethrow_exception(fFailure);
+    }
+
+protected:
+    qint64 readData(char* AData, qint64 AMax) override
+    {
+        if (fData->Stopped()) {
+            setErrorString(QStringLiteral("stoppet"));
+            return -1;
+        }
+        try {
+            return fData->ReadAt(pos(), AData, AMax);
+        } catch (const Exception& e) {
+            setErrorString(e.Message());
+        } catch (const std::exception& e) {
+            setErrorString(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            setErrorString(QStringLiteral("ukjent feil"));
+        }
+        if (!fFailure)
+            fFailure = std::current_exception();
+        return -1;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<TQivPictureBytes> fData;
+    std::exception_ptr fFailure;
+};
+
+// Up to ACount bytes from AAt, fewer only at the end, for a decoding: bytes that are stopped are
+// read no more (EAbort).
+qint64 ReadFully(TQivPictureBytes& AData, qint64 AAt, char* ADest, qint64 ACount)
+{
+    qint64 done = 0;
+    while (done < ACount) {
+        if (AData.Stopped())
+            throw EAbort();
+        const qint64 n = AData.ReadAt(AAt + done, ADest + done, ACount - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+// A PNG file is a chain of chunks: each its length, type, data and checksum. The system's decoder
+// takes a chunk's length at its word and makes room for all of it before it reads on (2 GB for a
+// chunk of text in a file of a few hundred bytes, which holds it for many seconds), so a chunk
+// that claims more than is left of the file is found here, before the decoder sees it. AWhole
+// false: only the chunks before the pixels, from which the decoder reads the picture's size.
+bool PngClaimsMoreThanItHolds(TQivPictureBytes& AData, bool AWhole)
+{
+    const qint64 size = AData.Size();
+    // The chunks' heads are read a window at a time: a file of many small chunks takes few reads.
+    constexpr qint64 kWindow = 64 * 1024;
+    QByteArray window;
+    qint64 windowAt = 0;
+    for (qint64 at = 8; size - at >= 8;) {
+        if (at < windowAt || at + 8 > windowAt + window.size()) {
+            window.resize(qMin(kWindow, size - at));
+            window.resize(ReadFully(AData, at, window.data(), window.size()));
+            windowAt = at;
+            // The decoder finds a file that ends early by itself.
+            if (window.size() < 8)
+                return false;
+        }
+        const auto* head = reinterpret_cast<const uchar*>(window.constData() + (at - windowAt));
+        const quint32 length = qFromBigEndian<quint32>(head);
+        const bool end = std::memcmp(head + 4, "IEND", 4) == 0;
+        // The decoder reads a file whose end lacks its checksum all the same.
+        if (length > 0x7FFFFFFFu || qint64(length) + (end ? 8 : 12) > size - at)
+            return true;
+        if (end || (!AWhole && std::memcmp(head + 4, "IDAT", 4) == 0))
+            return false;
+        at += 12 + qint64(length);
+    }
+    return false;
+}
+
+// Why bytes are no picture for their structure alone (a part that claims more bytes than the
+// file holds), before a decoder is given them; empty when they may be decoded. Every reading of a
+// picture through Qt's image reader asks this first.
+QString ClaimFault(TQivPictureBytes& AData, bool AWhole)
+{
+    char signature[8];
+    if (ReadFully(AData, 0, signature, 8) == 8 && std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) == 0 &&
+        PngClaimsMoreThanItHolds(AData, AWhole))
+        return QStringLiteral("Bildet kan ikke leses: PNG-filen er ufullstendig");
+    return QString();
+}
+
+void CheckClaims(TQivPictureBytes& AData, bool AWhole)
+{
+    const QString fault = ClaimFault(AData, AWhole);
+    if (!fault.isEmpty())
+        throw Exception(fault);
+}
+
+// A JPEG cut short decodes with its lower part grey and no error: its last scan must end, that
+// is, after the last start of a scan comes an end of the picture. Read from the end backwards.
+bool JpegEnds(TQivPictureBytes& AData)
+{
+    const qint64 size = AData.Size();
+    constexpr qint64 kChunk = 256 * 1024;
+    QByteArray chunk;
+    for (qint64 end = size; end > 0;) {
+        const qint64 start = qMax<qint64>(0, end - kChunk);
+        // One byte more, so that a marker across two chunks is seen.
+        chunk.resize(qMin(size, end + 1) - start);
+        chunk.resize(ReadFully(AData, start, chunk.data(), chunk.size()));
+        for (qsizetype i = chunk.size() - 2; i >= 0; --i)
+            if (uchar(chunk[i]) == 0xFF && (uchar(chunk[i + 1]) == 0xD9 || uchar(chunk[i + 1]) == 0xDA))
+                return uchar(chunk[i + 1]) == 0xD9;
+        end = start;
+    }
+    return false;
+}
+
 } // namespace
+
+void TQivPictureBytes::Stop()
+{
+    fStopped = true;
+    OnStop();
+}
 
 std::shared_ptr<TQivPictureBytes> TQivPictureBytes::InMemory(const QByteArray& AData)
 {
@@ -619,39 +770,39 @@ QImage TQivTiffReader::ReadStrips(int APage, const TQivTiffPageInfo& AInfo,
 
 QImage QivDecodePicture(const QByteArray& AData, int APage, const std::function<void(const QImage&, int)>& ABand)
 {
-    if (AData.isEmpty())
-        throw Exception(QStringLiteral("Bildet er tomt"));
-    if (QivIsTiff(AData))
-        return TQivTiffReader(AData).ReadPage(APage, ABand);
-    // A JPEG cut short decodes with its lower part grey and no error: its last scan must end.
-    if (AData.startsWith("\xFF\xD8")) {
-        const qsizetype lastScan = AData.lastIndexOf(QByteArrayLiteral("\xFF\xDA"));
-        if (lastScan < 0 || AData.indexOf(QByteArrayLiteral("\xFF\xD9"), lastScan) < 0)
-            throw Exception(QStringLiteral("Bildet kan ikke leses: JPEG-filen er ufullstendig"));
-    }
-    QByteArray data = AData;
-    QBuffer stream(&data);
-    stream.open(QIODevice::ReadOnly);
-    QImageReader reader(&stream);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
-        throw Exception(QStringLiteral("Bildet kan ikke leses: ") + reader.errorString());
-    return image;
+    return QivDecodePicture(TQivPictureBytes::InMemory(AData), APage, ABand);
 }
 
 QImage QivDecodePicture(const std::shared_ptr<TQivPictureBytes>& AData, int APage,
                         const std::function<void(const QImage&, int)>& ABand)
 {
     QIV_ASSERT(AData != nullptr);
-    if (QivIsTiff(AData->Head(4)))
+    if (AData->Size() <= 0)
+        throw Exception(QStringLiteral("Bildet er tomt"));
+    const QByteArray head = AData->Head(4);
+    if (QivIsTiff(head))
         return TQivTiffReader(AData).ReadPage(APage, ABand);
-    return QivDecodePicture(AData->All(), APage, ABand);
+    CheckClaims(*AData);
+    // A JPEG cut short decodes with its lower part grey and no error: its last scan must end.
+    if (head.startsWith("\xFF\xD8")) {
+        AData->CheckWhole();
+        if (!JpegEnds(*AData))
+            throw Exception(QStringLiteral("Bildet kan ikke leses: JPEG-filen er ufullstendig"));
+    }
+    // Read where the bytes lie, so that a stop of the bytes ends the decoding.
+    TPictureBytesDevice device(AData);
+    QImageReader reader(&device);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    device.ThrowIfFailed();
+    if (image.isNull())
+        throw Exception(QStringLiteral("Bildet kan ikke leses: ") + reader.errorString());
+    return image;
 }
 
 QImage QivDecodeScaledPreview(const QByteArray& AData, const QSize& ASize)
 {
-    if (AData.isEmpty() || ASize.isEmpty() || QivIsTiff(AData))
+    if (AData.isEmpty() || ASize.isEmpty() || QivIsTiff(AData) || !ClaimFault(*TQivPictureBytes::InMemory(AData)).isEmpty())
         return QImage();
     QByteArray data = AData;
     QBuffer stream(&data);
@@ -701,57 +852,6 @@ private:
     qint64 fSize = 0;
     std::mutex fLock;
 };
-
-// The bytes as Qt's image reader reads them, from their start.
-class TPictureBytesDevice : public QIODevice {
-public:
-    explicit TPictureBytesDevice(std::shared_ptr<TQivPictureBytes> AData) : fData(std::move(AData))
-    {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return fData->Size(); }
-
-protected:
-    qint64 readData(char* AData, qint64 AMax) override
-    {
-        // Nothing may unwind through the decoder's own code.
-        try {
-            return fData->ReadAt(pos(), AData, AMax);
-        } catch (const Exception& e) {
-            setErrorString(e.Message());
-        } catch (const std::exception& e) {
-            setErrorString(QString::fromLocal8Bit(e.what()));
-        } catch (...) {
-            setErrorString(QStringLiteral("ukjent feil"));
-        }
-        return -1;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    std::shared_ptr<TQivPictureBytes> fData;
-};
-
-// A JPEG cut short decodes with its lower part grey and no error: its last scan must end, that
-// is, after the last start of a scan comes an end of the picture. Read from the end backwards.
-bool JpegEnds(TQivPictureBytes& AData)
-{
-    const qint64 size = AData.Size();
-    constexpr qint64 kChunk = 256 * 1024;
-    QByteArray chunk;
-    for (qint64 end = size; end > 0;) {
-        const qint64 start = qMax<qint64>(0, end - kChunk);
-        // One byte more, so that a marker across two chunks is seen.
-        chunk.resize(qMin(size, end + 1) - start);
-        chunk.resize(AData.ReadAt(start, chunk.data(), chunk.size()));
-        for (qsizetype i = chunk.size() - 2; i >= 0; --i)
-            if (uchar(chunk[i]) == 0xFF && (uchar(chunk[i + 1]) == 0xD9 || uchar(chunk[i + 1]) == 0xDA))
-                return uchar(chunk[i + 1]) == 0xD9;
-        end = start;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -1018,12 +1118,15 @@ TQivPictureReader::TQivPictureReader(std::shared_ptr<TQivPictureBytes> AData, in
     // Whether a JPEG ends is told from its last bytes, which may still be on their way: it is
     // asked when the picture has been read, or has failed to read.
     fJpeg = fData->Head(2) == QByteArrayLiteral("\xFF\xD8");
+    // The size is read from the head: only that is looked at yet (the rest may be on its way).
+    CheckClaims(*fData, false);
     TPictureBytesDevice device(fData);
     QImageReader reader(&device);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     fFormat = reader.format();
     if (!stored.isValid() || stored.isEmpty() || fFormat.isEmpty()) {
+        device.ThrowIfFailed();
         CheckJpegEnds();
         throw Exception(QStringLiteral("Bildet kan ikke leses: ") + reader.errorString());
     }
@@ -1085,6 +1188,10 @@ QImage TQivPictureReader::ReadOther(const QRect& APart, const QSize& AOut)
     if (fTransformation & QImageIOHandler::TransformationFlip)
         part.moveTop(stored.height() - part.y() - part.height());
 
+    if (!fClaimsChecked) {
+        CheckClaims(*fData);
+        fClaimsChecked = true;
+    }
     TPictureBytesDevice device(fData);
     QImageReader reader(&device, fFormat);
     reader.setAutoTransform(true);
@@ -1104,7 +1211,10 @@ QImage TQivPictureReader::ReadOther(const QRect& APart, const QSize& AOut)
     if (QImageReader::allocationLimit() > 0 && QImageReader::allocationLimit() < heldMiB)
         QImageReader::setAllocationLimit(int(qMin<qint64>(heldMiB, INT_MAX)));
     QImage image = reader.read();
+    device.ThrowIfFailed();
     CheckJpegEnds();
+    // Bytes stopped while the end was looked at.
+    device.ThrowIfFailed();
     if (image.isNull())
         throw Exception(QStringLiteral("Bildet kan ikke leses: ") + reader.errorString());
     // The reader turned what it read: from here on all is as the picture is shown.

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,9 +46,11 @@ public:
     // Waits until all the bytes can be read, and throws why they cannot (bytes that are still
     // being copied from where they are stored).
     virtual void CheckWhole() {}
-    // The bytes are not wanted any more: a copy still on its way stops, and a read that waits for
-    // bytes not there yet throws EAbort. Any thread may call it.
-    virtual void Stop() {}
+    // The bytes are not wanted any more: a decoder reading them stops at its next read (the
+    // decoding throws EAbort), a copy still on its way stops, and a read that waits for bytes not
+    // there yet throws EAbort. Any thread may call it.
+    void Stop();
+    bool Stopped() const { return fStopped; }
     // The first bytes (to tell the format by).
     QByteArray Head(int ACount);
     // All of them.
@@ -56,6 +59,13 @@ public:
     // The bytes of a file, read where they lie from any thread; the file goes with the bytes (a
     // temporary file is removed then).
     static std::shared_ptr<TQivPictureBytes> InFile(std::unique_ptr<QFile> AFile);
+
+protected:
+    // What else a stop ends (a copy on its way, reads that wait for it).
+    virtual void OnStop() {}
+
+private:
+    std::atomic<bool> fStopped{false};
 };
 
 // What makes a TIFF file damaged, decided here for every reader of TIFF files (the picture reader
@@ -143,12 +153,15 @@ private:
 };
 
 // Decodes a picture's bytes off any thread: a TIFF gives the page asked for (from 0), any other
-// format its image. Bytes that are no picture the program reads raise an Exception that says why.
+// format its image. Bytes that are no picture the program reads raise an Exception that says why;
+// bytes whose structure claims more than they hold (a PNG chunk longer than the rest of the file)
+// are refused so before a decoder is given them, here as by every reader below.
 // ABand sees a TIFF page's rows as they are decoded (see TQivTiffReader::ReadPage).
 QImage QivDecodePicture(const QByteArray& AData, int APage = 0,
                         const std::function<void(const QImage& APicture, int ARowsDone)>& ABand = {});
 // The same for bytes read where they are: a TIFF is decoded as its pieces are read, never held
-// whole; any other format is read whole first.
+// whole; any other format is read by Qt's decoder where the bytes lie, and a stop of the bytes
+// ends its decoding at its next read (EAbort).
 QImage QivDecodePicture(const std::shared_ptr<TQivPictureBytes>& AData, int APage = 0,
                         const std::function<void(const QImage& APicture, int ARowsDone)>& ABand = {});
 
@@ -196,5 +209,6 @@ private:
     int fTransformation = 0;
     bool fJpeg = false;
     bool fJpegEnds = false; // told so
+    bool fClaimsChecked = false; // the whole file's structure, before the first decoding
     std::unique_ptr<std::mutex> fLock;
 };

@@ -258,7 +258,12 @@ TQivPictureResult TQivPictureSource::Read(const TQivPictureRequest& ARequest, TQ
         AContext.ThrowIfCanceled();
         if (!result.Data.isEmpty()) {
             try {
-                result.Image = QivDecodePicture(result.Data, ARequest.Page);
+                // A stop ends the decoding too: whoever waits for the read (the source as it
+                // goes) does not wait for the decoder to finish.
+                const auto bytes = TQivPictureBytes::InMemory(result.Data);
+                const auto stopDecoding = AContext.OnCancel([bytes] { bytes->Stop(); });
+                result.Image = QivDecodePicture(bytes, ARequest.Page,
+                                                [&AContext](const QImage&, int) { AContext.ThrowIfCanceled(); });
             } catch (const EAbort&) {
                 throw;
             } catch (const Exception& e) {
@@ -598,7 +603,9 @@ public:
         // The copy's end, also after a stop (the copy then ends before its next piece).
         WaitFor([this] { return fCopy->Ended && !fCopy->Failure; }, false);
     }
-    void Stop() override
+
+protected:
+    void OnStop() override
     {
         {
             std::lock_guard<std::mutex> lock(fCopy->Lock);

@@ -3,6 +3,7 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_Basis.h"
 #include "basis/QIV_DOABasis.h"
+#include "basis/QIV_Graphics.h"
 #include "meta/QIV_MetaData.h"
 #include "platform/common/QivException.h"
 #include "platform/oracle/OracleQuery.h"
@@ -69,7 +70,13 @@ void QivRegisterGraphicSymbolsWithMetaData()
 QPixmap QivLoadBitmapFromBytes(const QByteArray& i_bytes)
 {
     QImage image;
-    if (i_bytes.isEmpty() || !image.loadFromData(i_bytes))
+    try {
+        if (!i_bytes.isEmpty())
+            image = QivDecodePicture(i_bytes);
+    } catch (const Exception&) {
+        image = QImage();
+    }
+    if (image.isNull())
         throw Exception(QStringLiteral("Bildet kunne ikke leses (ukjent eller ødelagt bildeformat)"));
     return QPixmap::fromImage(image);
 }

@@ -4,6 +4,7 @@
 // and a field layout into one Oracle SELECT statement.
 #include "basis/QIV_Writer.h"
 #include "platform/common/QivInterface.h"
+#include "platform/oracle/OracleTypes.h"
 
 #include <QDomElement>
 #include <QList>
@@ -258,8 +259,9 @@ void QivWriteNodeTreeXML(const QivRef<IQivManualXMLWriter>& i_writer, const QivR
                          const std::function<bool(const QivRef<IQivTableNode>&)>& i_inSet);
 
 // The SQL of a stored query of the table with that id; the messages of constraints left out are
-// appended to e_refused when it is given.
-QString QivQueryXMLToSQL(const QivRef<IQIVMetaData>& i_metaData, int i_tableID, const QString& i_queryXML,
+// appended to e_refused when it is given. The text is stored, and may hold another user's SQL (a
+// list the query is limited to): it runs read-only, whoever runs it.
+TOracleSQL QivQueryXMLToSQL(const QivRef<IQIVMetaData>& i_metaData, int i_tableID, const QString& i_queryXML,
                          QStringList* e_refused = nullptr);
 
 class QWidget;

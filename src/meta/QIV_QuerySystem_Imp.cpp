@@ -1387,7 +1387,7 @@ QString QivReadableListSQL(const QivRef<IQIVMetaData>& i_metaData, int i_listID)
         QStringList refused;
         ++tListLookupDepth;
         try {
-            sql = QivQueryXMLToSQL(i_metaData, tableID, stored, &refused);
+            sql = QivQueryXMLToSQL(i_metaData, tableID, stored, &refused).Text();
         } catch (const EQivRefusedConstraint&) {
             --tListLookupDepth;
             throw;
@@ -1917,8 +1917,8 @@ void TQivQueryBuilder::LoadFromXML(const QString& i_xml)
     }
 }
 
-QString QivQueryXMLToSQL(const QivRef<IQIVMetaData>& i_metaData, int i_tableID, const QString& i_queryXML,
-                         QStringList* e_refused)
+TOracleSQL QivQueryXMLToSQL(const QivRef<IQIVMetaData>& i_metaData, int i_tableID, const QString& i_queryXML,
+                            QStringList* e_refused)
 {
     QIV_ASSERT(i_metaData);
     TQivMetaData_Table* table = i_metaData->FindTableByID(i_tableID);
@@ -1928,5 +1928,5 @@ QString QivQueryXMLToSQL(const QivRef<IQIVMetaData>& i_metaData, int i_tableID, 
     builder->LoadFromXML(i_queryXML);
     if (e_refused)
         *e_refused << builder->GetRefusedConstraints();
-    return builder->GetSQL();
+    return TOracleSQL::Stored(builder->GetSQL());
 }

@@ -37,7 +37,7 @@ TOracleSQL QivListObjectIDsSQL(TQivDBListType AType, int AListId, const QString&
     case ltCustomSQL: return TOracleSQL::Stored(AQuery);
     case ltQuery:
         QIV_ASSERT(AMetaData != nullptr);
-        return TOracleSQL::Stored(QivQueryXMLToSQL(AMetaData, ATableId, AQuery));
+        return QivQueryXMLToSQL(AMetaData, ATableId, AQuery);
     default: break;
     }
     QIV_ASSERT_MSG(false, "Ugyldig listetype");

@@ -2,6 +2,7 @@
 #include "basis/widgets/F_QIV_ChangePassword.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_DoaSessionMonitor.h"
+#include "platform/oracle/OracleLob.h"
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 
@@ -10,10 +11,12 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 namespace {
 
@@ -179,6 +182,43 @@ TEST_F(DBServicesTest, ALongStatementOnTheGuiThreadAsksWhetherToWaitOrStop)
     // The session goes on; a clone keeps the limit.
     EXPECT_EQ(services->SelectInteger(QStringLiteral("select 1 from dual"), 0), 1);
     EXPECT_EQ(Supports<IQivOracleDOADBServices>(services->Clone())->GetSession()->StatementTimeLimit(), 300);
+    EXPECT_EQ(user->Messages().size(), 2);
+}
+
+// A large-object call that another session's lock holds up (on the table of the objects' pieces)
+// asks the same question as a long statement: waiting asks again, and stopping ends the call,
+// after which the session reads the object as before.
+TEST_F(DBServicesTest, ALargeObjectCallHeldUpByALockAsksWhetherToWaitOrStop)
+{
+    const QString id = KolvaneTest::AdminSelect(QStringLiteral("SELECT lo_from_bytea(0, 'lagret')"));
+    const auto unlink = qScopeGuard([&] { KolvaneTest::AdminExec(QStringLiteral("SELECT lo_unlink(%1)").arg(id)); });
+    KolvaneTest::AdminExec(QStringLiteral("GRANT SELECT ON LARGE OBJECT %1 TO \"KOLVANE\"").arg(id));
+    // A call the question does not reach fails on its own after a while instead of waiting forever.
+    session->ExecuteNative(QByteArrayLiteral("SET lock_timeout = '20s'"), {}, false);
+    ASSERT_EQ(QByteArray(PQgetvalue(session->ExecuteNative(QByteArrayLiteral("SHOW lock_timeout"), {}, false)
+                                        .result.get(), 0, 0)),
+              QByteArrayLiteral("20s"));
+    session->SetStatementTimeLimit(300);
+    TScopedFakeInteraction user;
+    user->AnswerButton(QivLongStatementWaitButton);
+    user->AnswerButton(QivLongStatementStopButton);
+    TLOBLocator lob(session, otBLOB);
+    lob.SetLocatorId(id.toUInt());
+    {
+        KolvaneTest::TableLock held(QStringLiteral("pg_largeobject"));
+        try {
+            lob.Read(100);
+            ADD_FAILURE() << "the call was not stopped";
+        } catch (const EOracleError& e) {
+            EXPECT_EQ(e.ErrorCode(), 1013) << e.what();
+        }
+    }
+    ASSERT_EQ(user->Messages().size(), 2);
+    for (const TQivMessageRequest& question : user->Messages())
+        EXPECT_EQ(question.Caption, QivLongStatementCaption);
+    lob.Seek(0);
+    EXPECT_EQ(lob.AsBytes(), QByteArrayLiteral("lagret"));
+    EXPECT_FALSE(session->InTransaction());
     EXPECT_EQ(user->Messages().size(), 2);
 }
 

@@ -1,15 +1,20 @@
 // Pictures read in parts: a part at its own size is the picture's own pixels, a smaller one the
 // average of the pixels that fall on each, a TIFF's screen needs memory for the screen only, and
-// a stop ends the reading.
+// a stop ends the reading. A picture whose structure claims more than it holds never reaches a
+// decoder.
 #include "basis/QIV_Graphics.h"
 #include "platform/common/QivException.h"
 #include "support/LargePictures.h"
 #include "support/TiffFiles.h"
+#include "support/TimeLimits.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace KolvaneTest;
@@ -35,6 +40,50 @@ int MaxDifference(const QImage& A, const QImage& B)
         }
     return most;
 }
+
+QByteArray Encoded(const QImage& AImage, const char* AFormat)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(AImage.save(&buffer, AFormat));
+    return bytes;
+}
+
+QByteArray DataFile(const QString& AName)
+{
+    QFile file(QStringLiteral(KOLVANE_BASIS_TEST_DATA "/") + AName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+    return file.readAll();
+}
+
+// Bytes in memory that count what is read of them, and stop themselves once AStopAt bytes were
+// read (as a stop from elsewhere comes while a decoder reads); negative: never.
+class TStoppingBytes : public TQivPictureBytes {
+public:
+    TStoppingBytes(const QByteArray& AData, qint64 AStopAt) : fData(AData), fStopAt(AStopAt) {}
+    qint64 Size() override { return fData.size(); }
+    qint64 ReadAt(qint64 AAt, char* ADest, qint64 AMax) override
+    {
+        if (fStopped)
+            ++ReadsAfterStop;
+        const qint64 n = qMax<qint64>(0, qMin<qint64>(AMax, fData.size() - AAt));
+        std::memcpy(ADest, fData.constData() + AAt, size_t(n));
+        Read += n;
+        if (fStopAt >= 0 && Read >= fStopAt && !fStopped) {
+            fStopped = true;
+            Stop();
+        }
+        return n;
+    }
+    qint64 Read = 0;
+    int ReadsAfterStop = 0;
+
+private:
+    bool fStopped = false;
+    const QByteArray fData;
+    const qint64 fStopAt;
+};
 
 } // namespace
 
@@ -194,5 +243,75 @@ TEST(PictureReader, ATurnedJpegIsReadAsItIsShown)
         const QImage read = reader.Read(part, part.size()).convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(read.size(), part.size());
         EXPECT_LE(MaxDifference(read, picture.copy(part)), 12);
+    }
+}
+
+// A picture whose structure claims more bytes than the file holds is refused before the system's
+// decoder sees it (that decoder makes room for all a PNG chunk claims: 2 GB for the 534 bytes of
+// the file kept here, which held it for many seconds), in every way a picture is read, with the
+// words a damaged picture gets. A picture cut short is such a file too.
+TEST(PictureReader, APngWhoseChunkClaimsMoreThanTheFileHoldsIsRefusedAtOnce)
+{
+    const QByteArray claims = DataFile(QStringLiteral("png-text-chunk-claims-2gb.png"));
+    ASSERT_EQ(claims.size(), 534);
+    const QByteArray sound = Encoded(Pattern(300, 200), "PNG");
+    const QString refused = QStringLiteral("Bildet kan ikke leses: PNG-filen er ufullstendig");
+    const struct {
+        const char* what;
+        QByteArray data;
+    } cases[] = {
+        {"a text chunk that claims 2 GB", claims},
+        {"a picture cut short in its pixels", sound.left(sound.size() / 2 + 5)},
+    };
+    const CpuStopwatch clock;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto expectRefused = [&](const char* AHow, const std::function<void()>& ARead) {
+            try {
+                ARead();
+                ADD_FAILURE() << AHow << ": read as a picture";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), refused) << AHow;
+            }
+        };
+        expectRefused("decoded", [&] { QivDecodePicture(c.data); });
+        expectRefused("decoded where the bytes lie", [&] { QivDecodePicture(TQivPictureBytes::InMemory(c.data)); });
+        expectRefused("read in parts", [&] { TQivPictureReader(TQivPictureBytes::InMemory(c.data)).Fitted(QSize(64, 48)); });
+        TQivPicture picture;
+        expectRefused("loaded from a BLOB", [&] { QivLoadPictureFromBlob(&c.data, &picture); });
+        EXPECT_TRUE(QivDecodeScaledPreview(c.data, QSize(64, 48)).isNull());
+    }
+    EXPECT_LT(clock.ElapsedMs(), qint64(2000 * TimeFactor())) << "the decoder was given them";
+    // The sound picture is read, also without the checksum of its end (the decoder puts up with that).
+    EXPECT_EQ(QivDecodePicture(sound).size(), QSize(300, 200));
+    EXPECT_EQ(TQivPictureReader(TQivPictureBytes::InMemory(sound.left(sound.size() - 4))).Fitted(QSize(600, 600)).size(),
+              QSize(300, 200));
+}
+
+// A decoding whose bytes are stopped while it reads them (in its checks of the file or in the
+// decoder) ends at its next read: it reads nothing more and is stopped (EAbort), decoded whole or
+// read in parts.
+TEST(PictureReader, ADecodingWhoseBytesAreStoppedEndsAtItsNextRead)
+{
+    for (const char* format : {"PNG", "JPEG"}) {
+        const QByteArray data = Encoded(Pattern(1200, 900), format);
+        // What a whole decoding reads, and what the reader reads for its screen after its size.
+        auto all = std::make_shared<TStoppingBytes>(data, -1);
+        EXPECT_EQ(QivDecodePicture(all).size(), QSize(1200, 900));
+        auto allParts = std::make_shared<TStoppingBytes>(data, -1);
+        TQivPictureReader measured(allParts);
+        const qint64 sizeRead = allParts->Read;
+        measured.Fitted(QSize(300, 300));
+        for (const double stopAt : {0.1, 0.5, 0.9}) {
+            SCOPED_TRACE(std::string(format) + " stopped at " + std::to_string(stopAt));
+            auto whole = std::make_shared<TStoppingBytes>(data, qint64(all->Read * stopAt));
+            EXPECT_THROW(QivDecodePicture(whole), EAbort);
+            EXPECT_EQ(whole->ReadsAfterStop, 0);
+
+            auto parts = std::make_shared<TStoppingBytes>(data, sizeRead + qint64((allParts->Read - sizeRead) * stopAt));
+            TQivPictureReader reader(parts);
+            EXPECT_THROW(reader.Fitted(QSize(300, 300)), EAbort);
+            EXPECT_EQ(parts->ReadsAfterStop, 0);
+        }
     }
 }

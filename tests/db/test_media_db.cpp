@@ -7,6 +7,7 @@
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
 #include "support/KolvaneTestDb.h"
+#include "support/TimeLimits.h"
 #include "support/UserConn.h"
 
 #include <QBuffer>
@@ -553,6 +554,76 @@ TEST(MediaServerDb, ATemporaryBlobBecomesTheStoredFileAndNothingWritesItAfterwar
     EXPECT_EQ(LargeObjects(), objects + 1);
     KolvaneTest::AdminExec(QStringLiteral("DELETE FROM qiv_felles.media_fil WHERE 'QIV_MEDIA/' || (bilde_bfile).filename = '%1'")
               .arg(QString::fromUtf8(path2)));
+}
+
+// The first step of every upload never waits for another user: a session that is removing the
+// rows an ended session left behind (and holds them until its transaction ends) leaves the next
+// caller to make his temporary BLOB at once; what it holds goes at a later clean-up.
+TEST(MediaServerDb, NoOpenTransactionHoldsUpAnotherUsersTemporaryBlob)
+{
+    QByteArray gonePid;
+    {
+        UserConn gone("KOLVANE_LESER");
+        gonePid = gone.Value(QStringLiteral("SELECT pg_backend_pid()"));
+        gone.Value(QStringLiteral("BEGIN"));
+        gone.Value(QStringLiteral("SELECT 1 FROM qiv_support.blob_temporary()"));
+        gone.Value(QStringLiteral("COMMIT"));
+    }
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] {
+        return Admin(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(QString::fromUtf8(gonePid))) == QLatin1String("0");
+    })) << "the session that left a row behind has ended";
+    const QString leftBehind = QStringLiteral("SELECT count(*) FROM qiv_support.blob_midlertidig WHERE pid = %1").arg(QString::fromUtf8(gonePid));
+    ASSERT_EQ(Admin(leftBehind), QStringLiteral("1"));
+
+    UserConn holder("KOLVANE_LESER");
+    holder.Value(QStringLiteral("BEGIN"));
+    holder.Value(QStringLiteral("SELECT 1 FROM qiv_support.blob_temporary()"));
+
+    for (const char* user : {"KOLVANE", "KOLVANE_NH"}) {
+        UserConn uploader(user);
+        // waiting for the holder would be the fault: the call gives up rather than hang the test
+        uploader.Value(QStringLiteral("SET lock_timeout = '5s'"));
+        uploader.Value(QStringLiteral("BEGIN"));
+        EXPECT_EQ(uploader.Error(QStringLiteral("SELECT 1 FROM qiv_support.blob_temporary()")).toStdString(), "") << user;
+        uploader.Value(QStringLiteral("ROLLBACK"));
+    }
+    holder.Value(QStringLiteral("COMMIT"));
+    EXPECT_EQ(Admin(leftBehind), QStringLiteral("0")) << "the holder's clean-up took the row when it committed";
+}
+
+// write_to_file closes the descriptor recorded with a temporary BLOB. A client that closes that
+// descriptor itself lets the server give its number to the next temporary BLOB of the
+// transaction: the hand-over of the first then closes nothing of the next, and is refused.
+TEST(MediaServerDb, AHandOverClosesOnlyItsOwnBlobsDescriptor)
+{
+    const QByteArray jpeg = QByteArray("\xff\xd8\xff\xe0", 4) + Pattern(5000, 7);
+    UserConn c("KOLVANE");
+    c.Value(QStringLiteral("BEGIN"));
+    const QString fdOf = QStringLiteral("SELECT qiv_support.blob_temporary_fd($1::text::oid)");
+    const QByteArray first = c.Value(QStringLiteral("SELECT blob FROM qiv_support.blob_temporary()"));
+    const QByteArray firstFd = c.Value(fdOf, {first});
+    const QByteArray second = c.Value(QStringLiteral("SELECT blob FROM qiv_support.blob_temporary()"));
+    const QByteArray secondFd = c.Value(fdOf, {second});
+    c.Value(QStringLiteral("SELECT lowrite($1::text::integer, $2)"), {firstFd, jpeg});
+    c.Value(QStringLiteral("SELECT lo_close($1::text::integer)"), {firstFd});
+    const QByteArray third = c.Value(QStringLiteral("SELECT blob FROM qiv_support.blob_temporary()"));
+    const QByteArray thirdFd = c.Value(fdOf, {third});
+    ASSERT_EQ(thirdFd, firstFd) << "the server hands out the number the client closed";
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT coalesce(qiv_support.blob_temporary_fd($1::text::oid), -1)"), {first}), QByteArray("-1"))
+        << "the first BLOB is reached by no descriptor any more";
+
+    const QByteArray path = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+    EXPECT_FALSE(c.Error(QStringLiteral("CALL media_server.write_to_file($1::text::oid::qiv_support.blob, $2)"), {first, path}).isEmpty());
+    // the third's descriptor is open still, and its BLOB is handed over with what was written
+    EXPECT_EQ(c.Error(QStringLiteral("SELECT lowrite($1::text::integer, $2)"), {thirdFd, jpeg}).toStdString(), "");
+    c.Value(QStringLiteral("CALL media_server.write_to_file($1::text::oid::qiv_support.blob, $2)"), {third, path});
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT bytes FROM media_server.skrevet_fil($1)"), {path}), QByteArray::number(jpeg.size()));
+    // the second's is untouched by both
+    EXPECT_EQ(c.Error(QStringLiteral("SELECT lowrite($1::text::integer, $2)"), {secondFd, jpeg}).toStdString(), "");
+    const QByteArray path2 = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+    c.Value(QStringLiteral("CALL media_server.write_to_file($1::text::oid::qiv_support.blob, $2)"), {second, path2});
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT bytes FROM media_server.skrevet_fil($1)"), {path2}), QByteArray::number(jpeg.size()));
+    c.Value(QStringLiteral("ROLLBACK"));
 }
 
 } // namespace

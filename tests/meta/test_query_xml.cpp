@@ -111,8 +111,8 @@ TEST(QueryXML, SavedQueryOpensIntoTheSameSQL)
     Services()->Commit();
     const QString stored =
         Services()->SelectString(QStringLiteral("SELECT innhold FROM kolvane.lagret_sporring WHERE id = 1"), QString());
-    EXPECT_EQ(QivQueryXMLToSQL(Model(1), 101, stored), sql);
-    EXPECT_EQ(Rows(QivQueryXMLToSQL(Model(1), 101, stored)), Rows(sql));
+    EXPECT_EQ(QivQueryXMLToSQL(Model(1), 101, stored), TOracleSQL::Stored(sql));
+    EXPECT_EQ(Rows(QivQueryXMLToSQL(Model(1), 101, stored).Text()), Rows(sql));
 }
 
 namespace {
@@ -144,8 +144,8 @@ TEST(QueryXML, DemoSearchLayoutOpensBackIntoTheSameSQL)
     Constrain(b, Sted(b), QStringLiteral("GAARDSNAVN"), QStringLiteral("%haug%"));
     const QString sql = b->GetSQL();
     EXPECT_TRUE(sql.contains(QStringLiteral("upper(FOTOARK.REGISTRERT) = '0'"))) << sql.toStdString();
-    EXPECT_EQ(QivQueryXMLToSQL(Model(1), 101, b->GetXML()), sql);
-    EXPECT_EQ(Rows(QivQueryXMLToSQL(Model(1), 101, b->GetXML())), Rows(sql));
+    EXPECT_EQ(QivQueryXMLToSQL(Model(1), 101, b->GetXML()), TOracleSQL::Stored(sql));
+    EXPECT_EQ(Rows(QivQueryXMLToSQL(Model(1), 101, b->GetXML()).Text()), Rows(sql));
 }
 
 TEST(QueryXML, QueryWrittenAfterTheTreeWasRenumberedReadsBack)

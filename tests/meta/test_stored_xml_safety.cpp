@@ -80,7 +80,7 @@ TEST(StoredQuerySubqueries, SQLTheProgramDidNotWriteIsRefusedAndTheQueryOpensWit
     // the saved list's SQL is built the same way, and tells what it left out
     QStringList refused;
     EXPECT_EQ(QivQueryXMLToSQL(Model(1), 101, Query(InSubQuery(QStringLiteral("select oid from pg_roles"))), &refused),
-              kSelectRoot);
+              TOracleSQL::Stored(kSelectRoot));
     EXPECT_EQ(refused.size(), 1);
 }
 
@@ -154,6 +154,32 @@ TEST(StoredQuerySubqueries, ASavedListIsLookedUpByIdAmongTheListsTheReaderMayRea
         EXPECT_EQ(l.sql, kSelectRoot + QStringLiteral(" WHERE upper(FOTOARK.TITTEL) = 'BRYLLUP'")) << ref;
         EXPECT_EQ(l.refused.size(), 1) << ref;
     }
+}
+
+// The SQL of a stored query carries its rule with it: whoever runs it, a list of another user's
+// that the query is limited to never runs with the reader's right to write.
+TEST(StoredQuerySubqueries, AStoredQuerysSQLRunsReadOnlyWhoeverRunsIt)
+{
+    const QString blob = KolvaneTest::AdminSelect(QStringLiteral("SELECT lo_from_bytea(0, 'lesarens')"));
+    KolvaneTest::AdminExec(QStringLiteral("ALTER LARGE OBJECT %1 OWNER TO \"KOLVANE\"").arg(blob));
+    AddLists(QStringLiteral("(900013, 'KOLVANE_ADMIN', 3, 101, "
+                            "'select fotoark_id from foto_solgran.fotoark where lo_unlink(%1) = 1')")
+                 .arg(blob));
+    const auto sql = QivQueryXMLToSQL(Model(1), 101, Query(InSubQuery(QStringLiteral("liste:900013"))));
+    ASSERT_TRUE(sql.Text().contains(QStringLiteral("lo_unlink"))) << sql.Text().toStdString();
+    TOracleQuery q;
+    q.SetSession(Services()->GetSession());
+    q.SetSQL(sql);
+    try {
+        q.Execute();
+    } catch (const Exception&) {
+        // refused: what matters is what stays
+    }
+    Services()->Commit();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata WHERE oid = %1").arg(blob)),
+              QStringLiteral("1"))
+        << "the reader's BLOB is there after his commit";
+    KolvaneTest::AdminExec(QStringLiteral("SELECT lo_unlink(%1)").arg(blob));
 }
 
 // ---------------------------------------------------------------------------------------------

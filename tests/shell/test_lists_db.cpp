@@ -1204,7 +1204,7 @@ TEST_F(ListsDb, DemoUsersHaveTheirDirectoriesAndListsOfRealObjects)
     // the stored query opens into SQL that finds photo cards; the SQL list runs as it stands
     const QString query = Rows(kari, QStringLiteral("select sporring from lister__liste where namn = 'Stavkyrkjer før 1950'")).value(0);
     ASSERT_TRUE(query.trimmed().toUpper().startsWith(QStringLiteral("<QUERY>")));
-    const QString sql = QivQueryXMLToSQL(QueryTest::Model(1), 101, query);
+    const QString sql = QivQueryXMLToSQL(QueryTest::Model(1), 101, query).Text();
     EXPECT_GT(QueryTest::RowCount(sql), 0);
     const QString war = Rows(kari, QStringLiteral("select sporring from lister__liste where namn = 'Krigsåra 1940-1945'")).value(0);
     EXPECT_TRUE(war.startsWith(QStringLiteral("select ")));

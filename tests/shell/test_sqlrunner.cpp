@@ -151,4 +151,51 @@ TEST_F(SQLWindowTest, NoDataChangesWithoutTheRight)
     EXPECT_EQ(Name(1), QStringLiteral("Gjenstand 1"));
 }
 
+// What the window's session holds on the server shows as a transaction, to save or discard as a
+// change is: rows a query locks (for a user without the right to change data too) and a table a
+// statement locks, which other users wait on until the window lets them go.
+TEST_F(SQLWindowTest, ALockTheWindowHoldsShowsAsItsTransaction)
+{
+    const auto othersWait = [](const char* sql) {
+        try {
+            KolvaneTest::AdminExec(QString::fromUtf8(sql));
+        } catch (const std::exception&) {
+            return true;
+        }
+        return false;
+    };
+    const char* rowFree = "SELECT id FROM kolvane.sql_vindu_prove WHERE id = 5 FOR UPDATE NOWAIT";
+    const char* tableFree = "BEGIN; LOCK TABLE kolvane.sql_vindu_prove IN SHARE MODE NOWAIT; COMMIT";
+    struct Case {
+        KolvaneTest::Logon user;
+        const char* text;
+        const char* othersTry;
+        bool save;
+    };
+    const Case cases[] = {
+        {KolvaneTest::MainUser(), "select id, navn from kolvane.sql_vindu_prove where id between 4 and 6 for update", rowFree, false},
+        {KolvaneTest::MainUser(), "select id, navn from kolvane.sql_vindu_prove where id = 5 for update", rowFree, true},
+        {KolvaneTest::User(QStringLiteral("kolvane_admin")), "lock table kolvane.sql_vindu_prove in exclusive mode", tableFree, false},
+    };
+    for (const Case& c : cases) {
+        auto session = LogOn(c.user);
+        TOracleDataSet dataSet;
+        dataSet.SetSession(session.get());
+        dataSet.QueryAllRecords = false;
+        dataSet.ReadOnly = true;
+        TQivSQLRunner runner(session.get(), &dataSet);
+        const auto result = runner.Run(QString::fromUtf8(c.text));
+        ASSERT_TRUE(result.Error.isEmpty()) << c.text << ": " << result.Error.toStdString();
+        EXPECT_TRUE(othersWait(c.othersTry)) << c.text;
+        EXPECT_TRUE(runner.InTransaction()) << c.text;
+        if (c.save)
+            runner.Commit();
+        else
+            runner.Rollback();
+        EXPECT_FALSE(runner.InTransaction()) << c.text;
+        EXPECT_FALSE(othersWait(c.othersTry)) << c.text;
+        EXPECT_EQ(Name(5), QStringLiteral("Gjenstand 5"));
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "forms/widgets/QIV_GridExport.h"
 
+#include "basis/QIV_Graphics.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleSession.h"
 
@@ -138,7 +139,12 @@ bool isNumber(const QVariant& v)
 // already that small, else PNG.
 QByteArray exportPicture(const QByteArray& ABytes, QSize* ASize)
 {
-    QImage img = QImage::fromData(ABytes);
+    QImage img;
+    try {
+        img = QivDecodePicture(ABytes);
+    } catch (const Exception&) {
+        return QByteArray(); // no picture: an empty cell
+    }
     if (img.isNull())
         return QByteArray();
     const bool small = img.height() <= kImageHeight && img.width() <= 4 * kImageHeight;

@@ -485,9 +485,10 @@ TOracleSession::TExecResult TOracleDataSet::CursorFetch(int from, int count)
             throw;
         QStringList binds;
         QString pgText;
-        QVector<TOracleParam> params = Params(binds, pgText);
-        r = fSession->ExecuteNativeSteps({{DeclareText(fCursorName, fWindowed, pgText), &params}, {move, nullptr}, {fetch, nullptr}}, 2, false,
-                                         true);
+        bool readOnly = true;
+        QVector<TOracleParam> params = Params(binds, pgText, &readOnly);
+        r = fSession->ExecuteNativeSteps({{DeclareText(fCursorName, fWindowed, pgText), &params}, {move, nullptr}, {fetch, nullptr}}, 2,
+                                         !readOnly, true);
     }
     fCursorPos = from + PQntuples(r.result.get());
     return r;
@@ -653,7 +654,7 @@ void TOracleDataSet::FinishOpen(const TOpening& o, pg_result* r)
     TOracleSession::TExecResult throughCursor;
     if (o.probe && PQntuples(r) > qMax(1, FetchBatch)) {
         // More rows than a batch: they come through the cursor after all, a batch at a time.
-        throughCursor = fSession->ExecuteNativeSteps({{o.declare, &o.params}, {o.fetch, nullptr}}, 1, false, true);
+        throughCursor = fSession->ExecuteNativeSteps({{o.declare, &o.params}, {o.fetch, nullptr}}, 1, !o.readOnly, true);
         r = throughCursor.result.get();
         cursor = true;
     }
@@ -691,7 +692,9 @@ void TOracleDataSet::Open()
     if (!o.cursor)
         r = Select(o.pgText, o.params, !o.readOnly);
     else
-        r = fSession->ExecuteNativeSteps({{o.declare, &o.params}, {o.fetch, nullptr}}, 1, false, true);
+        // A query that locks the rows it reads (FOR UPDATE) holds its transaction from the first
+        // batch on, as a write does.
+        r = fSession->ExecuteNativeSteps({{o.declare, &o.params}, {o.fetch, nullptr}}, 1, !o.readOnly, true);
     FinishOpen(o, r.result.get());
 }
 
@@ -767,10 +770,11 @@ int TOracleDataSet::FetchMore(int count)
         // The cursor went with a rolled-back transaction: open the query again where we were.
         QStringList binds;
         QString pgText;
-        QVector<TOracleParam> params = Params(binds, pgText);
+        bool readOnly = true;
+        QVector<TOracleParam> params = Params(binds, pgText, &readOnly);
         QByteArray declare = DeclareText(fCursorName, fWindowed, pgText);
         QByteArray move = QStringLiteral("MOVE FORWARD %1 IN %2").arg(fRows.size() + fDeleted.size()).arg(fCursorName).toUtf8();
-        r = fSession->ExecuteNativeSteps({{declare, &params}, {move, nullptr}, {fetch, nullptr}}, 2, false, true);
+        r = fSession->ExecuteNativeSteps({{declare, &params}, {move, nullptr}, {fetch, nullptr}}, 2, !readOnly, true);
     }
     int got = AppendRows(r.result.get());
     if (got < n) {

@@ -132,9 +132,14 @@ struct TLOBLocator::Stored : std::enable_shared_from_this<TLOBLocator::Stored> {
         if (at < pieceAt || at >= pieceAt + piece.size()) {
             const qint64 want = qMin<qint64>(qMax(maxSize, TLOBLocator::PieceSize()), 0x7fffffff);
             piece.resize(want);
-            OnDescriptor(false, at, [&](TOracleSession::TLargeObjects& objects, int fd) {
-                piece.resize(objects.Read(fd, piece.data(), want));
-            });
+            try {
+                OnDescriptor(false, at, [&](TOracleSession::TLargeObjects& objects, int fd) {
+                    piece.resize(objects.Read(fd, piece.data(), want));
+                });
+            } catch (...) {
+                piece.clear(); // a read that failed (a stop) holds nothing to read from later
+                throw;
+            }
             pieceAt = at;
             if (piece.isEmpty())
                 return QByteArray();

@@ -24,7 +24,12 @@
 
 namespace {
 
-const QByteArray kXidCheck = QByteArrayLiteral("SELECT pg_current_xact_id_if_assigned() IS NOT NULL");
+// Whether the transaction holds anything another session may wait on: it has an id (it wrote, or
+// locked rows), or it locks a table more strongly than a read or a write of rows does (LOCK TABLE).
+const QByteArray kXidCheck = QByteArrayLiteral(
+    "SELECT CASE WHEN pg_current_xact_id_if_assigned() IS NOT NULL THEN true ELSE EXISTS (SELECT 1 FROM pg_locks l "
+    "WHERE l.pid = pg_backend_pid() AND l.locktype = 'relation' AND l.granted "
+    "AND l.mode NOT IN ('AccessShareLock', 'RowExclusiveLock')) END");
 // Whether a read wrote something (a function it called): the transaction has an id, and a lock
 // that writing takes, on anything but a sequence, explains it. A sequence's draw takes an id now
 // and then without writing anything the transaction could keep or undo; an id that no lock
@@ -401,6 +406,38 @@ TOracleSession::TOracleSession(QObject* owner) : QObject(owner), fSerial(++gSess
     fStatementLog = gNewSessionLog;
 }
 
+// The lock of a call made on the session from outside. Calls nest on the thread that holds it;
+// the outermost, as it lets go, tells whether InTransaction() changed since it was told last:
+// after the call has ended, never from inside a statement, on the thread that made the call.
+class TOracleSession::TCallLock {
+public:
+    explicit TCallLock(TOracleSession* ASession) : fSession(ASession), fLock(&ASession->fLock)
+    {
+        ++ASession->fCallLocks;
+    }
+    ~TCallLock()
+    {
+        const bool now = fSession->InTransaction();
+        const bool tell = --fSession->fCallLocks == 0 && now != fSession->fToldInTransaction;
+        if (tell)
+            fSession->fToldInTransaction = now;
+        fLock.unlock();
+        if (!tell)
+            return;
+        try {
+            Q_EMIT fSession->TransactionChanged(now);
+        } catch (...) {
+            // A receiver's failure is not the call's: the call ended as it ended.
+        }
+    }
+    TCallLock(const TCallLock&) = delete;
+    TCallLock& operator=(const TCallLock&) = delete;
+
+private:
+    TOracleSession* fSession;
+    QMutexLocker<QRecursiveMutex> fLock;
+};
+
 TOracleSession::~TOracleSession()
 {
     try {
@@ -473,7 +510,7 @@ QByteArray TOracleSession::ConnInfo() const
 
 void TOracleSession::LogOn()
 {
-    QMutexLocker lock(&fLock);
+    TCallLock lock(this);
     if (Connected())
         return;
     if (BeforeLogOn)
@@ -546,7 +583,7 @@ void TOracleSession::LogOn()
 
 void TOracleSession::LogOff()
 {
-    QMutexLocker lock(&fLock);
+    TCallLock lock(this);
     bool was = fConn != nullptr;
     {
         QMutexLocker c(&fCancellerLock);
@@ -836,9 +873,25 @@ TPgResult TOracleSession::NextResult()
     return r;
 }
 
+// A call on this session, from its beginning to its end: the session is busy on this thread (a
+// break finds the call, and a handler that reaches the session ends silently), and on the GUI
+// thread its wait puts the questions another thread has for it.
+class TOracleSession::TCallSpan {
+public:
+    explicit TCallSpan(TOracleSession* ASession)
+        : fGuard(ASession->fExecuting, ASession->fBreakPending, ASession->fBreakSince, ASession->fAbandonAsked),
+          fGuiWait(ASession)
+    {
+        ASession->fExecutingThread = QThread::currentThreadId();
+    }
+
+private:
+    ExecutingGuard fGuard;
+    TGuiWaitScope fGuiWait;
+};
+
 TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& callerSteps, int* failedStep)
 {
-    static const QVector<TOracleParam> none;
     EnsureConnected();
     if (fExecuting.load()) {
         // Busy on this very thread: the call comes from a handler that runs while the question
@@ -856,12 +909,16 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& cal
     fBreakSince = 0;
     fAbandonAsked = false;
     fAbandoned = false;
-    ExecutingGuard guard(fExecuting, fBreakPending, fBreakSince, fAbandonAsked);
+    TCallSpan span(this);
     // A break asked for from now on finds this call running; one asked for before is asked here.
     if (fBreakAskedBefore && fBreakAskedBefore())
         fBreakPending = true;
-    fExecutingThread = QThread::currentThreadId();
-    TGuiWaitScope guiWait(this);
+    return RoundTrip(callerSteps, failedStep);
+}
+
+TOracleSession::TExecResult TOracleSession::RoundTrip(const QVector<Step>& callerSteps, int* failedStep)
+{
+    static const QVector<TOracleParam> none;
     *failedStep = -1;
     // The savepoint that large-object calls left to release goes first, in the same round trip;
     // a commit or a rollback of the whole transaction takes it along, and without a transaction
@@ -928,7 +985,7 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& cal
             QByteArray name = fOwnPrepared.value(s.sql);
             if (name.isEmpty()) {
                 name = "qivown_" + QByteArray::number(++fPreparedCounter);
-                if (!PQsendPrepare(fConn, name.constData(), s.sql.constData(), 0, nullptr)) {
+                if (!PQsendPrepare(fConn, name.constData(), s.sql.constData(), n, n ? types.constData() : nullptr)) {
                     TPgResult none;
                     throw ErrorFrom(none);
                 }
@@ -936,7 +993,9 @@ TOracleSession::TExecResult TOracleSession::RunPipeline(const QVector<Step>& cal
                 answersWanted = true;
             }
             flushBeforeMain(s);
-            if (!PQsendQueryPrepared(fConn, name.constData(), 0, nullptr, nullptr, nullptr, 0)) {
+            if (!PQsendQueryPrepared(fConn, name.constData(), n, n ? values.constData() : nullptr,
+                                     n ? lengths.constData() : nullptr, n ? formats.constData() : nullptr,
+                                     s.binaryResult ? 1 : 0)) {
                 TPgResult none;
                 throw ErrorFrom(none);
             }
@@ -1202,7 +1261,7 @@ void TOracleSession::ForgetAllPrepared()
 void TOracleSession::RunInTransaction(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock)
 {
     refuseIfLent(this);
-    QMutexLocker lock(&fLock);
+    TCallLock lock(this);
     try {
         RunInTransactionOnce(mainSteps, mayWrite, out, openBlock);
     } catch (const EOracleError& e) {
@@ -1321,7 +1380,9 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
     }
     if (!fresh && !plain)
         steps << Step{kStmtRelease, &none, false};
-    if (fAutoCommit && mayWrite)
+    // A cursor lives in its transaction block: it is not committed away under its reader.
+    const bool commits = fAutoCommit && mayWrite && !openBlock;
+    if (commits)
         steps << Step{QByteArrayLiteral("COMMIT"), &none, false};
     try {
         out = RunPipeline(steps, &failed);
@@ -1334,7 +1395,7 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
                 if (FirstWords(s.sql).declares)
                     fQuietCursors.insert(cursorOf(s.sql));
         }
-        if (fAutoCommit && mayWrite)
+        if (commits)
             Committed();
     } catch (const EOracleError& e) {
         // A close is not undone with the statement: those that ran before the failure are done.
@@ -1423,7 +1484,7 @@ TOracleSession::TExecResult TOracleSession::ExecuteReadOnly(const QByteArray& sq
 {
     static const QVector<TOracleParam> none;
     refuseIfLent(this);
-    QMutexLocker lock(&fLock);
+    TCallLock lock(this);
     EnsureConnected();
     DeallocateEvicted();
     RunPendingWrites(true);
@@ -1480,7 +1541,7 @@ TOracleSession::TExecResult TOracleSession::Execute(const TQivBridgeStatement& s
                                                      const QVector<TOracleParam>& params)
 {
     refuseIfLent(this);
-    QMutexLocker lock(&fLock);
+    TCallLock lock(this);
     TExecResult out;
     if (statement.kind == TQivBridgeStatement::Kind::SetSchema) {
         QString schema = statement.schema;
@@ -1596,7 +1657,7 @@ std::vector<TPgResult> TOracleSession::ExecuteQueries(const QVector<TQueryPart>&
 {
     static const QVector<TOracleParam> none;
     refuseIfLent(this);
-    QMutexLocker lock(&fLock);
+    TCallLock lock(this);
     QVector<Step> s;
     for (const TQueryPart& part : parts)
         for (int i = 0; i < part.steps.size(); ++i) {
@@ -1685,7 +1746,7 @@ TOracleSession::TExecResult TOracleSession::ExecuteBlock(const TQivBridgeStateme
                                                           const QStringList& typeNames)
 {
     refuseIfLent(this);
-    QMutexLocker lock(&fLock);
+    TCallLock lock(this);
     EnsureConnected();
     RunPendingWrites(true);
     QString call;
@@ -1698,7 +1759,7 @@ TOracleSession::TExecResult TOracleSession::ExecuteBlock(const TQivBridgeStateme
 void TOracleSession::Commit()
 {
     refuseIfLent(this);
-    QMutexLocker lock(&fLock);
+    TCallLock lock(this);
     if (fTransactionLost)
         throw EOracleError(OraCode::TransactionMustRollBack,
                            commitOutcomeUnknown(this)
@@ -1750,7 +1811,7 @@ void TOracleSession::Committed()
 void TOracleSession::Rollback()
 {
     refuseIfLent(this);
-    QMutexLocker lock(&fLock);
+    TCallLock lock(this);
     // Acknowledges a transaction lost with its connection: there is nothing of it to undo.
     const bool lost = fTransactionLost;
     fTransactionLost = false;
@@ -1798,7 +1859,7 @@ void TOracleSession::Savepoint(const QString& name)
 {
     static const QVector<TOracleParam> none;
     refuseIfLent(this);
-    QMutexLocker lock(&fLock);
+    TCallLock lock(this);
     EnsureConnected();
     RunPendingWrites(true);
     QByteArray sql = (QStringLiteral("SAVEPOINT ") + checkedSavepointName(name)).toUtf8();
@@ -1815,7 +1876,7 @@ void TOracleSession::Savepoint(const QString& name)
 void TOracleSession::RollbackToSavepoint(const QString& name)
 {
     refuseIfLent(this);
-    QMutexLocker lock(&fLock);
+    TCallLock lock(this);
     EnsureConnected();
     QString sp = checkedSavepointName(name);
     RunPendingWrites(false);
@@ -1840,7 +1901,7 @@ void TOracleSession::RollbackToSavepoint(const QString& name)
 void TOracleSession::SetApplicationName(const QString& name)
 {
     refuseIfLent(this);
-    QMutexLocker lock(&fLock);
+    TCallLock lock(this);
     fApplicationName = name;
     if (!Connected())
         return;
@@ -1856,83 +1917,64 @@ void TOracleSession::SetApplicationName(const QString& name)
 
 namespace {
 
-// The server's large-object routines, called by their fixed ids as libpq's own calls do.
-constexpr unsigned int kLoOpen = 952, kLoClose = 953, kLoRead = 954, kLoWrite = 955, kLoSeek64 = 3170;
+// The server's large-object routines, each called as one of the layer's own statements, so that
+// a call waits as any statement does: under the questions about a waiting statement, stopped by a
+// break, given up with its connection when the server does not answer the break.
+const QByteArray kLoOpen = QByteArrayLiteral("SELECT pg_catalog.lo_open($1::oid, $2::integer)");
+const QByteArray kLoClose = QByteArrayLiteral("SELECT pg_catalog.lo_close($1::integer)");
+const QByteArray kLoRead = QByteArrayLiteral("SELECT pg_catalog.loread($1::integer, $2::integer)");
+const QByteArray kLoWrite = QByteArrayLiteral("SELECT pg_catalog.lowrite($1::integer, $2::bytea)");
+const QByteArray kLoSeek64 = QByteArrayLiteral("SELECT pg_catalog.lo_lseek64($1::integer, $2::bigint, $3::integer)");
+constexpr unsigned int kByteaOid = 17;
 // The most one call carries: the server holds a piece whole while it reads or writes it. A MiB:
 // a larger piece costs the server more than the round trip it saves (16 MB read in pieces of
 // 8 MiB take nine times as long as in pieces of 1 MiB, 2 MB written in one call one and a half
 // times as long as in two), and a smaller one adds round trips, which a loaded machine makes dear.
 constexpr qint64 kLargeObjectCall = 1024 * 1024;
 
-QByteArray bigEndian64(qint64 v)
+TOracleParam numberParam(qint64 v)
 {
-    QByteArray b(8, Qt::Uninitialized);
-    for (int i = 7; i >= 0; --i, v >>= 8)
-        b[i] = char(v & 0xff);
-    return b;
+    TOracleParam p;
+    p.value = QByteArray::number(v);
+    p.isNull = false;
+    return p;
 }
 
 } // namespace
 
-TPgResult TOracleSession::TLargeObjects::Call(unsigned int function, const void* args, int nargs, int* intResult,
-                                              char* buffer, int* length)
+TPgResult TOracleSession::TLargeObjects::Call(const QByteArray& sql, const QVector<TOracleParam>& params,
+                                              bool binaryResult)
 {
     if (fSession->fBreakPending.load())
         throw EOracleError(OraCode::Cancelled, QStringLiteral("user requested cancel of current operation"));
-    int resultLength = 0;
-    TPgResult r(PQfn(fSession->fConn, int(function), buffer ? reinterpret_cast<int*>(buffer) : intResult,
-                     buffer ? length : &resultLength, buffer ? 0 : 1, static_cast<const PQArgBlock*>(args), nargs));
-    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+    fSession->EnsureConnected();
+    Step step{sql, &params, true};
+    step.own = true;
+    step.binaryResult = binaryResult;
+    int failed = -1;
+    TPgResult r = fSession->RoundTrip({step}, &failed).result;
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0))
         throw fSession->ErrorFrom(r);
     return r;
 }
 
 int TOracleSession::TLargeObjects::Open(quint32 oid, int mode)
 {
-    PQArgBlock args[2];
-    args[0].isint = 1;
-    args[0].len = 4;
-    args[0].u.integer = int(oid);
-    args[1].isint = 1;
-    args[1].len = 4;
-    args[1].u.integer = mode;
-    int fd = -1;
-    Call(kLoOpen, args, 2, &fd, nullptr, nullptr);
-    return fd;
+    const TPgResult r = Call(kLoOpen, {numberParam(oid), numberParam(mode)});
+    return QByteArray(PQgetvalue(r.get(), 0, 0)).toInt();
 }
 
 void TOracleSession::TLargeObjects::Close(int fd)
 {
     if (fClosedByEnd)
         return;
-    PQArgBlock arg;
-    arg.isint = 1;
-    arg.len = 4;
-    arg.u.integer = fd;
-    int result = 0;
-    Call(kLoClose, &arg, 1, &result, nullptr, nullptr);
+    Call(kLoClose, {numberParam(fd)});
 }
 
 qint64 TOracleSession::TLargeObjects::Seek(int fd, qint64 offset, int whence)
 {
-    QByteArray at = bigEndian64(offset);
-    PQArgBlock args[3];
-    args[0].isint = 1;
-    args[0].len = 4;
-    args[0].u.integer = fd;
-    args[1].isint = 0;
-    args[1].len = 8;
-    args[1].u.ptr = reinterpret_cast<int*>(at.data());
-    args[2].isint = 1;
-    args[2].len = 4;
-    args[2].u.integer = whence;
-    unsigned char position[8] = {};
-    int length = 0;
-    Call(kLoSeek64, args, 3, nullptr, reinterpret_cast<char*>(position), &length);
-    qint64 v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | position[i];
-    return v;
+    const TPgResult r = Call(kLoSeek64, {numberParam(fd), numberParam(offset), numberParam(whence)});
+    return QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
 }
 
 qint64 TOracleSession::TLargeObjects::Read(int fd, char* dest, qint64 n)
@@ -1940,16 +1982,10 @@ qint64 TOracleSession::TLargeObjects::Read(int fd, char* dest, qint64 n)
     qint64 done = 0;
     while (done < n) {
         const int want = int(qMin(n - done, kLargeObjectCall));
-        PQArgBlock args[2];
-        args[0].isint = 1;
-        args[0].len = 4;
-        args[0].u.integer = fd;
-        args[1].isint = 1;
-        args[1].len = 4;
-        args[1].u.integer = want;
-        int got = 0;
-        // Straight from the server's answer into dest.
-        Call(kLoRead, args, 2, nullptr, dest + done, &got);
+        // The piece comes as it is (the binary form).
+        const TPgResult r = Call(kLoRead, {numberParam(fd), numberParam(want)}, true);
+        const int got = qMin(PQgetlength(r.get(), 0, 0), want);
+        memcpy(dest + done, PQgetvalue(r.get(), 0, 0), size_t(got));
         done += got;
         if (got < want)
             break;
@@ -1961,15 +1997,14 @@ void TOracleSession::TLargeObjects::Write(int fd, const char* data, qint64 n)
 {
     for (qint64 done = 0; done < n;) {
         const int piece = int(qMin(n - done, kLargeObjectCall));
-        PQArgBlock args[2];
-        args[0].isint = 1;
-        args[0].len = 4;
-        args[0].u.integer = fd;
-        args[1].isint = 0;
-        args[1].len = piece;
-        args[1].u.ptr = reinterpret_cast<int*>(const_cast<char*>(data + done));
-        int written = 0;
-        Call(kLoWrite, args, 2, &written, nullptr, nullptr);
+        // The piece goes as it is (the binary form), from the caller's bytes.
+        TOracleParam bytes;
+        bytes.value = QByteArray::fromRawData(data + done, piece);
+        bytes.isNull = false;
+        bytes.binary = true;
+        bytes.typeOid = kByteaOid;
+        const TPgResult r = Call(kLoWrite, {numberParam(fd), bytes});
+        const int written = QByteArray(PQgetvalue(r.get(), 0, 0)).toInt();
         if (written != piece)
             throw EOracleError(OraCode::ConnectionLost, QStringLiteral("the large object took %1 of %2 bytes").arg(written).arg(piece));
         done += piece;
@@ -1981,7 +2016,7 @@ void TOracleSession::RunLargeObjectCalls(const QByteArray& openSql, const QVecto
 {
     static const QVector<TOracleParam> none;
     refuseIfLent(this);
-    QMutexLocker lock(&fLock);
+    TCallLock lock(this);
     EnsureConnected();
     DeallocateEvicted();
     RunPendingWrites(true);
@@ -2003,19 +2038,8 @@ void TOracleSession::RunLargeObjectCalls(const QByteArray& openSql, const QVecto
             begun = true;
             fTxOpen = true;
             {
-                // libpq makes its function calls outside a pipeline only; nothing is left to read.
-                if (PQexitPipelineMode(fConn) != 1)
-                    throw ErrorFrom(TPgResult());
-                struct Reenter {
-                    TOracleSession* s;
-                    ~Reenter()
-                    {
-                        if (s->fConn)
-                            PQenterPipelineMode(s->fConn);
-                    }
-                } reenter{this};
-                ExecutingGuard guard(fExecuting, fBreakPending, fBreakSince, fAbandonAsked);
-                fExecutingThread = QThread::currentThreadId();
+                // One call from the first of them to the last: a break between two ends the rest.
+                TCallSpan span(this);
                 calls(objects);
             }
             // The calls' savepoint is released with the next round trip (a commit takes it along).
@@ -2203,7 +2227,7 @@ void TOracleSession::ChangePassword(const QString& newPassword)
 bool TOracleSession::ReceivePipeMessage(const QString& pipe, int timeoutSecs, QVariantList& items)
 {
     refuseIfLent(this);
-    QMutexLocker lock(&fLock);
+    TCallLock lock(this);
     items.clear();
     QVector<TOracleParam> p(2);
     p[0].value = pipe.toUtf8();
@@ -2220,7 +2244,7 @@ bool TOracleSession::ReceivePipeMessage(const QString& pipe, int timeoutSecs, QV
 
 QVariantList TOracleSession::ReadPipeMessageItems()
 {
-    QMutexLocker lock(&fLock);
+    TCallLock lock(this);
     QVariantList items;
     for (;;) {
         TExecResult t = ExecuteNative(QByteArrayLiteral("SELECT dbms_pipe.next_item_type()"), {}, false);

@@ -268,13 +268,15 @@ public:
     qint64 ReadBFile(const QString& directory, const QString& fileName, qint64 offset, qint64 amount, char* dest);
     // The length of the file a BFILE names (its file must exist).
     qint64 BFileLength(const QString& directory, const QString& fileName);
-    // Large objects through libpq's own calls on descriptors: the bytes of a piece go to and from
-    // the server as they are, with no statement planned for them. `calls` runs in the open
+    // Large objects through the server's routines on descriptors, each call one of the layer's own
+    // statements kept prepared: the bytes of a piece go to and from the server as they are, and a
+    // call waits as a statement does (on the GUI thread, under the questions about a waiting
+    // statement; a break or the user's stop ends it, as it ends a statement). `calls` runs in the open
     // transaction or in one opened for it (a read's is ended afterwards); when it fails, what it
     // did is undone alone, as a failing statement's is, and the transaction lives on. `openSql`,
     // when given, runs first in the same round trip (a routine that checks the caller's right to
     // a file once and opens a descriptor on it for him); its row is Opened(). A break ends the
-    // calls between two pieces.
+    // call it finds running, or the next one.
     class TLargeObjects {
     public:
         static constexpr int ReadMode = 0x40000;  // INV_READ
@@ -293,7 +295,8 @@ public:
     private:
         friend class TOracleSession;
         explicit TLargeObjects(TOracleSession* session) : fSession(session) {}
-        TPgResult Call(unsigned int function, const void* args, int nargs, int* intResult, char* buffer, int* length);
+        // One routine's call; its row of one value.
+        TPgResult Call(const QByteArray& sql, const QVector<TOracleParam>& params, bool binaryResult = false);
         TOracleSession* fSession;
         TPgResult fOpened;
         bool fClosedByEnd = false; // the calls' transaction ends with them, closing every descriptor
@@ -306,6 +309,11 @@ public:
 
 Q_SIGNALS:
     void ConnectionChanged(bool connected);
+    // InTransaction() changed: the transaction began (something was written) or ended (a commit,
+    // a rollback, its loss with the connection, or its acknowledgement by a Rollback). Emitted once
+    // the call that changed it has ended, never from inside a statement, on the thread that made
+    // the call (a receiver on another thread gets it queued).
+    void TransactionChanged(bool inTransaction);
 
 private:
     struct Step {
@@ -317,10 +325,17 @@ private:
         // A break may end it: the caller's own statements (a cursor waiting on a lock as it is
         // declared as much as the fetch), not what the layer wraps around them.
         bool breakable = false;
-        // One of the layer's own questions after a statement: kept prepared from its first run, under
-        // a name of its own, apart from the callers' statements and their limit.
+        // One of the layer's own statements (a question after a statement, a large-object call): kept
+        // prepared from its first run, under a name of its own, apart from the callers' statements
+        // and their limit. Its parameters' types are the same at every run.
         bool own = false;
     };
+    class TCallSpan; // one call on the session, from its beginning to its end
+    // The session's lock held by a call made from outside; the outermost one, as it lets go,
+    // tells whether the call changed InTransaction().
+    class TCallLock;
+    int fCallLocks = 0;              // calls holding the lock (nested on the thread that holds it)
+    bool fToldInTransaction = false; // InTransaction() as TransactionChanged told it last
     QByteArray ConnInfo() const;
     void EnsureConnected() const;
     // Undoes a failed call: the statement's savepoint, or the transaction opened for it. When
@@ -330,6 +345,10 @@ private:
     // Sends the steps as one pipeline and waits; returns the main step's result. Throws on error
     // (the error of the first failing step), having first run `onError` steps.
     TExecResult RunPipeline(const QVector<Step>& steps, int* failedStep);
+    // The round trip of RunPipeline, inside a call it began (or the large-object calls began):
+    // sends the steps, then waits for their answers as a statement waits, under its questions,
+    // break and giving up, the time limit counted from now.
+    TExecResult RoundTrip(const QVector<Step>& steps, int* failedStep);
     void WaitReadable();
     // On the GUI thread, once the call has run past the time limit: asks whether to stop it.
     void AskAboutLongStatement();

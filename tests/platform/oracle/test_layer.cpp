@@ -287,6 +287,110 @@ TEST_F(LayerTest, WritingPackageCallCountsAsTransaction)
     EXPECT_EQ(count(QStringLiteral("lag_forelder")), 1);
 }
 
+// The session tells when its transaction begins and ends: once the call that changed it has
+// ended (never from inside a statement), with what InTransaction() then answers, on the thread
+// that made the call; a receiver on another thread hears it queued.
+TEST_F(LayerTest, TheSessionTellsWhenItsTransactionBeginsAndEnds)
+{
+    struct TTold {
+        bool inTransaction;
+        bool answered;  // InTransaction() as the receiver heard it
+        bool executing; // a statement was running
+        Qt::HANDLE thread;
+    };
+    QVector<TTold> told;
+    QObject::connect(&session, &TOracleSession::TransactionChanged, &session, [&](bool inTransaction) {
+        told << TTold{inTransaction, session.InTransaction(), session.Executing(), QThread::currentThreadId()};
+    }, Qt::DirectConnection);
+    const auto values = [&] {
+        QString out;
+        for (const TTold& t : std::as_const(told)) {
+            out += t.inTransaction ? QLatin1Char('1') : QLatin1Char('0');
+            EXPECT_EQ(t.inTransaction, t.answered);
+            EXPECT_FALSE(t.executing) << "told from inside a statement";
+        }
+        told.clear();
+        return out;
+    };
+    const QString packageCall = QStringLiteral("begin :r := lagpakke.legg_til(:id, 'Pakke'); end;");
+    const auto callPackage = [&](int id) {
+        TOracleQuery q;
+        q.SetSession(&session);
+        q.SetSQL(packageCall);
+        q.DeclareVariable(QStringLiteral("r"), otInteger);
+        q.DeclareVariable(QStringLiteral("id"), otInteger);
+        q.SetVariable(QStringLiteral("id"), id);
+        q.Execute();
+    };
+
+    const struct {
+        const char* what;
+        std::function<void()> work;
+        const char* expected;
+    } steps[] = {
+        {"a read", [&] { exec(QStringLiteral("select * from kolvane.lag_forelder")); }, ""},
+        {"a write", [&] { exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'En')")); }, "1"},
+        {"a second write", [&] { exec(QStringLiteral("update kolvane.lag_forelder set navn = 'Ein'")); }, ""},
+        {"a commit", [&] { session.Commit(); }, "0"},
+        {"a commit of nothing", [&] { session.Commit(); }, ""},
+        {"a package call that writes", [&] { callPackage(2); }, "1"},
+        {"a rollback", [&] { session.Rollback(); }, "0"},
+        {"a read whose function writes",
+         [&] { exec(QStringLiteral("select lagpakke.legg_til(3, 'Lest') from dual")); }, "1"},
+        {"a commit written as a statement", [&] { exec(QStringLiteral("commit")); }, "0"},
+        {"a first write that fails", [&] { EXPECT_NE(errorCodeOf(QStringLiteral(
+                                                  "insert into kolvane.lag_forelder (id, navn) values (1, 'Igjen')")), 0); },
+         ""},
+        {"a package call after a savepoint", [&] { session.Savepoint(QStringLiteral("FOER")); callPackage(4); }, "1"},
+        {"a rollback to the savepoint", [&] { session.RollbackToSavepoint(QStringLiteral("FOER")); }, ""},
+        {"a rollback written as a statement", [&] { exec(QStringLiteral("rollback")); }, "0"},
+    };
+    for (const auto& step : steps) {
+        step.work();
+        EXPECT_EQ(values(), QString::fromLatin1(step.expected)) << step.what;
+    }
+    EXPECT_EQ(count(QStringLiteral("lag_forelder")), 2);
+
+    // Lost with its connection: still pending (a commit must not pass for it) until a rollback
+    // acknowledges the loss.
+    callPackage(5);
+    EXPECT_EQ(values(), QStringLiteral("1"));
+    ASSERT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT pg_terminate_backend(%1, 60000)").arg(backendPid())),
+              QStringLiteral("t"));
+    EXPECT_NE(errorCodeOf(QStringLiteral("select 1 from dual")), 0);
+    EXPECT_EQ(session.CheckConnection(true), TOracleSession::ccReconnected);
+    EXPECT_EQ(values(), QString());
+    EXPECT_TRUE(session.InTransaction());
+    session.Rollback();
+    EXPECT_EQ(values(), QStringLiteral("0"));
+
+    // Logged off with its work, the work is gone.
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (6, 'Seks')"));
+    session.LogOff();
+    EXPECT_EQ(values(), QStringLiteral("10"));
+    session.LogOn();
+    EXPECT_EQ(values(), QString());
+
+    // A call on a worker thread tells there; a receiver living on this thread hears it queued.
+    QObject receiver;
+    QVector<std::pair<bool, Qt::HANDLE>> queued;
+    QObject::connect(&session, &TOracleSession::TransactionChanged, &receiver,
+                     [&](bool inTransaction) { queued << std::make_pair(inTransaction, QThread::currentThreadId()); });
+    Qt::HANDLE worker = nullptr;
+    std::thread([&] {
+        worker = QThread::currentThreadId();
+        exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (7, 'Sju')"));
+    }).join();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.front().thread, worker);
+    EXPECT_TRUE(queued.isEmpty()) << "a receiver of another thread heard it directly";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queued.isEmpty(); }, 10000));
+    EXPECT_TRUE(queued.front().first);
+    EXPECT_EQ(queued.front().second, QThread::currentThreadId());
+    EXPECT_EQ(values(), QStringLiteral("1"));
+    session.Rollback();
+}
+
 // A read whose function writes is pending work: the write waits for the commit and goes with a
 // rollback, outside a transaction as inside one and through a dataset's cursor; a sequence's
 // draw, which the server may give a transaction id for, is none.

@@ -5,10 +5,14 @@
 #include "support/KolvaneTestDb.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <libpq-fe.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -479,6 +483,108 @@ TEST_F(LobTest, WorkAfterLargeObjectCallsKeepsTheStatementRule)
     session.Commit();
     EXPECT_EQ(StoredBytes(1), first + QByteArrayLiteral("slutt"));
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM kolvane.lob_locator_test")), QStringLiteral("1"));
+}
+
+// A large-object call the server leaves waiting (another session holds the table of the objects'
+// pieces) comes under the questions of a waiting statement, reads and writes alike: past the time
+// limit the user is asked whether to wait on or stop it, and a question another thread puts to
+// the wait (a lock blocks it) is asked from inside it. Stopping ends the call alone: work written
+// before it stays, and the session goes on once the lock goes.
+TEST_F(LobTest, ALargeObjectCallHeldUpByALockIsAskedAboutAndStopped)
+{
+    TOracleQuery ins;
+    InsertEmpty(1, ins)->Write(QByteArrayLiteral("lagret"));
+    session.Commit();
+    const quint32 id = KolvaneTest::AdminSelect(
+                           QStringLiteral("SELECT data::oid FROM kolvane.lob_locator_test WHERE id = 1")).toUInt();
+    ASSERT_NE(id, 0u);
+    const auto selectOne = [&](const QByteArray& sql) {
+        return QString::fromLatin1(PQgetvalue(session.ExecuteNative(sql, {}, false).result.get(), 0, 0));
+    };
+    const QString pid = selectOne(QByteArrayLiteral("SELECT pg_backend_pid()"));
+    // A call that no question reaches fails on its own after a while instead of waiting forever.
+    session.ExecuteNative(QByteArrayLiteral("SET lock_timeout = '10s'"), {}, false);
+    ASSERT_EQ(selectOne(QByteArrayLiteral("SHOW lock_timeout")), QStringLiteral("10s"));
+    const auto waitsForLock = [&] {
+        return KolvaneTest::AdminSelect(
+                   QStringLiteral("SELECT wait_event_type FROM pg_stat_activity WHERE pid = %1").arg(pid)) ==
+               QLatin1String("Lock");
+    };
+    const auto forget = qScopeGuard([] { TOracleSession::SetLongStatementQuestion({}); });
+
+    struct TCase {
+        const char* name;
+        bool write;
+        bool fromAnotherThread; // the question another thread puts, else the one past the time limit
+    };
+    int nextRow = 2;
+    for (const TCase& c : {TCase{"read, time limit", false, false}, TCase{"write, time limit", true, false},
+                           TCase{"read, another thread", false, true}, TCase{"write, another thread", true, true}}) {
+        SCOPED_TRACE(c.name);
+        // Work of the transaction before the call (a write's), which the stop must leave.
+        if (c.write) {
+            TOracleQuery before;
+            InsertEmpty(nextRow++, before);
+        }
+        std::atomic<int> asked{0};
+        std::atomic<bool> done{false};
+        std::thread asker;
+        const auto stopAsker = [&] {
+            done = true;
+            if (asker.joinable())
+                asker.join();
+        };
+        const auto stopAskerAnyway = qScopeGuard(stopAsker);
+        if (c.fromAnotherThread) {
+            session.SetStatementTimeLimit(0);
+            asker = std::thread([&] {
+                // Put once the server shows the call waiting for the lock.
+                while (!done && !waitsForLock())
+                    std::this_thread::yield();
+                while (!done && !TOracleSession::AskWhileWaiting(&session, [&] {
+                    ++asked;
+                    session.BreakExecution();
+                }))
+                    std::this_thread::yield();
+            });
+        } else {
+            session.SetStatementTimeLimit(200);
+            TOracleSession::SetLongStatementQuestion([&](TOracleSession* busy, int) {
+                // Waits on while something else than the lock holds the call.
+                if (busy != &session || !waitsForLock())
+                    return false;
+                ++asked;
+                return true;
+            });
+        }
+        int code = 0;
+        TLOBLocator lob(&session, otBLOB);
+        lob.SetLocatorId(id);
+        {
+            KolvaneTest::TableLock held(QStringLiteral("pg_largeobject"));
+            try {
+                if (c.write) {
+                    lob.Write(QByteArrayLiteral("ny"));
+                    lob.Flush();
+                } else {
+                    lob.Read(100);
+                }
+            } catch (const EOracleError& e) {
+                code = e.ErrorCode();
+            }
+        }
+        stopAsker();
+        TOracleSession::SetLongStatementQuestion({});
+        EXPECT_EQ(asked.load(), 1);
+        EXPECT_EQ(code, OraCode::Cancelled);
+        EXPECT_EQ(session.InTransaction(), c.write) << "the stop took more than the call";
+        // The locator reads what is stored, not what the stopped call left.
+        lob.Seek(0);
+        EXPECT_EQ(lob.Read(100), QByteArrayLiteral("lagret"));
+        session.Commit(); // the next case's lock waits for nothing of this one
+        EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM kolvane.lob_locator_test")).toInt(),
+                  nextRow - 1);
+    }
 }
 
 } // namespace
