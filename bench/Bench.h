@@ -10,17 +10,35 @@
 struct BenchEntry {
     const char* name;
     std::function<void(QTextStream&)> run;
+    // It measures commits: run on a server that keeps them.
+    bool durable = false;
 };
 std::vector<BenchEntry>& BenchRegistry();
 
 struct BenchRegistrar {
-    BenchRegistrar(const char* name, std::function<void(QTextStream&)> f) { BenchRegistry().push_back({name, std::move(f)}); }
+    BenchRegistrar(const char* name, std::function<void(QTextStream&)> f, bool durable = false)
+    {
+        BenchRegistry().push_back({name, std::move(f), durable});
+    }
 };
 
 #define KOLVANE_BENCH(name)                                                  \
     static void bench_##name(QTextStream& out);                              \
     static BenchRegistrar registrar_##name(#name, bench_##name);             \
     static void bench_##name(QTextStream& out)
+
+// A benchmark whose times are commits' as much as work: `kolvane_bench --durable` runs these (and
+// only these) on a server that keeps what it acknowledged through a crash, as the demo server does
+// (./test starts one for them); named on the command line, it runs on any server, and says so
+// when that server does not keep its commits.
+#define KOLVANE_BENCH_DURABLE(name)                                          \
+    static void bench_##name(QTextStream& out);                              \
+    static BenchRegistrar registrar_##name(#name, bench_##name, true);       \
+    static void bench_##name(QTextStream& out)
+
+// True when this process's server keeps every commit it acknowledged through a crash: fsync,
+// synchronous_commit and full_page_writes on.
+bool BenchServerKeepsCommits();
 
 // Peak resident memory of the process so far, in KiB (since the last BenchResetPeakRss).
 long BenchPeakRssKiB();

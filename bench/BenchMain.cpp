@@ -101,6 +101,13 @@ void BenchResetPeakRss()
         f.write("5");
 }
 
+bool BenchServerKeepsCommits()
+{
+    return KolvaneTest::AdminSelect(QStringLiteral("select current_setting('fsync') = 'on' and current_setting('full_page_writes') "
+                                                   "= 'on' and current_setting('synchronous_commit') <> 'off'"),
+                                    QStringLiteral("postgres")) == QLatin1String("t");
+}
+
 void BenchEnsureListUser()
 {
     if (KolvaneTest::AdminSelect(QStringLiteral("select count(*) from lister.liste where usr = 'KOLVANE_YTING'")).toInt() >= 10000)
@@ -217,15 +224,19 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The program's own style, as the program sets it.
     QivInstallStyle();
+    // The benchmarks named, or without names those that measure commits (--durable) or the others.
     QStringList wanted = app.arguments().mid(1);
+    const bool durable = wanted.removeAll(QStringLiteral("--durable")) > 0;
     QTextStream out(stdout);
     int failed = 0;
     for (const BenchEntry& e : BenchRegistry()) {
-        if (!wanted.isEmpty() && !wanted.contains(QString::fromLatin1(e.name)))
+        if (wanted.isEmpty() ? e.durable != durable : !wanted.contains(QString::fromLatin1(e.name)))
             continue;
         out << "-- " << e.name << "\n";
         out.flush();
         try {
+            if (e.durable && !BenchServerKeepsCommits())
+                out << "   (on a server that does not keep its commits: the times are not those of the demo server)\n";
             e.run(out);
         } catch (const std::exception& ex) {
             out << "   FEIL: " << ex.what() << "\n";

@@ -1,9 +1,13 @@
-// Registering 500 photographs with their raw files (2 MB each) on new photo cards, as the
-// registration dialog does it (the batch on the task runner, one transaction per file), against
-// libpq storing the same bytes as large objects and a row per file in the same process, one
-// transaction per file (written a piece at a time, and sent whole to one INSERT with
-// lo_from_bytea), file by file in turn with the program; time, the client's peak memory early and
-// at the end of the batch, and the longest wait between two files reported done.
+// Registering 200 photographs with their raw files (2 MB each) on new photo cards, as the
+// registration dialog does it (the batch on the task runner, a transaction a file), on a server
+// that keeps its commits as the demo server does, against libpq storing the same bytes and a row a
+// file in the same process: one INSERT with lo_from_bytea a file, committed a file (the aim is on
+// this one) and committed a pair, and a large object written a piece at a time, committed a file.
+// Each comparison runs with the program's file (or pair) as soon as the program reports it done,
+// so that all see the same load of the machine; the run is cut in five rounds of files, whose
+// ratios are printed with their median. Besides: the client's peak memory early and at the end of
+// the batch, and the longest wait between two files reported done, beside the longest that one
+// INSERT and its commit took (a checkpoint's writing makes every commit wait meanwhile).
 #include "Bench.h"
 #include "basis/QIV_DOABasis.h"
 #include "media/QIV_FilnavnBehandler.h"
@@ -21,14 +25,16 @@
 #include <QTemporaryDir>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
-KOLVANE_BENCH(media_registration)
+KOLVANE_BENCH_DURABLE(media_registration)
 {
     const int pairs = qEnvironmentVariableIntValue("KOLVANE_BENCH_REG_PAIRS") > 0
                           ? qEnvironmentVariableIntValue("KOLVANE_BENCH_REG_PAIRS")
-                          : 500;
+                          : 200;
+    constexpr int kRounds = 5;
     // One developed TIFF and one raw file of 2 MB, under every pair's names (hard links: the disk
     // holds them once, the program reads every name as its own file).
     QTemporaryDir dir;
@@ -64,87 +70,101 @@ KOLVANE_BENCH(media_registration)
     oppsett.AkseptertRaw = les.BildeopplastFormatRaw().toString().split(QLatin1Char(','));
     const QStringList fremkalte = les.BildeopplastFormatFremkalte().toString().split(QLatin1Char(','));
 
-    // The program, and after each file it reports done the two comparisons with the same file:
-    // libpq writing it as a large object a piece at a time with a row naming it, and libpq sending
-    // it whole to one INSERT with lo_from_bytea, each in a transaction of its own. Done file by
-    // file, the three see the same load of the machine; the comparisons' time is kept out of the
+    BenchResetPeakRss();
+    const long programBase = BenchPeakRssKiB();
+    TQivMediaInnlegging innlegging(services, oppsett);
+    innlegging.SettPar(TFilnavnBehandler(names, fremkalte, oppsett.AkseptertRaw));
+    const QList<TQivInnleggingFil>& filer = innlegging.Filer();
+    const int total = int(filer.size());
+
+    // The comparisons, after each file the program reports done, with the same file: libpq sending
+    // it whole to one INSERT with lo_from_bytea, committed; once the photograph's last file is done,
+    // the same with the photograph's files in one transaction; and libpq writing it as a large
+    // object a piece at a time with a row naming it, committed. Their time is kept out of the
     // program's figures, and what they stored goes again at once.
     PGconn* c = BenchLibpqConnect();
     BenchCheck(PQexec(c, "CREATE TEMPORARY TABLE bench_fil (id serial PRIMARY KEY, lo oid, navn text)"), PGRES_COMMAND_OK);
-    qint64 rawNs = 0, insertNs = 0, asideNs = 0;
-    // Each file's time on each side, to tell which of them grows as the run goes on.
-    QVector<qint64> programFileNs, insertFileNs;
-    const auto comparisons = [&](const QString& AName, QElapsedTimer& ATimer) {
-        Oid oids[2] = {0, 0};
+    // Each file's time on each side, by the file's place in the batch (a photograph's commit on its
+    // last file).
+    QVector<qint64> programNs(total), insertNs(total), pairNs(total), pieceNs(total);
+    QVector<Oid> stored;
+    const auto insertFile = [&](const QString& AName) {
+        QFile f(AName);
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + AName.toStdString());
+        const QByteArray bytes = f.readAll();
         const QByteArray navn = QFileInfo(AName).fileName().toUtf8();
+        const char* values[] = {bytes.constData(), navn.constData()};
+        const int lengths[] = {int(bytes.size()), int(navn.size())};
+        const int formats[] = {1, 0};
+        PGresult* r = PQexecParams(c, "INSERT INTO bench_fil (lo, navn) VALUES (lo_from_bytea(0, $1::bytea), $2) RETURNING lo",
+                                   2, nullptr, values, lengths, formats, 0);
+        if (PQresultStatus(r) == PGRES_TUPLES_OK)
+            stored << Oid(QByteArray(PQgetvalue(r, 0, 0)).toUInt());
+        BenchCheck(r, PGRES_TUPLES_OK);
+    };
+    int photograph = 0; // the first file of the photograph being registered
+    const auto comparisons = [&](int AIndex, QElapsedTimer& ATimer) {
+        const QString& name = filer.at(AIndex).Filnavn;
+        if (!filer.at(AIndex).HarFremkalt)
+            photograph = AIndex;
         qint64 at = ATimer.nsecsElapsed();
         BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
-        oids[0] = BenchLibpqWriteLargeObject(c, AName);
-        const QByteArray oidText = QByteArray::number(oids[0]);
+        insertFile(name);
+        BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
+        insertNs[AIndex] = ATimer.nsecsElapsed() - at;
+        if (AIndex + 1 == total || !filer.at(AIndex + 1).HarFremkalt) {
+            at = ATimer.nsecsElapsed();
+            BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
+            for (int i = photograph; i <= AIndex; ++i)
+                insertFile(filer.at(i).Filnavn);
+            BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
+            pairNs[AIndex] = ATimer.nsecsElapsed() - at;
+        }
+        at = ATimer.nsecsElapsed();
+        BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
+        stored << BenchLibpqWriteLargeObject(c, name);
+        const QByteArray oidText = QByteArray::number(stored.last());
+        const QByteArray navn = QFileInfo(name).fileName().toUtf8();
         const char* rowValues[] = {oidText.constData(), navn.constData()};
         BenchCheck(PQexecParams(c, "INSERT INTO bench_fil (lo, navn) VALUES ($1, $2)", 2, nullptr, rowValues, nullptr,
                                 nullptr, 0),
                    PGRES_COMMAND_OK);
         BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
-        rawNs += ATimer.nsecsElapsed() - at;
-        at = ATimer.nsecsElapsed();
-        {
-            QFile f(AName);
-            if (!f.open(QIODevice::ReadOnly))
-                throw std::runtime_error("cannot read " + AName.toStdString());
-            const QByteArray bytes = f.readAll();
-            const char* values[] = {bytes.constData(), navn.constData()};
-            const int lengths[] = {int(bytes.size()), int(navn.size())};
-            const int formats[] = {1, 0};
-            BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
-            PGresult* r = PQexecParams(c, "INSERT INTO bench_fil (lo, navn) VALUES (lo_from_bytea(0, $1::bytea), $2) RETURNING lo",
-                                       2, nullptr, values, lengths, formats, 0);
-            if (PQresultStatus(r) == PGRES_TUPLES_OK)
-                oids[1] = Oid(QByteArray(PQgetvalue(r, 0, 0)).toUInt());
-            BenchCheck(r, PGRES_TUPLES_OK);
-            BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
-        }
-        insertNs += ATimer.nsecsElapsed() - at;
-        insertFileNs << ATimer.nsecsElapsed() - at;
+        pieceNs[AIndex] = ATimer.nsecsElapsed() - at;
         BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
-        for (Oid oid : oids)
-            if (oid)
-                lo_unlink(c, oid);
+        for (Oid oid : std::as_const(stored))
+            lo_unlink(c, oid);
+        stored.clear();
         BenchCheck(PQexec(c, "DELETE FROM bench_fil"), PGRES_COMMAND_OK);
         BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
     };
 
-    BenchResetPeakRss();
-    const long programBase = BenchPeakRssKiB();
-    TQivMediaInnlegging innlegging(services, oppsett);
-    innlegging.SettPar(TFilnavnBehandler(names, fremkalte, oppsett.AkseptertRaw));
-    const int total = int(innlegging.Filer().size());
+    // What the set-up wrote (this process's database above all) goes to disk now, not in the
+    // first checkpoint of the run.
+    KolvaneTest::AdminExec(QStringLiteral("CHECKPOINT"), QStringLiteral("postgres"));
     std::atomic<long> earlyPeak{0};
     // The wait until the first file is done holds the run's start as well; the waits between two
     // files are what the user watches the list for.
-    qint64 firstWait = -1, longestGap = 0, last = 0;
+    qint64 longestGap = 0, last = 0, asideNs = 0;
     QElapsedTimer t;
     t.start();
     TQivInnleggingResultat resultat;
     TQivTask task = TQivTask::Start(nullptr, [&](TQivTaskContext& ctx) {
         resultat = innlegging.Kjor(ctx, [&](int AIndex, const TQivBatchOutcome&) {
             const qint64 now = t.nsecsElapsed() - asideNs;
-            if (firstWait < 0)
-                firstWait = now;
-            else {
+            programNs[AIndex] = now - last;
+            if (AIndex > 0)
                 longestGap = qMax(longestGap, now - last);
-                programFileNs << now - last;
-            }
             last = now;
             if (AIndex == total / 10)
                 earlyPeak = BenchPeakRssKiB();
             const qint64 aside = t.nsecsElapsed();
-            comparisons(innlegging.Filer().at(AIndex).Filnavn, t);
+            comparisons(AIndex, t);
             asideNs += t.nsecsElapsed() - aside;
         });
     });
     task.Wait();
-    const qint64 programNs = t.nsecsElapsed() - asideNs;
     const long programPeak = BenchPeakRssKiB();
     PQfinish(c);
     if (task.Outcome().State == TQivTaskOutcome::tsFailed)
@@ -155,37 +175,56 @@ KOLVANE_BENCH(media_registration)
     KolvaneTest::AdminExec(
         QStringLiteral("delete from qiv_felles.media_fil where opprinnelig_filnavn like '%1%'").arg(prefix));
 
-    out << QStringLiteral("   %1 pairs (%2 files of %3 MB) on new photo cards: %4 s; libpq, a large object and a row per "
-                          "file: %5 s; ratio %6 (aim: at most 1.5)\n")
+    // The sums of a side's files in each round, and of the whole run.
+    const auto sum = [](const QVector<qint64>& ANs, int AFrom, int ATo) {
+        qint64 s = 0;
+        for (int i = AFrom; i < ATo; ++i)
+            s += ANs.at(i);
+        return s;
+    };
+    const auto ratio = [&](const QVector<qint64>& AComparison) {
+        QList<double> rounds;
+        for (int r = 0; r < kRounds; ++r) {
+            const int from = total * r / kRounds, to = total * (r + 1) / kRounds;
+            if (to > from)
+                rounds << double(sum(programNs, from, to)) / double(qMax<qint64>(1, sum(AComparison, from, to)));
+        }
+        return BenchRoundsRatio(rounds, double(sum(programNs, 0, total)) / double(qMax<qint64>(1, sum(AComparison, 0, total))));
+    };
+    out << QStringLiteral("   %1 pairs (%2 files of %3 MB) on new photo cards: %4 s\n")
                .arg(pairs)
                .arg(total)
                .arg(double(fileBytes) / (1024 * 1024), 0, 'f', 1)
-               .arg(programNs / 1e9, 0, 'f', 1)
-               .arg(rawNs / 1e9, 0, 'f', 1)
-               .arg(double(programNs) / double(rawNs), 0, 'f', 2);
-    out << QStringLiteral("   libpq, one INSERT with lo_from_bytea a file: %1 s; ratio %2 (aim: at most 1.3)\n")
-               .arg(insertNs / 1e9, 0, 'f', 1)
-               .arg(double(programNs) / double(insertNs), 0, 'f', 2);
+               .arg(sum(programNs, 0, total) / 1e9, 0, 'f', 1);
+    out << QStringLiteral("   libpq, one INSERT with lo_from_bytea and a commit a file: %1 s; ratio %2) (aim: at most 1.3)\n")
+               .arg(sum(insertNs, 0, total) / 1e9, 0, 'f', 1)
+               .arg(ratio(insertNs));
+    out << QStringLiteral("   libpq, one INSERT with lo_from_bytea a file and a commit a pair: %1 s; ratio %2)\n")
+               .arg(sum(pairNs, 0, total) / 1e9, 0, 'f', 1)
+               .arg(ratio(pairNs));
+    out << QStringLiteral("   libpq, a large object written a piece at a time and a row, a commit a file: %1 s; ratio %2) "
+                          "(aim: at most 1.5)\n")
+               .arg(sum(pieceNs, 0, total) / 1e9, 0, 'f', 1)
+               .arg(ratio(pieceNs));
     // The mean time of a file in the first and in the last tenth of the run, on each side.
-    const auto tenths = [](const QVector<qint64>& ANs) {
-        const qsizetype n = qMax<qsizetype>(ANs.size() / 10, 1);
-        const auto mean = [&](qsizetype AFrom) {
-            qint64 sum = 0;
-            for (qsizetype i = AFrom; i < AFrom + n && i < ANs.size(); ++i)
-                sum += ANs.at(i);
-            return sum / 1e6 / double(n);
-        };
-        return QStringLiteral("%1 ms, then %2 ms").arg(mean(0), 0, 'f', 1).arg(mean(qMax<qsizetype>(ANs.size() - n, 0)), 0, 'f', 1);
+    const auto tenths = [&](const QVector<qint64>& ANs) {
+        const int n = qMax(total / 10, 1);
+        return QStringLiteral("%1 ms, then %2 ms")
+            .arg(sum(ANs, 0, n) / 1e6 / n, 0, 'f', 1)
+            .arg(sum(ANs, total - n, total) / 1e6 / n, 0, 'f', 1);
     };
     out << QStringLiteral("   a file in the first and in the last tenth: the program %1; one INSERT %2\n")
-               .arg(tenths(programFileNs), tenths(insertFileNs));
+               .arg(tenths(programNs), tenths(insertNs));
     out << QStringLiteral("   client peak memory (the comparisons' file of %1 MB included): +%2 MB after a tenth of the "
                           "files, +%3 MB at the end (aim: flat in the number of files)\n")
                .arg(double(fileBytes) / (1024 * 1024), 0, 'f', 1)
                .arg((earlyPeak - programBase) / 1024)
                .arg((programPeak - programBase) / 1024);
+    // A commit waits while a checkpoint makes the disk keep the files written before it: the
+    // longest of one INSERT a file and its commit shows how long the server made anybody wait.
     out << QStringLiteral("   longest wait between two files reported done: %1 ms (aim: under 200 ms); the first file "
-                          "done after %2 ms\n")
+                          "done after %2 ms; the longest of one INSERT and its commit: %3 ms\n")
                .arg(longestGap / 1e6, 0, 'f', 0)
-               .arg(firstWait / 1e6, 0, 'f', 0);
+               .arg(programNs.value(0) / 1e6, 0, 'f', 0)
+               .arg(*std::max_element(insertNs.cbegin(), insertNs.cend()) / 1e6, 0, 'f', 0);
 }

@@ -309,6 +309,26 @@ INSERT INTO qiv_metadata.skjema__felt_oppsett (felt_oppsett_id, navn, tabell_id,
    format('      <Field ID="%s" Node="1"/>', pg_temp.felt(101, 'FILNAVN')) || E'\n' ||
    format('      <Field ID="%s" Node="1" Width="300"/>', pg_temp.felt(101, 'MOTIVBESKRIVELSE')) || E'\n' ||
    '   </Fields>' || E'\n' || '</Layout>',
+   '1', '.PK.'),
+  -- The natural-history objects as a curator finds them: number and names, then subject area,
+  -- collection and object type by name (their registers joined in, so that an object without
+  -- one is still listed), where it was found and where it is kept.
+  (2, 'Standard', 201,
+   '<Layout>' || E'\n' || '   <Node ID="1" TableID="201">' || E'\n' ||
+   '      <Node ID="2" TableID="202">' || E'\n' || '      </Node>' || E'\n' ||
+   '      <Node ID="3" TableID="203">' || E'\n' || '      </Node>' || E'\n' ||
+   '      <Node ID="4" TableID="204">' || E'\n' || '      </Node>' || E'\n' ||
+   '   </Node>' || E'\n' || '   <Fields>' || E'\n' ||
+   format('      <Field ID="%s" Node="1" Width="90" DisplayOrder="1"/>', pg_temp.felt(201, 'OBJEKTNR')) || E'\n' ||
+   format('      <Field ID="%s" Node="1" Width="130" DisplayOrder="2"/>', pg_temp.felt(201, 'NAVN_NORSK')) || E'\n' ||
+   format('      <Field ID="%s" Node="1" Width="170" DisplayOrder="3"/>', pg_temp.felt(201, 'NAVN_LATIN')) || E'\n' ||
+   format('      <Field ID="%s" Node="2" Width="100" DisplayOrder="4"/>', pg_temp.felt(202, 'FAGOMR')) || E'\n' ||
+   format('      <Field ID="%s" Node="3" Width="150" DisplayOrder="5"/>', pg_temp.felt(203, 'SAMLING')) || E'\n' ||
+   format('      <Field ID="%s" Node="4" Width="110" DisplayOrder="6"/>', pg_temp.felt(204, 'OBJEKTTYPE')) || E'\n' ||
+   format('      <Field ID="%s" Node="1" Width="130" DisplayOrder="7"/>', pg_temp.felt(201, 'FUNNSTED')) || E'\n' ||
+   format('      <Field ID="%s" Node="1" Width="80" DisplayOrder="8"/>', pg_temp.felt(201, 'FUNNDATO')) || E'\n' ||
+   format('      <Field ID="%s" Node="1" Width="130" DisplayOrder="9"/>', pg_temp.felt(201, 'CURRENTPLACE')) || E'\n' ||
+   '   </Fields>' || E'\n' || '</Layout>',
    '1', '.PK.');
 
 -- The demo's layouts are the administrator's, as layouts a museum shares would be.
@@ -316,7 +336,7 @@ UPDATE qiv_metadata.skjema__felt_oppsett SET eier = 'KOLVANE_ADMIN' WHERE eier =
 UPDATE qiv_metadata.skjema__soeke_oppsett SET eier = 'KOLVANE_ADMIN' WHERE eier = current_user;
 
 UPDATE qiv_metadata.skjema__tabell SET default_felt_oppsett_id = 1, default_soeke_oppsett_id = 1 WHERE tabell_id = 101;
-UPDATE qiv_metadata.skjema__tabell SET default_soeke_oppsett_id = 3 WHERE tabell_id = 201;
+UPDATE qiv_metadata.skjema__tabell SET default_felt_oppsett_id = 2, default_soeke_oppsett_id = 3 WHERE tabell_id = 201;
 
 -- New cards are proof-read before they are published, so the initial values leave publishing off.
 INSERT INTO qiv_metadata.skjema__init_oppsett (init_oppsett_id, navn, tabell_id, innhold, beskrivelse, eier, offentlig) VALUES

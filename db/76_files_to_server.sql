@@ -41,30 +41,36 @@ END $$;
 GRANT EXECUTE ON PROCEDURE topark.remove_fysisk_dokument_c(integer), topark.remove_dokument_side(numeric, numeric)
   TO "QIV_BRUKER";
 
--- Demo: the pages of documents 10001 to 10006 as media group units of the document, one file
--- and one media object each.
+-- Demo: the pages of documents 10001 to 10006, and in the demo database those of every document
+-- whose scanned pages scripts/demo_media.py made (kind "side", one a page: card = document
+-- number * 10 + page), as media group units of the document, one file and one media object each.
+-- The tests' database has no scanned pages: its page rows of 10001 to 10006 stay without stored
+-- files.
+CREATE TEMP TABLE demo_sidefil (art text, kort integer, navn text, bredde integer, hoyde integer);
+\if :{?demo_media_manifest}
+SELECT set_config('kolvane.demo_media_manifest', :'demo_media_manifest', false);
+COPY demo_sidefil FROM :'demo_media_manifest';
+DELETE FROM demo_sidefil WHERE art <> 'side';
+\endif
+CREATE TEMP VIEW demo_side AS
+  SELECT s.doknr, s.sidenummer, 960000 + (s.doknr - 10000) * 10 + s.sidenummer AS id
+    FROM topark.dokumentside s
+   WHERE s.doknr BETWEEN 10001 AND 10006 OR s.doknr * 10 + s.sidenummer IN (SELECT f.kort FROM demo_sidefil f);
 INSERT INTO qiv_felles.mediagruppe_enhet (mediagruppe_enhets_id, tittel, fremvisnings_mediafil_id, museums_id)
-SELECT 960000 + (s.doknr - 10000) * 10 + s.sidenummer, 'Dokument ' || s.doknr || ' side ' || s.sidenummer,
-       960000 + (s.doknr - 10000) * 10 + s.sidenummer, 1
-  FROM topark.dokumentside s WHERE s.doknr BETWEEN 10001 AND 10006
+SELECT s.id, 'Dokument ' || s.doknr || ' side ' || s.sidenummer, s.id, 1 FROM demo_side s
 ON CONFLICT DO NOTHING;
 INSERT INTO qiv_felles.media_objekt (media_objekt_id, mediagruppe_enhets_id, mediatype, er_digital_master, id_i_samling)
-SELECT 960000 + (s.doknr - 10000) * 10 + s.sidenummer, 960000 + (s.doknr - 10000) * 10 + s.sidenummer, 'Dokument', '1',
-       CASE WHEN s.sidenummer = 1 THEN 'DOK-' || s.doknr END
-  FROM topark.dokumentside s WHERE s.doknr BETWEEN 10001 AND 10006
+SELECT s.id, s.id, 'Dokument', '1', CASE WHEN s.sidenummer = 1 THEN 'DOK-' || s.doknr END FROM demo_side s
 ON CONFLICT DO NOTHING;
 INSERT INTO qiv_felles.media_fil (mediafil_id, mediagruppe_enhets_id, filnavn, fil_storrelse, sidenr, media_objekt_id)
-SELECT 960000 + (s.doknr - 10000) * 10 + s.sidenummer, 960000 + (s.doknr - 10000) * 10 + s.sidenummer,
-       s.doknr || '_' || s.sidenummer || '.tif', 1000, s.sidenummer, 960000 + (s.doknr - 10000) * 10 + s.sidenummer
-  FROM topark.dokumentside s WHERE s.doknr BETWEEN 10001 AND 10006
+SELECT s.id, s.id, s.doknr || '_' || s.sidenummer || '.tif', 1000, s.sidenummer, s.id FROM demo_side s
 ON CONFLICT DO NOTHING;
 INSERT INTO qiv_felles.mediagruppe_eksterntobjekt (mediagruppe_enhets_id, tabell_id_beskrivelse, rad_id_beskrivelse)
-SELECT 960000 + (s.doknr - 10000) * 10 + s.sidenummer, 301, s.doknr
-  FROM topark.dokumentside s WHERE s.doknr BETWEEN 10001 AND 10006
+SELECT s.id, 301, s.doknr FROM demo_side s
 ON CONFLICT DO NOTHING;
-UPDATE topark.dokumentside s SET mediagruppe_enhets_id = 960000 + (s.doknr - 10000) * 10 + s.sidenummer,
-       mediafil_id = 960000 + (s.doknr - 10000) * 10 + s.sidenummer
- WHERE s.doknr BETWEEN 10001 AND 10006 AND s.mediagruppe_enhets_id IS NULL;
+UPDATE topark.dokumentside d SET mediagruppe_enhets_id = s.id, mediafil_id = s.id
+  FROM demo_side s
+ WHERE d.doknr = s.doknr AND d.sidenummer = s.sidenummer AND d.mediagruppe_enhets_id IS NULL;
 
 -- The size of a stored file, as the page list of a document reads it (fil_storrelse), follows the
 -- length the media server recorded when it stored the file: without it, no uploaded page would
@@ -83,23 +89,18 @@ CREATE TRIGGER media_fil_storrelse BEFORE INSERT OR UPDATE OF innholdslengde ON 
 UPDATE qiv_felles.media_fil SET fil_storrelse = least(innholdslengde, 2147483647)::integer
  WHERE fil_storrelse IS NULL AND innholdslengde IS NOT NULL;
 
--- The demo database's scanned pages of those documents (scripts/demo_media.py makes them, kind
--- "side", one a page: card = document number * 10 + page), stored through the media server as an
--- upload stores them. The tests' database has none: their page rows stay without stored files.
-\if :{?demo_media_manifest}
-SELECT set_config('kolvane.demo_media_manifest', :'demo_media_manifest', false);
-CREATE TEMP TABLE demo_sidefil (art text, kort integer, navn text, bredde integer, hoyde integer);
-COPY demo_sidefil FROM :'demo_media_manifest';
+-- The demo database's scanned pages of those documents, stored through the media server as an
+-- upload stores them.
 DO $$
 DECLARE
-  mappe text := regexp_replace(current_setting('kolvane.demo_media_manifest'), '/[^/]*$', '');
+  mappe text := regexp_replace(coalesce(current_setting('kolvane.demo_media_manifest', true), ''), '/[^/]*$', '');
   r record;
   v_sti text;
   v_innhold bytea;
 BEGIN
   FOR r IN SELECT f.*, s.mediafil_id FROM demo_sidefil f
              JOIN topark.dokumentside s ON s.doknr = f.kort / 10 AND s.sidenummer = f.kort % 10
-            WHERE f.art = 'side' ORDER BY f.kort LOOP
+            ORDER BY f.kort LOOP
     v_innhold := pg_read_binary_file(mappe || '/' || r.navn);
     v_sti := media_server.get_dest_path(1, 301);
     CALL media_server.write_to_file(v_innhold, v_sti);
@@ -110,5 +111,6 @@ BEGIN
      WHERE mediafil_id = r.mediafil_id;
   END LOOP;
 END $$;
-UPDATE qiv_support.lagret_fil SET eier = 'KOLVANE_ADMIN' WHERE eier = current_user;
-\endif
+UPDATE qiv_support.lagret_fil SET eier = 'KOLVANE_ADMIN' WHERE eier = current_user AND EXISTS (SELECT 1 FROM demo_sidefil);
+DROP VIEW demo_side;
+DROP TABLE demo_sidefil;

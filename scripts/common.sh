@@ -94,6 +94,10 @@ logging_collector = off
 CONF
     chown postgres:postgres "$data/pg_hba.conf"
   fi
+  # Registering media writes much (a photograph's bytes go through the WAL): room for a batch of
+  # them between two checkpoints, so that a commit seldom waits for a checkpoint's flush to disk.
+  grep -q '^max_wal_size' "$data/postgresql.conf" \
+    || printf '%s\n' "max_wal_size = 8GB" "checkpoint_timeout = 15min" | runuser -u postgres -- tee -a "$data/postgresql.conf" >/dev/null
   before=$(md5sum < "$data/postgresql.conf")
   runuser -u postgres -- sed -i -e "s/^port = .*/port = $port/" -e "s/^fsync = .*/fsync = $fsync/" \
     -e "s/^synchronous_commit = .*/synchronous_commit = $fsync/" -e "s/^full_page_writes = .*/full_page_writes = $fsync/" \
@@ -169,6 +173,13 @@ db_create() {
     pg_psql "$name" "$port" -d "$db" -v demo_media_manifest="$manifest" -f "$f" >/dev/null 2>"$(pg_base)/db-load.err" \
       || { cat "$(pg_base)/db-load.err" >&2; die "lasting av $(basename "$f") feilet"; }
   done
+}
+
+# test_template NAME PORT: the tests' template database (kolvane_test_tmpl, db/ with db/test/) on
+# the cluster NAME, which has none yet.
+test_template() {
+  db_create "$1" "$2" kolvane_test_tmpl test
+  pg_psql "$1" "$2" -d postgres -c "ALTER DATABASE kolvane_test_tmpl WITH IS_TEMPLATE true" >/dev/null
 }
 
 db_checksum() { cat "$ROOT"/db/[0-9]*.sql "$ROOT"/scripts/demo_media.py | md5sum | cut -c1-32; }

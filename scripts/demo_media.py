@@ -6,7 +6,8 @@ document cards.
     demo_media.py FOLDER COUNT
 
 makes the files of the first COUNT photo cards (and of the document cards that go with them, and
-for the demo database the scanned pages of its first archive documents) in FOLDER, where they are kept: a file already there is not made again, and every file comes out the
+for the demo database the scanned pages of every archive document that lists pages) in FOLDER,
+where they are kept: a file already there is not made again, and every file comes out the
 same on every run (pictures from ImageMagick with fixed seeds, the raw and PDF files written here).
 It writes FOLDER/manifest-COUNT.tsv, one file a line: kind, card id, file name, width, height,
 which db/51_media_demo.sql reads.
@@ -62,6 +63,11 @@ LETTER = ['Til Solgran museum', '',
           'Originalane er i privat eige og kan ikkje lånast ut, men museet er',
           'velkomen til å sjå dei på garden etter avtale.', '',
           'Med helsing', '', 'Ola Solgran']
+
+
+# The archive documents of the demo database that list their pages (db/70_archive.sql), each with
+# as many pages as db/21_demo_data.sql gives it.
+ARCHIVE_DOCUMENTS = range(10001, 10121)
 
 
 def archive_page_files(doc):
@@ -188,13 +194,13 @@ def main():
     os.makedirs(folder, exist_ok=True)
     cards = [(c, f) for c in range(1, count + 1) for f in photo_files(c)]
     docs = [(d, f) for d in range(1, min(30, max(3, count // 10)) + 1) for f in document_files(d)]
-    # the demo database's archive documents 10001 to 10006 have their scanned pages (not the tests')
+    # the demo database's archive documents have their scanned pages (not the tests')
     if count >= 100:
-        docs += [f for d in range(10001, 10007) for f in archive_page_files(d)]
+        docs += [f for d in ARCHIVE_DOCUMENTS for f in archive_page_files(d)]
     # developed files first: the stamp pictures are made of them
     first = [(c, f) for c, f in cards + docs if f[0] != 'frimerke']
     then = [(c, f) for c, f in cards if f[0] == 'frimerke']
-    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(3, os.cpu_count() or 1)) as pool:
         for batch in (first, then):
             for job in [pool.submit(make, folder, c, *f) for c, f in batch]:
                 job.result()

@@ -152,8 +152,15 @@ public:
 };
 
 // The interface the whole program asks through. Requests from other threads are carried to the
-// GUI thread. Without an installed implementation a request is an internal error.
+// GUI thread. Without an installed implementation a request is an internal error. The text of
+// every message goes through QivUserText on its way; the text as it came goes to the debug
+// window when that took something out.
 IQivInteraction& QivInteraction();
+
+// The words the user reads of a text: a refusal of the application's own (ORA-20000 to
+// ORA-20999, the numbers the database's packages raise for the user) shows without its code,
+// wherever in the text it stands; any other server error keeps its code.
+QString QivUserText(const QString& AText);
 
 // Installs the implementation and answers the one it replaces (so that a test can restore it).
 QivRef<IQivInteraction> QivSetInteraction(const QivRef<IQivInteraction>& AImplementation);

@@ -111,13 +111,20 @@ QList<TOracleDataSet*> TQivDatasetKit::Masters(const TOracleDataSet* ADataSet) c
 
 void TQivDatasetKit::SetSession(TOracleSession* ASession)
 {
-    if (fSession)
+    if (fSession) {
         disconnect(fSessionConnection);
+        disconnect(fTransactionConnection);
+    }
     fSession = ASession;
     for (TOracleDataSet* ds : std::as_const(fDataSets))
         ds->SetSession(ASession);
-    if (ASession)
+    if (ASession) {
         fSessionConnection = connect(ASession, &TOracleSession::ConnectionChanged, this, &TQivDatasetKit::Recheck);
+        // A write on the session past the datasets (a package call), and a commit or rollback by
+        // anyone, change the answer: the session tells once its call has ended.
+        fTransactionConnection =
+            connect(ASession, &TOracleSession::TransactionChanged, this, &TQivDatasetKit::Recheck);
+    }
     Recheck();
 }
 

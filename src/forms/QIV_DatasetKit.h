@@ -6,9 +6,9 @@
 // and saves or discards the whole in one transaction.
 //
 // The pending answer follows the datasets' own signals (a row taken into editing, posted,
-// inserted, removed, a dataset opened or closed) and the session's transaction: no timer asks
-// for it. Work that writes on the session past the datasets (a package call) tells the kit with
-// Recheck.
+// inserted, removed, a dataset opened or closed) and the session's transaction, which the session
+// tells as it begins and ends (a package call that writes, a commit or rollback by anyone): no
+// timer asks for it, and nobody needs to tell the kit.
 #include "platform/oracle/OracleDataSet.h"
 
 #include <QHash>
@@ -94,7 +94,7 @@ public:
     // Whether anything waits to be saved: a row being edited or inserted, updates cached, or an
     // open transaction on the session.
     bool Pending() const { return fPending; }
-    // Asks again (after a write on the session past the datasets, a commit or a rollback).
+    // Asks again (the datasets' signals and the session's transaction call it).
     void Recheck();
     // Posts every dataset that is editing (masters first) and commits: all or nothing.
     void Save();
@@ -113,6 +113,7 @@ private:
     QHash<const TOracleDataSet*, TOracleDataSet*> fResting;
     QPointer<TOracleSession> fSession;
     QMetaObject::Connection fSessionConnection;
+    QMetaObject::Connection fTransactionConnection;
     bool fPending = false;
     bool fReadOnly = false;
 };

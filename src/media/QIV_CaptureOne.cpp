@@ -241,10 +241,15 @@ TQivPhotoDevelopDirectoryListener::TQivPhotoDevelopDirectoryListener(
     fTimer->setInterval(1000);
     connect(fTimer, &QTimer::timeout, this, &TQivPhotoDevelopDirectoryListener::Look);
     connect(fWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { CheckDevelopFolder(); });
-    if (!QFileInfo(fOpplastingsobjekt->GetDevelopPath()).isDir())
+    const QFileInfo fremkalt(fOpplastingsobjekt->GetDevelopPath());
+    if (!fremkalt.isDir())
         Report(T::FantIkkeMappe + fOpplastingsobjekt->GetDevelopPath());
     else
         fWatcher->addPath(fOpplastingsobjekt->GetDevelopPath());
+    // A raw file that comes after its developed file is seen as it comes.
+    const QFileInfo raw(fOpplastingsobjekt->GetRawPath());
+    if (raw.isDir() && raw.canonicalFilePath() != fremkalt.canonicalFilePath())
+        fWatcher->addPath(fOpplastingsobjekt->GetRawPath());
 }
 
 // A registration that runs goes on as a job of its own (the user stops it among the running jobs);
@@ -259,22 +264,59 @@ void TQivPhotoDevelopDirectoryListener::SetLookInterval(int AMilliseconds)
 bool TQivPhotoDevelopDirectoryListener::Venter(const QString& AFile) const
 {
     const auto same = [&](const TPendingFile& p) { return p.File == AFile; };
-    return std::any_of(fPending.cbegin(), fPending.cend(), same) || std::any_of(fKlare.cbegin(), fKlare.cend(), same);
+    return std::any_of(fPending.cbegin(), fPending.cend(), same) || std::any_of(fKlare.cbegin(), fKlare.cend(), same) ||
+           std::any_of(fVenterPaaRaw.cbegin(), fVenterPaaRaw.cend(), same);
+}
+
+QString TQivPhotoDevelopDirectoryListener::RawFor(const QString& AFile) const
+{
+    return RawFil(fOpplastingsobjekt->GetRawPath(),
+                  QFileInfo(AFile).completeBaseName() + QLatin1Char('.') + fOpplastingsobjekt->GetRawExtensionOrDefault());
+}
+
+void TQivPhotoDevelopDirectoryListener::VentPaaRaw(const TPendingFile& AFile, const QString& ARaw)
+{
+    fVenterPaaRaw.append(AFile);
+    const QString section = T::LasterOpp + AFile.File;
+    fLogging->BeginSection(section);
+    Report(T::FantIkkeRaw.arg(ARaw, AFile.File));
+    fLogging->Print(T::VenterPaaRaw.arg(ARaw));
+    fLogging->EndSection(section);
 }
 
 void TQivPhotoDevelopDirectoryListener::CheckDevelopFolder()
 {
     try {
+        // A file waiting for its raw file is looked at again once the raw file is there (its
+        // writing may not be over: it must settle like the developed file), for the object it was
+        // found for; one taken away is dropped.
+        for (int i = 0; i < fVenterPaaRaw.size();) {
+            TPendingFile p = fVenterPaaRaw.at(i);
+            if (!QFileInfo::exists(p.File)) {
+                fVenterPaaRaw.removeAt(i);
+                continue;
+            }
+            const QString raw = RawFor(p.File);
+            if (!QFileInfo::exists(raw)) {
+                ++i;
+                continue;
+            }
+            fVenterPaaRaw.removeAt(i);
+            const QString section = T::LasterOpp + p.File;
+            fLogging->BeginSection(section);
+            fLogging->Print(T::RawKommet + raw);
+            fLogging->EndSection(section);
+            p.Looks = 0;
+            fPending.append(p);
+        }
         QString id;
         fGjenstandExternalObjectViewer->GetObjectID(id);
-        if (id.isEmpty())
-            return;
         // Only the folder itself, developed TIFFs in any case; handled from the last listed to the
         // first. A file already waiting keeps its place and its looks. Every other file is named
         // in the log once (the listener's own leftovers, ".qivtmp", were named when they were
-        // left).
-        const QFileInfoList listing =
-            QDir(fOpplastingsobjekt->GetDevelopPath()).entryInfoList(QDir::Files, QDir::Unsorted);
+        // left). Nothing new is taken while no object is open.
+        const QDir folder(fOpplastingsobjekt->GetDevelopPath());
+        const QFileInfoList listing = id.isEmpty() ? QFileInfoList() : folder.entryInfoList(QDir::Files, QDir::Unsorted);
         for (auto it = listing.crbegin(); it != listing.crend(); ++it) {
             const QString file = it->absoluteFilePath();
             if (it->suffix().compare(QStringLiteral("tif"), Qt::CaseInsensitive) != 0) {
@@ -284,8 +326,12 @@ void TQivPhotoDevelopDirectoryListener::CheckDevelopFolder()
                 }
                 continue;
             }
-            if (!Venter(file) && !fFailed.contains(file) && !UnderArbeid(file))
-                fPending.append({file, id, -1, QDateTime(), 0});
+            if (Venter(file) || fFailed.contains(file) || UnderArbeid(file))
+                continue;
+            TPendingFile p;
+            p.File = file;
+            p.ObjectId = id;
+            fPending.append(p);
         }
         if (!fPending.isEmpty() && !fTimer->isActive())
             fTimer->start();
@@ -296,8 +342,9 @@ void TQivPhotoDevelopDirectoryListener::CheckDevelopFolder()
 
 void TQivPhotoDevelopDirectoryListener::Look()
 {
-    // A file is complete when its size and time are the same as at the look before; the looks of
-    // the others go on while one is registered.
+    // A file is complete when its size and time are the same as at the look before, and so are
+    // its raw file's; one complete without its raw file waits for it. The looks of the others go
+    // on while one is registered.
     for (int i = 0; i < fPending.size();) {
         TPendingFile& p = fPending[i];
         const QFileInfo info(p.File);
@@ -307,13 +354,27 @@ void TQivPhotoDevelopDirectoryListener::Look()
         }
         const qint64 size = info.size();
         const QDateTime modified = info.lastModified();
+        const QString raw = RawFor(p.File);
+        const QFileInfo rawInfo(raw);
+        const qint64 rawSize = rawInfo.exists() ? rawInfo.size() : -1;
+        const QDateTime rawModified = rawInfo.exists() ? rawInfo.lastModified() : QDateTime();
         if (p.Looks > 0 && size > 0 && size == p.Size && modified == p.Modified) {
-            fKlare.append(p);
-            fPending.removeAt(i);
-            continue;
+            if (rawSize < 0) {
+                const TPendingFile venter = p;
+                fPending.removeAt(i);
+                VentPaaRaw(venter, raw);
+                continue;
+            }
+            if (rawSize > 0 && rawSize == p.RawSize && rawModified == p.RawModified) {
+                fKlare.append(p);
+                fPending.removeAt(i);
+                continue;
+            }
         }
         p.Size = size;
         p.Modified = modified;
+        p.RawSize = rawSize;
+        p.RawModified = rawModified;
         if (++p.Looks > kMaxLooks) {
             const QString file = p.File;
             fPending.removeAt(i);
@@ -337,16 +398,11 @@ void TQivPhotoDevelopDirectoryListener::StartNeste()
         if (!QFileInfo::exists(fil.File) || !TaFil(fil.File))
             continue; // taken away, or taken by another listener
         const QFileInfo info(fil.File);
-        const QString raw = RawFil(fOpplastingsobjekt->GetRawPath(),
-                                   info.completeBaseName() + QLatin1Char('.') + fOpplastingsobjekt->GetRawExtensionOrDefault());
+        const QString raw = RawFor(fil.File);
         if (!QFileInfo::exists(raw)) {
-            // Left as it is: taken again at a later change of the folder, once its raw file is there.
+            // Its raw file went since it was looked at: left as it is until the raw file is back.
             SlippFil(fil.File);
-            const QString message = T::FantIkkeRaw.arg(raw, fil.File);
-            fLogging->BeginSection(T::LasterOpp + fil.File);
-            Report(message);
-            fLogging->EndSection(T::LasterOpp + fil.File);
-            emit FileFailed(fil.File, message);
+            VentPaaRaw(fil, raw);
             continue;
         }
         // The work has its own references: it ends well also when the auto-upload is switched off

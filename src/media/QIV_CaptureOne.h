@@ -6,17 +6,19 @@
 // TQivPhotoDevelopDirectoryListener watches the developed-files folder: every developed TIFF that
 // lands there is registered on the collection object open in the viewer, with its raw file
 // attached, and moved to the transferred-files folder. Any other file there is named in the log
-// once, as passed over.
+// once, as passed over. A developed file whose raw file is not there yet waits for it (the raw
+// folder is watched too) and is taken when it comes, under the raw file's name as it is on disk,
+// its extension in any case.
 //
 // The listener never blocks the window. Whether a file is complete is decided from the file system:
 // its size and modification time stay the same across two looks a second apart (a developer still
-// writing changes one of them). A file that does not settle within 30 looks is given up. The
-// registration goes through the registration engine on the task runner, one file at a time, each
-// a job among the running jobs of the status bar that the user can stop; it writes on a session of
-// its own and commits file by file, so the viewer's unsaved edits are never committed with it. A
-// file that fails is rolled back, left in the folder under the name the log gives, and never
-// listed again; one whose upload the user stopped stays as it is and waits until the auto-upload
-// is switched on again.
+// writing changes one of them), and so do its raw file's. A file that does not settle within 30
+// looks is given up. The registration goes through the registration engine on the task runner,
+// one file at a time, each a job among the running jobs of the status bar that the user can stop;
+// it writes on a session of its own and commits file by file, so the viewer's unsaved edits are
+// never committed with it. A file that fails is rolled back, left in the folder under the name
+// the log gives, and never listed again; one whose upload the user stopped stays as it is and
+// waits until the auto-upload is switched on again.
 #include "basis/QIV_Basis.h"
 #include "basis/QIV_Interaction.h"
 #include "media/QIV_OraclePackage_MediaBase.h"
@@ -49,6 +51,9 @@ inline const QString ManglerProgram =
     QStringLiteral("Du må først fortelle systemet hvor Capture One applikasjonen befinner seg.");
 inline const QString LasterOpp = QStringLiteral("Laster opp: ");
 inline const QString FantIkkeRaw = QStringLiteral("Fant ikke tilhørende raw-fil: %1 for filen: %2");
+inline const QString VenterPaaRaw =
+    QStringLiteral("Venter på raw-filen: %1. Filen lastes opp når raw-filen er kommet.");
+inline const QString RawKommet = QStringLiteral("Raw-filen er kommet: ");
 inline const QString GaOpp = QStringLiteral("Ga opp å forsøke å kopiere fremkalt fil.");
 inline const QString FerdigOverfoert = QStringLiteral("Ferdig overført");
 inline const QString Problem = QStringLiteral("Problem under automatisk opplasting av bilde: ");
@@ -208,6 +213,8 @@ public:
     // Files waiting to be complete or to be registered, and the one being registered (none when
     // idle).
     int Waiting() const { return int(fPending.size() + fKlare.size()) + (fTask.Running() ? 1 : 0); }
+    // Developed files that wait for their raw file.
+    int WaitingForRaw() const { return int(fVenterPaaRaw.size()); }
     // The registration running now (an empty handle when none is).
     TQivTask CurrentTask() const { return fTask; }
 
@@ -223,6 +230,8 @@ private:
         QString ObjectId;
         qint64 Size = -1;
         QDateTime Modified;
+        qint64 RawSize = -1; // of its raw file, -1 while it is not there
+        QDateTime RawModified;
         int Looks = 0;
     };
     // What became of one file's registration, told back to the GUI thread.
@@ -236,6 +245,10 @@ private:
     // Starts the registration of the next complete file when none runs.
     void StartNeste();
     bool Venter(const QString& AFile) const;
+    // The raw file of a developed file, as it is on disk when it is there.
+    QString RawFor(const QString& AFile) const;
+    // A developed file without its raw file: logged, and kept until its raw file comes.
+    void VentPaaRaw(const TPendingFile& AFile, const QString& ARaw);
     void Ferdig(const TPendingFile& AFile, const TUtfall& AUtfall);
     void Report(const QString& AMessage);
     static void Registrer(TQivTaskContext& ATask, TQivMediaInnlegging& AInnlegging, const TPendingFile& AFile,
@@ -247,9 +260,10 @@ private:
     QivRef<IQivLogging> fLogging;
     QFileSystemWatcher* fWatcher;
     QTimer* fTimer;
-    QVector<TPendingFile> fPending; // looked at until complete, in the order they are handled
-    QVector<TPendingFile> fKlare;   // complete, waiting for the registration before them
-    TQivTask fTask;                 // the registration running now
-    QSet<QString> fFailed;          // left behind after a failure or a stop; not taken again
-    QSet<QString> fPassertOver;     // other files of the folder, named in the log once
+    QVector<TPendingFile> fPending;      // looked at until complete, in the order they are handled
+    QVector<TPendingFile> fKlare;        // complete, waiting for the registration before them
+    QVector<TPendingFile> fVenterPaaRaw; // complete, waiting for their raw file
+    TQivTask fTask;                      // the registration running now
+    QSet<QString> fFailed;               // left behind after a failure or a stop; not taken again
+    QSet<QString> fPassertOver;          // other files of the folder, named in the log once
 };

@@ -2,6 +2,7 @@
 
 #include "basis/L1String.h"
 #include "basis/QIV_DOABasis.h"
+#include "basis/QIV_Graphics.h"
 #include "media/QIV_FilnavnBehandler.h"
 #include "media/QIV_OraclePackage_MediaBase.h"
 #include "media/QIV_OraclePackage_MediaServer.h"
@@ -14,7 +15,9 @@
 
 #include <QFileInfo>
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
+#include <optional>
 #include <QPainter>
 #include <QScopeGuard>
 
@@ -24,6 +27,8 @@
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
+// The savepoint before a raw file registered beside its developed file.
+const QString kRawSavepoint = QStringLiteral("QIV_RAW");
 
 // A problem with a raw file that is told as it stands, without the name of an error class.
 class ERawProblem : public Exception {
@@ -51,19 +56,30 @@ int Id(const QVariant& AValue)
 
 } // namespace
 
-QByteArray QivLagFrimerkebilde(const QString& AFil)
+namespace {
+
+// The stamp picture; a stop of the task (when given) ends the reading of the file.
+QByteArray LagFrimerkebilde(const QString& AFil, TQivTaskContext* AContext)
 {
-    QImageReader reader(AFil);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
     const QSize stamp(QivFrimerkebildeStorrelse, QivFrimerkebildeStorrelse);
-    // A reader that decodes smaller by itself (JPEG) never holds the whole picture.
-    if (size.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize) &&
-        (size.width() > stamp.width() || size.height() > stamp.height())) {
-        size.scale(stamp, Qt::KeepAspectRatio);
-        reader.setScaledSize(size.expandedTo(QSize(1, 1)));
+    // Read where the file lies, checked as every picture is before a decoder gets it; a reader
+    // that decodes smaller by itself (JPEG) never holds the whole picture.
+    QImage image;
+    try {
+        auto file = std::make_unique<QFile>(AFil);
+        if (!file->open(QIODevice::ReadOnly))
+            return QByteArray();
+        const std::shared_ptr<TQivPictureBytes> bytes = TQivPictureBytes::InFile(std::move(file));
+        std::optional<TQivTaskContext::TCancelGuard> stop;
+        if (AContext)
+            stop.emplace(AContext->OnCancel([bytes] { bytes->Stop(); }));
+        TQivPictureReader reader(bytes);
+        image = reader.Fitted(stamp);
+    } catch (const Exception&) {
+        return QByteArray();
+    } catch (const std::bad_alloc&) {
+        return QByteArray();
     }
-    QImage image = reader.read();
     if (image.isNull())
         return QByteArray();
     if (image.width() > stamp.width() || image.height() > stamp.height())
@@ -80,6 +96,13 @@ QByteArray QivLagFrimerkebilde(const QString& AFil)
     if (!image.save(&out, "JPEG", 85))
         return QByteArray();
     return jpeg;
+}
+
+} // namespace
+
+QByteArray QivLagFrimerkebilde(const QString& AFil)
+{
+    return LagFrimerkebilde(AFil, nullptr);
 }
 
 TQivMediaInnlegging::TQivMediaInnlegging(const QivRef<IQivDBServices>& i_dbServices,
@@ -138,12 +161,17 @@ public:
         if (AFil.isEmpty())
             return;
         fJpeg = std::make_shared<QByteArray>();
-        fTask = TQivTask::Start(nullptr, [jpeg = fJpeg, AFil](TQivTaskContext&) { *jpeg = QivLagFrimerkebilde(AFil); });
+        fTask = TQivTask::Start(nullptr, [jpeg = fJpeg, AFil](TQivTaskContext& AContext) {
+            *jpeg = LagFrimerkebilde(AFil, &AContext);
+        });
     }
+    // A stamp nobody took is not wanted: its reading stops.
     ~TFrimerkebilde()
     {
-        if (fTask.IsValid())
+        if (fTask.IsValid()) {
+            fTask.Cancel();
             fTask.Wait();
+        }
     }
     TFrimerkebilde(const TFrimerkebilde&) = delete;
     TFrimerkebilde& operator=(const TFrimerkebilde&) = delete;
@@ -312,51 +340,58 @@ struct TQivMediaInnlegging::TKjoring {
         return QStringLiteral("Klarte ikke laste opp filen: ") + AFil + QStringLiteral(". ") + ErrorText(e);
     }
 
-    // Registers one file and commits it. With ASkjermet (the raw file of a photograph whose
-    // developed file is in) it is finished whatever stop comes meanwhile.
-    void Fil(int AIndex, TQivTaskContext& ATask, bool ASkjermet)
+    // What a file adds to the counts of the result once its photograph is committed.
+    struct TTelling {
+        int Nye = 0, Eksisterende = 0, Raw = 0;
+    };
+
+    // Registers one file in its photograph's transaction; a failure undoes what the file did (the
+    // raw file of a developed file that is in goes back to its savepoint, any other file takes the
+    // transaction with it). With ASkjermet (the raw file of a photograph whose developed file is
+    // in) it is finished whatever stop comes meanwhile.
+    void Fil(int AIndex, TQivTaskContext& ATask, bool ASkjermet, TTelling& ATelling)
     {
         const TQivInnleggingFil& fil = Eier.fFiler.at(AIndex);
-        int nye = 0, eksisterende = 0, raw = 0;
+        // A raw file beside its developed file that is in: its failure leaves the developed file.
+        const bool vedSiden = fil.Raw && fil.HarFremkalt && SisteMediafil != 0;
         try {
             if (!fil.Raw)
                 SisteMediafil = 0;
             if (fil.Raw) {
-                RegistrerRaw(fil, raw);
-            } else {
-                if (O.Art == iaDokumenter)
-                    SjekkDokument(fil.Filnavn);
-                else
-                    SjekkBilde(fil.Filnavn);
-                const int mediafil = Registrer(fil.Filnavn, nye, eksisterende);
-                if (!Skjerm(ATask))
+                if (vedSiden)
+                    Eier.fDBServices->Savepoint(kRawSavepoint);
+                RegistrerRaw(fil, ATelling.Raw);
+                if (!ASkjermet)
                     ATask.ThrowIfCanceled();
-                Eier.fDBServices->Commit();
-                SisteMediafil = mediafil;
-                R.NyeKort += nye;
-                R.EksisterendeKort += eksisterende;
                 return;
             }
-            if (!ASkjermet)
+            if (O.Art == iaDokumenter)
+                SjekkDokument(fil.Filnavn);
+            else
+                SjekkBilde(fil.Filnavn);
+            const int mediafil = Registrer(fil.Filnavn, ATelling.Nye, ATelling.Eksisterende);
+            if (!Skjerm(ATask))
                 ATask.ThrowIfCanceled();
-            Eier.fDBServices->Commit();
-            R.RawPaaEksisterende += raw;
+            SisteMediafil = mediafil;
         } catch (const EAbort&) {
             Tilbake();
             throw;
         } catch (const EOracleError& e) {
-            Tilbake();
-            if (e.ErrorCode() == OraCode::Cancelled && ATask.Canceled())
+            const bool stoppet = e.ErrorCode() == OraCode::Cancelled && ATask.Canceled();
+            if (stoppet || !vedSiden || !TilbakeTilRaw())
+                Tilbake();
+            if (stoppet)
                 throw EAbort(); // the stop broke the statement
             throw Exception(Feiltekst(fil.Filnavn, e));
         } catch (const std::exception& e) {
-            Tilbake();
+            if (!vedSiden || !TilbakeTilRaw())
+                Tilbake();
             throw Exception(Feiltekst(fil.Filnavn, e));
         }
     }
 
-    // A photograph whose developed file is about to be committed keeps its raw file: from here on
-    // a stop waits for the pair and breaks no statement. False when the stop came first.
+    // A photograph whose developed file is in keeps its raw file: from here on a stop waits for
+    // the pair and breaks no statement. False when the stop came first.
     bool Skjerm(TQivTaskContext& ATask)
     {
         if (!fSkjermNeste)
@@ -376,7 +411,9 @@ struct TQivMediaInnlegging::TKjoring {
             ASession->BreakExecution();
     }
 
-    // One photograph (a developed file with its raw file, or either alone) or one document.
+    // One photograph (a developed file with its raw file, or either alone) or one document, in one
+    // transaction: another user finds the photograph's files together or not at all, and the server
+    // keeps them with one commit. Each file is told once that commit is made.
     void Foto(TQivBatchItem& AItem, const QList<int>& AFiler, TQivBatchResult& AFilUtfall,
               const std::function<void(int, const TQivBatchOutcome&)>& AEtterFil)
     {
@@ -386,27 +423,72 @@ struct TQivMediaInnlegging::TKjoring {
             fSkjermNeste = false;
         });
         QString feil;
+        QList<std::pair<int, TQivBatchOutcome>> utfall;
+        TTelling telling;
         for (qsizetype i = 0; i < AFiler.size(); ++i) {
             const int fil = AFiler.at(i);
             fSkjermNeste = i + 1 < AFiler.size();
-            TQivBatchOutcome utfall{TQivBatchOutcome::bsDone, QString()};
+            TQivBatchOutcome o{TQivBatchOutcome::bsDone, QString()};
+            TTelling filen;
             try {
-                Fil(fil, AItem.Task, i > 0 && fSkjermet);
+                Fil(fil, AItem.Task, i > 0 && fSkjermet, filen);
+                telling.Nye += filen.Nye;
+                telling.Eksisterende += filen.Eksisterende;
+                telling.Raw += filen.Raw;
             } catch (const EAbort&) {
                 throw;
             } catch (const Exception& e) {
-                utfall = {TQivBatchOutcome::bsFailed, e.Message()};
+                o = {TQivBatchOutcome::bsFailed, e.Message()};
                 if (feil.isEmpty())
                     feil = e.Message();
             }
-            AFilUtfall.Items[fil] = utfall;
-            if (AEtterFil)
-                AEtterFil(fil, utfall);
+            utfall << std::pair{fil, o};
             if (!feil.isEmpty() && !O.FortsettVedFeil)
                 break;
         }
+        // The commit of what went in; when it fails, nothing of the photograph is in.
+        bool inne = false;
+        for (const auto& [fil, o] : std::as_const(utfall))
+            inne = inne || o.State == TQivBatchOutcome::bsDone;
+        if (inne) {
+            try {
+                Eier.fDBServices->Commit();
+                R.NyeKort += telling.Nye;
+                R.EksisterendeKort += telling.Eksisterende;
+                R.RawPaaEksisterende += telling.Raw;
+            } catch (const std::exception& e) {
+                Tilbake();
+                SisteMediafil = 0;
+                if (const auto* oracle = dynamic_cast<const EOracleError*>(&e);
+                    oracle && oracle->ErrorCode() == OraCode::Cancelled && AItem.Task.Canceled())
+                    throw EAbort(); // the stop broke the commit
+                for (auto& [fil, o] : utfall)
+                    if (o.State == TQivBatchOutcome::bsDone) {
+                        o = {TQivBatchOutcome::bsFailed, Feiltekst(Eier.fFiler.at(fil).Filnavn, e)};
+                        if (feil.isEmpty())
+                            feil = o.Message;
+                    }
+            }
+        }
+        for (const auto& [fil, o] : std::as_const(utfall)) {
+            AFilUtfall.Items[fil] = o;
+            if (AEtterFil)
+                AEtterFil(fil, o);
+        }
         if (!feil.isEmpty())
             throw Exception(feil);
+    }
+
+    // Undoes what a raw file did beside its developed file, which stays; false when even that
+    // failed (a lost connection), and the photograph must go back whole.
+    bool TilbakeTilRaw()
+    {
+        try {
+            Eier.fDBServices->RollbackToSavepoint(kRawSavepoint);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
     }
 
     void Tilbake()

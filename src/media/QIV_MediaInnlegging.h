@@ -5,12 +5,15 @@
 //
 // It writes on a session of its own, cloned from the caller's services, so that its commits never
 // commit or undo the caller's unsaved edits. It commits once before the batch and then after every
-// file; a failed file is rolled back alone, so that whatever happens to the batch (a stop, a lost
-// connection) every registered file stays and the current one leaves nothing. The batch runs on
-// the task runner's batch helper by photograph (a developed file and its raw file): one outcome
-// per file, progress per photograph, and a stop seen between photographs and, by breaking the
-// running statement, inside a large send, but never once a photograph's developed file is
-// committed: its raw file is finished first, so that no card holds a developed file without it.
+// photograph (a developed file and its raw file go in one transaction, so that another user finds
+// them together and the server keeps them with one commit); a failed file is rolled back alone (a
+// raw file to a savepoint before it, its developed file staying), so that whatever happens to the
+// batch (a stop, a lost connection) every registered file stays and the current one leaves
+// nothing. Each file is told once its photograph is committed. The batch runs on the task runner's
+// batch helper by photograph: one outcome per file, progress per photograph, and a stop seen
+// between photographs and, by breaking the running statement, inside a large send, but never once
+// a photograph's developed file is in: its raw file is finished first, so that no card holds a
+// developed file without it.
 //
 //   TQivMediaInnlegging innlegging(services, oppsett);
 //   innlegging.SettPar(behandler);
@@ -105,7 +108,8 @@ public:
     QString FinnFletteTreff();
 
     // Registers the files on the task. AEtterFil runs on the task's thread after each file that
-    // was done or failed (not one left as it was by a stop), with its index and outcome. Without
+    // was done (once committed) or failed (not one left as it was by a stop), with its index and
+    // outcome, in the order of the files. Without
     // "Fortsett ved feil" a failed file ends the batch: a raw file after its failed developed file
     // is not reached. The
     // relation of the media cards is read before any file is sent, and an error there propagates.

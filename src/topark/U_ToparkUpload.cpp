@@ -12,6 +12,7 @@
 #include "platform/oracle/OracleSession.h"
 #include "topark/QIV_OraclePackage_Topark.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <limits>
 #include <utility>
@@ -93,6 +95,45 @@ struct TTiffMessages {
     }
 };
 
+// Why a file could not be written, in the user's words: from the system's error right after the
+// failing call (AError), or from what the folder and the file tell. Empty when neither says.
+QString SkrivefeilGrunn(const QString& AFileName, int AError)
+{
+    const QFileInfo fil(AFileName);
+    const QFileInfo mappe(fil.absolutePath());
+    if (AError == ENOSPC || AError == EDQUOT)
+        return QStringLiteral("disken er full");
+    if (!mappe.exists())
+        return QStringLiteral("mappen %1 finnes ikke").arg(QDir::toNativeSeparators(mappe.filePath()));
+    if (!mappe.isDir())
+        return QStringLiteral("%1 er ingen mappe").arg(QDir::toNativeSeparators(mappe.filePath()));
+    if (fil.isDir())
+        return QStringLiteral("det finnes en mappe med det navnet");
+    if (AError == EROFS)
+        return QStringLiteral("stedet kan bare leses");
+    if (AError == EACCES || AError == EPERM || !mappe.isWritable() || (fil.exists() && !fil.isWritable()))
+        return QStringLiteral("du har ikke skrivetilgang der");
+    return QString();
+}
+
+// "Kan ikke skrive <what> <file>: <reason>." for the user; what libtiff said goes to the trace (from
+// the GUI thread, where trace is sent), as its words are no help to the user.
+[[noreturn]] void SkrivefeilITiff(const QString& AHva, const QString& AFileName, int AError,
+                                  const QString& ALibtiffFeil)
+{
+    const QString grunn = SkrivefeilGrunn(AFileName, AError);
+    const QString tekst = QStringLiteral("Kan ikke skrive %1 %2").arg(AHva, QDir::toNativeSeparators(AFileName)) +
+                          (grunn.isEmpty() ? QString() : QStringLiteral(": ") + grunn) + u'.';
+    if (!ALibtiffFeil.isEmpty()) {
+        auto spor = [linje = tekst + QStringLiteral(" (") + ALibtiffFeil + u')'] { DebugWindow()->Warning(linje); };
+        if (QivOnGuiThread() || !QCoreApplication::instance())
+            spor();
+        else
+            QMetaObject::invokeMethod(QCoreApplication::instance(), spor, Qt::QueuedConnection);
+    }
+    throw Exception(tekst);
+}
+
 TIFF* OpenTiff(const QString& AFileName, const char* AMode, TTiffMessages* AMessages)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -161,11 +202,9 @@ void WritePage(const QString& AFileName, const TPageFormat& AFormat,
 {
     QDir().mkpath(QFileInfo(AFileName).absolutePath());
     TTiffMessages messages;
+    errno = 0;
     TTiffHandle out(OpenTiff(AFileName, "w", &messages));
-    auto fail = [&] {
-        throw Exception(QStringLiteral("Kan ikke skrive sidefilen %1").arg(QDir::toNativeSeparators(AFileName)) +
-                        (messages.Error.isEmpty() ? QString() : QStringLiteral(" (") + messages.Error + u')'));
-    };
+    auto fail = [&] { SkrivefeilITiff(QStringLiteral("sidefilen"), AFileName, errno, messages.Error); };
     if (!out)
         fail();
     WritePageTo(out.get(), AFormat, AFillRow, fail);
@@ -634,16 +673,14 @@ struct TToparkTiffSkriver::TImpl {
     TIFF* Out = nullptr;
     int Pages = 0;
 
-    [[noreturn]] void Fail()
-    {
-        throw Exception(QStringLiteral("Kan ikke skrive filen %1").arg(QDir::toNativeSeparators(FileName)) +
-                        (Messages.Error.isEmpty() ? QString() : QStringLiteral(" (") + Messages.Error + u')'));
-    }
+    // errno as the failing call left it.
+    [[noreturn]] void Fail() { SkrivefeilITiff(QStringLiteral("filen"), FileName, errno, Messages.Error); }
 };
 
 TToparkTiffSkriver::TToparkTiffSkriver(const QString& fileName) : fImpl(std::make_unique<TImpl>())
 {
     fImpl->FileName = fileName;
+    errno = 0;
     fImpl->Out = OpenTiff(fileName, "w", &fImpl->Messages);
     if (!fImpl->Out)
         fImpl->Fail();

@@ -1,5 +1,6 @@
 #include "viewers/QIV_FotolisteImportKjoring.h"
 
+#include "basis/QIV_Interaction.h"
 #include "forms/QIV_XlsxReader.h"
 #include "platform/common/QivBatch.h"
 #include "platform/oracle/OracleError.h"
@@ -136,8 +137,9 @@ void TFotolisteImportKjoring::KjoerRad(int ARad)
             }
         }
     } catch (const EOracleError& e) {
+        // The list is the user's to read: a refusal of the database's own shows its words alone.
         Problem(navn, e.Message().contains(QLatin1String("ORA-20001"), Qt::CaseInsensitive) ? QivFotolisteTekst::IkkeEntydig
-                                                                                             : e.Message());
+                                                                                             : QivUserText(e.Message()));
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {

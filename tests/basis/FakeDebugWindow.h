@@ -1,8 +1,10 @@
 #pragma once
 // A debug window for tests: it listens on a local socket in a thread of its own, as the real one
 // is another program, answers the version question and records every command it gets.
+#include "basis/L1DebugWindow.h"
 #include "basis/L1DebugWindowProtocol.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,9 +13,11 @@
 #include <QLocalSocket>
 #include <QMutex>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 // A debug window that records every command it gets, as "Cmd|arg|arg".
 class FakeDebugWindow : public QThread {
@@ -106,4 +110,55 @@ private:
     std::atomic<bool> fDeaf{false};
     std::atomic<int> fConnections{0};
     std::atomic<int> fEnded{0};
+};
+
+// The program's own tracing client (DebugWindow()) connected to a debug window of the test's
+// alone: the client finds the window by its name in a temporary folder of its own, which is
+// TMPDIR while this lives.
+class TScopedProgramDebugWindow {
+public:
+    TScopedProgramDebugWindow()
+        : fSavedTmp(qgetenv("TMPDIR")), fHadTmp(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+        qputenv("TMPDIR", fFolder.path().toLocal8Bit());
+        fWindow = std::make_unique<FakeDebugWindow>(L1DebugWindowServerName, 2);
+        fWindow->StartListening();
+        QElapsedTimer t;
+        t.start();
+        while (!DebugWindow()->ServerIsRunning() && t.elapsed() < 30000) {
+            DebugWindow()->Print(QStringLiteral("venter på vinduet"));
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    }
+    ~TScopedProgramDebugWindow()
+    {
+        fWindow.reset();
+        fHadTmp ? qputenv("TMPDIR", fSavedTmp) : qunsetenv("TMPDIR");
+    }
+    TScopedProgramDebugWindow(const TScopedProgramDebugWindow&) = delete;
+    TScopedProgramDebugWindow& operator=(const TScopedProgramDebugWindow&) = delete;
+    // The client is connected to the window.
+    bool Connected() const { return fFolder.isValid() && DebugWindow()->ServerIsRunning(); }
+    FakeDebugWindow& Window() { return *fWindow; }
+    // Waits, with the GUI thread going on, until a line the window got starts with AStart.
+    bool WaitForLine(const QString& AStart)
+    {
+        auto has = [&] {
+            for (const QString& line : fWindow->Received())
+                if (line.startsWith(AStart))
+                    return true;
+            return false;
+        };
+        QElapsedTimer t;
+        t.start();
+        while (!has() && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return has();
+    }
+
+private:
+    QTemporaryDir fFolder;
+    QByteArray fSavedTmp;
+    bool fHadTmp;
+    std::unique_ptr<FakeDebugWindow> fWindow;
 };

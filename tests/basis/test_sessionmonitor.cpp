@@ -330,26 +330,8 @@ TEST_F(SessionMonitorTest, AlertsStillWorkAfterTheListenersConnectionsWereEnded)
 // The listener tells the debug window when its connection goes and when it listens again.
 TEST_F(SessionMonitorTest, ListenerTracesItsLostConnectionToTheDebugWindow)
 {
-    // A debug window for this test alone: the client finds it by its name in the temporary folder.
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QByteArray savedTmp = qgetenv("TMPDIR");
-    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
-    qputenv("TMPDIR", folder.path().toLocal8Bit());
-    struct Restore {
-        const QByteArray& value;
-        bool had;
-        ~Restore() { had ? qputenv("TMPDIR", value) : qunsetenv("TMPDIR"); }
-    } restore{savedTmp, hadTmp};
-    FakeDebugWindow window(L1DebugWindowServerName, 2);
-    window.StartListening();
-    QElapsedTimer t;
-    t.start();
-    while (!DebugWindow()->ServerIsRunning() && t.elapsed() < 30000) {
-        DebugWindow()->Print(QStringLiteral("venter på vinduet"));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    ASSERT_TRUE(DebugWindow()->ServerIsRunning());
+    TScopedProgramDebugWindow trace;
+    ASSERT_TRUE(trace.Connected());
 
     TOracleSession* s = newSession(KolvaneTest::MainUser());
     auto services = std::make_shared<TQIVDOADBServices>(s, true);
@@ -360,22 +342,13 @@ TEST_F(SessionMonitorTest, ListenerTracesItsLostConnectionToTheDebugWindow)
 
     const QString who = QStringLiteral("Lytteren for ") + QivDoaSessionMonitor()->BlockingSignalName() +
                         QLatin1Char(';') + QivDoaSessionMonitor()->BroadcastSignalName();
-    auto has = [&](const QString& AStart) {
-        for (const QString& line : window.Received())
-            if (line.startsWith(AStart))
-                return true;
-        return false;
-    };
     const QString lost =
         QStringLiteral("Warning|") + who + QStringLiteral(" mistet forbindelsen til databasen og kobler til på nytt: ");
     const QString back = QStringLiteral("Print|") + who +
                          QStringLiteral(" er koblet til databasen igjen. Varsler sendt mens forbindelsen var "
                                         "borte, er tapt.");
-    t.restart();
-    while (!(has(lost) && has(back)) && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_TRUE(has(lost)) << window.Received().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(has(back)) << window.Received().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(trace.WaitForLine(lost)) << trace.Window().Received().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(trace.WaitForLine(back)) << trace.Window().Received().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

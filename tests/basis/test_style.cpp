@@ -1,5 +1,5 @@
 // The program's style copies a line edit's panel once drawn: the copies must be the pixels the
-// machine's style draws, for every size, state and palette.
+// machine's style draws, for every size, state, palette and device pixel ratio.
 #include "basis/widgets/QIV_Style.h"
 #include "support/PaintCounter.h"
 
@@ -18,21 +18,29 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <QScopeGuard>
 
 namespace {
 
-// The panel drawn by AStyle at AAt on a window-coloured picture.
-QImage Panel(const QStyle& AStyle, const QStyleOptionFrame& AOption, QPoint AAt)
+// The panel (or AElement) drawn by AStyle at AAt on a window-coloured picture of device pixel
+// ratio ARatio, for AWidget, by a painter that smooths the pictures it scales where ASmooth.
+QImage Panel(const QStyle& AStyle, const QStyleOptionFrame& AOption, QPoint AAt, qreal ARatio = 1,
+             QStyle::PrimitiveElement AElement = QStyle::PE_PanelLineEdit, const QWidget* AWidget = nullptr,
+             bool ASmooth = false)
 {
-    QImage image(AOption.rect.size() + QSize(AAt.x() + 4, AAt.y() + 4), QImage::Format_ARGB32_Premultiplied);
+    const QSizeF logical = QSizeF(AOption.rect.size() + QSize(AAt.x() + 4, AAt.y() + 4));
+    QImage image(std::ceil(logical.width() * ARatio), std::ceil(logical.height() * ARatio),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ARatio);
     image.fill(AOption.palette.color(QPalette::Window));
     QPainter p(&image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, ASmooth);
     p.translate(AAt);
-    AStyle.drawPrimitive(QStyle::PE_PanelLineEdit, &AOption, &p);
+    AStyle.drawPrimitive(AElement, &AOption, &p, AWidget);
     p.end();
-    return image.copy(QRect(AAt, AOption.rect.size()));
+    return image;
 }
 
 // The largest difference of any colour channel of any pixel.
@@ -50,10 +58,12 @@ int Difference(const QImage& A, const QImage& B)
     return most;
 }
 
-// AWidget painted into ARegion only, on a picture of its size filled with ABackground.
-QImage Rendered(QWidget& AWidget, const QRegion& ARegion, const QColor& ABackground)
+// AWidget painted into ARegion only, on a picture of its size filled with ABackground, of device
+// pixel ratio ARatio.
+QImage Rendered(QWidget& AWidget, const QRegion& ARegion, const QColor& ABackground, qreal ARatio = 1)
 {
-    QImage image(AWidget.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image((QSizeF(AWidget.size()) * ARatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ARatio);
     image.fill(ABackground);
     AWidget.render(&image, QPoint(), ARegion);
     return image;
@@ -85,31 +95,31 @@ TEST(ProgramStyle, APanelDrawnAgainIsThePixelsTheBaseStyleDraws)
         {{120, 24}, enabled, true},
         {{120, 24}, enabled | QStyle::State_HasFocus, true},
     };
-    for (const Case& c : cases) {
-        QStyleOptionFrame option;
-        option.rect = QRect(QPoint(0, 0), c.size);
-        option.state = c.state;
-        option.palette = c.otherPalette ? other : fusion->standardPalette();
-        option.lineWidth = 1;
-        const QImage expected = Panel(*fusion, option, QPoint(3, 5));
-        // Drawn the first time, and then copied: elsewhere, and where the rectangle is not at the
-        // painter's origin.
-        EXPECT_LE(Difference(Panel(style, option, QPoint(3, 5)), expected), 2) << c.size.width() << " " << c.state;
-        EXPECT_LE(Difference(Panel(style, option, QPoint(17, 2)), expected), 2) << c.size.width() << " " << c.state;
-        QStyleOptionFrame moved = option;
-        moved.rect.translate(6, 4);
-        QImage image(c.size + QSize(12, 12), QImage::Format_ARGB32_Premultiplied);
-        image.fill(option.palette.color(QPalette::Window));
-        QPainter p(&image);
-        style.drawPrimitive(QStyle::PE_PanelLineEdit, &moved, &p);
-        p.end();
-        EXPECT_LE(Difference(image.copy(moved.rect), expected), 2) << c.size.width() << " " << c.state;
-    }
+    // At whole logical positions, which land on whole device pixels at some ratios and not at
+    // others: drawn the first time and then copied (or drawn, where a copy would land between
+    // pixels), where the rectangle is at the painter's origin and where it is not.
+    const qreal ratios[] = {1, 1.25, 1.5, 2};
+    for (const qreal ratio : ratios)
+        for (const Case& c : cases) {
+            QStyleOptionFrame option;
+            option.rect = QRect(QPoint(0, 0), c.size);
+            option.state = c.state;
+            option.palette = c.otherPalette ? other : fusion->standardPalette();
+            option.lineWidth = 1;
+            for (const QPoint at : {QPoint(3, 5), QPoint(17, 2), QPoint(4, 4), QPoint(3, 5), QPoint(2, 8)})
+                EXPECT_LE(Difference(Panel(style, option, at, ratio), Panel(*fusion, option, at, ratio)), 2)
+                    << ratio << " " << c.size.width() << " " << c.state << " at " << at.x() << "," << at.y();
+            QStyleOptionFrame moved = option;
+            moved.rect.translate(6, 3);
+            EXPECT_LE(Difference(Panel(style, moved, QPoint(0, 0), ratio), Panel(*fusion, moved, QPoint(0, 0), ratio)),
+                      2)
+                << ratio << " " << c.size.width() << " " << c.state << " moved";
+        }
 }
 
 // A group box's frame is a picture that the machine's style loads and stretches each time it is
 // painted. It is drawn once and copied: whole, and into each rectangle of a region of many, as a
-// card paints where only some of its fields changed.
+// card paints where only some of its fields changed, smoothed as the painter smooths pictures.
 TEST(ProgramStyle, AGroupBoxPaintedWholeOrInPartsIsThePixelsTheBaseStyleDraws)
 {
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -128,11 +138,24 @@ TEST(ProgramStyle, AGroupBoxPaintedWholeOrInPartsIsThePixelsTheBaseStyleDraws)
             }
             base.setStyle(fusion.get());
             ours.setStyle(&style);
-            for (const QRegion& region : {whole, parts, parts, whole})
-                EXPECT_LE(Difference(Rendered(ours, region, QColor(200, 210, 230)),
-                                     Rendered(base, region, QColor(200, 210, 230))),
-                          2)
-                    << title.toStdString() << " " << checkable << " " << region.rectCount();
+            for (const qreal ratio : {1.0, 1.25, 1.5, 2.0})
+                for (const QRegion& region : {whole, parts, parts, whole})
+                    EXPECT_LE(Difference(Rendered(ours, region, QColor(200, 210, 230), ratio),
+                                         Rendered(base, region, QColor(200, 210, 230), ratio)),
+                              2)
+                        << ratio << " " << title.toStdString() << " " << checkable << " " << region.rectCount();
+            // The frame alone, by a painter that smooths the pictures it scales (as a window's
+            // painter does on a screen of two device pixels to one) and by one that does not.
+            QStyleOptionFrame frame;
+            frame.initFrom(&ours);
+            frame.lineWidth = 1;
+            for (const qreal ratio : {1.0, 2.0})
+                for (const bool smooth : {false, true, false})
+                    EXPECT_LE(
+                        Difference(Panel(style, frame, QPoint(4, 2), ratio, QStyle::PE_FrameGroupBox, &ours, smooth),
+                                   Panel(*fusion, frame, QPoint(4, 2), ratio, QStyle::PE_FrameGroupBox, &base, smooth)),
+                        2)
+                        << ratio << " " << smooth << " " << title.toStdString() << " " << checkable;
         }
 }
 
@@ -155,11 +178,47 @@ public:
             ++Placed;
         return QProxyStyle::subControlRect(AControl, AOption, ASub, AWidget);
     }
+    void drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOption, QPainter* APainter,
+                       const QWidget* AWidget) const override
+    {
+        if (AElement == PE_PanelLineEdit)
+            ++Panels;
+        QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
+    }
     mutable QStringList Texts;
     mutable int Placed = 0;
+    mutable int Panels = 0;
 };
 
 } // namespace
+
+// A panel drawn once is copied after where the copy lands on whole device pixels: at any whole
+// position when a logical pixel is one or two device pixels, and only at some on a screen scaled
+// by 1.25 or 1.5, where it is drawn at the others.
+TEST(ProgramStyle, APanelIsCopiedWhereTheCopyLandsOnWholeDevicePixelsAndDrawnElsewhere)
+{
+    auto* counting = new TCountingFusion;
+    TQivStyle style(counting);
+    QStyleOptionFrame option;
+    option.rect = QRect(0, 0, 120, 24);
+    option.state = QStyle::State_Enabled | QStyle::State_Active;
+    option.palette = counting->standardPalette();
+    option.lineWidth = 1;
+    const struct {
+        qreal ratio;
+        QPoint at;
+        bool copied;
+    } cases[] = {
+        {1, {3, 5}, true},    {2, {3, 5}, true},    {1.25, {4, 8}, true},
+        {1.25, {3, 5}, false}, {1.5, {2, 8}, true}, {1.5, {3, 6}, false},
+    };
+    for (const auto& c : cases) {
+        Panel(style, option, c.at, c.ratio);
+        const int drawn = counting->Panels;
+        Panel(style, option, c.at, c.ratio);
+        EXPECT_EQ(counting->Panels == drawn, c.copied) << c.ratio << " at " << c.at.x() << "," << c.at.y();
+    }
+}
 
 // A field inside a group box repaints the box behind it: its title is not drawn when it lies
 // wholly outside what is painted, and its parts are placed once while the box stays as it is. A
@@ -370,12 +429,12 @@ TEST(ProgramStyle, ATabsPagePaintsThePaneBehindItAsTheBaseStyleDoes)
         }
 }
 
-// A one-line text drawn by the style in a rectangle, the first time and again from the layout kept
-// for it, is the pixels the base style draws: in every alignment, cut off where the rectangle is
-// smaller, in its role's colour, in other fonts, and moved by part of a pixel. Texts the painter
+// A one-line text drawn by the style in a rectangle, the first time and again, is the pixels the
+// base style draws: in every alignment, cut off where the rectangle is smaller, in its role's
+// colour, in other fonts, moved by part of a pixel and at another resolution. Texts the painter
 // rewrites or places by rules of their own (a mnemonic, spaces at the ends, a tab, two lines),
 // disabled texts and right-to-left painters are drawn as the base style draws them as well.
-TEST(ProgramStyle, ATextDrawnFromItsKeptLayoutIsThePixelsTheBaseStyleDraws)
+TEST(ProgramStyle, ATextDrawnAgainIsThePixelsTheBaseStyleDraws)
 {
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     TQivStyle style(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -296,4 +296,63 @@ TEST(TaskWindow, AnEndedWindowGoesOnceTheUserHasSeenIt)
     }));
 }
 
+// A task window in the main window's frame stands over the user's windows as they are: a
+// maximised window stays maximised, and the others keep their places, while the work runs and
+// after it, whether the caller waits for it or not.
+TEST(TaskWindow, LeavesTheUsersWindowsAsTheyWere)
+{
+    TScopedFakeInteraction user;
+    user->ShowForms<TQivTaskWindowRequest>();
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    area->setActivationOrder(QMdiArea::ActivationHistoryOrder); // as the program's
+    main.resize(900, 650);
+    main.show();
+    QMdiSubWindow* other = area->addSubWindow(new QWidget);
+    other->setGeometry(30, 40, 300, 200);
+    other->show();
+    QMdiSubWindow* form = area->addSubWindow(new QWidget);
+    form->show();
+    form->showMaximized();
+    area->setActiveSubWindow(form);
+    ASSERT_TRUE(form->isMaximized());
+    const QRect otherPlace = other->geometry();
+    const auto asTheyWere = [&] { return form->isMaximized() && !other->isMaximized() && other->geometry() == otherPlace; };
+
+    // Waited for: the window stands above the program while the work runs.
+    bool duringWait = false;
+    TQivTaskWindowRequest request;
+    request.Caption = QStringLiteral("Import");
+    request.Work = [&](TQivTaskContext& ctx) {
+        QMetaObject::invokeMethod(&main, [&] { duringWait = asTheyWere(); }, Qt::BlockingQueuedConnection);
+        ctx.Progress(100);
+    };
+    QivInteraction().ExecuteForm(request);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(request.Outcome.State, TQivTaskOutcome::tsDone);
+    EXPECT_TRUE(duringWait) << "while the caller waited";
+    EXPECT_TRUE(asTheyWere()) << "after the wait";
+    EXPECT_EQ(area->activeSubWindow(), form);
+
+    // Beside the user's work: the window stands in the frame over the maximised one.
+    QPointer<TQivTaskWindow> beside = new TQivTaskWindow(QStringLiteral("Eksport"));
+    beside->SetCloseWhenDone(true);
+    std::atomic<bool> go{false};
+    beside->Start([&go](TQivTaskContext& ctx) {
+        while (!go)
+            ctx.Pause(10);
+    });
+    ASSERT_TRUE(qobject_cast<QMdiSubWindow*>(beside->parentWidget()));
+    EXPECT_TRUE(beside->parentWidget()->isVisible());
+    EXPECT_TRUE(asTheyWere()) << "while the work runs";
+    go = true;
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return beside.isNull();
+    }));
+    EXPECT_TRUE(asTheyWere()) << "after the work";
+}
+
 } // namespace

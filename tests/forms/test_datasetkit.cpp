@@ -7,6 +7,9 @@
 #include "platform/oracle/OracleSession.h"
 #include "support/KolvaneTestDb.h"
 
+#include <QTest>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -159,16 +162,28 @@ TEST_F(DatasetKit, PendingFollowsTheDatasetsWithoutAsking)
     EXPECT_TRUE(kit.Pending());
     kit.Discard();
 
-    // A write on the session past the datasets counts once the kit is told.
+    // A write on the session past the datasets (a package call) counts by itself, told as the
+    // call ends; so does a commit or rollback made on the session by anyone.
+    told.clear();
     TOracleQuery q;
     q.SetSession(&session);
-    q.SetSQL(QStringLiteral("update kolvane.ds_mester set navn = 'Alfa!' where id = 1"));
+    q.SetSQL(QStringLiteral("begin update kolvane.ds_mester set navn = 'Alfa!' where id = 1; end;"));
     q.Execute();
-    EXPECT_FALSE(kit.Pending());
-    kit.Recheck();
     EXPECT_TRUE(kit.Pending());
+    session.Rollback();
+    EXPECT_FALSE(kit.Pending());
+    q.Execute();
+    EXPECT_TRUE(kit.Pending());
+    EXPECT_EQ(told, (QList<bool>{true, false, true}));
     kit.Discard();
+    EXPECT_FALSE(kit.Pending());
     EXPECT_EQ(Stored(QStringLiteral("select navn from kolvane.ds_mester where id = 1")), QStringLiteral("Alfa"));
+
+    // Work on the session on another thread reaches the kit queued, on the kit's own thread.
+    std::thread([&] { q.Execute(); }).join();
+    EXPECT_FALSE(kit.Pending()) << "told from inside the worker's call";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kit.Pending(); }, 10000));
+    kit.Discard();
 }
 
 TEST_F(DatasetKit, SavesAllOrNothing)

@@ -15,9 +15,16 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTest>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <functional>
+#include <malloc.h>
+#include <chrono>
+#include <thread>
+#include <mutex>
+#include <atomic>
+#include <QSignalSpy>
 
 using namespace GridTest;
 
@@ -326,6 +333,84 @@ TEST_F(GridModes, ACellsTextIsDrawnWhereAndAsTheStyleDrawsIt)
         ASSERT_EQ(drawn.size(), expected.size()) << name;
         EXPECT_TRUE(drawn == expected) << name;
     }
+}
+
+namespace {
+
+// A cell of the view as its delegate paints it, in AFont, on a picture of ASize.
+QImage PaintedCell(const QAbstractItemDelegate& ADelegate, QTreeView* AView, const QModelIndex& ACell, const QFont& AFont,
+                   QSize ASize = QSize(240, 60))
+{
+    QStyleOptionViewItem option;
+    option.initFrom(AView);
+    option.widget = AView;
+    option.state &= ~QStyle::State_HasFocus;
+    option.font = AFont;
+    option.fontMetrics = QFontMetrics(AFont);
+    option.rect = QRect(QPoint(0, 0), ASize);
+    option.showDecorationSelected = true;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QImage image(ASize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
+    QPainter p(&image);
+    ADelegate.paint(&p, option, ACell);
+    return image;
+}
+
+// What the process holds on its heap.
+qint64 HeapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
+} // namespace
+
+// A view moved to a screen of another resolution gets its font for that one, which compares equal
+// to the font it had: a cell's text is laid out at the resolution of the font it is drawn in, not
+// taken from the layout kept for the other.
+TEST_F(GridModes, ACellsTextIsLaidOutAtTheResolutionOfItsFont)
+{
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QTreeView* view = grid.View();
+    const QStyledItemDelegate plain;
+    QImage fine(8, 8, QImage::Format_ARGB32_Premultiplied);
+    fine.setDotsPerMeterX(qRound(300 / 0.0254));
+    fine.setDotsPerMeterY(qRound(300 / 0.0254));
+    const QFont screen = view->font();
+    const QFont sharper(screen, &fine);
+    ASSERT_TRUE(sharper == screen);
+    ASSERT_NE(QFontMetricsF(sharper).height(), QFontMetricsF(screen).height());
+    const QModelIndex name = grid.Model()->index(1, 1);
+    for (const QFont& font : {screen, sharper, screen})
+        EXPECT_TRUE(PaintedCell(*view->itemDelegate(), view, name, font) == PaintedCell(plain, view, name, font))
+            << QFontMetricsF(font).fontDpi();
+}
+
+// The layouts a grid keeps are bounded by what they hold, not by how many they are: a column of
+// long remarks shown row by row keeps few of them, and a font change lets them go.
+TEST_F(GridModes, TheLayoutsAGridKeepsAreBoundedByWhatTheyHold)
+{
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QTreeView* view = grid.View();
+    QStandardItemModel remarks(300, 1);
+    for (int r = 0; r < remarks.rowCount(); ++r)
+        remarks.setData(remarks.index(r, 0),
+                        QString::number(r) + QStringLiteral(" Fotografert fra kirketårnet mot nord.").repeated(500));
+    const QFont font = view->font();
+    PaintedCell(*view->itemDelegate(), view, remarks.index(0, 0), font, QSize(240, 24));
+    const qint64 before = HeapBytes();
+    for (int r = 1; r < remarks.rowCount(); ++r)
+        PaintedCell(*view->itemDelegate(), view, remarks.index(r, 0), font, QSize(240, 24));
+    const qint64 kept = HeapBytes() - before;
+    // Each text is 38 kB: kept all, their keys alone would hold 11 MB.
+    EXPECT_LT(kept, 4 * 1024 * 1024);
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() + 2);
+    view->setFont(larger);
+    EXPECT_LT(HeapBytes() - before, 512 * 1024) << kept;
 }
 
 TEST_F(GridModes, AStatementWithTheFieldsInAnotherOrderKeepsEveryColumnOverItsField)
@@ -886,6 +971,58 @@ TEST_F(GridFunctions, IncrementalSearchMovesToTheFirstRowBeginningWithWhatIsType
     EXPECT_EQ(focusedId(), 77);
     EXPECT_TRUE(view->isExpanded(view->currentIndex().parent()));
     EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 77);
+}
+
+// A stored file's picture is never read inside a paint: the cell asks the picture source, which
+// reads it off the GUI thread, and is drawn when it comes. While the server holds the stored
+// files back, the grid answers and paints at once; the picture comes when they are let go.
+TEST_F(GridModes, AStoredPictureIsReadOffTheGuiThreadAndDrawnWhenItComes)
+{
+    TOracleDataSet cards;
+    cards.SetSession(&session);
+    cards.ReadOnly = true;
+    cards.SetSQL(QStringLiteral("select mediafil_id, icon_representation_bfile from qiv_felles.media_fil "
+                                "where icon_representation_bfile is not null order by mediafil_id"));
+    cards.Open();
+    ASSERT_FALSE(cards.IsEmpty());
+    TQivGrid stamps;
+    stamps.resize(400, 300);
+    stamps.SetDataSet(&cards);
+    QivExpressGrid_CreateAllColumns(&stamps, false);
+    stamps.Column(1).Kind = gckImage;
+    stamps.ColumnsChanged();
+    TQivGridModel* m = stamps.Model();
+    const QModelIndex cell = m->index(0, 1);
+
+    std::atomic<bool> letGo{false};
+    auto held = std::make_unique<KolvaneTest::TableLock>(QStringLiteral("qiv_support.directories"));
+    std::mutex heldLock;
+    // a read on the GUI thread would wait for the lock: a watchdog lets it go, and says so
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !letGo; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> guard(heldLock);
+        if (held) {
+            letGo = true;
+            held.reset();
+        }
+    });
+    QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(m->data(cell, QivGridRole::Image).value<QImage>().isNull()) << "on its way";
+    stamps.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stamps));
+    stamps.grab();
+    EXPECT_FALSE(letGo.load()) << "the grid waited for the server while it answered and painted";
+    {
+        std::lock_guard<std::mutex> guard(heldLock);
+        held.reset();
+    }
+    letGo = true;
+    watchdog.join();
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return !m->data(cell, QivGridRole::Image).value<QImage>().isNull(); }));
+    EXPECT_FALSE(changed.isEmpty()) << "the cell is drawn again when its picture comes";
+    const QImage stamp = m->data(cell, QivGridRole::Image).value<QImage>();
+    EXPECT_LE(stamp.height(), 36);
 }
 
 } // namespace

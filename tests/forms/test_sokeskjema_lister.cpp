@@ -232,7 +232,7 @@ TEST_F(SearchFormLists, AResultLayoutIsSavedLoadedAndDeletedAndTheDefaultIsTheAd
     user->Clear();
     form->acSetAsDefault->trigger();
     EXPECT_EQ(user->MessageTexts(),
-              QStringList{QStringLiteral("ORA-20030: Bare en administrator kan endre standardoppsettet for tabellen «Fotokort»")});
+              QStringList{QStringLiteral("Bare en administrator kan endre standardoppsettet for tabellen «Fotokort»")});
     EXPECT_EQ(KolvaneTest::AdminSelect(
                   QStringLiteral("select coalesce(default_felt_oppsett_id, 0) from qiv_metadata.skjema__tabell where tabell_id = 101")),
               defaultBefore);

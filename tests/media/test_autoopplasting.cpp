@@ -1,7 +1,8 @@
 // The automatic upload from the raw developer's folder, against the real server and the real file
 // system: the settings per user, table and viewer, the reasons that keep it off, and the listener
 // with files dropped into a temporary folder (whole, written slowly, without raw file, in upper
-// case, of other kinds, failing after they were taken, and stopped as a running job).
+// case, of other kinds, failing after they were taken, stopped as a running job, and ahead of their
+// raw file).
 #include "MediaTestSupport.h"
 #include "media/QIV_CaptureOne.h"
 #include "meta/QIV_MetaData.h"
@@ -301,26 +302,69 @@ TEST_F(AutoOpplasting, SlowlyWrittenFileIsRegisteredOnlyAfterItsLastWrite)
               bytes.size());
 }
 
-// Without its raw file a developed file is logged with the file names and left; after a failure past
-// the taking nothing stays registered and the file is left under the name the log gives.
+// A developed file that comes before its raw file waits for it, as the log says, and is taken when
+// the raw file comes, in other letters than the settings' extension and written slowly: whole, and
+// named in the log and the database as it is on disk. One taken away while it waits is dropped.
+TEST_F(AutoOpplasting, ADevelopedFileWaitsForItsRawFileAndIsTakenWhenItComes)
+{
+    auto o = Object();
+    o->SetRawExtension(QStringLiteral("DNG"));
+    auto listener = Listen(o, 1000);
+    const QString fremkalt = Drop(QStringLiteral("fremkalt"), QStringLiteral("AUTOT_2.tif"), Tiff());
+    const QString ventet = Path(QStringLiteral("raw"), prefix + QStringLiteral("AUTOT_2.DNG"));
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return LogHas(*o, T::FantIkkeRaw.arg(ventet, fremkalt)); }, 30000))
+        << Lines(*o).join(u'\n').toStdString();
+    EXPECT_TRUE(LogHas(*o, T::VenterPaaRaw.arg(ventet))) << Lines(*o).join(u'\n').toStdString();
+    EXPECT_EQ(listener->WaitingForRaw(), 1);
+    EXPECT_TRUE(failed.isEmpty());
+
+    // the camera's raw file, in lower case, written over about two seconds
+    QByteArray bytes(200000, 'r');
+    QFile f(Path(QStringLiteral("raw"), prefix + QStringLiteral("AUTOT_2.dng")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    int written = 0;
+    QTimer writer;
+    writer.setInterval(100);
+    QObject::connect(&writer, &QTimer::timeout, [&] {
+        f.write(bytes.mid(written * 10000, 10000));
+        f.flush();
+        if (++written == 20) {
+            writer.stop();
+            f.close();
+        }
+    });
+    writer.start();
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return transferred.size() == 1; }, 40000)) << Lines(*o).join(u'\n').toStdString();
+    EXPECT_EQ(written, 20);
+    EXPECT_TRUE(LogHas(*o, T::RawKommet + f.fileName())) << Lines(*o).join(u'\n').toStdString();
+    EXPECT_EQ(Registered(QStringLiteral("AUTOT_2.tif")), 1);
+    EXPECT_EQ(Admin(QStringLiteral("select innholdslengde from qiv_felles.media_fil where opprinnelig_filnavn = '%1'")
+                        .arg(prefix + QStringLiteral("AUTOT_2.dng")))
+                  .toInt(),
+              bytes.size());
+    EXPECT_EQ(listener->WaitingForRaw(), 0);
+    EXPECT_FALSE(QFile::exists(fremkalt));
+
+    const QString borte = Drop(QStringLiteral("fremkalt"), QStringLiteral("borte.tif"), Tiff());
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return listener->WaitingForRaw() == 1; }, 30000));
+    ASSERT_TRUE(QFile::remove(borte));
+    Drop(QStringLiteral("raw"), QStringLiteral("borte.dng"), "raw");
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return listener->WaitingForRaw() == 0 && listener->Waiting() == 0; }));
+    EXPECT_EQ(transferred.size(), 1);
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_EQ(Registered(QStringLiteral("borte.dng")), 0);
+}
+
+// After a failure past the taking nothing stays registered and the file is left under the name the
+// log gives.
 TEST_F(AutoOpplasting, FailuresAreLoggedAndLeaveNothingRegistered)
 {
     auto o = Object();
-    auto listener = Listen(o);
-    const QString alene = Drop(QStringLiteral("fremkalt"), QStringLiteral("alene.tif"), Tiff());
-    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return failed.size() == 1; }));
-    const QString raw = Path(QStringLiteral("raw"), prefix + QStringLiteral("alene.CR2"));
-    EXPECT_TRUE(LogHas(*o, T::Problem + T::FantIkkeRaw.arg(raw, alene))) << Lines(*o).join(u'\n').toStdString();
-    EXPECT_TRUE(QFile::exists(alene));
-    EXPECT_EQ(Registered(QStringLiteral("alene.tif")), 0);
-    listener.reset();
-    QFile::remove(alene);
 
     // the transferred folder is gone: the move after the registration fails
     QDir(Path(QStringLiteral("overfoert"))).removeRecursively();
-    failed.clear();
     Drop(QStringLiteral("raw"), QStringLiteral("feil.CR2"), "raw");
-    listener = Listen(o);
+    auto listener = Listen(o);
     Drop(QStringLiteral("fremkalt"), QStringLiteral("feil.tif"), Tiff());
     ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return failed.size() == 1; }));
     EXPECT_TRUE(transferred.isEmpty());

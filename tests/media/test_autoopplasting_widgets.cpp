@@ -234,7 +234,7 @@ TEST_F(AutoOpplastingWidgets, MediaCardViewerHasNoRelationGroup)
 }
 
 // The frame on a collection object: the box starts the listener on the stored settings, which
-// takes a dropped pair onto the object; incomplete settings show their reason instead; the box
+// takes a dropped pair onto the object; incomplete settings show their reason and leave it off; the box
 // off stops it; "Logg..." shows the log. A media card frame's box stays disabled.
 TEST_F(AutoOpplastingWidgets, UnitFrameBoxStartsTheListenerOnTheObject)
 {
@@ -300,7 +300,8 @@ TEST_F(AutoOpplastingWidgets, UnitFrameBoxStartsTheListenerOnTheObject)
     });
     user->AnswerClose();
     frame->btnInstillinger->click();
-    EXPECT_TRUE(frame->AutoOpplastingAktivert());
+    EXPECT_FALSE(frame->AutoOpplastingAktivert());
+    EXPECT_FALSE(frame->chkAutoopplasting->isChecked());
     EXPECT_EQ(frame->PhotoDevelopDirectoryListener(), nullptr);
     EXPECT_EQ(frame->btnStatus->toolTip(), T::ManglerMapper);
     EXPECT_EQ(user->MessageTexts().last(), T::KanIkkeSlaasPaa.arg(T::ManglerMapper));
@@ -317,23 +318,55 @@ TEST_F(AutoOpplastingWidgets, UnitFrameBoxStartsTheListenerOnTheObject)
     delete kort;
 }
 
-// Switched on with nothing set up, the user is told what is missing, and the log says it too; the
-// box stays on with "Instillinger" at hand, and nothing listens.
-TEST_F(AutoOpplastingWidgets, SwitchedOnWithoutSettingsTheUserIsTold)
+// Switched on with settings that do not hold, the user is told what is missing, and the log says
+// it too; the box goes off again, as nothing listens, with "Instillinger" at hand; once the
+// missing piece is given there, the auto-upload starts and the box is on.
+TEST_F(AutoOpplastingWidgets, SwitchedOnWithoutSettingsTheUserIsToldAndTheBoxShowsItOff)
 {
+    auto oppsett = Object(Table(kGjenstand), Table(kFotokort), QStringLiteral("TfraMediaGruppeEnhet_Enkel"));
+    oppsett->SetRawPath(Path(QStringLiteral("raw")));
+    oppsett->SetDevelopPath(Path(QStringLiteral("fremkalt")));
+    oppsett->SetSamlingsobjektMediagruppeRelasjonID(2);
+    oppsett->SaveSettings();
+
     const auto vert = Ramme();
     user->AnswerClose();
     QTest::mouseClick(frame->chkAutoopplasting, Qt::LeftButton);
     ASSERT_EQ(user->MessageTexts().size(), 1);
     EXPECT_EQ(user->MessageTexts().first(), T::KanIkkeSlaasPaa.arg(T::ManglerMapper));
-    EXPECT_TRUE(frame->chkAutoopplasting->isChecked());
+    EXPECT_FALSE(frame->chkAutoopplasting->isChecked());
+    EXPECT_FALSE(frame->AutoOpplastingAktivert());
     EXPECT_TRUE(frame->btnInstillinger->isVisible());
+    EXPECT_EQ(frame->btnStatus->toolTip(), T::ManglerMapper);
     EXPECT_EQ(frame->PhotoDevelopDirectoryListener(), nullptr);
     QivRef<IQivLogging> logg;
     frame->MediaAutoOpplastingsobjekt()->GetLogging(logg);
     QStringList lines;
     logg->CopyLinesTo(lines);
     EXPECT_EQ(lines.filter(T::ManglerMapper).size(), 1) << lines.join(u'\n').toStdString();
+
+    // "Avbryt" in the settings leaves it off; the missing folder given there starts it
+    NesteVindu([](TfrmCaptureOneProperties& w) { w.btnAvbryt->click(); });
+    frame->btnInstillinger->click();
+    EXPECT_FALSE(frame->chkAutoopplasting->isChecked());
+    EXPECT_EQ(frame->PhotoDevelopDirectoryListener(), nullptr);
+    NesteVindu([this](TfrmCaptureOneProperties& w) {
+        w.txtTransferredPath->setText(Path(QStringLiteral("overfoert")));
+        w.btnOk->click();
+    });
+    frame->btnInstillinger->click();
+    EXPECT_EQ(user->Unanswered(), 0);
+    EXPECT_EQ(user->MessageTexts().size(), 1);
+    EXPECT_TRUE(frame->chkAutoopplasting->isChecked());
+    EXPECT_TRUE(frame->AutoOpplastingAktivert());
+    EXPECT_NE(frame->PhotoDevelopDirectoryListener(), nullptr);
+    EXPECT_TRUE(frame->btnStatus->toolTip().isEmpty());
+
+    // off by the user: the buttons of the auto-upload go with it
+    frame->chkAutoopplasting->click();
+    EXPECT_FALSE(frame->chkAutoopplasting->isChecked());
+    EXPECT_EQ(frame->PhotoDevelopDirectoryListener(), nullptr);
+    EXPECT_FALSE(frame->btnInstillinger->isVisible());
 }
 
 // In the natural-history application the media card type and relation chosen with "Endre..." in

@@ -11,12 +11,15 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,6 +122,45 @@ TEST_F(InnleggingDialog, PhotographsStopAtAFailureThenGoOnPastIt)
     user->AnswerIndex(0);
     dialog.btnLeggInn->click();
     EXPECT_EQ(Texts(), (QStringList{TQivMediaInnlegging::IngenFilerTekst()}));
+}
+
+// File names typed into the list count as chosen as they are typed: the count stands beside its
+// label, and the counters of the pairing follow without the list being rewritten under the user.
+TEST_F(InnleggingDialog, FileNamesTypedIntoTheListAreCounted)
+{
+    TfrmBildeInnlegging dialog(nullptr, services);
+    dialog.Open(101, 0, QString(), 0);
+    const QStringList typed{dir.filePath(QStringLiteral("a.tif")), dir.filePath(QStringLiteral("a.CR2")),
+                            dir.filePath(QStringLiteral("b.jpg"))};
+    for (int i = 0; i < typed.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(dialog.memFilenames, Qt::Key_Return);
+        QTest::keyClicks(dialog.memFilenames, typed[i]);
+    }
+    EXPECT_EQ(Lines(dialog.memFilenames), typed) << "what is typed stays as it is typed";
+    EXPECT_EQ(dialog.lblAntall->text(), QStringLiteral("3"));
+    EXPECT_EQ(dialog.edtMedRaw->text(), QStringLiteral("1"));
+    EXPECT_EQ(dialog.edtUtenRaw->text(), QStringLiteral("1"));
+    EXPECT_EQ(dialog.edtRawUtenBilder->text(), QStringLiteral("0"));
+
+    // the raw file's line taken away again
+    QTextCursor cursor = dialog.memFilenames->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::Down);
+    cursor.select(QTextCursor::LineUnderCursor);
+    dialog.memFilenames->setTextCursor(cursor);
+    QTest::keyClick(dialog.memFilenames, Qt::Key_Delete);
+    EXPECT_EQ(dialog.lblAntall->text(), QStringLiteral("2"));
+    EXPECT_EQ(dialog.edtMedRaw->text(), QStringLiteral("0"));
+    EXPECT_EQ(dialog.edtUtenRaw->text(), QStringLiteral("2"));
+
+    // the count has its label right before it
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("lblAntallValgte"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("Antall valgte"));
+    QLayout* row = dialog.lblAntall->parentWidget()->layout();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->indexOf(label) + 1, row->indexOf(dialog.lblAntall));
 }
 
 // "Stopp" while the batch runs: the files done are listed as registered and the rest stay in the

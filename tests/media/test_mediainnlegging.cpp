@@ -15,6 +15,7 @@
 #include "platform/common/QivTask.h"
 #include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleSession.h"
+#include "support/TimeLimits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,10 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <mutex>
 #include <thread>
 
@@ -387,6 +392,53 @@ TEST_F(MediaInnlegging, StopNeverPartsAPhotographFromItsRawFile)
     EXPECT_EQ(Mediafil(QStringLiteral("b.tif")), 0);
 }
 
+// A photograph goes in with one commit: its developed file is not there for another user while
+// its raw file is being sent (the raw file is a pipe the test writes once the registration reads
+// it), and both are once the photograph is done. A raw file that fails beside its developed file
+// goes back alone: the developed file stays, and the raw file leaves neither a row nor a file name
+// it was given.
+TEST_F(MediaInnlegging, APhotographGoesInWithOneCommit)
+{
+    TQivMediaInnlegging innlegging(services, Oppsett());
+    const QString ror = files.Path(QStringLiteral("a.NEF"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ror).constData(), 0600), 0);
+    const QString borte = Write(QStringLiteral("b.NEF"), "raw b");
+    Par(innlegging, {Tiff(QStringLiteral("a.tif"), qRgb(1, 2, 3)), ror, Tiff(QStringLiteral("b.tif"), qRgb(4, 5, 6)), borte});
+    ASSERT_EQ(innlegging.Filer().size(), 4);
+    ASSERT_TRUE(QFile::remove(borte)); // gone after it was chosen: it fails once its name is given
+    const auto ugitt = [] {
+        return Admin(QStringLiteral("select count(*) from qiv_support.lagret_fil where innhold is null")).toInt();
+    };
+    const int ugittFor = ugitt();
+    TQivInnleggingResultat r;
+    task = TQivTask::Start(nullptr, [&](TQivTaskContext& ctx) { r = innlegging.Kjor(ctx); });
+    // the pipe opens once the registration reads it, after the developed file
+    int fd = -1;
+    while ((fd = ::open(QFile::encodeName(ror).constData(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
+           !task.WaitFor(10)) {
+    }
+    ASSERT_GE(fd, 0) << "the raw file was never read";
+    EXPECT_EQ(Mediafil(QStringLiteral("a.tif")), 0) << "the developed file is there before its raw file";
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    EXPECT_EQ(::write(fd, "raw a", 5), 5);
+    ::close(fd);
+    task.Wait();
+    ASSERT_NE(task.Outcome().State, TQivTaskOutcome::tsFailed) << task.Outcome().Error.toStdString();
+    EXPECT_EQ(States(r), (QList<S>{S::bsDone, S::bsDone, S::bsDone, S::bsFailed}));
+    const int a = Mediafil(QStringLiteral("a.tif"));
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(Column(a, "kilde_mediafil_id").toInt(), Mediafil(QStringLiteral("a.NEF")));
+    EXPECT_TRUE(r.Batch.Items[3].Message.startsWith(QStringLiteral("Klarte ikke laste opp filen: ") + borte))
+        << r.Batch.Items[3].Message.toStdString();
+    EXPECT_EQ(r.NyeKort, 2);
+    EXPECT_EQ(r.Fotografier, 1);
+    const int b = Mediafil(QStringLiteral("b.tif"));
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(Column(b, "kilde_mediafil_id is null"), QStringLiteral("t"));
+    EXPECT_EQ(Mediafil(QStringLiteral("b.NEF")), 0);
+    EXPECT_EQ(ugitt(), ugittFor);
+}
+
 // On an existing card, by merge onto the card of the same name, and on a collection object: each
 // file lands where it should, and a lone raw file joins the photograph of its name's card.
 TEST_F(MediaInnlegging, ExistingCardMergeAndCollectionObject)
@@ -517,6 +569,18 @@ TEST(DocumentCheck, ByExtensionAndContent)
             EXPECT_EQ(e.Message(), c.message);
         }
     }
+}
+
+// The stamp picture of a chosen file is made as every picture is read: a file whose structure
+// claims more bytes than it holds is refused at once, not after the system's decoder has spent
+// its seconds on it.
+TEST(Frimerkebilde, AFileClaimingMoreThanItHoldsIsRefusedAtOnce)
+{
+    const QString crafted = QStringLiteral(KOLVANE_PICTURE_TEST_DATA "/png-text-chunk-claims-2gb.png");
+    ASSERT_TRUE(QFileInfo::exists(crafted));
+    KolvaneTest::CpuStopwatch cpu;
+    EXPECT_TRUE(QivLagFrimerkebilde(crafted).isEmpty());
+    EXPECT_LT(cpu.ElapsedMs(), 2000);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The application object: an exception that an event handler lets through is shown (the silent
 // abort is not) and the program goes on.
+#include "platform/oracle/OracleError.h"
 #include "shell/widgets/QIVF_ApplicationObject.h"
 #include "support/FakeInteraction.h"
 
@@ -57,6 +58,9 @@ TEST_F(ApplicationObjectTest, WhatAHandlerThrowsIsShownAndTheSilentAbortIsNot)
         {"Exception", [] { throw Exception(QStringLiteral("Kan ikke lagre posten")); }, {"Kan ikke lagre posten"}},
         {"EAbort", [] { throw EAbort(QStringLiteral("Operasjon avbrutt.")); }, {}},
         {"std::exception", [] { throw std::runtime_error("tom for minne"); }, {"tom for minne"}},
+        // a refusal of the application's own is told in its words, without the code
+        {"EOracleError", [] { throw EOracleError(20653, QStringLiteral("Opptaksdatoen kan ikke lagres")); },
+         {"Opptaksdatoen kan ikke lagres"}},
     };
     for (const Case& c : cases) {
         user->Clear();

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -117,6 +118,31 @@ TEST_F(DocumentViewer, ShowsADemoDocumentWithItsRecords)
     EXPECT_THROW(viewer->GjeldendeLogiskDokumentID(), Exception);
     viewer->ActionNeste->trigger();
     EXPECT_EQ(browser->Steps, QStringList{QStringLiteral("neste")});
+}
+
+// Laid out as narrow as it goes, the viewer still shows every date whole: with the cursor at the
+// end of a date, its first digit stands at the left edge, the line not scrolled.
+TEST_F(DocumentViewer, DatesShowWholeInANarrowViewer)
+{
+    Open();
+    viewer->ViewObject(QStringLiteral("10002"), nullptr);
+    viewer->resize(100, 500);
+    viewer->show();
+    QCoreApplication::processEvents();
+    int shown = 0;
+    for (QLineEdit* edit : {viewer->edtDato, viewer->edtFradato, viewer->edtTildato, viewer->edtRegDato,
+                            viewer->edtKorrekturDato, viewer->edtFagligKorrekturDato}) {
+        const QString date = edit->text().isEmpty() ? QStringLiteral("28.12.2000") : edit->text();
+        edit->setText(date);
+        edit->setCursorPosition(int(date.size()));
+        (void)edit->grab(); // the line scrolls to its cursor as it is painted
+        EXPECT_GT(edit->width(), edit->fontMetrics().horizontalAdvance(date)) << edit->objectName().toStdString();
+        EXPECT_EQ(edit->cursorPositionAt(QPoint(0, edit->height() / 2)), 0)
+            << edit->objectName().toStdString() << " shows only the end of " << date.toStdString();
+        ++shown;
+    }
+    EXPECT_EQ(shown, 6);
+    viewer->hide();
 }
 
 // The media groups are read for the document on show while their tab is the one showing, and
@@ -330,6 +356,54 @@ TEST_F(DocumentViewer, SaveQuestionDiscardAndDelete)
     viewer->ActionSlett->trigger();
     EXPECT_EQ(viewer->GjeldendeDokNr(), 0);
     EXPECT_EQ(Stored(QStringLiteral("select count(*) from topark.fysisk_dokument where doknr = 10004")), QStringLiteral("1"));
+}
+
+// Work on the viewer's session past its datasets (a package call that writes) lights "Lagre" by
+// itself, with nobody telling the viewer; "Lagre" saves it through the viewer, "Angre" undoes it.
+TEST_F(DocumentViewer, APackageCallOnTheSessionLightsLagreByItself)
+{
+    Open();
+    viewer->ViewObject(QStringLiteral("10004"), nullptr);
+    ASSERT_FALSE(viewer->ActionLagre->isEnabled());
+    const int id = viewer->GjeldendeLogiskDokumentID();
+    const QString stored = QStringLiteral("select coalesce(merknad, '-') from topark.logisk_dokument where id = %1").arg(id);
+    const QString original = Stored(stored);
+    const auto packageCall = [&](const QString& AText) {
+        TOracleQuery q;
+        q.SetSession(viewer->dsetFysiskDokument->Session());
+        q.SetSQL(QStringLiteral("begin update topark.logisk_dokument set merknad = :tekst where id = :id; end;"));
+        q.DeclareVariable(QStringLiteral("tekst"), otString);
+        q.DeclareVariable(QStringLiteral("id"), otInteger);
+        q.SetVariable(QStringLiteral("tekst"), AText);
+        q.SetVariable(QStringLiteral("id"), id);
+        q.Execute();
+    };
+
+    packageCall(QStringLiteral("Fra pakken"));
+    EXPECT_TRUE(viewer->ActionLagre->isEnabled());
+    EXPECT_TRUE(viewer->HasPendingUpdates());
+    viewer->ActionLagre->trigger();
+    EXPECT_FALSE(viewer->ActionLagre->isEnabled());
+    EXPECT_EQ(Stored(stored), QStringLiteral("Fra pakken"));
+
+    packageCall(QStringLiteral("Angres"));
+    EXPECT_TRUE(viewer->ActionLagre->isEnabled());
+    viewer->ActionAngre->trigger();
+    EXPECT_FALSE(viewer->ActionLagre->isEnabled());
+    EXPECT_EQ(Stored(stored), QStringLiteral("Fra pakken"));
+
+    // Pending work of a package call is asked about as the viewer moves on, and saved when told so.
+    packageCall(QStringLiteral("Spurt"));
+    user->Answer([](const TQivMessageRequest& r) {
+        EXPECT_EQ(r.Text, ToparkDokumentText::SporOmLagring);
+        return TQivMessageAnswer{0, false};
+    });
+    viewer->SporOmLagring();
+    EXPECT_FALSE(viewer->ActionLagre->isEnabled());
+    EXPECT_EQ(Stored(stored), QStringLiteral("Spurt"));
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE topark.logisk_dokument SET merknad = %1 WHERE id = %2")
+                               .arg(original == QLatin1String("-") ? QStringLiteral("NULL") : QLatin1Char('\'') + original + QLatin1Char('\''))
+                               .arg(id));
 }
 
 TEST_F(DocumentViewer, AReaderChangesNothing)

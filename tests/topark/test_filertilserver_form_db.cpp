@@ -1,9 +1,11 @@
 // The files-to-server window on the real archive: one window with both trees on a session of its
 // own, opened again without reloading; the local tree with its filter, hidden folders left out,
-// folders first and names without regard to case; a three-page scan dropped on a folder stored as
-// a document with its pages on the window's session and the folder refilled; a folder refused.
+// folders first and names without regard to case, opening on the home folder or on the folder
+// used last; a three-page scan dropped on a folder stored as a document with its pages on the
+// window's session and the folder refilled; a folder refused.
 #include "ToparkAppTest.h"
 
+#include "basis/QIV_Basis.h"
 #include "basis/QIV_ExplorerModel.h"
 #include "platform/common/QivException.h"
 #include "support/TimeLimits.h"
@@ -16,6 +18,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -28,11 +31,17 @@ protected:
         ToparkAppTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(dir.isValid() && home.isValid());
+        // A home folder of the test's own, and no folder used last.
+        oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        QivUserRegistry()->remove(QStringLiteral("Software/QIV/Topark/FilerTilServer"));
     }
     void TearDown() override
     {
         delete TfrmFilerTilServer::Instance();
+        QivUserRegistry()->remove(QStringLiteral("Software/QIV/Topark/FilerTilServer"));
+        qputenv("HOME", oldHome);
         ToparkAppTest::TearDown();
     }
     void Write(const QString& AName, int ASize)
@@ -54,6 +63,8 @@ protected:
         return rows;
     }
     QTemporaryDir dir;
+    QTemporaryDir home;
+    QByteArray oldHome;
 };
 
 } // namespace
@@ -141,6 +152,7 @@ TEST_F(FilerTilServerForm, AThreePageScanDroppedOnAFolderBecomesADocumentWithIts
     form->LastOppFil(fil, prosjekt);
     EXPECT_EQ(Stored(QStringLiteral("select id_mappe from topark.fysisk_dokument where doknr = 10999")), QStringLiteral("103"));
     EXPECT_FALSE(form->DBServices()->HasPendingChanges(nullptr, true)) << "the upload commits on the window's session";
+    EXPECT_EQ(TFilerTilServerUtils::StartMappe(), QDir::cleanPath(dir.path())) << "the window opens there next time";
     ASSERT_EQ(prosjekt->LoadedDirectoryCount(), 1) << "the folder was refilled";
     auto* dokument = dynamic_cast<TMappeTre_NodeKontroller_Dokument*>(prosjekt->Directory(0));
     ASSERT_TRUE(dokument);
@@ -153,9 +165,42 @@ TEST_F(FilerTilServerForm, AThreePageScanDroppedOnAFolderBecomesADocumentWithIts
     KolvaneTest::AdminExec(QStringLiteral("call topark.remove_dokumentkopier_for_dok(10999); call topark.remove_fysisk_dokument_c(10999)"));
 }
 
-TEST_F(FilerTilServerForm, TheLocalTreeIsEmptyUntilAPlaceIsChosen)
+// The window opens on the home folder; once the user has chosen a place or uploaded a file, on
+// that folder the next time, as long as it can be read.
+TEST_F(FilerTilServerForm, TheLocalTreeOpensOnTheHomeFolderOrOnTheFolderUsedLast)
 {
+    const auto write = [](const QString& APath) {
+        QFile file(APath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF");
+    };
+    write(home.filePath(QStringLiteral("hjemme.pdf")));
+    write(dir.filePath(QStringLiteral("skannet.pdf")));
+    const QString hjemme = QStringLiteral("hjemme.pdf|Fil|4 byte"), skannet = QStringLiteral("skannet.pdf|Fil|4 byte");
+
     TfrmFilerTilServer* form = TfrmFilerTilServer::Execute(NewServices(), Table(301));
-    EXPECT_EQ(form->cboDrives->currentIndex(), -1);
-    EXPECT_EQ(form->cxSourceTree->model()->rowCount(form->cxSourceTree->rootIndex()), 0);
+    EXPECT_EQ(form->cboDrives->currentText(), QDir::homePath());
+    EXPECT_EQ(form->cboDrives->itemText(0), QDir::homePath());
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return Rows(form->cxSourceTree).contains(hjemme); }))
+        << Rows(form->cxSourceTree).join(u',').toStdString();
+
+    // A place chosen is where the window opens again.
+    form->cboDrives->addItem(dir.path());
+    form->cboDrives->setCurrentIndex(form->cboDrives->count() - 1);
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return Rows(form->cxSourceTree).contains(skannet); }));
+    delete form;
+    form = TfrmFilerTilServer::Execute(NewServices(), Table(301));
+    EXPECT_EQ(form->cboDrives->currentText(), dir.path());
+    EXPECT_EQ(form->cboDrives->itemText(0), QDir::homePath()) << "the home folder stays first";
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return Rows(form->cxSourceTree).contains(skannet); }))
+        << Rows(form->cxSourceTree).join(u',').toStdString();
+
+    // A folder that has gone: the home folder again.
+    delete form;
+    const QString gone = dir.path();
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    form = TfrmFilerTilServer::Execute(NewServices(), Table(301));
+    EXPECT_EQ(form->cboDrives->currentText(), QDir::homePath());
+    EXPECT_FALSE(form->cboDrives->findText(gone) >= 0);
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] { return Rows(form->cxSourceTree).contains(hjemme); }));
 }

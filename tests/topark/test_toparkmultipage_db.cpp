@@ -15,6 +15,8 @@
 #include "topark/widgets/U_Topark_MultiPagePrint.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -107,6 +109,35 @@ TEST_F(ToparkMultiPageDb, AllPagesAreSavedAsOneTiffInPageOrder)
     EXPECT_TRUE(user->MessageTexts().isEmpty());
     EXPECT_EQ(Message([&] { ToparkMultiPageSave(services, &table, 880101, saved, pfMonochromeVersions); }),
               ToparkMonokromText);
+}
+
+// A file that cannot be made is told in the user's words with its name and the reason, never in
+// the TIFF library's.
+TEST_F(ToparkMultiPageDb, AFileThatCannotBeMadeIsToldInNorwegianWithItsName)
+{
+    Upload(880108, {{pkGrey, 20, 10}, {pkColour, 20, 10, 300}});
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("en_mappe")));
+    struct Case {
+        const char* name;
+        QString file, reason;
+    };
+    const Case cases[] = {
+        {"a folder that is not there", dir.filePath(QStringLiteral("mangler/alle.tif")),
+         QStringLiteral("mappen %1 finnes ikke").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("mangler"))))},
+        {"a folder of the name", dir.filePath(QStringLiteral("en_mappe")), QStringLiteral("det finnes en mappe med det navnet")},
+    };
+    for (const Case& c : cases) {
+        TScopedFakeInteraction user;
+        user->AcceptEverything();
+        const TQivTask job = ToparkMultiPageSave(services, &table, 880108, c.file, pfDefaultVersion);
+        Done(job);
+        EXPECT_EQ(job.Outcome().State, TQivTaskOutcome::tsFailed) << c.name;
+        EXPECT_EQ(user->MessageTexts(),
+                  QStringList{ToparkLagrerSiderCaption.arg(880108) + QStringLiteral(" feilet:\r\n\r\nKan ikke skrive filen ") +
+                              QDir::toNativeSeparators(c.file) + QStringLiteral(": ") + c.reason + u'.'})
+            << c.name;
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("en_mappe"))).isDir()) << "the folder in the way is left as it was";
 }
 
 TEST_F(ToparkMultiPageDb, APageWithoutPictureIsToldAndSkipped)

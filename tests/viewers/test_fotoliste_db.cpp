@@ -309,9 +309,10 @@ TEST_F(FotolisteDbTest, ADateForPhotographsWithoutMediaObjectsIsRefused)
     EXPECT_EQ(kjoring.Endret(), 0);
     EXPECT_EQ(kjoring.Problemer(), 1);
     ASSERT_EQ(kjoring.Meldinger().size(), 1);
-    EXPECT_TRUE(kjoring.Meldinger().first().startsWith(QStringLiteral("Problem: Filnavn uten_mediaobjekt.tif - ")) &&
-                kjoring.Meldinger().first().contains(QStringLiteral("ingen mediaobjekter")))
-        << kjoring.Meldinger().first().toStdString();
+    // the list is read by the user: the server's words without its code
+    EXPECT_EQ(kjoring.Meldinger().first(), QStringLiteral("Problem: Filnavn uten_mediaobjekt.tif - Fotografiene på "
+                                                          "fotokortet har ingen mediaobjekter, så opptaksdatoen kan "
+                                                          "ikke lagres"));
     EXPECT_TRUE(viewer->SelectString(QStringLiteral("select motivbeskrivelse from foto_solgran.fotoark where fotoark_id = %1").arg(kort), QString())
                     .isEmpty());
     viewer->Rollback();

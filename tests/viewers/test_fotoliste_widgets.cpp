@@ -6,6 +6,9 @@
 #include "basis/widgets/QIV_TaskWindow.h"
 #include "forms/widgets/D_L1ExpressGridExport.h"
 #include "forms/widgets/F_Sokeskjema.h"
+#include "forms/widgets/QIV_MetaData_ExpressInspector.h"
+#include "forms/widgets/QIV_VerticalGrid.h"
+#include "meta/QIV_MetaData.h"
 #include "forms/widgets/Qiv_StandardBrowseImplementation.h"
 #include "forms/widgets/QIV_ExpressGrid.h"
 #include "media/widgets/F_BildeInnlegging.h"
@@ -18,6 +21,7 @@
 #include "support/FakeInteraction.h"
 #include "support/KolvaneTestDb.h"
 #include "support/TimeLimits.h"
+#include "support/XlsxWorkbooks.h"
 #include "viewers/widgets/F_QIVFelles_FotoListeImport.h"
 #include "viewers/widgets/QIVFrame_Fotokort1_Fotoliste.h"
 #include "viewers/widgets/QIVV_FotoKort1.h"
@@ -491,4 +495,144 @@ TEST_F(FotolisteRedigering, TheRecordingDateIsTypedClearedOrToday)
     LagreRad(user, 0);
     EXPECT_EQ(Admin(QStringLiteral("SELECT fotoliste_les.fotograferingsdato(%1, %2)::date").arg(Kort->FotokortTabellID()).arg(kort)),
               QStringLiteral("1925-05-17"));
+}
+
+namespace {
+
+// The photo card search as the user has it: the result in the search form's grid, the card viewer
+// docked beside it, and the card's photo list loaded from that result.
+class FotolisteISoek : public FormsTest {
+protected:
+    void SetUp() override
+    {
+        FormsTest::SetUp();
+        QivStaticLinkFotoViewers();
+        QivRegisterLinkedPackages();
+        QivInstallStandardBrowseImplementation();
+    }
+    void TearDown() override
+    {
+        if (Form && Form->Searching()) {
+            Form->TerminateQuery();
+            KolvaneTest::WaitUntil([&] { return !Form->Searching(); });
+        }
+        delete Form.data();
+        Flush();
+        QivRemoveStandardBrowseImplementation();
+        QivStaticUnlinkFotoViewers();
+        QivStaticUnlinkQIVFellesMediagrupper();
+        FormsTest::TearDown();
+    }
+    // The cards whose file names match searched for, the first shown in the viewer, and the list
+    // loaded from them.
+    void SoekOgLastInn(const QString& AFilnavn, int AAntall)
+    {
+        Form = TfrmObjektRedigering::BrowseTable(Controller(), std::make_shared<TQivBrowseTableArguments>(Table(101), nullptr));
+        ASSERT_TRUE(Form);
+        TQIV_dxInspectorTextRow* filnavn = nullptr;
+        for (TQivVerticalGridRow* r : Form->cxInspector->AllRows())
+            if (auto* rad = dynamic_cast<TQIV_dxInspectorTextRow*>(r);
+                rad && rad->NodeField() && rad->NodeField()->GetField()->FieldName() == QStringLiteral("FILNAVN"))
+                filnavn = rad;
+        ASSERT_TRUE(filnavn);
+        filnavn->SetSearchText(AFilnavn);
+        Form->ExecuteSearch();
+        ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return !Form->Searching(); }));
+        ASSERT_TRUE(Form->ObjectViewer());
+        Kort = qobject_cast<TQIVVFotoark1*>(Form->ObjectViewer()->GetControl());
+        ASSERT_TRUE(Kort);
+        ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return Kort->GjeldendeFotoArkID() != 0; }));
+        Liste = Kort->fFotolisteFrame;
+        Liste->LastInn();
+        ASSERT_EQ(Liste->grdFotoliste->Model()->rowCount(), AAntall);
+    }
+    // The list's row of a card.
+    QModelIndex ListeRad(int AKort, const QString& AFelt) const
+    {
+        TQivGridModel* m = Liste->grdFotoliste->Model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, Liste->Kolonne(QStringLiteral("FOTOARK_ID"))).data(QivGridRole::Value).toInt() == AKort)
+                return m->index(r, Liste->Kolonne(AFelt));
+        return QModelIndex();
+    }
+    // The search grid's text of a card in the column of the caption.
+    QString GridTekst(int AKort, const QString& ACaption) const
+    {
+        TQivGrid* grid = Form->Grid1;
+        int kolonne = -1;
+        for (int c = 0; c < grid->ColumnCount(); ++c)
+            if (grid->Column(c).Caption == ACaption)
+                kolonne = c;
+        const int noekkel = Form->OracleDataSet1->FieldByName(Table(101)->PrimaryKeyFieldName())->Index();
+        TQivGridModel* m = grid->Model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->RecordValue(m->RecordOf(m->index(r, 0)), noekkel).toInt() == AKort)
+                return m->index(r, kolonne).data().toString();
+        return QStringLiteral("(ingen rad)");
+    }
+    // The card the search grid marks.
+    QString GridMarkerer() const { return Form->GetCurrentID(); }
+
+    QPointer<TfrmObjektRedigering> Form;
+    TQIVVFotoark1* Kort = nullptr;
+    TframeFotoliste* Liste = nullptr;
+};
+
+} // namespace
+
+// A click in the list shows the card, and the search's grid marks the card shown; a stored import
+// shows what it changed in the list, the card and the grid, the focus kept on the card.
+TEST_F(FotolisteISoek, TheGridFollowsTheCardAndAStoredImportShowsEverywhere)
+{
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = 'soek_' || fotoark_id || '.tif', "
+                                          "motivbeskrivelse = 'Motiv ' || fotoark_id WHERE fotoark_id BETWEEN 20 AND 25"));
+    TScopedFakeInteraction user;
+    SoekOgLastInn(QStringLiteral("soek_%"), 6);
+    ASSERT_EQ(Kort->GjeldendeFotoArkID(), 20);
+    ASSERT_EQ(GridMarkerer(), QStringLiteral("20"));
+    ASSERT_EQ(GridTekst(23, QStringLiteral("Motivbeskrivelse")), QStringLiteral("Motiv 23"));
+
+    // A click in the list: the card is shown, and the grid marks it without asking the viewer
+    // for it again.
+    Liste->grdFotoliste->View()->setCurrentIndex(ListeRad(23, QStringLiteral("FILNAVN")));
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return Kort->GjeldendeFotoArkID() == 23; }));
+    EXPECT_EQ(GridMarkerer(), QStringLiteral("23"));
+    EXPECT_EQ(QivExpressGrid_GetFocusedRecord(Form->Grid1), Form->Grid1->View()->currentIndex());
+    EXPECT_FALSE(Form->ChangeNodeTimer->isActive());
+    EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(u'|').toStdString();
+
+    // The import of a sheet that changes two motifs, stored with "Ok (lagre)".
+    using namespace KolvaneTest;
+    const TWorkbookFile ark(WorkbookParts({InlineRow(1, {QStringLiteral("Filnavn"), QStringLiteral("Motiv")}) +
+                                           InlineRow(2, {QStringLiteral("soek_21.tif"), QStringLiteral("Importert 21")}) +
+                                           InlineRow(3, {QStringLiteral("soek_23.tif"), QStringLiteral("Importert 23")})}));
+    user->AnswerForm<TQivVelgFilerRequest>([&](TQivVelgFilerRequest& r) {
+        r.Files = QStringList{ark.Path()};
+        return true;
+    });
+    bool lagret = false;
+    user->AnswerForm<TQivDialogRequest<TfrmFotoListeImport>>([&](TQivDialogRequest<TfrmFotoListeImport>& r) {
+        r.Dialog->btnLastInn->click();
+        lagret = KolvaneTest::WaitUntil([&] { return r.Dialog->Tilstand() == TSkjemaTilstand::AfterDatabaseUpdate; }) &&
+                 r.Dialog->txtEndret->text() == QStringLiteral("2");
+        r.Dialog->btnOk->click();
+        return true;
+    });
+    Liste->FotolisteImport();
+    ASSERT_TRUE(lagret);
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT motivbeskrivelse FROM foto_solgran.fotoark WHERE fotoark_id = 23")),
+              QStringLiteral("Importert 23"));
+    EXPECT_EQ(ListeRad(23, QStringLiteral("MOTIVBESKRIVELSE")).data().toString(), QStringLiteral("Importert 23"));
+    EXPECT_EQ(ListeRad(21, QStringLiteral("MOTIVBESKRIVELSE")).data().toString(), QStringLiteral("Importert 21"));
+    EXPECT_EQ(ListeRad(22, QStringLiteral("MOTIVBESKRIVELSE")).data().toString(), QStringLiteral("Motiv 22"));
+    EXPECT_EQ(GridTekst(23, QStringLiteral("Motivbeskrivelse")), QStringLiteral("Importert 23"));
+    EXPECT_EQ(GridTekst(21, QStringLiteral("Motivbeskrivelse")), QStringLiteral("Importert 21"));
+    EXPECT_EQ(Kort->memMotivbeskrivelse->toPlainText(), QStringLiteral("Importert 23"));
+    // Where the user was: the card, its row in the list (sorted as before) and in the grid.
+    EXPECT_EQ(Kort->GjeldendeFotoArkID(), 23);
+    EXPECT_EQ(QivExpressGrid_GetFocusedRecord(Liste->grdFotoliste).row(), ListeRad(23, QStringLiteral("FILNAVN")).row());
+    EXPECT_FALSE(Liste->grdFotoliste->IsGridMode());
+    EXPECT_EQ(GridMarkerer(), QStringLiteral("23"));
+    EXPECT_FALSE(Kort->HasPendingUpdates());
+    EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(u'|').toStdString();
 }

@@ -1,9 +1,11 @@
 // The viewer of natural-history objects as a user of the natural-history application sees it:
 // new objects one at a time and many at once, carrying subject area, collection and object type
 // over from the object shown before; the tab "Foto" only for users with the photo role; deleting
-// with the hideable question; the picture of the object from the web image service.
+// with the hideable question; the picture of the object from the web image service; the fields
+// the object search shows.
 #include "shell/ShellTestSupport.h"
 #include "forms/FormsTestSupport.h"
+#include "forms/SearchFormTestSupport.h"
 
 #include "basis/widgets/F_QIV_HTMLPrint.h"
 #include "basis/QIV_DOABasis.h"
@@ -42,17 +44,25 @@ QivRef<IQivDBServices> NHTjenester(const QivRef<IQivDBServices>& AServices)
     return AServices;
 }
 
+// Starts the program's main data module in the natural-history application, logged on as the
+// arguments say, with the object viewer's package linked in.
+void StartNaturhistorie(QStringList AArgumenter)
+{
+    AArgumenter.last() = QStringLiteral("2");
+    ASSERT_TRUE(QivCreateMainDataModule(AArgumenter));
+    ASSERT_TRUE(QIVFdmMain && QIVFdmMain->StartupError().isEmpty());
+    QivStaticLinkQIV_NH_OBJEKT();
+    QivRegisterLinkedPackages();
+}
+
 class NHObjektWidgets : public MainDataModuleTest {
 protected:
     void SetUp() override
     {
         MainDataModuleTest::SetUp();
-        QStringList argumenter = ProgramArguments();
-        argumenter.last() = QStringLiteral("2");
-        ASSERT_TRUE(QivCreateMainDataModule(argumenter));
-        ASSERT_TRUE(QIVFdmMain);
-        QivStaticLinkQIV_NH_OBJEKT();
-        QivRegisterLinkedPackages();
+        StartNaturhistorie(ProgramArguments());
+        if (HasFatalFailure())
+            return;
         Viewer = QIVFdmMain->CreateViewer(QIVFdmMain, QIVFdmMain->MetaController(), 201, QString());
         ASSERT_TRUE(Viewer);
         Frame = Viewer->GetControl();
@@ -85,6 +95,28 @@ protected:
     {
         QFile f(AFil);
         return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-";
+    }
+    // The pages of a PDF file.
+    static int PdfSider(const QString& AFil)
+    {
+        QFile pdf(AFil);
+        if (!pdf.open(QIODevice::ReadOnly))
+            return -1;
+        return int(QString::fromLatin1(pdf.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))));
+    }
+    // The user prints the next print preview into the PDF file AFil; the messages told before
+    // it showed are counted into AMeldingerFoer.
+    static void SkrivUtFraForhaandsvisning(TScopedFakeInteraction& ABruker, const QString& AFil, qsizetype* AMeldingerFoer)
+    {
+        TFakeInteraction* bruker = &*ABruker;
+        ABruker->AnswerForm<TQivPrintPreviewRequest>([=](TQivPrintPreviewRequest& r) {
+            *AMeldingerFoer = bruker->Messages().size();
+            QPrinter skriver(QPrinter::HighResolution);
+            skriver.setOutputFormat(QPrinter::PdfFormat);
+            skriver.setOutputFileName(AFil);
+            r.Paint(&skriver);
+            return true;
+        });
     }
     static QString Velg(const QString& ASql) { return KolvaneTest::AdminSelect(ASql); }
     static int Antall(const QString& AHvor)
@@ -314,13 +346,15 @@ TEST_F(NHObjektWidgets, TheLabelOfTheObjectShownIsPrintedFromThePreview)
     EXPECT_TRUE(Objekt->fSisteStrekkode.isEmpty());
 }
 
+// "Lag strekkoder for gjenstander": the labels, one a page, in the print preview, from which the
+// user prints them, and their lines laid out on the clipboard.
 TEST_F(NHObjektWidgets, TheBarcodeListIsPrintedAndLaidOutOnTheClipboard)
 {
     TScopedFakeInteraction bruker;
     bruker->AcceptEverything();
     Koble(QIVFdmMain->OracleDBServices()->Clone());
     QTemporaryDir mappe;
-    Objekt->StrekkodeFil = mappe.filePath(QStringLiteral("etiketter.pdf"));
+    const QString fil = mappe.filePath(QStringLiteral("etiketter.pdf"));
     ASSERT_TRUE(Objekt->btnStrekkoderGjenstander->isEnabled());
     const QString fra = Velg(QStringLiteral("select min(objektid) from nh.objekt where strekkodeid is not null"));
     const QString til = Velg(QStringLiteral("select max(objektid) from (select objektid from nh.objekt where objektid >= ") +
@@ -339,17 +373,16 @@ TEST_F(NHObjektWidgets, TheBarcodeListIsPrintedAndLaidOutOnTheClipboard)
     Objekt->edtFraID->setText(fra);
     Objekt->edtTilID->setText(til);
     Objekt->edtKolonner->setText(QStringLiteral("2"));
+    qsizetype meldingerFoer = -1;
+    SkrivUtFraForhaandsvisning(bruker, fil, &meldingerFoer);
     Objekt->btnStrekkoderGjenstander->click();
+    EXPECT_EQ(bruker->Unanswered(), 0) << "the labels are shown in the print preview";
+    EXPECT_EQ(meldingerFoer, 0) << "the preview comes first";
     ASSERT_EQ(bruker->Messages().size(), 1);
     EXPECT_EQ(bruker->Messages().last().Text, QStringLiteral("Liste av strekkoder generert og kopiert til utklipstavlen"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), forventet.join(QLatin1Char('\n')));
-    EXPECT_TRUE(ErPdf(Objekt->StrekkodeFil));
-    {
-        QFile pdf(Objekt->StrekkodeFil);
-        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromLatin1(pdf.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))), 5)
-            << "one label a page";
-    }
+    EXPECT_TRUE(ErPdf(fil));
+    EXPECT_EQ(PdfSider(fil), 5) << "one label a page";
     EXPECT_EQ(Objekt->fSisteStrekkode, Etikett(til));
 
     // Bad entries are refused before anything is printed or copied.
@@ -364,7 +397,7 @@ TEST_F(NHObjektWidgets, TheBarcodeListIsPrintedAndLaidOutOnTheClipboard)
         {fra, til, QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("\"Kolonner\" må være 1 eller mer.")},
         {fra, til, QStringLiteral("3"), QString(), QStringLiteral("\"Rader pr etikett\" må være et helt tall.")},
     };
-    QFile::remove(Objekt->StrekkodeFil);
+    const qsizetype skjemaer = bruker->Forms().size();
     QGuiApplication::clipboard()->setText(QStringLiteral("urørt"));
     for (const TTilfelle& t : tilfeller) {
         SCOPED_TRACE(t.Melding.toStdString());
@@ -377,31 +410,35 @@ TEST_F(NHObjektWidgets, TheBarcodeListIsPrintedAndLaidOutOnTheClipboard)
         ASSERT_EQ(bruker->Messages().size(), for_ + 1);
         EXPECT_TRUE(bruker->Messages().last().Text.contains(t.Melding)) << bruker->Messages().last().Text.toStdString();
     }
-    EXPECT_FALSE(QFile::exists(Objekt->StrekkodeFil));
+    EXPECT_EQ(bruker->Forms().size(), skjemaer) << "no preview";
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("urørt"));
 }
 
 // "Lag strekkoder for magasin": after the question, a label for every storage place that carries
-// a barcode, in the order of the place paths, printed and laid out on the clipboard; "Avbryt" to the
-// question prints nothing.
+// a barcode, in the order of the place paths, shown in the print preview before anything is
+// printed, and laid out on the clipboard; "Avbryt" to the question shows and prints nothing.
 TEST_F(NHObjektWidgets, TheStoragePlacesGetTheirLabels)
 {
     TScopedFakeInteraction bruker;
     Koble(QIVFdmMain->OracleDBServices()->Clone());
     QTemporaryDir mappe;
-    Objekt->StrekkodeFil = mappe.filePath(QStringLiteral("magasin.pdf"));
+    const QString fil = mappe.filePath(QStringLiteral("magasin.pdf"));
     ASSERT_TRUE(Objekt->btnStrekkoderMagasin->isEnabled());
     QGuiApplication::clipboard()->setText(QStringLiteral("urørt"));
     bruker->AnswerClose(); // "Avbryt"
     Objekt->btnStrekkoderMagasin->click();
     ASSERT_EQ(bruker->Messages().size(), 1);
     EXPECT_EQ(bruker->Messages().last().Text, QStringLiteral("Vil du skrive ut strekkoder for hele magasinet?"));
-    EXPECT_FALSE(QFile::exists(Objekt->StrekkodeFil));
+    EXPECT_TRUE(bruker->Forms().isEmpty());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("urørt"));
 
     bruker->AcceptEverything();
     Objekt->edtKolonner->setText(QStringLiteral("1"));
+    qsizetype meldingerFoer = -1;
+    SkrivUtFraForhaandsvisning(bruker, fil, &meldingerFoer);
     Objekt->btnStrekkoderMagasin->click();
+    EXPECT_EQ(bruker->Unanswered(), 0) << "the labels are shown in the print preview";
+    EXPECT_EQ(meldingerFoer, 2) << "the preview comes after the question and before the clipboard's message";
     ASSERT_FALSE(bruker->Messages().isEmpty());
     EXPECT_EQ(bruker->Messages().last().Text, QStringLiteral("Liste av magasinstrekkoder generert og kopiert til utklipstavlen"));
     const QStringList steder = Velg(QStringLiteral("select string_agg(t.stedid || chr(10) || hendelser.beregnstedstiforsted(t.stedid) "
@@ -414,7 +451,7 @@ TEST_F(NHObjektWidgets, TheStoragePlacesGetTheirLabels)
     EXPECT_EQ(steder.mid(3, 3),
               (QStringList{QStringLiteral("1001"), QStringLiteral("Magasin 1, skap 1"), QStringLiteral("Skap")}));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), steder.join(QLatin1Char('\n'))) << "one label across, three lines each";
-    EXPECT_TRUE(ErPdf(Objekt->StrekkodeFil));
+    EXPECT_EQ(PdfSider(fil), 124) << "one label a page";
     EXPECT_EQ(Objekt->fSisteStrekkode, steder.mid(steder.size() - 3).join(QLatin1Char('\n')));
 }
 
@@ -428,4 +465,68 @@ TEST(NHObjektStrekkoder, TheListFillsTheLastBandWithEmptyCells)
     EXPECT_TRUE(QivNHObjekt_StrekkodeListe({}, 3, 3).isEmpty());
     EXPECT_THROW(QivNHObjekt_EtikettHtml(QStringLiteral("NH-1\nx")), Exception);
     EXPECT_TRUE(QivNHObjekt_EtikettHtml(QStringLiteral("0700001\nNH-1\nBjørk & bær")).contains(QStringLiteral("Bjørk &amp; bær")));
+}
+
+namespace {
+
+// The search form of the natural-history objects as a curator of application 2 opens it.
+class NHObjektSok : public SearchFormTest {
+protected:
+    void SetUp() override
+    {
+        MainDataModuleTest::SetUp();
+        StartNaturhistorie(ProgramArguments());
+        if (HasFatalFailure())
+            return;
+        QivInstallStandardBrowseImplementation();
+    }
+    void TearDown() override
+    {
+        SearchFormTest::TearDown();
+        QivStaticUnlinkQIV_NH_OBJEKT();
+    }
+};
+
+} // namespace
+
+// The result of the object search shows what a curator finds an object by: its number and
+// names, subject area, collection and object type by name, where it was found and where it is
+// kept, each column wide enough for its caption.
+TEST_F(NHObjektSok, TheResultShowsTheFieldsACuratorSearchesBy)
+{
+    const QString fagomr = KolvaneTest::AdminSelect(QStringLiteral("select fagomrid from nh.objekt where objektid = 2"));
+    KolvaneTest::AdminExec(QStringLiteral("update nh.objekt set fagomrid = null where objektid = 2"));
+    TfrmObjektRedigering* form = Open(201);
+    ASSERT_TRUE(form);
+    Search(form);
+    ASSERT_GT(Rows(form), 2);
+    TQivGrid* grid = form->Grid1;
+    QStringList captions;
+    for (int i = 0; i < grid->ColumnCount(); ++i)
+        captions << grid->Column(i).Caption;
+    // (the key the form keeps for each row stands after them)
+    EXPECT_EQ(captions.mid(0, 9), (QStringList{QStringLiteral("Objektnr"), QStringLiteral("Navn, norsk"), QStringLiteral("Navn, latin"),
+                                     QStringLiteral("Fagområde"), QStringLiteral("Samling"), QStringLiteral("Objekttype"),
+                                     QStringLiteral("Funnsted"), QStringLiteral("Funndato"), QStringLiteral("Plassering")}));
+    for (int i = 0; i < 9 && i < grid->ColumnCount(); ++i)
+        EXPECT_GT(grid->Column(i).Width, grid->fontMetrics().horizontalAdvance(grid->Column(i).Caption))
+            << grid->Column(i).Caption.toStdString();
+
+    // The first objects as the registers name them; one without a subject area is listed all the same.
+    QStringList shown;
+    for (int row = 0; row < 3; ++row) {
+        QStringList cells;
+        for (int i = 0; i < 6; ++i)
+            cells << grid->Model()->data(grid->Model()->index(row, i)).toString();
+        shown << cells.join(u'|');
+    }
+    const QString expected = KolvaneTest::AdminSelect(QStringLiteral(
+        "select string_agg(concat_ws('|', o.objektnr, o.navn_norsk, o.navn_latin, coalesce(f.fagomr, ''), s.samling, "
+        "t.objekttype), chr(10) order by o.objektid) from (select * from nh.objekt order by objektid limit 3) o "
+        "left join nh.fagomr f on f.fagomrid = o.fagomrid left join nh.samling s on s.samlingid = o.samlingid "
+        "left join nh.objekttype t on t.objekttypeid = o.objekttypeid"));
+    EXPECT_EQ(shown.join(u'\n'), expected);
+    EXPECT_TRUE(shown.value(1).contains(QStringLiteral("||"))) << "the object without a subject area";
+    KolvaneTest::AdminExec(QStringLiteral("update nh.objekt set fagomrid = %1 where objektid = 2")
+                               .arg(fagomr.isEmpty() ? QStringLiteral("null") : fagomr));
 }

@@ -14,17 +14,30 @@
 
 namespace {
 
+// Whether AValue is a whole number of pixels.
+bool Whole(qreal AValue)
+{
+    return std::abs(AValue - std::round(AValue)) < 1e-6;
+}
+
 // A line edit's panel is copied where the base style draws it from the option alone (its size,
-// state and palette), and where a copy gives the same pixels: the painter only moved by whole
-// pixels, fully opaque, painting over; plain colours, so that no pattern lines up elsewhere.
+// state and palette), and where a copy gives the same pixels: the painter neither turned nor
+// scaled beyond the device's pixel ratio, the copy's corner on a whole device pixel (a panel at
+// a whole position of a screen scaled by 1.25 or 1.5 may lie between device pixels, where the
+// base style draws its edges otherwise), fully opaque, painting over; plain colours, so that no
+// pattern lines up elsewhere.
 bool CopiedPanel(const QStyle* ABase, const QStyleOption* AOption, const QPainter* APainter)
 {
     if (!QivStyleIsFusionBased(ABase))
         return false;
     if (!APainter || !APainter->device() || AOption->rect.isEmpty())
         return false;
-    const QTransform& t = APainter->worldTransform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+    const QTransform& t = APainter->deviceTransform();
+    const qreal ratio = APainter->device()->devicePixelRatio();
+    if (t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio)
+        return false;
+    const QPointF corner = t.map(QPointF(AOption->rect.topLeft()));
+    if (!Whole(corner.x()) || !Whole(corner.y()))
         return false;
     if (APainter->opacity() != 1.0 || APainter->compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
@@ -230,6 +243,7 @@ void TQivStyle::drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOp
     key.Palette = AOption->palette.cacheKey();
     key.Dpr = dpr;
     key.Direction = int(AOption->direction);
+    key.Hints = int(APainter->renderHints());
     const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
     const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
     const QPixmap* kept = fCopies.object(key);
@@ -243,6 +257,10 @@ void TQivStyle::drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOp
         made->fill(Qt::transparent);
         QPainter p(made);
         p.setFont(APainter->font());
+        // Drawn as the painter would draw it: a picture the style scales (a group box's frame on
+        // a screen of two device pixels to one) is smoothed where the painter smooths it.
+        p.setRenderHints(p.renderHints(), false);
+        p.setRenderHints(APainter->renderHints());
         p.translate(-AOption->rect.topLeft());
         QProxyStyle::drawPrimitive(AElement, AOption, &p, AWidget);
         p.end();
@@ -347,94 +365,7 @@ void TQivStyle::drawItemText(QPainter* APainter, const QRect& ARect, int AFlags,
                 return;
         }
     }
-    // The base style sets the role's pen and draws the text in the rectangle; a plain text on one
-    // line, enabled, is drawn from its kept layout in the same place.
-    // (Over Fusion itself: a proxy between may draw its texts otherwise.)
-    const QStyle* base = baseStyle();
-    if (APainter && AEnabled && !AText.isEmpty() && !qobject_cast<const QProxyStyle*>(base) &&
-        QivStyleIsFusionBased(base)) {
-        const QPen saved = APainter->pen();
-        if (ATextRole != QPalette::NoRole)
-            APainter->setPen(QPen(APalette.brush(ATextRole), saved.widthF()));
-        const bool drawn = APainter->pen().style() == Qt::NoPen || DrawKeptText(APainter, ARect, AFlags, AText);
-        APainter->setPen(saved);
-        if (drawn)
-            return;
-    }
     QProxyStyle::drawItemText(APainter, ARect, AFlags, APalette, AEnabled, AText, ATextRole);
-}
-
-bool TQivStyle::TLaidOutText::operator==(const TLaidOutText& AOther) const
-{
-    return Direction == AOther.Direction && Dpi == AOther.Dpi && Text == AOther.Text && Font == AOther.Font;
-}
-
-size_t qHash(const TQivStyle::TLaidOutText& AKey, size_t ASeed)
-{
-    return qHashMulti(ASeed, AKey.Text, AKey.Font, AKey.Direction, AKey.Dpi);
-}
-
-bool TQivStyle::DrawKeptText(QPainter* APainter, const QRect& ARect, int AFlags, const QString& AText) const
-{
-    // Only what the painter draws as it is laid out: no mnemonic, tab, line break or length
-    // variants to rewrite, nothing wrapped or justified, no spaces at the ends (which the painter
-    // places by rules of their own), left to right, and a font without lines through or under it.
-    constexpr int kPlain = (Qt::AlignHorizontal_Mask & ~Qt::AlignJustify) | Qt::AlignVertical_Mask | Qt::TextSingleLine |
-                           Qt::TextDontClip | Qt::TextShowMnemonic | Qt::TextHideMnemonic;
-    if (AFlags & ~kPlain || APainter->layoutDirection() != Qt::LeftToRight || AText.front().isSpace() ||
-        AText.back().isSpace())
-        return false;
-    for (const QChar c : AText)
-        if (c == u'&' || c == u'\t' || c == u'\r' || c == u'\n' || c == QChar(0x9c) || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            return false;
-    const QFont& font = APainter->font();
-    if (font.underline() || font.overline() || font.strikeOut())
-        return false;
-    const QPaintDevice* device = APainter->device();
-    if (!device)
-        return false;
-    const TLaidOutText key{AText, font, int(Qt::LeftToRight), device->logicalDpiY()};
-    TKeptText* kept = fKeptTexts.object(key);
-    if (!kept) {
-        kept = new TKeptText;
-        QTextOption option;
-        option.setTextDirection(Qt::LeftToRight);
-        option.setAlignment(Qt::AlignLeft);
-        kept->Layout.setText(AText);
-        kept->Layout.setFont(font);
-        kept->Layout.setTextOption(option);
-        kept->Layout.setCacheEnabled(true);
-        kept->Layout.beginLayout();
-        QTextLine line = kept->Layout.createLine();
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-        kept->Layout.endLayout();
-        kept->Width = line.naturalTextWidth();
-        kept->Height = line.height();
-        fKeptTexts.insert(key, kept);
-    }
-    const QRectF r(ARect);
-    const int align = QStyle::visualAlignment(Qt::LeftToRight, Qt::Alignment(AFlags));
-    qreal x = 0, y = 0;
-    if (align & Qt::AlignBottom)
-        y = r.height() - kept->Height;
-    else if (align & Qt::AlignVCenter)
-        y = (r.height() - kept->Height) / 2;
-    if (align & Qt::AlignRight)
-        x = r.width() - kept->Width;
-    else if (align & Qt::AlignHCenter)
-        x = (r.width() - kept->Width) / 2;
-    // Clipped to the rectangle where it runs over it, as the painter clips it.
-    const bool clip = !(AFlags & Qt::TextDontClip) && !r.contains(QRectF(r.x() + x, r.y() + y, kept->Width, kept->Height));
-    if (clip) {
-        APainter->save();
-        APainter->setClipRect(ARect, Qt::IntersectClip);
-    }
-    kept->Layout.draw(APainter, QPointF(r.x() + x, r.y() + y));
-    if (clip)
-        APainter->restore();
-    return true;
 }
 
 QRect TQivStyle::subControlRect(ComplexControl AControl, const QStyleOptionComplex* AOption, SubControl ASubControl,
@@ -479,13 +410,13 @@ bool TQivStyle::TDrawnFrom::operator==(const TDrawnFrom& AOther) const
 {
     return Element == AOther.Element && std::equal(std::begin(Parts), std::end(Parts), std::begin(AOther.Parts)) &&
            State == AOther.State && Size == AOther.Size && Palette == AOther.Palette && Dpr == AOther.Dpr &&
-           Direction == AOther.Direction;
+           Direction == AOther.Direction && Hints == AOther.Hints;
 }
 
 size_t qHash(const TQivStyle::TDrawnFrom& AKey, size_t ASeed)
 {
     return qHashMulti(ASeed, AKey.Element, AKey.Parts[0], AKey.Parts[1], AKey.Parts[2], AKey.Parts[3], AKey.Parts[4],
-                      AKey.State, AKey.Size.width(), AKey.Size.height(), AKey.Palette, AKey.Dpr, AKey.Direction);
+                      AKey.State, AKey.Size.width(), AKey.Size.height(), AKey.Palette, AKey.Dpr, AKey.Direction, AKey.Hints);
 }
 
 bool QivStyleIsFusionBased(const QStyle* AStyle)

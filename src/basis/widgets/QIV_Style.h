@@ -6,9 +6,8 @@
 // panes behind those fields are painted into the scatter of rectangles the changed fields leave,
 // one rectangle at a time. A tab widget's page paints the part of the pane behind it itself, so
 // that a field changed on a page repaints the page and what is on it, not every tab widget and
-// window it sits in. A group box's title is measured once per size and text, a text that falls
-// wholly outside the region being painted is not laid out to be clipped away, and a one-line text
-// is shaped once and drawn from then on from the layout kept for it.
+// window it sits in. A group box's title is measured once per size and text, and a text that
+// falls wholly outside the region being painted is not laid out to be clipped away.
 
 #include <QCache>
 #include <QFont>
@@ -17,7 +16,6 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleOptionTabWidgetFrame>
-#include <QTextLayout>
 #include <optional>
 
 class TQivStyle : public QProxyStyle {
@@ -51,7 +49,8 @@ private:
     bool DrawPaneByRects(const QStyleOption* AOption, QPainter* APainter, const QWidget* AWidget) const;
 
     // What the base style draws a copied element or a pane from: its kind, size, state, palette,
-    // direction, device pixel ratio and what else the element is drawn from.
+    // direction, device pixel ratio, the painter's render hints and what else the element is
+    // drawn from.
     struct TDrawnFrom {
         int Element = -1;
         int Parts[5] = {0, 0, 0, 0, 0};
@@ -60,6 +59,7 @@ private:
         qint64 Palette = 0;
         qreal Dpr = 1;
         int Direction = 0;
+        int Hints = 0;
         bool operator==(const TDrawnFrom& AOther) const;
     };
     friend size_t qHash(const TDrawnFrom& AKey, size_t ASeed);
@@ -81,26 +81,6 @@ private:
     mutable QHash<const QWidget*, TGroupBoxParts> fGroupBoxes;
     // The pane each tab widget last painted, as it painted it: its pages paint their part of it.
     mutable QHash<const QWidget*, QStyleOptionTabWidgetFrame> fPanes;
-    // A one-line text laid out as the painter lays it out to draw it in a rectangle, kept by its
-    // text, font, direction and the resolution it is drawn at (a font compares equal across
-    // resolutions): a combo box's choice or a check box's caption is shaped once, not each time
-    // the box repaints.
-    struct TLaidOutText {
-        QString Text;
-        QFont Font;
-        int Direction = 0;
-        int Dpi = 0;
-        bool operator==(const TLaidOutText& AOther) const;
-    };
-    friend size_t qHash(const TLaidOutText& AKey, size_t ASeed);
-    struct TKeptText {
-        QTextLayout Layout;
-        qreal Width = 0;
-        qreal Height = 0;
-    };
-    // True where the text was drawn from a kept layout; false where the base style must draw it.
-    bool DrawKeptText(QPainter* APainter, const QRect& ARect, int AFlags, const QString& AText) const;
-    mutable QCache<TLaidOutText, TKeptText> fKeptTexts{500};
     bool fBehindPage = false; // a page paints the pane behind it
 };
 

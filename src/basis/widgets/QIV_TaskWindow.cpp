@@ -113,7 +113,12 @@ TQivTaskWindow::TQivTaskWindow(const QString& AOperationCaption, const QString& 
         sub->resize(sub->sizeHint().expandedTo(QSize(420, 150)));
         sub->move(QPoint(qMax(0, (mdi->viewport()->width() - sub->width()) / 2),
                          qMax(0, (mdi->viewport()->height() - sub->height()) / 2)));
+        // It stands over the user's windows as they are: activated over a maximised window, the
+        // frame would maximise it instead and bring every other back to its normal place.
+        const bool maximises = !mdi->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+        mdi->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
         sub->show();
+        mdi->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, !maximises);
     } else {
         if (main)
             move(main->frameGeometry().center() - rect().center());

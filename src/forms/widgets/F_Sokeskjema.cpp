@@ -1084,6 +1084,28 @@ void TfrmObjektRedigering::ChangeNodeTimerFired()
     });
 }
 
+bool TfrmObjektRedigering::FollowViewedObject(const QString& AObjectID)
+{
+    if (AObjectID.isEmpty() || Searching() || !fPrimaryKeyField || !OracleDataSet1->Active())
+        return false;
+    if (GetCurrentID() == AObjectID)
+        return true;
+    if (!QivExpressGrid_FocusRecordWithKey(Grid1, fPrimaryKeyField->Index(), AObjectID))
+        return false;
+    ChangeNodeTimer->stop();
+    return true;
+}
+
+void TfrmObjektRedigering::ReadResultAgain()
+{
+    if (Searching() || !OracleDataSet1->Active())
+        return;
+    IQivWait wait = QivWaitManager()->Wait();
+    QivExpressGrid_ReadAgain(Grid1, fPrimaryKeyField ? fPrimaryKeyField->Index() : -1);
+    ChangeNodeTimer->stop();
+    UpdateActions();
+}
+
 void TfrmObjektRedigering::ViewCurrentObject()
 {
     if (!fPrimaryKeyField) {

@@ -178,6 +178,13 @@ public:
     void ShowViewerPage();
     // The current row's object in the viewer and the viewer's page.
     void ViewCurrentObject();
+    // The viewer shows this object already (a viewer moving by itself, as the photo list moves its
+    // card): the grid's focus follows it to its row, fetching on until the row comes, without
+    // asking the viewer for it again. False when the result has no row of it.
+    bool FollowViewedObject(const QString& AObjectID);
+    // What a save stored shows in the result: its rows read again, the grid's view of them as it
+    // was and the focus on the same object, which the viewer is not asked for again.
+    void ReadResultAgain();
     // The picture of the current row's object (its media file) in the picture viewer.
     void ShowCurrentPicture();
 

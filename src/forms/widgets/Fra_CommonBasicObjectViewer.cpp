@@ -128,7 +128,7 @@ void TQivCommonBasicObjectViewer::AskSaveChanges()
     if (!services)
         return;
     services->PostChanges(this);
-    if (!services->HasPendingChanges(this, true))
+    if (fDatasetKit ? !fDatasetKit->Pending() : !services->HasPendingChanges(this, true))
         return;
     switch (QivAskWithButtons(QivObjectChangedCaption, QivObjectChangedText,
                               {QivSaveButton, QivDiscardButton, QivCancelButton}, 2)) {
@@ -174,7 +174,12 @@ void TQivCommonBasicObjectViewer::EndTransaction(bool ACommit)
             services->PostChanges(this);
         else
             services->CancelChanges(this);
-        if (services->HasPendingChanges(this, true)) {
+        if (fDatasetKit) {
+            if (ACommit)
+                fDatasetKit->Save();
+            else
+                fDatasetKit->Discard();
+        } else if (services->HasPendingChanges(this, true)) {
             if (ACommit)
                 services->Commit();
             else

@@ -7,9 +7,13 @@
 //
 // Every dataset, query and package the frame owns, at any depth, takes part: they get the
 // browser's session when the viewer is attached, and saving, discarding and the pending check
-// cover them all.
+// cover them all. A viewer whose datasets are a dataset kit's names it (SetDatasetKit): what its
+// frames have in editing is posted or cancelled as before, and the kit then saves (commits) or
+// discards (rolls back) the whole, and answers whether the save question is needed.
+#include "forms/QIV_DatasetKit.h"
 #include "forms/widgets/Fra_ObjectViewer.h"
 
+#include <QPointer>
 #include <functional>
 #include <tuple>
 
@@ -53,6 +57,9 @@ public:
 
     bool IsConnected() const { return FIsConnected; }
     void SetClock(TClock AClock);
+    // The kit through which the viewer saves and discards; none: the session directly.
+    void SetDatasetKit(TQivDatasetKit* AKit) { fDatasetKit = AKit; }
+    TQivDatasetKit* DatasetKit() const { return fDatasetKit; }
 
 protected:
     bool FIsConnected = false;
@@ -71,6 +78,7 @@ private:
     // The error dialog with Abort and Ignore: Abort is the silent abort.
     void AbortOrIgnore(const QString& AText);
     TClock fClock;
+    QPointer<TQivDatasetKit> fDatasetKit;
 };
 
 // The texts of the editable viewer.

@@ -1,5 +1,6 @@
 #include "forms/widgets/QIV_ExpressGrid.h"
 
+#include "basis/QIV_Graphics.h"
 #include "basis/QIV_Interaction.h"
 #include "basis/widgets/QIV_Style.h"
 
@@ -103,7 +104,11 @@ public:
 // goes to the dataset. Enter takes the value and moves on to the next cell, as Tab does.
 class TQivGridEditDelegate : public QStyledItemDelegate {
 public:
-    TQivGridEditDelegate(const TQivGrid* AGrid, QObject* AParent) : QStyledItemDelegate(AParent), fGrid(AGrid) {}
+    TQivGridEditDelegate(const TQivGrid* AGrid, QWidget* AView) : QStyledItemDelegate(AView), fGrid(AGrid), fView(AView)
+    {
+        // A font, style or theme change lets the kept layouts go.
+        AView->installEventFilter(this);
+    }
     // While the grid is edited, the focused cell stands out of its marked row: typing goes there.
     // The letters an incremental search has found stand out in the focused cell.
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -180,9 +185,14 @@ private:
         bool Fits = false;
         std::unique_ptr<QTextLayout> CutShort;
     };
-    // Laid out texts by text, font, direction, alignment and width: the same places, dates and
-    // names come back row after row and card after card.
-    mutable QCache<QString, TLaidOut> fLaidOut{500};
+    // Laid out texts by text, font, the font's resolution (a font compares equal across
+    // resolutions, and a view moved to a screen of another resolution gets its font for that
+    // one), direction, alignment and width: the same places, dates and names come back row after
+    // row and card after card. Kept up to 2 MB by what each holds: a layout's own workings, its
+    // text and its key (a memo of many pages shown in a column counts as much as it holds).
+    static constexpr qsizetype kLaidOutBytes = 2 * 1024 * 1024;
+    static constexpr qsizetype kLayoutBytes = 1024; // a layout's engine and line, measured
+    mutable QCache<QString, TLaidOut> fLaidOut{kLaidOutBytes};
     mutable QFont fKeyFont;
     mutable QString fFontKey;
 
@@ -217,7 +227,7 @@ private:
         const QRect textRect =
             style->subElementRect(QStyle::SE_ItemViewItemText, &bare, widget).adjusted(margin, 0, -margin, 0);
         const TLaidOut* laid = LaidOut(opt, textRect.width());
-        if (!laid->OneLine || (!laid->Fits && !laid->CutShort)) {
+        if (!laid || !laid->OneLine || (!laid->Fits && !laid->CutShort)) {
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
             return;
         }
@@ -241,12 +251,17 @@ private:
             fKeyFont = AOption.font;
             fFontKey = AOption.font.key();
         }
-        const QString key = AOption.text + QChar(0x1f) + fFontKey + QChar(0x1f) + QString::number(AWidth) + QChar(0x1f) +
+        const QString key = AOption.text + QChar(0x1f) + fFontKey + QChar(0x1f) +
+                            QString::number(QFontMetricsF(AOption.font).fontDpi()) + QChar(0x1f) +
+                            QString::number(AWidth) + QChar(0x1f) +
                             QString::number(int(AOption.direction)) + QChar(0x1f) +
                             QString::number(int(AOption.displayAlignment)) + QChar(0x1f) +
                             QString::number(int(AOption.textElideMode));
         if (const TLaidOut* known = fLaidOut.object(key))
             return known;
+        // A text that alone (with its text cut short) would hold more than all that is kept is left to the style.
+        if (2 * kLayoutBytes + (key.size() + 2 * AOption.text.size()) * qsizetype(sizeof(QChar)) > fLaidOut.maxCost())
+            return nullptr;
         auto* laid = new TLaidOut;
         QTextOption text;
         text.setWrapMode(QTextOption::ManualWrap);
@@ -269,13 +284,15 @@ private:
         };
         laid->Fits = layOut(laid->Layout, AOption.text, &laid->OneLine) <= AWidth;
         laid->Size = laid->Layout.boundingRect().size().toSize();
+        qsizetype bytes = kLayoutBytes + (key.size() + AOption.text.size()) * qsizetype(sizeof(QChar));
         if (laid->OneLine && !laid->Fits && AOption.textElideMode != Qt::ElideNone) {
             laid->CutShort = std::make_unique<QTextLayout>();
-            layOut(*laid->CutShort, QFontMetrics(AOption.font).elidedText(AOption.text, AOption.textElideMode, AWidth),
-                   nullptr);
+            const QString cut = QFontMetrics(AOption.font).elidedText(AOption.text, AOption.textElideMode, AWidth);
+            layOut(*laid->CutShort, cut, nullptr);
+            bytes += kLayoutBytes + cut.size() * qsizetype(sizeof(QChar));
         }
         const TLaidOut* kept = laid;
-        fLaidOut.insert(key, laid);
+        fLaidOut.insert(key, laid, bytes);
         return kept;
     }
 
@@ -308,10 +325,24 @@ private:
         painter->restore();
     }
     const TQivGrid* fGrid;
+    const QWidget* fView;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        if (object == fView) {
+            switch (event->type()) {
+            case QEvent::FontChange:
+            case QEvent::ApplicationFontChange:
+            case QEvent::StyleChange:
+            case QEvent::ThemeChange:
+                fLaidOut.clear();
+                break;
+            default:
+                break;
+            }
+            return false;
+        }
         auto* editor = qobject_cast<QWidget*>(object);
         if (editor && event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
@@ -792,6 +823,37 @@ QByteArray QivGridImageBytes(const QVariant& AValue, TOracleSession* ASession)
         return QByteArray(); // a missing file shows as an empty cell
     }
 }
+
+TQivPictureRequest QivGridStoredPictureRequest(const QVariant& AValue)
+{
+    if (!AValue.isValid() || AValue.isNull() || AValue.typeId() == QMetaType::QByteArray)
+        return TQivPictureRequest();
+    const QString text = AValue.toString();
+    if (!text.startsWith(QLatin1Char('(')) || !text.endsWith(QLatin1Char(')')))
+        return TQivPictureRequest();
+    const QString inner = text.mid(1, text.size() - 2);
+    const int comma = inner.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return TQivPictureRequest();
+    TQivPictureRequest request;
+    request.SQL = QStringLiteral("select bfilename(:katalog, :filnavn) bilde from dual");
+    request.Variables = {{QStringLiteral("KATALOG"), inner.left(comma).remove(QLatin1Char('"'))},
+                         {QStringLiteral("FILNAVN"), inner.mid(comma + 1).remove(QLatin1Char('"'))}};
+    request.LobColumn = QStringLiteral("BILDE");
+    return request;
+}
+
+namespace {
+
+// A picture as a cell shows it: at most four rows' heights wide and one high.
+QImage FittedToCell(QImage AImage)
+{
+    if (!AImage.isNull() && (AImage.width() > 4 * kImageRowHeight || AImage.height() > kImageRowHeight))
+        AImage = AImage.scaled(4 * kImageRowHeight, kImageRowHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return AImage;
+}
+
+} // namespace
 
 // --- TQivGridModel ------------------------------------------------------------------------------
 
@@ -1511,9 +1573,19 @@ QVariant TQivGridModel::CellData(int ARecord, int AColumn, int ARole, std::optio
         auto it = fImages.constFind(key);
         if (it != fImages.constEnd())
             return *it;
-        QImage img = QImage::fromData(QivGridImageBytes(value(), fDataSet ? fDataSet->Session() : nullptr));
-        if (!img.isNull() && (img.width() > 4 * kImageRowHeight || img.height() > kImageRowHeight))
-            img = img.scaled(4 * kImageRowHeight, kImageRowHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QImage img;
+        if (value().typeId() == QMetaType::QByteArray) {
+            // the bytes are the value itself: nothing to read
+            try {
+                img = FittedToCell(QivDecodePicture(value().toByteArray()));
+            } catch (const Exception&) {
+                // bytes that are no picture show as an empty cell
+            }
+        } else {
+            img = StoredPicture(value());
+            if (img.isNull() && !fStoredPictures.contains(QivGridStoredPictureRequest(value()).Key()))
+                return QVariant(); // on its way: drawn when it comes
+        }
         if (fImages.size() > 1000)
             fImages.clear(); // only the rows near the view are kept
         fImages.insert(key, QVariant(img));
@@ -1521,6 +1593,49 @@ QVariant TQivGridModel::CellData(int ARecord, int AColumn, int ARole, std::optio
     }
     default: return QVariant();
     }
+}
+
+QImage TQivGridModel::StoredPicture(const QVariant& AValue) const
+{
+    const TQivPictureRequest request = QivGridStoredPictureRequest(AValue);
+    if (request.SQL.isEmpty())
+        return QImage();
+    const QString key = request.Key();
+    auto known = fStoredPictures.constFind(key);
+    if (known != fStoredPictures.constEnd())
+        return *known;
+    if (!fPictures) {
+        auto* self = const_cast<TQivGridModel*>(this);
+        fPictures = new TQivPictureSource(self);
+    }
+    TQivPictureResult cached;
+    if (fPictures->Cached(key, &cached)) {
+        const_cast<TQivGridModel*>(this)->StoredPictureCame(key, cached);
+        return fStoredPictures.value(key);
+    }
+    if (fPicturesAsked.contains(key) || !fDataSet || !fDataSet->Session())
+        return QImage();
+    fPicturesAsked.insert(key);
+    fPictures->UseLogonOf(fDataSet->Session());
+    auto* self = const_cast<TQivGridModel*>(this);
+    fPictures->Request(request, self, [self, key](const TQivPictureResult& AResult) {
+        self->StoredPictureCame(key, AResult);
+        // every cell that shows it is drawn again
+        for (int c = 0; c < self->fGrid->ColumnCount(); ++c)
+            if (self->fGrid->Column(c).Kind == gckImage && self->rowCount() > 0)
+                Q_EMIT self->dataChanged(self->index(0, c), self->index(self->rowCount() - 1, c), {QivGridRole::Image});
+    });
+    return QImage();
+}
+
+void TQivGridModel::StoredPictureCame(const QString& AKey, const TQivPictureResult& AResult)
+{
+    fPicturesAsked.remove(AKey);
+    if (fStoredPictures.size() > 1000)
+        fStoredPictures.clear(); // only those near the view are kept; the source keeps more
+    // a file that cannot be read, or is no picture, shows as an empty cell
+    fStoredPictures.insert(AKey, FittedToCell(AResult.Image));
+    fImages.clear();
 }
 
 int TQivGridModel::ReadableRecord(const QModelIndex& index) const
@@ -2526,6 +2641,71 @@ QModelIndex QivExpressGrid_GetFocusedRecord(TQivGrid* AGrid)
     QIV_ASSERT(AGrid);
     const QModelIndex i = AGrid->View()->currentIndex();
     return AGrid->Model()->RecordOf(i) >= 0 ? i : QModelIndex();
+}
+
+bool QivExpressGrid_FocusRecordWithKey(TQivGrid* AGrid, int AKeyField, const QVariant& AKey)
+{
+    QIV_ASSERT(AGrid);
+    TOracleDataSet* ds = AGrid->DataSet();
+    if (AKey.isNull() || AKeyField < 0 || !ds || !ds->Active() || AKeyField >= ds->FieldCount())
+        return false;
+    TQivGridModel* model = AGrid->Model();
+    QTreeView* view = AGrid->View();
+    const QString key = AKey.toString();
+    const QModelIndex focused = view->currentIndex();
+    const int column = focused.isValid() ? focused.column() : qMax(0, view->header()->logicalIndex(0));
+    // Grid mode shows the rows in the dataset's order: only the rows fetched on are new.
+    for (int from = 0;;) {
+        const QVector<int> order = model->RecordsInViewOrder();
+        for (int p = from; p < order.size(); ++p) {
+            if (model->RecordValue(order[p], AKeyField).toString() != key)
+                continue;
+            const QModelIndex row = model->IndexAtViewPosition(p, column);
+            if (!row.isValid())
+                return false;
+            for (QModelIndex parent = row.parent(); parent.isValid(); parent = parent.parent())
+                view->expand(parent);
+            if (model->RecordOf(focused) != order[p] || focused.parent() != row.parent())
+                view->setCurrentIndex(row);
+            view->scrollTo(row);
+            return true;
+        }
+        from = int(order.size());
+        if (!model->canFetchMore(QModelIndex()))
+            return false;
+        model->fetchMore(QModelIndex());
+        if (model->rowCount() <= from)
+            return false;
+    }
+}
+
+void QivExpressGrid_ReadAgain(TQivGrid* AGrid, int AKeyField)
+{
+    QIV_ASSERT(AGrid);
+    TOracleDataSet* ds = AGrid->DataSet();
+    if (!ds || !ds->Active())
+        return;
+    TQivGridModel* model = AGrid->Model();
+    const QModelIndex focused = QivExpressGrid_GetFocusedRecord(AGrid);
+    const QVariant key = focused.isValid() && AKeyField >= 0 ? model->RecordValue(model->RecordOf(focused), AKeyField) : QVariant();
+    const bool loaded = !AGrid->IsGridMode();
+    const QVector<int> groups = model->GroupColumns();
+    const QVector<QPair<int, Qt::SortOrder>> sorted = model->SortColumns();
+    const QMap<int, TQivGridFilter> filters = model->Filters();
+    const bool groupByBox = AGrid->IsGroupByBoxVisible();
+    ds->Refresh();
+    if (loaded) {
+        // A new result takes the grid back to grid mode: the user's view of the rows comes back.
+        AGrid->SetSortGroupMode(true);
+        for (int c : groups)
+            AGrid->GroupByColumn(c, true);
+        for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
+            AGrid->View()->sortByColumn(it->first, it->second);
+        for (auto it = filters.cbegin(); it != filters.cend(); ++it)
+            AGrid->SetColumnFilter(it.key(), it.value());
+        AGrid->SetGroupByBoxVisible(groupByBox);
+    }
+    QivExpressGrid_FocusRecordWithKey(AGrid, AKeyField, key);
 }
 
 TQivGridModel* QivExpressGrid_GetViewData(TQivGrid* AGrid)

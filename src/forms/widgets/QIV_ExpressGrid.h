@@ -24,11 +24,13 @@
 //     the focused one on, whose value in the focused column begins with it.
 // Forms reach the grid's view, model and key fields only through the QivExpressGrid_ routines.
 #include "basis/QIV_Basis.h"
+#include "basis/QIV_PictureSource.h"
 #include "platform/oracle/OracleDataSet.h"
 
 #include <QAbstractItemModel>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTreeView>
 #include <QVariant>
@@ -91,6 +93,9 @@ enum TQivRowIndicator { riNone, riFocused, riEditing, riInserting };
 QString QivGridValueText(const QVariant& AValue);
 // The bytes of a picture value: a BLOB's bytes, or the file a BFILE names read through the session.
 QByteArray QivGridImageBytes(const QVariant& AValue, TOracleSession* ASession);
+// Where the picture source reads the file a BFILE value names ("(DIRECTORY,file name)"); an empty
+// request for any other value.
+TQivPictureRequest QivGridStoredPictureRequest(const QVariant& AValue);
 
 // The model behind the grid: flat rows read from the dataset on demand in grid mode; in the
 // sorting-and-grouping mode a tree of group rows over all rows loaded.
@@ -240,6 +245,14 @@ private:
     QMap<int, TQivGridFilter> fFilters;
     bool fFooters = false;
     mutable QHash<quint64, QVariant> fImages; // (record, column) -> picture
+    // A stored file's picture is read by the picture source, off the GUI thread; the cell is empty
+    // until it comes, and is drawn again then. By the request's key: the picture fitted to a cell
+    // (null when there is none), and the reads on their way.
+    QImage StoredPicture(const QVariant& AValue) const;
+    void StoredPictureCame(const QString& AKey, const TQivPictureResult& AResult);
+    mutable TQivPictureSource* fPictures = nullptr;
+    mutable QHash<QString, QImage> fStoredPictures;
+    mutable QSet<QString> fPicturesAsked;
     mutable bool fRefreshPending = false;
     mutable qint64 fCellReads = 0;
 };
@@ -422,6 +435,13 @@ void QivExpressGrid_CreateAllColumns(TQivGrid* AGrid, bool AMissingItemsOnly);
 // The first data row, and the focused one; invalid when there is none.
 QModelIndex QivExpressGrid_GetFirstRecord(TQivGrid* AGrid);
 QModelIndex QivExpressGrid_GetFocusedRecord(TQivGrid* AGrid);
+// Focuses the row whose field (by its index in the dataset) holds the key, fetching on in grid mode
+// until it comes; false when the result has no such row (the focus stays where it was).
+bool QivExpressGrid_FocusRecordWithKey(TQivGrid* AGrid, int AKeyField, const QVariant& AKey);
+// The dataset read again from the server under the grid as the user has it: the sorting-and-
+// grouping mode with its grouping, sorting and filters, and the focus on the row of the same key
+// (the field by its index in the dataset) when the result still has it.
+void QivExpressGrid_ReadAgain(TQivGrid* AGrid, int AKeyField);
 TQivGridModel* QivExpressGrid_GetViewData(TQivGrid* AGrid);
 void QivExpressGrid_SetEditing(TQivGrid* AGrid, bool AOn);
 int QivExpressGrid_GetSelectedCount(TQivGrid* AGrid);

@@ -10,10 +10,13 @@
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -66,6 +69,51 @@ public:
 
 private:
     std::function<void()> fLeft;
+};
+
+// Keeps a date line at least as wide as a whole date, in its font and style, so that a form laid
+// out narrow never shows a date cut to its last digits.
+class TWholeDate : public QObject {
+public:
+    explicit TWholeDate(QLineEdit* AEdit) : QObject(AEdit), fEdit(AEdit)
+    {
+        fOwnMinimum = AEdit->minimumWidth();
+        Fit();
+        AEdit->installEventFilter(this);
+    }
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AWatched == fEdit && (AEvent->type() == QEvent::FontChange || AEvent->type() == QEvent::StyleChange))
+            Fit();
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    void Fit()
+    {
+        // the text of the widest date, the line's margin on both sides, room for the cursor, and
+        // the frame the style draws around it
+        const QString date = TQivFieldBinder::DateText(QDateTime(QDate(2000, 12, 28), QTime(0, 0)));
+        const QFontMetrics metrics(fEdit->font());
+        const QMargins text = fEdit->textMargins(), contents = fEdit->contentsMargins();
+        const int lineMargin = 2;
+        const QSize inner(metrics.horizontalAdvance(date) + 2 * lineMargin + 1 + text.left() + text.right() +
+                              contents.left() + contents.right(),
+                          metrics.height() + text.top() + text.bottom() + contents.top() + contents.bottom());
+        QStyleOptionFrame option;
+        option.initFrom(fEdit);
+        option.lineWidth = fEdit->hasFrame() ? fEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, fEdit) : 0;
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        const int width = fEdit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, inner, fEdit).width();
+        fEdit->setMinimumWidth(qMax(fOwnMinimum, width));
+        // a form's own limit that is narrower than a date gives way to the date
+        if (fEdit->maximumWidth() < fEdit->minimumWidth())
+            fEdit->setMaximumWidth(fEdit->minimumWidth());
+    }
+
+    QLineEdit* fEdit;
+    int fOwnMinimum = 0;
 };
 
 } // namespace
@@ -247,6 +295,10 @@ void TQivFieldBinder::Commit(QWidget* AEditor, const QVariant& AValue)
 
 void TQivFieldBinder::Bind(QLineEdit* AEdit, const QString& AField, TQivLineKind AKind)
 {
+    if (AKind == TQivLineKind::Date && !AEdit->property("qivWholeDate").toBool()) {
+        AEdit->setProperty("qivWholeDate", true);
+        new TWholeDate(AEdit);
+    }
     Add(
         AEdit, AField,
         [AEdit, AKind](const QVariant& v) {

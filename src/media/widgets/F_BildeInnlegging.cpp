@@ -180,11 +180,9 @@ TfrmMediaInnlegging::TfrmMediaInnlegging(QWidget* AParent, const QivRef<IQivDBSe
     connect(chkAnalogRefleksKopi, &QCheckBox::clicked, this, [this] { QivRunCommand([this] { FyllFilmformater(); }); });
     connect(ui->btnHentOppsett, &QPushButton::clicked, this, [this] { QivRunCommand([this] { HentOppsettFraFil(); }); });
     connect(ui->btnLagreOppsett, &QPushButton::clicked, this, [this] { QivRunCommand([this] { LagreOppsettTilFil(); }); });
-    auto count = [this] {
-        const int n = int(Filnavn().size());
-        lblAntall->setText(QString::number(n));
-    };
-    connect(memFilenames, &QPlainTextEdit::textChanged, this, count);
+    // What is typed into the list counts as what is chosen; while a batch takes its lines away,
+    // the pairing is counted again once, when the batch ends.
+    connect(memFilenames, &QPlainTextEdit::textChanged, this, [this] { Tell(!fBusy); });
 }
 
 TfrmMediaInnlegging::~TfrmMediaInnlegging()
@@ -273,20 +271,39 @@ void TfrmMediaInnlegging::VelgIngen()
     Recount();
 }
 
-void TfrmMediaInnlegging::Recount()
+TFilnavnBehandler TfrmMediaInnlegging::Paring() const
 {
-    if (fArt != iaBilder)
-        return;
     // lines of files left out are the overview's own notes
     QStringList files;
     for (const QString& line : Filnavn())
         if (!line.startsWith(QStringLiteral("Utelatt: ")) && !line.startsWith(QStringLiteral("Ukjent format: ")))
             files << line;
-    const TFilnavnBehandler behandler(files, fAksepterteFormater_Fremkalte, fAksepterteFormater_Raw);
-    edtMedRaw->setText(QString::number(behandler.AntallFremkalteMedRaw()));
-    edtUtenRaw->setText(QString::number(behandler.AntallFremkalteUtenRaw()));
-    edtRawUtenBilder->setText(QString::number(behandler.AntallRawUtenFremkalte()));
-    edtUkjente->setText(QString::number(behandler.AntallFilerMedUkjenteFormater()));
+    return TFilnavnBehandler(files, fAksepterteFormater_Fremkalte, fAksepterteFormater_Raw);
+}
+
+void TfrmMediaInnlegging::Tell(bool AParingen)
+{
+    lblAntall->setText(QString::number(Filnavn().size()));
+    if (AParingen && fArt == iaBilder)
+        VisParing(Paring());
+}
+
+void TfrmMediaInnlegging::VisParing(const TFilnavnBehandler& ABehandler)
+{
+    edtMedRaw->setText(QString::number(ABehandler.AntallFremkalteMedRaw()));
+    edtUtenRaw->setText(QString::number(ABehandler.AntallFremkalteUtenRaw()));
+    edtRawUtenBilder->setText(QString::number(ABehandler.AntallRawUtenFremkalte()));
+    edtUkjente->setText(QString::number(ABehandler.AntallFilerMedUkjenteFormater()));
+}
+
+void TfrmMediaInnlegging::Recount()
+{
+    if (fArt != iaBilder)
+        return;
+    // The counters tell what was chosen, the files of unknown formats too, which the overview
+    // that replaces the list leaves out.
+    const TFilnavnBehandler behandler = Paring();
+    VisParing(behandler);
     QStringList overview;
     for (int i = 0; i < behandler.AntallPar(); ++i) {
         if (!behandler.Par(i).FremkaltFilnavn().isEmpty())
@@ -294,7 +311,11 @@ void TfrmMediaInnlegging::Recount()
         if (!behandler.Par(i).RawFilnavn().isEmpty())
             overview << behandler.Par(i).RawFilnavn();
     }
-    SetFilnavn(overview);
+    {
+        const QSignalBlocker blocker(memFilenames);
+        SetFilnavn(overview);
+    }
+    Tell(false);
 }
 
 QString TfrmMediaInnlegging::ProsessString()
@@ -614,6 +635,8 @@ void TfrmMediaInnlegging::Ferdig(const TQivTaskOutcome& AOutcome)
 void TfrmMediaInnlegging::SetBusy(bool AValue)
 {
     fBusy = AValue;
+    if (!AValue)
+        Tell(true);
     memFilenames->setReadOnly(AValue);
     btnVelg->setEnabled(!AValue);
     btnVelgIngen->setEnabled(!AValue);

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+class TFilnavnBehandler;
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -152,6 +154,12 @@ protected:
 private:
     void VelgFiler();
     void VelgIngen();
+    // The pairing of the list's files (the overview's notes left out).
+    TFilnavnBehandler Paring() const;
+    // Shows the count of the list's lines and, with AParingen, the counters of its pairing.
+    void Tell(bool AParingen);
+    void VisParing(const TFilnavnBehandler& ABehandler);
+    // Counts the list and replaces it by the pairing's overview.
     void Recount();
     void LeggInn();
     void FilFerdig(int AIndex, const TQivBatchOutcome& AOutcome);

@@ -312,6 +312,7 @@ void TfraMediaGruppeEnhet_Enkel::UpdateActions()
 void TfraMediaGruppeEnhet_Enkel::SetAutoOpplastingAktivert(bool AAktivert)
 {
     fAutoOpplastingAktivert = AAktivert && chkAutoopplasting->isEnabled();
+    fAutoOpplastingVenter = false;
     AnvendAutoOpplasting();
 }
 
@@ -321,6 +322,11 @@ void TfraMediaGruppeEnhet_Enkel::Instillinger()
         return;
     fPhotoDevelopDirectoryListener.reset();
     QIV_ASSERT(chkAutoopplasting->isChecked() == fAutoOpplastingAktivert);
+    // Switched on while the settings did not hold: tried again on the new ones.
+    if (fAutoOpplastingVenter) {
+        fAutoOpplastingVenter = false;
+        fAutoOpplastingAktivert = true;
+    }
     AnvendAutoOpplasting();
 }
 
@@ -330,21 +336,24 @@ void TfraMediaGruppeEnhet_Enkel::AnvendAutoOpplasting()
     const bool mulig = fMediaAutoOpplastingsobjekt && fMediaAutoOpplastingsobjekt->GetSamlingskortTabell() != nullptr;
     chkAutoopplasting->setEnabled(mulig);
     if (!mulig)
+        fAutoOpplastingAktivert = fAutoOpplastingVenter = false;
+    // The running listener goes; a new one starts on the settings as they are now. Settings that
+    // do not hold leave it off, and the box shows so.
+    fPhotoDevelopDirectoryListener.reset();
+    btnStatus->setIcon(QIcon());
+    btnStatus->setToolTip(QString());
+    QString reason;
+    if (fAutoOpplastingAktivert && !fMediaAutoOpplastingsobjekt->CanActivate(reason)) {
         fAutoOpplastingAktivert = false;
+        fAutoOpplastingVenter = true;
+    }
     {
         const QSignalBlocker block(chkAutoopplasting);
         chkAutoopplasting->setChecked(fAutoOpplastingAktivert);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{btnInstillinger, btnFremkalling, btnStatus, btnLogg})
-        w->setVisible(fAutoOpplastingAktivert);
-    // The running listener goes; a new one starts on the settings as they are now.
-    fPhotoDevelopDirectoryListener.reset();
-    btnStatus->setIcon(QIcon());
-    btnStatus->setToolTip(QString());
-    if (!fAutoOpplastingAktivert)
-        return;
-    QString reason;
-    if (fMediaAutoOpplastingsobjekt->CanActivate(reason)) {
+        w->setVisible(fAutoOpplastingAktivert || fAutoOpplastingVenter);
+    if (fAutoOpplastingAktivert) {
         // The host is not owned by the listener: the frame drops the listener before the host goes.
         const QivRef<IQivPhotoUploading_ExternalObjectViewer> vert(fEnheter->Vert(),
                                                                    [](IQivPhotoUploading_ExternalObjectViewer*) {});
@@ -354,10 +363,10 @@ void TfraMediaGruppeEnhet_Enkel::AnvendAutoOpplasting()
         btnStatus->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
         btnStatus->setText(QString());
         fPhotoDevelopDirectoryListener->CheckDevelopFolder();
-    } else {
+    } else if (fAutoOpplastingVenter && !reason.isEmpty()) {
         btnStatus->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
         btnStatus->setToolTip(reason);
-        // The box stays on, so that "Instillinger" is at hand; the user is told what is missing.
+        // "Instillinger" stays at hand; the user is told what is missing.
         QivRef<IQivLogging> logg;
         fMediaAutoOpplastingsobjekt->GetLogging(logg);
         logg->Print(reason);
@@ -415,7 +424,7 @@ void TfraMediaGruppeEnhet_Enkel::InternalInit(const QivRef<IQivDBServices>& i_db
     fMediaAutoOpplastingsobjekt->LoadSettings();
     if (i_mediakortTabell)
         QIV_ASSERT(fMediaAutoOpplastingsobjekt->GetMediakortTabell() != nullptr);
-    fAutoOpplastingAktivert = false;
+    fAutoOpplastingAktivert = fAutoOpplastingVenter = false;
     AnvendAutoOpplasting();
     UpdateActions();
 }

@@ -45,8 +45,9 @@ public:
     virtual QString VelgBildefil();
 
     // The auto-upload of the frame's object (made at initialisation with the user's stored
-    // settings), and its folder listener while the "Autoopplasting" box is on and the settings
-    // hold.
+    // settings), and its folder listener while the "Autoopplasting" box is on; the box is on only
+    // while the listener runs. Switched on with settings that do not hold, the box goes off again,
+    // the reason is told, and "Instillinger" stays at hand: after OK there it is tried again.
     bool AutoOpplastingAktivert() const { return fAutoOpplastingAktivert; }
     void SetAutoOpplastingAktivert(bool AAktivert);
     const QivRef<IQivMediaAutoOpplasting>& MediaAutoOpplastingsobjekt() const { return fMediaAutoOpplastingsobjekt; }
@@ -96,6 +97,7 @@ private:
     QivRef<IQivPhotoDevelopDirectoryListener> fPhotoDevelopDirectoryListener;
     std::unique_ptr<IQivPhotoUploading_ExternalObjectViewer> fEgenVert;
     bool fAutoOpplastingAktivert = false;
+    bool fAutoOpplastingVenter = false; // switched on, but its settings did not hold
     QPoint fPressPos;
     bool fDragPending = false;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;

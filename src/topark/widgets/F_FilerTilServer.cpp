@@ -1,6 +1,7 @@
 #include "topark/widgets/F_FilerTilServer.h"
 
 #include "basis/widgets/L1misc.h"
+#include "basis/QIV_Basis.h"
 #include "basis/QIV_ImageList.h"
 #include "basis/QIV_Interaction.h"
 #include "platform/common/QivException.h"
@@ -9,8 +10,10 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QComboBox>
+#include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QSplitter>
 #include <QStorageInfo>
 #include <QStyle>
@@ -133,6 +137,40 @@ QStringList TFilerTilServerUtils::Steder()
     return steder;
 }
 
+namespace {
+
+const QString FilerTilServerNokkel = QStringLiteral("\\Software\\QIV\\Topark\\FilerTilServer");
+const QString SisteMappeVerdi = QStringLiteral("SisteMappe");
+
+bool KanLeses(const QString& AMappe)
+{
+    const QFileInfo info(AMappe);
+    return !AMappe.isEmpty() && info.isDir() && info.isReadable();
+}
+
+} // namespace
+
+QString TFilerTilServerUtils::StartMappe()
+{
+    auto registry = QivUserRegistry();
+    registry->beginGroup(QivRegistryGroup(FilerTilServerNokkel));
+    const QString sist = registry->value(SisteMappeVerdi).toString();
+    if (KanLeses(sist))
+        return QDir::cleanPath(sist);
+    return KanLeses(QDir::homePath()) ? QDir::homePath() : QString();
+}
+
+void TFilerTilServerUtils::HuskMappe(const QString& AMappe)
+{
+    if (!KanLeses(AMappe))
+        return;
+    auto registry = QivUserRegistry();
+    registry->beginGroup(QivRegistryGroup(FilerTilServerNokkel));
+    registry->setValue(SisteMappeVerdi, QDir::cleanPath(QFileInfo(AMappe).absoluteFilePath()));
+    registry->endGroup();
+    registry->sync();
+}
+
 void TFilerTilServerUtils::HandleDrivesChange()
 {
     IQivWait wait = QivWaitManager()->Wait();
@@ -153,6 +191,7 @@ void TFilerTilServerUtils::HandleDrivesChange()
     const QModelIndex root = fModel->setRootPath(sted);
     fTree->setRootIndex(fProxy->mapFromSource(root));
     fTree->collapseAll();
+    HuskMappe(sted);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,11 +533,19 @@ void TfrmFilerTilServer::Init(const QivRef<IQivDBServices>& i_dbServices)
         cboGaardsSortering->setCurrentIndex(0);
     }
     {
+        // The window opens on the folder used last, or on the home folder: the folder used last
+        // stands in the list after the home folder when it is none of the places.
         const QSignalBlocker blocker(cboDrives);
         cboDrives->clear();
-        cboDrives->addItems(TFilerTilServerUtils::Steder());
-        cboDrives->setCurrentIndex(-1);
+        QStringList steder = TFilerTilServerUtils::Steder();
+        const QString start = TFilerTilServerUtils::StartMappe();
+        if (!start.isEmpty() && !steder.contains(start))
+            steder.insert(qMin(1, int(steder.size())), start);
+        cboDrives->addItems(steder);
+        cboDrives->setCurrentIndex(int(steder.indexOf(start)));
     }
+    if (cboDrives->currentIndex() >= 0)
+        fUtils->HandleDrivesChange();
     FyllMappeTre();
 }
 
@@ -551,6 +598,7 @@ void TfrmFilerTilServer::LastOppFil(const QString& AFilnavn, TMappeTre_NodeKontr
     // and can be stopped; the page files go afterwards whatever the outcome.
     std::unique_ptr<TDokumentSiderData> sider = ToparkLesDokumentfil(AFilnavn, ToparkSideRot());
     SendDokumentTilServer(fDokumentMetaTabell, fDBServices, DokNrFraFilnavn(AFilnavn), sider.get(), AMappe->MappeID());
+    TFilerTilServerUtils::HuskMappe(QFileInfo(AFilnavn).absolutePath());
     TQivDirectoryTreeModel* model = fVirtuellRot->TreeModel();
     const bool expanded = cxDestTree->isExpanded(model->IndexOf(AMappe));
     AMappe->ClearAndPopulateSubNodes();

@@ -39,7 +39,7 @@ public:
 protected:
     bool lessThan(const QModelIndex& ALeft, const QModelIndex& ARight) const override;
     bool filterAcceptsColumn(int AColumn, const QModelIndex& AParent) const override { return AColumn < 3; }
-    // Nothing is listed until a place to start from has been chosen.
+    // Nothing is listed while no place to start from is chosen.
     bool filterAcceptsRow(int ARow, const QModelIndex& AParent) const override { return fValgt; }
 
 public:
@@ -65,6 +65,12 @@ public:
     void HandleDrivesChange();
     // The home folder, then every mounted file system that can be read.
     static QStringList Steder();
+    // The folder the window opens on: the one used last (chosen as the place, or the folder of
+    // the file uploaded last) while it can still be read, else the home folder; empty when
+    // neither can be read.
+    static QString StartMappe();
+    // Remembers the folder used last for the next time the window opens (in the user's settings).
+    static void HuskMappe(const QString& AMappe);
     QFileSystemModel* FilModell() const { return fModel; }
     TFilerTilServerFilProxy* Proxy() const { return fProxy; }
 

@@ -15,6 +15,7 @@ TQIVV_ToparkSak::TQIVV_ToparkSak(QObject* AOwner, TQIV_MetaController* AMetaCont
     : TQivCommonBasicObjectViewer(AOwner, AMetaController, ATableId)
 {
     fKit = new TQivDatasetKit(this, ToparkSakDatasett());
+    SetDatasetKit(fKit);
     dsetHendelse = fKit->DataSet(QStringLiteral("dsetHendelse"));
     dsetSak = fKit->DataSet(QStringLiteral("dsetSak"));
     connect(dsetSak, &TOracleDataSet::StateChanged, this, [this] { UpdateActions(); });
@@ -115,8 +116,7 @@ void TQIVV_ToparkSak::Undo()
 
 void TQIVV_ToparkSak::AskAgain()
 {
-    // Work on the session past the case (a new case, a commit) may have changed the answer.
-    fKit->Recheck();
+    // A new case or another case shown changes what the actions offer (the kit follows the session).
     UpdateActions();
 }
 

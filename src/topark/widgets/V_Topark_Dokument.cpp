@@ -37,6 +37,7 @@ TQIVV_Topark_Dokument::TQIVV_Topark_Dokument(QObject* AOwner, TQIV_MetaControlle
     : TQivCommonBasicObjectViewer(AOwner, AMetaController, ATableId)
 {
     fModel = new TToparkDokumentModel(this);
+    SetDatasetKit(fModel->Kit());
     fModel->VelgPerson = [this](TOracleDataSet* ADataSet, const QString& ATekst) { return VelgPerson(ADataSet, ATekst); };
     // The model's datasets, under the names the frame has always given them.
     TToparkDokumentModel& m = *fModel;
@@ -181,7 +182,6 @@ void TQIVV_Topark_Dokument::BindFelter()
         if (AValue.typeId() == QMetaType::QDateTime)
             KontrollerDato(AValue.toDateTime());
     };
-    logisk.AfterWrite = [this] { AskAgain(); };
     logisk.Bind(edtID, QStringLiteral("ID"));
     for (auto [e, field] : {std::pair{edtDato, "DATO"}, std::pair{edtFradato, "FRADATO"}, std::pair{edtTildato, "TILDATO"},
                             std::pair{edtRegDato, "REGISTRERINGSDATO"}, std::pair{edtKorrekturDato, "KORREKTURDATO"},
@@ -199,7 +199,6 @@ void TQIVV_Topark_Dokument::BindFelter()
     logisk.Bind(chkAvskjermetAvsenderMottaker, QStringLiteral("AVSENDERMOTTAKER_ER_AVSKJERMET"));
 
     fFysiskBinder = new TQivFieldBinder(dsetFysiskDokument, this);
-    fFysiskBinder->AfterWrite = [this] { AskAgain(); };
     fFysiskBinder->Bind(edtMappe, QStringLiteral("MAPPE_NAVN"));
     fFysiskBinder->Bind(cboOppbevaringssted, QStringLiteral("ID_OPPBEVARINGSSTED"), dsetOppbevaringssted,
                         QStringLiteral("ID"), QStringLiteral("PAASKRIFT"));
@@ -280,13 +279,11 @@ void TQIVV_Topark_Dokument::NyRad(TOracleDataSet* ADataSet)
     } else if (TQivGrid* grid = Grids.value(ADataSet)) {
         grid->View()->setFocus();
     }
-    AskAgain();
 }
 
 void TQIVV_Topark_Dokument::SlettRad(TOracleDataSet* ADataSet)
 {
     fModel->SlettRad(ADataSet);
-    AskAgain();
 }
 
 void TQIVV_Topark_Dokument::SettLogiskFelt(const QString& AField, const QVariant& AValue)
@@ -297,7 +294,6 @@ void TQIVV_Topark_Dokument::SettLogiskFelt(const QString& AField, const QVariant
 void TQIVV_Topark_Dokument::SettAvskjermetDokument(bool AOn)
 {
     fModel->SettAvskjermetDokument(AOn);
-    AskAgain();
 }
 
 bool TQIVV_Topark_Dokument::VelgPerson(TOracleDataSet* ADataSet, const QString& ASokeTekst)
@@ -377,7 +373,7 @@ void TQIVV_Topark_Dokument::Init(const QivRef<IQivViewerInitArguments>& i_argume
     FysiskDokumentFlyttet();
     fLogiskBinder->Show();
     fFysiskBinder->Show();
-    AskAgain();
+    UpdateActions();
 }
 
 void TQIVV_Topark_Dokument::SettReadOnly()
@@ -508,26 +504,6 @@ void TQIVV_Topark_Dokument::VisMediagrupperVedBehov()
     fraMediagrupper->VisMediaGrupper(id);
 }
 
-void TQIVV_Topark_Dokument::AskSaveChanges()
-{
-    // Nothing pending (the model knows without asking the database): no question.
-    if (IsConnected() && !fModel->Kit()->Pending())
-        return;
-    TQivCommonBasicObjectViewer::AskSaveChanges();
-}
-
-void TQIVV_Topark_Dokument::Commit()
-{
-    TQivCommonBasicObjectViewer::Commit();
-    AskAgain();
-}
-
-void TQIVV_Topark_Dokument::Rollback()
-{
-    TQivCommonBasicObjectViewer::Rollback();
-    AskAgain();
-}
-
 void TQIVV_Topark_Dokument::SaveChanges()
 {
     TL1DebugSection section(QStringLiteral("SaveChanges"));
@@ -542,7 +518,6 @@ void TQIVV_Topark_Dokument::SporOmLagring()
 void TQIVV_Topark_Dokument::Angre()
 {
     ReloadObject();
-    AskAgain();
 }
 
 void TQIVV_Topark_Dokument::Slett()
@@ -550,7 +525,6 @@ void TQIVV_Topark_Dokument::Slett()
     // The save question follows the removal at once: saved, discarded or left pending as the user answers.
     if (!fModel->SlettDokument())
         return;
-    AskAgain();
     ClearObject(false);
     UpdateActions();
 }
@@ -567,13 +541,6 @@ void TQIVV_Topark_Dokument::ParentWindowClosing(TCloseAction& Action)
     } catch (const EAbort&) {
         Action = caNone;
     }
-}
-
-void TQIVV_Topark_Dokument::AskAgain()
-{
-    // Work on the session past the datasets (a package call, a commit) may have changed the answer.
-    fModel->Kit()->Recheck();
-    UpdateActions();
 }
 
 void TQIVV_Topark_Dokument::UpdateActions()

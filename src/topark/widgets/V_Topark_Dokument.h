@@ -89,14 +89,11 @@ public:
     static void KontrollerDato(const QDateTime& ADato) { TToparkDokumentModel::KontrollerDato(ADato); }
     // Pending work: the model's answer, followed from its datasets' signals.
     bool HasPendingUpdates() override { return IsConnected() && fModel->Kit()->Pending(); }
-    void AskSaveChanges() override;
-    void Commit() override;
-    void Rollback() override;
     TToparkDokumentModel* Model() const { return fModel; }
 
     // IMappeVelgerKlient, IStedVelgerKlient
-    bool LeggTilMappeForSakIDokument(int i_mappeID) override { return AskAgain(fModel->LeggTilMappe(i_mappeID)); }
-    bool LeggTilStedForSakIDokument(int i_stedID) override { return AskAgain(fModel->LeggTilSted(i_stedID)); }
+    bool LeggTilMappeForSakIDokument(int i_mappeID) override { return fModel->LeggTilMappe(i_mappeID); }
+    bool LeggTilStedForSakIDokument(int i_stedID) override { return fModel->LeggTilSted(i_stedID); }
     void VelgMapper() { ToparkMappeVelgerExecute(GetDBServices(), this); }
     void VelgSteder() { ToparkStedVelgerExecute(KommuneIDForGjeldendeDokument(), GetDBServices(), this); }
 
@@ -173,13 +170,6 @@ private:
     void VisSakIDokument() { lblHendelse->setText(fModel->HendelseTekst()); }
     void NyPerson(TQivSearchDialogCustomButton* AButton, TQivSearchDialogAction& AAction);
     void SettReadOnly();
-    // After work on the session past the datasets: the model asks again.
-    void AskAgain();
-    bool AskAgain(bool AResult)
-    {
-        AskAgain();
-        return AResult;
-    }
 
     TToparkDokumentModel* fModel = nullptr;
     TQivFieldBinder* fLogiskBinder = nullptr;

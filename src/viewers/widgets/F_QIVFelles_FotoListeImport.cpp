@@ -127,8 +127,7 @@ bool TfrmFotoListeImport::ExecuteModal(const QString& AFilnavn, const QivRef<IQi
 {
     TfrmFotoListeImport form(TFotolisteArk::LesFil(AFilnavn), ADBServices, APersonUniversID, AFotokortTabellID);
     TQivDialogRequest<TfrmFotoListeImport> request(&form);
-    QivInteraction().ExecuteForm(request);
-    return true;
+    return QivInteraction().ExecuteForm(request);
 }
 
 void TfrmFotoListeImport::SettTilstand(TSkjemaTilstand ATilstand)

@@ -34,7 +34,7 @@ public:
     ~TfrmFotoListeImport() override;
 
     // Reads the workbook (its problems raised to the caller before anything is shown) and shows
-    // the import modally.
+    // the import modally: true when the user stored it with "Ok (lagre)".
     static bool ExecuteModal(const QString& AFilnavn, const QivRef<IQivDBServices>& ADBServices, int APersonUniversID,
                              int AFotokortTabellID);
 

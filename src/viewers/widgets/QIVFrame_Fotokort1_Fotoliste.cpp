@@ -390,6 +390,21 @@ void TframeFotoliste::FotolisteImport()
     velg.Single = true;
     if (!QivInteraction().ExecuteForm(velg) || velg.Files.isEmpty())
         return;
-    TfrmFotoListeImport::ExecuteModal(velg.Files.first(), fViewer->GetDBServices(), fFotokort->PersonUniversID(),
-                                      fFotokort->FotokortTabellID());
+    if (!TfrmFotoListeImport::ExecuteModal(velg.Files.first(), fViewer->GetDBServices(), fFotokort->PersonUniversID(),
+                                           fFotokort->FotokortTabellID()))
+        return;
+    // Stored: the list, the card and the search's rows show what the import changed.
+    LesRadeneIgjen();
+    fFotokort->VisLagredeEndringer();
+}
+
+void TframeFotoliste::LesRadeneIgjen()
+{
+    if (!dsetFotoliste->Active() || dsetFotoliste->State() != dsBrowse)
+        return;
+    const IQivWait timeglass = QivWaitManager()->Wait();
+    fModel->LesPersoner(fFotokort->PersonUniversID());
+    QivExpressGrid_ReadAgain(grdFotoliste, dsetFotoliste->FieldByName(QStringLiteral("FOTOARK_ID"))->Index());
+    fModel->LesFotografer();
+    txtAntallRader->setText(QString::number(dsetFotoliste->RecordCount()));
 }

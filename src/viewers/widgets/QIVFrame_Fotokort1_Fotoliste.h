@@ -25,6 +25,9 @@ public:
     virtual void MaybeSaveUpdates() = 0;
     virtual void SlettFotokort(int i_fotokort_id) = 0;
     virtual void VisObjekt(int i_fotokort_id) = 0;
+    // What a save stored beside the card's own edits (an import) shows: the card and the
+    // search's rows read again.
+    virtual void VisLagredeEndringer() = 0;
     virtual int GjeldendeFotoArkID() const = 0;
     virtual int FotokortTabellID() const = 0;
     virtual int PersonUniversID() const = 0;
@@ -83,6 +86,8 @@ public:
 
 private:
     void VisRad();
+    // The rows read again as they are stored, the grid's view of them and the focused card kept.
+    void LesRadeneIgjen();
 
     IQivFotolisteKort* fFotokort = nullptr;
     TQivObjectViewerFrame* fViewer = nullptr; // the same viewer as a viewer frame

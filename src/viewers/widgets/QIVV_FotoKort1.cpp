@@ -4,6 +4,7 @@
 #include "basis/Qiv_Misc.h"
 #include "basis/widgets/F_QIV_HTMLPrint.h"
 #include "forms/widgets/D_L1ExpressGridExport.h"
+#include "forms/widgets/F_Sokeskjema.h"
 #include "forms/widgets/QIV_FieldBinder.h"
 #include "media/QIV_MediaFrames.h"
 #include "media/QIV_OraclePackage_MediaServer.h"
@@ -244,7 +245,6 @@ bool TQIVVFotoark1::HasPendingUpdates()
         return false;
     // Links and photo list rows count through the session's transaction; the media frame's
     // edits are in the datasets of its units, asked without walking the frame's widgets.
-    fModel->Kit()->Recheck();
     return fModel->Kit()->Pending() || frameMediaGrupper->Enheter()->HasPendingChanges();
 }
 
@@ -254,8 +254,7 @@ void TQIVVFotoark1::SaveUpdates()
     QIV_ASSERT(services != nullptr);
     TaMedRedigering();
     services->PostChanges(this);
-    services->Commit();
-    fModel->Kit()->Recheck();
+    fModel->Kit()->Save();
     UpdateActions();
 }
 
@@ -269,8 +268,7 @@ void TQIVVFotoark1::MaybeSaveUpdates()
     } else {
         QivRef<IQivDBServices> services = GetDBServices();
         services->CancelChanges(this);
-        services->Rollback();
-        fModel->Kit()->Recheck();
+        fModel->Kit()->Discard();
         fBinder->Show();
     }
     UpdateActions();
@@ -289,9 +287,30 @@ void TQIVVFotoark1::SlettFotokort(int i_fotokort_id)
     ViewObject(QString(), nullptr);
 }
 
+namespace {
+
+// The search form whose result the viewer steps through; null under another browser.
+TfrmObjektRedigering* SokeskjemaAv(const QivRef<IQIVObjectViewerBrowser>& ABrowser)
+{
+    auto* browser = dynamic_cast<TQivObjectViewerBrowser*>(ABrowser.get());
+    return browser ? browser->Form() : nullptr;
+}
+
+} // namespace
+
 void TQIVVFotoark1::VisObjekt(int i_fotokort_id)
 {
     ViewObject(QString::number(i_fotokort_id), nullptr);
+    if (TfrmObjektRedigering* sok = SokeskjemaAv(GetBrowser()))
+        sok->FollowViewedObject(QString::number(i_fotokort_id));
+}
+
+void TQIVVFotoark1::VisLagredeEndringer()
+{
+    if (TfrmObjektRedigering* sok = SokeskjemaAv(GetBrowser()))
+        sok->ReadResultAgain();
+    if (ViserObjekt())
+        RefreshObject();
 }
 
 void TQIVVFotoark1::NyttFotokort()

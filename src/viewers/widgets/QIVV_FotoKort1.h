@@ -55,7 +55,9 @@ public:
     void MaybeSaveUpdates();
     // Removes the card: its own edits are thrown away, the other pending edits asked about.
     void SlettFotokort(int i_fotokort_id);
+    // Shows the card; the search's grid follows it to its row.
     void VisObjekt(int i_fotokort_id);
+    void VisLagredeEndringer();
     // Creates a card of the viewer's table, made by the current user, and shows it unsaved with
     // today's registration date.
     void NyttFotokort();

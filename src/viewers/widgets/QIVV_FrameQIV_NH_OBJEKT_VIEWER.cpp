@@ -40,6 +40,8 @@ TQIV_NH_OBJEKT_VIEWER::TQIV_NH_OBJEKT_VIEWER(QObject* AOwner, TQIV_MetaControlle
     dsetFagomr = fModel->dsetFagomr;
     dsetSamling = fModel->dsetSamling;
     dsetObjekttype = fModel->dsetObjekttype;
+    // Saved and discarded through the kit; what the session holds lights "Lagre" by itself.
+    SetDatasetKit(fModel->Kit());
     fBilder = new TQivPictureSource(this);
 
     Ui::NHObjektViewer ui;
@@ -83,6 +85,7 @@ TQIV_NH_OBJEKT_VIEWER::TQIV_NH_OBJEKT_VIEWER(QObject* AOwner, TQIV_MetaControlle
 
     std::tie(ActionNew, ActionCommit, ActionRollback, ActionDelete, ActionPrevious, ActionNext) =
         QivAddViewerActions(this, verktoy);
+    connect(fModel->Kit(), &TQivDatasetKit::PendingChanged, this, [this] { UpdateActions(); });
     acDebug = new QAction(QStringLiteral("Debug"), this);
     acDebug->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F12")));
     acDebug->setEnabled(false);
@@ -159,6 +162,7 @@ void TQIV_NH_OBJEKT_VIEWER::Init(const QivRef<IQivViewerInitArguments>& i_argume
     if (!services)
         return;
     QIV_ASSERT(MetaTable() != nullptr);
+    fModel->Kit()->SetSession(OracleDataSet->Session());
     Ffoto_opplasting = QivNHObjekt_FotoOpplastingTillatt(*services);
     pgcHoved->setTabEnabled(1, Ffoto_opplasting);
     if (Ffoto_opplasting) {
@@ -260,7 +264,7 @@ QString TQIV_NH_OBJEKT_VIEWER::StrekkodeTekst(qlonglong AID, bool ASted)
     return ASted ? QivNHObjekt_StedStrekkodeTekst(*services, AID) : QivNHObjekt_StrekkodeTekst(*services, AID);
 }
 
-void TQIV_NH_OBJEKT_VIEWER::SkrivUtEtiketter(const QStringList& ATekster)
+void TQIV_NH_OBJEKT_VIEWER::SkrivUtEtiketter(const QStringList& ATekster, bool AForhaandsvisning)
 {
     // One label to a page, all in one print.
     QString html = QStringLiteral("<html><body>");
@@ -274,13 +278,16 @@ void TQIV_NH_OBJEKT_VIEWER::SkrivUtEtiketter(const QStringList& ATekster)
     QivRef<IQivHTMLPrintArgs> args;
     QivHTMLPrint_CreateArgs(args);
     args->SetHTML(html + QStringLiteral("</body></html>"));
-    TfrmHTMLPrint::KanskjeLagForm()->Print(args, StrekkodeFil);
+    if (AForhaandsvisning)
+        QivHTMLPrint_PrintPreview(args);
+    else
+        QivHTMLPrint_Print(args);
 }
 
 void TQIV_NH_OBJEKT_VIEWER::SkrivUtStrekkode(qlonglong i_objectID, bool i_sted)
 {
     const QString tekst = StrekkodeTekst(i_objectID, i_sted);
-    SkrivUtEtiketter({tekst});
+    SkrivUtEtiketter({tekst}, false);
     fSisteStrekkode = tekst;
 }
 
@@ -345,7 +352,9 @@ void TQIV_NH_OBJEKT_VIEWER::LeggUtStrekkoder(const QStringList& ATekster, int AK
                                              const QString& AMelding)
 {
     if (!ATekster.isEmpty()) {
-        SkrivUtEtiketter(ATekster);
+        // A sheet of labels is seen before it is printed, and the user chooses where it goes,
+        // as with the label of the object shown.
+        SkrivUtEtiketter(ATekster, true);
         fSisteStrekkode = ATekster.last();
     }
     const QStringList linjer = ATekster.join(QLatin1Char('\n')).split(QLatin1Char('\n'));

@@ -59,14 +59,12 @@ public:
     void SkrivUtStrekkodeUI(qlonglong i_objectID, bool i_sted);
     // "Skriv ut strekkode for gjenstand": the label of the object shown.
     void SkrivUtStrekkodeForGjenstand();
-    // "Lag strekkoder for gjenstander": prints the labels of the objects from "Fra ID" to
-    // "Til ID" and puts their lines, laid out for a sheet of labels, on the clipboard.
+    // "Lag strekkoder for gjenstander": the labels of the objects from "Fra ID" to "Til ID", one
+    // a page, in the print preview, and their lines, laid out for a sheet of labels, on the
+    // clipboard.
     void LagStrekkoderGjenstander();
-    // "Lag strekkoder for magasin": a label for every storage place that carries a barcode.
+    // "Lag strekkoder for magasin": the same for every storage place that carries a barcode.
     void LagStrekkoderMagasin();
-    // Where labels are printed instead of the printer (a PDF file); empty: the default printer,
-    // or a new PDF file in the user's documents when there is none.
-    QString StrekkodeFil;
 
     bool FotoOpplasting() const { return Ffoto_opplasting; }
     const TQivNHObjektForrige& Forrige() const { return fSiste; }
@@ -105,10 +103,11 @@ private:
     void HuskVerdier();
     bool ViserObjekt() const;
     QString StrekkodeTekst(qlonglong AID, bool ASted);
-    void SkrivUtEtiketter(const QStringList& ATekster);
+    // The labels, one a page: printed, or with AForhaandsvisning shown in the print preview.
+    void SkrivUtEtiketter(const QStringList& ATekster, bool AForhaandsvisning);
     // "Kolonner" and "Rader pr etikett", checked before anything is printed.
     std::pair<int, int> StrekkodeOppsett() const;
-    // The labels printed, laid out on the clipboard and the message told.
+    // The labels shown in the print preview, laid out on the clipboard and the message told.
     void LeggUtStrekkoder(const QStringList& ATekster, int AKolonner, int ARader, const QString& AMelding);
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 

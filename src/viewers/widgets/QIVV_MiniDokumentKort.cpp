@@ -125,6 +125,7 @@ void TQIVV_MiniDokumentKort::Init(const QivRef<IQivViewerInitArguments>& i_argum
     }
     GetDBServices()->AssignConnectionToAll(fModel);
     QIV_ASSERT(dsetDokumentkort->Session() != nullptr);
+    fModel->Kit()->SetSession(dsetDokumentkort->Session());
     UpdateActions();
 }
 
@@ -149,7 +150,7 @@ void TQIVV_MiniDokumentKort::SaveChanges()
 {
     QivRef<IQivDBServices> services = GetDBServices();
     services->PostChanges(this);
-    services->Commit();
+    fModel->Kit()->Save();
     UpdateActions();
 }
 
@@ -157,7 +158,7 @@ void TQIVV_MiniDokumentKort::Forkast()
 {
     QivRef<IQivDBServices> services = GetDBServices();
     services->CancelChanges(this);
-    services->Rollback();
+    fModel->Kit()->Discard();
     UpdateActions();
 }
 

@@ -112,9 +112,11 @@ void TQIVV_SystemSak::Init(const QivRef<IQivViewerInitArguments>& i_arguments)
         if (!fModel) {
             fModel = new TQivSystemSakModel(this, MetaTable()->TableName());
             dsetSak = fModel->dsetSak;
+            SetDatasetKit(fModel->Kit());
             Koble();
         }
         services->AssignConnectionToAll(this);
+        fModel->Kit()->SetSession(dsetSak->Session());
         dsetSak->Open();
     }
     UpdateActions();
