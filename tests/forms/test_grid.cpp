@@ -23,7 +23,7 @@
 #include <chrono>
 #include <thread>
 #include <mutex>
-#include <atomic>
+#include <condition_variable>
 #include <QSignalSpy>
 
 using namespace GridTest;
@@ -994,15 +994,15 @@ TEST_F(GridModes, AStoredPictureIsReadOffTheGuiThreadAndDrawnWhenItComes)
     TQivGridModel* m = stamps.Model();
     const QModelIndex cell = m->index(0, 1);
 
-    std::atomic<bool> letGo{false};
     auto held = std::make_unique<KolvaneTest::TableLock>(QStringLiteral("qiv_support.directories"));
     std::mutex heldLock;
-    // a read on the GUI thread would wait for the lock: a watchdog lets it go, and says so
+    std::condition_variable answered;
+    bool done = false, letGo = false;
+    // a read on the GUI thread would wait for the lock: unless the grid has answered by then, a
+    // watchdog lets the lock go, and says so
     std::thread watchdog([&] {
-        for (int i = 0; i < 200 && !letGo; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::lock_guard<std::mutex> guard(heldLock);
-        if (held) {
+        std::unique_lock<std::mutex> guard(heldLock);
+        if (!answered.wait_for(guard, std::chrono::milliseconds(qint64(10000 * KolvaneTest::TimeFactor())), [&] { return done; })) {
             letGo = true;
             held.reset();
         }
@@ -1012,12 +1012,13 @@ TEST_F(GridModes, AStoredPictureIsReadOffTheGuiThreadAndDrawnWhenItComes)
     stamps.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stamps));
     stamps.grab();
-    EXPECT_FALSE(letGo.load()) << "the grid waited for the server while it answered and painted";
     {
         std::lock_guard<std::mutex> guard(heldLock);
+        EXPECT_FALSE(letGo) << "the grid waited for the server while it answered and painted";
+        done = true;
         held.reset();
     }
-    letGo = true;
+    answered.notify_all();
     watchdog.join();
     ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return !m->data(cell, QivGridRole::Image).value<QImage>().isNull(); }));
     EXPECT_FALSE(changed.isEmpty()) << "the cell is drawn again when its picture comes";
