@@ -6,8 +6,11 @@
 // Each comparison runs with the program's file (or pair) as soon as the program reports it done,
 // so that all see the same load of the machine; the run is cut in five rounds of files, whose
 // ratios are printed with their median. Besides: the client's peak memory early and at the end of
-// the batch, and the longest wait between two files reported done, beside the longest that one
-// INSERT and its commit took (a checkpoint's writing makes every commit wait meanwhile).
+// the batch; and the longest wait between two files reported done. That wait is what the user
+// watches the list for, so it is measured on a second batch that the program registers alone, as a
+// user does, beside the longest that one INSERT and its commit took when libpq stores the batch
+// alone (the comparisons between the program's files write three times its bytes, and the disk's
+// hiccups under that load make everybody wait).
 #include "Bench.h"
 #include "basis/QIV_DOABasis.h"
 #include "media/QIV_FilnavnBehandler.h"
@@ -48,14 +51,20 @@ KOLVANE_BENCH_DURABLE(media_registration)
     if (!image.save(tif, "TIFF"))
         throw std::runtime_error("cannot write the TIFF");
     BenchWritePatternFile(raw, QFileInfo(tif).size());
-    QStringList names;
-    for (int i = 0; i < pairs; ++i)
-        for (const QString& source : {tif, raw}) {
-            const QString name = dir.filePath(prefix + QStringLiteral("%1.").arg(i, 4, 10, QLatin1Char('0')) + QFileInfo(source).suffix());
-            if (!QFile::link(source, name) && !QFile::copy(source, name))
-                throw std::runtime_error("cannot make " + name.toStdString());
-            names << name;
-        }
+    // the first batch's names, and the second's (the batch registered alone)
+    const auto batch = [&](const QString& ABatch) {
+        QStringList names;
+        for (int i = 0; i < pairs; ++i)
+            for (const QString& source : {tif, raw}) {
+                const QString name = dir.filePath(prefix + ABatch + QStringLiteral("%1.").arg(i, 4, 10, QLatin1Char('0')) +
+                                                  QFileInfo(source).suffix());
+                if (!QFile::link(source, name) && !QFile::copy(source, name))
+                    throw std::runtime_error("cannot make " + name.toStdString());
+                names << name;
+            }
+        return names;
+    };
+    const QStringList names = batch(QStringLiteral("A")), alone = batch(QStringLiteral("B"));
     const qint64 fileBytes = QFileInfo(tif).size();
 
     const auto services = BenchLoggedOnServices();
@@ -144,8 +153,7 @@ KOLVANE_BENCH_DURABLE(media_registration)
     // first checkpoint of the run.
     KolvaneTest::AdminExec(QStringLiteral("CHECKPOINT"), QStringLiteral("postgres"));
     std::atomic<long> earlyPeak{0};
-    // The wait until the first file is done holds the run's start as well; the waits between two
-    // files are what the user watches the list for.
+    // The wait until the first file is done holds the run's start as well.
     qint64 longestGap = 0, last = 0, asideNs = 0;
     QElapsedTimer t;
     t.start();
@@ -166,14 +174,53 @@ KOLVANE_BENCH_DURABLE(media_registration)
     });
     task.Wait();
     const long programPeak = BenchPeakRssKiB();
+    // a batch registered in full, and its files gone again with their stored bytes
+    const auto registered = [&](const TQivTask& ATask, const TQivInnleggingResultat& AResultat) {
+        if (ATask.Outcome().State == TQivTaskOutcome::tsFailed)
+            throw std::runtime_error(ATask.Outcome().Error.toStdString());
+        if (AResultat.LastetOpp() != total)
+            throw std::runtime_error(
+                QStringLiteral("%1 of %2 files registered").arg(AResultat.LastetOpp()).arg(total).toStdString());
+        KolvaneTest::AdminExec(
+            QStringLiteral("delete from qiv_felles.media_fil where opprinnelig_filnavn like '%1%'").arg(prefix));
+        KolvaneTest::AdminExec(QStringLiteral("CHECKPOINT"), QStringLiteral("postgres"));
+    };
+    registered(task, resultat);
+
+    // The waits the user watches the list for: the second batch registered alone, then stored alone
+    // by libpq, one INSERT and a commit a file.
+    TQivMediaInnlegging alene(services, oppsett);
+    alene.SettPar(TFilnavnBehandler(alone, fremkalte, oppsett.AkseptertRaw));
+    qint64 longestAlone = 0, firstAlone = 0, lastAlone = 0;
+    t.restart();
+    task = TQivTask::Start(nullptr, [&](TQivTaskContext& ctx) {
+        resultat = alene.Kjor(ctx, [&](int AIndex, const TQivBatchOutcome&) {
+            const qint64 now = t.nsecsElapsed();
+            if (AIndex > 0)
+                longestAlone = qMax(longestAlone, now - lastAlone);
+            else
+                firstAlone = now;
+            lastAlone = now;
+        });
+    });
+    task.Wait();
+    registered(task, resultat);
+    const double aloneSeconds = lastAlone / 1e9;
+    qint64 longestInsertAlone = 0;
+    t.restart();
+    for (const QString& name : alone) {
+        const qint64 at = t.nsecsElapsed();
+        BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
+        insertFile(name);
+        BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
+        longestInsertAlone = qMax(longestInsertAlone, t.nsecsElapsed() - at);
+    }
+    const double insertAloneSeconds = t.nsecsElapsed() / 1e9;
+    BenchCheck(PQexec(c, "BEGIN"), PGRES_COMMAND_OK);
+    for (Oid oid : std::as_const(stored))
+        lo_unlink(c, oid);
+    BenchCheck(PQexec(c, "COMMIT"), PGRES_COMMAND_OK);
     PQfinish(c);
-    if (task.Outcome().State == TQivTaskOutcome::tsFailed)
-        throw std::runtime_error(task.Outcome().Error.toStdString());
-    if (resultat.LastetOpp() != total)
-        throw std::runtime_error(QStringLiteral("%1 of %2 files registered").arg(resultat.LastetOpp()).arg(total).toStdString());
-    // the registered files go again, with their stored bytes
-    KolvaneTest::AdminExec(
-        QStringLiteral("delete from qiv_felles.media_fil where opprinnelig_filnavn like '%1%'").arg(prefix));
 
     // The sums of a side's files in each round, and of the whole run.
     const auto sum = [](const QVector<qint64>& ANs, int AFrom, int ATo) {
@@ -220,10 +267,17 @@ KOLVANE_BENCH_DURABLE(media_registration)
                .arg(double(fileBytes) / (1024 * 1024), 0, 'f', 1)
                .arg((earlyPeak - programBase) / 1024)
                .arg((programPeak - programBase) / 1024);
-    // A commit waits while a checkpoint makes the disk keep the files written before it: the
-    // longest of one INSERT a file and its commit shows how long the server made anybody wait.
-    out << QStringLiteral("   longest wait between two files reported done: %1 ms (aim: under 200 ms); the first file "
-                          "done after %2 ms; the longest of one INSERT and its commit: %3 ms\n")
+    // The longest of one INSERT a file and its commit shows how long the server made anybody wait.
+    out << QStringLiteral("   registered alone: %1 s; longest wait between two files reported done: %2 ms (aim: under "
+                          "200 ms); the first file done after %3 ms. Stored alone by libpq: %4 s; the longest of one "
+                          "INSERT and its commit: %5 ms\n")
+               .arg(aloneSeconds, 0, 'f', 1)
+               .arg(longestAlone / 1e6, 0, 'f', 0)
+               .arg(firstAlone / 1e6, 0, 'f', 0)
+               .arg(insertAloneSeconds, 0, 'f', 1)
+               .arg(longestInsertAlone / 1e6, 0, 'f', 0);
+    out << QStringLiteral("   with the comparisons between the files: the longest wait %1 ms, the first file done after "
+                          "%2 ms; the longest of one INSERT and its commit: %3 ms\n")
                .arg(longestGap / 1e6, 0, 'f', 0)
                .arg(programNs.value(0) / 1e6, 0, 'f', 0)
                .arg(*std::max_element(insertNs.cbegin(), insertNs.cend()) / 1e6, 0, 'f', 0);

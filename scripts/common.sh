@@ -96,11 +96,16 @@ CONF
   fi
   # Registering media writes much (a photograph's bytes go through the WAL): room for a batch of
   # them between two checkpoints, so that a commit seldom waits for a checkpoint's flush to disk.
-  grep -q '^max_wal_size' "$data/postgresql.conf" \
-    || printf '%s\n' "max_wal_size = 8GB" "checkpoint_timeout = 15min" | runuser -u postgres -- tee -a "$data/postgresql.conf" >/dev/null
+  # (initdb writes its own max_wal_size line; a line of ours goes at the end where there is none.)
   before=$(md5sum < "$data/postgresql.conf")
+  local setting
+  for setting in max_wal_size checkpoint_timeout; do
+    grep -q "^$setting = " "$data/postgresql.conf" \
+      || printf '%s = x\n' "$setting" | runuser -u postgres -- tee -a "$data/postgresql.conf" >/dev/null
+  done
   runuser -u postgres -- sed -i -e "s/^port = .*/port = $port/" -e "s/^fsync = .*/fsync = $fsync/" \
     -e "s/^synchronous_commit = .*/synchronous_commit = $fsync/" -e "s/^full_page_writes = .*/full_page_writes = $fsync/" \
+    -e "s/^max_wal_size = .*/max_wal_size = 8GB/" -e "s/^checkpoint_timeout = .*/checkpoint_timeout = 15min/" \
     "$data/postgresql.conf"
   if runuser -u postgres -- "$PG_BIN/pg_ctl" -D "$data" status >/dev/null 2>&1; then
     # The fourth line of postmaster.pid is the port the server listens on.
