@@ -1,5 +1,5 @@
 // Registering 200 photographs with their raw files (2 MB each) on new photo cards, as the
-// registration dialog does it (the batch on the task runner, a transaction a file), on a server
+// registration dialog does it (the batch on the task runner, a transaction a photograph), on a server
 // that keeps its commits as the demo server does, against libpq storing the same bytes and a row a
 // file in the same process: one INSERT with lo_from_bytea a file, committed a file (the aim is on
 // this one) and committed a pair, and a large object written a piece at a time, committed a file.

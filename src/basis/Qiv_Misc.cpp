@@ -4,7 +4,9 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QUrl>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -72,4 +74,14 @@ bool QivMoveFile(const QString& AFrom, const QString& ATo, bool AReplaceExisting
     DebugWindow()->Warning(QStringLiteral("Flyttet fil fra: ") + AFrom + QStringLiteral(" til: ") + ATo +
                            QStringLiteral(", men kunne ikke slette kilden: ") + ErrorText(ec));
     return false;
+}
+
+bool QivDiskFull(const QString& AFile, int AError)
+{
+    // A disk with less than this left for the user counts as full once a write to it has failed.
+    constexpr qint64 kFullDiskMargin = 64 * 1024;
+    if (AError == ENOSPC || AError == EDQUOT)
+        return true;
+    const QStorageInfo disk(QFileInfo(AFile).absolutePath());
+    return disk.isValid() && disk.bytesAvailable() < kFullDiskMargin;
 }

@@ -182,20 +182,6 @@ bool UnderArbeid(const QString& AFile)
     return gUnderArbeid.contains(AFile);
 }
 
-// The raw file of that name in the folder, its extension in any case (a setting "DNG" finds
-// "IMG_1.dng"); the name as the settings give it when there is none.
-QString RawFil(const QString& AFolder, const QString& AName)
-{
-    const QDir folder(AFolder);
-    if (QFileInfo::exists(folder.filePath(AName)))
-        return folder.filePath(AName);
-    const QStringList files = folder.entryList(QDir::Files);
-    for (const QString& file : files)
-        if (file.compare(AName, Qt::CaseInsensitive) == 0)
-            return folder.filePath(file);
-    return folder.filePath(AName);
-}
-
 // Renames a file left behind, so that the folder's listing no longer takes it; answers where it lies.
 QString SettTilSide(const QString& AFile)
 {
@@ -268,10 +254,27 @@ bool TQivPhotoDevelopDirectoryListener::Venter(const QString& AFile) const
            std::any_of(fVenterPaaRaw.cbegin(), fVenterPaaRaw.cend(), same);
 }
 
-QString TQivPhotoDevelopDirectoryListener::RawFor(const QString& AFile) const
+TQivPhotoDevelopDirectoryListener::TRawMappe TQivPhotoDevelopDirectoryListener::RawMappe() const
 {
-    return RawFil(fOpplastingsobjekt->GetRawPath(),
-                  QFileInfo(AFile).completeBaseName() + QLatin1Char('.') + fOpplastingsobjekt->GetRawExtensionOrDefault());
+    return {fOpplastingsobjekt->GetRawPath(), std::nullopt};
+}
+
+// The raw file of that name, its extension in any case (a setting "DNG" finds "IMG_1.dng"); the
+// name as the settings give it when there is none.
+QString TQivPhotoDevelopDirectoryListener::RawFor(const QString& AFile, TRawMappe& AMappe) const
+{
+    const QDir folder(AMappe.Mappe);
+    const QString name = QFileInfo(AFile).completeBaseName() + QLatin1Char('.') + fOpplastingsobjekt->GetRawExtensionOrDefault();
+    if (QFileInfo::exists(folder.filePath(name)))
+        return folder.filePath(name);
+    if (!AMappe.Filer) {
+        AMappe.Filer.emplace();
+        const QStringList files = folder.entryList(QDir::Files);
+        for (const QString& file : files)
+            if (!AMappe.Filer->contains(file.toLower()))
+                AMappe.Filer->insert(file.toLower(), file); // the first in the listing's order
+    }
+    return folder.filePath(AMappe.Filer->value(name.toLower(), name));
 }
 
 void TQivPhotoDevelopDirectoryListener::VentPaaRaw(const TPendingFile& AFile, const QString& ARaw)
@@ -290,13 +293,14 @@ void TQivPhotoDevelopDirectoryListener::CheckDevelopFolder()
         // A file waiting for its raw file is looked at again once the raw file is there (its
         // writing may not be over: it must settle like the developed file), for the object it was
         // found for; one taken away is dropped.
+        TRawMappe rawMappe = RawMappe();
         for (int i = 0; i < fVenterPaaRaw.size();) {
             TPendingFile p = fVenterPaaRaw.at(i);
             if (!QFileInfo::exists(p.File)) {
                 fVenterPaaRaw.removeAt(i);
                 continue;
             }
-            const QString raw = RawFor(p.File);
+            const QString raw = RawFor(p.File, rawMappe);
             if (!QFileInfo::exists(raw)) {
                 ++i;
                 continue;
@@ -345,6 +349,7 @@ void TQivPhotoDevelopDirectoryListener::Look()
     // A file is complete when its size and time are the same as at the look before, and so are
     // its raw file's; one complete without its raw file waits for it. The looks of the others go
     // on while one is registered.
+    TRawMappe rawMappe = RawMappe();
     for (int i = 0; i < fPending.size();) {
         TPendingFile& p = fPending[i];
         const QFileInfo info(p.File);
@@ -354,7 +359,7 @@ void TQivPhotoDevelopDirectoryListener::Look()
         }
         const qint64 size = info.size();
         const QDateTime modified = info.lastModified();
-        const QString raw = RawFor(p.File);
+        const QString raw = RawFor(p.File, rawMappe);
         const QFileInfo rawInfo(raw);
         const qint64 rawSize = rawInfo.exists() ? rawInfo.size() : -1;
         const QDateTime rawModified = rawInfo.exists() ? rawInfo.lastModified() : QDateTime();
@@ -393,12 +398,13 @@ void TQivPhotoDevelopDirectoryListener::Look()
 
 void TQivPhotoDevelopDirectoryListener::StartNeste()
 {
+    TRawMappe rawMappe = RawMappe();
     while (!fTask.Running() && !fKlare.isEmpty()) {
         const TPendingFile fil = fKlare.takeFirst();
         if (!QFileInfo::exists(fil.File) || !TaFil(fil.File))
             continue; // taken away, or taken by another listener
         const QFileInfo info(fil.File);
-        const QString raw = RawFor(fil.File);
+        const QString raw = RawFor(fil.File, rawMappe);
         if (!QFileInfo::exists(raw)) {
             // Its raw file went since it was looked at: left as it is until the raw file is back.
             SlippFil(fil.File);

@@ -28,8 +28,10 @@
 #include "platform/common/QivTask.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSet>
+#include <optional>
 #include <QStringList>
 #include <QVector>
 
@@ -245,8 +247,15 @@ private:
     // Starts the registration of the next complete file when none runs.
     void StartNeste();
     bool Venter(const QString& AFile) const;
+    // The raw folder's files by their names in lower case, listed when first needed: once for a
+    // pass over the files, however many wait.
+    struct TRawMappe {
+        QString Mappe;
+        std::optional<QHash<QString, QString>> Filer;
+    };
+    TRawMappe RawMappe() const;
     // The raw file of a developed file, as it is on disk when it is there.
-    QString RawFor(const QString& AFile) const;
+    QString RawFor(const QString& AFile, TRawMappe& AMappe) const;
     // A developed file without its raw file: logged, and kept until its raw file comes.
     void VentPaaRaw(const TPendingFile& AFile, const QString& ARaw);
     void Ferdig(const TPendingFile& AFile, const TUtfall& AUtfall);

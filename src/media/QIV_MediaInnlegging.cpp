@@ -205,7 +205,8 @@ struct TQivMediaInnlegging::TKjoring {
     int SisteMediafil = 0; // of the last developed file registered, 0 after one that failed
     std::mutex fStoppLaas;
     bool fSkjermNeste = false; // the file being registered has its pair's raw file after it
-    bool fSkjermet = false;    // the pair's developed file is committed: a stop waits for its raw file
+    bool fSkjermet = false;    // the pair's developed file is in: a stop waits for its raw file
+    int fTilbake = 0;          // how many times a failure took the transaction back
 
     TKjoring(TQivMediaInnlegging& AEier, TQivInnleggingResultat& AResultat)
         : Eier(AEier), O(AEier.fOppsett), R(AResultat)
@@ -430,6 +431,7 @@ struct TQivMediaInnlegging::TKjoring {
             fSkjermNeste = i + 1 < AFiler.size();
             TQivBatchOutcome o{TQivBatchOutcome::bsDone, QString()};
             TTelling filen;
+            const int tilbakeFoer = fTilbake;
             try {
                 Fil(fil, AItem.Task, i > 0 && fSkjermet, filen);
                 telling.Nye += filen.Nye;
@@ -441,6 +443,14 @@ struct TQivMediaInnlegging::TKjoring {
                 o = {TQivBatchOutcome::bsFailed, e.Message()};
                 if (feil.isEmpty())
                     feil = e.Message();
+            }
+            // A failure that took the transaction back undid the photograph's files before it too.
+            if (fTilbake != tilbakeFoer) {
+                telling = {};
+                SisteMediafil = 0;
+                for (auto& [tidligere, u] : utfall)
+                    if (u.State == TQivBatchOutcome::bsDone)
+                        u = {TQivBatchOutcome::bsFailed, o.Message};
             }
             utfall << std::pair{fil, o};
             if (!feil.isEmpty() && !O.FortsettVedFeil)
@@ -493,6 +503,7 @@ struct TQivMediaInnlegging::TKjoring {
 
     void Tilbake()
     {
+        ++fTilbake;
         try {
             Eier.fDBServices->Rollback();
         } catch (const std::exception&) {

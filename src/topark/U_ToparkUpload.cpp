@@ -4,6 +4,7 @@
 #include "basis/QIV_Graphics.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
+#include "basis/Qiv_Misc.h"
 #include "media/QIV_OraclePackage_MediaServer.h"
 #include "media/QIV_PhotoUploading_Imp.h"
 #include "media/U_DokumentInnlegging.h"
@@ -101,8 +102,6 @@ QString SkrivefeilGrunn(const QString& AFileName, int AError)
 {
     const QFileInfo fil(AFileName);
     const QFileInfo mappe(fil.absolutePath());
-    if (AError == ENOSPC || AError == EDQUOT)
-        return QStringLiteral("disken er full");
     if (!mappe.exists())
         return QStringLiteral("mappen %1 finnes ikke").arg(QDir::toNativeSeparators(mappe.filePath()));
     if (!mappe.isDir())
@@ -113,6 +112,8 @@ QString SkrivefeilGrunn(const QString& AFileName, int AError)
         return QStringLiteral("stedet kan bare leses");
     if (AError == EACCES || AError == EPERM || !mappe.isWritable() || (fil.exists() && !fil.isWritable()))
         return QStringLiteral("du har ikke skrivetilgang der");
+    if (QivDiskFull(AFileName, AError))
+        return QStringLiteral("disken er full");
     return QString();
 }
 

@@ -347,12 +347,60 @@ TEST(TaskWindow, LeavesTheUsersWindowsAsTheyWere)
     ASSERT_TRUE(qobject_cast<QMdiSubWindow*>(beside->parentWidget()));
     EXPECT_TRUE(beside->parentWidget()->isVisible());
     EXPECT_TRUE(asTheyWere()) << "while the work runs";
+    // The user turns back to the form and then to it again (to stop it, say): it is activated
+    // as it stands, the form staying maximised beneath it.
+    auto* task = qobject_cast<QMdiSubWindow*>(beside->parentWidget());
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    area->setActiveSubWindow(form);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(area->activeSubWindow(), form);
+    EXPECT_TRUE(asTheyWere()) << "back at the form";
+    area->setActiveSubWindow(task);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), task);
+    EXPECT_FALSE(task->isMaximized()) << "activated by hand";
+    EXPECT_TRUE(asTheyWere()) << "activated by hand";
+    // Clicked from the form: active, not maximised, the form maximised beneath it.
+    const auto clickedOverTheForm = [&](TQivTaskWindow* AWindow) {
+        area->setActiveSubWindow(form);
+        QTest::mouseClick(AWindow, Qt::LeftButton, {}, QPoint(10, 10));
+        QCoreApplication::processEvents();
+        auto* frame = qobject_cast<QMdiSubWindow*>(AWindow->parentWidget());
+        return area->activeSubWindow() == frame && !frame->isMaximized() && asTheyWere();
+    };
+    EXPECT_TRUE(clickedOverTheForm(beside)) << "clicked";
+    area->setActiveSubWindow(form);
+    // A second one stands while the first goes: it is clicked over the form as the first was.
+    QPointer<TQivTaskWindow> second = new TQivTaskWindow(QStringLiteral("Import"));
+    second->SetCloseWhenDone(true);
+    std::atomic<bool> secondGo{false};
+    second->Start([&secondGo](TQivTaskContext& ctx) {
+        while (!secondGo)
+            ctx.Pause(10);
+    });
+    ASSERT_TRUE(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+    area->setActiveSubWindow(form);
     go = true;
     EXPECT_TRUE(WaitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return beside.isNull();
+        return beside.isNull() && !area->subWindowList().contains(task);
     }));
     EXPECT_TRUE(asTheyWere()) << "after the work";
+    EXPECT_TRUE(clickedOverTheForm(second)) << "the second clicked";
+    area->setActiveSubWindow(form);
+    secondGo = true;
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return second.isNull();
+    }));
+    EXPECT_TRUE(asTheyWere()) << "after the second";
+    // With the last task window's frame window gone, the frame maximises on activation again.
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    }));
+    EXPECT_EQ(area->subWindowList().size(), 2);
 }
 
 } // namespace

@@ -976,21 +976,31 @@ TEST_F(GridFunctions, IncrementalSearchMovesToTheFirstRowBeginningWithWhatIsType
 // A stored file's picture is never read inside a paint: the cell asks the picture source, which
 // reads it off the GUI thread, and is drawn when it comes. While the server holds the stored
 // files back, the grid answers and paints at once; the picture comes when they are let go.
+// The stored files' stamps, each in a cell of the grid's picture column.
+struct StampGrid {
+    explicit StampGrid(TOracleSession* ASession)
+    {
+        cards.SetSession(ASession);
+        cards.ReadOnly = true;
+        cards.SetSQL(QStringLiteral("select mediafil_id, icon_representation_bfile from qiv_felles.media_fil "
+                                    "where icon_representation_bfile is not null order by mediafil_id"));
+        cards.Open();
+        stamps.resize(400, 300);
+        stamps.SetDataSet(&cards);
+        QivExpressGrid_CreateAllColumns(&stamps, false);
+        stamps.Column(1).Kind = gckImage;
+        stamps.ColumnsChanged();
+    }
+    TOracleDataSet cards;
+    TQivGrid stamps;
+};
+
 TEST_F(GridModes, AStoredPictureIsReadOffTheGuiThreadAndDrawnWhenItComes)
 {
-    TOracleDataSet cards;
-    cards.SetSession(&session);
-    cards.ReadOnly = true;
-    cards.SetSQL(QStringLiteral("select mediafil_id, icon_representation_bfile from qiv_felles.media_fil "
-                                "where icon_representation_bfile is not null order by mediafil_id"));
-    cards.Open();
+    StampGrid shown(&session);
+    TOracleDataSet& cards = shown.cards;
+    TQivGrid& stamps = shown.stamps;
     ASSERT_FALSE(cards.IsEmpty());
-    TQivGrid stamps;
-    stamps.resize(400, 300);
-    stamps.SetDataSet(&cards);
-    QivExpressGrid_CreateAllColumns(&stamps, false);
-    stamps.Column(1).Kind = gckImage;
-    stamps.ColumnsChanged();
     TQivGridModel* m = stamps.Model();
     const QModelIndex cell = m->index(0, 1);
 
@@ -1024,6 +1034,37 @@ TEST_F(GridModes, AStoredPictureIsReadOffTheGuiThreadAndDrawnWhenItComes)
     EXPECT_FALSE(changed.isEmpty()) << "the cell is drawn again when its picture comes";
     const QImage stamp = m->data(cell, QivGridRole::Image).value<QImage>();
     EXPECT_LE(stamp.height(), 36);
+
+}
+
+TEST_F(GridModes, AStoredPictureUnderAGroupIsDrawnWhenItComes)
+{
+    StampGrid shown(&session);
+    TOracleDataSet& cards = shown.cards;
+    TQivGrid& stamps = shown.stamps;
+    ASSERT_FALSE(cards.IsEmpty());
+    QivExpressGrid_SetSortGroupMode(&stamps, true);
+    stamps.GroupByColumn(0, true);
+    stamps.View()->expandAll();
+    TQivGridModel* m = stamps.Model();
+    const QModelIndex cell = m->index(0, 1, m->index(0, 0));
+    ASSERT_FALSE(m->data(cell, QivGridRole::IsGroup).toBool());
+    // the view draws again the cells the model names: the picture's cell must be among them
+    QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
+    const auto named = [&] {
+        for (const QList<QVariant>& c : std::as_const(changed)) {
+            const auto from = c.value(0).value<QModelIndex>(), to = c.value(1).value<QModelIndex>();
+            if (from.parent() == cell.parent() && from.row() <= cell.row() && to.row() >= cell.row() &&
+                from.column() <= cell.column() && to.column() >= cell.column())
+                return true;
+        }
+        return false;
+    };
+    stamps.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stamps));
+    EXPECT_TRUE(KolvaneTest::WaitUntil(named, 10000))
+        << "the cell under its group is drawn again when its picture comes";
+    EXPECT_FALSE(m->data(cell, QivGridRole::Image).value<QImage>().isNull());
 }
 
 } // namespace

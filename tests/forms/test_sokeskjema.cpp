@@ -271,8 +271,20 @@ TEST_F(SearchFormTest, MillionCardsShowTheirFirstRowsWithTheRestNotFetched)
     EXPECT_LT(form->OracleDataSet1->RecordCount(), 1000) << "only the rows shown are fetched";
     EXPECT_FALSE(form->OracleDataSet1->AllFetched());
     EXPECT_EQ(form->GetCurrentID(), QStringLiteral("1"));
+    // A card shown elsewhere is followed only among the rows fetched: one that is not among them
+    // leaves the grid where it was and never fetches the rest.
+    TQivGridModel* model = form->Grid1->Model();
+    const int shown = model->rowCount();
+    ASSERT_GT(shown, 2);
+    const int key = form->OracleDataSet1->FieldByName(QStringLiteral("FOTOARK_ID"))->Index();
+    const QString second = model->RecordValue(model->RecordOf(model->index(1, 0)), key).toString();
+    EXPECT_TRUE(form->FollowViewedObject(second));
+    EXPECT_EQ(form->GetCurrentID(), second);
+    EXPECT_FALSE(form->FollowViewedObject(QStringLiteral("-1")));
+    EXPECT_EQ(form->GetCurrentID(), second);
+    EXPECT_EQ(model->rowCount(), shown);
+    EXPECT_LT(form->OracleDataSet1->RecordCount(), 1000);
     // Scrolling on fetches more, as it goes.
-    const int shown = form->Grid1->Model()->rowCount();
     form->Grid1->Model()->fetchMore(QModelIndex());
     EXPECT_GT(form->Grid1->Model()->rowCount(), shown);
     EXPECT_FALSE(form->OracleDataSet1->AllFetched());

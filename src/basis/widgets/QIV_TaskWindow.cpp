@@ -45,6 +45,35 @@ QMainWindow* mainForm()
     return nullptr;
 }
 
+// A task window stands over the user's windows as they are: activated over a maximised window,
+// when shown or when the user clicks it, the frame would maximise it instead and bring every
+// other back to its normal place. So the frame does not maximise on activation while any task
+// window stands in it; its own setting comes back when the last one has gone.
+void HoldTheUsersWindows(QMdiArea* AArea, QMdiSubWindow* ASub)
+{
+    static const char* const standing = "qivTaskWindowsStanding";
+    static const char* const maximises = "qivMaximisesOnActivation";
+    const int count = AArea->property(standing).toInt();
+    if (count == 0) {
+        AArea->setProperty(maximises, !AArea->testOption(QMdiArea::DontMaximizeSubWindowOnActivation));
+        AArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    }
+    AArea->setProperty(standing, count + 1);
+    // Not tied to the frame: it cuts its own connections to a window it lets go.
+    QObject::connect(ASub, &QObject::destroyed, [guard = QPointer<QMdiArea>(AArea)] {
+        // Nothing to give back while the frame itself goes (its windows go with it).
+        auto* area = qobject_cast<QMdiArea*>(static_cast<QObject*>(guard.data()));
+        if (!area)
+            return;
+        const int left = area->property(standing).toInt() - 1;
+        area->setProperty(standing, left > 0 ? QVariant(left) : QVariant());
+        if (left <= 0) {
+            area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, !area->property(maximises).toBool());
+            area->setProperty(maximises, QVariant());
+        }
+    });
+}
+
 } // namespace
 
 TQivTaskWindow::TQivTaskWindow(const QString& AOperationCaption, const QString& AMessage)
@@ -113,12 +142,8 @@ TQivTaskWindow::TQivTaskWindow(const QString& AOperationCaption, const QString& 
         sub->resize(sub->sizeHint().expandedTo(QSize(420, 150)));
         sub->move(QPoint(qMax(0, (mdi->viewport()->width() - sub->width()) / 2),
                          qMax(0, (mdi->viewport()->height() - sub->height()) / 2)));
-        // It stands over the user's windows as they are: activated over a maximised window, the
-        // frame would maximise it instead and bring every other back to its normal place.
-        const bool maximises = !mdi->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
-        mdi->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+        HoldTheUsersWindows(mdi, sub);
         sub->show();
-        mdi->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, !maximises);
     } else {
         if (main)
             move(main->frameGeometry().center() - rect().center());

@@ -128,6 +128,9 @@ void TQivCommonBasicObjectViewer::AskSaveChanges()
     if (!services)
         return;
     services->PostChanges(this);
+    // The kit is asked afresh: what the posts just did may not have reached it yet.
+    if (fDatasetKit)
+        fDatasetKit->Recheck();
     if (fDatasetKit ? !fDatasetKit->Pending() : !services->HasPendingChanges(this, true))
         return;
     switch (QivAskWithButtons(QivObjectChangedCaption, QivObjectChangedText,

@@ -801,22 +801,37 @@ QString QivGridValueText(const QVariant& AValue)
     }
 }
 
+namespace {
+
+// A BFILE value reads "(DIRECTORY,file name)": its directory and file name; false for any other
+// value.
+bool StoredFileOf(const QVariant& AValue, QString* ADirectory, QString* AFile)
+{
+    if (!AValue.isValid() || AValue.isNull() || AValue.typeId() == QMetaType::QByteArray)
+        return false;
+    const QString text = AValue.toString();
+    if (!text.startsWith(QLatin1Char('(')) || !text.endsWith(QLatin1Char(')')))
+        return false;
+    const QString inner = text.mid(1, text.size() - 2);
+    const int comma = inner.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return false;
+    *ADirectory = inner.left(comma).remove(QLatin1Char('"'));
+    *AFile = inner.mid(comma + 1).remove(QLatin1Char('"'));
+    return true;
+}
+
+} // namespace
+
 QByteArray QivGridImageBytes(const QVariant& AValue, TOracleSession* ASession)
 {
     if (!AValue.isValid() || AValue.isNull())
         return QByteArray();
     if (AValue.typeId() == QMetaType::QByteArray)
         return AValue.toByteArray();
-    // A BFILE value reads "(DIRECTORY,file name)".
-    const QString text = AValue.toString();
-    if (!ASession || !text.startsWith(QLatin1Char('(')) || !text.endsWith(QLatin1Char(')')))
+    QString dir, file;
+    if (!ASession || !StoredFileOf(AValue, &dir, &file))
         return QByteArray();
-    const QString inner = text.mid(1, text.size() - 2);
-    const int comma = inner.indexOf(QLatin1Char(','));
-    if (comma < 0)
-        return QByteArray();
-    const QString dir = inner.left(comma).remove(QLatin1Char('"'));
-    const QString file = inner.mid(comma + 1).remove(QLatin1Char('"'));
     try {
         return ASession->ReadBFile(dir, file);
     } catch (const std::exception&) {
@@ -826,19 +841,12 @@ QByteArray QivGridImageBytes(const QVariant& AValue, TOracleSession* ASession)
 
 TQivPictureRequest QivGridStoredPictureRequest(const QVariant& AValue)
 {
-    if (!AValue.isValid() || AValue.isNull() || AValue.typeId() == QMetaType::QByteArray)
-        return TQivPictureRequest();
-    const QString text = AValue.toString();
-    if (!text.startsWith(QLatin1Char('(')) || !text.endsWith(QLatin1Char(')')))
-        return TQivPictureRequest();
-    const QString inner = text.mid(1, text.size() - 2);
-    const int comma = inner.indexOf(QLatin1Char(','));
-    if (comma < 0)
+    QString dir, file;
+    if (!StoredFileOf(AValue, &dir, &file))
         return TQivPictureRequest();
     TQivPictureRequest request;
     request.SQL = QStringLiteral("select bfilename(:katalog, :filnavn) bilde from dual");
-    request.Variables = {{QStringLiteral("KATALOG"), inner.left(comma).remove(QLatin1Char('"'))},
-                         {QStringLiteral("FILNAVN"), inner.mid(comma + 1).remove(QLatin1Char('"'))}};
+    request.Variables = {{QStringLiteral("KATALOG"), dir}, {QStringLiteral("FILNAVN"), file}};
     request.LobColumn = QStringLiteral("BILDE");
     return request;
 }
@@ -878,6 +886,7 @@ void TQivGridModel::UseDataSet()
     fSortColumns.clear();
     fFilters.clear();
     fImages.clear();
+    ForgetStoredPictures();
     fShown = FirstShown();
     fNoted.clear();
     fKeeping = false;
@@ -1009,6 +1018,7 @@ void TQivGridModel::DataSetReset()
 {
     // A new result (or none): the grid shows it in grid mode, each column over its own field.
     fGrid->BindFields();
+    ForgetStoredPictures();
     if (fLoaded) {
         UseDataSet();
         Q_EMIT fGrid->SortGroupModeChanged(false);
@@ -1615,15 +1625,19 @@ QImage TQivGridModel::StoredPicture(const QVariant& AValue) const
     }
     if (fPicturesAsked.contains(key) || !fDataSet || !fDataSet->Session())
         return QImage();
-    fPicturesAsked.insert(key);
-    fPictures->UseLogonOf(fDataSet->Session());
     auto* self = const_cast<TQivGridModel*>(this);
+    // Another logon stops what is on its way, and a stopped read answers nobody: those pictures
+    // are asked for again, and their cells drawn again once this paint is over.
+    const int onItsWay = fPictures->Pending();
+    fPictures->UseLogonOf(fDataSet->Session());
+    if (fPictures->Pending() < onItsWay) {
+        self->ForgetStoredPictures();
+        QMetaObject::invokeMethod(self, [self] { self->RedrawStoredPictures(); }, Qt::QueuedConnection);
+    }
+    fPicturesAsked.insert(key);
     fPictures->Request(request, self, [self, key](const TQivPictureResult& AResult) {
         self->StoredPictureCame(key, AResult);
-        // every cell that shows it is drawn again
-        for (int c = 0; c < self->fGrid->ColumnCount(); ++c)
-            if (self->fGrid->Column(c).Kind == gckImage && self->rowCount() > 0)
-                Q_EMIT self->dataChanged(self->index(0, c), self->index(self->rowCount() - 1, c), {QivGridRole::Image});
+        self->RedrawStoredPictures();
     });
     return QImage();
 }
@@ -1635,7 +1649,42 @@ void TQivGridModel::StoredPictureCame(const QString& AKey, const TQivPictureResu
         fStoredPictures.clear(); // only those near the view are kept; the source keeps more
     // a file that cannot be read, or is no picture, shows as an empty cell
     fStoredPictures.insert(AKey, FittedToCell(AResult.Image));
-    fImages.clear();
+    // A cell whose picture was on its way kept nothing in fImages: the others stay as they are.
+}
+
+void TQivGridModel::RedrawStoredPictures()
+{
+    int first = -1, last = -1;
+    for (int c = 0; c < columnCount(); ++c)
+        if (fGrid->Column(c).Kind == gckImage) {
+            if (first < 0)
+                first = c;
+            last = c;
+        }
+    if (first < 0)
+        return;
+    const auto redraw = [&](const QModelIndex& AParent, int ARows) {
+        if (ARows > 0)
+            Q_EMIT dataChanged(index(0, first, AParent), index(ARows - 1, last, AParent), {QivGridRole::Image});
+    };
+    if (!fLoaded || fGroupColumns.isEmpty()) {
+        redraw(QModelIndex(), rowCount());
+        return;
+    }
+    // Grouped: the rows are under the groups of the last level; a closed group shows none.
+    for (int g = 0; g < fGroups.size(); ++g) {
+        if (!fGroups[g].children.isEmpty())
+            continue;
+        const QModelIndex group = GroupIndex(g, 0);
+        if (fGrid->fView->isExpanded(group))
+            redraw(group, fGroups[g].count);
+    }
+}
+
+void TQivGridModel::ForgetStoredPictures()
+{
+    fStoredPictures.clear();
+    fPicturesAsked.clear();
 }
 
 int TQivGridModel::ReadableRecord(const QModelIndex& index) const
@@ -2643,7 +2692,7 @@ QModelIndex QivExpressGrid_GetFocusedRecord(TQivGrid* AGrid)
     return AGrid->Model()->RecordOf(i) >= 0 ? i : QModelIndex();
 }
 
-bool QivExpressGrid_FocusRecordWithKey(TQivGrid* AGrid, int AKeyField, const QVariant& AKey)
+bool QivExpressGrid_FocusRecordWithKey(TQivGrid* AGrid, int AKeyField, const QVariant& AKey, int AFetchUpTo)
 {
     QIV_ASSERT(AGrid);
     TOracleDataSet* ds = AGrid->DataSet();
@@ -2654,11 +2703,13 @@ bool QivExpressGrid_FocusRecordWithKey(TQivGrid* AGrid, int AKeyField, const QVa
     const QString key = AKey.toString();
     const QModelIndex focused = view->currentIndex();
     const int column = focused.isValid() ? focused.column() : qMax(0, view->header()->logicalIndex(0));
-    // Grid mode shows the rows in the dataset's order: only the rows fetched on are new.
+    // Grid mode shows the rows in the dataset's order: only the rows fetched on are new. A row
+    // the dataset no longer holds is passed over rather than read again.
+    const bool gridMode = AGrid->IsGridMode();
     for (int from = 0;;) {
         const QVector<int> order = model->RecordsInViewOrder();
         for (int p = from; p < order.size(); ++p) {
-            if (model->RecordValue(order[p], AKeyField).toString() != key)
+            if ((gridMode && !ds->RowInMemory(order[p])) || model->RecordValue(order[p], AKeyField).toString() != key)
                 continue;
             const QModelIndex row = model->IndexAtViewPosition(p, column);
             if (!row.isValid())
@@ -2671,7 +2722,7 @@ bool QivExpressGrid_FocusRecordWithKey(TQivGrid* AGrid, int AKeyField, const QVa
             return true;
         }
         from = int(order.size());
-        if (!model->canFetchMore(QModelIndex()))
+        if (from >= AFetchUpTo || !model->canFetchMore(QModelIndex()))
             return false;
         model->fetchMore(QModelIndex());
         if (model->rowCount() <= from)
@@ -2693,6 +2744,7 @@ void QivExpressGrid_ReadAgain(TQivGrid* AGrid, int AKeyField)
     const QVector<QPair<int, Qt::SortOrder>> sorted = model->SortColumns();
     const QMap<int, TQivGridFilter> filters = model->Filters();
     const bool groupByBox = AGrid->IsGroupByBoxVisible();
+    const int fetched = model->rowCount();
     ds->Refresh();
     if (loaded) {
         // A new result takes the grid back to grid mode: the user's view of the rows comes back.
@@ -2705,7 +2757,8 @@ void QivExpressGrid_ReadAgain(TQivGrid* AGrid, int AKeyField)
             AGrid->SetColumnFilter(it.key(), it.value());
         AGrid->SetGroupByBoxVisible(groupByBox);
     }
-    QivExpressGrid_FocusRecordWithKey(AGrid, AKeyField, key);
+    // The row is looked for among as many rows as the user had.
+    QivExpressGrid_FocusRecordWithKey(AGrid, AKeyField, key, fetched);
 }
 
 TQivGridModel* QivExpressGrid_GetViewData(TQivGrid* AGrid)

@@ -250,6 +250,11 @@ private:
     // (null when there is none), and the reads on their way.
     QImage StoredPicture(const QVariant& AValue) const;
     void StoredPictureCame(const QString& AKey, const TQivPictureResult& AResult);
+    // The picture cells are drawn again: those under the groups shown open too.
+    void RedrawStoredPictures();
+    // A new result or another logon: every stored picture is asked for again (the source's cache
+    // still serves those it holds, so that stepping back to a card reads nothing again).
+    void ForgetStoredPictures();
     mutable TQivPictureSource* fPictures = nullptr;
     mutable QHash<QString, QImage> fStoredPictures;
     mutable QSet<QString> fPicturesAsked;
@@ -435,9 +440,10 @@ void QivExpressGrid_CreateAllColumns(TQivGrid* AGrid, bool AMissingItemsOnly);
 // The first data row, and the focused one; invalid when there is none.
 QModelIndex QivExpressGrid_GetFirstRecord(TQivGrid* AGrid);
 QModelIndex QivExpressGrid_GetFocusedRecord(TQivGrid* AGrid);
-// Focuses the row whose field (by its index in the dataset) holds the key, fetching on in grid mode
-// until it comes; false when the result has no such row (the focus stays where it was).
-bool QivExpressGrid_FocusRecordWithKey(TQivGrid* AGrid, int AKeyField, const QVariant& AKey);
+// Focuses the row whose field (by its index in the dataset) holds the key, among the rows fetched,
+// fetching on in grid mode only until that many rows are fetched (a key that is not among them
+// never reads the rest of a result); false when there is no such row (the focus stays where it was).
+bool QivExpressGrid_FocusRecordWithKey(TQivGrid* AGrid, int AKeyField, const QVariant& AKey, int AFetchUpTo = 0);
 // The dataset read again from the server under the grid as the user has it: the sorting-and-
 // grouping mode with its grouping, sorting and filters, and the focus on the row of the same key
 // (the field by its index in the dataset) when the result still has it.

@@ -1,6 +1,7 @@
 #include "forms/widgets/QIV_GridExport.h"
 
 #include "basis/QIV_Graphics.h"
+#include "basis/Qiv_Misc.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleSession.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QStorageInfo>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
@@ -26,19 +26,6 @@ namespace {
 constexpr int kImageHeight = 60;
 // The most characters a spreadsheet cell holds.
 constexpr int kMaxCellText = 32767;
-// A disk with less than this left for the user counts as full once a write to it has failed.
-constexpr qint64 kFullDiskMargin = 64 * 1024;
-
-// A write that failed for want of space: the system said so right after it, or the disk has next
-// to nothing left (the error itself may be lost on the way through a library).
-bool diskFull(const QString& AFile, int AError)
-{
-    if (AError == ENOSPC || AError == EDQUOT)
-        return true;
-    const QStorageInfo disk(QFileInfo(AFile).absolutePath());
-    return disk.isValid() && disk.bytesAvailable() < kFullDiskMargin;
-}
-
 // A file under a temporary name beside the chosen one; it takes the chosen name at Commit and
 // is removed otherwise. Its failures name the chosen file, which is the one the user knows.
 class TPendingFile {
@@ -76,7 +63,7 @@ public:
     }
     void ThrowIfDiskFull(int AError) const
     {
-        if (diskFull(fTemp.isEmpty() ? fTarget : fTemp, AError))
+        if (QivDiskFull(fTemp.isEmpty() ? fTarget : fTemp, AError))
             throw Exception(QStringLiteral("Disken er full, så filen %1 kunne ikke skrives. Gjør plass på disken, "
                                            "eller lagre filen et annet sted.")
                                 .arg(fTarget));

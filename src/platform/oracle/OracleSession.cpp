@@ -25,7 +25,8 @@
 namespace {
 
 // Whether the transaction holds anything another session may wait on: it has an id (it wrote, or
-// locked rows), or it locks a table more strongly than a read or a write of rows does (LOCK TABLE).
+// locked rows), or it holds a table lock other than a read's or a row write's (LOCK TABLE, or a
+// FOR UPDATE read's, even one that locked no row).
 const QByteArray kXidCheck = QByteArrayLiteral(
     "SELECT CASE WHEN pg_current_xact_id_if_assigned() IS NOT NULL THEN true ELSE EXISTS (SELECT 1 FROM pg_locks l "
     "WHERE l.pid = pg_backend_pid() AND l.locktype = 'relation' AND l.granted "
