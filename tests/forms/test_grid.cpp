@@ -1062,9 +1062,10 @@ TEST_F(GridModes, AStoredPictureUnderAGroupIsDrawnWhenItComes)
     };
     stamps.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stamps));
-    EXPECT_TRUE(KolvaneTest::WaitUntil(named, 10000))
-        << "the cell under its group is drawn again when its picture comes";
-    EXPECT_FALSE(m->data(cell, QivGridRole::Image).value<QImage>().isNull());
+    // The cells are named in the same step as the picture is kept (other cells may be named
+    // earlier, for other reasons).
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return !m->data(cell, QivGridRole::Image).value<QImage>().isNull(); }, 10000));
+    EXPECT_TRUE(named()) << "the cell under its group is drawn again when its picture comes";
 }
 
 } // namespace
