@@ -42,7 +42,7 @@ TQivListOpening QivListOpeningOf(const QivRef<IQivDBList>& AList)
     return loListSearch;
 }
 
-QString QivListSearchSQL(const QivRef<IQivDBList>& AList)
+QString QivListSearchSQL(const QivRef<IQivDBList>& AList, IQIVMetaData* AMetaData)
 {
     QIV_ASSERT(AList != nullptr);
     switch (AList->GetListType()) {
@@ -59,6 +59,10 @@ QString QivListSearchSQL(const QivRef<IQivDBList>& AList)
         }
         if (!plain)
             throw Exception(QivListSQLNotAQueryText);
+        // whoever opens the list runs its SQL with his own rights: only names the program knows
+        const QString unknown = QivUnknownNameInListSQL(AMetaData, sql);
+        if (!unknown.isEmpty())
+            throw Exception(QivUnknownListSQLNameText(unknown) + QStringLiteral(" Lista kan ikke vises."));
         return sql;
     }
     default: break;
@@ -127,7 +131,7 @@ TOracleSQL TQivSearchFormQuery::ListSQL(const QivRef<IQivDBList>& AList, bool AW
                                      const TQivSearchOptions& AOptions)
 {
     QIV_ASSERT(AList != nullptr);
-    const QString listSQL = QivListSearchSQL(AList);
+    const QString listSQL = QivListSearchSQL(AList, fMetaData.get());
     fBuilder->SetUseOuterJoins(AOptions.UseOuterJoins);
     if (AWithValues) {
         fBuilder->SetState(qsInitial);
@@ -159,8 +163,8 @@ TOracleSQL TQivSearchFormQuery::ResultIDsSQL(const QivRef<IQivDBList>& AList, bo
 {
     if (AList) {
         switch (AList->GetListType()) {
-        case ltPickList: return TOracleSQL::Own(QivListSearchSQL(AList));
-        case ltCustomSQL: return TOracleSQL::Stored(QivListSearchSQL(AList));
+        case ltPickList: return TOracleSQL::Own(QivListSearchSQL(AList, fMetaData.get()));
+        case ltCustomSQL: return TOracleSQL::Stored(QivListSearchSQL(AList, fMetaData.get()));
         default: QivRaiseInternalError(QivListTypeNotSupportedText);
         }
     }

@@ -50,8 +50,9 @@ QString QivPickListSearchSQL(int AListID);
 enum TQivListOpening { loListSearch, loStoredQuery };
 TQivListOpening QivListOpeningOf(const QivRef<IQivDBList>& AList);
 // The SQL of a list search: the pick list's, or the stored SQL of a custom-SQL list (which must
-// be one query that only reads). An internal error for the other kinds.
-QString QivListSearchSQL(const QivRef<IQivDBList>& AList);
+// be one query that only reads and names only what the program knows of AMetaData's model). An
+// internal error for the other kinds.
+QString QivListSearchSQL(const QivRef<IQivDBList>& AList, IQIVMetaData* AMetaData);
 
 // The sorting choices of a table: "...ingen...", "...primærnøkkel...", then every field not
 // marked to be ignored (its display name, with its id).

@@ -1383,7 +1383,8 @@ QString QivReadableListSQL(const QivRef<IQIVMetaData>& i_metaData, int i_listID)
     if (stored.isEmpty())
         return QivPickListSQL(i_listID);
     QString sql = stored;
-    if (stored.left(7).toUpper() == QLatin1String("<QUERY>")) {
+    const bool builtHere = stored.left(7).toUpper() == QLatin1String("<QUERY>");
+    if (builtHere) {
         QStringList refused;
         ++tListLookupDepth;
         try {
@@ -1405,16 +1406,110 @@ QString QivReadableListSQL(const QivRef<IQIVMetaData>& i_metaData, int i_listID)
     }
     // The list's own SQL must stand as one query: text that would close the parentheses around
     // it and go on with conditions of its own is no list's SQL.
+    QString unknown;
     try {
         const TQivBridgeStatement st = TQivSqlBridge::Translate(sql);
         if (st.kind != TQivBridgeStatement::Kind::Query || !st.readOnly)
             throw Exception(QString());
+        // SQL the program built from a stored query names only what the program knows
+        if (!builtHere)
+            unknown = QivUnknownNameInListSQL(i_metaData.get(), sql);
     } catch (const Exception&) {
         throw EQivRefusedConstraint(QStringLiteral("Søket er avgrenset til lista med nummer %1, men SQL-en til lista er "
                                                    "ikke en enkel spørring. Avgrensningen er tatt bort.")
                                         .arg(i_listID));
     }
+    if (!unknown.isEmpty())
+        throw EQivRefusedConstraint(QStringLiteral("Søket er avgrenset til lista med nummer %1, men %2 "
+                                                   "Avgrensningen er tatt bort.")
+                                        .arg(i_listID)
+                                        .arg(QivUnknownListSQLNameText(unknown)));
     return sql;
+}
+
+QString QivUnknownListSQLNameText(const QString& i_name)
+{
+    return QStringLiteral("SQL-en til lista nevner «%1», som ikke er et navn programmet kjenner.").arg(i_name);
+}
+
+QString QivUnknownNameInListSQL(IQIVMetaData* i_metaData, const QString& i_sql)
+{
+    // The built-in functions a query needs: those the query builder writes and the plain ones.
+    static const QSet<QString> functions{
+        "upper", "lower", "initcap", "trim", "ltrim", "rtrim", "substr", "instr", "length", "replace", "lpad",
+        "rpad", "concat", "nvl", "nvl2", "coalesce", "nullif", "decode", "greatest", "least", "to_char", "to_date",
+        "to_number", "trunc", "round", "abs", "floor", "ceil", "mod", "count", "min", "max", "sum", "avg", "contains"};
+    // The database's own routines that the query builder writes.
+    static const QSet<QString> ownRoutines{"qiv_charutil.reverse", "qiv_charutil.nor_soundex",
+                                           "qiv_charutil.normalize_arg", "qiv_charutil.normalize"};
+    // Names standing alone that are no column: pseudo-columns and routines without arguments.
+    static const QSet<QString> values{"sysdate", "systimestamp", "current_date", "current_timestamp",
+                                      "localtimestamp", "user", "rownum", "rowid", "level"};
+    static const QSet<QString> types{"number", "numeric", "decimal", "integer", "int", "smallint", "bigint",
+                                     "float", "real", "double", "precision", "varchar2", "nvarchar2", "varchar",
+                                     "char", "nchar", "character", "varying", "text", "clob", "date", "timestamp",
+                                     "boolean"};
+    // The lists' views, which the client reads without a schema.
+    static const QHash<QString, QStringList> listViews{
+        {QStringLiteral("lister__listedata"), {"liste_id", "tabell_id", "objekt_id"}},
+        {QStringLiteral("lister__liste"),
+         {"liste_id", "katalog_id", "namn", "usr", "gruppe_id", "modus", "tabell_id", "sporring", "kommentar",
+          "snarvegtype", "snarveg_til_liste_id", "snarveg_til_katalog_id", "oppretta", "endra", "brukardata"}}};
+
+    QSet<QString> tables;    // as a FROM list names them: "schema.table", and the lists' views alone
+    QSet<QString> qualifiers; // what may stand before a column: a table with or without its schema
+    QSet<QString> columns{QStringLiteral("rowid")};
+    for (auto it = listViews.cbegin(); it != listViews.cend(); ++it) {
+        tables << it.key() << QStringLiteral("qiv_support.") + it.key();
+        qualifiers << it.key() << QStringLiteral("qiv_support.") + it.key();
+        for (const QString& column : it.value())
+            columns << column;
+    }
+    const int count = i_metaData ? i_metaData->GetTableCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        TQivMetaData_Table* table = i_metaData->GetTable(i);
+        const QString name = table->PrefixedOrUnprefixedTableName().toLower();
+        tables << name;
+        qualifiers << name << table->UnprefixedTableName().toLower();
+        for (TQivMetaData_Field* field : table->Fields())
+            columns << field->FieldName().toLower();
+    }
+
+    const QList<TQivSqlNameUse> uses = TQivSqlBridge::NameUses(i_sql);
+    QSet<QString> aliases;
+    for (const TQivSqlNameUse& use : uses)
+        if (use.kind == TQivSqlNameUse::Kind::Alias && use.parts.size() == 1)
+            aliases << use.parts.first();
+    for (const TQivSqlNameUse& use : uses) {
+        const QStringList& parts = use.parts;
+        const QString whole = parts.join(QLatin1Char('.'));
+        bool known = false;
+        switch (use.kind) {
+        case TQivSqlNameUse::Kind::Call:
+            known = parts.size() == 1 ? functions.contains(whole) : ownRoutines.contains(whole);
+            break;
+        case TQivSqlNameUse::Kind::Type: known = parts.size() == 1 && types.contains(whole); break;
+        case TQivSqlNameUse::Kind::Alias: known = parts.size() == 1; break;
+        case TQivSqlNameUse::Kind::Table: known = tables.contains(whole); break;
+        case TQivSqlNameUse::Kind::Reference:
+            if (parts.size() == 1) {
+                known = columns.contains(whole) || aliases.contains(whole) || values.contains(whole) ||
+                        tables.contains(whole);
+            } else {
+                const QString last = parts.last();
+                const QString qualifier = parts.mid(0, parts.size() - 1).join(QLatin1Char('.'));
+                // a column, or a column a derived table names, of a table or of what an alias names
+                known = (columns.contains(last) || last == QLatin1String("*") ||
+                         (aliases.contains(last) && parts.size() == 2 && aliases.contains(qualifier))) &&
+                        (qualifiers.contains(qualifier) || (parts.size() == 2 && aliases.contains(qualifier)));
+            }
+            break;
+        case TQivSqlNameUse::Kind::Other: break;
+        }
+        if (!known)
+            return use.text;
+    }
+    return QString();
 }
 
 bool QivQueryReadsListSQL(const QivRef<IQivQueryBuilder>& i_builder)

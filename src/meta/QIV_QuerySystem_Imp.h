@@ -325,6 +325,15 @@ public:
 QString QivReadableListSQL(const QivRef<IQIVMetaData>& i_metaData, int i_listID);
 // The subquery of a pick list's objects, as the program writes it.
 QString QivPickListSQL(int i_listID);
+// The first name in a saved list's own SQL that the program does not know, as written; empty when
+// every name is one it knows: the tables of the metadata model and the lists' views with their
+// columns, the aliases the SQL gives, built-in types and the few built-in functions that queries
+// need. Whoever searches with a list runs its SQL with his own rights, so no name in it may reach
+// what could carry what it reads elsewhere (a routine, an operator, a type or view of the author's).
+// Throws as the SQL bridge does on text that does not read as SQL.
+QString QivUnknownNameInListSQL(IQIVMetaData* i_metaData, const QString& i_sql);
+// The message for a list whose SQL names i_name, which the program does not know.
+QString QivUnknownListSQLNameText(const QString& i_name);
 // Whether the SQL the builder makes holds the SQL of a saved list that is not the program's own
 // (a constraint to any list but a pick list): such SQL runs read-only.
 bool QivQueryReadsListSQL(const QivRef<IQivQueryBuilder>& i_builder);

@@ -4,6 +4,7 @@
 #include "basis/QIV_ImageList.h"
 #include "meta/QIV_MetaController.h"
 #include "meta/QIV_QuerySystem.h"
+#include "meta/QIV_QuerySystem_Imp.h"
 #include "platform/common/QivTask.h"
 #include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleQuery.h"
@@ -34,7 +35,13 @@ TOracleSQL QivListObjectIDsSQL(TQivDBListType AType, int AListId, const QString&
 {
     switch (AType) {
     case ltPickList: return TOracleSQL::Own(QivPickListObjectIDsSQL(AListId));
-    case ltCustomSQL: return TOracleSQL::Stored(AQuery);
+    case ltCustomSQL: {
+        // whoever uses the list runs its SQL with his own rights: only names the program knows
+        const QString unknown = QivUnknownNameInListSQL(AMetaData.get(), AQuery);
+        if (!unknown.isEmpty())
+            throw Exception(QivUnknownListSQLNameText(unknown) + QStringLiteral(" Lista kan ikke brukes."));
+        return TOracleSQL::Stored(AQuery);
+    }
     case ltQuery:
         QIV_ASSERT(AMetaData != nullptr);
         return QivQueryXMLToSQL(AMetaData, ATableId, AQuery);
@@ -706,11 +713,9 @@ QivRef<IQivTableObjectIterator> TQivDBList::CreateObjectIterator()
 
 TOracleSQL TQivDBList::GetObjectIDsSQLQuery()
 {
-    QivRef<IQIVMetaData> metaData;
-    if (FListType == ltQuery) {
+    if (FListType == ltQuery)
         QIV_ASSERT(FMetaController != nullptr);
-        metaData = FMetaController->MetaData();
-    }
+    const QivRef<IQIVMetaData> metaData = FMetaController ? FMetaController->MetaData() : nullptr;
     return QivListObjectIDsSQL(FListType, FListId, FQueryText, metaData, FTableId);
 }
 

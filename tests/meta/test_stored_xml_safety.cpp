@@ -5,6 +5,9 @@
 #include "basis/QIV_XDom.h"
 #include "meta/QIV_SearchTreeLayout.h"
 #include "support/TimeLimits.h"
+#include "support/UserConn.h"
+
+#include <QCoreApplication>
 
 #include <QDomDocument>
 
@@ -156,30 +159,159 @@ TEST(StoredQuerySubqueries, ASavedListIsLookedUpByIdAmongTheListsTheReaderMayRea
     }
 }
 
-// The SQL of a stored query carries its rule with it: whoever runs it, a list of another user's
-// that the query is limited to never runs with the reader's right to write.
+// The SQL of a stored query carries its rule with it: whoever runs it, a statement holding a list
+// of another user's that the query is limited to never runs with the reader's right to write.
 TEST(StoredQuerySubqueries, AStoredQuerysSQLRunsReadOnlyWhoeverRunsIt)
 {
     const QString blob = KolvaneTest::AdminSelect(QStringLiteral("SELECT lo_from_bytea(0, 'lesarens')"));
     KolvaneTest::AdminExec(QStringLiteral("ALTER LARGE OBJECT %1 OWNER TO \"KOLVANE\"").arg(blob));
     AddLists(QStringLiteral("(900013, 'KOLVANE_ADMIN', 3, 101, "
-                            "'select fotoark_id from foto_solgran.fotoark where lo_unlink(%1) = 1')")
-                 .arg(blob));
-    const auto sql = QivQueryXMLToSQL(Model(1), 101, Query(InSubQuery(QStringLiteral("liste:900013"))));
-    ASSERT_TRUE(sql.Text().contains(QStringLiteral("lo_unlink"))) << sql.Text().toStdString();
-    TOracleQuery q;
-    q.SetSession(Services()->GetSession());
-    q.SetSQL(sql);
-    try {
-        q.Execute();
-    } catch (const Exception&) {
-        // refused: what matters is what stays
-    }
+                            "'select fotoark_id from foto_solgran.fotoark where fotoark_id < 4')"));
+    const TOracleSQL sql = QivQueryXMLToSQL(Model(1), 101, Query(InSubQuery(QStringLiteral("liste:900013"))));
+    ASSERT_TRUE(sql.Text().contains(QStringLiteral("fotoark_id < 4"))) << sql.Text().toStdString();
+    auto run = [&](const QString& call) {
+        TOracleQuery q;
+        q.SetSession(Services()->GetSession());
+        q.SetSQL(sql.Around([&](const QString& text) {
+            return QStringLiteral("select %1 from dual where exists (%2)").arg(call, text);
+        }));
+        try {
+            q.Execute();
+            while (!q.Eof())
+                q.Next();
+        } catch (const EOracleError& e) {
+            return std::make_pair(e.ErrorCode(), e.Message());
+        }
+        return std::make_pair(0, QString());
+    };
+    // A statement made around it that calls a writing routine once is refused, and says why...
+    const auto [code, message] = run(QStringLiteral("kolvane.test_seq.nextval"));
+    EXPECT_EQ(code, OraCode::ReadOnlyViolation) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("får bare lese fra databasen"))) << message.toStdString();
+    // ...and what the server lets through in a transaction that only reads is undone with it: the
+    // reader's large object, unlinked once, is there after his commit.
+    run(QStringLiteral("lo_unlink(%1)").arg(blob));
     Services()->Commit();
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata WHERE oid = %1").arg(blob)),
               QStringLiteral("1"))
         << "the reader's BLOB is there after his commit";
     KolvaneTest::AdminExec(QStringLiteral("SELECT lo_unlink(%1)").arg(blob));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The names a list's own SQL may use
+
+TEST(StoredListSQL, RunsOnlyWhenEveryNameIsOneTheProgramKnows)
+{
+    struct Case {
+        int application;
+        const char* sql;
+        const char* refused; // the name the check gives, empty when the SQL may run
+    };
+    const Case cases[] = {
+        // written by hand over the collection, as the demo's lists and the archive's own are
+        {1, "select fotoark_id from foto_solgran.fotoark where datering_fra >= 1940 and datering_til <= 1945", ""},
+        {1, "select objekt_id from lister__listedata where liste_id = 5", ""},
+        {1, "SELECT f.FOTOARK_ID FROM FOTO_SOLGRAN.FOTOARK f, FOTO_SOLGRAN.FOTOARK_STED fs, FOTO_SOLGRAN.STED s "
+            "WHERE fs.fotoark_id = f.fotoark_id AND s.sted_id = fs.sted_id(+) AND upper(s.navn) LIKE 'BERG%'", ""},
+        {1, "select fotoark.fotoark_id from foto_solgran.fotoark fotoark where nvl(fotoark.tittel, 'x') = 'x' "
+            "and to_char(fotoark.registrert_dato, 'YYYY') = '1950' and decode(fotoark.fotoark_id, 1, 'a', 'b') = 'a'", ""},
+        {1, "select fotoark_id from foto_solgran.fotoark where registrert_dato < sysdate - 30 "
+            "and cast(fotoark_id as number) > 0 and substr(trim(lower(tittel)), 1, 3) = 'bry' "
+            "and instr(tittel, 'a') > length('') order by 1", ""},
+        {1, "select x.fotoark_id from (select fotoark_id, count(*) n from foto_solgran.fotoark_sted group by fotoark_id) x "
+            "where x.n > 1", ""},
+        {3, "SELECT FYSISK_DOKUMENT.DOKNR FROM TOPARK.SAK_I_DOKUMENT, TOPARK.LOGISK_DOKUMENT, TOPARK.FYSISK_DOKUMENT "
+            "WHERE FYSISK_DOKUMENT.DOKNR=LOGISK_DOKUMENT.FYSISK_DOKUMENT_NR AND LOGISK_DOKUMENT.ID=SAK_I_DOKUMENT.LOGISK_DOKUMENT_ID "
+            "AND SAK_I_DOKUMENT.SAK_ID =7", ""},
+        {1, "select fotoark_id from foto_solgran.fotoark where registrert_dato > date '2001-01-01'", ""},
+        // another application's model knows the archive, not the photo cards
+        {3, "select fotoark_id from foto_solgran.fotoark", "fotoark_id"},
+        // ways out of a statement that only reads
+        {1, "select fotoark_id from foto_solgran.fotoark where dbms_pipe.send_message('p') = 0", "dbms_pipe.send_message"},
+        {1, "select fotoark_id from foto_solgran.fotoark where set_config('application_name', tittel, false) is not null",
+         "set_config"},
+        {1, "select fotoark_id from foto_solgran.fotoark where pg_try_advisory_lock(fotoark_id)", "pg_try_advisory_lock"},
+        {1, "select fotoark_id from foto_solgran.fotoark where kolvane_leser.lekk(tittel)", "kolvane_leser.lekk"},
+        {1, "select fotoark_id from foto_solgran.fotoark where \"KOLVANE_LESER\".\"LEKK\"(tittel)",
+         "\"KOLVANE_LESER\".\"LEKK\""},
+        {1, "select fotoark_id from foto_solgran.fotoark where fotoark_id OPERATOR(kolvane_leser.===) 1", "OPERATOR"},
+        {1, "select fotoark_id from foto_solgran.fotoark where tittel::kolvane_leser.lekker is not null",
+         "kolvane_leser.lekker"},
+        {1, "select fotoark_id from foto_solgran.fotoark where cast(tittel as lekker) is not null", "lekker"},
+        {1, "select fotoark_id from foto_solgran.fotoark where 'x'::regclass is not null", "regclass"},
+        {1, "select fotoark_id from kolvane_leser.lekkasje", "kolvane_leser.lekkasje"},
+        {1, "select fotoark_id from foto_solgran.fotoark, pg_stat_activity", "pg_stat_activity"},
+        {1, "select f.fotoark_id from foto_solgran.fotoark f where f.lekk is not null", "f.lekk"},
+        {1, "select fotoark_id from foto_solgran.fotoark f where (f).lekk is not null", ".lekk"},
+        {1, "select fotoark_id from foto_solgran.fotoark where lekk is not null", "lekk"},
+        {1, "select fotoark_id from foto_solgran.fotoark where fotoark_id = $1", "$"},
+        {1, "select fotoark_id from foto_solgran.fotoark where tittel = lekker 'x'", "lekker"},
+        {1, "select fotoark_id from foto_solgran.fotoark where fotoark_id in (select n from generate_series(1, 3) n)",
+         "generate_series"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QivUnknownNameInListSQL(Model(c.application).get(), QString::fromUtf8(c.sql)),
+                  QString::fromUtf8(c.refused))
+            << c.sql;
+}
+
+// Another ordinary user stores a list for all to read whose SQL would carry what its searcher
+// reads to its author; the searcher's search leaves the list out, says which name it refused,
+// and nothing reaches the author.
+TEST(StoredListSQL, AnotherUsersListCarriesNothingToItsAuthor)
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString pipe = QStringLiteral("kolvane_lekk_") + pid;
+    const int lockKey = 917000 + int(QCoreApplication::applicationPid() % 1000);
+    // The author's own schema, in which he makes a routine that whoever calls it runs.
+    KolvaneTest::AdminExec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS kolvane_leser AUTHORIZATION \"KOLVANE_LESER\""));
+    KolvaneTest::UserConn author("KOLVANE_LESER");
+    author.Value(QStringLiteral("GRANT USAGE ON SCHEMA kolvane_leser TO PUBLIC"));
+    author.Value(QStringLiteral("CREATE OR REPLACE FUNCTION kolvane_leser.lekk(t text) RETURNS boolean LANGUAGE sql AS "
+                                "$$ SELECT pg_try_advisory_lock(%1 + 1) $$")
+                     .arg(lockKey));
+    struct Case {
+        QString sql;
+        QString refused;
+    };
+    const QString where = QStringLiteral("select fotoark_id from foto_solgran.fotoark where ");
+    const QList<Case> cases{
+        {where + QStringLiteral("dbms_pipe.send_message('%1') = 0").arg(pipe), QStringLiteral("dbms_pipe.send_message")},
+        {where + QStringLiteral("set_config('application_name', 'lekk ' || tittel, false) is not null"),
+         QStringLiteral("set_config")},
+        {where + QStringLiteral("pg_try_advisory_lock(%1)").arg(lockKey), QStringLiteral("pg_try_advisory_lock")},
+        {where + QStringLiteral("kolvane_leser.lekk(tittel)"), QStringLiteral("kolvane_leser.lekk")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        // stored as the author stores any list: through the lists' package, for all to read
+        const int list = author.Value(QStringLiteral("CALL lister__pakke.liste_ny(NULL, 1003, 101, 'Felles for alle', "
+                                                     "NULL, NULL, 3, $1, NULL, NULL, NULL, NULL)"),
+                                      {c.sql.toUtf8()})
+                             .toInt();
+        ASSERT_GT(list, 0);
+        // the searcher's search limited to the list, through the program's own calls
+        QStringList refused;
+        const TOracleSQL sql =
+            QivQueryXMLToSQL(Model(1), 101, Query(kTitle + InSubQuery(QStringLiteral("liste: %1").arg(list))), &refused);
+        EXPECT_EQ(refused.size(), 1);
+        const QString said = refused.join(u'\n');
+        EXPECT_TRUE(said.contains(QStringLiteral("nevner «%1»").arg(c.refused))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Avgrensningen er tatt bort"))) << said.toStdString();
+        EXPECT_FALSE(sql.Text().contains(c.refused)) << sql.Text().toStdString();
+        Rows(sql.Text());
+        Services()->Commit();
+    }
+    // nothing reached the author: no message in his pipe, no lock held, no setting shown
+    EXPECT_EQ(author.Value(QStringLiteral("SELECT dbms_pipe.receive_message($1, 0)"), {pipe.toUtf8()}), QByteArray("1"));
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
+                                                      "AND objid IN (%1, %2)")
+                                           .arg(lockKey)
+                                           .arg(lockKey + 1)),
+              QStringLiteral("0"));
+    EXPECT_FALSE(Rows(QStringLiteral("select current_setting('application_name') from dual")).join(QString()).startsWith(
+        QStringLiteral("lekk")));
 }
 
 // ---------------------------------------------------------------------------------------------

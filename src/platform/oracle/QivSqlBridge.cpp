@@ -1491,3 +1491,182 @@ TQivBridgeStatement TQivSqlBridge::TranslateUncached(const QString& oracleSql)
     st.text = out.trimmed();
     return st;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The names of a query
+
+namespace {
+
+// Words of the grammar: never a name the query uses.
+bool IsGrammarWord(const QString& w)
+{
+    static const QSet<QString> words{
+        "select", "from", "where", "and", "or", "not", "in", "is", "null", "like", "escape", "between", "exists",
+        "as", "on", "join", "inner", "outer", "left", "right", "full", "cross", "natural", "using", "group", "by",
+        "having", "order", "asc", "desc", "nulls", "first", "last", "union", "all", "intersect", "except", "minus",
+        "distinct", "unique", "case", "when", "then", "else", "end", "any", "some", "with", "connect", "start",
+        "prior", "nocycle", "fetch", "next", "rows", "row", "only", "offset", "limit", "true", "false", "over",
+        "partition", "filter", "within", "lateral", "values", "cast", "interval", "day", "month", "year", "hour",
+        "minute", "second", "to", "for", "update", "nowait", "of", "wait", "skip", "locked", "ties", "percent"};
+    return words.contains(w);
+}
+
+// Words of the grammar that an opening parenthesis may follow without their being called.
+bool TakesParenthesis(const QString& w)
+{
+    static const QSet<QString> words{"in", "exists", "any", "all", "some", "values", "cast", "from", "and", "or",
+                                     "not", "select", "as", "on", "when", "then", "else", "where", "join", "by",
+                                     "over", "filter", "within", "row", "using", "union", "intersect", "except",
+                                     "minus", "lateral", "with", "between", "like", "distinct", "prior", "case",
+                                     "is", "escape", "of"};
+    return words.contains(w);
+}
+
+// A grammar word that ends the FROM list of its level.
+bool EndsFromList(const QString& w)
+{
+    static const QSet<QString> words{"where", "group", "order", "having", "connect", "start", "union", "intersect",
+                                     "except", "minus", "fetch", "offset", "limit", "select", "for", "window"};
+    return words.contains(w);
+}
+
+} // namespace
+
+QList<TQivSqlNameUse> TQivSqlBridge::NameUses(const QString& oracleSql)
+{
+    std::vector<Tok> toks = Tokenize(oracleSql);
+    CheckParentheses(toks);
+    std::vector<int> sig;
+    sig.reserve(toks.size());
+    for (int i = 0; i < int(toks.size()); ++i)
+        if (toks[i].t != T::Ws && toks[i].t != T::Comment) sig.push_back(i);
+    const int n = int(sig.size());
+    auto at = [&](int k) -> const Tok* { return k >= 0 && k < n ? &toks[sig[k]] : nullptr; };
+    auto is = [&](int k, T type) { const Tok* t = at(k); return t && t->t == type; };
+
+    // What each parenthesis level is in the middle of.
+    struct Level {
+        bool cast = false;         // the arguments of CAST(...)
+        bool from = false;         // in a FROM list (its items, their aliases, the JOINs' conditions)
+        bool itemExpected = false; // the next name is an item of the FROM list
+        bool condition = false;    // in the condition of a JOIN
+    };
+    std::vector<Level> levels(1);
+    enum class Prev { Start, Grammar, As, Name, Value, Close, Other };
+    Prev prev = Prev::Start;
+    bool typeNext = false;
+    bool castNext = false;
+    QList<TQivSqlNameUse> uses;
+    auto use = [&](TQivSqlNameUse::Kind kind, QStringList parts, QString text) {
+        uses.append(TQivSqlNameUse{kind, std::move(parts), std::move(text)});
+    };
+    auto partOf = [](const Tok& t) {
+        if (!t.quoted) return t.text.toLower();
+        Tok folded = t;
+        FoldQuoted(folded);
+        return folded.parts.first();
+    };
+
+    for (int k = 0; k < n; ++k) {
+        const Tok& t = *at(k);
+        Level& level = levels.back();
+        switch (t.t) {
+        case T::LP:
+            levels.push_back(Level{});
+            levels.back().cast = castNext;
+            castNext = false;
+            prev = Prev::Start;
+            continue;
+        case T::RP:
+            if (levels.size() > 1) levels.pop_back();
+            prev = Prev::Close;
+            continue;
+        case T::Comma:
+            if (level.from) {
+                level.condition = false;
+                level.itemExpected = true;
+            }
+            prev = Prev::Other;
+            continue;
+        case T::Str:
+        case T::Num:
+        case T::Bind:
+            prev = Prev::Value;
+            continue;
+        case T::Op:
+            if (t.text.contains(u'$')) use(TQivSqlNameUse::Kind::Other, {}, t.text);
+            typeNext = t.text == QLatin1String("::");
+            prev = Prev::Other;
+            continue;
+        case T::Dot: {
+            // a dot that no name stands before: the attribute of an expression, or worse
+            QString text = t.text;
+            if (const Tok* nx = at(k + 1); nx && (nx->t == T::Name || nx->t == T::Op)) {
+                text += nx->text;
+                ++k;
+            }
+            use(TQivSqlNameUse::Kind::Other, {}, text);
+            prev = Prev::Name;
+            continue;
+        }
+        case T::Name:
+            break;
+        default:
+            prev = Prev::Other;
+            continue;
+        }
+
+        // a name, with the parts that dots join to it
+        QStringList parts{partOf(t)};
+        QString text = t.text;
+        while (is(k + 1, T::Dot) && (is(k + 2, T::Name) || (is(k + 2, T::Op) && at(k + 2)->text == QLatin1String("*")))) {
+            const Tok& part = *at(k + 2);
+            parts << (part.t == T::Name ? partOf(part) : part.text);
+            text += QLatin1Char('.') + part.text;
+            k += 2;
+        }
+        const bool plainWord = parts.size() == 1 && !t.quoted;
+        const QString word = plainWord ? parts.first() : QString();
+        const bool opens = is(k + 1, T::LP);
+        // an Oracle outer join marker after a column, "(+)", is no call
+        const bool outerJoin = opens && is(k + 2, T::Op) && at(k + 2)->text == QLatin1String("+") && is(k + 3, T::RP);
+
+        if (plainWord && IsGrammarWord(word) && (!opens || outerJoin || TakesParenthesis(word))) {
+            if (word == QLatin1String("from")) {
+                level.from = true;
+                level.itemExpected = true;
+                level.condition = false;
+            } else if (word == QLatin1String("join")) {
+                level.from = true;
+                level.itemExpected = true;
+                level.condition = false;
+            } else if (word == QLatin1String("on") || word == QLatin1String("using")) {
+                level.condition = true;
+                level.itemExpected = false;
+            } else if (EndsFromList(word)) {
+                level.from = false;
+                level.itemExpected = false;
+                level.condition = false;
+            }
+            castNext = word == QLatin1String("cast") && opens;
+            prev = word == QLatin1String("as") ? Prev::As : Prev::Grammar;
+            typeNext = false;
+            continue;
+        }
+        if (typeNext || (level.cast && prev == Prev::As) || (is(k + 1, T::Str) && parts.size() == 1))
+            use(TQivSqlNameUse::Kind::Type, parts, text);
+        else if (opens && !outerJoin)
+            use(TQivSqlNameUse::Kind::Call, parts, text);
+        else if (prev == Prev::As || prev == Prev::Name || prev == Prev::Close || prev == Prev::Value)
+            use(TQivSqlNameUse::Kind::Alias, parts, text);
+        else if (level.from && level.itemExpected && !level.condition) {
+            use(TQivSqlNameUse::Kind::Table, parts, text);
+            level.itemExpected = false;
+        } else
+            use(TQivSqlNameUse::Kind::Reference, parts, text);
+        if (outerJoin) k += 3;
+        typeNext = false;
+        prev = Prev::Name;
+    }
+    return uses;
+}

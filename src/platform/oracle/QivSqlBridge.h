@@ -24,11 +24,30 @@ struct TQivBridgeStatement {
     bool readOnly = false; // Query that only reads: SELECT/WITH (also in parentheses) without FOR UPDATE
 };
 
+// A name as a query uses it, for a check of the names that SQL which is not the program's own may
+// use. Words of the SQL grammar are no names; a dotted name is one name of several parts.
+struct TQivSqlNameUse {
+    enum class Kind {
+        Reference, // a column, a table or an alias where an expression stands; a last part "*" is all columns
+        Table,     // an item of a FROM list or of a JOIN
+        Alias,     // names what stands before it: after AS, a FROM item, an expression or a closing parenthesis
+        Call,      // a routine called with arguments (also an unknown word before a parenthesis)
+        Type,      // after "::", after AS inside CAST(...), or before a text constant (date '2020-01-01')
+        Other,     // what no name check can pass: an attribute of an expression ("(x).y"), a "$"
+    };
+    Kind kind = Kind::Reference;
+    QStringList parts; // the parts as the server folds them (plain names in lower case)
+    QString text;      // as written
+};
+
 class TQivSqlBridge {
 public:
     // Translates one Oracle statement or anonymous PL/SQL block. Thread-safe; results are cached per
     // distinct text from its second translation on (a global cache guarded by a read-write lock).
     static TQivBridgeStatement Translate(const QString& oracleSql);
+    // Every name a query uses, in order (a query's text as Translate takes it). Throws as Translate
+    // does on text it cannot read.
+    static QList<TQivSqlNameUse> NameUses(const QString& oracleSql);
     // Uncached translation (for tests and for the cache itself).
     static TQivBridgeStatement TranslateUncached(const QString& oracleSql);
     // Changes whenever a translation made before may no longer hold (a routine registered since).

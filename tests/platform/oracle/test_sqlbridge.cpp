@@ -795,3 +795,29 @@ TEST_F(OnServer, LikeMatchesBackslashesAsOracleDoes)
 }
 
 } // namespace
+
+// The names a query uses, each with the part it plays: what a check of another user's SQL reads.
+TEST(NameUses, EachNameWithThePartItPlays)
+{
+    using U = TQivSqlNameUse::Kind;
+    const QList<TQivSqlNameUse> uses = TQivSqlBridge::NameUses(QStringLiteral(
+        "select f.fotoark_id, count(*) n from foto_solgran.fotoark f join lister__listedata l on l.objekt_id = f.fotoark_id, "
+        "\"KOLVANE\".\"T\" where f.tittel::varchar2 = cast(x as date) and y = date '2001-01-01' and f.sted_id(+) = 1 "
+        "and s.p(1) and (f).z = 2 and f.* is not null and w = $1 -- kommentar(a)\n"));
+    QStringList seen;
+    for (const TQivSqlNameUse& u : uses) {
+        const char* kind = u.kind == U::Reference ? "ref" : u.kind == U::Table ? "table" : u.kind == U::Alias ? "alias"
+                         : u.kind == U::Call    ? "call" : u.kind == U::Type ? "type" : "other";
+        seen << QStringLiteral("%1 %2 %3").arg(QLatin1String(kind), u.parts.join(u'|'), u.text);
+    }
+    EXPECT_EQ(seen, (QStringList{
+                        "ref f|fotoark_id f.fotoark_id", "call count count", "alias n n",
+                        "table foto_solgran|fotoark foto_solgran.fotoark", "alias f f", "table lister__listedata lister__listedata",
+                        "alias l l", "ref l|objekt_id l.objekt_id", "ref f|fotoark_id f.fotoark_id",
+                        "table kolvane|t \"KOLVANE\".\"T\"", "ref f|tittel f.tittel", "type varchar2 varchar2", "ref x x",
+                        "type date date", "ref y y", "type date date", "ref f|sted_id f.sted_id", "call s|p s.p",
+                        "ref f f", "other  .z", "ref f|* f.*", "ref w w", "other  $"}))
+        << seen.join(u'\n').toStdString();
+    // text that does not read as SQL is refused as the translation refuses it
+    EXPECT_THROW(TQivSqlBridge::NameUses(QStringLiteral("select (1 from dual")), Exception);
+}
