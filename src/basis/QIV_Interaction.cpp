@@ -1,10 +1,7 @@
 #include "basis/QIV_Interaction.h"
 
-#include "basis/L1DebugWindow.h"
-
 #include <QHash>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QSettings>
 
 #include <typeindex>
@@ -34,12 +31,7 @@ public:
         TQivMessageRequest request = ARequest;
         request.Text = QivUserText(ARequest.Text);
         TQivMessageAnswer answer;
-        Run([&](IQivInteraction& i) {
-            // The codes stay in the trace (on the GUI thread: trace from others is not sent).
-            if (request.Text != ARequest.Text)
-                DebugWindow()->Warning(QStringLiteral("Melding til brukeren: ") + ARequest.Text);
-            answer = i.ShowMessage(request);
-        });
+        Run([&](IQivInteraction& i) { answer = i.ShowMessage(request); });
         return answer;
     }
     bool InputText(const QString& ACaption, const QString& APrompt, QString& AValue, bool APassword) override
@@ -81,14 +73,6 @@ private:
 };
 
 } // namespace
-
-QString QivUserText(const QString& AText)
-{
-    static const QRegularExpression code(QStringLiteral("ORA-20\\d{3}: ?"));
-    if (!AText.contains(QLatin1String("ORA-20")))
-        return AText;
-    return QString(AText).remove(code);
-}
 
 IQivInteraction& QivInteraction()
 {

@@ -3,6 +3,7 @@
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_Logging.h"
 #include "basis/Qiv_Misc.h"
+#include "basis/QIV_UserText.h"
 #include "media/QIV_FilnavnBehandler.h"
 #include "media/QIV_MediaInnlegging.h"
 #include "meta/QIV_MetaData.h"
@@ -340,7 +341,7 @@ void TQivPhotoDevelopDirectoryListener::CheckDevelopFolder()
         if (!fPending.isEmpty() && !fTimer->isActive())
             fTimer->start();
     } catch (const std::exception& e) {
-        Report(QString::fromUtf8(e.what()));
+        Report(QivUserText(e));
     }
 }
 
@@ -428,7 +429,7 @@ void TQivPhotoDevelopDirectoryListener::StartNeste()
                  [self, logging, fil, utfall](const TQivTaskOutcome& AOutcome) {
                      SlippFil(fil.File);
                      if (AOutcome.State == TQivTaskOutcome::tsFailed)
-                         utfall->Feil = AOutcome.Error;
+                         utfall->Feil = QivUserText(AOutcome.Error);
                      else if (AOutcome.State != TQivTaskOutcome::tsDone && utfall->Overfoert.isEmpty() && utfall->Feil.isEmpty())
                          utfall->Stoppet = true;
                      if (self) {
@@ -489,7 +490,7 @@ void TQivPhotoDevelopDirectoryListener::Registrer(TQivTaskContext& ATask, TQivMe
         AUtfall.Overfoert = overfoert;
         AUtfall.Logg << T::FerdigOverfoert;
     } catch (const std::exception& e) {
-        AUtfall.Logg << T::Problem + QString::fromUtf8(e.what());
+        AUtfall.Logg << T::Problem + QivUserText(e);
         AUtfall.Logg << T::IkkeFlyttet + SettTilSide(AFile.File);
     }
 }
@@ -514,7 +515,7 @@ void TQivPhotoDevelopDirectoryListener::Ferdig(const TPendingFile& AFile, const 
         try {
             fGjenstandExternalObjectViewer->RefreshObject();
         } catch (const std::exception& e) {
-            Report(QString::fromUtf8(e.what()));
+            Report(QivUserText(e));
         }
     } else if (!AUtfall.Feil.isEmpty() || AUtfall.Stoppet) {
         emit FileFailed(AFile.File, AUtfall.Stoppet ? T::Stoppet + AFile.File : AUtfall.Feil);

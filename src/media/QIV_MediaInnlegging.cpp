@@ -3,6 +3,7 @@
 #include "basis/L1String.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Graphics.h"
+#include "basis/QIV_UserText.h"
 #include "media/QIV_FilnavnBehandler.h"
 #include "media/QIV_OraclePackage_MediaBase.h"
 #include "media/QIV_OraclePackage_MediaServer.h"
@@ -37,13 +38,13 @@ public:
     const char* ClassName() const noexcept override { return "ERawProblem"; }
 };
 
+// What the list of failed files says of a failure: its class and message, a refusal of the
+// server's its words alone.
 QString ErrorText(const std::exception& e)
 {
     if (const auto* raw = dynamic_cast<const ERawProblem*>(&e))
         return raw->Message();
-    if (const auto* own = dynamic_cast<const Exception*>(&e))
-        return QString::fromLatin1(own->ClassName()) + QStringLiteral(": ") + own->Message();
-    return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
+    return QivUserText(e, ecWithClass);
 }
 
 // The id of a found card, or 0 when there is none (null, not a number).

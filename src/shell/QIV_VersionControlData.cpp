@@ -2,6 +2,7 @@
 
 #include "basis/QIV_Basis.h"
 #include "basis/QIV_Interaction.h"
+#include "basis/QIV_UserText.h"
 #include "basis/QIV_Utilities.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleQuery.h"
@@ -19,13 +20,6 @@ const QString DeleteVersion = QStringLiteral(
     "app__app_versjonar where app_id = :app_id and versjon = :app_versjon; end; ");
 
 } // namespace
-
-QString QivErrorText(const std::exception& AError)
-{
-    if (auto* q = dynamic_cast<const Exception*>(&AError))
-        return q->Message();
-    return QString::fromUtf8(AError.what());
-}
 
 TQivVersionGridModel::TQivVersionGridModel(TOracleDataSet* ADataSet, QVector<TColumn> AColumns, QObject* AParent)
     : QAbstractTableModel(AParent), fDataSet(ADataSet), fColumns(std::move(AColumns))
@@ -99,7 +93,7 @@ bool TQivVersionGridModel::setData(const QModelIndex& AIndex, const QVariant& AV
             session->Rollback();
         } catch (const std::exception&) {
         }
-        QivShowMessage(QivErrorText(e), mtError);
+        QivShowMessage(QivUserText(e), mtError);
         return false;
     }
     Q_EMIT dataChanged(index(AIndex.row(), 0), index(AIndex.row(), columnCount() - 1));
@@ -193,7 +187,7 @@ void TQivVersionControlData::SelectVersion(int ARow)
     try {
         Versions->SetRecNo(ARow);
     } catch (const std::exception& e) {
-        QivShowMessage(QivErrorText(e), mtError);
+        QivShowMessage(QivUserText(e), mtError);
     }
     PackagesModel->Reset();
 }

@@ -63,6 +63,3 @@ Q_SIGNALS:
 private:
     TQivModuleVersionControl* fController;
 };
-
-// The text of a failure, as the user sees it.
-QString QivErrorText(const std::exception& AError);

@@ -4,6 +4,7 @@
 #include "basis/QIV_Graphics.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
+#include "basis/QIV_UserText.h"
 #include "basis/Qiv_Misc.h"
 #include "media/QIV_OraclePackage_MediaServer.h"
 #include "media/QIV_PhotoUploading_Imp.h"
@@ -856,9 +857,7 @@ void TToparkFilerTilServer::LastOpp(TStart AStart, int dokNr, int folderId, TDok
             throw;
         } catch (const std::exception& e) {
             // told to the user once, below, and not by the window as well
-            failure = QString::fromUtf8(e.what());
-            if (auto* own = dynamic_cast<const Exception*>(&e))
-                failure = own->Message();
+            failure = QivUserText(e);
             throw EAbort();
         }
         ran = true;

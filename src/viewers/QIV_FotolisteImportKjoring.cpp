@@ -1,6 +1,7 @@
 #include "viewers/QIV_FotolisteImportKjoring.h"
 
 #include "basis/QIV_Interaction.h"
+#include "basis/QIV_UserText.h"
 #include "forms/QIV_XlsxReader.h"
 #include "platform/common/QivBatch.h"
 #include "platform/oracle/OracleError.h"
@@ -137,13 +138,12 @@ void TFotolisteImportKjoring::KjoerRad(int ARad)
             }
         }
     } catch (const EOracleError& e) {
-        // The list is the user's to read: a refusal of the database's own shows its words alone.
         Problem(navn, e.Message().contains(QLatin1String("ORA-20001"), Qt::CaseInsensitive) ? QivFotolisteTekst::IkkeEntydig
-                                                                                             : QivUserText(e.Message()));
+                                                                                             : QivUserText(e));
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        Problem(navn, e.Message());
+        Problem(navn, QivUserText(e));
     }
 }
 

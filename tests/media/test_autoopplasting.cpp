@@ -383,6 +383,27 @@ TEST_F(AutoOpplasting, FailuresAreLoggedAndLeaveNothingRegistered)
     EXPECT_TRUE(LogHas(*o, T::Problem + T::FantIkkeMappe + Path(QStringLiteral("borte"))));
 }
 
+// A refusal of the media server (a process string of a kind it does not know, ORA-20612) stands in
+// the log in its own words: neither its code nor the class of the error it came in.
+TEST_F(AutoOpplasting, ARefusalOfTheServerIsLoggedInItsOwnWords)
+{
+    auto o = Object();
+    o->SetXMLScript(QStringLiteral("<IMAGE type=\"maleri\"/>"));
+    Drop(QStringLiteral("raw"), QStringLiteral("maleri.CR2"), "raw");
+    auto listener = Listen(o);
+    Drop(QStringLiteral("fremkalt"), QStringLiteral("maleri.tif"), Tiff());
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return failed.size() == 1; })) << Lines(*o).join(u'\n').toStdString();
+    EXPECT_EQ(Registered(QStringLiteral("maleri.tif")), 0);
+    const QStringList lines = Lines(*o);
+    const auto told = std::find_if(lines.cbegin(), lines.cend(), [](const QString& l) {
+        return l.contains(T::Problem + QStringLiteral("Klarte ikke laste opp filen: "));
+    });
+    ASSERT_NE(told, lines.cend()) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(told->endsWith(QStringLiteral(". Ukjent type i prosess-strengen: \"maleri\""))) << told->toStdString();
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.contains(QLatin1String("ORA-")) || line.contains(QLatin1String("EOracleError"))) << line.toStdString();
+}
+
 // No object open: the folder's files wait until one is.
 TEST_F(AutoOpplasting, NothingIsTakenWithoutAnOpenObject)
 {

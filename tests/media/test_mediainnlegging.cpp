@@ -3,6 +3,7 @@
 // without "Fortsett ved feil"; a stop between photographs; new cards, an existing card and a collection
 // object; and the caller's own unsaved work left alone.
 #include "MediaTestSupport.h"
+#include "basis/FakeDebugWindow.h"
 #include "basis/L1String.h"
 #include "media/QIV_FilnavnBehandler.h"
 #include "media/QIV_MediaInnlegging.h"
@@ -535,6 +536,40 @@ TEST_F(MediaInnlegging, DocumentsOnNewCards)
                         .toInt();
     ASSERT_GT(fil, 0);
     EXPECT_EQ(Column(fil, "innholdslengde").toInt(), Pdf("to").size());
+}
+
+// A refusal of the media server (a process string of a kind it does not know, ORA-20612) is listed
+// among the failed files in its own words, for pictures and documents alike: neither its code nor
+// the class of the error it came in is shown. The debug window gets both.
+TEST_F(MediaInnlegging, ARefusalOfTheServerIsListedInItsOwnWords)
+{
+    TScopedProgramDebugWindow trace;
+    ASSERT_TRUE(trace.Connected());
+    const QString refusal = QStringLiteral("Ukjent type i prosess-strengen: \"maleri\"");
+    const struct {
+        TQivInnleggingArt art;
+        QString fil;
+        QString listed;
+    } cases[] = {
+        {iaBilder, Tiff(QStringLiteral("maleri.tif"), qRgb(9, 9, 9)), QStringLiteral("Klarte ikke laste opp filen: %1. %2")},
+        {iaDokumenter, Write(QStringLiteral("maleri.pdf"), Pdf("maleri")),
+         QStringLiteral("Problem med å laste opp filen: %1\r\n%2\r\nDenne filen hoppes over.")},
+    };
+    for (const auto& c : cases) {
+        TQivInnleggingOppsett oppsett = Oppsett(c.art);
+        oppsett.ProsessString = QStringLiteral("<IMAGE type=\"maleri\"/>");
+        TQivMediaInnlegging innlegging(services, oppsett);
+        if (c.art == iaBilder)
+            Par(innlegging, {c.fil});
+        else
+            innlegging.SettDokumenter({c.fil});
+        const TQivInnleggingResultat r = Kjor(innlegging);
+        ASSERT_EQ(States(r), QList<S>{S::bsFailed}) << c.fil.toStdString();
+        EXPECT_EQ(r.Batch.Items[0].Message, c.listed.arg(c.fil, refusal));
+        EXPECT_EQ(Mediafil(QFileInfo(c.fil).fileName().mid(prefix.size())), 0);
+    }
+    EXPECT_TRUE(trace.WaitForLine(QStringLiteral("Warning|Melding til brukeren: EOracleError: ORA-20612: ") + refusal))
+        << trace.Window().Received().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(DocumentCheck, ByExtensionAndContent)

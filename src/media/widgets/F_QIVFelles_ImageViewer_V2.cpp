@@ -3,6 +3,7 @@
 #include "basis/widgets/L1misc.h"
 #include "basis/widgets/F_QIV_HTMLPrint.h"
 #include "basis/QIV_Blobs.h"
+#include "basis/QIV_UserText.h"
 #include "basis/QIV_Graphics.h"
 #include "forms/widgets/D_L1ExpressGridExport.h"
 #include "forms/QIV_MediafilePicture.h"
@@ -273,12 +274,8 @@ TfrmImageViewerV2* TfrmImageViewerV2::VisDeg(bool ABringToFront)
     if (!gViewer) {
         try {
             QivShowAsMdiChild(new TfrmImageViewerV2, QSize(1116, 568));
-        } catch (const Exception& e) {
-            throw Exception(QivImageViewerCreateFailedText + QStringLiteral("\n\n") + QString::fromLatin1(e.ClassName()) +
-                            QStringLiteral(": ") + e.Message());
         } catch (const std::exception& e) {
-            throw Exception(QivImageViewerCreateFailedText + QStringLiteral("\n\nstd::exception: ") +
-                            QString::fromUtf8(e.what()));
+            throw Exception(QivImageViewerCreateFailedText + QStringLiteral("\n\n") + QivUserText(e, ecWithClass));
         }
     }
     if (ABringToFront)

@@ -3,6 +3,7 @@
 #include "ui_Fra_MediaGruppeEnhet_Enkel.h"
 
 #include "basis/L1DebugWindow.h"
+#include "basis/QIV_UserText.h"
 #include "basis/widgets/QIV_BasisWidgets.h"
 #include "basis/widgets/QIV_ExplorerViewer.h"
 #include "basis/Qiv_Misc.h"
@@ -549,11 +550,10 @@ void TfraMediaGruppeEnhet_Enkel::VisMediaGrupper(const QString& i_objektID)
         ViewObject(i_objektID, nullptr);
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
+        lblException->setText(QivMediaFrameText::InterntProblem + QivUserText(e));
         const auto* ex = dynamic_cast<const Exception*>(&e);
-        const QString melding = ex ? ex->Message() : QString::fromUtf8(e.what());
-        lblException->setText(QivMediaFrameText::InterntProblem + melding);
-        DebugWindow()->Warning(QivMediaFrameText::VisMediaGrupperFeil +
-                               QString::fromLatin1(ex ? ex->ClassName() : "Exception") + QStringLiteral(": ") + melding);
+        DebugWindow()->Warning(QivMediaFrameText::VisMediaGrupperFeil + QString::fromLatin1(ex ? ex->ClassName() : "Exception") +
+                               QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
     UpdateActions();
 }

@@ -2,6 +2,7 @@
 
 #include "basis/QIV_Basis.h"
 #include "basis/QIV_Interaction.h"
+#include "basis/QIV_UserText.h"
 #include "platform/oracle/OracleDataSet.h"
 #include "platform/oracle/OracleSession.h"
 #include "shell/QIV_ShowMessage.h"
@@ -111,7 +112,7 @@ void TVersionControlDlg::Build()
             RegisterApplicationClick();
         } catch (const EAbort&) {
         } catch (const std::exception& e) {
-            QivShowMessage(QivErrorText(e), mtError);
+            QivShowMessage(QivUserText(e), mtError);
         }
     });
     connect(fData, &TQivVersionControlData::Refreshed, this, [this] {
@@ -130,7 +131,7 @@ void TVersionControlDlg::Build()
             DeleteCurrentVersion();
         } catch (const EAbort&) {
         } catch (const std::exception& e) {
-            QivShowMessage(QivErrorText(e), mtError);
+            QivShowMessage(QivUserText(e), mtError);
         }
     });
 }
