@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -95,6 +96,29 @@ TEST(TaskWindow, TellsHowTheWorkEnded)
         }
         delete w.data();
     }
+}
+
+// What the window shows stays readable: the percent in the caption to a tenth, so that the button
+// on the task bar has room for the operation's name; the progress box whole; a refusal the work
+// logs in its own words.
+TEST(TaskWindow, ShowsItsProgressReadably)
+{
+    TScopedFakeInteraction user;
+    QPointer<TQivTaskWindow> w = new TQivTaskWindow(QStringLiteral("Import"), QStringLiteral("Importerer fotolisten"));
+    w->Start([](TQivTaskContext& ctx) {
+        ctx.Progress(100.0 * 89 / 420, QStringLiteral("Rad 89 av 420"));
+        ctx.Log(QStringLiteral("bilde_0089.tif: ORA-20651: Fant ikke fotokortet"));
+        ctx.Pause(600000); // until stopped
+    });
+    ASSERT_TRUE(WaitUntil([&] { return w->Progress() == 21 && !w->LogLines().isEmpty(); }));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("21.2% - Import"));
+    EXPECT_EQ(w->LogLines(), QStringList{QStringLiteral("bilde_0089.tif: Fant ikke fotokortet")});
+    auto* bar = w->findChild<QProgressBar*>();
+    ASSERT_TRUE(bar);
+    QCoreApplication::processEvents();
+    EXPECT_GE(bar->height(), bar->sizeHint().height()) << "the progress box is cut";
+    EXPECT_GE(bar->parentWidget()->height(), bar->geometry().bottom() + 1);
+    delete w.data();
 }
 
 // Freed while its work runs (the program ends): the work is stopped, and nothing is shown.
@@ -401,6 +425,71 @@ TEST(TaskWindow, LeavesTheUsersWindowsAsTheyWere)
         return !area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     }));
     EXPECT_EQ(area->subWindowList().size(), 2);
+}
+
+// While a task window stands, the user's other windows come up as the frame shows them without it:
+// the frame's setting is the user's, and only the task window itself is kept out of the maximised
+// state. A form switched to over a maximised one comes up maximised, as always.
+TEST(TaskWindow, TheUsersOtherWindowsComeUpAsTheFrameShowsThem)
+{
+    TScopedFakeInteraction user;
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    main.resize(900, 650);
+    main.show();
+    QMdiSubWindow* other = area->addSubWindow(new QWidget);
+    other->setGeometry(30, 40, 300, 200);
+    other->show();
+    QMdiSubWindow* form = area->addSubWindow(new QWidget);
+    form->show();
+    form->showMaximized();
+    area->setActiveSubWindow(form);
+    ASSERT_TRUE(form->isMaximized());
+
+    QPointer<TQivTaskWindow> w = new TQivTaskWindow(QStringLiteral("Eksport"));
+    w->SetCloseWhenDone(true);
+    std::atomic<bool> go{false};
+    w->Start([&go](TQivTaskContext& ctx) {
+        while (!go)
+            ctx.Pause(10);
+    });
+    auto* task = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(task);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), task);
+    EXPECT_FALSE(task->isMaximized());
+    EXPECT_TRUE(form->isMaximized());
+    EXPECT_FALSE(area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation)) << "the user's setting";
+
+    // From the task window to the other form: it comes up maximised in the maximised one's place.
+    area->setActiveSubWindow(other);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), other);
+    EXPECT_TRUE(other->isMaximized()) << "switched to from the task window";
+    EXPECT_FALSE(task->isMaximized());
+    // Back to the task window: it stands over the maximised form as it is.
+    area->setActiveSubWindow(task);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(task->isMaximized());
+    EXPECT_TRUE(other->isMaximized());
+    EXPECT_FALSE(area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation));
+
+    go = true;
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }));
+    // A user who has the frame not maximise on activation keeps that too.
+    area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    QPointer<TQivTaskWindow> second = new TQivTaskWindow(QStringLiteral("Import"));
+    second->Start([](TQivTaskContext&) {});
+    ASSERT_TRUE(WaitUntil([&] { return !second->Running(); }));
+    area->setActiveSubWindow(form);
+    EXPECT_TRUE(area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation));
+    // The main window goes with the task window standing in it: nothing reads the window area
+    // while it goes (the sanitizer's build sees it).
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 // The stop glyph: a small red square with a dark border, 14 x 14.
@@ -45,33 +47,47 @@ QMainWindow* mainForm()
     return nullptr;
 }
 
-// A task window stands over the user's windows as they are: activated over a maximised window,
-// when shown or when the user clicks it, the frame would maximise it instead and bring every
-// other back to its normal place. So the frame does not maximise on activation while any task
-// window stands in it; its own setting comes back when the last one has gone.
-void HoldTheUsersWindows(QMdiArea* AArea, QMdiSubWindow* ASub)
+// A task window stands over the user's windows as they are: activated over a maximised window
+// (when shown, clicked or chosen on the task bar) the frame would maximise it and bring the
+// maximised one back to its normal place. So while the frame decides on the task window's own
+// activation, and only then, it does not maximise on activation; a window the user turns to
+// from it comes up as the frame's own setting says. The frame decides in its handler of the
+// window's aboutToActivate: this one, connected before the window is added to the frame, runs
+// ahead of it, and the setting is given back as the activation goes on (windowStateChanged).
+QMdiSubWindow* KeptOutOfMaximised(QWidget* AWindow)
 {
-    static const char* const standing = "qivTaskWindowsStanding";
-    static const char* const maximises = "qivMaximisesOnActivation";
-    const int count = AArea->property(standing).toInt();
-    if (count == 0) {
-        AArea->setProperty(maximises, !AArea->testOption(QMdiArea::DontMaximizeSubWindowOnActivation));
-        AArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
-    }
-    AArea->setProperty(standing, count + 1);
-    // Not tied to the frame: it cuts its own connections to a window it lets go.
-    QObject::connect(ASub, &QObject::destroyed, [guard = QPointer<QMdiArea>(AArea)] {
-        // Nothing to give back while the frame itself goes (its windows go with it).
-        auto* area = qobject_cast<QMdiArea*>(static_cast<QObject*>(guard.data()));
-        if (!area)
+    auto* sub = new QMdiSubWindow;
+    sub->setWidget(AWindow);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The frame whose setting is lent, as a plain object: one that is going is a frame no more.
+    auto lent = std::make_shared<QPointer<QObject>>();
+    const auto giveBack = [lent] {
+        if (auto* area = qobject_cast<QMdiArea*>(lent->data()))
+            area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
+        *lent = nullptr;
+    };
+    QObject::connect(sub, &QMdiSubWindow::aboutToActivate, sub, [sub, lent, giveBack] {
+        giveBack();
+        QMdiArea* area = sub->mdiArea();
+        if (!area || area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation))
             return;
-        const int left = area->property(standing).toInt() - 1;
-        area->setProperty(standing, left > 0 ? QVariant(left) : QVariant());
-        if (left <= 0) {
-            area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, !area->property(maximises).toBool());
-            area->setProperty(maximises, QVariant());
-        }
+        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+        *lent = area;
+        // Also when the activation ends otherwise.
+        QTimer::singleShot(0, sub, giveBack);
     });
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, giveBack);
+    return sub;
+}
+
+// The percent in the caption, to a tenth ("42.5", "25"): a number of fifteen digits would fill the
+// window's button on the task bar and leave no room for the operation's name.
+QString PercentText(double APercent)
+{
+    QString text = QString::number(APercent, 'f', 1);
+    if (text.endsWith(QLatin1String(".0")))
+        text.chop(2);
+    return text;
 }
 
 } // namespace
@@ -88,7 +104,8 @@ TQivTaskWindow::TQivTaskWindow(const QString& AOperationCaption, const QString& 
     layout->setSpacing(1);
 
     fStatusBar = new QFrame(this);
-    fStatusBar->setFixedHeight(19);
+    // As high as the progress bar and the stop button need in the style and scale at hand.
+    fStatusBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     fStatusBar->setFrameShape(QFrame::NoFrame);
     auto* bar = new QHBoxLayout(fStatusBar);
     bar->setContentsMargins(0, 0, 0, 0);
@@ -135,14 +152,13 @@ TQivTaskWindow::TQivTaskWindow(const QString& AOperationCaption, const QString& 
     // A child of the main form when that is an MDI frame, else a window of its own; centred on it.
     QMainWindow* main = mainForm();
     if (auto* mdi = main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr) {
-        QMdiSubWindow* sub = mdi->addSubWindow(this);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow* sub = KeptOutOfMaximised(this);
+        mdi->addSubWindow(sub);
         connect(mdi, &QMdiArea::subWindowActivated, this, [this] { FollowActivation(); });
         connect(sub, &QMdiSubWindow::windowStateChanged, this, [this] { FollowActivation(); });
         sub->resize(sub->sizeHint().expandedTo(QSize(420, 150)));
         sub->move(QPoint(qMax(0, (mdi->viewport()->width() - sub->width()) / 2),
                          qMax(0, (mdi->viewport()->height() - sub->height()) / 2)));
-        HoldTheUsersWindows(mdi, sub);
         sub->show();
     } else {
         if (main)
@@ -247,7 +263,7 @@ void TQivTaskWindow::ShowProgress(double APercent)
     fProgressBar->setValue(int(APercent));
     // Once the work has ended the caption keeps saying how.
     if (Running())
-        setWindowTitle(QString::number(APercent, 'g', 15) + QStringLiteral("% - ") + fOperationCaption);
+        setWindowTitle(PercentText(APercent) + QStringLiteral("% - ") + fOperationCaption);
     fProgressBar->repaint();
 }
 
@@ -274,7 +290,8 @@ void TQivTaskWindow::AddLogLine(const QString& ALine)
             layout->insertWidget(0, fLogMessages, 1);
         }
     }
-    fLogMessages->appendPlainText(ALine);
+    // What the work logs is the user's to read: a refusal of the server's shows its words alone.
+    fLogMessages->appendPlainText(QivUserText(ALine));
 }
 
 bool QivAskToStop(const QString& AQuestion)
