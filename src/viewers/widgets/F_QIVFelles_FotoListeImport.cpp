@@ -57,9 +57,12 @@ void Farge(QLineEdit* ABoks, const QColor& AFarge)
 
 TfrmFotoListeImport::TfrmFotoListeImport(TFotolisteArk AArk, const QivRef<IQivDBServices>& ADBServices,
                                          int APersonUniversID, int AFotokortTabellID, QWidget* AParent)
-    : QDialog(AParent), fArk(std::move(AArk)), fDBServices(ADBServices), fPersonUniversID(APersonUniversID),
-      fFotokortTabellID(AFotokortTabellID)
+    : QDialog(AParent), fArk(std::move(AArk)), fPersonUniversID(APersonUniversID), fFotokortTabellID(AFotokortTabellID)
 {
+    QIV_ASSERT(ADBServices != nullptr);
+    // A session of its own: "Ok (lagre)" commits the import alone, and "Avbryt (ikke lagre)" undoes
+    // the import alone.
+    fDBServices = ADBServices->Clone();
     QIV_ASSERT(fDBServices != nullptr);
     setWindowTitle(QStringLiteral("FotoListeImport"));
     resize(900, 600);
@@ -115,12 +118,20 @@ TfrmFotoListeImport::TfrmFotoListeImport(TFotolisteArk AArk, const QivRef<IQivDB
 
     connect(btnLastInn, &QPushButton::clicked, this, [this] { QivRunCommand([this] { LastInnIBasen(); }); });
     connect(btnOk, &QPushButton::clicked, this, [this] { QivRunCommand([this] { OkKlikket(); }); });
-    connect(btnAvbryt, &QPushButton::clicked, this, [this] { QivRunCommand([this] { AvbrytKlikket(); }); });
+    connect(btnAvbryt, &QPushButton::clicked, this, [this] { reject(); });
     pgcSider->setCurrentIndex(0);
     SettTilstand(TSkjemaTilstand::BeforeDatabaseUpdate);
 }
 
-TfrmFotoListeImport::~TfrmFotoListeImport() = default;
+TfrmFotoListeImport::~TfrmFotoListeImport()
+{
+    // Not stored: nothing of the import is kept, whichever way the window went.
+    try {
+        Forkast();
+    } catch (...) {
+        // the session goes with the window; the server undoes what it did not commit
+    }
+}
 
 bool TfrmFotoListeImport::ExecuteModal(const QString& AFilnavn, const QivRef<IQivDBServices>& ADBServices,
                                        int APersonUniversID, int AFotokortTabellID)
@@ -209,22 +220,28 @@ void TfrmFotoListeImport::AvbrytKlikket()
             fVindu->Task().Cancel(); // the run ends before the next row
         return;
     }
-    fDBServices->Rollback();
+    Forkast();
     QDialog::reject();
+}
+
+void TfrmFotoListeImport::Forkast()
+{
+    if (fAvsluttet)
+        return;
+    fAvsluttet = true;
+    fDBServices->Rollback();
 }
 
 void TfrmFotoListeImport::reject()
 {
-    // Escape or the window's close while the rows are sent stops the run; the window stays.
-    if (fUnderOpplasting) {
-        AvbrytKlikket();
-        return;
-    }
-    QDialog::reject();
+    // Escape or the window's close is "Avbryt (ikke lagre)": while the rows are sent it stops the
+    // run and the window stays; afterwards the import is thrown away.
+    QivRunCommand([this] { AvbrytKlikket(); });
 }
 
 void TfrmFotoListeImport::OkKlikket()
 {
     fDBServices->Commit();
+    fAvsluttet = true;
     accept();
 }

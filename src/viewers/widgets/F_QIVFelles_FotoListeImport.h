@@ -2,9 +2,10 @@
 // "FotoListeImport": a photo list read from a workbook, shown as it stands, sent to the database
 // row by row with "Last inn i basen" (the run goes on the task runner in the task window, and
 // "Avbryt" or the window's stop ends it before the next row), each row counted as changed, hint or
-// problem; "Ok (lagre)" stores the import, "Avbryt (ikke lagre)" throws it away. Closing the window
-// otherwise leaves the transaction open for the photo card viewer to store or discard with its
-// own edits.
+// problem; "Ok (lagre)" stores the import, "Avbryt (ikke lagre)" throws it away, and so does
+// closing the window any other way (its X, Escape): the user has not asked to store what it did.
+// The import writes on a session of its own, cloned from the viewer's, so that storing or
+// throwing it away never stores or undoes the user's own unsaved edits of the cards.
 #include "basis/QIV_Basis.h"
 #include "viewers/QIV_FotolisteImportKjoring.h"
 #include "viewers/QIV_OraclePackage_FotolisteImport.h"
@@ -29,6 +30,7 @@ enum class TSkjemaTilstand { BeforeDatabaseUpdate, AfterDatabaseUpdate };
 class TfrmFotoListeImport : public QDialog {
     Q_OBJECT
 public:
+    // ADBServices: the viewer's; the import works on a clone of them.
     TfrmFotoListeImport(TFotolisteArk AArk, const QivRef<IQivDBServices>& ADBServices, int APersonUniversID,
                         int AFotokortTabellID, QWidget* AParent = nullptr);
     ~TfrmFotoListeImport() override;
@@ -58,10 +60,13 @@ private:
     void Avslutt();
     void AvbrytKlikket();
     void OkKlikket();
+    // Throws the import's writes away, once.
+    void Forkast();
     void reject() override;
 
     TFotolisteArk fArk;
-    QivRef<IQivDBServices> fDBServices;
+    QivRef<IQivDBServices> fDBServices; // the import's own session
+    bool fAvsluttet = false;            // stored or thrown away
     TFotolisteImport* fPakke = nullptr;
     std::unique_ptr<TFotolisteImportKjoring> fKjoring;
     TSkjemaTilstand fTilstand = TSkjemaTilstand::BeforeDatabaseUpdate;
