@@ -128,7 +128,9 @@ BEGIN
 END $$;
 
 -- One row of an imported photo list: the card with that file name gets the values given (a null
--- leaves a field as it is). 0: updated; 1: updated, but the card already had other values in
+-- leaves a field as it is). A value as the photo list shows it for the card (its texts, the name of
+-- its photographer, its recording date) is no change: a list written back as it was exported
+-- changes nothing, so a date the list shows for one photograph is never copied to the others. 0: updated; 1: updated, but the card already had other values in
 -- some of the same fields; 2: no card has this file name; 3: nothing to change, the card held
 -- every value given already; 4: nothing changed, as the card's photographs have another
 -- photographer or date, which are kept. A name of several cards: ORA-20001; a photographer or date
@@ -146,6 +148,7 @@ DECLARE
   v_fotograf integer;
   v_gammel_fotograf integer;
   v_gammel_dato timestamp(0);
+  v_dato timestamp(0);
   v_overlapp boolean := false;
   v_endret boolean;
 BEGIN
@@ -182,7 +185,10 @@ BEGIN
                  'strukturnr = coalesce($3, strukturnr), retning_sett_mot = coalesce($4, retning_sett_mot), '
                  'rute = coalesce($5, rute), lokalitetsid = coalesce($6, lokalitetsid) WHERE fotoark_id = $1', v_skjema)
     USING v_id[1], i_motivbeskrivelse, i_strukturnr, i_retning_sett_mot, i_rute, i_lokalitetsid;
-  IF i_fotografnavn IS NOT NULL AND pg_catalog.btrim(i_fotografnavn) <> '' THEN
+  v_gammel_fotograf := fotoliste_les.fotograf_id(i_tabell_id, v_id[1]);
+  IF i_fotografnavn IS NOT NULL AND pg_catalog.btrim(i_fotografnavn) <> ''
+     AND NOT EXISTS (SELECT 1 FROM qiv_felles.person WHERE person_id = v_gammel_fotograf
+                        AND lower(pg_catalog.btrim(navn)) = lower(pg_catalog.btrim(i_fotografnavn))) THEN
     SELECT person_id INTO v_fotograf FROM qiv_felles.person
      WHERE lower(navn) = lower(pg_catalog.btrim(i_fotografnavn)) AND museums_id IS NOT DISTINCT FROM i_museum_id
      ORDER BY person_id LIMIT 1;
@@ -190,14 +196,15 @@ BEGIN
       v_fotograf := pg_catalog.nextval('qiv_felles.person_seq');
       INSERT INTO qiv_felles.person (person_id, navn, museums_id) VALUES (v_fotograf, pg_catalog.btrim(i_fotografnavn), i_museum_id);
     END IF;
-    v_gammel_fotograf := fotoliste_les.fotograf_id(i_tabell_id, v_id[1]);
     v_overlapp := v_overlapp OR (v_gammel_fotograf IS NOT NULL AND v_gammel_fotograf <> v_fotograf);
   END IF;
-  IF i_opptaksdato IS NOT NULL THEN
-    v_gammel_dato := fotoliste_les.fotograferingsdato(i_tabell_id, v_id[1]);
-    v_overlapp := v_overlapp OR (v_gammel_dato IS NOT NULL AND v_gammel_dato <> i_opptaksdato);
+  v_gammel_dato := fotoliste_les.fotograferingsdato(i_tabell_id, v_id[1]);
+  -- The list shows the day of the earliest recording.
+  IF i_opptaksdato IS NOT NULL AND (v_gammel_dato IS NULL OR v_gammel_dato::date <> i_opptaksdato::date) THEN
+    v_dato := i_opptaksdato;
+    v_overlapp := v_overlapp OR v_gammel_dato IS NOT NULL;
   END IF;
-  IF fotoliste_skriv.fyll_fotograf_og_dato(i_tabell_id, v_id[1], v_fotograf, i_opptaksdato) > 0 THEN
+  IF fotoliste_skriv.fyll_fotograf_og_dato(i_tabell_id, v_id[1], v_fotograf, v_dato) > 0 THEN
     v_endret := true;
   END IF;
   RETURN CASE WHEN v_endret AND v_overlapp THEN 1 WHEN v_endret THEN 0 WHEN v_overlapp THEN 4 ELSE 3 END;

@@ -317,3 +317,64 @@ TEST_F(FotolisteDbTest, ADateForPhotographsWithoutMediaObjectsIsRefused)
                     .isEmpty());
     viewer->Rollback();
 }
+
+// A list written back as the list shows it changes nothing: the one date the list shows of a card
+// whose digital copy has no recording date (while the analog photograph has one) is not copied to
+// the copy, nor is the photographer shown copied to a photograph of the card that names none. Only
+// the cell the user changed is stored.
+TEST_F(FotolisteDbTest, AListGivenBackAsItShowsChangesOnlyWhatTheUserChanged)
+{
+    // Card 9 gets a second photograph, which names no photographer.
+    const int enhet = Admin(QStringLiteral("SELECT nextval('qiv_felles.mediagruppe_enhet_seq')")).toInt();
+    KolvaneTest::AdminExec(QStringLiteral("INSERT INTO qiv_felles.mediagruppe_enhet (mediagruppe_enhets_id, tittel) VALUES (%1, 'Uten fotograf')").arg(enhet));
+    KolvaneTest::AdminExec(QStringLiteral("INSERT INTO qiv_felles.mediagruppe_eksterntobjekt (mediagruppe_enhets_id, tabell_id_beskrivelse, "
+                                          "rad_id_beskrivelse, relasjon_id) VALUES (%1, 101, 9, 1)").arg(enhet));
+    const QString udaterte = QStringLiteral(
+        "SELECT count(*) FROM qiv_felles.media_objekt m LEFT JOIN qiv_felles.opptak o ON o.opptaks_id = m.opptaks_id "
+        "WHERE o.opptaksdato IS NULL AND m.mediagruppe_enhets_id IN (SELECT fotoliste_les.enheter(101, k) FROM generate_series(6, 12) k)");
+    const QString fotografer = QStringLiteral(
+        "SELECT count(*) FROM qiv_felles.mediagruppe_person WHERE personrolle_id = 1 AND mediagruppe_enhets_id IN "
+        "(SELECT fotoliste_les.enheter(101, k) FROM generate_series(6, 12) k)");
+    const QString foer = Admin(udaterte), fotograferFoer = Admin(fotografer);
+    ASSERT_GT(foer.toInt(), 0);
+    ASSERT_NE(Admin(QStringLiteral("SELECT fotoliste_les.fotograferingsdato(101, 6)")), QString());
+
+    // The cards 6 to 12 as the list shows them, in the columns of a list saved as a workbook.
+    QList<QStringList> rader{{QStringLiteral("Filnavn"), QStringLiteral("Motiv"), QStringLiteral("Strukturnr/Objektnr"),
+                              QStringLiteral("Sett mot"), QStringLiteral("Rute"), QStringLiteral("LokalitetsID"),
+                              QStringLiteral("Fotograf"), QStringLiteral("Opptaksdato")}};
+    for (int k = 6; k <= 12; ++k) {
+        QStringList rad;
+        for (const char* kolonne : {"filnavn", "motivbeskrivelse", "strukturnr", "retning_sett_mot", "rute", "lokalitetsid"})
+            rad << Admin(QStringLiteral("SELECT %1 FROM foto_solgran.fotoark WHERE fotoark_id = %2").arg(QLatin1String(kolonne)).arg(k));
+        rad << Admin(QStringLiteral("SELECT navn FROM qiv_felles.person WHERE person_id = fotoliste_les.fotograf_id(101, %1)").arg(k))
+            << Admin(QStringLiteral("SELECT to_char(fotoliste_les.fotograferingsdato(101, %1), 'DD.MM.YYYY')").arg(k));
+        rader << rad;
+    }
+    ASSERT_FALSE(rader[4][6].isEmpty()); // card 9's photographer
+    const QivRef<IQivDBServices> viewer = NewViewerServices();
+    {
+        const TFotolisteArk ark(rader);
+        TImport import(ark, viewer);
+        Kjor(import.Kjoring);
+        EXPECT_EQ(import.Kjoring.Endret(), 0);
+        EXPECT_EQ(import.Kjoring.Hint(), 0);
+        EXPECT_EQ(import.Kjoring.Problemer(), 0) << import.Kjoring.Meldinger().join(u'|').toStdString();
+        EXPECT_EQ(viewer->SelectString(udaterte, QString()), foer);
+        EXPECT_EQ(viewer->SelectString(fotografer, QString()), fotograferFoer);
+        viewer->Rollback();
+    }
+
+    // One motif changed: that card alone (a hint as well, as it had another).
+    rader[2][1] = QStringLiteral("Endret motiv");
+    const TFotolisteArk endret(rader);
+    TImport import(endret, viewer);
+    Kjor(import.Kjoring);
+    EXPECT_EQ(import.Kjoring.Endret(), 1);
+    EXPECT_EQ(import.Kjoring.Problemer(), 0);
+    EXPECT_EQ(viewer->SelectString(QStringLiteral("select motivbeskrivelse from foto_solgran.fotoark where fotoark_id = 7"), QString()),
+              QStringLiteral("Endret motiv"));
+    EXPECT_EQ(viewer->SelectString(udaterte, QString()), foer);
+    viewer->Rollback();
+    KolvaneTest::AdminExec(QStringLiteral("DELETE FROM qiv_felles.mediagruppe_eksterntobjekt WHERE mediagruppe_enhets_id = %1").arg(enhet));
+}
