@@ -33,7 +33,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -324,6 +326,103 @@ TEST_F(Fotoliste, AStoppedImportIsThrownAwayWithAvbryt)
     EXPECT_FALSE(Kort->HasPendingUpdates());
 }
 
+// Closing the import's window any other way than "Ok (lagre)" (its X, Escape) throws the import
+// away: nothing of it is stored or left pending on the viewer, its rows are free for others at
+// once, and the user's own unsaved edits stay as they were.
+TEST_F(Fotoliste, AnImportClosedOtherwiseThanWithOkIsThrownAway)
+{
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = 'lukk_' || fotoark_id || '.tif', "
+                                          "motivbeskrivelse = 'Motiv ' || fotoark_id WHERE fotoark_id IN (604, 804)"));
+    const QList<QStringList> rader{{QStringLiteral("Filnavn"), QStringLiteral("Motiv")},
+                                   {QStringLiteral("lukk_604.tif"), QStringLiteral("Importert 604")},
+                                   {QStringLiteral("lukk_804.tif"), QStringLiteral("Importert 804")}};
+    const QString motiver = QStringLiteral("select string_agg(motivbeskrivelse, '|' order by fotoark_id) from foto_solgran.fotoark "
+                                           "where fotoark_id in (604, 804)");
+    const struct {
+        const char* Maate;
+        bool Escape;
+        bool EgenEndring; // the user has an unsaved edit of another card
+    } maater[] = {{"X", false, false}, {"Escape", true, false}, {"X with the user's own edit", false, true}};
+    for (const auto& m : maater) {
+        SCOPED_TRACE(m.Maate);
+        if (m.EgenEndring)
+            Services->ExecSQL(QStringLiteral("update foto_solgran.fotoark set rute = 'Brukerens rute' where fotoark_id = 700"));
+        ASSERT_EQ(Kort->HasPendingUpdates(), m.EgenEndring);
+        {
+            TfrmFotoListeImport form(TFotolisteArk(rader), Kort->GetDBServices(), Kort->PersonUniversID(), Kort->FotokortTabellID());
+            form.show();
+            form.btnLastInn->click();
+            ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return form.Tilstand() == TSkjemaTilstand::AfterDatabaseUpdate; }));
+            EXPECT_EQ(form.txtEndret->text(), QStringLiteral("2"));
+            if (m.Escape)
+                QTest::keyClick(&form, Qt::Key_Escape);
+            else
+                form.close();
+            EXPECT_FALSE(form.isVisible());
+            EXPECT_EQ(form.result(), QDialog::Rejected);
+        }
+        EXPECT_EQ(Admin(motiver), QStringLiteral("Motiv 604|Motiv 804"));
+        EXPECT_EQ(Services->SelectString(motiver, QString()), QStringLiteral("Motiv 604|Motiv 804"));
+        // Nobody waits for the import's rows.
+        EXPECT_NO_THROW(KolvaneTest::AdminExec(QStringLiteral("SET lock_timeout = '5s'; UPDATE foto_solgran.fotoark "
+                                                              "SET rute = NULL WHERE fotoark_id IN (604, 804)")));
+        EXPECT_EQ(Kort->HasPendingUpdates(), m.EgenEndring);
+        if (m.EgenEndring) {
+            EXPECT_EQ(Services->SelectString(QStringLiteral("select rute from foto_solgran.fotoark where fotoark_id = 700"), QString()),
+                      QStringLiteral("Brukerens rute"));
+            Services->Rollback();
+        }
+    }
+}
+
+// The list saved as a workbook and read back in untouched changes nothing (a card whose digital
+// copy has no recording date while the analog photograph has one among them); the import's file
+// dialog opens where the workbook was saved.
+TEST_F(Fotoliste, AnUnchangedWorkbookChangesNothing)
+{
+    const QString udaterte = QStringLiteral(
+        "SELECT count(*) FROM qiv_felles.media_objekt m LEFT JOIN qiv_felles.opptak o ON o.opptaks_id = m.opptaks_id "
+        "WHERE o.opptaksdato IS NULL AND m.mediagruppe_enhets_id IN (SELECT fotoliste_les.enheter(101, k) FROM generate_series(1, 12) k)");
+    const QString foer = Admin(udaterte);
+    ASSERT_GT(foer.toInt(), 0);
+    TScopedFakeInteraction user;
+    Liste->LastInn(); // the cards 1 to 12
+    ASSERT_GT(Grid()->Model()->rowCount(), 0);
+    QTemporaryDir dir;
+    const QString fil = dir.filePath(QStringLiteral("rundtur.xlsx"));
+    user->AnswerForm<TQivSaveFileRequest>([fil](TQivSaveFileRequest& r) {
+        r.FileName = fil;
+        return true;
+    });
+    Liste->LagreTilExcel();
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return QFile::exists(fil); }));
+
+    QString mappe;
+    user->AnswerForm<TQivVelgFilerRequest>([&](TQivVelgFilerRequest& r) {
+        mappe = r.Folder;
+        r.Files = QStringList{fil};
+        return true;
+    });
+    QString endret, hint, meldinger;
+    user->AnswerForm<TQivDialogRequest<TfrmFotoListeImport>>([&](TQivDialogRequest<TfrmFotoListeImport>& r) {
+        r.Dialog->btnLastInn->click();
+        if (KolvaneTest::WaitUntil([&] { return r.Dialog->Tilstand() == TSkjemaTilstand::AfterDatabaseUpdate; })) {
+            endret = r.Dialog->txtEndret->text();
+            hint = r.Dialog->txtHint->text();
+            meldinger = r.Dialog->memMeldinger->toPlainText();
+        }
+        r.Dialog->btnOk->click();
+        return true;
+    });
+    Liste->FotolisteImport();
+    EXPECT_EQ(QFileInfo(mappe).canonicalFilePath(), QFileInfo(dir.path()).canonicalFilePath());
+    EXPECT_EQ(endret, QStringLiteral("0")) << meldinger.toStdString();
+    EXPECT_EQ(hint, QStringLiteral("0")) << meldinger.toStdString();
+    EXPECT_EQ(meldinger, QivFotolisteTekst::IngenFeil);
+    EXPECT_EQ(Admin(udaterte), foer);
+    EXPECT_FALSE(Kort->HasPendingUpdates());
+}
+
 namespace {
 
 // The cards 13 to 16 have photographs but neither photographer nor recording date.
@@ -495,6 +594,40 @@ TEST_F(FotolisteRedigering, TheRecordingDateIsTypedClearedOrToday)
     LagreRad(user, 0);
     EXPECT_EQ(Admin(QStringLiteral("SELECT fotoliste_les.fotograferingsdato(%1, %2)::date").arg(Kort->FotokortTabellID()).arg(kort)),
               QStringLiteral("1925-05-17"));
+}
+
+// The date's editor holds a whole date and both its buttons in the grid's font, at every scale,
+// however narrow the column was fitted; it stays inside the grid.
+TEST_F(FotolisteRedigering, TheDateEditorHasRoomForAWholeDateAndItsButtons)
+{
+    TScopedFakeInteraction user;
+    for (int i = 0; i < Kort->pgcHoved->count(); ++i)
+        if (Kort->pgcHoved->tabText(i) == QStringLiteral("Fotoliste"))
+            Kort->pgcHoved->setCurrentIndex(i);
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return Grid()->View()->viewport()->width() > 600; }));
+    LastInnUtenDato();
+    const QFont grunn = Grid()->View()->font();
+    for (const qreal skala : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(skala);
+        QFont f = grunn;
+        f.setPointSizeF(grunn.pointSizeF() * skala);
+        Grid()->View()->setFont(f);
+        auto* editor = qobject_cast<TFotolisteDatoEditor*>(Rediger(0, QStringLiteral("OPPTAKSDATO")));
+        ASSERT_TRUE(editor);
+        editor->edtDato->setText(QStringLiteral("01.06.1950"));
+        const QFontMetrics fm(editor->edtDato->font());
+        EXPECT_EQ(editor->edtDato->font().pointSizeF(), f.pointSizeF());
+        const int dato = fm.horizontalAdvance(QStringLiteral("01.06.1950"));
+        const auto plass = [&] {
+            return editor->edtDato->width() >= dato + 8 && editor->btnToem->width() >= editor->btnToem->sizeHint().width() &&
+                   editor->btnIDag->width() >= editor->btnIDag->sizeHint().width();
+        };
+        EXPECT_TRUE(KolvaneTest::WaitUntil(plass, 2000))
+            << editor->edtDato->width() << " for " << dato << "; " << editor->btnToem->width() << ", " << editor->btnIDag->width();
+        EXPECT_LE(editor->geometry().right(), Grid()->View()->viewport()->width() - 1);
+        editor->btnToem->click();
+        EXPECT_FALSE(Grid()->View()->indexWidget(Celle(0, QStringLiteral("OPPTAKSDATO"))));
+    }
 }
 
 namespace {

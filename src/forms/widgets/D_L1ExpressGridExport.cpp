@@ -11,11 +11,20 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSettings>
 
 namespace {
 
 const QString kMarkedRowsNeedSortGroupMode =
     QStringLiteral("Eksport av markerte rader virker kun etter at man har trykket på knappen \"Sortering/Gruppering\"");
+
+// Where the last export of each format went, kept for the next run.
+const QString kExportKey = QStringLiteral("\\Software\\QIV\\Eksport");
+
+QString LastFileValue(TQivExportFormat AFormat)
+{
+    return AFormat == efHTML ? QStringLiteral("SisteHTML") : QStringLiteral("SisteXLSX");
+}
 
 } // namespace
 
@@ -74,15 +83,30 @@ bool TdmExpressGridExport::MaybeSave(TQivGrid* AGrid, bool ASaveAll, TQivExportF
         request.Filter = QStringLiteral("Excel (*.xlsx)");
         request.DefaultSuffix = QStringLiteral("xlsx");
     }
-    request.FileName = last;
+    request.FileName = LastFile(AFormat);
     if (!QivInteraction().ExecuteForm(request) || request.FileName.isEmpty())
         return false;
     QString file = request.FileName;
     if (QFileInfo(file).suffix().isEmpty())
         file += QLatin1Char('.') + request.DefaultSuffix;
     last = file;
+    auto registry = QivUserRegistry();
+    registry->beginGroup(QivRegistryGroup(kExportKey));
+    registry->setValue(LastFileValue(AFormat), QFileInfo(file).absoluteFilePath());
+    registry->endGroup();
+    registry->sync();
     Export(AGrid, ASaveAll, AFormat, file);
     return true;
+}
+
+QString TdmExpressGridExport::LastFile(TQivExportFormat AFormat) const
+{
+    const QString& last = AFormat == efHTML ? fLastHtml : fLastXlsx;
+    if (!last.isEmpty())
+        return last;
+    auto registry = QivUserRegistry();
+    registry->beginGroup(QivRegistryGroup(kExportKey));
+    return registry->value(LastFileValue(AFormat)).toString();
 }
 
 namespace {

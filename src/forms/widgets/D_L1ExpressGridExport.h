@@ -39,6 +39,10 @@ public:
     // writing starts raises here.
     TQivTaskWindow* Export(TQivGrid* AGrid, bool ASaveAll, TQivExportFormat AFormat, const QString& AFileName);
 
+    // The file the user last chose for an export in that format: this run's, else the one the
+    // user's registry keeps from an earlier run; empty when there was none.
+    QString LastFile(TQivExportFormat AFormat) const;
+
 private:
     bool MaybeSave(TQivGrid* AGrid, bool ASaveAll, TQivExportFormat AFormat);
     QString fLastHtml, fLastXlsx;

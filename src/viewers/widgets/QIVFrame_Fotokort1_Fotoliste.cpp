@@ -13,11 +13,13 @@
 #include "viewers/U_FotoKortModel.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -77,6 +79,22 @@ public:
         }
         return nullptr;
     }
+    void updateEditorGeometry(QWidget* AEditor, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override
+    {
+        if (fSort != Dato) {
+            QStyledItemDelegate::updateEditorGeometry(AEditor, AOption, AIndex);
+            return;
+        }
+        // A whole date and both buttons, however narrow the column: the editor reaches over the
+        // cells beside it, inside the view.
+        QRect r = AOption.rect;
+        const QSize minst = AEditor->minimumSizeHint();
+        r.setWidth(qMax(r.width(), minst.width()));
+        r.setHeight(qMax(r.height(), minst.height()));
+        if (const QWidget* flate = AEditor->parentWidget(); flate && r.right() >= flate->width())
+            r.moveLeft(qMax(0, flate->width() - r.width()));
+        AEditor->setGeometry(r);
+    }
     void setEditorData(QWidget* AEditor, const QModelIndex& AIndex) const override
     {
         const QVariant verdi = AIndex.data(QivGridRole::Value);
@@ -133,6 +151,13 @@ TFotolisteDatoEditor::TFotolisteDatoEditor(QWidget* AParent) : QWidget(AParent)
     rad->setContentsMargins(0, 0, 0, 0);
     rad->setSpacing(0);
     edtDato = new QLineEdit(this);
+    // Room for a whole date in the editor's font, whatever the screen's scale.
+    const QFontMetrics fm(edtDato->font());
+    QStyleOptionFrame ramme;
+    ramme.initFrom(edtDato);
+    ramme.lineWidth = edtDato->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &ramme, edtDato);
+    const QSize tekst(fm.horizontalAdvance(QStringLiteral("00.00.0000")) + 2 * fm.averageCharWidth(), fm.height());
+    edtDato->setMinimumWidth(edtDato->style()->sizeFromContents(QStyle::CT_LineEdit, &ramme, tekst, edtDato).width());
     rad->addWidget(edtDato, 1);
     btnToem = new QToolButton(this);
     btnToem->setText(QStringLiteral("Tøm"));
@@ -388,6 +413,9 @@ void TframeFotoliste::FotolisteImport()
     velg.Caption = QStringLiteral("Fotoliste import");
     velg.Filter = QStringLiteral("Excel-regneark (*.xlsx);;Alle filer (*)");
     velg.Single = true;
+    // Where the list was saved as a workbook.
+    if (const QString eksport = GetExpressGridExport()->LastFile(efXLSX); !eksport.isEmpty())
+        velg.Folder = QFileInfo(eksport).absolutePath();
     if (!QivInteraction().ExecuteForm(velg) || velg.Files.isEmpty())
         return;
     if (!TfrmFotoListeImport::ExecuteModal(velg.Files.first(), fViewer->GetDBServices(), fFotokort->PersonUniversID(),
