@@ -19,6 +19,9 @@
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QCoreApplication>
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -359,4 +362,58 @@ TEST_F(FieldBinder, AMemoShowingRowAfterRowIsAsItsOwnSetterLeavesIt)
     QCoreApplication::sendEvent(&memo, &out);
     EXPECT_EQ(memoer.FieldByName(QStringLiteral("TEKST"))->AsString(), QStringLiteral("Om kvernhuset ved bekken"));
     memoer.Close();
+}
+
+// Typed into with the keyboard, a memo of either kind has its text in the row from the first key
+// (so that what is pending says so while the user types), posted as he leaves it when the form
+// posts at once; Tab leaves it for the next field and never goes into the text.
+TEST_F(FieldBinder, AMemoIsInTheRowFromTheFirstKeyAndTabMovesOn)
+{
+    struct Case {
+        bool Plain;
+        bool PostAtOnce;
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(std::string(c.Plain ? "QPlainTextEdit" : "QTextEdit") + (c.PostAtOnce ? ", posted at once" : ", posted at the save"));
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QWidget* memo = c.Plain ? static_cast<QWidget*>(new QPlainTextEdit(&window)) : new QTextEdit(&window);
+        auto* next = new QLineEdit(&window);
+        layout->addWidget(memo);
+        layout->addWidget(next);
+        TQivFieldBinder binder(&kort);
+        binder.PostAtOnce = c.PostAtOnce;
+        if (c.Plain)
+            binder.Bind(static_cast<QPlainTextEdit*>(memo), QStringLiteral("MERKNAD"));
+        else
+            binder.Bind(static_cast<QTextEdit*>(memo), QStringLiteral("MERKNAD"));
+        binder.Bind(next, QStringLiteral("TITTEL"));
+        kort.Open();
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        memo->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), memo);
+        QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_Space);
+        EXPECT_EQ(kort.State(), dsEdit) << "pending from the first key";
+        QTest::keyClicks(memo, QStringLiteral("ved bekken"));
+        EXPECT_EQ(kort.FieldByName(QStringLiteral("MERKNAD"))->AsString(), QStringLiteral("Om kvernhuset ved bekken"));
+        QTest::keyClick(memo, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << "Tab went on";
+        EXPECT_EQ(kort.FieldByName(QStringLiteral("MERKNAD"))->AsString(), QStringLiteral("Om kvernhuset ved bekken"))
+            << "no tab in the text";
+        if (c.PostAtOnce) {
+            EXPECT_EQ(kort.State(), dsBrowse) << "posted as he left it";
+            EXPECT_TRUE(session.InTransaction());
+        } else {
+            EXPECT_EQ(kort.State(), dsEdit) << "waits in the row for the save";
+            kort.Post();
+        }
+        EXPECT_EQ(Stored(QStringLiteral("select merknad from kolvane.fb_kort where id = 1")), QStringLiteral("Om kvernhuset"))
+            << "not committed";
+        EXPECT_TRUE(user->Messages().isEmpty());
+        kort.Close();
+        session.Rollback();
+    }
 }

@@ -728,11 +728,12 @@ TEST_F(ViewerHostTest, TheViewerFollowsTheFocusedRowAndStepsThroughTheResult)
     EXPECT_EQ(form->GetCurrentID(), QStringLiteral("7"));
     EXPECT_TRUE(form->Browser()->GotoPreviousObject(false));
     EXPECT_EQ(form->GetCurrentID(), QStringLiteral("6"));
+    gLog.Viewed.clear();
     EXPECT_TRUE(form->Browser()->GotoPreviousObject(true));
     EXPECT_EQ(form->GetCurrentID(), QStringLiteral("5")) << "both rows of card 6 stepped over";
-    gLog.Viewed.clear();
-    ASSERT_TRUE(WaitUntil([] { return !gLog.Viewed.isEmpty(); }));
+    // The viewer was given the object as the step went there, once.
     EXPECT_EQ(gLog.Viewed, QStringList{"5"});
+    EXPECT_FALSE(form->ChangeNodeTimer->isActive());
 
     // A set of objects: the result is exactly those, and the first shows on the viewer's page.
     gLog.Viewed.clear();

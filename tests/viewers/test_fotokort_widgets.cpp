@@ -226,6 +226,38 @@ TEST_F(FotokortViewer, WhatIsTypedIntoAMemoOrALineCountsBeforeTheUserLeavesIt)
     EXPECT_TRUE(Tittel(Andre).endsWith(QStringLiteral(" i linjen"))) << Tittel(Andre).toStdString();
 }
 
+// A key typed into a memo makes the card pending at once ("Lagre Fotokort" lit by what the card
+// holds, not by the memo); Tab goes on to the next field and the text stored has no tab in it.
+TEST_F(FotokortViewer, AMemoEditIsPendingFromTheFirstKeyAndTabLeavesTheMemo)
+{
+    ASSERT_TRUE(Kort);
+    KolvaneTest::AdminExec(QStringLiteral("update foto_solgran.fotoark set motivbeskrivelse = 'Motiv', "
+                                          "utfyllende_info = 'Merknad' where fotoark_id = %1").arg(Forste));
+    TScopedFakeInteraction user;
+    Kort->VisObjekt(Forste);
+    Kort->pgcHoved->setCurrentIndex(0);
+    Frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame));
+    for (QPlainTextEdit* memo : {Kort->memMotivbeskrivelse, Kort->memInternMerknad}) {
+        SCOPED_TRACE(memo->objectName().toStdString());
+        memo->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(memo));
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClick(memo, Qt::Key_X);
+        EXPECT_TRUE(Kort->Model()->Kit()->Pending()) << "the card holds the key";
+        EXPECT_TRUE(Kort->acLagre->isEnabled());
+        QTest::keyClick(memo, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), static_cast<QWidget*>(memo)) << "Tab went on";
+        EXPECT_FALSE(memo->toPlainText().contains(u'\t'));
+    }
+    Kort->acLagre->trigger();
+    EXPECT_FALSE(Kort->acLagre->isEnabled());
+    const QString lagret = KolvaneTest::AdminSelect(
+        QStringLiteral("select motivbeskrivelse || '|' || utfyllende_info from foto_solgran.fotoark where fotoark_id = %1").arg(Forste));
+    EXPECT_EQ(lagret, QStringLiteral("Motivx|Merknadx"));
+    EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(u'|').toStdString();
+}
+
 TEST_F(FotokortViewer, AUserAddedWhileCardsAreShownIsListedOnTheCardThatNamesItAndAfterOppfrisk)
 {
     ASSERT_TRUE(Kort);

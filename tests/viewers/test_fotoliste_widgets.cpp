@@ -769,3 +769,91 @@ TEST_F(FotolisteISoek, TheGridFollowsTheCardAndAStoredImportShowsEverywhere)
     EXPECT_FALSE(Kort->HasPendingUpdates());
     EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(u'|').toStdString();
 }
+
+// "Neste" on an edited card asks before anything moves: "Avbryt" keeps the card and the grid where
+// they were (and the next "Neste" goes to the card after it), "Nei" and "Ja" take the grid and the
+// list along to the next card, and after "Ja" the grid's row of the stored card shows what was
+// stored. A click in the grid or in the list that the answer refuses goes back to the card shown.
+TEST_F(FotolisteISoek, TheSaveQuestionsAnswersLeaveTheGridTheListAndTheCardTogether)
+{
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = 'svar_' || fotoark_id || '.tif', "
+                                          "tittel = 'Tittel ' || fotoark_id WHERE fotoark_id BETWEEN 30 AND 35"));
+    TScopedFakeInteraction user;
+    SoekOgLastInn(QStringLiteral("svar_%"), 6);
+    ASSERT_EQ(Kort->GjeldendeFotoArkID(), 30);
+    const auto listeMarkerer = [&] {
+        return QivExpressGrid_GetFocusedRecord(Liste->grdFotoliste)
+            .siblingAtColumn(Liste->Kolonne(QStringLiteral("FOTOARK_ID")))
+            .data(QivGridRole::Value)
+            .toInt();
+    };
+    const auto tittel = [](int AKort) {
+        return KolvaneTest::AdminSelect(QStringLiteral("SELECT tittel FROM foto_solgran.fotoark WHERE fotoark_id = %1").arg(AKort));
+    };
+    const auto skriv = [&](const QString& ATekst) {
+        Kort->edtTittel->setText(ATekst);
+        Kort->edtTittel->setModified(true);
+        Q_EMIT Kort->edtTittel->editingFinished();
+        ASSERT_TRUE(Kort->HasPendingUpdates());
+    };
+    // All three show the same card, and the question was asked once.
+    const auto sammen = [&](int AKort) {
+        EXPECT_EQ(Kort->GjeldendeFotoArkID(), AKort);
+        EXPECT_EQ(GridMarkerer(), QString::number(AKort)) << "the search grid";
+        EXPECT_EQ(listeMarkerer(), AKort) << "the photo list";
+        EXPECT_FALSE(Form->ChangeNodeTimer->isActive()) << "the viewer is not asked again";
+        EXPECT_EQ(user->MessageTexts(), QStringList{QivFotokortTekst::LagreEndringer});
+        user->Clear();
+    };
+    ASSERT_EQ(listeMarkerer(), 30);
+
+    // "Avbryt": nothing moves, the edit still waits.
+    skriv(QStringLiteral("Endret 30"));
+    user->AnswerButton(QivButton::Cancel);
+    Kort->acGotoNext->trigger();
+    sammen(30);
+    EXPECT_EQ(Kort->edtTittel->text(), QStringLiteral("Endret 30"));
+    EXPECT_TRUE(Kort->HasPendingUpdates());
+    // "Nei": the next card is the one after 30, in the grid and the list too; nothing stored.
+    user->AnswerButton(QivButton::No);
+    Kort->acGotoNext->trigger();
+    sammen(31);
+    EXPECT_EQ(tittel(30), QStringLiteral("Tittel 30"));
+    EXPECT_EQ(GridTekst(30, QStringLiteral("Tittel")), QStringLiteral("Tittel 30"));
+    // "Ja": stored, and the grid's row of the stored card shows it.
+    skriv(QStringLiteral("Endret 31"));
+    user->AnswerButton(QivButton::Yes);
+    Kort->acGotoNext->trigger();
+    sammen(32);
+    EXPECT_EQ(tittel(31), QStringLiteral("Endret 31"));
+    EXPECT_EQ(GridTekst(31, QStringLiteral("Tittel")), QStringLiteral("Endret 31"));
+    EXPECT_FALSE(Kort->HasPendingUpdates());
+    // "Forrige" asks the same way.
+    skriv(QStringLiteral("Endret 32"));
+    user->AnswerButton(QivButton::Cancel);
+    Kort->acGotoPrev->trigger();
+    sammen(32);
+
+    // A click in the search grid, refused: the grid marks the card shown again.
+    TQivGridModel* m = Form->Grid1->Model();
+    const int noekkel = Form->OracleDataSet1->FieldByName(Table(101)->PrimaryKeyFieldName())->Index();
+    QModelIndex rad34;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->RecordValue(m->RecordOf(m->index(r, 0)), noekkel).toInt() == 34)
+            rad34 = m->index(r, 0);
+    ASSERT_TRUE(rad34.isValid());
+    user->AnswerButton(QivButton::Cancel);
+    Form->Grid1->View()->setCurrentIndex(rad34);
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return !user->Messages().isEmpty() && GridMarkerer() == QStringLiteral("32"); }));
+    sammen(32);
+    // A click in the list, refused: the list marks it again.
+    user->AnswerButton(QivButton::Cancel);
+    Liste->grdFotoliste->View()->setCurrentIndex(ListeRad(35, QStringLiteral("FILNAVN")));
+    sammen(32);
+    EXPECT_EQ(Kort->edtTittel->text(), QStringLiteral("Endret 32"));
+    // Answered "Nei", the list's click goes through, and the grid follows.
+    user->AnswerButton(QivButton::No);
+    Liste->grdFotoliste->View()->setCurrentIndex(ListeRad(33, QStringLiteral("FILNAVN")));
+    sammen(33);
+    EXPECT_EQ(tittel(32), QStringLiteral("Tittel 32"));
+}

@@ -1080,20 +1080,99 @@ void TfrmObjektRedigering::ChangeNodeTimerFired()
         return;
     Run([&] {
         IQivWait wait = QivWaitManager()->Wait();
-        viewer->ViewObject(GetCurrentID(), nullptr);
+        const QString id = GetCurrentID();
+        try {
+            viewer->ViewObject(id, nullptr);
+        } catch (...) {
+            // The viewer keeps the object it shows (the user answered "Avbryt", or it could not
+            // leave it): the grid marks that object again, not the row the user went to.
+            BackToViewedRow();
+            throw;
+        }
+        NoteViewed(id);
     });
+}
+
+QString TfrmObjektRedigering::RowID(const QModelIndex& ARow) const
+{
+    if (!ARow.isValid() || !fPrimaryKeyField)
+        return QString();
+    TQivGridModel* model = Grid1->Model();
+    return model->RecordValue(model->RecordOf(ARow), fPrimaryKeyField->Index()).toString();
+}
+
+void TfrmObjektRedigering::FocusRowQuietly(const QModelIndex& ARow)
+{
+    QTreeView* view = Grid1->View();
+    const QModelIndex current = view->currentIndex();
+    if (ARow != current)
+        view->setCurrentIndex(ARow.siblingAtColumn(qMax(0, current.column())));
+    view->scrollTo(view->currentIndex());
+    ChangeNodeTimer->stop();
+}
+
+void TfrmObjektRedigering::NoteViewed(const QString& AObjectID)
+{
+    fViewedID = AObjectID;
+    fViewedRow = QivExpressGrid_GetFocusedRecord(Grid1);
+}
+
+void TfrmObjektRedigering::BackToViewedRow()
+{
+    if (Searching() || !fPrimaryKeyField || !OracleDataSet1->Active() || fViewedID.isEmpty())
+        return;
+    // The very row it was shown from, while the grid has it; else the first row of the object.
+    if (fViewedRow.isValid() && RowID(fViewedRow) == fViewedID)
+        FocusRowQuietly(fViewedRow);
+    else if (QivExpressGrid_FocusRecordWithKey(Grid1, fPrimaryKeyField->Index(), fViewedID))
+        ChangeNodeTimer->stop();
 }
 
 bool TfrmObjektRedigering::FollowViewedObject(const QString& AObjectID)
 {
     if (AObjectID.isEmpty() || Searching() || !fPrimaryKeyField || !OracleDataSet1->Active())
         return false;
-    if (GetCurrentID() == AObjectID)
-        return true;
-    if (!QivExpressGrid_FocusRecordWithKey(Grid1, fPrimaryKeyField->Index(), AObjectID))
-        return false;
-    ChangeNodeTimer->stop();
+    if (GetCurrentID() != AObjectID) {
+        if (!QivExpressGrid_FocusRecordWithKey(Grid1, fPrimaryKeyField->Index(), AObjectID))
+            return false;
+        ChangeNodeTimer->stop();
+    }
+    NoteViewed(AObjectID);
     return true;
+}
+
+void TfrmObjektRedigering::ShowStoredObject(const QString& AObjectID)
+{
+    if (AObjectID.isEmpty() || Searching() || !fPrimaryKeyField || !OracleDataSet1->Active())
+        return;
+    TOracleDataSet* ds = OracleDataSet1;
+    const int key = fPrimaryKeyField->Index();
+    QList<int> rows;
+    for (int r = 0; r < ds->RecordCount(); ++r)
+        if (ds->RowInMemory(r) && ds->FieldValue(r, key).toString() == AObjectID)
+            rows << r;
+    if (rows.isEmpty())
+        return;
+    // The grid in grid mode shows the dataset's own rows: the object's one row read again by its
+    // ROWID reaches it. Rows loaded for sorting and grouping are the grid's copies, and an object
+    // on several rows (joined with several rows) may have them all changed: the result is read again.
+    const int at = ds->RecNo();
+    if (rows.size() == 1 && Grid1->IsGridMode() && ds->State() == dsBrowse) {
+        IQivWait wait = QivWaitManager()->Wait();
+        ds->SetRecNo(rows.first());
+        const bool byRowId = !ds->RowId().isEmpty();
+        try {
+            if (byRowId)
+                ds->RefreshRecord();
+        } catch (...) {
+            ds->SetRecNo(at);
+            throw;
+        }
+        ds->SetRecNo(at);
+        if (byRowId)
+            return;
+    }
+    ReadResultAgain();
 }
 
 void TfrmObjektRedigering::ReadResultAgain()
@@ -1119,7 +1198,9 @@ void TfrmObjektRedigering::ViewCurrentObject()
     }
     {
         IQivWait wait = QivWaitManager()->Wait();
-        viewer->ViewObject(GetCurrentID(), nullptr);
+        const QString id = GetCurrentID();
+        viewer->ViewObject(id, nullptr);
+        NoteViewed(id);
     }
     ShowViewerPage();
 }
@@ -1222,32 +1303,57 @@ void TfrmObjektRedigering::PageChanging(int ANewIndex)
     }
 }
 
-bool TfrmObjektRedigering::MoveFocus(bool AForward)
+QModelIndex TfrmObjektRedigering::RowAfter(const QModelIndex& AFrom, bool AForward) const
 {
     QTreeView* view = Grid1->View();
     QAbstractItemModel* model = view->model();
-    QModelIndex current = view->currentIndex();
-    if (!current.isValid())
-        current = QivExpressGrid_GetFocusedRecord(Grid1);
-    QModelIndex next;
-    if (!current.isValid()) {
-        next = QivExpressGrid_GetFirstRecord(Grid1);
-    } else {
-        next = current;
-        do {
-            QModelIndex step = AForward ? view->indexBelow(next) : view->indexAbove(next);
-            while (AForward && !step.isValid() && model->canFetchMore(QModelIndex())) {
-                model->fetchMore(QModelIndex());
-                step = view->indexBelow(next);
-            }
-            next = step;
-        } while (next.isValid() &&
-                 (next.data(QivGridRole::IsGroup).toBool() || next.data(QivGridRole::IsFooter).toBool()));
-    }
+    if (!AFrom.isValid())
+        return QivExpressGrid_GetFirstRecord(Grid1);
+    QModelIndex next = AFrom;
+    do {
+        QModelIndex step = AForward ? view->indexBelow(next) : view->indexAbove(next);
+        while (AForward && !step.isValid() && model->canFetchMore(QModelIndex())) {
+            model->fetchMore(QModelIndex());
+            step = view->indexBelow(next);
+        }
+        next = step;
+    } while (next.isValid() && (next.data(QivGridRole::IsGroup).toBool() || next.data(QivGridRole::IsFooter).toBool()));
+    return next;
+}
+
+bool TfrmObjektRedigering::Step(bool AForward, bool AStepOverSameID)
+{
+    // A row the user went to a moment ago and the viewer was not asked for yet is where the
+    // step starts; the viewer is asked once, for the step's row (at the end, for that row).
+    QModelIndex from = Grid1->View()->currentIndex();
+    if (!from.isValid())
+        from = QivExpressGrid_GetFocusedRecord(Grid1);
+    const bool keyed = HasPrimaryKeyField();
+    const QString id = keyed ? GetCurrentID() : QString();
+    QModelIndex next = RowAfter(from, AForward);
+    while (AStepOverSameID && keyed && next.isValid() && RowID(next) == id)
+        next = RowAfter(next, AForward);
     if (!next.isValid())
         return false;
-    view->setCurrentIndex(next.siblingAtColumn(qMax(0, current.column())));
-    view->scrollTo(view->currentIndex());
+    ChangeNodeTimer->stop();
+    QivRef<IQIVObjectViewer> viewer = ObjectViewer();
+    if (!viewer || !keyed) {
+        FocusRowQuietly(next);
+        return true;
+    }
+    const QString nextID = RowID(next);
+    const QPersistentModelIndex target(next);
+    {
+        IQivWait wait = QivWaitManager()->Wait();
+        // Leaving its object may ask the user; an answer that keeps it leaves the grid as it is.
+        viewer->ViewObject(nextID, nullptr);
+    }
+    // What the viewer stored on the way may have read the result again: the row is found anew.
+    if (target.isValid())
+        FocusRowQuietly(target);
+    else if (QivExpressGrid_FocusRecordWithKey(Grid1, fPrimaryKeyField->Index(), nextID, Grid1->Model()->rowCount()))
+        ChangeNodeTimer->stop();
+    NoteViewed(nextID);
     return true;
 }
 
@@ -1444,11 +1550,7 @@ bool TQivObjectViewerBrowser::GotoNextObject(bool i_stepOverWithSameID)
     TfrmObjektRedigering* form = MustForm();
     if (!form->OracleDataSet1->Active() || form->Searching())
         throw Exception(QivNoSearchForNextText);
-    const QString id = form->HasPrimaryKeyField() ? form->GetCurrentID() : QString();
-    bool moved = form->MoveFocus(true);
-    while (i_stepOverWithSameID && moved && form->HasPrimaryKeyField() && form->GetCurrentID() == id)
-        moved = form->MoveFocus(true);
-    return moved;
+    return form->Step(true, i_stepOverWithSameID);
 }
 
 bool TQivObjectViewerBrowser::GotoPreviousObject(bool i_stepOverWithSameID)
@@ -1456,11 +1558,7 @@ bool TQivObjectViewerBrowser::GotoPreviousObject(bool i_stepOverWithSameID)
     TfrmObjektRedigering* form = MustForm();
     if (!form->OracleDataSet1->Active() || form->Searching())
         return false;
-    const QString id = form->HasPrimaryKeyField() ? form->GetCurrentID() : QString();
-    bool moved = form->MoveFocus(false);
-    while (i_stepOverWithSameID && moved && form->HasPrimaryKeyField() && form->GetCurrentID() == id)
-        moved = form->MoveFocus(false);
-    return moved;
+    return form->Step(false, i_stepOverWithSameID);
 }
 
 void TQivObjectViewerBrowser::BrowseObjects(const QStringList& i_objectIDs)

@@ -17,6 +17,7 @@
 #include "forms/U_Sokeskjema.h"
 #include "meta/QIV_MetaData.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -185,6 +186,9 @@ public:
     // What a save stored shows in the result: its rows read again, the grid's view of them as it
     // was and the focus on the same object, which the viewer is not asked for again.
     void ReadResultAgain();
+    // The viewer stored its object: the object's rows show what was stored (one row in grid mode
+    // is read again by itself, anything more reads the result again), the focus kept.
+    void ShowStoredObject(const QString& AObjectID);
     // The picture of the current row's object (its media file) in the picture viewer.
     void ShowCurrentPicture();
 
@@ -338,7 +342,21 @@ private:
 
     void FocusedRowChanged();
     void ChangeNodeTimerFired();
-    bool MoveFocus(bool AForward);
+    // The next or previous data row after the row given (the first row when none is given),
+    // fetching on as needed; invalid at the end.
+    QModelIndex RowAfter(const QModelIndex& AFrom, bool AForward) const;
+    // A step of the browser: the viewer is given the next (or previous) object first, and the
+    // grid's focus moves there only once the viewer shows it; a viewer that keeps its object
+    // (the user answered "Avbryt" to its save question) keeps the grid where it is.
+    bool Step(bool AForward, bool AStepOverSameID);
+    // The key text of a grid row.
+    QString RowID(const QModelIndex& ARow) const;
+    // Focuses a row of the grid without asking the viewer for it.
+    void FocusRowQuietly(const QModelIndex& ARow);
+    // The viewer shows this object, from the focused row.
+    void NoteViewed(const QString& AObjectID);
+    // The viewer kept its object: the focus goes back to the object's row.
+    void BackToViewedRow();
     void PageChanging(int ANewIndex);
     void ApplyRecord(TOracleDataSet* ADataSet, int AKind, QString& ARowId, bool& AHandled);
     void EndInserts(bool AInGivenOrder, int APosition, const TQivBrowserDeleteEvent& AOnDelete);
@@ -388,6 +406,9 @@ private:
     bool fRowsDragPending = false;
     bool fRowsDragEnded = false;
     bool fShowingLayout = false;
+    // The object the viewer shows as far as the form knows, and the row it was shown from.
+    QString fViewedID;
+    QPersistentModelIndex fViewedRow;
 };
 
 // The messages of the browser.

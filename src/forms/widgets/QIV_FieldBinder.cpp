@@ -367,19 +367,50 @@ void TQivFieldBinder::BindMemo(TMemo* AMemo, const QString& AField)
             if (AMemo->isReadOnly() != ro)
                 AMemo->setReadOnly(ro);
         });
+    // Tab goes on to the next field, as from a line: a memo's text never gets a tab typed into it.
+    AMemo->setTabChangesFocus(true);
     connect(AMemo, &TMemo::textChanged, this, [this, AMemo] {
-        if (fShowing || !WriteAsTyped || AMemo->isReadOnly())
+        if (fShowing || AMemo->isReadOnly())
             return;
         AMemo->document()->setModified(false);
         const QString text = AMemo->toPlainText();
-        Typed(AMemo, text.isEmpty() ? QVariant() : QVariant(text));
+        MemoTyped(AMemo, text.isEmpty() ? QVariant() : QVariant(text));
     });
     AMemo->installEventFilter(new TFocusOut(AMemo, [this, AMemo] {
-        if (fShowing || WriteAsTyped || AMemo->isReadOnly() || !AMemo->document()->isModified())
+        TBinding* b = fByEditor.value(AMemo);
+        if (fShowing || AMemo->isReadOnly() || !b || !b->Typed)
             return;
-        AMemo->document()->setModified(false);
-        Commit(AMemo, AMemo->toPlainText());
+        b->Typed = false;
+        // Written as typed, the text is in the row already; else it is posted now.
+        if (!PostAtOnce)
+            return;
+        const QString text = AMemo->toPlainText();
+        Commit(AMemo, text.isEmpty() ? QVariant() : QVariant(text));
     }));
+}
+
+void TQivFieldBinder::MemoTyped(QWidget* AMemo, const QVariant& AValue)
+{
+    TBinding* b = fByEditor.value(AMemo);
+    if (!b || fShowing || !HasRow())
+        return;
+    b->Typed = true;
+    QWidget* typing = fTyping;
+    fTyping = AMemo;
+    if (!PostAtOnce) {
+        Commit(AMemo, AValue);
+    } else {
+        // The row holds the text in editing from the first key (what is pending says so at once),
+        // and is posted as the user leaves the memo.
+        const QString field = b->Field;
+        QivRunCommand([this, field, AValue] {
+            TOracleDataSet* ds = fDataSet;
+            if (ds->State() == dsBrowse)
+                ds->Edit();
+            ds->FieldByName(field)->SetValue(AValue);
+        });
+    }
+    fTyping = typing;
 }
 
 void TQivFieldBinder::Bind(QPlainTextEdit* AMemo, const QString& AField)

@@ -5,9 +5,11 @@
 // read-only while the dataset or the field is, or there is no row (an editor read-only or
 // disabled when it is bound only ever shows its field); a required field is marked
 // on its editor (the property "qivRequired"). What the user gives goes to the field when he
-// leaves the editor (a line, a memo, a date, a number) or picks (a combo box, a check box): the
+// leaves the editor (a line, a date, a number) or picks (a combo box, a check box): the
 // row is taken into editing, the value set and, with PostAtOnce, posted at once, so that the
-// dataset's writer takes it into the session's transaction. A value refused (by Validate, the
+// dataset's writer takes it into the session's transaction. A memo's text goes into the row as it
+// is typed (the row is pending from the first key) and is posted as the user leaves the memo;
+// Tab leaves a memo as it leaves a line. A value refused (by Validate, the
 // field or the writer) leaves the row as it was and reaches the user as the error.
 #include <QHash>
 #include <QList>
@@ -73,8 +75,8 @@ public:
     void EndUpdate();
 
     bool PostAtOnce = true;
-    // Lines and memos write what is typed as it is typed (a date or a number once it reads as
-    // one), so that the row is in editing from the first key; a date or a number that does not
+    // Lines write what is typed as it is typed, as memos always do (a date or a number once it
+    // reads as one), so that the row is in editing from the first key; a date or a number that does not
     // read when the user leaves the editor is refused and the field shown again. Meant with
     // PostAtOnce off: the row is posted when it is saved.
     bool WriteAsTyped = false;
@@ -102,6 +104,8 @@ private:
     QVariant LineValue(const QString& AText, TQivLineKind AKind) const;
     // What a line or memo gives as it is typed.
     void Typed(QWidget* AEditor, const QVariant& AValue);
+    // A memo's text goes to the row as it is typed, whatever the form writes its lines as.
+    void MemoTyped(QWidget* AMemo, const QVariant& AValue);
 
     QPointer<TOracleDataSet> fDataSet;
     QList<TBinding*> fBindings;

@@ -361,8 +361,28 @@ void TframeFotoliste::VisRad()
     if (!dsetFotoliste->Active() || dsetFotoliste->RecNo() < 0 || !fFotokort)
         return;
     const int id = int(dsetFotoliste->FieldByName(QStringLiteral("FOTOARK_ID"))->AsInteger());
-    if (id != 0 && id != fFotokort->GjeldendeFotoArkID())
+    if (id == 0 || id == fFotokort->GjeldendeFotoArkID())
+        return;
+    try {
         fFotokort->VisObjekt(id);
+    } catch (...) {
+        // The viewer kept its card (the user answered "Avbryt"): the mark goes back to it.
+        MerkKort(fFotokort->GjeldendeFotoArkID());
+        throw;
+    }
+}
+
+void TframeFotoliste::MerkKort(int i_fotokort_id)
+{
+    if (i_fotokort_id == 0 || !dsetFotoliste || !dsetFotoliste->Active())
+        return;
+    const QModelIndex fokus = QivExpressGrid_GetFocusedRecord(grdFotoliste);
+    const int noekkel = dsetFotoliste->FieldByName(QStringLiteral("FOTOARK_ID"))->Index();
+    if (fokus.isValid() && fokus.siblingAtColumn(Kolonne(QStringLiteral("FOTOARK_ID"))).data(QivGridRole::Value).toInt() == i_fotokort_id)
+        return;
+    // The row the mark leaves is not being edited: the viewer saved or discarded it before it
+    // showed another card.
+    QivExpressGrid_FocusRecordWithKey(grdFotoliste, noekkel, i_fotokort_id);
 }
 
 void TframeFotoliste::SlettKort()

@@ -80,6 +80,9 @@ public:
     // A photographer's name the persons lack, made a new person of the viewer's universe on its
     // session (after the user agrees): the new id, or null.
     QVariant NyFotograf(const QString& ANavn);
+    // The card's row gets the mark without being shown again (the viewer shows the card already);
+    // a card the list lacks leaves the mark where it is.
+    void MerkKort(int i_fotokort_id);
     // The directions the "Sett mot" drop-down offers: the points of the compass and any other
     // the loaded rows use.
     QStringList Retninger() const;

@@ -25,9 +25,19 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QTabWidget>
 #include <QToolBar>
+
+namespace {
+
+// The search form whose result the viewer steps through; null under another browser.
+TfrmObjektRedigering* SokeskjemaAv(const QivRef<IQIVObjectViewerBrowser>& ABrowser)
+{
+    auto* browser = dynamic_cast<TQivObjectViewerBrowser*>(ABrowser.get());
+    return browser ? browser->Form() : nullptr;
+}
+
+} // namespace
 
 TQIVVFotoark1::TQIVVFotoark1(QObject* AOwner, TQIV_MetaController* AMetaController, int ATableId)
     : TframeObjektMedMediaObjekter(AOwner, AMetaController, ATableId)
@@ -140,9 +150,6 @@ void TQIVVFotoark1::BuildScreen()
     connect(fModel->Kit(), &TQivDatasetKit::PendingChanged, this, [this] { UpdateActions(); });
     for (TOracleDataSet* ds : frameMediaGrupper->Enheter()->findChildren<TOracleDataSet*>())
         connect(ds, &TOracleDataSet::StateChanged, this, [this] { UpdateActions(); });
-    // A memo's text goes to the card when the user leaves it; "Lagre Fotokort" is offered as he types.
-    for (QPlainTextEdit* memo : {memMotivbeskrivelse, memInternMerknad})
-        connect(memo->document(), &QTextDocument::modificationChanged, this, [this] { UpdateActions(); });
 }
 
 void TQIVVFotoark1::KobleFelter()
@@ -177,13 +184,11 @@ void TQIVVFotoark1::KobleFelter()
 
 void TQIVVFotoark1::TaMedRedigering()
 {
-    // Leaving the editor hands its text to the binder; an editor not typed into has nothing to
-    // hand over, and keeps its focus.
+    // Leaving a line hands its text to the binder (a memo's is in the card as it is typed); a line
+    // not typed into has nothing to hand over, and keeps its focus.
     QWidget* fokus = QApplication::focusWidget();
     const auto* linje = qobject_cast<QLineEdit*>(fokus);
-    const auto* memo = qobject_cast<QPlainTextEdit*>(fokus);
-    if (fokus && isAncestorOf(fokus) &&
-        ((linje && linje->isModified()) || (memo && memo->document()->isModified()))) {
+    if (fokus && isAncestorOf(fokus) && linje && linje->isModified()) {
         fokus->clearFocus();
         fokus->setFocus();
     }
@@ -197,8 +202,7 @@ void TQIVVFotoark1::UpdateActions()
     const bool viser = ViserObjekt();
     bool ventende = false;
     try {
-        ventende = HasPendingUpdates() || memMotivbeskrivelse->document()->isModified() ||
-                   memInternMerknad->document()->isModified();
+        ventende = HasPendingUpdates();
     } catch (const Exception&) {
         ventende = false;
     }
@@ -256,6 +260,16 @@ void TQIVVFotoark1::SaveUpdates()
     services->PostChanges(this);
     fModel->Kit()->Save();
     UpdateActions();
+    // The search's rows of the card show what was stored.
+    if (const int id = GjeldendeFotoArkID(); id != 0)
+        if (TfrmObjektRedigering* sok = SokeskjemaAv(GetBrowser())) {
+            try {
+                sok->ShowStoredObject(QString::number(id));
+            } catch (const Exception& e) {
+                // Stored all the same: the row shows it after the next search.
+                DebugWindow()->Warning(QStringLiteral("Fotokortets rad i søket ble ikke lest på nytt: ") + e.Message());
+            }
+        }
 }
 
 void TQIVVFotoark1::MaybeSaveUpdates()
@@ -286,17 +300,6 @@ void TQIVVFotoark1::SlettFotokort(int i_fotokort_id)
     fFotoPakkeWrapper->Commit();
     ViewObject(QString(), nullptr);
 }
-
-namespace {
-
-// The search form whose result the viewer steps through; null under another browser.
-TfrmObjektRedigering* SokeskjemaAv(const QivRef<IQIVObjectViewerBrowser>& ABrowser)
-{
-    auto* browser = dynamic_cast<TQivObjectViewerBrowser*>(ABrowser.get());
-    return browser ? browser->Form() : nullptr;
-}
-
-} // namespace
 
 void TQIVVFotoark1::VisObjekt(int i_fotokort_id)
 {
@@ -417,6 +420,8 @@ void TQIVVFotoark1::ViewObject(const QString& i_idOfObjectToView, const QivRef<I
         const int id = GjeldendeFotoArkID();
         VisMediaGruppe(fModel->MediaGruppeEnhet(MetaTable()->ID()));
         frameMediaGrupper->VisMediaGrupper(id == 0 ? QStringLiteral("0") : QString::number(id));
+        // The photo list marks the card shown, however it came.
+        fFotolisteFrame->MerkKort(id);
     } catch (...) {
         fVisesNaa = false;
         fBinder->EndUpdate();
