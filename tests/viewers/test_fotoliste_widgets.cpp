@@ -9,6 +9,7 @@
 #include "forms/widgets/QIV_MetaData_ExpressInspector.h"
 #include "forms/widgets/QIV_VerticalGrid.h"
 #include "meta/QIV_MetaData.h"
+#include "meta/QIV_QuerySystem_Imp.h"
 #include "forms/widgets/Qiv_StandardBrowseImplementation.h"
 #include "forms/widgets/QIV_ExpressGrid.h"
 #include "media/widgets/F_BildeInnlegging.h"
@@ -166,9 +167,9 @@ TEST_F(Fotoliste, LoadsTheSearchTypesIntoARowAndDeletesACard)
     EXPECT_EQ(Grid()->Model()->rowCount(), 11);
 }
 
-// Another user's list, shared with everybody, whose SQL calls a writing function: every way the
-// list's SQL runs for this user (its search form, the count of its objects, the photo list of a
-// card opened from it, its object iterator) refuses the write and changes nothing.
+// Another user's list, shared with everybody, whose SQL calls a routine of his own: every way the
+// list's SQL would run for this user (its search form, the count of its objects, the photo list of
+// a card opened from it, its object iterator) refuses the routine by name and changes nothing.
 TEST_F(Fotoliste, ASharedListWhoseSQLWritesChangesNothingWhereverItRuns)
 {
     KolvaneTest::AdminExec(QStringLiteral(
@@ -184,7 +185,7 @@ TEST_F(Fotoliste, ASharedListWhoseSQLWritesChangesNothingWhereverItRuns)
         "FROM lister.katalog WHERE usr = 'KOLVANE_ADMIN' AND namn = 'Felles for alle' RETURNING liste_id")).toInt();
     ASSERT_GT(listeId, 0);
     const auto written = [] { return Admin(QStringLiteral("SELECT count(*) FROM kolvane.liste_spor")); };
-    const QString refused = QStringLiteral("SQL-en får bare lese fra databasen, men prøvde å endre data der.");
+    const QString refused = QivUnknownListSQLNameText(QStringLiteral("kolvane.liste_skriv"));
     const auto refusal = [](const std::function<void()>& AStep) {
         try {
             AStep();
@@ -215,7 +216,7 @@ TEST_F(Fotoliste, ASharedListWhoseSQLWritesChangesNothingWhereverItRuns)
     // A card opened from the list form: its photo list runs the list's SQL under the same rule.
     const QivRef<IQIVObjectViewerBrowser_SearchForm> sok = Supports<IQIVObjectViewerBrowser_SearchForm>(form->Browser());
     ASSERT_TRUE(sok);
-    EXPECT_TRUE(sok->GetResultIDsSQL().ReadOnly());
+    EXPECT_TRUE(refusal([&] { sok->GetResultIDsSQL(); }).contains(refused));
     Viewer->SetBrowser(sok);
     EXPECT_TRUE(refusal([&] { Liste->LastInn(); }).contains(refused));
     EXPECT_EQ(written(), QStringLiteral("0"));
