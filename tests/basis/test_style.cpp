@@ -8,6 +8,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTreeWidget>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStackedWidget>
@@ -19,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <QScopeGuard>
 
@@ -156,6 +161,85 @@ TEST(ProgramStyle, AGroupBoxPaintedWholeOrInPartsIsThePixelsTheBaseStyleDraws)
                                    Panel(*fusion, frame, QPoint(4, 2), ratio, QStyle::PE_FrameGroupBox, &base, smooth)),
                         2)
                         << ratio << " " << smooth << " " << title.toStdString() << " " << checkable;
+        }
+}
+
+// The frame of a scroll area (a memo, a list, a tree) keeps every edge at every ratio: along each
+// side, the outermost device pixels the widget paints are the colour the base style draws its
+// frame in at one device pixel to one, wherever the widget lies and however large it is (on a
+// screen scaled by 1.25 or 1.5 the base style loses some of them). Where a logical pixel is one or
+// two device pixels the window is the pixels the base style draws.
+TEST(ProgramStyle, AScrollAreasFrameKeepsEveryEdgeAtEveryRatio)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    TQivStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    const auto memo = [] { return new QPlainTextEdit(QStringLiteral("Kyrkja sett fra nord, med bryggene")); };
+    const auto text = [] { return new QTextEdit(QStringLiteral("Intern merknad")); };
+    const auto list = [] {
+        auto* l = new QListWidget;
+        l->addItems({QStringLiteral("C:/Foto/a.tif"), QStringLiteral("C:/Foto/a.CR2")});
+        return l;
+    };
+    const auto tree = [] {
+        auto* t = new QTreeWidget;
+        t->setHeaderLabels({QStringLiteral("Filnavn"), QStringLiteral("Opptaksdato")});
+        new QTreeWidgetItem(t, {QStringLiteral("a.tif"), QStringLiteral("01.02.1950")});
+        return t;
+    };
+    const std::pair<const char*, std::function<QWidget*()>> kinds[] = {
+        {"QPlainTextEdit", memo}, {"QTextEdit", text}, {"QListWidget", list}, {"QTreeView", tree}};
+    // Places and sizes whose edges land on whole device pixels at some ratios and between them at
+    // others.
+    const QRect places[] = {{11, 11, 279, 92}, {4, 8, 200, 61}, {7, 5, 151, 47}, {12, 3, 98, 34}, {3, 13, 121, 80}};
+    for (const auto& [kind, make] : kinds)
+        for (const QRect& place : places) {
+            struct TWindow {
+                QWidget window;
+                QWidget* field;
+            };
+            TWindow ours, base;
+            for (TWindow* w : {&ours, &base}) {
+                w->field = make();
+                w->field->setParent(&w->window);
+                w->field->setGeometry(place);
+                w->window.resize(place.right() + 9, place.bottom() + 9);
+                QStyle* s = w == &ours ? static_cast<QStyle*>(&style) : fusion.get();
+                w->window.setStyle(s);
+                for (QWidget* child : w->window.findChildren<QWidget*>())
+                    child->setStyle(s);
+                w->window.setAttribute(Qt::WA_DontShowOnScreen);
+                w->window.show();
+            }
+            const QColor window = QColor(200, 210, 230);
+            const QImage plain = Rendered(base.window, QRegion(base.window.rect()), window);
+            const QRgb line = plain.pixel(place.left(), place.center().y());
+            ASSERT_GT(qAbs(qGray(line) - qGray(plain.pixel(place.center()))), 30) << kind << " the base's frame is seen";
+            for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+                const QImage image = Rendered(ours.window, QRegion(ours.window.rect()), window, ratio);
+                // The device pixels the widget paints: each corner rounded to the nearest one.
+                const QRect pixels(QPoint(qRound(place.left() * ratio), qRound(place.top() * ratio)),
+                                   QPoint(qRound((place.right() + 1) * ratio) - 1, qRound((place.bottom() + 1) * ratio) - 1));
+                // Two device pixels to one draw the line one pixel in on the right and bottom, as the
+                // base style does; the window is the base style's pixels there.
+                for (const qreal along : ratio == 2.0 ? std::initializer_list<qreal>{} : std::initializer_list<qreal>{0.25, 0.5, 0.75}) {
+                    const int x = pixels.left() + int(along * pixels.width());
+                    const int y = pixels.top() + int(along * pixels.height());
+                    const QPoint edges[] = {{pixels.left(), y}, {pixels.right(), y}, {x, pixels.top()}, {x, pixels.bottom()}};
+                    const char* const sides[] = {"left", "right", "top", "bottom"};
+                    for (int i = 0; i < 4; ++i) {
+                        const QRgb seen = image.pixel(edges[i]);
+                        EXPECT_LE(std::max({qAbs(qRed(seen) - qRed(line)), qAbs(qGreen(seen) - qGreen(line)),
+                                            qAbs(qBlue(seen) - qBlue(line))}),
+                                  2)
+                            << kind << " at " << ratio << ", " << place.x() << "," << place.y() << " "
+                            << place.width() << "x" << place.height() << ": the " << sides[i] << " edge at "
+                            << along;
+                    }
+                }
+                if (ratio == 1.0 || ratio == 2.0)
+                    EXPECT_LE(Difference(image, Rendered(base.window, QRegion(base.window.rect()), window, ratio)), 2)
+                        << kind << " at " << ratio;
+            }
         }
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
@@ -230,6 +231,8 @@ void TQivStyle::drawPrimitive(PrimitiveElement AElement, const QStyleOption* AOp
     }
     if (AElement == PE_FrameTabWidget && DrawPaneByRects(AOption, APainter, AWidget))
         return;
+    if (AElement == PE_Frame && DrawFrameOnWholePixels(AOption, APainter, AWidget))
+        return;
     TDrawnFrom key;
     if (!CopiedFrom(AElement, AOption, AWidget, key.Parts) || !CopiedPanel(baseStyle(), AOption, APainter)) {
         QProxyStyle::drawPrimitive(AElement, AOption, APainter, AWidget);
@@ -338,6 +341,71 @@ bool TQivStyle::DrawPaneByRects(const QStyleOption* AOption, QPainter* APainter,
         QProxyStyle::drawPrimitive(PE_FrameTabWidget, AOption, APainter, AWidget);
         APainter->restore();
     }
+    return true;
+}
+
+bool TQivStyle::DrawFrameOnWholePixels(const QStyleOption* AOption, QPainter* APainter, const QWidget* AWidget) const
+{
+    // The base style strokes a styled panel's frame as a line one pixel wide along the edges of
+    // its rectangle. On a screen scaled by 1.25 or 1.5 the line is 1.25 or 1.5 device pixels wide
+    // and its edges lie between device pixels: at the left and top it falls mostly outside the
+    // pixels the widget paints, at the right and bottom it may fall on the pixels the viewport of
+    // a scroll area covers, and the memo or list shows no edge there. The widget paints the
+    // device pixels its rectangle covers when rounded as Qt rounds it (its corner and its size
+    // each to the nearest pixel); its viewport, one pixel in, covers none of the outermost ones.
+    // There the line is drawn, one device pixel wide, in the colour the base style draws it.
+    if (!APainter || !APainter->device() || !QivStyleIsFusionBased(baseStyle()) || AOption->rect.width() < 3 ||
+        AOption->rect.height() < 3 || (AWidget && AWidget->inherits("QComboBoxPrivateContainer")))
+        return false;
+    const QTransform t = APainter->deviceTransform();
+    if (t.type() > QTransform::TxScale || (Whole(t.m11()) && Whole(t.m22())) || t.m11() < 1 || t.m22() < 1)
+        return false;
+    TDrawnFrom key;
+    key.Element = int(PE_Frame);
+    key.State = uint(AOption->state);
+    key.Palette = AOption->palette.cacheKey();
+    key.Direction = int(AOption->direction);
+    auto line = fFrameLine.constFind(key);
+    if (line == fFrameLine.constEnd()) {
+        // The base style's frame of a small panel at one device pixel to one: a line of one opaque
+        // colour all round and nothing inside, or it is left to the base style.
+        QStyleOption small(*AOption);
+        small.rect = QRect(0, 0, 8, 8);
+        QImage image(small.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        QProxyStyle::drawPrimitive(PE_Frame, &small, &p, AWidget);
+        p.end();
+        const QRgb edge = image.pixel(0, 4);
+        bool one = qAlpha(edge) == 255;
+        for (int i = 0; one && i < 8; ++i)
+            one = image.pixel(i, 0) == edge && image.pixel(i, 7) == edge && image.pixel(0, i) == edge &&
+                  image.pixel(7, i) == edge;
+        for (int y = 1; one && y < 7; ++y)
+            for (int x = 1; one && x < 7; ++x)
+                one = qAlpha(image.pixel(x, y)) == 0;
+        if (fFrameLine.size() > 64)
+            fFrameLine.clear();
+        line = fFrameLine.insert(key, one ? std::optional<QRgb>(edge) : std::nullopt);
+    }
+    if (!line.value())
+        return false;
+    const QRect& r = AOption->rect;
+    const QPointF topLeft = t.map(QPointF(r.topLeft())), bottomRight = t.map(QPointF(r.x() + r.width(), r.y() + r.height()));
+    const QRect pixels(QPoint(qRound(topLeft.x()), qRound(topLeft.y())),
+                       QPoint(qRound(bottomRight.x()) - 1, qRound(bottomRight.y()) - 1));
+    if (pixels.width() < 3 || pixels.height() < 3)
+        return false;
+    const QColor colour = QColor::fromRgba(*line.value());
+    APainter->save();
+    // In device pixels.
+    APainter->setWorldTransform(t.inverted() * APainter->worldTransform());
+    APainter->setRenderHint(QPainter::Antialiasing, false);
+    APainter->fillRect(QRect(pixels.left(), pixels.top(), pixels.width(), 1), colour);
+    APainter->fillRect(QRect(pixels.left(), pixels.bottom(), pixels.width(), 1), colour);
+    APainter->fillRect(QRect(pixels.left(), pixels.top() + 1, 1, pixels.height() - 2), colour);
+    APainter->fillRect(QRect(pixels.right(), pixels.top() + 1, 1, pixels.height() - 2), colour);
+    APainter->restore();
     return true;
 }
 

@@ -7,7 +7,9 @@
 // one rectangle at a time. A tab widget's page paints the part of the pane behind it itself, so
 // that a field changed on a page repaints the page and what is on it, not every tab widget and
 // window it sits in. A group box's title is measured once per size and text, and a text that
-// falls wholly outside the region being painted is not laid out to be clipped away.
+// falls wholly outside the region being painted is not laid out to be clipped away. On a screen
+// scaled by a fraction (1.25, 1.5) the frame of a scroll area (a memo, a list, a grid) is drawn on
+// whole device pixels, so that none of its edges is lost.
 
 #include <QCache>
 #include <QFont>
@@ -48,6 +50,11 @@ private:
     // false where it is not (the caller draws it whole).
     bool DrawPaneByRects(const QStyleOption* AOption, QPainter* APainter, const QWidget* AWidget) const;
 
+    // A styled panel's frame (a scroll area's: memos, lists, grids) on a painter scaled by a
+    // fraction, as one device pixel along the outermost pixels the widget paints, in the colour
+    // the base style draws it; false where it is not (the caller lets the base style draw it).
+    bool DrawFrameOnWholePixels(const QStyleOption* AOption, QPainter* APainter, const QWidget* AWidget) const;
+
     // What the base style draws a copied element or a pane from: its kind, size, state, palette,
     // direction, device pixel ratio, the painter's render hints and what else the element is
     // drawn from.
@@ -69,6 +76,9 @@ private:
     // The one colour inside a pane, or none where the base style paints more than one, by the
     // pane's kind, state and palette.
     mutable QHash<TDrawnFrom, std::optional<QRgb>> fPaneInside;
+    // The one colour of a styled panel's frame line, or none where the base style draws more than
+    // a line of one colour, by the frame's state and palette.
+    mutable QHash<TDrawnFrom, std::optional<QRgb>> fFrameLine;
     // A group box's parts where the base style placed them last, and what it placed them from.
     struct TGroupBoxParts {
         QRect Rect;
