@@ -9,6 +9,7 @@
 #include "media/widgets/Fra_BildeInnlegging_InitOppsett.h"
 #include "forms/widgets/D_L1ExpressGridExport.h"
 #include "forms/widgets/QIV_MetaData_ExpressInspector.h"
+#include "basis/widgets/QIV_InteractionDialogs.h"
 #include "meta/QIV_MetaData.h"
 #include "support/FakeInteraction.h"
 #include "support/TimeLimits.h"
@@ -19,9 +20,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -345,3 +348,48 @@ TEST_F(Registrering, SetUpTabsFilesAndSetUpMode)
 }
 
 } // namespace
+
+// Shown as the program shows them, fitted to the room a 1600x1000 screen leaves at 150 % (and to
+// the test screen), the registration dialogs are no larger than the room, with their own buttons
+// in view: the set-up, the counters and the lists scroll above them. The photographs' dialog has the tab of the new cards' initial values.
+TEST_F(Registrering, TheDialogsFitTheScreenWithTheirButtonsInView)
+{
+    const QRect kRom(0, 0, 1600 * 2 / 3, 1000 * 2 / 3);
+    struct TSeen {
+        QSize Size;
+        QRect Room;
+        QStringList Outside;
+    };
+    const auto shown = [&](TfrmMediaInnlegging& ADialog) {
+        TSeen seen;
+        user->AnswerForm<TQivDialogRequest<TfrmMediaInnlegging>>([&](TQivDialogRequest<TfrmMediaInnlegging>& r) {
+            // The room of a 1600x1000 screen at 150 %; shown, the dialog fits the test screen too.
+            QivFitWindowToScreen(r.Dialog, kRom);
+            QTimer::singleShot(0, r.Dialog, [&seen, kRom, d = r.Dialog] {
+                seen.Room = d->screen()->availableGeometry() & kRom;
+                seen.Size = d->frameGeometry().size();
+                for (QWidget* b : std::initializer_list<QWidget*>{d->btnLeggInn, d->cbFortsettVedFeil, d->btnAvbryt})
+                    if (!b->isVisible() || !d->rect().contains(QRect(b->mapTo(d, QPoint(0, 0)), b->size())))
+                        seen.Outside << b->objectName();
+                d->reject();
+            });
+            return r.ShowForm();
+        });
+        TQivDialogRequest<TfrmMediaInnlegging> request(&ADialog);
+        QivInteraction().ExecuteForm(request);
+        return seen;
+    };
+    TfrmBildeInnlegging bilder(nullptr, services);
+    bilder.Open(Table(101), nullptr, QString(), 0);
+    ASSERT_EQ(bilder.pcOppsett->count(), 3) << "the tab of the new cards' initial values";
+    TfrmDokumentInnlegging dokumenter(nullptr, services);
+    dokumenter.Open(Table(112), nullptr, QString(), 0);
+    for (TfrmMediaInnlegging* dialog : std::initializer_list<TfrmMediaInnlegging*>{&bilder, &dokumenter}) {
+        const TSeen seen = shown(*dialog);
+        const std::string name = dialog->windowTitle().toStdString();
+        ASSERT_TRUE(seen.Room.isValid()) << name;
+        EXPECT_LE(seen.Size.width(), seen.Room.width()) << name;
+        EXPECT_LE(seen.Size.height(), seen.Room.height()) << name;
+        EXPECT_TRUE(seen.Outside.isEmpty()) << name << ": " << seen.Outside.join(QLatin1Char(' ')).toStdString();
+    }
+}

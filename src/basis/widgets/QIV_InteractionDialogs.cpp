@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -348,9 +350,47 @@ private:
 
 } // namespace
 
+void QivFitWindowToScreen(QWidget* AWindow, const QRect& AArea)
+{
+    if (!AWindow)
+        return;
+    QRect area = AArea;
+    if (area.isEmpty()) {
+        const QWidget* parent = AWindow->parentWidget() ? AWindow->parentWidget()->window() : nullptr;
+        QScreen* screen = parent && parent->isVisible() ? parent->screen() : AWindow->screen();
+        if (!screen)
+            return;
+        area = screen->availableGeometry();
+    }
+    QMargins frame(0, AWindow->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, AWindow), 0, 0);
+    if (AWindow->isVisible()) {
+        const QRect outer = AWindow->frameGeometry(), inner = AWindow->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    // Laid out as it will be shown: a window that was never sized takes the size its content
+    // asks, as it would when shown.
+    AWindow->ensurePolished();
+    if (QLayout* layout = AWindow->layout())
+        layout->activate();
+    if (!AWindow->testAttribute(Qt::WA_Resized))
+        AWindow->adjustSize();
+    const QSize room = area.size().shrunkBy(frame);
+    if (AWindow->width() > room.width() || AWindow->height() > room.height())
+        AWindow->resize(AWindow->size().boundedTo(room));
+    if (AWindow->testAttribute(Qt::WA_Moved) || AWindow->isVisible()) {
+        const QRect outer = AWindow->geometry().marginsAdded(frame);
+        const int x = std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width()));
+        const int y = std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height()));
+        if (x != outer.left() || y != outer.top())
+            AWindow->move(AWindow->pos() + QPoint(x - outer.left(), y - outer.top()));
+    }
+}
+
 bool QivExecDialog(QDialog* ADialog)
 {
     QIV_ASSERT(ADialog != nullptr);
+    QivFitWindowToScreen(ADialog);
     QivStandAboveWindowsOnTop(ADialog);
     return ADialog->exec() == QDialog::Accepted;
 }
@@ -360,8 +400,10 @@ void QivShowModalWindow(QWidget* AWindow)
     QIV_ASSERT(AWindow != nullptr);
     QPointer<QWidget> window(AWindow);
     const Qt::WindowModality modality = window->windowModality();
-    if (!window->isVisible())
+    if (!window->isVisible()) {
         window->setWindowModality(Qt::ApplicationModal);
+        QivFitWindowToScreen(window);
+    }
     QivStandAboveWindowsOnTop(window);
     // The interaction service's own modal wait: the caller goes on only once the window is
     // closed, as after a dialog's exec().

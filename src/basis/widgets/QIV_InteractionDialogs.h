@@ -4,6 +4,8 @@
 // program installs it at start-up; everything else asks through QivInteraction().
 #include "basis/QIV_Interaction.h"
 
+#include <QRect>
+
 class QWidget;
 
 class TQivDialogInteraction : public TInterfacedObject, public IQivInteraction {
@@ -26,3 +28,10 @@ void QivShowModalWindow(QWidget* AWindow);
 // A dialog about to be shown stands on top while a window kept on top (the splash screen during
 // start-up) is visible, so that nothing hides the question. Forms call it before they show.
 void QivStandAboveWindowsOnTop(QWidget* ADialog);
+
+// Fits a window about to be shown to AArea, the room its screen leaves for windows when none is
+// given: no larger than the area, less the window system's frame (as it is on a window shown, or
+// a title bar's height before), and, where it was placed, moved inside it. A window whose content
+// cannot shrink so far keeps its least size; such content belongs in a scroll area. Every modal
+// window the interaction service shows is fitted so.
+void QivFitWindowToScreen(QWidget* AWindow, const QRect& AArea = QRect());

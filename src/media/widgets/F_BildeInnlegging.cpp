@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -106,6 +107,17 @@ TfrmMediaInnlegging::TfrmMediaInnlegging(QWidget* AParent, const QivRef<IQivDBSe
     cboAnalogFormat = ui->cboAnalogFormat;
     cboAnalogBasemateriale = ui->cboAnalogBasemateriale;
     chkAnalogRefleksKopi = ui->chkAnalogRefleksKopi;
+
+    // Sizes from the font: the counters as wide as a few digits, the dialog as large as the lists
+    // and set-up want. The set-up, counters and lists scroll where the screen has less room; the
+    // buttons below them stay in view (the dialog is fitted to the screen as it is shown).
+    const QFontMetrics fm(font());
+    const int siffer = fm.horizontalAdvance(QLatin1Char('0'));
+    for (QLineEdit* teller : {edtLastetOpp, edtProblematiske, edtMedRaw, edtUtenRaw, edtRawUtenBilder, edtUkjente})
+        teller->setMaximumWidth(siffer * 7 + fm.averageCharWidth() * 3);
+    edtStatus->setMaximumWidth(fm.averageCharWidth() * 20);
+    ui->edtAntallKort->setMaximumWidth(siffer * 3 + fm.averageCharWidth() * 3);
+    resize(fm.averageCharWidth() * 128, fm.lineSpacing() * 42);
 
     fDigitaleData = std::make_unique<TFotoOppsettDataObjekt>(true, fDBServices);
     fAnalogeData = std::make_unique<TFotoOppsettDataObjekt>(false, fDBServices);
@@ -680,7 +692,7 @@ void TfrmMediaInnlegging::SettOppsettModus()
     btnAvbryt->setEnabled(true);
     btnAvbryt->show();
     // only as tall as the tabs and the buttons
-    ui->layMain->setStretch(3, 0);
+    ui->layInnhold->setStretch(3, 0);
     adjustSize();
 }
 
