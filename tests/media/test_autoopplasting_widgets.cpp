@@ -34,6 +34,12 @@
 namespace {
 
 namespace T = QivAutoOpplastingText;
+
+// What the upload status button shows: its picture (it has no caption), never a blank button.
+bool ViserStatus(const QToolButton* AButton)
+{
+    return AButton->isVisible() && !AButton->icon().isNull() && AButton->toolButtonStyle() != Qt::ToolButtonTextOnly;
+}
 constexpr int kFotokort = 101;
 constexpr int kGjenstand = 102; // objects on the photographs, a collection-object table
 
@@ -266,6 +272,7 @@ TEST_F(AutoOpplastingWidgets, UnitFrameBoxStartsTheListenerOnTheObject)
     EXPECT_TRUE(frame->btnLogg->isVisible());
     ASSERT_NE(frame->PhotoDevelopDirectoryListener(), nullptr);
     EXPECT_TRUE(frame->btnStatus->toolTip().isEmpty());
+    EXPECT_TRUE(ViserStatus(frame->btnStatus));
 
     const QString navn = QStringLiteral("ramme%1").arg(QCoreApplication::applicationPid());
     QFile raw(QDir(Path(QStringLiteral("raw"))).filePath(navn + QStringLiteral(".CR2")));
@@ -304,6 +311,7 @@ TEST_F(AutoOpplastingWidgets, UnitFrameBoxStartsTheListenerOnTheObject)
     EXPECT_FALSE(frame->chkAutoopplasting->isChecked());
     EXPECT_EQ(frame->PhotoDevelopDirectoryListener(), nullptr);
     EXPECT_EQ(frame->btnStatus->toolTip(), T::ManglerMapper);
+    EXPECT_TRUE(ViserStatus(frame->btnStatus));
     EXPECT_EQ(user->MessageTexts().last(), T::KanIkkeSlaasPaa.arg(T::ManglerMapper));
     // the developer program is not set
     user->AcceptEverything();

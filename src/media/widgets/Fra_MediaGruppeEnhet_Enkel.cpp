@@ -364,9 +364,12 @@ void TfraMediaGruppeEnhet_Enkel::AnvendAutoOpplasting()
         btnStatus->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
         btnStatus->setText(QString());
         fPhotoDevelopDirectoryListener->CheckDevelopFolder();
-    } else if (fAutoOpplastingVenter && !reason.isEmpty()) {
+    } else if (fAutoOpplastingVenter) {
+        // The status shows whenever its button does: never a blank button beside the box.
         btnStatus->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
         btnStatus->setToolTip(reason);
+    }
+    if (!fAutoOpplastingAktivert && fAutoOpplastingVenter && !reason.isEmpty()) {
         // "Instillinger" stays at hand; the user is told what is missing.
         QivRef<IQivLogging> logg;
         fMediaAutoOpplastingsobjekt->GetLogging(logg);
