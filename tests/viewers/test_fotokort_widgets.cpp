@@ -22,6 +22,8 @@
 #include "forms/widgets/D_L1ExpressGridExport.h"
 
 #include <QAction>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QDesktopServices>
 #include <QFile>
 #include <QTemporaryDir>
@@ -782,4 +784,36 @@ TEST_F(FotokortViewer, TheTypedValuesNameTheirType)
     // The value the row holds is still the type's id.
     for (int r = 0; r < grid->Model()->rowCount(); ++r)
         EXPECT_GT(grid->Model()->index(r, type).data(QivGridRole::Value).toInt(), 0);
+}
+
+// Laid out as narrow as the card goes (a window on a screen scaled by 150 % gives it little room),
+// the card shows its labels and values whole: the users' names in their boxes too, which are
+// filled after the card was first laid out.
+TEST_F(FotokortViewer, AtItsLeastWidthTheCardShowsItsLabelsAndValuesWhole)
+{
+    Kort->VisObjekt(Forste);
+    ASSERT_FALSE(Kort->cbRegistrertAv->currentText().isEmpty());
+    // Laid out again as the values came.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    Frame->resize(Frame->minimumSizeHint().width(), 700);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(Frame->width(), Frame->minimumSizeHint().width());
+    QStringList cut;
+    int seen = 0;
+    for (QWidget* w : Frame->findChildren<QWidget*>()) {
+        QString text;
+        if (const auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        else if (const auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        else if (const auto* box = qobject_cast<QComboBox*>(w))
+            text = box->currentText();
+        if (!w->isVisible() || text.isEmpty())
+            continue;
+        ++seen;
+        if (w->width() < w->sizeHint().width())
+            cut << QStringLiteral("%1 (%2 of %3)").arg(text).arg(w->width()).arg(w->sizeHint().width());
+    }
+    EXPECT_GT(seen, 20);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(", ")).toStdString();
 }

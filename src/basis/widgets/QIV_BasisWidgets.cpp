@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOption>
 #include <QShortcut>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 
 QString QivObjectViewerClassName(const QivRef<IQIVObjectViewer>& AViewer)
@@ -237,4 +242,35 @@ void TQivObjectViewerActionPreviousObject::ExecuteTarget(QObject* Target)
     QIV_ASSERT(viewer);
     if (!viewer->GotoPreviousObject())
         QApplication::beep();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sizes from the font
+
+int QivMemoHeight(const QPlainTextEdit* AMemo, int ALines)
+{
+    QIV_ASSERT(AMemo != nullptr);
+    const QMargins margins = AMemo->contentsMargins();
+    const qreal documentMargin = AMemo->document()->documentMargin();
+    return AMemo->fontMetrics().lineSpacing() * ALines + int(std::ceil(2 * documentMargin)) + margins.top() +
+           margins.bottom();
+}
+
+int QivLineEditWidth(const QLineEdit* AEdit, const QString& AText)
+{
+    QIV_ASSERT(AEdit != nullptr);
+    // As the line edit measures its own size: the text, the cursor and the margins inside the
+    // frame, then the frame as the style draws it.
+    const QFontMetrics fm = AEdit->fontMetrics();
+    const QMargins text = AEdit->textMargins();
+    const QMargins margins = AEdit->contentsMargins();
+    QStyleOptionFrame option;
+    option.initFrom(AEdit);
+    option.lineWidth = AEdit->hasFrame() ? AEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, AEdit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QSize inside(fm.horizontalAdvance(AText) + 2 * 2 + 2 + text.left() + text.right() + margins.left() +
+                           margins.right(),
+                       fm.height() + text.top() + text.bottom() + margins.top() + margins.bottom());
+    return AEdit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, inside, AEdit).width();
 }

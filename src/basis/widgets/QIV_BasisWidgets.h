@@ -75,3 +75,14 @@ public:
     explicit TQivObjectViewerActionPreviousObject(QObject* AParent = nullptr);
     void ExecuteTarget(QObject* Target) override;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Sizes from the font
+
+class QLineEdit;
+class QPlainTextEdit;
+
+// The height of a memo that shows ALines lines of its font whole, with its frame and margins.
+int QivMemoHeight(const QPlainTextEdit* AMemo, int ALines);
+// The width of a line edit that shows AText whole (a date: "00.00.0000"), with its frame and margins.
+int QivLineEditWidth(const QLineEdit* AEdit, const QString& AText);

@@ -25,12 +25,15 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -117,7 +120,10 @@ TfrmMediaInnlegging::TfrmMediaInnlegging(QWidget* AParent, const QivRef<IQivDBSe
         teller->setMaximumWidth(siffer * 7 + fm.averageCharWidth() * 3);
     edtStatus->setMaximumWidth(fm.averageCharWidth() * 20);
     ui->edtAntallKort->setMaximumWidth(siffer * 3 + fm.averageCharWidth() * 3);
-    resize(fm.averageCharWidth() * 128, fm.lineSpacing() * 42);
+    const QMargins kant = ui->layMain->contentsMargins();
+    const int innhold = ui->pnlInnhold->minimumSizeHint().width() +
+                        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ui->scrInnhold) + kant.left() + kant.right();
+    resize(std::max(fm.averageCharWidth() * 156, innhold), fm.lineSpacing() * 50);
 
     fDigitaleData = std::make_unique<TFotoOppsettDataObjekt>(true, fDBServices);
     fAnalogeData = std::make_unique<TFotoOppsettDataObjekt>(false, fDBServices);

@@ -1,5 +1,7 @@
 #include "topark/widgets/V_Topark_Dokument.h"
 
+#include "basis/widgets/QIV_BasisWidgets.h"
+
 #include "basis/L1DebugWindow.h"
 #include "basis/QIV_Interaction.h"
 #include "forms/widgets/D_L1ExpressGridExport.h"
@@ -98,6 +100,15 @@ TQIVV_Topark_Dokument::TQIVV_Topark_Dokument(QObject* AOwner, TQIV_MetaControlle
     chkAvskjermetAvsenderMottaker = ui.chkAvskjermetAvsenderMottaker; grpKorrektur = ui.grpKorrektur;
     grpFagligKorrektur = ui.grpFagligKorrektur; btnSteder = ui.btnSteder; btnMapper = ui.btnMapper;
     lblHendelse = ui.lblHendelse;
+    // Sizes from the font: the dates and numbers as wide as their digits, the remark three lines
+    // high, the logical document's panel no higher than its fields ask.
+    for (QLineEdit* dato : {edtDato, edtFradato, edtTildato, edtRegDato, edtKorrekturDato, edtFagligKorrekturDato})
+        dato->setMaximumWidth(QivLineEditWidth(dato, QStringLiteral("00.00.00000")));
+    edtID->setMaximumWidth(QivLineEditWidth(edtID, QStringLiteral("0000000000")));
+    edtSider->setMaximumWidth(QivLineEditWidth(edtSider, QStringLiteral("00000")));
+    edtSideHenvisning->setMaximumWidth(QivLineEditWidth(edtSideHenvisning, QStringLiteral("000000")));
+    memMerknad->setMaximumHeight(QivMemoHeight(memMerknad, 3));
+    ui.pnlLogiskDokument->setSizePolicy(ui.pnlLogiskDokument->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
     ui.splDokument->setStretchFactor(0, 0);
     ui.splDokument->setStretchFactor(1, 1);
     btnLagreAlleSider->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));

@@ -1,5 +1,7 @@
 #include "viewers/widgets/Fra_FotokortKlassifikasjon.h"
 
+#include "basis/widgets/QIV_BasisWidgets.h"
+
 #include "basis/Qiv_Misc.h"
 #include "basis/widgets/QIV_ExplorerViewer.h"
 #include "forms/widgets/QIV_ExpressGrid.h"
@@ -15,6 +17,7 @@
 #include <QDropEvent>
 #include <QFormLayout>
 #include <QStyle>
+#include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -33,7 +36,10 @@ TfraFotokortKlassifikasjon::TfraFotokortKlassifikasjon(QWidget* AParent) : QWidg
     // Shown only where the museum's customiser wants them.
     frmFelter->setRowVisible(edtDatoFra, false);
     frmFelter->setRowVisible(edtDatoTil, false);
-    cxdbInspector_Ospelid->SetLedetekstBredde(108);
+    // Sizes from the font: the memos five lines high, the extra fields' labels lined up.
+    for (QPlainTextEdit* memo : {memMotivbeskrivelse, memInternMerknad})
+        memo->setMaximumHeight(QivMemoHeight(memo, 5));
+    cxdbInspector_Ospelid->SetLedetekstBredde(fontMetrics().averageCharWidth() * 15);
 
     // The buttons beside the lists run their actions.
     const auto knapp = [this](QToolButton* AButton, const std::function<void()>& AGjoer) {

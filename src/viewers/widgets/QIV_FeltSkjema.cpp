@@ -42,7 +42,8 @@ void TQivFeltSkjema::LagRaderForAlleFelt()
         edit->setObjectName(felt->FieldName());
         edit->setReadOnly(felt->ReadOnly);
         auto* ledetekst = new QLabel(felt->DisplayLabel(), this);
-        ledetekst->setFixedWidth(fLedetekstBredde);
+        // The labels line up at the given width at least; a longer one is shown whole.
+        ledetekst->setMinimumWidth(fLedetekstBredde);
         ledetekst->setBuddy(edit);
         fLayout->addRow(ledetekst, edit);
         fRader.push_back({felt->FieldName(), edit});
