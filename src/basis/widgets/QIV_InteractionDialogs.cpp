@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -362,11 +363,18 @@ void QivFitWindowToScreen(QWidget* AWindow, const QRect& AArea)
             return;
         area = screen->availableGeometry();
     }
-    QMargins frame(0, AWindow->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, AWindow), 0, 0);
+    QMargins frame;
     if (AWindow->isVisible()) {
         const QRect outer = AWindow->frameGeometry(), inner = AWindow->geometry();
         frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                          outer.bottom() - inner.bottom());
+    } else if (AWindow->isWindow()) {
+        // The frame as the window system tells it for the window made, and room for a title bar
+        // where it tells none yet.
+        AWindow->winId();
+        if (const QWindow* handle = AWindow->windowHandle())
+            frame = handle->frameMargins();
+        frame.setTop(std::max(frame.top(), AWindow->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, AWindow)));
     }
     // Laid out as it will be shown: a window that was never sized takes the size its content
     // asks, as it would when shown.
