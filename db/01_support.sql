@@ -209,6 +209,7 @@ BEGIN
   bytes := w.bytes;
   IF w.innhold IS NOT NULL THEN
     fd := pg_catalog.lo_open(w.innhold, 262144); -- INV_READ
+    PERFORM qiv_support.blob_descriptor_handed_out(fd); -- the number names no temporary BLOB now
   END IF;
 END $$;
 

@@ -138,26 +138,75 @@ END $$;
 -- made with it (it reads and writes it until his transaction ends). Nobody else has a right to
 -- it, so that media_server.write_to_file can take it as a stored file as it is, closing that
 -- descriptor, instead of copying it. blob_free_temporary removes it, a rollback does too, and the
--- next one a session makes removes those it left behind in a committed transaction.
+-- next one a session makes removes those it left behind in a committed transaction. fd is null
+-- once the descriptor is known to be closed: the BLOB is then reached by nobody, and stays as it
+-- was written until its transaction ends.
 CREATE TABLE IF NOT EXISTS qiv_support.blob_midlertidig (
   blob oid PRIMARY KEY,
-  fd integer NOT NULL,
+  fd integer,
   eier name NOT NULL DEFAULT session_user,
   pid integer NOT NULL DEFAULT pg_catalog.pg_backend_pid(),
   xid xid8 NOT NULL DEFAULT pg_catalog.pg_current_xact_id()
 );
+ALTER TABLE qiv_support.blob_midlertidig ALTER COLUMN fd DROP NOT NULL;
 REVOKE ALL ON qiv_support.blob_midlertidig FROM PUBLIC;
+
+-- The registry's hand-over step, for every descriptor the server hands out to these routines (a
+-- temporary BLOB's, bfile_open's): a number it hands out again was closed (by the client, or by a
+-- hand-over rolled back to a savepoint), so the temporary BLOB recorded with it is reached by no
+-- descriptor any more, and the number no longer names it (write_to_file closes the descriptor it
+-- finds recorded). The BLOB stays the caller's as it was written. Only rows of the caller's own transaction can share a live number (every
+-- descriptor closes with its transaction), and no other session sees them before it commits, so
+-- the step never waits for anybody.
+CREATE OR REPLACE FUNCTION qiv_support.blob_descriptor_handed_out(fd integer) RETURNS void
+LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+  UPDATE qiv_support.blob_midlertidig m SET fd = NULL
+   WHERE m.pid = pg_catalog.pg_backend_pid() AND m.xid = pg_catalog.pg_current_xact_id_if_assigned()
+     AND m.fd = blob_descriptor_handed_out.fd
+$$;
+REVOKE ALL ON FUNCTION qiv_support.blob_descriptor_handed_out(integer) FROM PUBLIC;
+
+-- True when the session's descriptor fd reaches the large object b, one of the owner's: a byte
+-- written to b's end in a subtransaction shows at the descriptor, and goes with the
+-- subtransaction. The client may close a temporary BLOB's descriptor and open one of its own
+-- (lo_open) under the same number without any routine here seeing it.
+CREATE OR REPLACE FUNCTION qiv_support.blob_descriptor_reaches(fd integer, b oid) RETURNS boolean
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  v_at bigint;
+  v_end bigint;
+  v_seen bigint;
+  v_probe integer;
+BEGIN
+  IF fd IS NULL OR b IS NULL THEN
+    RETURN false;
+  END IF;
+  BEGIN
+    v_at := pg_catalog.lo_tell64(fd);
+    v_end := pg_catalog.lo_lseek64(fd, 0, 2);
+  EXCEPTION WHEN undefined_object THEN
+    RETURN false; -- closed
+  END;
+  BEGIN
+    v_probe := pg_catalog.lo_open(b, 393216); -- INV_READ | INV_WRITE
+    PERFORM pg_catalog.lo_lseek64(v_probe, v_end, 0);
+    PERFORM pg_catalog.lowrite(v_probe, '\x00'::bytea);
+    v_seen := pg_catalog.lo_lseek64(fd, 0, 2);
+    RAISE EXCEPTION USING ERRCODE = 'QIV01'; -- takes the byte and the probe's descriptor back
+  EXCEPTION WHEN SQLSTATE 'QIV01' OR undefined_object THEN
+    NULL;
+  END;
+  PERFORM pg_catalog.lo_lseek64(fd, v_at, 0);
+  RETURN v_seen IS NOT DISTINCT FROM v_end + 1;
+END $$;
+REVOKE ALL ON FUNCTION qiv_support.blob_descriptor_reaches(integer, oid) FROM PUBLIC;
 
 -- The clean-up never waits for another session: a row that another transaction is removing (or
 -- holds) is left to a later clean-up, so that no user's open transaction stops anybody's upload.
--- A descriptor number the server hands out again in the same session was closed by the client:
--- the temporary BLOB it reached can be reached by nobody any more, and goes, so that its number
--- never names the new BLOB's descriptor (write_to_file closes the descriptor it finds here).
 CREATE OR REPLACE FUNCTION qiv_support.blob_temporary(OUT blob qiv_support.blob, OUT fd integer)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   o oid;
-  s oid;
 BEGIN
   FOR o IN DELETE FROM qiv_support.blob_midlertidig m
             WHERE m.blob IN (SELECT k.blob FROM qiv_support.blob_midlertidig k
@@ -171,13 +220,7 @@ BEGIN
   END LOOP;
   o := pg_catalog.lo_create(0);
   fd := pg_catalog.lo_open(o, 393216); -- INV_READ | INV_WRITE
-  FOR s IN DELETE FROM qiv_support.blob_midlertidig m
-            WHERE m.pid = pg_catalog.pg_backend_pid() AND m.fd = blob_temporary.fd
-           RETURNING m.blob LOOP
-    IF EXISTS (SELECT 1 FROM pg_catalog.pg_largeobject_metadata l WHERE l.oid = s) THEN
-      PERFORM pg_catalog.lo_unlink(s);
-    END IF;
-  END LOOP;
+  PERFORM qiv_support.blob_descriptor_handed_out(fd);
   INSERT INTO qiv_support.blob_midlertidig (blob, fd) VALUES (o, fd);
   blob := o::qiv_support.blob;
 END $$;

@@ -119,35 +119,39 @@ END $$;
 -- The BLOB variant. A temporary BLOB of the caller's (qiv_support.blob_temporary, a large object
 -- of the owner's that the caller reaches only through the one descriptor made with it) becomes
 -- the stored file as it is: that descriptor is closed first, so nothing writes the file from then
--- on. The bytes of any other BLOB of his (the locator of a row of his) are copied a piece at a
--- time into a new large object of the package's owner, which nobody else has ever had a right to:
--- a descriptor the caller opened on his BLOB before the call writes his BLOB only, never the
--- stored file, and the package reads no table to decide anything. That BLOB stays as it was.
+-- on; one the client closed itself is not looked for under its number, which may name another
+-- descriptor of his by now. The bytes of any other BLOB of his (the locator of a row of his) are
+-- copied a piece at a time into a new large object of the package's owner, which nobody else has
+-- ever had a right to: a descriptor the caller opened on his BLOB before the call writes his BLOB
+-- only, never the stored file, and the package reads no table to decide anything. That BLOB
+-- stays as it was.
 DROP FUNCTION IF EXISTS media_server.blob_i_rad(oid);
 CREATE OR REPLACE PROCEDURE media_server.write_to_file(object qiv_support.blob, filename varchar)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   l qiv_support.lagret_fil := media_server.reservert_fil(filename);
-  v_temp_fd integer := qiv_support.blob_temporary_fd(object::oid);
+  v_temp qiv_support.blob_midlertidig;
   v_ny oid;
   v_inn integer;
   v_ut integer;
   v_stykke bytea;
   v_bytes bigint := 0;
 BEGIN
-  IF v_temp_fd IS NOT NULL THEN
+  SELECT * INTO v_temp FROM qiv_support.blob_midlertidig m
+   WHERE m.blob = object::oid AND m.eier = session_user AND m.pid = pg_catalog.pg_backend_pid()
+     AND m.xid = pg_catalog.pg_current_xact_id_if_assigned();
+  IF v_temp.blob IS NOT NULL THEN
     v_inn := pg_catalog.lo_open(object::oid, 262144); -- INV_READ
     v_bytes := pg_catalog.lo_lseek64(v_inn, 0, 2);
     PERFORM pg_catalog.lo_close(v_inn);
     UPDATE qiv_support.lagret_fil SET innhold = object::oid, bytes = v_bytes
      WHERE directory_name = l.directory_name AND lagret_fil.filename = l.filename;
     DELETE FROM qiv_support.blob_midlertidig m WHERE m.blob = object::oid;
-    -- last, since a descriptor's closing is not undone with a failing statement
-    BEGIN
-      PERFORM pg_catalog.lo_close(v_temp_fd);
-    EXCEPTION WHEN undefined_object THEN
-      NULL; -- closed by the caller already
-    END;
+    -- last, since a descriptor's closing is not undone with a failing statement (nor with a
+    -- savepoint rolled back to, which brings the registry's row back)
+    IF qiv_support.blob_descriptor_reaches(v_temp.fd, object::oid) THEN
+      PERFORM pg_catalog.lo_close(v_temp.fd);
+    END IF;
     RETURN;
   END IF;
   v_ny := pg_catalog.lo_create(0);

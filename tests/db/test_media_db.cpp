@@ -593,7 +593,8 @@ TEST(MediaServerDb, NoOpenTransactionHoldsUpAnotherUsersTemporaryBlob)
 
 // write_to_file closes the descriptor recorded with a temporary BLOB. A client that closes that
 // descriptor itself lets the server give its number to the next temporary BLOB of the
-// transaction: the hand-over of the first then closes nothing of the next, and is refused.
+// transaction: the hand-over of the first then closes nothing of the next, and takes the first
+// as it was written.
 TEST(MediaServerDb, AHandOverClosesOnlyItsOwnBlobsDescriptor)
 {
     const QByteArray jpeg = QByteArray("\xff\xd8\xff\xe0", 4) + Pattern(5000, 7);
@@ -613,17 +614,123 @@ TEST(MediaServerDb, AHandOverClosesOnlyItsOwnBlobsDescriptor)
         << "the first BLOB is reached by no descriptor any more";
 
     const QByteArray path = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
-    EXPECT_FALSE(c.Error(QStringLiteral("CALL media_server.write_to_file($1::text::oid::qiv_support.blob, $2)"), {first, path}).isEmpty());
-    // the third's descriptor is open still, and its BLOB is handed over with what was written
-    EXPECT_EQ(c.Error(QStringLiteral("SELECT lowrite($1::text::integer, $2)"), {thirdFd, jpeg}).toStdString(), "");
-    c.Value(QStringLiteral("CALL media_server.write_to_file($1::text::oid::qiv_support.blob, $2)"), {third, path});
+    EXPECT_EQ(c.Error(QStringLiteral("CALL media_server.write_to_file($1::text::oid::qiv_support.blob, $2)"), {first, path}).toStdString(), "");
     EXPECT_EQ(c.Value(QStringLiteral("SELECT bytes FROM media_server.skrevet_fil($1)"), {path}), QByteArray::number(jpeg.size()));
+    // the third's descriptor is open still, and its BLOB is handed over with what was written
+    EXPECT_EQ(c.Error(QStringLiteral("SELECT lowrite($1::text::integer, $2)"), {thirdFd, jpeg.left(100)}).toStdString(), "");
+    const QByteArray path3 = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+    c.Value(QStringLiteral("CALL media_server.write_to_file($1::text::oid::qiv_support.blob, $2)"), {third, path3});
+    EXPECT_EQ(c.Value(QStringLiteral("SELECT bytes FROM media_server.skrevet_fil($1)"), {path3}), QByteArray("100"));
     // the second's is untouched by both
     EXPECT_EQ(c.Error(QStringLiteral("SELECT lowrite($1::text::integer, $2)"), {secondFd, jpeg}).toStdString(), "");
     const QByteArray path2 = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
     c.Value(QStringLiteral("CALL media_server.write_to_file($1::text::oid::qiv_support.blob, $2)"), {second, path2});
     EXPECT_EQ(c.Value(QStringLiteral("SELECT bytes FROM media_server.skrevet_fil($1)"), {path2}), QByteArray::number(jpeg.size()));
     c.Value(QStringLiteral("ROLLBACK"));
+}
+
+// A long transaction sees the sessions as they were when it first looked: it takes a session that
+// logged on later for ended, removes what that one left behind and holds it. That session's next
+// temporary BLOB, given the descriptor number of the row held, is made at once all the same.
+TEST(MediaServerDb, ALongTransactionHoldsUpNoTemporaryBlobOfASessionThatCameLater)
+{
+    const QString fdOf = QStringLiteral("SELECT qiv_support.blob_temporary_fd($1::text::oid)");
+    UserConn longTx("KOLVANE_LESER");
+    longTx.Value(QStringLiteral("BEGIN"));
+    longTx.Value(QStringLiteral("SELECT count(*) FROM pg_stat_activity")); // its view of the sessions from now on
+
+    UserConn late("KOLVANE");
+    const QByteArray latePid = late.Value(QStringLiteral("SELECT pg_backend_pid()"));
+    late.Value(QStringLiteral("BEGIN"));
+    const QByteArray leftBehind = late.Value(QStringLiteral("SELECT blob FROM qiv_support.blob_temporary()"));
+    const QByteArray fd = late.Value(fdOf, {leftBehind});
+    late.Value(QStringLiteral("COMMIT"));
+
+    longTx.Value(QStringLiteral("SELECT 1 FROM qiv_support.blob_temporary()"));
+    ASSERT_EQ(Admin(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM qiv_support.blob_midlertidig WHERE pid = %1 "
+                                   "FOR UPDATE SKIP LOCKED) s")
+                        .arg(QString::fromUtf8(latePid))),
+              QStringLiteral("0"))
+        << "the long transaction took the later session for ended and holds what it left behind";
+
+    // waiting for the long transaction would be the fault: the call gives up rather than hang the test
+    late.Value(QStringLiteral("SET lock_timeout = '5s'"));
+    late.Value(QStringLiteral("BEGIN"));
+    QByteArray blob;
+    try {
+        blob = late.Value(QStringLiteral("SELECT blob FROM qiv_support.blob_temporary()"));
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    if (!blob.isEmpty()) {
+        EXPECT_EQ(late.Value(fdOf, {blob}), fd) << "the number of the row held";
+        EXPECT_EQ(late.Error(QStringLiteral("SELECT lowrite($1::text::integer, 'innhold')"), {fd}).toStdString(), "");
+    }
+    late.Value(QStringLiteral("ROLLBACK"));
+    longTx.Value(QStringLiteral("COMMIT"));
+}
+
+// A temporary BLOB's descriptor can close without a hand-over: the client closes it, or a
+// hand-over closes it and is rolled back to a savepoint (which brings the registry's row back).
+// The server then gives its number to the next descriptor of the session: the user's own
+// (lo_open, bfile_open) or the next temporary BLOB's. The hand-over of the first BLOB takes it as
+// it was written, and leaves that descriptor open where it stood.
+TEST(MediaServerDb, AHandOverTakesItsBlobAsWrittenAndLeavesADescriptorThatTookItsNumber)
+{
+    const QByteArray jpeg = QByteArray("\xff\xd8\xff\xe0", 4) + Pattern(20000, 8);
+    UserConn c("KOLVANE");
+    const auto valueOrError = [&](const QString& sql, const QVector<QByteArray>& params) {
+        try {
+            return c.Value(sql, params).toStdString();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+    };
+    const QString handOver = QStringLiteral("CALL media_server.write_to_file($1::text::oid::qiv_support.blob, $2)");
+    const struct {
+        const char* name;
+        bool rolledBackHandOver;
+    } closers[] = {
+        {"the client closes it", false},
+        {"a hand-over rolled back to a savepoint", true},
+    };
+    const struct {
+        const char* name;
+        QString sql;
+    } openers[] = {
+        {"lo_open", QStringLiteral("SELECT lo_open(lo_create(0), 393216)")},
+        {"bfile_open", QStringLiteral("SELECT fd FROM qiv_support.bfile_open(qiv_support.bfilename('QIV_MEDIA', substr($1, 11)))")},
+        {"a temporary BLOB", QStringLiteral("SELECT fd FROM qiv_support.blob_temporary()")},
+    };
+    for (const auto& closer : closers) {
+        for (const auto& opener : openers) {
+            SCOPED_TRACE(std::string(closer.name) + ", then " + opener.name);
+            c.Value(QStringLiteral("BEGIN"));
+            const QByteArray stored = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+            c.Value(QStringLiteral("CALL media_server.write_to_file($1::bytea, $2)"), {Pattern(5000, 9), stored});
+            const QByteArray blob = c.Value(QStringLiteral("SELECT blob FROM qiv_support.blob_temporary()"));
+            const QByteArray fd = c.Value(QStringLiteral("SELECT qiv_support.blob_temporary_fd($1::text::oid)"), {blob});
+            c.Value(QStringLiteral("SELECT lowrite($1::text::integer, $2)"), {fd, jpeg});
+            const QByteArray path = c.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+            if (closer.rolledBackHandOver) {
+                c.Value(QStringLiteral("SAVEPOINT s"));
+                c.Value(handOver, {blob, path});
+                c.Value(QStringLiteral("ROLLBACK TO SAVEPOINT s"));
+            } else {
+                c.Value(QStringLiteral("SELECT lo_close($1::text::integer)"), {fd});
+            }
+            const QByteArray taken = opener.sql.contains(QLatin1String("$1")) ? c.Value(opener.sql, {stored}) : c.Value(opener.sql);
+            ASSERT_EQ(taken, fd) << "the server hands out the number again";
+            c.Value(QStringLiteral("SELECT lo_lseek($1::text::integer, 3, 0)"), {taken});
+
+            EXPECT_EQ(c.Error(handOver, {blob, path}).toStdString(), "");
+            EXPECT_EQ(valueOrError(QStringLiteral("SELECT bytes FROM media_server.skrevet_fil($1)"), {path}),
+                      std::to_string(jpeg.size()));
+            EXPECT_EQ(valueOrError(QStringLiteral("SELECT lo_tell($1::text::integer)"), {taken}), "3")
+                << "the descriptor that took the number is open where it stood";
+            c.Value(QStringLiteral("ROLLBACK"));
+        }
+    }
 }
 
 } // namespace
