@@ -152,8 +152,9 @@ TEST_F(SQLWindowTest, NoDataChangesWithoutTheRight)
 }
 
 // What the window's session holds on the server shows as a transaction, to save or discard as a
-// change is: rows a query locks (for a user without the right to change data too) and a table a
-// statement locks, which other users wait on until the window lets them go.
+// change is: rows a query locks (for a user without the right to change data too; all of its
+// result, not only the rows shown) and a table a statement locks, which other users wait on until
+// the window lets them go.
 TEST_F(SQLWindowTest, ALockTheWindowHoldsShowsAsItsTransaction)
 {
     const auto othersWait = [](const char* sql) {
@@ -165,6 +166,8 @@ TEST_F(SQLWindowTest, ALockTheWindowHoldsShowsAsItsTransaction)
         return false;
     };
     const char* rowFree = "SELECT id FROM kolvane.sql_vindu_prove WHERE id = 5 FOR UPDATE NOWAIT";
+    // far beyond the rows the window has read (a batch of 100)
+    const char* lastRowFree = "SELECT id FROM kolvane.sql_vindu_prove WHERE id = 450 FOR UPDATE NOWAIT";
     const char* tableFree = "BEGIN; LOCK TABLE kolvane.sql_vindu_prove IN SHARE MODE NOWAIT; COMMIT";
     struct Case {
         KolvaneTest::Logon user;
@@ -175,6 +178,7 @@ TEST_F(SQLWindowTest, ALockTheWindowHoldsShowsAsItsTransaction)
     const Case cases[] = {
         {KolvaneTest::MainUser(), "select id, navn from kolvane.sql_vindu_prove where id between 4 and 6 for update", rowFree, false},
         {KolvaneTest::MainUser(), "select id, navn from kolvane.sql_vindu_prove where id = 5 for update", rowFree, true},
+        {KolvaneTest::MainUser(), "select id, navn from kolvane.sql_vindu_prove order by id for update", lastRowFree, false},
         {KolvaneTest::User(QStringLiteral("kolvane_admin")), "lock table kolvane.sql_vindu_prove in exclusive mode", tableFree, false},
     };
     for (const Case& c : cases) {

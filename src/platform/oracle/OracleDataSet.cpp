@@ -24,6 +24,19 @@ QStringList splitFields(const QString& list)
     return out;
 }
 
+// The statements that open a cursor (the first takes the query's parameters), then those that
+// read it; the last one's rows answer.
+QVector<TOracleSession::TNativeStep> cursorSteps(const QVector<QByteArray>& open, const QVector<TOracleParam>* params,
+                                                 std::initializer_list<QByteArray> reads)
+{
+    QVector<TOracleSession::TNativeStep> steps;
+    for (const QByteArray& sql : open)
+        steps.push_back({sql, steps.isEmpty() ? params : nullptr});
+    for (const QByteArray& sql : reads)
+        steps.push_back({sql, nullptr});
+    return steps;
+}
+
 } // namespace
 
 // --- TOracleField -----------------------------------------------------------------------------
@@ -459,13 +472,22 @@ QVector<int> TOracleDataSet::PendingRows() const
     return rows;
 }
 
-QByteArray TOracleDataSet::DeclareText(const QString& cursorName, bool windowed, const QString& pgText)
+QVector<QByteArray> TOracleDataSet::OpenCursorTexts(const QString& cursorName, bool windowed, bool locks, const QString& pgText)
 {
     // Not held past the transaction: a commit would have the server compute and keep every row
     // still to come. A cursor that went with its transaction is declared again where it was.
-    return QStringLiteral("DECLARE %1 %2 CURSOR FOR %3")
-        .arg(cursorName, windowed ? QStringLiteral("SCROLL") : QStringLiteral("NO SCROLL"), pgText)
-        .toUtf8();
+    if (!locks)
+        return {QStringLiteral("DECLARE %1 %2 CURSOR FOR %3")
+                    .arg(cursorName, windowed ? QStringLiteral("SCROLL") : QStringLiteral("NO SCROLL"), pgText)
+                    .toUtf8()};
+    // The server locks a row (FOR UPDATE) as its cursor reads it: the cursor is read to its end
+    // at once, so that the query holds its whole result from the start, as one run whole does, and
+    // goes back to its beginning; the rows then come in batches from the server's copy of them
+    // (kept on its disk beyond its working memory). The server scrolls no cursor over a query that
+    // locks: the query goes under one that does not.
+    return {QStringLiteral("DECLARE %1 SCROLL CURSOR FOR SELECT * FROM (%2) qivlaast").arg(cursorName, pgText).toUtf8(),
+            QStringLiteral("MOVE ALL IN %1").arg(cursorName).toUtf8(),
+            QStringLiteral("MOVE ABSOLUTE 0 IN %1").arg(cursorName).toUtf8()};
 }
 
 TOracleSession::TExecResult TOracleDataSet::CursorFetch(int from, int count)
@@ -487,8 +509,8 @@ TOracleSession::TExecResult TOracleDataSet::CursorFetch(int from, int count)
         QString pgText;
         bool readOnly = true;
         QVector<TOracleParam> params = Params(binds, pgText, &readOnly);
-        r = fSession->ExecuteNativeSteps({{DeclareText(fCursorName, fWindowed, pgText), &params}, {move, nullptr}, {fetch, nullptr}}, 2,
-                                         !readOnly, true);
+        const auto steps = cursorSteps(OpenCursorTexts(fCursorName, fWindowed, !readOnly, pgText), &params, {move, fetch});
+        r = fSession->ExecuteNativeSteps(steps, int(steps.size()) - 1, !readOnly, true);
     }
     fCursorPos = from + PQntuples(r.result.get());
     return r;
@@ -631,7 +653,7 @@ void TOracleDataSet::PrepareOpen(TOpening& o)
     o.cursor = !QueryAllRecords && !ReadOnlySQL;
     if (o.cursor) {
         o.cursorName = QStringLiteral("qivcur_%1").arg(gCursorCounter.fetchAndAddRelaxed(1) + 1);
-        o.declare = DeclareText(o.cursorName, o.windowed, o.pgText);
+        o.declare = OpenCursorTexts(o.cursorName, o.windowed, !o.readOnly, o.pgText);
         o.fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(qMax(1, FetchBatch)).arg(o.cursorName).toUtf8();
     }
 }
@@ -654,7 +676,8 @@ void TOracleDataSet::FinishOpen(const TOpening& o, pg_result* r)
     TOracleSession::TExecResult throughCursor;
     if (o.probe && PQntuples(r) > qMax(1, FetchBatch)) {
         // More rows than a batch: they come through the cursor after all, a batch at a time.
-        throughCursor = fSession->ExecuteNativeSteps({{o.declare, &o.params}, {o.fetch, nullptr}}, 1, !o.readOnly, true);
+        const auto steps = cursorSteps(o.declare, &o.params, {o.fetch});
+        throughCursor = fSession->ExecuteNativeSteps(steps, int(steps.size()) - 1, !o.readOnly, true);
         r = throughCursor.result.get();
         cursor = true;
     }
@@ -689,12 +712,14 @@ void TOracleDataSet::Open()
     TOpening o;
     PrepareOpen(o);
     TOracleSession::TExecResult r;
-    if (!o.cursor)
+    if (!o.cursor) {
         r = Select(o.pgText, o.params, !o.readOnly);
-    else
-        // A query that locks the rows it reads (FOR UPDATE) holds its transaction from the first
-        // batch on, as a write does.
-        r = fSession->ExecuteNativeSteps({{o.declare, &o.params}, {o.fetch, nullptr}}, 1, !o.readOnly, true);
+    } else {
+        // A query that locks the rows it reads (FOR UPDATE) holds its transaction from its open
+        // on, as a write does.
+        const auto steps = cursorSteps(o.declare, &o.params, {o.fetch});
+        r = fSession->ExecuteNativeSteps(steps, int(steps.size()) - 1, !o.readOnly, true);
+    }
     FinishOpen(o, r.result.get());
 }
 
@@ -772,9 +797,9 @@ int TOracleDataSet::FetchMore(int count)
         QString pgText;
         bool readOnly = true;
         QVector<TOracleParam> params = Params(binds, pgText, &readOnly);
-        QByteArray declare = DeclareText(fCursorName, fWindowed, pgText);
         QByteArray move = QStringLiteral("MOVE FORWARD %1 IN %2").arg(fRows.size() + fDeleted.size()).arg(fCursorName).toUtf8();
-        r = fSession->ExecuteNativeSteps({{declare, &params}, {move, nullptr}, {fetch, nullptr}}, 2, !readOnly, true);
+        const auto steps = cursorSteps(OpenCursorTexts(fCursorName, fWindowed, !readOnly, pgText), &params, {move, fetch});
+        r = fSession->ExecuteNativeSteps(steps, int(steps.size()) - 1, !readOnly, true);
     }
     int got = AppendRows(r.result.get());
     if (got < n) {
@@ -897,8 +922,8 @@ bool TOracleDataSet::ReadTogether(TOracleSession* session, const QVector<TOracle
             part.prepare = true;
             mayWrite = mayWrite || !o.readOnly;
         } else if (o.cursor) {
-            part.steps = {{o.declare, &o.params}, {o.fetch, nullptr}};
-            part.mainIndex = 1;
+            part.steps = cursorSteps(o.declare, &o.params, {o.fetch});
+            part.mainIndex = int(part.steps.size()) - 1;
             openBlock = true;
         } else {
             part.steps = {{o.pgText.toUtf8(), &o.params}};

@@ -258,7 +258,9 @@ private:
     // The row numbers of the rows changed here that the server has not been given (in row order).
     QVector<int> PendingRows() const;
     void TrimWindow();
-    static QByteArray DeclareText(const QString& cursorName, bool windowed, const QString& pgText);
+    // The statements that open the cursor of a query (scrollable when windowed); one that locks
+    // its rows (FOR UPDATE) takes every lock in them.
+    static QVector<QByteArray> OpenCursorTexts(const QString& cursorName, bool windowed, bool locks, const QString& pgText);
     TOracleSession::TExecResult CursorFetch(int from, int count);
     void CloseCursor();
     void WriteRow(Row& row, TUpdateKind kind);
@@ -272,7 +274,8 @@ private:
         bool windowed = false;
         bool cursor = false; // rows come through a cursor, a batch at a time
         QString cursorName;
-        QByteArray declare, fetch;
+        QVector<QByteArray> declare; // the statements that open the cursor
+        QByteArray fetch;
         // Read with others: first as one statement for a batch and a row more; the cursor is
         // declared only when they are more than a batch.
         bool probe = false;

@@ -467,6 +467,61 @@ TEST_F(DataSetTest, RowsReadInBatchesWithOthersComeWholeWhenABatchHoldsThem)
     }
 }
 
+// A query that locks its rows (FOR UPDATE) locks its whole result when it is opened, as one run
+// whole does, while its rows come in batches as they are asked for: however it is opened (alone,
+// in a window of rows, together with others), another session finds a row beyond the first batch
+// taken until the transaction ends.
+TEST_F(DataSetTest, ALockingQueryLocksItsWholeResultAtOpen)
+{
+    const auto othersFindTaken = [](int id) {
+        try {
+            KolvaneTest::AdminExec(QStringLiteral("SELECT id FROM kolvane.ds_stor WHERE id = %1 FOR UPDATE NOWAIT").arg(id));
+        } catch (const std::exception&) {
+            return true;
+        }
+        return false;
+    };
+    const struct {
+        const char* name;
+        int window;
+        bool together;
+    } openings[] = {{"alone", 0, false}, {"in a window of rows", 200, false}, {"together with another", 0, true}};
+    for (const auto& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        TOracleDataSet ds, other;
+        PrepareOnDemand(ds, QStringLiteral("select id, navn from kolvane.ds_stor order by id for update"), opening.window);
+        other.SetSession(&session);
+        other.SetSQL(QStringLiteral("select navn from kolvane.ds_mester where id = 1"));
+        try {
+            if (opening.together)
+                TOracleDataSet::OpenTogether({&other, &ds});
+            else
+                ds.Open();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+            session.Rollback();
+            continue;
+        }
+        EXPECT_EQ(ds.RecordCount(), 50) << "the first batch";
+        EXPECT_FALSE(ds.AllFetched());
+        EXPECT_TRUE(session.InTransaction());
+        EXPECT_TRUE(othersFindTaken(1000));
+        EXPECT_TRUE(othersFindTaken(51));
+        // the rows come as before, in their order
+        int expected = 0;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), ++expected);
+        EXPECT_EQ(expected, 1000);
+        if (opening.window > 0) {
+            EXPECT_LT(ds.RowsInMemory(), 400);
+        }
+        session.Rollback();
+        EXPECT_FALSE(othersFindTaken(1000));
+        ds.Close();
+    }
+    EXPECT_EQ(selectOne(QStringLiteral("select count(*) from pg_cursors where name like 'qivcur%'")), QStringLiteral("0"));
+}
+
 TEST_F(DataSetTest, SequenceKeysAndRefreshAfterPost)
 {
     TOracleDataSet ds;
