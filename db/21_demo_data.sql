@@ -157,7 +157,8 @@ SELECT id,
        CASE WHEN id % 10 < 5 THEN 1 + (id + 2) % 5 END,
        CASE WHEN id % 10 < 5 THEN r.dato + (20 + id % 200) * interval '1 day' END,
        NULL,
-       CASE WHEN id % 2 = 0 THEN qiv_support.bfilename('FOTO_FRIMERKE', 'SM_F' || lpad(id::text, 7, '0') || '.jpg') END
+       -- the stamp picture comes with the card's media (db/53_frimerkebilde.sql)
+       NULL::qiv_support.bfile
   FROM generate_series(foerste, foerste + n - 1) AS id
   CROSS JOIN LATERAL (SELECT 1 + (id::bigint * 7919) % (SELECT count(*) FROM foto_solgran.sted) AS sted_id) x
   JOIN foto_solgran.sted s ON s.sted_id = x.sted_id

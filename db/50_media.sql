@@ -335,6 +335,8 @@ BEGIN
     EXECUTE pg_catalog.format('UPDATE %s SET mediagruppe_enhets_id = $1 WHERE %I = $2', lower(t.navn)::regclass,
                               lower(t.primaer_nokkel_felt))
       USING v_mediagruppe_enhets_id::integer, rad_id::integer;
+    -- its stamp picture is its own group's (db/53_frimerkebilde.sql)
+    PERFORM media_server.frimerkebilde_til_eobjekter(v_mediagruppe_enhets_id::integer);
   END IF;
 END $$;
 
@@ -348,8 +350,10 @@ BEGIN
    WHERE mediagruppe_enhets_id = v_mediagruppe_enhets_id AND tabell_id_beskrivelse = v_tabell_id
      AND rad_id_beskrivelse = fjern_mediagruppe_fra_eobjekt.rad_id;
   IF media_server.har_kolonne(t.navn, 'mediagruppe_enhets_id') THEN
-    EXECUTE pg_catalog.format('UPDATE %s SET mediagruppe_enhets_id = NULL WHERE %I = $2 AND mediagruppe_enhets_id = $1',
-                              lower(t.navn)::regclass, lower(t.primaer_nokkel_felt))
+    EXECUTE pg_catalog.format('UPDATE %s SET mediagruppe_enhets_id = NULL%s WHERE %I = $2 AND mediagruppe_enhets_id = $1',
+                              lower(t.navn)::regclass,
+                              CASE WHEN media_server.har_kolonne(t.navn, 'frimerkebilde_bfile') THEN ', frimerkebilde_bfile = NULL' ELSE '' END,
+                              lower(t.primaer_nokkel_felt))
       USING v_mediagruppe_enhets_id::integer, rad_id::integer;
   END IF;
 END $$;

@@ -52,3 +52,52 @@ BEGIN
 END $$;
 REVOKE ALL ON PROCEDURE media_server.lagre_frimerkebilde(numeric, numeric, bytea) FROM PUBLIC;
 GRANT EXECUTE ON PROCEDURE media_server.lagre_frimerkebilde(numeric, numeric, bytea) TO "QIV_BRUKER";
+
+-- The objects whose own media group (their MEDIAGRUPPE_ENHETS_ID) a unit is show its stamp picture
+-- in their FRIMERKEBILDE_BFILE, where they have one: the image field of the result lists reads it.
+-- It follows the unit's stamp picture, and the object's own group as it is set or taken away.
+CREATE OR REPLACE FUNCTION media_server.frimerkebilde_til_eobjekter(i_mediagruppe_enhets_id integer)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  r record;
+BEGIN
+  FOR r IN SELECT DISTINCT t.navn, t.primaer_nokkel_felt
+             FROM qiv_felles.mediagruppe_eksterntobjekt e
+             JOIN qiv_metadata.skjema__tabell t ON t.tabell_id = e.tabell_id_beskrivelse
+            WHERE e.mediagruppe_enhets_id = i_mediagruppe_enhets_id AND t.primaer_nokkel_felt IS NOT NULL LOOP
+    IF to_regclass(lower(r.navn)) IS NOT NULL AND media_server.har_kolonne(r.navn, 'mediagruppe_enhets_id')
+       AND media_server.har_kolonne(r.navn, 'frimerkebilde_bfile') THEN
+      EXECUTE format('UPDATE %s o SET frimerkebilde_bfile = g.frimerkebilde_bfile FROM qiv_felles.mediagruppe_enhet g '
+                     'WHERE g.mediagruppe_enhets_id = $1 AND o.mediagruppe_enhets_id = $1 '
+                     'AND o.frimerkebilde_bfile IS DISTINCT FROM g.frimerkebilde_bfile', lower(r.navn)::regclass)
+        USING i_mediagruppe_enhets_id;
+    END IF;
+  END LOOP;
+END $$;
+REVOKE ALL ON FUNCTION media_server.frimerkebilde_til_eobjekter(integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION media_server.frimerkebilde_til_eobjekter(integer) TO "QIV_BRUKER";
+
+CREATE OR REPLACE FUNCTION media_server.mediagruppe_enhet_frimerke_t() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  PERFORM media_server.frimerkebilde_til_eobjekter(NEW.mediagruppe_enhets_id);
+  RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS mediagruppe_enhet_frimerke_t ON qiv_felles.mediagruppe_enhet;
+CREATE TRIGGER mediagruppe_enhet_frimerke_t AFTER UPDATE OF frimerkebilde_bfile ON qiv_felles.mediagruppe_enhet
+  FOR EACH ROW WHEN (OLD.frimerkebilde_bfile IS DISTINCT FROM NEW.frimerkebilde_bfile)
+  EXECUTE FUNCTION media_server.mediagruppe_enhet_frimerke_t();
+
+-- The objects' own groups' stamp pictures as they are now (also after the demo's media are loaded).
+DO $$
+DECLARE
+  r record;
+BEGIN
+  FOR r IN SELECT t.navn FROM qiv_metadata.skjema__tabell t
+            WHERE to_regclass(lower(t.navn)) IS NOT NULL AND media_server.har_kolonne(t.navn, 'mediagruppe_enhets_id')
+              AND media_server.har_kolonne(t.navn, 'frimerkebilde_bfile') LOOP
+    EXECUTE format('UPDATE %s o SET frimerkebilde_bfile = g.frimerkebilde_bfile FROM qiv_felles.mediagruppe_enhet g '
+                   'WHERE g.mediagruppe_enhets_id = o.mediagruppe_enhets_id AND g.frimerkebilde_bfile IS NOT NULL '
+                   'AND o.frimerkebilde_bfile IS DISTINCT FROM g.frimerkebilde_bfile', lower(r.navn)::regclass);
+  END LOOP;
+END $$;

@@ -173,6 +173,8 @@ void TQivPictureSource::SetLogonOf(TOracleSession* ASession)
     for (const TQivTask& task : std::as_const(fTasks))
         task.Wait();
     fTasks.clear();
+    // What was read belongs to the logon that read it: another user may not see it.
+    ClearCache();
     fSession.reset();
     fSchema.clear();
     fLogonOf.clear();
@@ -188,21 +190,25 @@ void TQivPictureSource::SetLogonOf(TOracleSession* ASession)
     fSession->SetThreadSafe(true);
     fSession->AfterLogOn = ASession->AfterLogOn;
     fSession->SetApplicationName(QStringLiteral("Kolvane bilder"));
+    // The schema only when the session has gone to another than its user's own, which a logon
+    // starts in (a user need not have a schema of his own).
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
-    if (identifier.match(ASession->CurrentSchema()).hasMatch())
+    if (identifier.match(ASession->CurrentSchema()).hasMatch() &&
+        ASession->CurrentSchema().compare(ASession->LogonUsername(), Qt::CaseInsensitive) != 0)
         fSchema = ASession->CurrentSchema();
 }
 
-void TQivPictureSource::UseLogonOf(TOracleSession* ASession)
+bool TQivPictureSource::UseLogonOf(TOracleSession* ASession)
 {
     const QString logon = ASession ? QString::number(ASession->Serial()) + QLatin1Char('/') + ASession->LogonUsername() +
                                          QLatin1Char('@') + ASession->LogonDatabase() + QLatin1Char('/') +
                                          ASession->CurrentSchema()
                                    : QString();
     if (logon == fLogonOf && (fSession != nullptr) == (ASession != nullptr))
-        return;
+        return false;
     SetLogonOf(ASession);
     fLogonOf = logon;
+    return true;
 }
 
 void TQivPictureSource::Request(const TQivPictureRequest& ARequest, QObject* AReceiver,

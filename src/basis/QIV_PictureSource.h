@@ -109,11 +109,13 @@ public:
 
     // Database pictures are read on a session of the source's own that logs on as this one does
     // (user, database, current schema and what it runs after logon), at the first such read; no
-    // session: database pictures fail. What is on its way is stopped first.
+    // session: database pictures fail. What is on its way is stopped first, and the cache is
+    // emptied: the pictures in it were read with the rights of the logon before.
     void SetLogonOf(TOracleSession* ASession);
     // SetLogonOf, but only when the session, its logon or its schema differ from those of the
-    // last call: a window that shows one picture after another logs on once for them all.
-    void UseLogonOf(TOracleSession* ASession);
+    // last call: a window that shows one picture after another logs on once for them all. True
+    // when it logged on anew (and so let go what was on its way and what it kept).
+    bool UseLogonOf(TOracleSession* ASession);
 
     // Asks for a picture. ADone gets it on the GUI thread while AReceiver lives: at once when it is
     // in the cache, else when it has been read (a request for a picture on its way joins it). A

@@ -1068,4 +1068,53 @@ TEST_F(GridModes, AStoredPictureUnderAGroupIsDrawnWhenItComes)
     EXPECT_TRUE(named()) << "the cell under its group is drawn again when its picture comes";
 }
 
+// A picture is read with the rights of the logon that reads it, and kept for that logon only: a
+// grid given another user's logon reads it again, and what he may not read he does not see.
+TEST_F(GridModes, APictureReadWithOneUsersRightsIsNotShownOnAnotherUsersLogon)
+{
+    KolvaneTest::AdminExec(
+        QStringLiteral("INSERT INTO qiv_support.directories (directory_name, path, lese_rolle) "
+                       "VALUES ('BILDESTENGT', NULL, 'QIVR_LOKALADM') ON CONFLICT DO NOTHING;"
+                       "DELETE FROM qiv_support.lagret_fil WHERE directory_name = 'BILDESTENGT';"
+                       "INSERT INTO qiv_support.lagret_fil (directory_name, filename, innhold, bytes) "
+                       "SELECT 'BILDESTENGT', 'stengt.png', lo_from_bytea(0, b), length(b) FROM (SELECT decode('%1', 'hex') b) x")
+            .arg(QString::fromLatin1(GridTest::Picture(7).toHex())));
+    // the administrator may read the directory, the everyday user may not
+    TOracleSession admin;
+    const auto logon = KolvaneTest::User(QStringLiteral("KOLVANE_ADMIN"));
+    admin.SetLogonUsername(logon.user);
+    admin.SetLogonPassword(logon.password);
+    admin.SetLogonDatabase(logon.database);
+    admin.LogOn();
+    TOracleDataSet stamp;
+    stamp.SetSession(&admin);
+    stamp.ReadOnly = true;
+    stamp.SetSQL(QStringLiteral("select bfilename('BILDESTENGT', 'stengt.png') bilde from dual"));
+    stamp.Open();
+    TQivGrid shown;
+    shown.resize(300, 200);
+    shown.SetDataSet(&stamp);
+    QivExpressGrid_CreateAllColumns(&shown, false);
+    shown.Column(0).Kind = gckImage;
+    shown.ColumnsChanged();
+    TQivGridModel* m = shown.Model();
+    const auto picture = [&] { return m->data(m->index(0, 0), QivGridRole::Image).value<QImage>(); };
+    const auto state = [&] { return m->data(m->index(0, 0), QivGridRole::PictureState).toInt(); };
+    EXPECT_EQ(state(), gpsComing);
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return state() != gpsComing; }));
+    ASSERT_FALSE(picture().isNull()) << "the administrator sees it: "
+                                     << m->data(m->index(0, 0), Qt::ToolTipRole).toString().toStdString() << " "
+                                     << state() << " " << m->data(m->index(0, 0), QivGridRole::Value).toString().toStdString();
+
+    // the same grid on the everyday user's logon
+    stamp.Close();
+    stamp.SetSession(&session);
+    stamp.Open();
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return state() != gpsComing; }));
+    EXPECT_TRUE(picture().isNull()) << "shown from what was read with the administrator's rights";
+    EXPECT_EQ(state(), gpsUnreadable);
+    EXPECT_TRUE(m->data(m->index(0, 0), Qt::ToolTipRole).toString().contains(QStringLiteral("ORA-22286")))
+        << m->data(m->index(0, 0), Qt::ToolTipRole).toString().toStdString();
+}
+
 } // namespace

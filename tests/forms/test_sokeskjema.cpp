@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QTest>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -256,6 +257,64 @@ TEST_F(SearchFormTest, VisAlleShowsTheRowsWithoutRelatedRowsToo)
               AdminIds(kCardsWithGroup + QStringLiteral(" and exists (select 1 from foto_solgran.fotoark_folkegruppe g "
                                                         "where g.fotoark_id = f.fotoark_id)")));
     EXPECT_EQ(Rows(form), 10);
+}
+
+// The picture field ticked in the result layout: its column shows each card's stamp picture, read
+// off the GUI thread; a cell shows that its picture is coming, and that a file cannot be read.
+TEST_F(SearchFormTest, ThePictureFieldOfTheResultLayoutShowsTheCardsStampPictures)
+{
+    // card 13 names a file of a directory that does not exist
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET frimerkebilde_bfile = "
+                                          "qiv_support.bfilename('FOTO_FRIMERKE', 'SM_F0000013.jpg') WHERE fotoark_id = 13"));
+    const auto restore = qScopeGuard([] {
+        KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET frimerkebilde_bfile = NULL WHERE fotoark_id = 13"));
+    });
+    const QStringList stamped = AdminIds(QStringLiteral(
+        "select f.fotoark_id from foto_solgran.fotoark f join qiv_felles.mediagruppe_enhet g using (mediagruppe_enhets_id) "
+        "where f.fotoark_id <= 14 and g.frimerkebilde_bfile is not null"));
+    ASSERT_GE(stamped.size(), 4) << "the test database's cards with stored media";
+    ASSERT_FALSE(stamped.contains(QStringLiteral("13")));
+
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ChooseSearchLayout(form, 0);
+    SetValue(form, QStringLiteral("FOTOARK_ID"), QStringLiteral("1..14"));
+    ShowField(form, {}, QStringLiteral("FRIMERKEBILDE"));
+    Search(form);
+    const int column = QivExpressGrid_GetColumnByFieldName(form->Grid1, QStringLiteral("FRIMERKEBILDE_BFILE"));
+    ASSERT_GE(column, 0);
+    EXPECT_EQ(form->Grid1->Column(column).Kind, gckImage);
+    EXPECT_EQ(form->Grid1->Column(column).Caption, QStringLiteral("Frimerkebilde"));
+    TQivGridModel* m = form->Grid1->Model();
+    const QStringList ids = Ids(form);
+    ASSERT_EQ(ids.size(), 14);
+    const auto state = [&](int ARow) { return m->data(m->index(ARow, column), QivGridRole::PictureState).toInt(); };
+    // the grid paints the cells as it shows them: their pictures are asked for then
+    form->Grid1->View()->viewport()->repaint();
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int row = 0; row < ids.size(); ++row)
+            if (state(row) == gpsComing)
+                return false;
+        return true;
+    }));
+    for (int row = 0; row < ids.size(); ++row) {
+        SCOPED_TRACE(ids[row].toStdString());
+        const QModelIndex cell = m->index(row, column);
+        const QImage picture = m->data(cell, QivGridRole::Image).value<QImage>();
+        if (stamped.contains(ids[row])) {
+            EXPECT_EQ(state(row), gpsShown);
+            EXPECT_FALSE(picture.isNull());
+        } else if (ids[row] == QLatin1String("13")) {
+            EXPECT_EQ(state(row), gpsUnreadable);
+            EXPECT_TRUE(picture.isNull());
+            EXPECT_TRUE(m->data(cell, Qt::ToolTipRole).toString().contains(QStringLiteral("FOTO_FRIMERKE")))
+                << m->data(cell, Qt::ToolTipRole).toString().toStdString();
+        } else {
+            EXPECT_EQ(state(row), gpsNone);
+        }
+    }
 }
 
 // The search on a million cards shows its first rows at once, with the rest not fetched.

@@ -258,6 +258,12 @@ TEST_F(MediaInnlegging, APictureGoesInWithItsStampPicture)
     EXPECT_EQ(liten.size(), QSize(40, 30)) << "a small picture keeps its size";
     EXPECT_GT(qBlue(liten.pixel(20, 15)), 150);
     EXPECT_EQ(Column(Mediafil(QStringLiteral("stor.NEF")), "icon_representation_bfile is null"), QStringLiteral("t"));
+    // the new card shows its group's stamp picture in its own picture field, as the result lists read it
+    EXPECT_EQ(Admin(QStringLiteral("select count(*) from qiv_felles.media_fil f join qiv_felles.mediagruppe_enhet g "
+                                   "using (mediagruppe_enhets_id) join foto_solgran.fotoark k using (mediagruppe_enhets_id) "
+                                   "where f.mediafil_id = %1 and k.frimerkebilde_bfile = g.frimerkebilde_bfile")
+                      .arg(Mediafil(QStringLiteral("stor.jpg")))),
+              QStringLiteral("1"));
 
     // the server takes a stamp picture only as a JPEG, of a picture the caller registered
     TMediaServer server;

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -83,20 +84,53 @@ public:
         initStyleOption(&opt, index);
         opt.text.clear();
         QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        const QRect area = option.rect.adjusted(2, 2, -2, -2);
+        const int state = index.data(QivGridRole::PictureState).toInt();
+        if (state == gpsComing || state == gpsUnreadable) {
+            PaintInstead(painter, opt, area, state == gpsComing);
+            return;
+        }
         const QImage img = index.data(QivGridRole::Image).value<QImage>();
         if (img.isNull())
             return;
-        const QRect area = option.rect.adjusted(2, 2, -2, -2);
-        QSize size = img.size().scaled(area.size(), Qt::KeepAspectRatio);
-        if (size.width() > img.width() || size.height() > img.height())
-            size = img.size();
-        const QRect target(area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
-                           size);
+        const QSizeF own = img.deviceIndependentSize();
+        QSizeF size = own.scaled(QSizeF(area.size()), Qt::KeepAspectRatio);
+        if (size.width() > own.width() || size.height() > own.height())
+            size = own;
+        const QRectF target(QPointF(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2),
+                            size);
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawImage(target, img);
+        painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         return QSize(kImageRowHeight, kImageRowHeight);
+    }
+
+private:
+    // In place of the picture: that it is coming (in the placeholder's colour), or that it cannot
+    // be shown (with the warning sign; the tool tip says why).
+    static void PaintInstead(QPainter* APainter, const QStyleOptionViewItem& AOption, const QRect& AArea, bool AComing)
+    {
+        const bool selected = AOption.state & QStyle::State_Selected;
+        QRect text = AArea;
+        APainter->save();
+        if (!AComing) {
+            const QStyle* style = AOption.widget ? AOption.widget->style() : QApplication::style();
+            const int side = qMin(AArea.height(), style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, AOption.widget));
+            const QIcon warning = style->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, AOption.widget);
+            warning.paint(APainter, QRect(AArea.left(), AArea.top() + (AArea.height() - side) / 2, side, side));
+            text.setLeft(AArea.left() + side + 4);
+        }
+        APainter->setFont(AOption.font);
+        APainter->setPen(AOption.palette.color(selected ? QPalette::HighlightedText
+                                                        : (AComing ? QPalette::PlaceholderText : QPalette::Text)));
+        const QString caption = AComing ? QivGridPictureComingText : QivGridPictureUnreadableText;
+        APainter->setClipRect(AArea);
+        APainter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, caption);
+        APainter->restore();
     }
 };
 
@@ -853,11 +887,18 @@ TQivPictureRequest QivGridStoredPictureRequest(const QVariant& AValue)
 
 namespace {
 
-// A picture as a cell shows it: at most four rows' heights wide and one high.
+// A picture as a cell shows it: at most four rows' heights wide and one high, in the screen's
+// own pixels (a scaled screen draws it sharp, not enlarged).
 QImage FittedToCell(QImage AImage)
 {
-    if (!AImage.isNull() && (AImage.width() > 4 * kImageRowHeight || AImage.height() > kImageRowHeight))
-        AImage = AImage.scaled(4 * kImageRowHeight, kImageRowHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (AImage.isNull())
+        return AImage;
+    const qreal ratio = qMax<qreal>(1, qApp ? qApp->devicePixelRatio() : 1);
+    const int height = qRound(kImageRowHeight * ratio);
+    if (AImage.width() > 4 * height || AImage.height() > height) {
+        AImage = AImage.scaled(4 * height, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        AImage.setDevicePixelRatio(ratio);
+    }
     return AImage;
 }
 
@@ -1567,6 +1608,10 @@ QVariant TQivGridModel::CellData(int ARecord, int AColumn, int ARole, std::optio
             return QivGridValueText(col.Lookup(value()));
         return QivGridValueText(value());
     case Qt::ToolTipRole:
+        if (col.Kind == gckImage) {
+            const CellPicture picture = PictureOf(ARecord, AColumn, value());
+            return picture.State == gpsUnreadable ? QVariant(picture.Error) : QVariant();
+        }
         return col.Kind == gckMemo ? QVariant(QivGridValueText(value())) : QVariant();
     case Qt::TextAlignmentRole: {
         if (col.Kind == gckImage)
@@ -1577,69 +1622,76 @@ QVariant TQivGridModel::CellData(int ARecord, int AColumn, int ARole, std::optio
         return QVariant();
     }
     case QivGridRole::Image: {
-        if (col.Kind != gckImage || value().isNull())
+        if (col.Kind != gckImage)
             return QVariant();
-        const quint64 key = (quint64(ARecord) << 16) | quint64(AColumn);
-        auto it = fImages.constFind(key);
-        if (it != fImages.constEnd())
-            return *it;
-        QImage img;
-        if (value().typeId() == QMetaType::QByteArray) {
-            // the bytes are the value itself: nothing to read
-            try {
-                img = FittedToCell(QivDecodePicture(value().toByteArray()));
-            } catch (const Exception&) {
-                // bytes that are no picture show as an empty cell
-            }
-        } else {
-            img = StoredPicture(value());
-            if (img.isNull() && !fStoredPictures.contains(QivGridStoredPictureRequest(value()).Key()))
-                return QVariant(); // on its way: drawn when it comes
-        }
-        if (fImages.size() > 1000)
-            fImages.clear(); // only the rows near the view are kept
-        fImages.insert(key, QVariant(img));
-        return QVariant(img);
+        const CellPicture picture = PictureOf(ARecord, AColumn, value());
+        return picture.Image.isNull() ? QVariant() : QVariant(picture.Image);
     }
+    case QivGridRole::PictureState:
+        return col.Kind == gckImage ? int(PictureOf(ARecord, AColumn, value()).State) : int(gpsNone);
     default: return QVariant();
     }
 }
 
-QImage TQivGridModel::StoredPicture(const QVariant& AValue) const
+TQivGridModel::CellPicture TQivGridModel::PictureOf(int ARecord, int AColumn, const QVariant& AValue) const
+{
+    if (!AValue.isValid() || AValue.isNull())
+        return CellPicture();
+    if (AValue.typeId() != QMetaType::QByteArray)
+        return StoredPicture(AValue);
+    // The bytes are the value itself: nothing to read.
+    const quint64 key = (quint64(ARecord) << 16) | quint64(AColumn);
+    if (auto it = fImages.constFind(key); it != fImages.constEnd())
+        return *it;
+    CellPicture picture;
+    const QByteArray bytes = AValue.toByteArray();
+    if (!bytes.isEmpty()) {
+        try {
+            picture.Image = FittedToCell(QivDecodePicture(bytes));
+        } catch (const Exception& e) {
+            picture.Error = e.Message();
+        }
+        picture.State = picture.Image.isNull() ? gpsUnreadable : gpsShown;
+        if (picture.State == gpsUnreadable && picture.Error.isEmpty())
+            picture.Error = QivGridPictureUnreadableText;
+    }
+    if (fImages.size() > 1000)
+        fImages.clear(); // only the rows near the view are kept
+    fImages.insert(key, picture);
+    return picture;
+}
+
+TQivGridModel::CellPicture TQivGridModel::StoredPicture(const QVariant& AValue) const
 {
     const TQivPictureRequest request = QivGridStoredPictureRequest(AValue);
     if (request.SQL.isEmpty())
-        return QImage();
-    const QString key = request.Key();
-    auto known = fStoredPictures.constFind(key);
-    if (known != fStoredPictures.constEnd())
-        return *known;
-    if (!fPictures) {
-        auto* self = const_cast<TQivGridModel*>(this);
-        fPictures = new TQivPictureSource(self);
-    }
-    TQivPictureResult cached;
-    if (fPictures->Cached(key, &cached)) {
-        const_cast<TQivGridModel*>(this)->StoredPictureCame(key, cached);
-        return fStoredPictures.value(key);
-    }
-    if (fPicturesAsked.contains(key) || !fDataSet || !fDataSet->Session())
-        return QImage();
+        return {gpsUnreadable, QImage(), QStringLiteral("Verdien er ikke et bilde: %1").arg(AValue.toString())};
     auto* self = const_cast<TQivGridModel*>(this);
-    // Another logon stops what is on its way, and a stopped read answers nobody: those pictures
-    // are asked for again, and their cells drawn again once this paint is over.
-    const int onItsWay = fPictures->Pending();
-    fPictures->UseLogonOf(fDataSet->Session());
-    if (fPictures->Pending() < onItsWay) {
+    if (!fPictures)
+        fPictures = new TQivPictureSource(self);
+    // The pictures are read on a logon like the dataset's. Another logon has the source let go
+    // what it read and what is on its way (a stopped read answers nobody): every picture is asked
+    // for again, and the cells drawn already in this paint are drawn again once it is over.
+    if (fPictures->UseLogonOf(fDataSet ? fDataSet->Session() : nullptr)) {
         self->ForgetStoredPictures();
         QMetaObject::invokeMethod(self, [self] { self->RedrawStoredPictures(); }, Qt::QueuedConnection);
     }
-    fPicturesAsked.insert(key);
-    fPictures->Request(request, self, [self, key](const TQivPictureResult& AResult) {
-        self->StoredPictureCame(key, AResult);
-        self->RedrawStoredPictures();
-    });
-    return QImage();
+    const QString key = request.Key();
+    if (auto known = fStoredPictures.constFind(key); known != fStoredPictures.constEnd())
+        return *known;
+    TQivPictureResult cached;
+    if (fPictures->Cached(key, &cached)) {
+        self->StoredPictureCame(key, cached);
+        return fStoredPictures.value(key);
+    }
+    if (!fPicturesAsked.contains(key)) {
+        fPicturesAsked.insert(key);
+        fPictures->Request(request, self, [self, key](const TQivPictureResult& AResult) {
+            self->StoredPictureCame(key, AResult);
+            self->RedrawStoredPictures();
+        });
+    }
+    return {gpsComing, QImage(), QString()};
 }
 
 void TQivGridModel::StoredPictureCame(const QString& AKey, const TQivPictureResult& AResult)
@@ -1647,9 +1699,17 @@ void TQivGridModel::StoredPictureCame(const QString& AKey, const TQivPictureResu
     fPicturesAsked.remove(AKey);
     if (fStoredPictures.size() > 1000)
         fStoredPictures.clear(); // only those near the view are kept; the source keeps more
-    // a file that cannot be read, or is no picture, shows as an empty cell
-    fStoredPictures.insert(AKey, FittedToCell(AResult.Image));
-    // A cell whose picture was on its way kept nothing in fImages: the others stay as they are.
+    CellPicture picture;
+    picture.Image = FittedToCell(AResult.Image);
+    picture.State = picture.Image.isNull() ? gpsUnreadable : gpsShown;
+    // A file that cannot be read, or holds no picture, says why.
+    if (!AResult.Error.isEmpty())
+        picture.Error = AResult.Error;
+    else if (!AResult.DecodeError.isEmpty())
+        picture.Error = AResult.DecodeError;
+    else if (picture.Image.isNull())
+        picture.Error = AResult.Data.isEmpty() ? QStringLiteral("Bildefilen er tom") : QivGridPictureUnreadableText;
+    fStoredPictures.insert(AKey, picture);
 }
 
 void TQivGridModel::RedrawStoredPictures()
@@ -1665,7 +1725,8 @@ void TQivGridModel::RedrawStoredPictures()
         return;
     const auto redraw = [&](const QModelIndex& AParent, int ARows) {
         if (ARows > 0)
-            Q_EMIT dataChanged(index(0, first, AParent), index(ARows - 1, last, AParent), {QivGridRole::Image});
+            Q_EMIT dataChanged(index(0, first, AParent), index(ARows - 1, last, AParent),
+                               {QivGridRole::Image, QivGridRole::PictureState, Qt::ToolTipRole});
     };
     if (!fLoaded || fGroupColumns.isEmpty()) {
         redraw(QModelIndex(), rowCount());

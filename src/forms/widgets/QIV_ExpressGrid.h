@@ -72,7 +72,16 @@ constexpr int IsGroup = Qt::UserRole + 2;
 constexpr int Image = Qt::UserRole + 3;
 // True on a group's footer row.
 constexpr int IsFooter = Qt::UserRole + 4;
+// What an image cell shows (a TQivGridPictureState).
+constexpr int PictureState = Qt::UserRole + 5;
 } // namespace QivGridRole
+
+// The picture of an image cell: none (an empty value), on its way, shown, or not to be shown (the
+// file cannot be read, or its bytes are no picture; the cell's tool tip says why).
+enum TQivGridPictureState { gpsNone, gpsComing, gpsShown, gpsUnreadable };
+// What a cell shows in place of its picture while it comes, and when it cannot be shown.
+inline const QString QivGridPictureComingText = QStringLiteral("Henter bilde …");
+inline const QString QivGridPictureUnreadableText = QStringLiteral("Kan ikke vise bildet");
 
 // The summary of a group, on its group row and in its footer: # is the number of rows.
 inline constexpr char16_t kQivGroupSummaryFormat[] = u" Antall: #";
@@ -244,19 +253,29 @@ private:
     QVector<QPair<int, Qt::SortOrder>> fSortColumns;
     QMap<int, TQivGridFilter> fFilters;
     bool fFooters = false;
-    mutable QHash<quint64, QVariant> fImages; // (record, column) -> picture
-    // A stored file's picture is read by the picture source, off the GUI thread; the cell is empty
-    // until it comes, and is drawn again then. By the request's key: the picture fitted to a cell
-    // (null when there is none), and the reads on their way.
-    QImage StoredPicture(const QVariant& AValue) const;
+    // What an image cell shows: its state, the picture fitted to the cell, and why it cannot be
+    // shown.
+    struct CellPicture {
+        TQivGridPictureState State = gpsNone;
+        QImage Image;
+        QString Error;
+    };
+    CellPicture PictureOf(int ARecord, int AColumn, const QVariant& AValue) const;
+    // The pictures of values that are the bytes themselves, decoded once: (record, column) -> picture.
+    mutable QHash<quint64, CellPicture> fImages;
+    // A stored file's picture is read by the picture source, off the GUI thread; the cell shows
+    // that it is coming until it comes, and is drawn again then. By the request's key: the picture
+    // as the cell shows it, and the reads on their way.
+    CellPicture StoredPicture(const QVariant& AValue) const;
     void StoredPictureCame(const QString& AKey, const TQivPictureResult& AResult);
     // The picture cells are drawn again: those under the groups shown open too.
     void RedrawStoredPictures();
-    // A new result or another logon: every stored picture is asked for again (the source's cache
-    // still serves those it holds, so that stepping back to a card reads nothing again).
+    // A new result: every stored picture is asked for again (the source's cache still serves
+    // those it holds, so that stepping back to a card reads nothing again). Another logon empties
+    // the source's cache as well: the pictures were read with the rights of the logon before.
     void ForgetStoredPictures();
     mutable TQivPictureSource* fPictures = nullptr;
-    mutable QHash<QString, QImage> fStoredPictures;
+    mutable QHash<QString, CellPicture> fStoredPictures;
     mutable QSet<QString> fPicturesAsked;
     mutable bool fRefreshPending = false;
     mutable qint64 fCellReads = 0;
