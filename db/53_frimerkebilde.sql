@@ -61,16 +61,19 @@ RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_
 DECLARE
   r record;
 BEGIN
-  FOR r IN SELECT DISTINCT t.navn, t.primaer_nokkel_felt
+  -- the objects are found by their keys in the group's links, never by reading their tables
+  FOR r IN SELECT t.navn, t.primaer_nokkel_felt, array_agg(e.rad_id_beskrivelse) AS rader
              FROM qiv_felles.mediagruppe_eksterntobjekt e
              JOIN qiv_metadata.skjema__tabell t ON t.tabell_id = e.tabell_id_beskrivelse
-            WHERE e.mediagruppe_enhets_id = i_mediagruppe_enhets_id AND t.primaer_nokkel_felt IS NOT NULL LOOP
+            WHERE e.mediagruppe_enhets_id = i_mediagruppe_enhets_id AND t.primaer_nokkel_felt IS NOT NULL
+            GROUP BY t.navn, t.primaer_nokkel_felt LOOP
     IF to_regclass(lower(r.navn)) IS NOT NULL AND media_server.har_kolonne(r.navn, 'mediagruppe_enhets_id')
        AND media_server.har_kolonne(r.navn, 'frimerkebilde_bfile') THEN
       EXECUTE format('UPDATE %s o SET frimerkebilde_bfile = g.frimerkebilde_bfile FROM qiv_felles.mediagruppe_enhet g '
-                     'WHERE g.mediagruppe_enhets_id = $1 AND o.mediagruppe_enhets_id = $1 '
-                     'AND o.frimerkebilde_bfile IS DISTINCT FROM g.frimerkebilde_bfile', lower(r.navn)::regclass)
-        USING i_mediagruppe_enhets_id;
+                     'WHERE o.%I = ANY ($2) AND g.mediagruppe_enhets_id = $1 AND o.mediagruppe_enhets_id = $1 '
+                     'AND o.frimerkebilde_bfile IS DISTINCT FROM g.frimerkebilde_bfile',
+                     lower(r.navn)::regclass, lower(r.primaer_nokkel_felt))
+        USING i_mediagruppe_enhets_id, r.rader;
     END IF;
   END LOOP;
 END $$;

@@ -115,21 +115,23 @@ private:
     static void PaintInstead(QPainter* APainter, const QStyleOptionViewItem& AOption, const QRect& AArea, bool AComing)
     {
         const bool selected = AOption.state & QStyle::State_Selected;
-        QRect text = AArea;
+        const QString caption = AComing ? QivGridPictureComingText : QivGridPictureUnreadableText;
+        const QStyle* style = AOption.widget ? AOption.widget->style() : QApplication::style();
+        const int side = AComing ? 0 : qMin(AArea.height(), style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, AOption.widget));
+        const int gap = AComing ? 0 : 4;
+        // Centred as a picture is, where it fits on one line; else from the left, wrapped.
+        const int wide = side + gap + AOption.fontMetrics.horizontalAdvance(caption);
+        const int left = wide < AArea.width() ? AArea.left() + (AArea.width() - wide) / 2 : AArea.left();
         APainter->save();
-        if (!AComing) {
-            const QStyle* style = AOption.widget ? AOption.widget->style() : QApplication::style();
-            const int side = qMin(AArea.height(), style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, AOption.widget));
-            const QIcon warning = style->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, AOption.widget);
-            warning.paint(APainter, QRect(AArea.left(), AArea.top() + (AArea.height() - side) / 2, side, side));
-            text.setLeft(AArea.left() + side + 4);
-        }
+        APainter->setClipRect(AArea);
+        if (!AComing)
+            style->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, AOption.widget)
+                .paint(APainter, QRect(left, AArea.top() + (AArea.height() - side) / 2, side, side));
         APainter->setFont(AOption.font);
         APainter->setPen(AOption.palette.color(selected ? QPalette::HighlightedText
                                                         : (AComing ? QPalette::PlaceholderText : QPalette::Text)));
-        const QString caption = AComing ? QivGridPictureComingText : QivGridPictureUnreadableText;
-        APainter->setClipRect(AArea);
-        APainter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, caption);
+        APainter->drawText(QRect(left + side + gap, AArea.top(), AArea.right() - left - side - gap + 1, AArea.height()),
+                           Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, caption);
         APainter->restore();
     }
 };
