@@ -544,7 +544,10 @@ DECLARE
   v_objekt integer := media_server.les_prosess_string(v_mg, i_prosess, i_dokument);
   v_fil integer := media_server.ny_mediafil(i_tmp, v_mg, v_objekt, CASE WHEN i_dokument THEN 2 ELSE 0 END, i_prosess, NULL);
 BEGIN
-  UPDATE qiv_felles.media_fil SET opprinnelig_filnavn = media_server.bart_filnavn(i_orig), filnavn = i_orig
+  -- A file is named as it was on the client, without the client's folders: the same name
+  -- whether the user chose the file or typed its path.
+  UPDATE qiv_felles.media_fil SET opprinnelig_filnavn = media_server.bart_filnavn(i_orig),
+         filnavn = media_server.bart_filnavn(i_orig)
    WHERE mediafil_id = v_fil;
   RETURN v_fil;
 END $$;
@@ -642,7 +645,10 @@ END $$;
 CREATE OR REPLACE PROCEDURE media_server.sett_opprinnelig_filnavn(i_mediafil_id numeric, i_opprinnelig_filnavn varchar)
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-  UPDATE qiv_felles.media_fil SET opprinnelig_filnavn = media_server.bart_filnavn(i_opprinnelig_filnavn)
+  -- A file registered without a name (a raw file beside its developed file) takes this one as
+  -- its file name too.
+  UPDATE qiv_felles.media_fil SET opprinnelig_filnavn = media_server.bart_filnavn(i_opprinnelig_filnavn),
+         filnavn = coalesce(filnavn, media_server.bart_filnavn(i_opprinnelig_filnavn))
    WHERE mediafil_id = i_mediafil_id::integer;
   IF NOT FOUND THEN
     PERFORM qiv_support.raise_application_error(-20616, 'Fant ikke mediafil ' || coalesce(i_mediafil_id::text, 'null'));

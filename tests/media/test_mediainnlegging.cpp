@@ -18,6 +18,7 @@
 #include "platform/oracle/OracleSession.h"
 #include "support/TimeLimits.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -520,6 +521,24 @@ TEST_F(MediaInnlegging, ExistingCardMergeAndCollectionObject)
               1);
 }
 
+// Names typed into the list are the files' full local paths: each file, the developed one and its
+// raw file, is named on the server by its own name, without the folders, as a chosen file is.
+TEST_F(MediaInnlegging, TypedPathsNameEachFileByItsOwnName)
+{
+    TQivMediaInnlegging innlegging(services, Oppsett());
+    const QStringList skrevet{QDir::cleanPath(Tiff(QStringLiteral("Tast 1.tif"), qRgb(9, 9, 9))),
+                              QDir::cleanPath(Write(QStringLiteral("Tast 1.CR2"), "raw 1"))};
+    Par(innlegging, skrevet);
+    const TQivInnleggingResultat r = Kjor(innlegging);
+    ASSERT_EQ(States(r), (QList<S>{S::bsDone, S::bsDone}));
+    const int fremkalt = Mediafil(QStringLiteral("Tast 1.tif"));
+    const int raw = Mediafil(QStringLiteral("Tast 1.CR2"));
+    ASSERT_GT(fremkalt, 0);
+    ASSERT_GT(raw, 0);
+    EXPECT_EQ(Column(fremkalt, "filnavn"), prefix + QStringLiteral("Tast 1.tif"));
+    EXPECT_EQ(Column(raw, "filnavn"), prefix + QStringLiteral("Tast 1.CR2"));
+}
+
 // Documents: PDFs by content on new document cards; a renamed text file and an empty file are
 // refused with their reasons; the summary of documents.
 TEST_F(MediaInnlegging, DocumentsOnNewCards)
@@ -538,7 +557,7 @@ TEST_F(MediaInnlegging, DocumentsOnNewCards)
     EXPECT_EQ(innlegging.Oppsummering(r),
               QStringLiteral("Antall nye kort opprettet: 2\r\nAntall bilder lastet inn på allerede eksisterende kort: 0"));
     const int fil = Admin(QStringLiteral("select max(mediafil_id) from qiv_felles.media_fil where filnavn = '%1'")
-                              .arg(files[3]))
+                              .arg(L1ExtractFileName(files[3])))
                         .toInt();
     ASSERT_GT(fil, 0);
     EXPECT_EQ(Column(fil, "innholdslengde").toInt(), Pdf("to").size());
