@@ -283,7 +283,10 @@ void TQivPhotoDevelopDirectoryListener::VentPaaRaw(const TPendingFile& AFile, co
     fVenterPaaRaw.append(AFile);
     const QString section = T::LasterOpp + AFile.File;
     fLogging->BeginSection(section);
-    Report(T::FantIkkeRaw.arg(ARaw, AFile.File));
+    // A note, not a problem: the file is taken when its raw file comes.
+    const QString merknad = T::FantIkkeRaw.arg(ARaw, AFile.File);
+    DebugWindow()->Print(merknad);
+    fLogging->Print(merknad);
     fLogging->Print(T::VenterPaaRaw.arg(ARaw));
     fLogging->EndSection(section);
 }

@@ -302,7 +302,7 @@ TEST_F(AutoOpplasting, SlowlyWrittenFileIsRegisteredOnlyAfterItsLastWrite)
               bytes.size());
 }
 
-// A developed file that comes before its raw file waits for it, as the log says, and is taken when
+// A developed file that comes before its raw file waits for it, as the log notes, and is taken when
 // the raw file comes, in other letters than the settings' extension and written slowly: whole, and
 // named in the log and the database as it is on disk. One taken away while it waits is dropped.
 TEST_F(AutoOpplasting, ADevelopedFileWaitsForItsRawFileAndIsTakenWhenItComes)
@@ -315,6 +315,7 @@ TEST_F(AutoOpplasting, ADevelopedFileWaitsForItsRawFileAndIsTakenWhenItComes)
     ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return LogHas(*o, T::FantIkkeRaw.arg(ventet, fremkalt)); }, 30000))
         << Lines(*o).join(u'\n').toStdString();
     EXPECT_TRUE(LogHas(*o, T::VenterPaaRaw.arg(ventet))) << Lines(*o).join(u'\n').toStdString();
+    EXPECT_FALSE(LogHas(*o, T::Problem)) << "waiting is a note, no problem: " << Lines(*o).join(u'\n').toStdString();
     EXPECT_EQ(listener->WaitingForRaw(), 1);
     EXPECT_TRUE(failed.isEmpty());
 
