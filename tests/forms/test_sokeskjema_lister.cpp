@@ -319,6 +319,44 @@ TEST_F(SearchFormLists, MarkingATableRowMarksItsFieldsAfterTheMessage)
     EXPECT_EQ(user->Messages().size(), 1); // a field row asks nothing
 }
 
+// "Oppdater lista" reads the list of layouts again and keeps the layout being edited as the user
+// has it: a field just marked, not yet searched with or saved, stays marked.
+TEST_F(SearchFormLists, RefreshingTheLayoutListKeepsAMarkNotYetUsed)
+{
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->CurrentLayoutInfo());
+    QTreeWidget* tree = form->treelistColumns;
+    // a field row by the names of its rows from the top
+    auto sti = [](QTreeWidgetItem* AItem) {
+        QStringList navn;
+        for (; AItem; AItem = AItem->parent())
+            navn.prepend(AItem->text(0));
+        return navn;
+    };
+    auto finn = [&](const QStringList& ASti) -> QTreeWidgetItem* {
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->childCount() == 0 && sti(*it) == ASti)
+                return *it;
+        return nullptr;
+    };
+    QTreeWidgetItem* field = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !field; ++it)
+        if ((*it)->childCount() == 0 && (*it)->checkState(1) == Qt::Unchecked)
+            field = *it;
+    ASSERT_TRUE(field);
+    const QStringList merket = sti(field);
+    tree->setCurrentItem(field);
+    field->setCheckState(1, Qt::Checked);
+    user->Clear();
+    form->acRefreshResultlayoutList->trigger();
+    EXPECT_TRUE(user->Messages().isEmpty());
+    EXPECT_EQ(form->cboLayout->currentText(), QStringLiteral("Standard"));
+    field = finn(merket);
+    ASSERT_TRUE(field) << merket.join(u'/').toStdString();
+    EXPECT_EQ(field->checkState(1), Qt::Checked) << merket.join(u'/').toStdString();
+}
+
 TEST_F(SearchFormLists, IdsCopiedFromOneListFormArePastedIntoAnother)
 {
     auto from = NewPhotoList({QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")});

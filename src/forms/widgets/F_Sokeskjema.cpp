@@ -601,7 +601,9 @@ void TfrmObjektRedigering::FillResultLayoutList(bool ALoad)
     if (ALoad && cboLayout->currentIndex() >= 0) {
         const int id = cboLayout->currentData().toInt();
         QIV_ASSERT(id != 0);
-        LoadResultLayout(id);
+        // The layout being edited stays as the user has it, with marks not yet searched with or saved.
+        if (!fCurrentLayoutInfo || fCurrentLayoutInfo->GetID() != id)
+            LoadResultLayout(id);
     }
 }
 
