@@ -182,7 +182,12 @@ const char* Code39(QChar ATegn)
 
 } // namespace
 
-QString QivNHObjekt_EtikettHtml(const QString& ALabel)
+namespace {
+
+// One label: the first line as a Code 39 bar code (digits only; anything else is refused with a
+// message) with the lines under it, at least ARader of them. ANarrow is the width of a narrow
+// element in pixels; a wide one is three times as wide.
+QString EtikettInnhold(const QString& ALabel, int ARader, int ANarrow)
 {
     const QStringList linjer = ALabel.split(QLatin1Char('\n'));
     const QString kode = linjer.value(0).trimmed();
@@ -197,16 +202,45 @@ QString QivNHObjekt_EtikettHtml(const QString& ALabel)
         const char* m = Code39(merket.at(i));
         for (int e = 0; e < 9; ++e)
             strek += QStringLiteral("<td width=\"%1\" bgcolor=\"%2\"></td>")
-                         .arg(m[e] == '1' ? 6 : 2)
+                         .arg(m[e] == '1' ? 3 * ANarrow : ANarrow)
                          .arg(e % 2 == 0 ? QStringLiteral("#000000") : QStringLiteral("#ffffff"));
         if (i + 1 < merket.size())
-            strek += QStringLiteral("<td width=\"2\" bgcolor=\"#ffffff\"></td>");
+            strek += QStringLiteral("<td width=\"%1\" bgcolor=\"#ffffff\"></td>").arg(ANarrow);
     }
     // The last cell gives the row its height; the bars fill it.
     strek += QStringLiteral("<td style=\"font-size:40pt\">&nbsp;</td>");
-    QString html = QStringLiteral("<html><body><table cellspacing=\"0\" cellpadding=\"0\" border=\"0\"><tr>") + strek +
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" border=\"0\"><tr>") + strek +
                    QStringLiteral("</tr></table>");
     for (const QString& linje : linjer)
         html += QStringLiteral("<p style=\"margin:0\">") + linje.toHtmlEscaped() + QStringLiteral("</p>");
-    return html + QStringLiteral("</body></html>");
+    for (qsizetype i = linjer.size(); i < ARader; ++i)
+        html += QStringLiteral("<p style=\"margin:0\">&nbsp;</p>");
+    return html;
+}
+
+} // namespace
+
+QString QivNHObjekt_EtikettHtml(const QString& ALabel)
+{
+    return QStringLiteral("<html><body>") + EtikettInnhold(ALabel, 0, 2) + QStringLiteral("</body></html>");
+}
+
+QString QivNHObjekt_EtikettArkHtml(const QStringList& AEtiketter, int AKolonner, int ARader)
+{
+    // The same checks as the list on the clipboard.
+    QivNHObjekt_StrekkodeListe({}, AKolonner, ARader);
+    // Several labels across get narrower bars, so that a row of them fits the width of the page.
+    const int smal = AKolonner > 1 ? 1 : 2;
+    QString html = QStringLiteral("<html><body><table width=\"100%\" cellspacing=\"0\" cellpadding=\"6\" border=\"0\">");
+    for (qsizetype forste = 0; forste < AEtiketter.size(); forste += AKolonner) {
+        html += QStringLiteral("<tr>");
+        for (int c = 0; c < AKolonner; ++c) {
+            const qsizetype i = forste + c;
+            html += QStringLiteral("<td valign=\"top\" width=\"%1%\">").arg(100 / AKolonner) +
+                    (i < AEtiketter.size() ? EtikettInnhold(AEtiketter.at(i), ARader, smal) : QString()) +
+                    QStringLiteral("</td>");
+        }
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table></body></html>");
 }

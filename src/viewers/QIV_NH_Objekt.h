@@ -71,3 +71,8 @@ int QivNHObjekt_ListeTall(const QString& AFelt, const QString& ATekst);
 // One label as a printable page: the first line of ALabel as a Code 39 bar code (digits only;
 // anything else is refused with a message) with the lines under it.
 QString QivNHObjekt_EtikettHtml(const QString& ALabel);
+// The labels as one printable sheet laid out as "Kolonner" and "Rader pr etikett" say: AKolonner
+// labels across, in the order of the list, row by row, each its bar code over ARader lines (a
+// label of fewer lines keeps their room empty, one of more keeps them all). The layout is
+// refused as the list's is; a label without a bar code of digits as a single label is.
+QString QivNHObjekt_EtikettArkHtml(const QStringList& AEtiketter, int AKolonner, int ARader);

@@ -30,6 +30,10 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -346,8 +350,8 @@ TEST_F(NHObjektWidgets, TheLabelOfTheObjectShownIsPrintedFromThePreview)
     EXPECT_TRUE(Objekt->fSisteStrekkode.isEmpty());
 }
 
-// "Lag strekkoder for gjenstander": the labels, one a page, in the print preview, from which the
-// user prints them, and their lines laid out on the clipboard.
+// "Lag strekkoder for gjenstander": the labels on a sheet of the layout in the print preview, from
+// which the user prints them, and their lines laid out on the clipboard.
 TEST_F(NHObjektWidgets, TheBarcodeListIsPrintedAndLaidOutOnTheClipboard)
 {
     TScopedFakeInteraction bruker;
@@ -382,7 +386,7 @@ TEST_F(NHObjektWidgets, TheBarcodeListIsPrintedAndLaidOutOnTheClipboard)
     EXPECT_EQ(bruker->Messages().last().Text, QStringLiteral("Liste av strekkoder generert og kopiert til utklipstavlen"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), forventet.join(QLatin1Char('\n')));
     EXPECT_TRUE(ErPdf(fil));
-    EXPECT_EQ(PdfSider(fil), 5) << "one label a page";
+    EXPECT_EQ(PdfSider(fil), 1) << "two labels across, three rows of them on one page";
     EXPECT_EQ(Objekt->fSisteStrekkode, Etikett(til));
 
     // Bad entries are refused before anything is printed or copied.
@@ -451,8 +455,63 @@ TEST_F(NHObjektWidgets, TheStoragePlacesGetTheirLabels)
     EXPECT_EQ(steder.mid(3, 3),
               (QStringList{QStringLiteral("1001"), QStringLiteral("Magasin 1, skap 1"), QStringLiteral("Skap")}));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), steder.join(QLatin1Char('\n'))) << "one label across, three lines each";
-    EXPECT_EQ(PdfSider(fil), 124) << "one label a page";
+    const int enIBredden = PdfSider(fil);
+    EXPECT_GT(enIBredden, 1);
+    EXPECT_LE(enIBredden, 124 / 5) << "one label across, at least five of them down a page";
     EXPECT_EQ(Objekt->fSisteStrekkode, steder.mid(steder.size() - 3).join(QLatin1Char('\n')));
+
+    // Three across, three lines each: the sheet has a third of the rows, and the list three labels a row.
+    Objekt->edtKolonner->setText(QStringLiteral("3"));
+    Objekt->edtRader->setText(QStringLiteral("3"));
+    SkrivUtFraForhaandsvisning(bruker, fil, &meldingerFoer);
+    Objekt->btnStrekkoderMagasin->click();
+    EXPECT_EQ(bruker->Unanswered(), 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().section(QLatin1Char('\n'), 0, 0),
+              QStringList({steder[0], steder[3], steder[6]}).join(QLatin1Char('\t')));
+    const int treIBredden = PdfSider(fil);
+    EXPECT_GE(treIBredden, 1);
+    EXPECT_LE(treIBredden, (enIBredden + 2) / 3) << "three labels a row, the rows as high as before";
+}
+
+// The printed sheet follows the layout: "Kolonner" labels a row, in the order of the list, each its
+// bar code over "Rader pr etikett" lines; the last row is filled with empty cells.
+TEST(NHObjektStrekkoder, TheSheetHasTheLabelsAcrossAndTheirLinesDown)
+{
+    QStringList etiketter;
+    for (int i = 1; i <= 7; ++i)
+        etiketter << QStringLiteral("10%1\nNH-%1\nArt %1").arg(i);
+    etiketter[4] = QStringLiteral("105\nNH-5"); // a label of two lines keeps the room of the third
+    const QString html = QivNHObjekt_EtikettArkHtml(etiketter, 3, 3);
+    QTextDocument dokument;
+    dokument.setHtml(html);
+    QTextTable* ark = nullptr;
+    for (QTextFrame* f : dokument.rootFrame()->childFrames())
+        if (!ark)
+            ark = qobject_cast<QTextTable*>(f);
+    ASSERT_TRUE(ark);
+    EXPECT_EQ(ark->columns(), 3);
+    EXPECT_EQ(ark->rows(), 3);
+    auto tekst = [&](int r, int c) {
+        QTextCursor markert = ark->cellAt(r, c).firstCursorPosition();
+        markert.setPosition(ark->cellAt(r, c).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return markert.selectedText();
+    };
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        if (i < 7)
+            EXPECT_TRUE(tekst(i / 3, i % 3).contains(QStringLiteral("NH-%1").arg(i + 1))) << tekst(i / 3, i % 3).toStdString();
+        else
+            EXPECT_TRUE(tekst(i / 3, i % 3).trimmed().isEmpty());
+    }
+    // every label three lines high: the two-line label is filled up
+    const QStringList celler = html.split(QStringLiteral("<td valign=\"top\"")).mid(1);
+    ASSERT_EQ(celler.size(), 9);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(celler[i].count(QStringLiteral("<p ")), 3) << i;
+    // a label of more lines than the layout keeps them all
+    EXPECT_TRUE(QivNHObjekt_EtikettArkHtml({QStringLiteral("1\na\nb\nc")}, 1, 2).contains(QStringLiteral(">c</p>")));
+    EXPECT_THROW(QivNHObjekt_EtikettArkHtml(etiketter, 0, 3), Exception);
+    EXPECT_THROW(QivNHObjekt_EtikettArkHtml({QStringLiteral("NH-1")}, 3, 3), Exception);
 }
 
 TEST(NHObjektStrekkoder, TheListFillsTheLastBandWithEmptyCells)

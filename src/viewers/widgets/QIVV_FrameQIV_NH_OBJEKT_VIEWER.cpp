@@ -264,20 +264,11 @@ QString TQIV_NH_OBJEKT_VIEWER::StrekkodeTekst(qlonglong AID, bool ASted)
     return ASted ? QivNHObjekt_StedStrekkodeTekst(*services, AID) : QivNHObjekt_StrekkodeTekst(*services, AID);
 }
 
-void TQIV_NH_OBJEKT_VIEWER::SkrivUtEtiketter(const QStringList& ATekster, bool AForhaandsvisning)
+void TQIV_NH_OBJEKT_VIEWER::SkrivUtEtiketter(const QString& AHtml, bool AForhaandsvisning)
 {
-    // One label to a page, all in one print.
-    QString html = QStringLiteral("<html><body>");
-    for (qsizetype i = 0; i < ATekster.size(); ++i) {
-        QString side = QivNHObjekt_EtikettHtml(ATekster.at(i));
-        side.remove(QStringLiteral("<html><body>")).remove(QStringLiteral("</body></html>"));
-        if (i > 0)
-            side.replace(QStringLiteral("<table "), QStringLiteral("<table style=\"page-break-before:always\" "));
-        html += side;
-    }
     QivRef<IQivHTMLPrintArgs> args;
     QivHTMLPrint_CreateArgs(args);
-    args->SetHTML(html + QStringLiteral("</body></html>"));
+    args->SetHTML(AHtml);
     if (AForhaandsvisning)
         QivHTMLPrint_PrintPreview(args);
     else
@@ -287,17 +278,14 @@ void TQIV_NH_OBJEKT_VIEWER::SkrivUtEtiketter(const QStringList& ATekster, bool A
 void TQIV_NH_OBJEKT_VIEWER::SkrivUtStrekkode(qlonglong i_objectID, bool i_sted)
 {
     const QString tekst = StrekkodeTekst(i_objectID, i_sted);
-    SkrivUtEtiketter({tekst}, false);
+    SkrivUtEtiketter(QivNHObjekt_EtikettHtml(tekst), false);
     fSisteStrekkode = tekst;
 }
 
 void TQIV_NH_OBJEKT_VIEWER::SkrivUtStrekkodeUI(qlonglong i_objectID, bool i_sted)
 {
     const QString tekst = StrekkodeTekst(i_objectID, i_sted);
-    QivRef<IQivHTMLPrintArgs> args;
-    QivHTMLPrint_CreateArgs(args);
-    args->SetHTML(QivNHObjekt_EtikettHtml(tekst));
-    QivHTMLPrint_PrintPreview(args);
+    SkrivUtEtiketter(QivNHObjekt_EtikettHtml(tekst), true);
     fSisteStrekkode = tekst;
 }
 
@@ -352,9 +340,9 @@ void TQIV_NH_OBJEKT_VIEWER::LeggUtStrekkoder(const QStringList& ATekster, int AK
                                              const QString& AMelding)
 {
     if (!ATekster.isEmpty()) {
-        // A sheet of labels is seen before it is printed, and the user chooses where it goes,
-        // as with the label of the object shown.
-        SkrivUtEtiketter(ATekster, true);
+        // A sheet of labels, laid out as the list is, is seen before it is printed, and the user
+        // chooses where it goes, as with the label of the object shown.
+        SkrivUtEtiketter(QivNHObjekt_EtikettArkHtml(ATekster, AKolonner, ARader), true);
         fSisteStrekkode = ATekster.last();
     }
     const QStringList linjer = ATekster.join(QLatin1Char('\n')).split(QLatin1Char('\n'));

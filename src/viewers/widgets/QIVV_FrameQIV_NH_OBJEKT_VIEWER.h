@@ -103,11 +103,12 @@ private:
     void HuskVerdier();
     bool ViserObjekt() const;
     QString StrekkodeTekst(qlonglong AID, bool ASted);
-    // The labels, one a page: printed, or with AForhaandsvisning shown in the print preview.
-    void SkrivUtEtiketter(const QStringList& ATekster, bool AForhaandsvisning);
+    // Labels as a page: printed, or with AForhaandsvisning shown in the print preview.
+    void SkrivUtEtiketter(const QString& AHtml, bool AForhaandsvisning);
     // "Kolonner" and "Rader pr etikett", checked before anything is printed.
     std::pair<int, int> StrekkodeOppsett() const;
-    // The labels shown in the print preview, laid out on the clipboard and the message told.
+    // The labels shown in the print preview as a sheet of the layout, laid out on the clipboard
+    // and the message told.
     void LeggUtStrekkoder(const QStringList& ATekster, int AKolonner, int ARader, const QString& AMelding);
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
