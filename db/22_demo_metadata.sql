@@ -165,13 +165,18 @@ UPDATE qiv_metadata.skjema__felt f SET display_navn = v.d
     (205, 'KOMMENTAR_BRUKER', 'Kommentar, Bruker'), (205, 'KOMMENTAR_FAGLIG', 'Kommentar, Faglig'),
     (205, 'KOMMENTAR_UTVIKLER', 'Kommentar, Utvikler'),
     (202, 'FAGOMR', 'Fagområde'), (203, 'FAGOMRID', 'Fagområde'), (204, 'OVER_OBJEKTTYPEID', 'Overordnet objekttype'),
-    (301, 'DOKNR', 'Dokumentnr'), (301, 'ID_MAPPE', 'Mappe'), (305, 'GNAVN', 'Gårdsnavn'), (305, 'GNR', 'GNr'),
+    (301, 'DOKNR', 'Dokumentnr'), (301, 'ID_MAPPE', 'Mappe'), (301, 'ANTALLSIDER', 'Antall sider'),
+    (301, 'SCANNINGSDATO', 'Skannet'), (301, 'DOKUMENTET_ER_AVSKJERMET', 'Avskjermet'), (304, 'NAVN', 'Mappenavn'), (305, 'GNAVN', 'Gårdsnavn'), (305, 'GNR', 'GNr'),
     (305, 'BRUKSNR', 'Bruksnr'), (305, 'FESTENR', 'Festenr')
   ) AS v(t, n, d)
  WHERE f.tabell_id = v.t AND f.navn = v.n;
 
 UPDATE qiv_metadata.skjema__felt SET default_bredde = 300 WHERE navn IN ('MOTIVBESKRIVELSE', 'BESKRIVELSE', 'UTFYLLENDE_INFO');
 UPDATE qiv_metadata.skjema__felt SET default_bredde = 220 WHERE tabell_id = 101 AND navn IN ('TITTEL', 'EMNEORD');
+-- The archive's document columns wide enough for their captions beside the header's filter button.
+UPDATE qiv_metadata.skjema__felt SET default_bredde = 110 WHERE tabell_id = 301 AND navn = 'DOKNR';
+UPDATE qiv_metadata.skjema__felt SET default_bredde = 100
+ WHERE tabell_id = 301 AND navn IN ('ANTALLSIDER', 'REGISTRERT', 'DOKUMENTET_ER_AVSKJERMET');
 -- Context (text-indexed) fields.
 UPDATE qiv_metadata.skjema__felt SET er_kontekst_felt = '1'
  WHERE (tabell_id = 101 AND navn IN ('MOTIVBESKRIVELSE', 'EMNEORD')) OR (tabell_id = 201 AND navn = 'BESKRIVELSE');
@@ -329,6 +334,22 @@ INSERT INTO qiv_metadata.skjema__felt_oppsett (felt_oppsett_id, navn, tabell_id,
    format('      <Field ID="%s" Node="1" Width="80" DisplayOrder="8"/>', pg_temp.felt(201, 'FUNNDATO')) || E'\n' ||
    format('      <Field ID="%s" Node="1" Width="130" DisplayOrder="9"/>', pg_temp.felt(201, 'CURRENTPLACE')) || E'\n' ||
    '   </Fields>' || E'\n' || '</Layout>',
+   '1', '.PK.'),
+  -- The archive's documents as an archivist finds them: number and folder (by name, the folder
+  -- register joined in, so that a document without one is still listed), pages, when it was
+  -- scanned, whether it is registered and screened, and the remark.
+  (3, 'Standard', 301,
+   '<Layout>' || E'\n' || '   <Node ID="1" TableID="301">' || E'\n' ||
+   '      <Node ID="2" TableID="304">' || E'\n' || '      </Node>' || E'\n' ||
+   '   </Node>' || E'\n' || '   <Fields>' || E'\n' ||
+   format('      <Field ID="%s" Node="1" Width="90" DisplayOrder="1"/>', pg_temp.felt(301, 'DOKNR')) || E'\n' ||
+   format('      <Field ID="%s" Node="2" Width="220" DisplayOrder="2"/>', pg_temp.felt(304, 'NAVN')) || E'\n' ||
+   format('      <Field ID="%s" Node="1" Width="80" DisplayOrder="3"/>', pg_temp.felt(301, 'ANTALLSIDER')) || E'\n' ||
+   format('      <Field ID="%s" Node="1" Width="100" DisplayOrder="4"/>', pg_temp.felt(301, 'SCANNINGSDATO')) || E'\n' ||
+   format('      <Field ID="%s" Node="1" Width="80" DisplayOrder="5"/>', pg_temp.felt(301, 'REGISTRERT')) || E'\n' ||
+   format('      <Field ID="%s" Node="1" Width="80" DisplayOrder="6"/>', pg_temp.felt(301, 'DOKUMENTET_ER_AVSKJERMET')) || E'\n' ||
+   format('      <Field ID="%s" Node="1" Width="300" DisplayOrder="7"/>', pg_temp.felt(301, 'MERKNAD')) || E'\n' ||
+   '   </Fields>' || E'\n' || '</Layout>',
    '1', '.PK.');
 
 -- The demo's layouts are the administrator's, as layouts a museum shares would be.
@@ -337,6 +358,7 @@ UPDATE qiv_metadata.skjema__soeke_oppsett SET eier = 'KOLVANE_ADMIN' WHERE eier 
 
 UPDATE qiv_metadata.skjema__tabell SET default_felt_oppsett_id = 1, default_soeke_oppsett_id = 1 WHERE tabell_id = 101;
 UPDATE qiv_metadata.skjema__tabell SET default_felt_oppsett_id = 2, default_soeke_oppsett_id = 3 WHERE tabell_id = 201;
+UPDATE qiv_metadata.skjema__tabell SET default_felt_oppsett_id = 3 WHERE tabell_id = 301;
 
 -- New cards are proof-read before they are published, so the initial values leave publishing off.
 INSERT INTO qiv_metadata.skjema__init_oppsett (init_oppsett_id, navn, tabell_id, innhold, beskrivelse, eier, offentlig) VALUES

@@ -9,7 +9,9 @@
 #include "meta/QIV_MetaData_Operations_Imp.h"
 #include "platform/common/QivTask.h"
 
+#include <QHeaderView>
 #include <QMenu>
+#include <QTreeView>
 #include "shell/QIVF_DMain.h"
 #include "topark/QIV_SimpleQueryList.h"
 #include "topark/U_Topark_Operasjoner.h"
@@ -78,6 +80,34 @@ protected:
 };
 
 } // namespace
+
+// The document search of the archive opens with the documents' default result layout: the columns
+// an archivist finds a document by, each wide enough for its caption beside the filter button.
+TEST_F(ToparkOperations, TheDocumentSearchShowsTheColumnsOfItsDefaultLayout)
+{
+    TfrmObjektRedigering* form = Open(301);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->cboLayout->currentText(), QStringLiteral("Standard"));
+    TQIV_dxInspectorTextRow* nummer = SearchRow(form, QStringLiteral("DOKNR"));
+    ASSERT_TRUE(nummer);
+    nummer->SetSearchText(QStringLiteral("10001..10010"));
+    Search(form);
+    EXPECT_EQ(Rows(form), 10);
+    QAbstractItemModel* model = form->Grid1->Model();
+    QTreeView* view = form->Grid1->View();
+    QStringList captions;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (!view->isColumnHidden(c)) {
+            const QString caption = model->headerData(c, Qt::Horizontal).toString();
+            captions << caption;
+            // the caption and the header's filter button beside it
+            EXPECT_GE(view->columnWidth(c), view->header()->fontMetrics().horizontalAdvance(caption) + 24)
+                << caption.toStdString();
+        }
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Dokumentnr"), QStringLiteral("Mappenavn"), QStringLiteral("Antall sider"),
+                                     QStringLiteral("Skannet"), QStringLiteral("Registrert"), QStringLiteral("Avskjermet"),
+                                     QStringLiteral("Merknad")}));
+}
 
 TEST_F(ToparkOperations, CountsDistinctDocumentsAndTheirPages)
 {
