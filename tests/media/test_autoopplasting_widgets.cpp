@@ -327,8 +327,9 @@ TEST_F(AutoOpplastingWidgets, UnitFrameBoxStartsTheListenerOnTheObject)
 }
 
 // Switched on with settings that do not hold, the user is told what is missing, and the log says
-// it too; the box goes off again, as nothing listens, with "Instillinger" at hand; once the
-// missing piece is given there, the auto-upload starts and the box is on.
+// it too; the box goes off again, as nothing listens, with "Instillinger" at hand and the box where
+// it was, so that the next click reaches it; once the missing piece is given there, the
+// auto-upload starts and the box is on.
 TEST_F(AutoOpplastingWidgets, SwitchedOnWithoutSettingsTheUserIsToldAndTheBoxShowsItOff)
 {
     auto oppsett = Object(Table(kGjenstand), Table(kFotokort), QStringLiteral("TfraMediaGruppeEnhet_Enkel"));
@@ -338,6 +339,9 @@ TEST_F(AutoOpplastingWidgets, SwitchedOnWithoutSettingsTheUserIsToldAndTheBoxSho
     oppsett->SaveSettings();
 
     const auto vert = Ramme();
+    // where the user clicks the box
+    const QPoint boksen = frame->chkAutoopplasting->mapTo(frame, QPoint(6, frame->chkAutoopplasting->height() / 2));
+    ASSERT_EQ(frame->childAt(boksen), frame->chkAutoopplasting);
     user->AnswerClose();
     QTest::mouseClick(frame->chkAutoopplasting, Qt::LeftButton);
     ASSERT_EQ(user->MessageTexts().size(), 1);
@@ -352,6 +356,17 @@ TEST_F(AutoOpplastingWidgets, SwitchedOnWithoutSettingsTheUserIsToldAndTheBoxSho
     QStringList lines;
     logg->CopyLinesTo(lines);
     EXPECT_EQ(lines.filter(T::ManglerMapper).size(), 1) << lines.join(u'\n').toStdString();
+    // The box stays where it was clicked, "Instillinger" beside it or not: a second click there
+    // is a click on the box again.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->childAt(boksen), frame->chkAutoopplasting);
+    user->AnswerClose();
+    QWidget* der = frame->childAt(boksen);
+    ASSERT_TRUE(der);
+    QTest::mouseClick(der, Qt::LeftButton, {}, der->mapFrom(frame, boksen));
+    EXPECT_EQ(user->MessageTexts().size(), 2) << "refused again, the settings being as they were";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->childAt(boksen), frame->chkAutoopplasting);
 
     // "Avbryt" in the settings leaves it off; the missing folder given there starts it
     NesteVindu([](TfrmCaptureOneProperties& w) { w.btnAvbryt->click(); });
@@ -364,7 +379,7 @@ TEST_F(AutoOpplastingWidgets, SwitchedOnWithoutSettingsTheUserIsToldAndTheBoxSho
     });
     frame->btnInstillinger->click();
     EXPECT_EQ(user->Unanswered(), 0);
-    EXPECT_EQ(user->MessageTexts().size(), 1);
+    EXPECT_EQ(user->MessageTexts().size(), 2);
     EXPECT_TRUE(frame->chkAutoopplasting->isChecked());
     EXPECT_TRUE(frame->AutoOpplastingAktivert());
     EXPECT_NE(frame->PhotoDevelopDirectoryListener(), nullptr);

@@ -191,6 +191,13 @@ void TfraMediaGruppeEnhet_Enkel::Build()
     btnPersonAngre = ui.btnPersonAngre;
     btnPersonOppfrisk = ui.btnPersonOppfrisk;
     chkAutoopplasting = ui.chkAutoopplasting;
+    {
+        // "Instillinger" before the box comes and goes with the auto-upload; its room stays, so
+        // that the box stays where the user clicked it.
+        QSizePolicy plass = btnInstillinger->sizePolicy();
+        plass.setRetainSizeWhenHidden(true);
+        btnInstillinger->setSizePolicy(plass);
+    }
     lblException = ui.lblException;
     grdMediagrupper = ui.grdMediagrupper;
     grdPersoner = ui.grdPersoner;
