@@ -3,6 +3,7 @@
 #include "basis/widgets/QIV_Style.h"
 #include "support/PaintCounter.h"
 
+#include <vector>
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
@@ -221,7 +222,8 @@ TEST(ProgramStyle, AScrollAreasFrameKeepsEveryEdgeAtEveryRatio)
                                    QPoint(qRound((place.right() + 1) * ratio) - 1, qRound((place.bottom() + 1) * ratio) - 1));
                 // Two device pixels to one draw the line one pixel in on the right and bottom, as the
                 // base style does; the window is the base style's pixels there.
-                for (const qreal along : ratio == 2.0 ? std::initializer_list<qreal>{} : std::initializer_list<qreal>{0.25, 0.5, 0.75}) {
+                const std::vector<qreal> alongs = ratio == 2.0 ? std::vector<qreal>{} : std::vector<qreal>{0.25, 0.5, 0.75};
+                for (const qreal along : alongs) {
                     const int x = pixels.left() + int(along * pixels.width());
                     const int y = pixels.top() + int(along * pixels.height());
                     const QPoint edges[] = {{pixels.left(), y}, {pixels.right(), y}, {x, pixels.top()}, {x, pixels.bottom()}};
@@ -236,9 +238,10 @@ TEST(ProgramStyle, AScrollAreasFrameKeepsEveryEdgeAtEveryRatio)
                             << along;
                     }
                 }
-                if (ratio == 1.0 || ratio == 2.0)
+                if (ratio == 1.0 || ratio == 2.0) {
                     EXPECT_LE(Difference(image, Rendered(base.window, QRegion(base.window.rect()), window, ratio)), 2)
                         << kind << " at " << ratio;
+                }
             }
         }
 }
