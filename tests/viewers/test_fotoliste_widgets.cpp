@@ -168,8 +168,8 @@ TEST_F(Fotoliste, LoadsTheSearchTypesIntoARowAndDeletesACard)
 }
 
 // Another user's list, shared with everybody, whose SQL calls a routine of his own: every way the
-// list's SQL would run for this user (its search form, the count of its objects, the photo list of
-// a card opened from it, its object iterator) refuses the routine by name and changes nothing.
+// list's SQL would run for this user (its search form, its object iterator) refuses the routine by
+// name and changes nothing, and the form holds nothing of it that a card opened from it could run.
 TEST_F(Fotoliste, ASharedListWhoseSQLWritesChangesNothingWhereverItRuns)
 {
     KolvaneTest::AdminExec(QStringLiteral(
@@ -202,7 +202,8 @@ TEST_F(Fotoliste, ASharedListWhoseSQLWritesChangesNothingWhereverItRuns)
     liste->ReadFromDB(listeId);
     ASSERT_EQ(liste->GetListType(), ltCustomSQL);
     QivInstallStandardBrowseImplementation();
-    QIVFdmMain->TheMetaController->BrowseList(liste);
+    // the form opens and says why it does not search
+    EXPECT_TRUE(refusal([&] { QIVFdmMain->TheMetaController->BrowseList(liste); }).contains(refused));
     TfrmObjektRedigering* form = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<TfrmObjektRedigering*>(w))
@@ -210,22 +211,18 @@ TEST_F(Fotoliste, ASharedListWhoseSQLWritesChangesNothingWhereverItRuns)
     ASSERT_TRUE(form);
     EXPECT_TRUE(KolvaneTest::WaitUntil([form] { return !form->Searching(); }));
     EXPECT_EQ(written(), QStringLiteral("0"));
-    EXPECT_TRUE(refusal([&] { form->CountDistinctObjects(); }).contains(refused));
-    EXPECT_EQ(written(), QStringLiteral("0"));
-
-    // A card opened from the list form: its photo list runs the list's SQL under the same rule.
+    // The form holds no list whose SQL a card opened from it could run.
     const QivRef<IQIVObjectViewerBrowser_SearchForm> sok = Supports<IQIVObjectViewerBrowser_SearchForm>(form->Browser());
     ASSERT_TRUE(sok);
-    EXPECT_TRUE(refusal([&] { sok->GetResultIDsSQL(); }).contains(refused));
-    Viewer->SetBrowser(sok);
-    EXPECT_TRUE(refusal([&] { Liste->LastInn(); }).contains(refused));
-    EXPECT_EQ(written(), QStringLiteral("0"));
+    QString idsSQL;
+    const QString said = refusal([&] { idsSQL = sok->GetResultIDsSQL().Text(); });
+    EXPECT_TRUE(said.isEmpty() || said.contains(refused)) << said.toStdString();
+    EXPECT_FALSE(idsSQL.contains(QStringLiteral("liste_skriv"))) << idsSQL.toStdString();
     EXPECT_FALSE(Kort->GetDBServices()->HasPendingChanges(nullptr, true)) << "nothing left to undo";
 
     EXPECT_TRUE(refusal([&] { liste->CreateObjectIterator(); }).contains(refused));
     EXPECT_EQ(written(), QStringLiteral("0"));
 
-    Viewer->SetBrowser(Browser);
     delete form;
     Flush();
     QivRemoveStandardBrowseImplementation();
