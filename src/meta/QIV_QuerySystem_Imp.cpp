@@ -1456,7 +1456,8 @@ QString QivUnknownNameInListSQL(IQIVMetaData* i_metaData, const QString& i_sql)
          {"liste_id", "katalog_id", "namn", "usr", "gruppe_id", "modus", "tabell_id", "sporring", "kommentar",
           "snarvegtype", "snarveg_til_liste_id", "snarveg_til_katalog_id", "oppretta", "endra", "brukardata"}}};
 
-    QSet<QString> tables;    // as a FROM list names them: "schema.table", and the lists' views alone
+    // as a FROM list names them: "schema.table", the lists' views alone, and Oracle's one-row table
+    QSet<QString> tables{QStringLiteral("dual"), QStringLiteral("sys.dual")};
     QSet<QString> qualifiers; // what may stand before a column: a table with or without its schema
     QSet<QString> columns{QStringLiteral("rowid")};
     for (auto it = listViews.cbegin(); it != listViews.cend(); ++it) {

@@ -2,6 +2,7 @@
 // standard browse implementation, which opens a standard table where it is searched, a reference
 // table where it is edited, a list of one table with its objects, and nothing for other tables.
 // The window that opens hosts the table's viewer, feeds it and lets it go on every path.
+#include "meta/QIV_QuerySystem_Imp.h"
 #include "SearchFormTestSupport.h"
 
 #include "forms/widgets/F_ReferanseTabellRedigering.h"
@@ -123,11 +124,15 @@ TEST_F(BrowseTest, ListsThatCannotBeShownAreRefused)
     // A list whose SQL is no plain query leaves no window behind.
     EXPECT_EQ(refusal(SqlList(101, QStringLiteral("Feil"), QStringLiteral("select 1 from dual) or (1=1"))),
               QivListSQLNotAQueryText);
+    // Nor does a list whose SQL names what the program does not know.
+    EXPECT_EQ(refusal(SqlList(101, QStringLiteral("Lekk"),
+                              QStringLiteral("select fotoark_id from foto_solgran.fotoark where pg_sleep(1) is null"))),
+              QivUnknownListSQLNameText(QStringLiteral("pg_sleep")) + QStringLiteral(" Lista kan ikke vises."));
     Flush();
     EXPECT_TRUE(Forms().isEmpty());
 
     // A list whose SQL the database refuses opens; the error is shown and the form stays usable.
-    Controller()->BrowseList(QivRef<IQivDBList>(SqlList(101, QStringLiteral("Feil"), QStringLiteral("select finnes_ikke"))));
+    Controller()->BrowseList(QivRef<IQivDBList>(SqlList(101, QStringLiteral("Feil"), QStringLiteral("select fotoark_id from foto_solgran.fotoark where fotoark_id = 'x'"))));
     ASSERT_EQ(Forms().size(), 1);
     ASSERT_TRUE(WaitForSearch(Forms().first()));
     ASSERT_EQ(messages().size(), 1);

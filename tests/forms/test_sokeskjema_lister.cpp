@@ -3,6 +3,7 @@
 // deleted, the default left to the administrator; ids copied from one list form and pasted into another; rows dragged onto a
 // list of the navigator and onto another form; operations on marked and on all rows; the export
 // of marked rows).
+#include "meta/QIV_QuerySystem_Imp.h"
 #include "SearchFormTestSupport.h"
 
 #include "basis/widgets/QIV_ExplorerDialogs.h"
@@ -505,8 +506,9 @@ TEST_F(SearchFormLists, ARowOperationRunsOnMarkedOrOnAllRows)
     EXPECT_EQ(Ids(form).size(), 3);
 }
 
-// A list whose SQL calls a writing function (as a list another user saved may): opening it fails
-// with the Norwegian message and writes nothing, and the form's session has no work pending.
+// A list whose SQL calls a writing function of its author's (as a list another user saved may):
+// opening it is refused with the name the program does not know, it writes nothing and leaves no
+// window behind; a list whose SQL names only what the program knows opens, every object of it.
 TEST_F(SearchFormLists, AListWhoseSQLWritesOpensWithAMessageAndChangesNothing)
 {
     KolvaneTest::AdminExec(QStringLiteral(
@@ -516,30 +518,33 @@ TEST_F(SearchFormLists, AListWhoseSQLWritesOpensWithAMessageAndChangesNothing)
         "  BEGIN IF p_id = 150 THEN INSERT INTO kolvane.liste_spor VALUES (p_id); END IF; RETURN p_id; END $$;"
         "GRANT EXECUTE ON FUNCTION kolvane.liste_skriv(integer) TO PUBLIC;"));
     const QList<TfrmObjektRedigering*> before = Forms();
-    // The write comes at the 150th object, past the rows a cursor would read first.
+    QString refused;
+    try {
+        Controller()->BrowseList(std::make_shared<TTestDBList>(
+            101, ltCustomSQL, QStringLiteral("Skriv"),
+            QStringLiteral("select kolvane.liste_skriv(fotoark_id) from foto_solgran.fotoark where fotoark_id <= 400")));
+    } catch (const Exception& e) {
+        refused = e.Message();
+    }
+    EXPECT_EQ(refused, QivUnknownListSQLNameText(QStringLiteral("kolvane.liste_skriv")) +
+                           QStringLiteral(" Lista kan ikke vises."));
+    Flush();
+    EXPECT_EQ(Forms(), before);
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from kolvane.liste_spor")), QStringLiteral("0"));
+
+    // What names only the collection opens as before, every object of it.
     Controller()->BrowseList(std::make_shared<TTestDBList>(
-        101, ltCustomSQL, QStringLiteral("Skriv"),
-        QStringLiteral("select kolvane.liste_skriv(fotoark_id) from foto_solgran.fotoark where fotoark_id <= 400")));
+        101, ltCustomSQL, QStringLiteral("Les"),
+        QStringLiteral("select fotoark_id from foto_solgran.fotoark where fotoark_id <= 400")));
     TfrmObjektRedigering* form = nullptr;
     for (TfrmObjektRedigering* f : Forms())
         if (!before.contains(f))
             form = f;
     ASSERT_TRUE(form);
     ASSERT_TRUE(WaitForSearch(form));
-    ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].contains(QStringLiteral("SQL-en får bare lese fra databasen, men prøvde å endre data der. "
-                                                      "Ingenting er endret.")))
-        << messages()[0].toStdString();
-    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from kolvane.liste_spor")), QStringLiteral("0"));
-    EXPECT_FALSE(form->OracleDataSet1->Session()->InTransaction());
-
-    // What only reads opens as before, every object of it.
-    KolvaneTest::AdminExec(QStringLiteral(
-        "CREATE OR REPLACE FUNCTION kolvane.liste_skriv(p_id integer) RETURNS integer LANGUAGE sql AS $$ SELECT p_id $$;"));
-    form->acExecuteSearch->trigger();
-    ASSERT_TRUE(WaitForSearch(form));
     EXPECT_EQ(Rows(form), 400);
-    EXPECT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_FALSE(form->OracleDataSet1->Session()->InTransaction());
 }
 
 // A save into a list that another session holds waits off the GUI thread, in its window, and the

@@ -366,9 +366,9 @@ TEST(LayoutRights, OwnersPublicAndPrivateLayoutsAndTheDefaults)
     };
     for (const auto& c : changes)
         EXPECT_EQ(ErrorCodeOfCommitted(c.session, QString::fromLatin1(c.sql)), c.error) << c.sql;
-    // (the natural-history objects' standard layout stands apart from these)
+    // (the standard layouts of the natural-history objects and of the archive's documents stand apart from these)
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT string_agg(navn || ':' || eier, ',' ORDER BY felt_oppsett_id) "
-                                                      "FROM qiv_metadata.skjema__felt_oppsett WHERE tabell_id <> 201")),
+                                                      "FROM qiv_metadata.skjema__felt_oppsett WHERE tabell_id NOT IN (201, 301)")),
               QStringLiteral("Standard:KOLVANE_ADMIN,Admins eige:KOLVANE_ADMIN,Admins felles:KOLVANE_ADMIN"));
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM qiv_metadata.skjema__soeke_oppsett WHERE soeke_oppsett_id IN (901, 902)")),
               QStringLiteral("2"));

@@ -169,7 +169,7 @@ TEST_F(Fotoliste, LoadsTheSearchTypesIntoARowAndDeletesACard)
 
 // Another user's list, shared with everybody, whose SQL calls a routine of his own: every way the
 // list's SQL would run for this user (its search form, its object iterator) refuses the routine by
-// name and changes nothing, and the form holds nothing of it that a card opened from it could run.
+// name and changes nothing; its search form does not open.
 TEST_F(Fotoliste, ASharedListWhoseSQLWritesChangesNothingWhereverItRuns)
 {
     KolvaneTest::AdminExec(QStringLiteral(
@@ -202,29 +202,16 @@ TEST_F(Fotoliste, ASharedListWhoseSQLWritesChangesNothingWhereverItRuns)
     liste->ReadFromDB(listeId);
     ASSERT_EQ(liste->GetListType(), ltCustomSQL);
     QivInstallStandardBrowseImplementation();
-    // the form opens and says why it does not search
+    // the form says why it does not open, and leaves no window behind
     EXPECT_TRUE(refusal([&] { QIVFdmMain->TheMetaController->BrowseList(liste); }).contains(refused));
-    TfrmObjektRedigering* form = nullptr;
+    Flush();
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<TfrmObjektRedigering*>(w))
-            form = f;
-    ASSERT_TRUE(form);
-    EXPECT_TRUE(KolvaneTest::WaitUntil([form] { return !form->Searching(); }));
+        EXPECT_FALSE(qobject_cast<TfrmObjektRedigering*>(w));
     EXPECT_EQ(written(), QStringLiteral("0"));
-    // The form holds no list whose SQL a card opened from it could run.
-    const QivRef<IQIVObjectViewerBrowser_SearchForm> sok = Supports<IQIVObjectViewerBrowser_SearchForm>(form->Browser());
-    ASSERT_TRUE(sok);
-    QString idsSQL;
-    const QString said = refusal([&] { idsSQL = sok->GetResultIDsSQL().Text(); });
-    EXPECT_TRUE(said.isEmpty() || said.contains(refused)) << said.toStdString();
-    EXPECT_FALSE(idsSQL.contains(QStringLiteral("liste_skriv"))) << idsSQL.toStdString();
-    EXPECT_FALSE(Kort->GetDBServices()->HasPendingChanges(nullptr, true)) << "nothing left to undo";
 
     EXPECT_TRUE(refusal([&] { liste->CreateObjectIterator(); }).contains(refused));
     EXPECT_EQ(written(), QStringLiteral("0"));
 
-    delete form;
-    Flush();
     QivRemoveStandardBrowseImplementation();
     KolvaneTest::AdminExec(QStringLiteral("DELETE FROM lister.liste WHERE liste_id = %1").arg(listeId));
 }
