@@ -190,6 +190,25 @@ TEST_F(BrowseTest, FailingHasInfoOpensTheWindowWithoutInfoPage)
 // ---------------------------------------------------------------------------------------------
 // The window as host of the table's viewer
 
+// A viewer laid out larger than the room the window has (a card on a screen scaled by 1.5)
+// scrolls on its page and below the grid; it never makes the window larger than the screen.
+TEST_F(ViewerHostTest, AViewerLargerThanItsRoomScrollsInsteadOfWideningTheWindow)
+{
+    TfrmObjektRedigering* window = Open(101);
+    THostedViewer* viewer = Hosted(window);
+    ASSERT_TRUE(viewer);
+    viewer->setMinimumSize(3000, 3000);
+    for (const bool below : {false, true}) {
+        if (below)
+            window->acVisningsmodus->trigger();
+        ASSERT_EQ(window->Visningsmodus(), below ? vmKombinert : vmSeparat);
+        const QSize least = window->minimumSizeHint();
+        EXPECT_LT(least.width(), 1500) << below;
+        EXPECT_LT(least.height(), 1500) << below;
+        EXPECT_TRUE(window->ViewerDock()->isAncestorOf(viewer));
+    }
+}
+
 TEST_F(ViewerHostTest, TheTablesViewerIsDockedAndFedByTheWindow)
 {
     TfrmObjektRedigering* window = Open(101);
@@ -199,7 +218,7 @@ TEST_F(ViewerHostTest, TheTablesViewerIsDockedAndFedByTheWindow)
     EXPECT_EQ(viewer->GetBrowser(), window->Browser());
     EXPECT_EQ(viewer->GetDBServices(), window->DBServices());
     EXPECT_EQ(window->ViewerPage(), viewer);
-    EXPECT_EQ(window->PageControl2->indexOf(viewer), 1);
+    EXPECT_EQ(window->PageControl2->indexOf(window->ViewerDock()), 1);
     EXPECT_EQ(window->PageControl2->tabText(1), Table(101)->ObjectViewerTabsheetCaption());
     EXPECT_EQ(window->PageControl2->currentIndex(), 0) << "the window opens on its rows";
 

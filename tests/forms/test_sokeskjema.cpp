@@ -236,7 +236,7 @@ TEST_F(ViewerHostTest, EveryCommandIsReachedFromTheKeyboard)
     EXPECT_EQ(form->acVisningsmodus->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F6));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
     EXPECT_EQ(form->Visningsmodus(), vmKombinert);
-    EXPECT_EQ(viewer->parentWidget(), form->pnlViewer);
+    EXPECT_EQ(form->ViewerDock()->parentWidget(), form->pnlViewer);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
     EXPECT_EQ(form->Visningsmodus(), vmSeparat);
 }
@@ -891,20 +891,20 @@ TEST_F(ViewerHostTest, DisplayModesAndTheViewersVeto)
     form->acVisningsmodus->trigger();
     EXPECT_EQ(form->Visningsmodus(), vmSeparat) << "the viewer refused to be shown";
     EXPECT_FALSE(form->acVisningsmodus->isChecked());
-    EXPECT_EQ(form->PageControl2->indexOf(viewer), 1);
+    EXPECT_EQ(form->PageControl2->indexOf(form->ViewerDock()), 1);
 
     gLog.RefuseVisible = false;
     const int right = form->pnlRight->height();
     form->acVisningsmodus->trigger();
     EXPECT_EQ(form->Visningsmodus(), vmKombinert);
-    EXPECT_EQ(viewer->parentWidget(), form->pnlViewer);
-    EXPECT_EQ(form->PageControl2->indexOf(viewer), -1);
+    EXPECT_EQ(form->ViewerDock()->parentWidget(), form->pnlViewer);
+    EXPECT_EQ(form->PageControl2->indexOf(form->ViewerDock()), -1);
     EXPECT_EQ(form->pnlViewer->height(), qMax(50, right - 50)) << "a tall viewer leaves 50 above";
     EXPECT_TRUE(form->Browser() && Supports<IQIVObjectViewerBrowserEx>(form->Browser())->IsObjectViewerVisible());
 
     Supports<IQIVObjectViewerBrowserEx>(form->Browser())->ShowObjectViewer(false);
     EXPECT_EQ(form->Visningsmodus(), vmSeparat);
-    EXPECT_EQ(form->PageControl2->indexOf(viewer), 1);
+    EXPECT_EQ(form->PageControl2->indexOf(form->ViewerDock()), 1);
     EXPECT_EQ(form->pnlViewer->height(), 0);
     EXPECT_FALSE(Supports<IQIVObjectViewerBrowserEx>(form->Browser())->IsObjectViewerVisible());
 

@@ -476,6 +476,11 @@ TQivFieldLayoutEditor_DxTreeList* TfrmObjektRedigering::FieldLayoutEditor() cons
 
 QWidget* TfrmObjektRedigering::ViewerPage() const
 {
+    return fViewerHost.Viewer() ? fViewerHost.ViewerControl() : nullptr;
+}
+
+QWidget* TfrmObjektRedigering::ViewerDock() const
+{
     return fViewerHost.Viewer() ? fViewerHost.Control() : nullptr;
 }
 
@@ -523,7 +528,7 @@ void TfrmObjektRedigering::InternalBrowseTable(TQIV_MetaController* AController,
             fViewerHost.Attach(viewer, fObjectViewerBrowser);
             QWidget* control = fViewerHost.Control();
             QIV_ASSERT(control != nullptr);
-            fObjectViewerDefaultHeight = control->height();
+            fObjectViewerDefaultHeight = fViewerHost.ViewerControl()->height();
             PageControl2->insertTab(1, control, table->ObjectViewerTabsheetCaption());
             if (fObjectSymbolImageList && fTableImageIndex >= 0)
                 PageControl2->setTabIcon(1, fObjectSymbolImageList->GetImageList()->Icon(fTableImageIndex));
@@ -1514,7 +1519,7 @@ QList<QWidget*> TfrmObjektRedigering::ControlsIdleOnly() const
             tshKolonner,
             tshSearchLayout,
             PageControl2->tabBar(),
-            fViewerHost.Viewer() ? fViewerHost.Control() : nullptr,
+            fViewerHost.Viewer() ? fViewerHost.ViewerControl() : nullptr,
             fApplicationInfoTabSheet};
 }
 

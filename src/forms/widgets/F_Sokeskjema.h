@@ -284,6 +284,9 @@ public:
     QMenu* popmOperationsOnRows = nullptr;
     TQivActionHandler* GridActionHandler = nullptr;
     QWidget* ViewerPage() const;
+    // What the window docks on its page or below the grid: the viewer in the scroll area that lets
+    // it scroll where the room is too small for it.
+    QWidget* ViewerDock() const;
     QWidget* ApplicationInfoPage() const { return fApplicationInfoTabSheet; }
     TfraApplicationInfo* ApplicationInfo() const { return fApplicationInfo; }
 

@@ -3,6 +3,8 @@
 #include "basis/L1DebugWindow.h"
 #include "platform/common/QivException.h"
 
+#include <QScrollArea>
+
 TQivObjectViewerHost::~TQivObjectViewerHost()
 {
     Release();
@@ -14,9 +16,17 @@ void TQivObjectViewerHost::Attach(const QivRef<IQIVObjectViewer>& AViewer,
     QIV_ASSERT(AViewer != nullptr);
     Release();
     fViewer = AViewer;
-    fControl = AViewer->GetControl();
+    fViewerControl = AViewer->GetControl();
     try {
-        QIV_ASSERT(fControl != nullptr);
+        QIV_ASSERT(fViewerControl != nullptr);
+        auto* frame = new QScrollArea;
+        frame->setObjectName(QStringLiteral("ViewerScrollArea"));
+        frame->setFrameShape(QFrame::NoFrame);
+        frame->setFocusPolicy(Qt::NoFocus);
+        frame->setWidgetResizable(true);
+        frame->resize(fViewerControl->size());
+        frame->setWidget(fViewerControl);
+        fControl = frame;
         fViewer->SetBrowser(ABrowser);
     } catch (...) {
         Release();
@@ -30,6 +40,12 @@ QWidget* TQivObjectViewerHost::Control() const
     return fControl;
 }
 
+QWidget* TQivObjectViewerHost::ViewerControl() const
+{
+    QIV_ASSERT(fViewer != nullptr);
+    return fViewerControl;
+}
+
 bool TQivObjectViewerHost::CloseQuery()
 {
     if (!fViewer)
@@ -41,7 +57,7 @@ bool TQivObjectViewerHost::CloseQuery()
 
 void TQivObjectViewerHost::Release()
 {
-    if (!fViewer && !fControl)
+    if (!fViewer && !fControl && !fViewerControl)
         return;
     QivRef<IQIVObjectViewer> viewer = std::move(fViewer);
     fViewer.reset();
@@ -55,6 +71,9 @@ void TQivObjectViewerHost::Release()
         }
     }
     viewer.reset();
-    delete fControl.data();
+    // the scroll area takes the viewer's control along
+    QWidget* const owner = fControl ? fControl.data() : fViewerControl.data();
+    delete owner;
     fControl.clear();
+    fViewerControl.clear();
 }

@@ -20,8 +20,13 @@ public:
     // the error goes to the caller.
     void Attach(const QivRef<IQIVObjectViewer>& AViewer, const QivRef<IQIVObjectViewerBrowser>& ABrowser);
     QivRef<IQIVObjectViewer> Viewer() const { return fViewer; }
-    // The viewer's control (asserted while a viewer is held).
+    // What the window docks: the viewer's control in a frameless scroll area, so that a viewer
+    // laid out wider or taller than the room the window gives it (a scaled screen) scrolls
+    // instead of being cut or making the window wider than the screen (asserted while a viewer
+    // is held).
     QWidget* Control() const;
+    // The viewer's own control inside it.
+    QWidget* ViewerControl() const;
 
     // The window is about to close: the viewer gets the close action free and may keep the
     // window open by setting none. True when the window may close.
@@ -32,4 +37,5 @@ public:
 private:
     QivRef<IQIVObjectViewer> fViewer;
     QPointer<QWidget> fControl;
+    QPointer<QWidget> fViewerControl;
 };
