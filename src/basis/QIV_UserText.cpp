@@ -8,9 +8,11 @@
 
 namespace {
 
-const QRegularExpression& RefusalCode()
+// The code of the server's errors: the application's own refusals (ORA-20000 to ORA-20999) and the
+// server's own errors alike.
+const QRegularExpression& ServerCode()
 {
-    static const QRegularExpression code(QStringLiteral("ORA-20\\d{3}: ?"));
+    static const QRegularExpression code(QStringLiteral("ORA-\\d{5}: ?"));
     return code;
 }
 
@@ -30,12 +32,14 @@ void TraceAsItCame(const QString& AText)
 
 QString QivUserText(const QString& AText)
 {
-    if (!AText.contains(QLatin1String("ORA-20")))
+    if (!AText.contains(QLatin1String("ORA-")))
         return AText;
-    const QString words = QString(AText).remove(RefusalCode());
-    if (words != AText)
-        TraceAsItCame(AText);
-    return words;
+    const QString words = QString(AText).remove(ServerCode());
+    if (words == AText)
+        return AText;
+    TraceAsItCame(AText);
+    // A code without words keeps its code: the user is told something.
+    return words.trimmed().isEmpty() ? AText : words;
 }
 
 QString QivUserText(const std::exception& AError, TQivErrorClass AClass)
@@ -43,11 +47,10 @@ QString QivUserText(const std::exception& AError, TQivErrorClass AClass)
     const auto* own = dynamic_cast<const Exception*>(&AError);
     const QString message = own ? own->Message() : QString::fromUtf8(AError.what());
     const QString named = QString::fromLatin1(own ? own->ClassName() : "Exception") + QStringLiteral(": ") + message;
-    const auto* oracle = dynamic_cast<const EOracleError*>(&AError);
-    const bool refusal =
-        (oracle && oracle->ErrorCode() >= 20000 && oracle->ErrorCode() <= 20999) || message.contains(RefusalCode());
-    if (!refusal)
+    const bool server = dynamic_cast<const EOracleError*>(&AError) || message.contains(ServerCode());
+    if (!server)
         return AClass == ecWithClass ? named : message;
     TraceAsItCame(named);
-    return QString(message).remove(RefusalCode());
+    const QString words = QString(message).remove(ServerCode());
+    return words.trimmed().isEmpty() ? message : words;
 }

@@ -205,6 +205,11 @@ int TQivMetaData_Field::SortOrder() { EnsureFullRead(); return fSortOrder; }
 TQivFieldPopupType TQivMetaData_Field::PopupType() { EnsureFullRead(); return fPopupType; }
 QString TQivMetaData_Field::PopupQuery() { EnsureFullRead(); return fPopupQuery; }
 
+bool TQivMetaData_Field::IsYesNo()
+{
+    return IsStringType() && DataLength() == 1;
+}
+
 bool TQivMetaData_Field::IsStringType()
 {
     return L1IsStringFieldType(DataType()) && !IsIntervalField();

@@ -319,6 +319,9 @@ public:
     bool IsContextField();
     bool Ignore();
     bool IsStringType();
+    // A yes/no field: the collection database keeps yes and no as "1" and "0" in a text field of
+    // one character.
+    bool IsYesNo();
     bool IsRowDuplicatorField();
     bool IsRequired();
     TEditCharCase CharCase();

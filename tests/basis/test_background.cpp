@@ -243,7 +243,9 @@ TEST_F(BackgroundTest, FailuresEndWithAFailureCaptionAndOneMessage)
     ASSERT_TRUE(waitUntil([&] { return !s->Running(); }));
     EXPECT_EQ(s->windowTitle(), QStringLiteral("Feilet - Oppdatering"));
     ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("ORA-00942")));
+    // The server's sentence, without its code.
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("relation \"kolvane.finnes_ikke\" does not exist")))
+        << messages()[0].toStdString();
     delete s.data();
 
     // And one that works.
@@ -265,7 +267,8 @@ TEST_F(BackgroundTest, AnotherErrorAfterAConfirmedStopIsShown)
     ASSERT_TRUE(waitUntil([&] { return !w->Running(); }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Feilet - Opprydding"));
     ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("ORA-00942"))) << messages()[0].toStdString();
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("does not exist"))) << messages()[0].toStdString();
+    EXPECT_FALSE(messages()[0].contains(QStringLiteral("ORA-"))) << messages()[0].toStdString();
     EXPECT_TRUE(errors()[0]);
     delete w.data();
 }

@@ -184,7 +184,8 @@ TEST_F(DataSetThreadTest, EveryFailureIsShownOnceAndReportedAsOne)
         const char* sql;
         const char* start;
     } cases[] = {
-        {"select * from kolvane.finnes_ikke", "ORA-00942"},
+        // The server's sentence, as the search window shows it: its code goes to the trace.
+        {"select * from kolvane.finnes_ikke", "relation \"kolvane.finnes_ikke\" does not exist"},
         // Not a database error: the dataset refuses a statement that is no query.
         {"update kolvane.dt_stor set navn = navn where id = 0", "Datasettet kan bare"},
     };
@@ -203,6 +204,7 @@ TEST_F(DataSetThreadTest, EveryFailureIsShownOnceAndReportedAsOne)
         EXPECT_TRUE(error) << c.sql;
         ASSERT_EQ(shown().size(), 1) << c.sql;
         EXPECT_TRUE(shown()[0].startsWith(QString::fromUtf8(c.start))) << shown()[0].toStdString();
+        EXPECT_FALSE(shown()[0].contains(QStringLiteral("ORA-"))) << shown()[0].toStdString();
         EXPECT_FALSE(ds.Active());
     }
     // An empty SQL keeps the text already set.

@@ -1,6 +1,7 @@
-// What the user reads of a failure: a refusal of the application's own (ORA-20000 to ORA-20999)
-// shows its words without the code, wherever the message comes from, while the debug window
-// still gets the code and the exception keeps it for the code that asks for it.
+// What the user reads of a failure: a refusal of the application's own (ORA-20000 to ORA-20999),
+// and any other error of the server's, shows its words without the code, wherever the message
+// comes from, while the debug window still gets the code and the exception keeps it for the code
+// that asks for it.
 #include "FakeDebugWindow.h"
 #include "basis/QIV_Interaction.h"
 #include "platform/oracle/OracleError.h"
@@ -56,15 +57,19 @@ TEST(UserMessages, ARefusalOfTheServerIsShownWithoutItsCodeAndTracedWithIt)
     EXPECT_TRUE(trace.WaitForLine(QStringLiteral("Warning|Melding til brukeren: ORA-20653: ") + kRefusal))
         << trace.Window().Received().join(QLatin1Char('\n')).toStdString();
 
-    // Any other error of the server keeps its code: it is no answer meant for the user.
+    // Any other error of the server too: the user reads its sentence, the trace gets its code.
     user->Clear();
     QivRunCommand([] { RunOnServer(QStringLiteral("SELECT * FROM finnes_ikke_tabell")); });
     ASSERT_EQ(user->MessageTexts().size(), 1);
-    EXPECT_TRUE(user->MessageTexts().first().startsWith(QStringLiteral("ORA-00942: "))) << user->MessageTexts().first().toStdString();
+    const QString shown = user->MessageTexts().first();
+    EXPECT_FALSE(shown.contains(QStringLiteral("ORA-"))) << shown.toStdString();
+    EXPECT_FALSE(shown.trimmed().isEmpty());
+    EXPECT_TRUE(trace.WaitForLine(QStringLiteral("Warning|Melding til brukeren: ORA-00942: ") + shown))
+        << trace.Window().Received().join(QLatin1Char('\n')).toStdString();
 }
 
-// Whatever shows the message, and wherever in it the refusal stands, the code is left out; the
-// numbers outside the application's own range are kept.
+// Whatever shows the message, and wherever in it the server's code stands, the code is left out,
+// the application's own refusals and the server's other errors alike; a code without words stays.
 TEST(UserMessages, TheCodeIsLeftOutWhereverTheRefusalStandsInTheText)
 {
     struct Case {
@@ -78,9 +83,12 @@ TEST(UserMessages, TheCodeIsLeftOutWhereverTheRefusalStandsInTheText)
          QStringLiteral("Klarte ikke utføre operasjonen fordi: \r\n\r\nORA-20001: Fant ikke fotokort med ID=9"),
          QStringLiteral("Klarte ikke utføre operasjonen fordi: \r\n\r\nFant ikke fotokort med ID=9")},
         {"the ends of the range", QStringLiteral("ORA-20000: a\nORA-20999: b"), QStringLiteral("a\nb")},
-        {"the layer's own codes", QStringLiteral("ORA-01031: insufficient privilege"),
-         QStringLiteral("ORA-01031: insufficient privilege")},
-        {"beyond the range", QStringLiteral("ORA-21000: x"), QStringLiteral("ORA-21000: x")},
+        {"the layer's own codes", QStringLiteral("ORA-01031: insufficient privilege"), QStringLiteral("insufficient privilege")},
+        {"a list's SQL the server refuses",
+         QStringLiteral("ORA-00904: function kolvane.finnes_ikke(integer) does not exist"),
+         QStringLiteral("function kolvane.finnes_ikke(integer) does not exist")},
+        {"beyond the range", QStringLiteral("ORA-21000: x"), QStringLiteral("x")},
+        {"a code without words", QStringLiteral("ORA-01013:"), QStringLiteral("ORA-01013:")},
         {"no error at all", QStringLiteral("Lagret"), QStringLiteral("Lagret")},
     };
     TScopedFakeInteraction user;

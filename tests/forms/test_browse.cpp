@@ -131,12 +131,14 @@ TEST_F(BrowseTest, ListsThatCannotBeShownAreRefused)
     Flush();
     EXPECT_TRUE(Forms().isEmpty());
 
-    // A list whose SQL the database refuses opens; the error is shown and the form stays usable.
+    // A list whose SQL the database refuses opens; the error is shown in words (its code goes to
+    // the trace) and the form stays usable.
     Controller()->BrowseList(QivRef<IQivDBList>(SqlList(101, QStringLiteral("Feil"), QStringLiteral("select fotoark_id from foto_solgran.fotoark where fotoark_id = 'x'"))));
     ASSERT_EQ(Forms().size(), 1);
     ASSERT_TRUE(WaitForSearch(Forms().first()));
     ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages().first().startsWith(QStringLiteral("ORA-"))) << messages().first().toStdString();
+    EXPECT_FALSE(messages().first().contains(QStringLiteral("ORA-"))) << messages().first().toStdString();
+    EXPECT_FALSE(messages().first().trimmed().isEmpty());
     EXPECT_TRUE(Forms().first()->acExecuteSearch->isEnabled());
     EXPECT_TRUE(Forms().first()->Grid1->isEnabled());
 }

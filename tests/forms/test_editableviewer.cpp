@@ -229,8 +229,9 @@ TEST_F(EditableViewerTest, CommitFailureWithAbortAndWithIgnore)
         return TQivMessageAnswer{0, false};
     });
     EXPECT_THROW(viewer->Commit(), EAbort);
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Kan ikke lagre data. \r\nFeilmelding fra basen: \r\n[ORA-01400")))
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Kan ikke lagre data. \r\nFeilmelding fra basen: \r\n[")))
         << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("ORA-"))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QLatin1Char(']')));
 
     // Ignore: the step counts as done, the answer of the pending check is left as it was.
@@ -300,8 +301,9 @@ TEST_F(EditableViewerTest, KilledConnection)
         return TQivMessageAnswer{int(r.Buttons.indexOf(QivButton::Ignore)), false};
     });
     viewer->Commit();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Kan ikke lagre data. \r\nFeilmelding fra basen: \r\n[ORA-03113")))
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Kan ikke lagre data. \r\nFeilmelding fra basen: \r\n[")))
         << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("ORA-"))) << shown.toStdString();
     now = 3000;
     EXPECT_TRUE(viewer->HasPendingUpdates()) << "the lost write is not taken for nothing to save";
     EXPECT_TRUE(viewer->IsConnected());
@@ -315,7 +317,9 @@ TEST_F(EditableViewerTest, KilledConnection)
     TCloseAction action = caFree;
     viewer->ParentWindowClosing(action);
     EXPECT_EQ(action, caNone);
-    EXPECT_TRUE(shown.contains(QStringLiteral("ORA-25402"))) << shown.toStdString();
+    // In words: the server's code goes to the trace.
+    EXPECT_TRUE(shown.contains(QStringLiteral("transaksjonen må rulles tilbake"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("ORA-"))) << shown.toStdString();
     AnswerSaveQuestion(QStringLiteral("&Forkast"));
     action = caFree;
     viewer->ParentWindowClosing(action);

@@ -1113,8 +1113,10 @@ TEST_F(GridModes, APictureReadWithOneUsersRightsIsNotShownOnAnotherUsersLogon)
     ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return state() != gpsComing; }));
     EXPECT_TRUE(picture().isNull()) << "shown from what was read with the administrator's rights";
     EXPECT_EQ(state(), gpsUnreadable);
-    EXPECT_TRUE(m->data(m->index(0, 0), Qt::ToolTipRole).toString().contains(QStringLiteral("ORA-22286")))
-        << m->data(m->index(0, 0), Qt::ToolTipRole).toString().toStdString();
+    // Its tool tip says why in words; the server's code goes to the trace.
+    const QString why = m->data(m->index(0, 0), Qt::ToolTipRole).toString();
+    EXPECT_TRUE(why.contains(QStringLiteral("du har ikke lesetilgang til katalogen"))) << why.toStdString();
+    EXPECT_FALSE(why.contains(QStringLiteral("ORA-"))) << why.toStdString();
 }
 
 } // namespace

@@ -235,6 +235,51 @@ TEST_F(MetaGridColumns, TableColumnsTakeTheMetadataAndFieldsWithoutAColumnGetNon
     EXPECT_EQ(grid.Model()->columnCount(), 3);
 }
 
+// A yes/no field (one character holding "1" or "0") shows "Ja" or "Nei", in a search's result
+// columns as in a table's; other fields show their values.
+TEST_F(MetaGridColumns, AYesNoFieldShowsJaOrNei)
+{
+    Tree t;
+    auto layout = std::make_shared<TQivMetaData_FieldLayout>(Model(1));
+    layout->SetRootNode(t.root);
+    for (const char* f : {"FOTOARK_ID", "KAN_WEBPUBLISERES", "REGISTRERT"}) {
+        auto e = layout->GetFields()->Add();
+        e->SetTableNode(t.root);
+        e->SetField(t.root->GetTable()->FieldByName(QString::fromLatin1(f)));
+    }
+    ds.SetSQL(QStringLiteral("select fotoark_id, case when fotoark_id = 1 then '1' else '0' end kan_webpubliseres, "
+                             "case when fotoark_id = 3 then null else '1' end registrert "
+                             "from foto_solgran.fotoark where fotoark_id <= 3 order by fotoark_id"));
+    ds.Open();
+    QivMetaDataGrid_CreateColumnsFromLayout(&grid, layout->GetFields(), Model(1));
+    ASSERT_EQ(grid.ColumnCount(), 3);
+    EXPECT_EQ(grid.Column(0).Kind, gckText);
+    EXPECT_EQ(grid.Column(1).Kind, gckYesNo);
+    EXPECT_EQ(grid.Column(2).Kind, gckYesNo);
+    TQivGridModel* m = grid.Model();
+    const auto text = [&](int r, int c) { return m->data(m->index(r, c)).toString(); };
+    EXPECT_EQ(text(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(text(0, 1), QStringLiteral("Ja"));
+    EXPECT_EQ(text(1, 1), QStringLiteral("Nei"));
+    EXPECT_EQ(text(1, 2), QStringLiteral("Ja"));
+    EXPECT_EQ(text(2, 2), QString());
+    EXPECT_EQ(m->data(m->index(0, 1), QivGridRole::Value).toString(), QStringLiteral("1")) << "the value stays the field's";
+    EXPECT_EQ(QivGridYesNoText(QStringLiteral("K")), QStringLiteral("K"));
+
+    // The table's columns, as the reference-table editor has them.
+    TQivGrid table;
+    TOracleDataSet rows;
+    rows.SetSession(Services()->GetSession());
+    rows.ReadOnly = true;
+    rows.SetSQL(QStringLiteral("select fotoark_id, '0' kan_webpubliseres from foto_solgran.fotoark where fotoark_id = 1"));
+    rows.Open();
+    table.SetDataSet(&rows);
+    QivMetaDataGrid_ApplyTableColumns(&table, Table(1, 101));
+    const int webpubliseres = table.ColumnIndexOfField(QStringLiteral("KAN_WEBPUBLISERES"));
+    ASSERT_GE(webpubliseres, 0);
+    EXPECT_EQ(table.Model()->data(table.Model()->index(0, webpubliseres)).toString(), QStringLiteral("Nei"));
+}
+
 TEST_F(MetaGridColumns, MarkedRowsBecomeTableObjects)
 {
     ds.SetSQL(QStringLiteral("select fotoark_id, tittel from foto_solgran.fotoark where fotoark_id <= 20 order by fotoark_id"));

@@ -368,8 +368,9 @@ TEST_F(StartupTest, WrongPasswordShowsTheErrorThenTheDialogAndCancelHalts)
     EXPECT_FALSE(units.Initialize());
     EXPECT_EQ(dialogs(), 1);
     ASSERT_EQ(messagesBeforeDialog.size(), 1);
-    EXPECT_TRUE(messagesBeforeDialog[0].startsWith(QStringLiteral("ORA-01017")))
-        << messagesBeforeDialog[0].toStdString();
+    // The server's sentence; its code goes to the trace.
+    EXPECT_FALSE(messagesBeforeDialog[0].contains(QStringLiteral("ORA-"))) << messagesBeforeDialog[0].toStdString();
+    EXPECT_TRUE(messagesBeforeDialog[0].contains(QStringLiteral("password"))) << messagesBeforeDialog[0].toStdString();
     // The program halts after the data module; nothing after it ran.
     EXPECT_EQ(units.InitializedUnits().last(), QStringLiteral("QIVF_DMain"));
     units.Finalize();
@@ -389,7 +390,8 @@ TEST_F(StartupTest, DialogLogonToTestDatabaseWarnsAndKeepsHistoryWithoutPassword
     EXPECT_FALSE(dm->LoggedOnFromSwitch());
     EXPECT_TRUE(dm->fUsingTestDB);
     ASSERT_EQ(messages().size(), 2);
-    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("ORA-01017")));
+    EXPECT_FALSE(messages()[0].contains(QStringLiteral("ORA-"))) << messages()[0].toStdString();
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("password"))) << messages()[0].toStdString();
     EXPECT_EQ(messages()[1], QivTestDatabaseWarning(dialogAnswer->database));
     EXPECT_TRUE(dm->listSession->Connected());
 
@@ -497,7 +499,8 @@ TEST_F(StartupTest, FailingRoleStatementIsShownAndLeavesNoListSession)
                                           "TO PUBLIC"));
     EXPECT_EQ(result, TQIVFdmMain::irIncomplete);
     ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("ORA-"))) << messages()[0].toStdString();
+    EXPECT_FALSE(messages()[0].contains(QStringLiteral("ORA-"))) << messages()[0].toStdString();
+    EXPECT_FALSE(messages()[0].trimmed().isEmpty());
     EXPECT_TRUE(dm->mainSession->Connected());
     EXPECT_FALSE(dm->listSession->Connected());
 }

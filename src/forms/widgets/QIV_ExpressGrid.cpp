@@ -818,6 +818,29 @@ QString dateText(const QDate& d, const QTime& t)
 
 } // namespace
 
+QString QivGridYesNoText(const QVariant& AValue)
+{
+    const QString text = QivGridValueText(AValue);
+    if (text == QLatin1String("1"))
+        return QStringLiteral("Ja");
+    if (text == QLatin1String("0"))
+        return QStringLiteral("Nei");
+    return text;
+}
+
+QString QivGridColumnText(const TQivGridColumn& AColumn, const QVariant& AValue)
+{
+    if (AColumn.Lookup)
+        return QivGridValueText(AColumn.Lookup(AValue));
+    switch (AColumn.Kind) {
+    case gckImage: return QString();
+    case gckMemo: return QivGridValueText(AValue).simplified();
+    case gckYesNo: return QivGridYesNoText(AValue);
+    case gckText: break;
+    }
+    return QivGridValueText(AValue);
+}
+
 QString QivGridValueText(const QVariant& AValue)
 {
     if (!AValue.isValid() || AValue.isNull())
@@ -1255,8 +1278,8 @@ QString TQivGridModel::CellText(int ARecord, int AColumn) const
     const TQivGridColumn& col = fGrid->Column(AColumn);
     if (col.FieldIndex < 0 || col.Kind == gckImage)
         return QString();
-    const QString text = QivGridValueText(RecordValue(ARecord, col.FieldIndex));
-    return col.Kind == gckMemo ? text.simplified() : text;
+    const QVariant value = RecordValue(ARecord, col.FieldIndex);
+    return col.Lookup ? QivGridValueText(value) : QivGridColumnText(col, value);
 }
 
 bool TQivGridModel::Passes(int ARecord, int ASkipColumn) const
@@ -1604,11 +1627,7 @@ QVariant TQivGridModel::CellData(int ARecord, int AColumn, int ARole, std::optio
     case Qt::DisplayRole:
         if (col.Kind == gckImage)
             return QVariant();
-        if (col.Kind == gckMemo)
-            return QivGridValueText(value()).simplified();
-        if (col.Lookup)
-            return QivGridValueText(col.Lookup(value()));
-        return QivGridValueText(value());
+        return QivGridColumnText(col, value());
     case Qt::ToolTipRole:
         if (col.Kind == gckImage) {
             const CellPicture picture = PictureOf(ARecord, AColumn, value());
@@ -1618,6 +1637,8 @@ QVariant TQivGridModel::CellData(int ARecord, int AColumn, int ARole, std::optio
     case Qt::TextAlignmentRole: {
         if (col.Kind == gckImage)
             return QVariant();
+        if (col.Kind == gckYesNo)
+            return int(Qt::AlignCenter);
         const int type = value().typeId();
         if (type == QMetaType::LongLong || type == QMetaType::Double)
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -1651,7 +1672,7 @@ TQivGridModel::CellPicture TQivGridModel::PictureOf(int ARecord, int AColumn, co
         try {
             picture.Image = FittedToCell(QivDecodePicture(bytes));
         } catch (const Exception& e) {
-            picture.Error = e.Message();
+            picture.Error = QivUserText(e.Message());
         }
         picture.State = picture.Image.isNull() ? gpsUnreadable : gpsShown;
         if (picture.State == gpsUnreadable && picture.Error.isEmpty())
@@ -1704,9 +1725,10 @@ void TQivGridModel::StoredPictureCame(const QString& AKey, const TQivPictureResu
     CellPicture picture;
     picture.Image = FittedToCell(AResult.Image);
     picture.State = picture.Image.isNull() ? gpsUnreadable : gpsShown;
-    // A file that cannot be read, or holds no picture, says why.
+    // A file that cannot be read, or holds no picture, says why: in words, the server's code goes
+    // to the trace.
     if (!AResult.Error.isEmpty())
-        picture.Error = AResult.Error;
+        picture.Error = QivUserText(AResult.Error);
     else if (!AResult.DecodeError.isEmpty())
         picture.Error = AResult.DecodeError;
     else if (picture.Image.isNull())

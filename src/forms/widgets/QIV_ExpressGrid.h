@@ -47,8 +47,8 @@ class QListWidget;
 class QToolButton;
 class TQivGrid;
 
-// How a column shows its value.
-enum TQivGridColumnKind { gckText, gckMemo, gckImage };
+// How a column shows its value: gckYesNo shows a yes/no field's "1" and "0" as "Ja" and "Nei".
+enum TQivGridColumnKind { gckText, gckMemo, gckImage, gckYesNo };
 
 // One column of the grid: bound to a dataset field by name, or unbound (empty field name).
 struct TQivGridColumn {
@@ -100,6 +100,12 @@ enum TQivRowIndicator { riNone, riFocused, riEditing, riInserting };
 // The text of a value as the collection database shows it: dates "dd.MM.yyyy" (with the time
 // when it is not midnight), numbers without trailing zeros, null as empty.
 QString QivGridValueText(const QVariant& AValue);
+// The text of a yes/no field's value: "1" is "Ja", "0" is "Nei", null is empty; any other value
+// shows as it is.
+QString QivGridYesNoText(const QVariant& AValue);
+// The text a cell of the column shows for a value (a lookup's, a yes/no field's, a memo's on one
+// line, or the value's own).
+QString QivGridColumnText(const TQivGridColumn& AColumn, const QVariant& AValue);
 // The bytes of a picture value: a BLOB's bytes, or the file a BFILE names read through the session.
 QByteArray QivGridImageBytes(const QVariant& AValue, TOracleSession* ASession);
 // Where the picture source reads the file a BFILE value names ("(DIRECTORY,file name)"); an empty

@@ -412,7 +412,10 @@ public:
             item.values.reserve(fColumns.size());
             for (int c = 0; c < fColumns.size(); ++c) {
                 const QVariant v = model->RecordValue(item.record, fields[c]);
-                item.values << (AGrid->Column(c).Lookup ? AGrid->Column(c).Lookup(v) : v);
+                const TQivGridColumn& column = AGrid->Column(c);
+                item.values << (column.Lookup             ? column.Lookup(v)
+                                : column.Kind == gckYesNo ? QVariant(QivGridYesNoText(v))
+                                                          : v);
             }
         }
     }

@@ -245,15 +245,28 @@ void QivMetaDataGrid_CreateSelectedObjectsIterator(TQivGrid* AGrid, TQivMetaData
     handler.WalkSelectedRows();
 }
 
+namespace {
+
+// How the grid shows a field of the metadata: a picture, a memo, a yes/no or a text.
+TQivGridColumnKind ColumnKindOf(TQivMetaData_Field* AField)
+{
+    if (AField->ImageInfo())
+        return gckImage;
+    if (AField->DataType() == ftMemo || AField->DataType() == ftOraClob)
+        return gckMemo;
+    if (AField->IsYesNo())
+        return gckYesNo;
+    return gckText;
+}
+
+} // namespace
+
 int QivMetaDataGrid_CreateColumnForField(TQivGrid* AGrid, TQivMetaData_Field* AField)
 {
     QIV_ASSERT(AGrid);
     QIV_ASSERT(AField);
     TQivGridColumn column;
-    if (AField->ImageInfo())
-        column.Kind = gckImage;
-    else if (AField->DataType() == ftMemo || AField->DataType() == ftOraClob)
-        column.Kind = gckMemo;
+    column.Kind = ColumnKindOf(AField);
     return AGrid->AddColumn(column);
 }
 
@@ -298,10 +311,7 @@ void QivMetaDataGrid_ApplyTableColumns(TQivGrid* AGrid, TQivMetaData_Table* ATab
         column.Caption = field->DisplayName();
         if (field->DefaultWidth() > 0)
             column.Width = field->DefaultWidth();
-        if (field->ImageInfo())
-            column.Kind = gckImage;
-        else if (field->DataType() == ftMemo || field->DataType() == ftOraClob)
-            column.Kind = gckMemo;
+        column.Kind = ColumnKindOf(field);
     }
     AGrid->ColumnsChanged();
     AGrid->EndUpdate();
