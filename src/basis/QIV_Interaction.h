@@ -9,6 +9,8 @@
 #include "basis/QIV_Basis.h"
 #include "platform/common/QivTask.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -67,6 +69,10 @@ public:
     void Finish();
     bool Finished() const { return fFinished; }
     bool UserInput = false;
+    // Without the user's input: where it still reaches. Empty: the window that is modal as the
+    // wait begins (the window of the work waited for). Otherwise these widgets alone (the work's
+    // window, and the caller's own button that stops the work), and the questions put meanwhile.
+    QList<QPointer<QObject>> Reaching;
 
 private:
     bool fFinished = false;
@@ -157,9 +163,9 @@ public:
 // window when that took something out.
 IQivInteraction& QivInteraction();
 
-// The words the user reads of a text: a refusal of the application's own (ORA-20000 to
-// ORA-20999, the numbers the database's packages raise for the user) shows without its code,
-// wherever in the text it stands; any other server error keeps its code.
+// The words the user reads of a text: a failure of the server's, a refusal of the application's
+// own (ORA-20000 to ORA-20999) or any other error ("ORA-00904: "), shows without its code,
+// wherever in the text it stands (QIV_UserText.h).
 QString QivUserText(const QString& AText);
 
 // Installs the implementation and answers the one it replaces (so that a test can restore it).

@@ -1,6 +1,7 @@
 // The one progress-and-stop window with work that is not a database operation: it shows what the
 // task reports, stops the task when the user confirms, and tells how the work ended.
 #include "basis/widgets/QIV_TaskWindow.h"
+#include "basis/widgets/L1misc.h"
 #include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -18,6 +20,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -490,6 +494,101 @@ TEST(TaskWindow, TheUsersOtherWindowsComeUpAsTheFrameShowsThem)
     EXPECT_TRUE(area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation));
     // The main window goes with the task window standing in it: nothing reads the window area
     // while it goes (the sanitizer's build sees it).
+}
+
+// A stopped run lets go: a window that goes by itself when done goes when stopped too, and the
+// status bar tells this run from its start to its stop, not the run before. A window the caller
+// waited in holds the program's input no more once the work has ended, and goes with its own
+// "Lukk" or Escape.
+TEST(TaskWindow, AStoppedRunLetsGo)
+{
+    TScopedFakeInteraction user;
+    QMainWindow main;
+    main.show();
+    L1ProgressBarStatusReporter()->SetStatusBar(main.statusBar());
+    const auto statusBar = qScopeGuard([] { L1ProgressBarStatusReporter()->SetStatusBar(nullptr); });
+    L1ProgressBarStatusReporter()->SetStatusText(QStringLiteral("Import ferdig: 20160 av 20160"));
+
+    QPointer<TQivTaskWindow> run = new TQivTaskWindow(QStringLiteral("Import"));
+    run->SetCloseWhenDone(true);
+    run->Start([](TQivTaskContext& ctx) {
+        ctx.Progress(2, QStringLiteral("15 av 840"));
+        ctx.Pause(600000); // until stopped
+    });
+    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Import pågår"));
+    ASSERT_TRUE(WaitUntil([&] { return run->StatusText() == QStringLiteral("15 av 840"); }));
+    user->AnswerButton(QStringLiteral("&Stopp"));
+    run->StopButtonClick();
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return run.isNull();
+    })) << "the stopped run's window stays";
+    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Import avbrutt: 15 av 840"));
+
+    // Waited for, stopped, and kept: the program answers again, and the window goes with its own
+    // button or Escape.
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Lukk");
+        QPointer<TQivTaskWindow> waited = new TQivTaskWindow(QStringLiteral("Jobb"));
+        waited->Start([](TQivTaskContext& ctx) { ctx.Pause(600000); });
+        QTimer::singleShot(0, [&] {
+            user->AnswerButton(QStringLiteral("&Stopp"));
+            QTest::mouseClick(waited->findChild<QToolButton*>(), Qt::LeftButton);
+        });
+        const TQivTaskOutcome outcome = waited->WaitForEnd();
+        EXPECT_TRUE(outcome.StopRequested);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waited);
+        EXPECT_EQ(waited->windowTitle(), QStringLiteral("Avbrutt - Jobb"));
+        EXPECT_EQ(waited->windowModality(), Qt::NonModal);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the program's windows do not answer";
+        QPushButton* lukk = nullptr;
+        for (QPushButton* b : waited->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Lukk"))
+                lukk = b;
+        ASSERT_TRUE(lukk);
+        EXPECT_TRUE(lukk->isVisible());
+        if (escape)
+            QTest::keyClick(waited, Qt::Key_Escape);
+        else
+            QTest::mouseClick(lukk, Qt::LeftButton);
+        EXPECT_TRUE(WaitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return waited.isNull();
+        }));
+    }
+}
+
+// The caller's own button that stops the work (a dialog's "Avbryt") answers while the caller waits
+// in the window, and stops the work; the rest of the caller's window does not answer meanwhile.
+TEST(TaskWindow, TheCallersOwnStopAnswersWhileItWaits)
+{
+    TScopedFakeInteraction user;
+    QDialog dialog;
+    auto* avbryt = new QPushButton(QStringLiteral("Avbryt"), &dialog);
+    auto* annen = new QPushButton(QStringLiteral("Annen"), &dialog);
+    annen->move(0, 40);
+    int annenKlikk = 0;
+    QObject::connect(annen, &QPushButton::clicked, [&] { ++annenKlikk; });
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    QPointer<TQivTaskWindow> w = new TQivTaskWindow(QStringLiteral("Jobb"));
+    QObject::connect(avbryt, &QPushButton::clicked, [&] {
+        if (w)
+            w->Task().Cancel();
+    });
+    w->Start([](TQivTaskContext& ctx) { ctx.Pause(600000); });
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(annen, Qt::LeftButton);
+        QTest::mouseClick(avbryt, Qt::LeftButton);
+    });
+    const TQivTaskOutcome outcome = w->WaitForEnd(avbryt);
+    EXPECT_TRUE(outcome.StopRequested) << "the caller's own stop did not reach the work";
+    EXPECT_EQ(annenKlikk, 0);
+    EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(u'|').toStdString();
+    delete w.data();
 }
 
 } // namespace

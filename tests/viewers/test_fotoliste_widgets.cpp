@@ -279,9 +279,12 @@ TEST_F(Fotoliste, AStoppedImportIsThrownAwayWithAvbryt)
     for (int k = 1; k <= 3000; ++k)
         rader << QStringList{QStringLiteral("stopp_%1").arg(k), QStringLiteral("R-stopp")};
     TfrmFotoListeImport form(TFotolisteArk(rader), Kort->GetDBServices(), Kort->PersonUniversID(), Kort->FotokortTabellID());
+    // Modal, as the photo list shows it.
+    form.setWindowModality(Qt::ApplicationModal);
     form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     // While the rows go on the task runner, the task window shows the run and the GUI thread is
-    // free: the import's own progress moves, and "Avbryt" stops the run.
+    // free: the import's own progress moves, and the user's click on "Avbryt" stops the run.
     QString vindu;
     int fremdrift = 0;
     QTimer bruker;
@@ -295,7 +298,7 @@ TEST_F(Fotoliste, AStoppedImportIsThrownAwayWithAvbryt)
         fremdrift = form.pbFremdrift->value();
         EXPECT_EQ(form.lblFremdrift->text(), QStringLiteral("%1 av 3000").arg(fremdrift));
         bruker.stop();
-        form.btnAvbryt->click(); // while it runs: stops it
+        QTest::mouseClick(form.btnAvbryt, Qt::LeftButton); // while it runs: stops it
     });
     bruker.start();
     form.btnLastInn->click();
@@ -306,7 +309,15 @@ TEST_F(Fotoliste, AStoppedImportIsThrownAwayWithAvbryt)
     EXPECT_TRUE(form.Kjoring().Stoppet());
     EXPECT_LT(form.Kjoring().Endret(), 3000);
     EXPECT_GT(Services->SelectInteger(QStringLiteral("select count(*) from foto_solgran.fotoark where rute = 'R-stopp'"), -1), -1);
-    form.btnAvbryt->click(); // now: thrown away
+    // The stopped run's window goes by itself, and the import's window answers the user again.
+    EXPECT_TRUE(KolvaneTest::WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* w : QApplication::allWidgets())
+            if (qobject_cast<TQivTaskWindow*>(w))
+                return false;
+        return true;
+    })) << "the window of the stopped run stays";
+    QTest::mouseClick(form.btnAvbryt, Qt::LeftButton); // now: thrown away
     EXPECT_EQ(Admin(QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark WHERE rute = 'R-stopp'")), QStringLiteral("0"));
     EXPECT_FALSE(Kort->HasPendingUpdates());
 }
@@ -647,6 +658,18 @@ protected:
     {
         Form = TfrmObjektRedigering::BrowseTable(Controller(), std::make_shared<TQivBrowseTableArguments>(Table(101), nullptr));
         ASSERT_TRUE(Form);
+        Soek(AFilnavn);
+        ASSERT_TRUE(Form->ObjectViewer());
+        Kort = qobject_cast<TQIVVFotoark1*>(Form->ObjectViewer()->GetControl());
+        ASSERT_TRUE(Kort);
+        ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return Kort->GjeldendeFotoArkID() != 0; }));
+        Liste = Kort->fFotolisteFrame;
+        Liste->LastInn();
+        ASSERT_EQ(Liste->grdFotoliste->Model()->rowCount(), AAntall);
+    }
+    // The form's search for the cards whose file names match.
+    void Soek(const QString& AFilnavn)
+    {
         TQIV_dxInspectorTextRow* filnavn = nullptr;
         for (TQivVerticalGridRow* r : Form->cxInspector->AllRows())
             if (auto* rad = dynamic_cast<TQIV_dxInspectorTextRow*>(r);
@@ -656,13 +679,6 @@ protected:
         filnavn->SetSearchText(AFilnavn);
         Form->ExecuteSearch();
         ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return !Form->Searching(); }));
-        ASSERT_TRUE(Form->ObjectViewer());
-        Kort = qobject_cast<TQIVVFotoark1*>(Form->ObjectViewer()->GetControl());
-        ASSERT_TRUE(Kort);
-        ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return Kort->GjeldendeFotoArkID() != 0; }));
-        Liste = Kort->fFotolisteFrame;
-        Liste->LastInn();
-        ASSERT_EQ(Liste->grdFotoliste->Model()->rowCount(), AAntall);
     }
     // The list's row of a card.
     QModelIndex ListeRad(int AKort, const QString& AFelt) const
@@ -841,4 +857,39 @@ TEST_F(FotolisteISoek, TheSaveQuestionsAnswersLeaveTheGridTheListAndTheCardToget
     Liste->grdFotoliste->View()->setCurrentIndex(ListeRad(33, QStringLiteral("FILNAVN")));
     sammen(33);
     EXPECT_EQ(tittel(32), QStringLiteral("Tittel 32"));
+}
+
+// A new search in the form leaves the photo list of the last one behind: as the card of the new
+// search is shown, the old rows go and the list says that it must be loaded again; "Last inn"
+// then loads the new search's cards.
+TEST_F(FotolisteISoek, ANewSearchLeavesTheListOfTheLastBehind)
+{
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = 'forrige_' || fotoark_id || '.tif' "
+                                          "WHERE fotoark_id BETWEEN 40 AND 44;"
+                                          "UPDATE foto_solgran.fotoark SET filnavn = 'nytt_' || fotoark_id || '.tif' "
+                                          "WHERE fotoark_id BETWEEN 50 AND 52"));
+    TScopedFakeInteraction user;
+    SoekOgLastInn(QStringLiteral("forrige_%"), 5);
+    Liste->grdFotoliste->View()->setCurrentIndex(ListeRad(43, QStringLiteral("FILNAVN")));
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return Kort->GjeldendeFotoArkID() == 43; }));
+    EXPECT_FALSE(Liste->lblFraForrigeSoek->isVisibleTo(Liste));
+
+    Soek(QStringLiteral("nytt_%"));
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return Kort->GjeldendeFotoArkID() >= 50; }));
+    EXPECT_EQ(Liste->grdFotoliste->Model()->rowCount(), 0) << "the list still holds the last search's cards";
+    EXPECT_FALSE(ListeRad(43, QStringLiteral("FILNAVN")).isValid());
+    EXPECT_TRUE(Liste->lblFraForrigeSoek->isVisibleTo(Liste));
+    EXPECT_EQ(Liste->lblFraForrigeSoek->text(), QivFotolisteFraForrigeSoekTekst);
+    EXPECT_TRUE(Liste->txtAntallRader->text().isEmpty());
+
+    Liste->LastInn();
+    EXPECT_EQ(Liste->grdFotoliste->Model()->rowCount(), 3);
+    EXPECT_TRUE(ListeRad(51, QStringLiteral("FILNAVN")).isValid());
+    EXPECT_FALSE(Liste->lblFraForrigeSoek->isVisibleTo(Liste));
+    EXPECT_EQ(Liste->txtAntallRader->text(), QStringLiteral("3"));
+    EXPECT_EQ(QivExpressGrid_GetFocusedRecord(Liste->grdFotoliste).siblingAtColumn(Liste->Kolonne(QStringLiteral("FOTOARK_ID")))
+                  .data(QivGridRole::Value)
+                  .toInt(),
+              Kort->GjeldendeFotoArkID());
+    EXPECT_TRUE(user->Messages().isEmpty()) << user->MessageTexts().join(u'|').toStdString();
 }

@@ -449,7 +449,8 @@ bool IsUserInput(const QEvent* AEvent)
 // drops it, never kept to act once the wait is over.
 class TInputOnlyForTheWait : public QObject {
 public:
-    TInputOnlyForTheWait() : fWindow(QApplication::activeModalWidget())
+    explicit TInputOnlyForTheWait(const QList<QPointer<QObject>>& AReaching)
+        : fWindow(AReaching.isEmpty() ? QApplication::activeModalWidget() : nullptr), fReaching(AReaching)
     {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isModal() && w->isVisible())
@@ -488,13 +489,14 @@ private:
             return true;
         auto* widget = static_cast<QWidget*>(o);
         for (QWidget* w = widget; w; w = w->parentWidget())
-            if (fWindow && w == fWindow)
+            if ((fWindow && w == fWindow) || fReaching.contains(w))
                 return true;
         QWidget* window = widget->window();
         return window->isModal() && window->isVisible() && !fModalBefore.contains(window);
     }
 
     QPointer<QWidget> fWindow;
+    QList<QPointer<QObject>> fReaching;
     QList<QPointer<QWidget>> fModalBefore;
 };
 
@@ -509,7 +511,7 @@ bool TQivWaitRequest::ShowForm()
     // thread (its progress, its questions, its end) until Finish.
     std::optional<TInputOnlyForTheWait> blocked;
     if (!UserInput)
-        blocked.emplace();
+        blocked.emplace(Reaching);
     QEventLoop loop;
     fLoop = &loop;
     loop.exec(QEventLoop::AllEvents);

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -134,6 +136,12 @@ TQivTaskWindow::TQivTaskWindow(const QString& AOperationCaption, const QString& 
     fStatusText->setWordWrap(false);
     statusLayout->addWidget(fStatusText);
     bar->addWidget(statusPanel, 1);
+    // Once the work has ended: the window goes with a button of its own.
+    fCloseButton = new QPushButton(QStringLiteral("Lukk"), fStatusBar);
+    fCloseButton->setAutoDefault(false);
+    fCloseButton->hide();
+    connect(fCloseButton, &QPushButton::clicked, this, [this] { CloseLater(); });
+    bar->addWidget(fCloseButton);
 
     if (!AMessage.isEmpty()) {
         fMessage = new QLabel(AMessage, this);
@@ -183,22 +191,30 @@ void TQivTaskWindow::Start(TQivTaskWork AWork)
                             {.OnProgress = [this](const TQivTaskProgress& p) { ShowReport(p); },
                              .OnFinished = [this](const TQivTaskOutcome& o) { Finished(o); }});
     SetCaption(QStringLiteral("Aktiv"));
+    // The status bar tells this run, not the last one.
+    if (fCloseWhenDone)
+        L1ProgressBarStatusReporter()->SetStatusText(fOperationCaption + QStringLiteral(" pågår"));
 }
 
 namespace {
 
 // A window the caller waits for stands on its own above the program's windows, application
 // modal: a window of the MDI frame is taken out of it, and a dialog under which the wait began
-// does not block its stop button either.
-void StandAboveTheProgram(TQivTaskWindow* AWindow)
+// does not block its stop button either. With the caller's own stop button it stands over the
+// caller's window instead, as a window of it, and blocks nothing: the wait lets the input reach
+// the two alone.
+void StandAboveTheProgram(TQivTaskWindow* AWindow, QWidget* AStopsToo)
 {
+    QWidget* over = AStopsToo ? AStopsToo->window() : nullptr;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(AWindow->parentWidget())) {
-        AWindow->setParent(nullptr, Qt::Window);
+        AWindow->setParent(over, over ? Qt::Dialog : Qt::Window);
         sub->deleteLater();
     } else {
         AWindow->hide(); // the modality takes effect as it is shown again
+        if (over)
+            AWindow->setParent(over, Qt::Dialog);
     }
-    AWindow->setWindowModality(Qt::ApplicationModal);
+    AWindow->setWindowModality(over ? Qt::NonModal : Qt::ApplicationModal);
     AWindow->resize(AWindow->size().expandedTo(QSize(420, 150)));
     if (QMainWindow* main = mainForm())
         AWindow->move(main->frameGeometry().center() - AWindow->rect().center());
@@ -209,23 +225,36 @@ void StandAboveTheProgram(TQivTaskWindow* AWindow)
 
 } // namespace
 
-TQivTaskOutcome TQivTaskWindow::WaitForEnd()
+TQivTaskOutcome TQivTaskWindow::WaitForEnd(QWidget* AStopsToo)
 {
     // The window may go while we wait: only the task is used after the wait.
     const TQivTask task = fTask;
+    const QPointer<TQivTaskWindow> self(this);
     if (Running()) {
-        // Meanwhile only this window takes the user's input: the window whose code waits cannot
-        // be closed under it, and nothing reaches what the work holds.
-        if (windowModality() != Qt::ApplicationModal)
-            StandAboveTheProgram(this);
+        // Meanwhile only this window (and the caller's own stop) takes the user's input: the
+        // window whose code waits cannot be closed under it, and nothing reaches what the work
+        // holds.
+        if (windowModality() != Qt::ApplicationModal || AStopsToo)
+            StandAboveTheProgram(this, AStopsToo);
         TQivWaitRequest wait;
         wait.UserInput = false;
+        if (AStopsToo)
+            wait.Reaching = {this, AStopsToo};
         QObject guard;
         connect(this, &TQivTaskWindow::Ended, &guard, [&wait] { wait.Finish(); });
         connect(this, &QObject::destroyed, &guard, [&wait] { wait.Finish(); });
         QivInteraction().ExecuteForm(wait);
     }
     task.Wait();
+    // The wait is over, and with it the window's hold on the program: what stays of it (a stop,
+    // a failure to read) leaves the user's windows answering.
+    if (self && self->windowModality() != Qt::NonModal) {
+        const bool shown = self->isVisible();
+        self->hide();
+        self->setWindowModality(Qt::NonModal);
+        if (shown && !self->fClosing)
+            self->show();
+    }
     return task.Outcome();
 }
 
@@ -350,21 +379,22 @@ void TQivTaskWindow::Finished(const TQivTaskOutcome& AOutcome)
     if (fBreakTimer)
         fBreakTimer->stop();
     fStopButton->setEnabled(false);
+    fCloseButton->show();
+    // A window that goes by itself tells in the status bar how the run ended, and goes once the
+    // task that reported this has let go of it; one that failed stays for the user to read.
+    if (fCloseWhenDone) {
+        const QString status = StatusText();
+        const QString ended = state == QStringLiteral("Ferdig")    ? QStringLiteral(" ferdig")
+                              : state == QStringLiteral("Avbrutt") ? QStringLiteral(" avbrutt")
+                                                                   : QStringLiteral(" feilet");
+        L1ProgressBarStatusReporter()->SetStatusText(fOperationCaption + ended +
+                                                     (status.isEmpty() ? QString() : QStringLiteral(": ") + status));
+        if (state != QStringLiteral("Feilet"))
+            CloseLater();
+    }
     Q_EMIT Ended();
     // The user who watched the work end has seen how.
     fSeen = ShownToUser();
-    if (fCloseWhenDone && state == QStringLiteral("Ferdig")) {
-        const QString status = StatusText();
-        L1ProgressBarStatusReporter()->SetStatusText(fOperationCaption + QStringLiteral(" ferdig") +
-                                                     (status.isEmpty() ? QString() : QStringLiteral(": ") + status));
-        // Closed once the task that reported this has let go of the window.
-        QTimer::singleShot(0, this, [this] {
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-                sub->close();
-            else
-                close();
-        });
-    }
 }
 
 bool TQivTaskWindow::ShownToUser() const
@@ -394,12 +424,28 @@ void TQivTaskWindow::FollowActivation()
 void TQivTaskWindow::CloseSeen()
 {
     fSeen = false;
+    CloseLater();
+}
+
+void TQivTaskWindow::CloseLater()
+{
+    fClosing = true;
     QTimer::singleShot(0, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
             sub->close();
         else
             close();
     });
+}
+
+void TQivTaskWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes a window whose work has ended; while it runs the stop button stops it.
+    if (event->key() == Qt::Key_Escape && fEnded) {
+        CloseLater();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TQivTaskWindow::changeEvent(QEvent* event)

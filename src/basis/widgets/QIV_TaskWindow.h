@@ -20,7 +20,9 @@
 // confirmed stop, or "Feilet" after a failure, which is also shown to the user (unless the
 // caller takes the failure, SetTellsFailure). Once the work has ended the window stays for the
 // user to read how, and goes by itself when the user has seen it and moved on: it was the active
-// window after the end, and then another window became active or it was minimised.
+// window after the end, and then another window became active or it was minimised. It goes at
+// once with its "Lukk" (shown once the work has ended) or Escape; and it never holds the
+// program's input after the work: a window the caller waited in is modal no more.
 //
 // A window whose work waits in something the task's stop does not reach by itself (a running
 // statement) overrides BreakWork; the background operations of the database services do so.
@@ -33,6 +35,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
+class QPushButton;
 class QToolButton;
 class QTimer;
 class QFrame;
@@ -56,13 +59,16 @@ public:
 
     // Waits until the work has ended, the program alive and the stop button answering meanwhile
     // (through the interaction service), and answers the outcome; also when the window goes
-    // meanwhile (the program ending stops the work).
-    TQivTaskOutcome WaitForEnd();
+    // meanwhile (the program ending stops the work). AStopsToo: the caller's own button that
+    // stops the work (a dialog's "Avbryt"); it answers too, and the window stands over the
+    // caller's window instead of above the whole program.
+    TQivTaskOutcome WaitForEnd(QWidget* AStopsToo = nullptr);
 
     // The stop button: asks, then stops the work.
     void StopButtonClick();
-    // A window whose work ends well goes by itself, and the program's status bar says that the
-    // job is done ("Eksport ferdig: 120 rader skrevet"); a stop or a failure keeps it standing.
+    // A window whose work ends well or is stopped goes by itself, and the program's status bar
+    // tells the run from its start ("Eksport pågår") to its end ("Eksport ferdig: 120 rader
+    // skrevet", "Eksport avbrutt: 15 av 840"); a failure keeps it standing ("Eksport feilet").
     void SetCloseWhenDone(bool AValue) { fCloseWhenDone = AValue; }
     // Off: a failure is not shown by the window, because the caller raises it (from the outcome)
     // and the user would read it twice.
@@ -90,6 +96,7 @@ protected:
     void StopAndWait();
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The window after its work has ended: seen by the user when it is the active window, and
@@ -97,6 +104,8 @@ private:
     void FollowActivation();
     bool ShownToUser() const;
     void CloseSeen();
+    // Closes the window (its frame in the MDI frame) once the calls at hand have let go of it.
+    void CloseLater();
     void Finished(const TQivTaskOutcome& AOutcome);
     void ShowReport(const TQivTaskProgress& AProgress);
     void SetCaption(const QString& AState);
@@ -110,8 +119,10 @@ private:
     bool fCloseWhenDone = false;
     bool fTellsFailure = true;
     bool fSeen = false;
+    bool fClosing = false; // a close is on its way
     QFrame* fStatusBar = nullptr;
     QToolButton* fStopButton = nullptr;
+    QPushButton* fCloseButton = nullptr;
     QProgressBar* fProgressBar = nullptr;
     QLabel* fStatusText = nullptr;
     QLabel* fMessage = nullptr;

@@ -182,8 +182,9 @@ void TfrmFotoListeImport::LastInnIBasen()
             });
         });
     });
-    // A failure of the run itself is shown by the task window.
-    vindu->WaitForEnd();
+    // A failure of the run itself is shown by the task window. The window's own "Avbryt" stops
+    // the run as the task window's stop does.
+    vindu->WaitForEnd(btnAvbryt);
     Avslutt();
 }
 

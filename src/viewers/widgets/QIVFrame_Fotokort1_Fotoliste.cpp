@@ -3,6 +3,7 @@
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_Interaction.h"
 #include "forms/widgets/D_L1ExpressGridExport.h"
+#include "forms/widgets/F_Sokeskjema.h"
 #include "forms/widgets/Fra_ObjectViewer.h"
 #include "forms/widgets/QIV_ExpressGrid.h"
 #include "media/widgets/F_BildeInnlegging.h"
@@ -215,6 +216,10 @@ TframeFotoliste::TframeFotoliste(QWidget* AParent) : QWidget(AParent)
     btnFotolisteImport = knapp(QStringLiteral("Fotoliste import"), QString(), &TframeFotoliste::FotolisteImport);
     topp->addStretch(1);
     hoved->addLayout(topp);
+    lblFraForrigeSoek = new QLabel(QivFotolisteFraForrigeSoekTekst, this);
+    lblFraForrigeSoek->setWordWrap(true);
+    lblFraForrigeSoek->hide();
+    hoved->addWidget(lblFraForrigeSoek);
 
     grdFotoliste = new TQivGrid(this);
     grdFotoliste->BeginUpdate();
@@ -239,6 +244,9 @@ TframeFotoliste::TframeFotoliste(QWidget* AParent) : QWidget(AParent)
     kolonne(kOpptaksdato, QStringLiteral("Opptaksdato"));
     grdFotoliste->EndUpdate();
     grdFotoliste->SetKeyFieldNames(QStringLiteral("FOTOARK_ID"));
+    // A list saved as a workbook carries its rows as exported: the import then changes only what
+    // the user changed, and never what others changed on the cards since.
+    grdFotoliste->SetExportCopySheet(QivFotolisteTekst::EksportArk);
     connect(grdFotoliste, &TQivGrid::FocusedRowChanged, this, [this] { QivRunCommand([this] { VisRad(); }); });
     hoved->addWidget(grdFotoliste, 1);
 }
@@ -329,12 +337,22 @@ void TframeFotoliste::LastInn()
     const QivRef<IQIVObjectViewerBrowser_SearchForm> sok = Supports<IQIVObjectViewerBrowser_SearchForm>(fViewer->GetBrowser());
     if (!sok)
         throw Exception(QStringLiteral("Fotolista lastes fra et søk: fotokortet er ikke åpnet fra et søkeskjema."));
+    // The list follows the search form it is loaded from: another search there leaves it behind.
+    if (auto* browser = dynamic_cast<TQivObjectViewerBrowser*>(sok.get()); browser && browser->Form() != fSoekeskjema) {
+        if (fSoekeskjema)
+            disconnect(fSoekeskjema, nullptr, this, nullptr);
+        fSoekeskjema = browser->Form();
+        if (fSoekeskjema)
+            connect(browser->Form(), &TfrmObjektRedigering::SearchFinished, this, [this] { NyttSoek(); });
+    }
     // The ids may be a saved list's SQL: the statements made from them keep its read-only rule.
     const TOracleSQL r = sok->GetResultIDsSQL();
     const int antall = QivSelectInteger(fViewer->GetDBServices(), r.Around(QivFotolisteTellSQL), -1);
     if (!QivFotolisteKanLasteInn(antall))
         return;
     txtAntallRader->setText(QString::number(antall));
+    fFraForrigeSoek = false;
+    lblFraForrigeSoek->hide();
     const IQivWait timeglass = QivWaitManager()->Wait();
     fModel->LesPersoner(fFotokort->PersonUniversID());
     dsetFotoliste->Close();
@@ -372,8 +390,29 @@ void TframeFotoliste::VisRad()
     }
 }
 
+void TframeFotoliste::NyttSoek()
+{
+    if (!dsetFotoliste || !dsetFotoliste->Active())
+        return;
+    fFraForrigeSoek = true;
+    FjernRaderFraForrigeSoek();
+}
+
+void TframeFotoliste::FjernRaderFraForrigeSoek()
+{
+    // A row being typed into is part of the card's edits: it goes once the viewer has asked
+    // about them, as it shows the next card.
+    if (!fFraForrigeSoek || !dsetFotoliste->Active() || dsetFotoliste->State() != dsBrowse)
+        return;
+    fFraForrigeSoek = false;
+    dsetFotoliste->Close();
+    txtAntallRader->clear();
+    lblFraForrigeSoek->show();
+}
+
 void TframeFotoliste::MerkKort(int i_fotokort_id)
 {
+    FjernRaderFraForrigeSoek();
     if (i_fotokort_id == 0 || !dsetFotoliste || !dsetFotoliste->Active())
         return;
     const QModelIndex fokus = QivExpressGrid_GetFocusedRecord(grdFotoliste);

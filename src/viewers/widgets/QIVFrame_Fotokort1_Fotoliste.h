@@ -5,10 +5,15 @@
 // the card's own edits.
 // "Slett kort" removes the focused card, "Lagre til Excel" saves the list as a workbook, and
 // "Fotoliste import" reads one back in.
+// The list is the search's it was loaded from: once the search form has run another search, the
+// rows go and the list says that it must be loaded again (a row being typed into goes once the
+// card's save question has been answered).
 #include "platform/oracle/OracleDataSet.h"
 
+#include <QPointer>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -37,6 +42,10 @@ public:
 
 // The editor of a recording date in the list: typed (a Norwegian short date or an ISO date),
 // cleared with "Tøm" or set to today with "I dag". A text that is no date becomes today.
+// What the list says when its rows were a search's that the search form has left.
+inline const QString QivFotolisteFraForrigeSoekTekst =
+    QStringLiteral("Søket er nytt: trykk «Last inn» for å laste fotolista for dette søket.");
+
 class TFotolisteDatoEditor : public QWidget {
     Q_OBJECT
 public:
@@ -71,6 +80,7 @@ public:
     TOracleDataSet* dsetFotoliste = nullptr;
     TOracleDataSet* dsetPerson = nullptr;
     QLineEdit* txtAntallRader = nullptr;
+    QLabel* lblFraForrigeSoek = nullptr; // the list must be loaded again
     QPushButton *btnLastInn = nullptr, *btnSlettKort = nullptr, *btnLagreTilExcel = nullptr, *btnFotolisteImport = nullptr;
 
     // The grid's column of a field.
@@ -89,6 +99,10 @@ public:
 
 private:
     void VisRad();
+    // The search form the rows came from has run another search.
+    void NyttSoek();
+    // Rows of a search left go, when none is being typed into.
+    void FjernRaderFraForrigeSoek();
     // The rows read again as they are stored, the grid's view of them and the focused card kept.
     void LesRadeneIgjen();
 
@@ -96,4 +110,6 @@ private:
     TQivObjectViewerFrame* fViewer = nullptr; // the same viewer as a viewer frame
     TFotoKortModel* fModel = nullptr;
     bool fHarAlleredeLastetInnData = false;
+    QPointer<QObject> fSoekeskjema;     // the search form the rows were loaded from
+    bool fFraForrigeSoek = false;       // the rows are a search's the form has left
 };
