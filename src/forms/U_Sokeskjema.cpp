@@ -42,29 +42,13 @@ TQivListOpening QivListOpeningOf(const QivRef<IQivDBList>& AList)
     return loListSearch;
 }
 
-QString QivListSearchSQL(const QivRef<IQivDBList>& AList, IQIVMetaData* AMetaData)
+QString QivListSearchSQL(const QivRef<IQivDBList>& AList, const QivRef<IQIVMetaData>& AMetaData)
 {
     QIV_ASSERT(AList != nullptr);
     switch (AList->GetListType()) {
     case ltPickList: return QivPickListSearchSQL(AList->GetListId());
-    case ltCustomSQL: {
-        // The stored SQL becomes a subquery: it must stand as one query that only reads, or text
-        // that closes the parentheses around it would go on as conditions of its own.
-        const QString sql = AList->GetQuery().trimmed();
-        bool plain = false;
-        try {
-            const TQivBridgeStatement st = TQivSqlBridge::Translate(sql);
-            plain = st.kind == TQivBridgeStatement::Kind::Query && st.readOnly && st.binds.isEmpty();
-        } catch (const Exception&) {
-        }
-        if (!plain)
-            throw Exception(QivListSQLNotAQueryText);
-        // whoever opens the list runs its SQL with his own rights: only names the program knows
-        const QString unknown = QivUnknownNameInListSQL(AMetaData, sql);
-        if (!unknown.isEmpty())
-            throw Exception(QivUnknownListSQLNameText(unknown) + QStringLiteral(" Lista kan ikke vises."));
-        return sql;
-    }
+    // whoever opens the list runs its SQL with his own rights: the lists' one gate decides
+    case ltCustomSQL: return QivListSQL(AMetaData, AList->GetListId(), AList->GetTableId(), AList->GetQuery()).Text();
     default: break;
     }
     QivRaiseInternalError(QivListTypeNotSupportedText);
@@ -131,7 +115,7 @@ TOracleSQL TQivSearchFormQuery::ListSQL(const QivRef<IQivDBList>& AList, bool AW
                                      const TQivSearchOptions& AOptions)
 {
     QIV_ASSERT(AList != nullptr);
-    const QString listSQL = QivListSearchSQL(AList, fMetaData.get());
+    const QString listSQL = QivListSearchSQL(AList, fMetaData);
     fBuilder->SetUseOuterJoins(AOptions.UseOuterJoins);
     if (AWithValues) {
         fBuilder->SetState(qsInitial);
@@ -163,8 +147,8 @@ TOracleSQL TQivSearchFormQuery::ResultIDsSQL(const QivRef<IQivDBList>& AList, bo
 {
     if (AList) {
         switch (AList->GetListType()) {
-        case ltPickList: return TOracleSQL::Own(QivListSearchSQL(AList, fMetaData.get()));
-        case ltCustomSQL: return TOracleSQL::Stored(QivListSearchSQL(AList, fMetaData.get()));
+        case ltPickList: return TOracleSQL::Own(QivListSearchSQL(AList, fMetaData));
+        case ltCustomSQL: return TOracleSQL::Stored(QivListSearchSQL(AList, fMetaData));
         default: QivRaiseInternalError(QivListTypeNotSupportedText);
         }
     }

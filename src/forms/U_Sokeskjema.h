@@ -32,9 +32,6 @@ inline const QString QivCountDistinctText = QStringLiteral("Antall unike objekte
 inline const QString QivNoQueryBuilderText = QStringLiteral("Ingen queryBuilder aktiv.");
 inline const QString QivSortNoneText = QStringLiteral("...ingen...");
 inline const QString QivSortPrimaryKeyText = QStringLiteral("...primærnøkkel...");
-// A custom-SQL list whose stored SQL is not one plain query.
-inline const QString QivListSQLNotAQueryText =
-    QStringLiteral("SQL-en til lista er ikke en enkel spørring, så lista kan ikke vises.");
 
 // The standard search's hint: when the statement starts with "select" (any case), the hint goes
 // in after the seventh character, which thus stands on both sides of it.
@@ -49,10 +46,9 @@ QString QivPickListSearchSQL(int AListID);
 // stored query (query lists). Any other kind is an assertion.
 enum TQivListOpening { loListSearch, loStoredQuery };
 TQivListOpening QivListOpeningOf(const QivRef<IQivDBList>& AList);
-// The SQL of a list search: the pick list's, or the stored SQL of a custom-SQL list (which must
-// be one query that only reads and names only what the program knows of AMetaData's model). An
-// internal error for the other kinds.
-QString QivListSearchSQL(const QivRef<IQivDBList>& AList, IQIVMetaData* AMetaData);
+// The SQL of a list search: the pick list's, or the SQL of a custom-SQL list as the lists' one
+// gate (QivListSQL) gives it for AMetaData's model. An internal error for the other kinds.
+QString QivListSearchSQL(const QivRef<IQivDBList>& AList, const QivRef<IQIVMetaData>& AMetaData);
 
 // The sorting choices of a table: "...ingen...", "...primærnøkkel...", then every field not
 // marked to be ignored (its display name, with its id).

@@ -1343,10 +1343,6 @@ QString QivPickListSQL(int i_listID)
 
 namespace {
 
-// Lists whose stored query names other lists are followed this far (a list may name itself).
-thread_local int tListLookupDepth = 0;
-constexpr int kMaxListLookupDepth = 8;
-
 TOracleSession* SessionOfServices(const QivRef<IQivDBServices>& i_services)
 {
     auto doa = Supports<IQivOracleDOADBServices>(i_services);
@@ -1358,15 +1354,8 @@ TOracleSession* SessionOfServices(const QivRef<IQivDBServices>& i_services)
 QString QivReadableListSQL(const QivRef<IQIVMetaData>& i_metaData, int i_listID)
 {
     QIV_ASSERT(i_metaData);
-    const QString gone = QStringLiteral("Søket er avgrenset til lista med nummer %1, som ikke finnes eller som du ikke "
-                                        "har lov til å lese. Avgrensningen er tatt bort.")
-                             .arg(i_listID);
-    if (tListLookupDepth >= kMaxListLookupDepth)
-        throw EQivRefusedConstraint(QStringLiteral("Søket er avgrenset til lista med nummer %1, som viser videre til "
-                                                   "andre lister i mer enn %2 ledd. Avgrensningen er tatt bort.")
-                                        .arg(i_listID)
-                                        .arg(kMaxListLookupDepth));
     TOracleSession* session = SessionOfServices(i_metaData->GetDBServices());
+    const QString gone = QivListSQLRefusedText(i_listID, QStringLiteral("den finnes ikke, eller du har ikke lov til å lese den."));
     if (!session)
         throw EQivRefusedConstraint(gone);
     // the list view shows only the lists the user may read: the database decides
@@ -1378,53 +1367,14 @@ QString QivReadableListSQL(const QivRef<IQIVMetaData>& i_metaData, int i_listID)
     q.Execute();
     if (q.Eof())
         throw EQivRefusedConstraint(gone);
-    const int tableID = int(q.FieldAsInteger(QStringLiteral("TABELL_ID")));
-    const QString stored = q.FieldAsString(QStringLiteral("SPORRING")).trimmed();
-    if (stored.isEmpty())
-        return QivPickListSQL(i_listID);
-    QString sql = stored;
-    const bool builtHere = stored.left(7).toUpper() == QLatin1String("<QUERY>");
-    if (builtHere) {
-        QStringList refused;
-        ++tListLookupDepth;
-        try {
-            sql = QivQueryXMLToSQL(i_metaData, tableID, stored, &refused).Text();
-        } catch (const EQivRefusedConstraint&) {
-            --tListLookupDepth;
-            throw;
-        } catch (const Exception& e) {
-            --tListLookupDepth;
-            throw EQivRefusedConstraint(QStringLiteral("Søket er avgrenset til lista med nummer %1, men den lagrede "
-                                                       "spørringen til lista kunne ikke leses (%2). Avgrensningen er "
-                                                       "tatt bort.")
-                                            .arg(i_listID)
-                                            .arg(e.Message()));
-        }
-        --tListLookupDepth;
-        if (!refused.isEmpty())
-            throw EQivRefusedConstraint(refused.first());
-    }
-    // The list's own SQL must stand as one query: text that would close the parentheses around
-    // it and go on with conditions of its own is no list's SQL.
-    QString unknown;
-    try {
-        const TQivBridgeStatement st = TQivSqlBridge::Translate(sql);
-        if (st.kind != TQivBridgeStatement::Kind::Query || !st.readOnly)
-            throw Exception(QString());
-        // SQL the program built from a stored query names only what the program knows
-        if (!builtHere)
-            unknown = QivUnknownNameInListSQL(i_metaData.get(), sql);
-    } catch (const Exception&) {
-        throw EQivRefusedConstraint(QStringLiteral("Søket er avgrenset til lista med nummer %1, men SQL-en til lista er "
-                                                   "ikke en enkel spørring. Avgrensningen er tatt bort.")
-                                        .arg(i_listID));
-    }
-    if (!unknown.isEmpty())
-        throw EQivRefusedConstraint(QStringLiteral("Søket er avgrenset til lista med nummer %1, men %2 "
-                                                   "Avgrensningen er tatt bort.")
-                                        .arg(i_listID)
-                                        .arg(QivUnknownListSQLNameText(unknown)));
-    return sql;
+    return QivListSQL(i_metaData, i_listID, int(q.FieldAsInteger(QStringLiteral("TABELL_ID"))),
+                      q.FieldAsString(QStringLiteral("SPORRING")))
+        .Text();
+}
+
+QString QivListSQLRefusedText(int i_listID, const QString& i_why)
+{
+    return QStringLiteral("Lista med nummer %1 kan ikke brukes: %2").arg(i_listID).arg(i_why);
 }
 
 QString QivUnknownListSQLNameText(const QString& i_name)
@@ -1432,13 +1382,19 @@ QString QivUnknownListSQLNameText(const QString& i_name)
     return QStringLiteral("SQL-en til lista nevner «%1», som ikke er et navn programmet kjenner.").arg(i_name);
 }
 
-QString QivUnknownNameInListSQL(IQIVMetaData* i_metaData, const QString& i_sql)
+namespace {
+
+// The first name of these uses that the program does not know, as written; empty when it knows them all.
+QString UnknownNameInUses(IQIVMetaData* i_metaData, const QList<TQivSqlNameUse>& i_uses)
 {
-    // The built-in functions a query needs: those the query builder writes and the plain ones.
+    // The built-in functions a query needs: those the query builder writes, and the plain functions
+    // of Oracle SQL that read nothing but their arguments.
     static const QSet<QString> functions{
         "upper", "lower", "initcap", "trim", "ltrim", "rtrim", "substr", "instr", "length", "replace", "lpad",
         "rpad", "concat", "nvl", "nvl2", "coalesce", "nullif", "decode", "greatest", "least", "to_char", "to_date",
-        "to_number", "trunc", "round", "abs", "floor", "ceil", "mod", "count", "min", "max", "sum", "avg", "contains"};
+        "to_number", "trunc", "round", "abs", "floor", "ceil", "mod", "count", "min", "max", "sum", "avg", "contains",
+        "extract", "add_months", "months_between", "last_day", "regexp_like", "regexp_substr", "regexp_instr",
+        "regexp_replace", "regexp_count", "row_number", "rank", "dense_rank"};
     // The database's own routines that the query builder writes.
     static const QSet<QString> ownRoutines{"qiv_charutil.reverse", "qiv_charutil.nor_soundex",
                                            "qiv_charutil.normalize_arg", "qiv_charutil.normalize"};
@@ -1456,32 +1412,30 @@ QString QivUnknownNameInListSQL(IQIVMetaData* i_metaData, const QString& i_sql)
          {"liste_id", "katalog_id", "namn", "usr", "gruppe_id", "modus", "tabell_id", "sporring", "kommentar",
           "snarvegtype", "snarveg_til_liste_id", "snarveg_til_katalog_id", "oppretta", "endra", "brukardata"}}};
 
-    // as a FROM list names them: "schema.table", the lists' views alone, and Oracle's one-row table
-    QSet<QString> tables{QStringLiteral("dual"), QStringLiteral("sys.dual")};
-    QSet<QString> qualifiers; // what may stand before a column: a table with or without its schema
+    // as a FROM list names them, part by part: the model's tables with and without their schema
+    // (the program names some of them without), the lists' views, and Oracle's one-row table
+    QSet<QStringList> tables{{QStringLiteral("dual")}, {QStringLiteral("sys"), QStringLiteral("dual")}};
     QSet<QString> columns{QStringLiteral("rowid")};
     for (auto it = listViews.cbegin(); it != listViews.cend(); ++it) {
-        tables << it.key() << QStringLiteral("qiv_support.") + it.key();
-        qualifiers << it.key() << QStringLiteral("qiv_support.") + it.key();
+        tables << QStringList{it.key()} << QStringList{QStringLiteral("qiv_support"), it.key()};
         for (const QString& column : it.value())
             columns << column;
     }
     const int count = i_metaData ? i_metaData->GetTableCount() : 0;
     for (int i = 0; i < count; ++i) {
         TQivMetaData_Table* table = i_metaData->GetTable(i);
-        const QString name = table->PrefixedOrUnprefixedTableName().toLower();
-        tables << name;
-        qualifiers << name << table->UnprefixedTableName().toLower();
+        tables << table->PrefixedOrUnprefixedTableName().toLower().split(QLatin1Char('.'))
+               << QStringList{table->UnprefixedTableName().toLower()};
         for (TQivMetaData_Field* field : table->Fields())
             columns << field->FieldName().toLower();
     }
 
-    const QList<TQivSqlNameUse> uses = TQivSqlBridge::NameUses(i_sql);
-    QSet<QString> aliases;
-    for (const TQivSqlNameUse& use : uses)
+    // the names the SQL gives its columns, where it gives them
+    QSet<QString> columnAliases;
+    for (const TQivSqlNameUse& use : i_uses)
         if (use.kind == TQivSqlNameUse::Kind::Alias && use.parts.size() == 1)
-            aliases << use.parts.first();
-    for (const TQivSqlNameUse& use : uses) {
+            columnAliases << use.parts.first();
+    for (const TQivSqlNameUse& use : i_uses) {
         const QStringList& parts = use.parts;
         const QString whole = parts.join(QLatin1Char('.'));
         bool known = false;
@@ -1490,19 +1444,20 @@ QString QivUnknownNameInListSQL(IQIVMetaData* i_metaData, const QString& i_sql)
             known = parts.size() == 1 ? functions.contains(whole) : ownRoutines.contains(whole);
             break;
         case TQivSqlNameUse::Kind::Type: known = parts.size() == 1 && types.contains(whole); break;
-        case TQivSqlNameUse::Kind::Alias: known = parts.size() == 1; break;
-        case TQivSqlNameUse::Kind::Table: known = tables.contains(whole); break;
+        case TQivSqlNameUse::Kind::Alias:
+        case TQivSqlNameUse::Kind::TableAlias:
+        case TQivSqlNameUse::Kind::QueryName: known = parts.size() == 1; break;
+        case TQivSqlNameUse::Kind::Table: known = tables.contains(parts); break;
         case TQivSqlNameUse::Kind::Reference:
             if (parts.size() == 1) {
-                known = columns.contains(whole) || aliases.contains(whole) || values.contains(whole) ||
-                        tables.contains(whole);
+                // a column, a column's alias, a value, or a whole row of a table the query reads
+                known = columns.contains(whole) || columnAliases.contains(whole) || values.contains(whole) ||
+                        use.relation;
             } else {
+                // a column of a table, alias or WITH query the query reads where the reference stands
                 const QString last = parts.last();
-                const QString qualifier = parts.mid(0, parts.size() - 1).join(QLatin1Char('.'));
-                // a column, or a column a derived table names, of a table or of what an alias names
-                known = (columns.contains(last) || last == QLatin1String("*") ||
-                         (aliases.contains(last) && parts.size() == 2 && aliases.contains(qualifier))) &&
-                        (qualifiers.contains(qualifier) || (parts.size() == 2 && aliases.contains(qualifier)));
+                known = use.relation &&
+                        (columns.contains(last) || columnAliases.contains(last) || last == QLatin1String("*"));
             }
             break;
         case TQivSqlNameUse::Kind::Other: break;
@@ -1511,6 +1466,96 @@ QString QivUnknownNameInListSQL(IQIVMetaData* i_metaData, const QString& i_sql)
             return use.text;
     }
     return QString();
+}
+
+// Lists whose stored query names other lists are followed this far (a list may name itself).
+thread_local int tListLookupDepth = 0;
+constexpr int kMaxListLookupDepth = 8;
+
+} // namespace
+
+QString QivUnknownNameInListSQL(IQIVMetaData* i_metaData, const QString& i_sql)
+{
+    return UnknownNameInUses(i_metaData, TQivSqlBridge::NameUses(i_sql));
+}
+
+QString QivCheckedListSQL(IQIVMetaData* i_metaData, const QString& i_sql)
+{
+    // The list's own SQL must stand as one query that only reads: text that would close the
+    // parentheses around it and go on with conditions of its own is no list's SQL.
+    static const QString notAQuery = QStringLiteral("SQL-en til lista er ikke en enkel spørring.");
+    auto oneQuery = [](const QString& sql) {
+        const TQivBridgeStatement st = TQivSqlBridge::Translate(sql);
+        return st.kind == TQivBridgeStatement::Kind::Query && st.readOnly && st.binds.isEmpty();
+    };
+    QString text;
+    QString unknown;
+    try {
+        if (!oneQuery(i_sql))
+            throw Exception(notAQuery);
+        // The server gets the text as the check read it: the same tokens, every comment a blank.
+        const QList<TQivSqlNameUse> uses = TQivSqlBridge::NameUses(i_sql, &text);
+        unknown = UnknownNameInUses(i_metaData, uses);
+        if (!unknown.isEmpty())
+            throw EQivRefusedConstraint(QivUnknownListSQLNameText(unknown));
+        // A table of the model named without its schema is the model's table wherever the list
+        // runs, whatever schema the session reads unqualified names from.
+        QHash<QString, QString> schemaOf;
+        for (int i = 0; i < (i_metaData ? i_metaData->GetTableCount() : 0); ++i) {
+            TQivMetaData_Table* table = i_metaData->GetTable(i);
+            if (!table->SchemaName().isEmpty())
+                schemaOf.insert(table->UnprefixedTableName().toLower(), table->PrefixedTableName().toLower());
+        }
+        for (qsizetype i = uses.size() - 1; i >= 0; --i) {
+            const TQivSqlNameUse& use = uses[i];
+            if (use.kind == TQivSqlNameUse::Kind::Table && use.parts.size() == 1 && use.at >= 0 &&
+                schemaOf.contains(use.parts.first()))
+                text.replace(use.at, use.length, schemaOf.value(use.parts.first()));
+        }
+        if (!oneQuery(text))
+            throw Exception(notAQuery);
+    } catch (const EQivRefusedConstraint&) {
+        throw;
+    } catch (const Exception&) {
+        throw EQivRefusedConstraint(notAQuery);
+    }
+    return text;
+}
+
+TOracleSQL QivListSQL(const QivRef<IQIVMetaData>& i_metaData, int i_listID, int i_tableID, const QString& i_stored)
+{
+    const QString stored = i_stored.trimmed();
+    if (stored.isEmpty())
+        return TOracleSQL::Own(QivPickListSQL(i_listID));
+    try {
+        if (stored.left(7).toUpper() != QLatin1String("<QUERY>"))
+            return TOracleSQL::Stored(QivCheckedListSQL(i_metaData.get(), stored));
+        // a stored query: built here, and refused whole when a constraint of it is refused, never
+        // run without it
+        QIV_ASSERT(i_metaData != nullptr);
+        if (tListLookupDepth >= kMaxListLookupDepth)
+            throw EQivRefusedConstraint(
+                QStringLiteral("den viser videre til andre lister i mer enn %1 ledd.").arg(kMaxListLookupDepth));
+        QStringList refused;
+        TOracleSQL sql;
+        ++tListLookupDepth;
+        try {
+            sql = QivQueryXMLToSQL(i_metaData, i_tableID, stored, &refused);
+        } catch (const EQivRefusedConstraint&) {
+            --tListLookupDepth;
+            throw;
+        } catch (const Exception& e) {
+            --tListLookupDepth;
+            throw EQivRefusedConstraint(
+                QStringLiteral("den lagrede spørringen til lista kunne ikke leses (%1).").arg(e.Message()));
+        }
+        --tListLookupDepth;
+        if (!refused.isEmpty())
+            throw EQivRefusedConstraint(refused.first());
+        return sql;
+    } catch (const EQivRefusedConstraint& e) {
+        throw EQivRefusedConstraint(QivListSQLRefusedText(i_listID, e.Message()));
+    }
 }
 
 bool QivQueryReadsListSQL(const QivRef<IQivQueryBuilder>& i_builder)
@@ -1552,9 +1597,15 @@ QivRef<IQivQueryConstraint> TQivInSubQueryConstraintReader::CreateConstraint(con
     m = listReference.match(value);
     if (m.hasMatch()) {
         const int listID = m.captured(1).toInt();
-        if (listID > 0)
-            return TQivInSubQueryConstraint::ForList(i_node, i_field, listID,
-                                                     QivReadableListSQL(i_node->GetMetaData(), listID));
+        if (listID > 0) {
+            QString sql;
+            try {
+                sql = QivReadableListSQL(i_node->GetMetaData(), listID);
+            } catch (const EQivRefusedConstraint& e) {
+                throw EQivRefusedConstraint(e.Message() + QStringLiteral(" Avgrensningen er tatt bort."));
+            }
+            return TQivInSubQueryConstraint::ForList(i_node, i_field, listID, sql);
+        }
     }
     const QString shown = value.size() > 200 ? value.left(200) + QStringLiteral(" ...") : value;
     throw EQivRefusedConstraint(QStringLiteral("Søket har en avgrensning på feltet %1 med SQL som programmet ikke har "

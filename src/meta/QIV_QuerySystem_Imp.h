@@ -321,15 +321,31 @@ public:
 };
 
 // The SQL that selects the object ids of a saved list which the current user may read, looked up
-// by the list's id; EQivRefusedConstraint when there is no such list.
+// by the list's id, as QivListSQL gives it; EQivRefusedConstraint when there is no such list.
 QString QivReadableListSQL(const QivRef<IQIVMetaData>& i_metaData, int i_listID);
 // The subquery of a pick list's objects, as the program writes it.
 QString QivPickListSQL(int i_listID);
+// The one gate of a saved list's SQL, for every way the program runs it (a search limited to the
+// list, the list opened, its object ids, a stored query limited to it): the SQL of the list with
+// this id, table and stored text. A pick list's subquery is the program's own; the list's own SQL
+// runs as QivCheckedListSQL gives it; a stored query is built rooted at the table, and refused
+// whole when one of its constraints is refused. Whatever is refused raises EQivRefusedConstraint
+// with QivListSQLRefusedText.
+TOracleSQL QivListSQL(const QivRef<IQIVMetaData>& i_metaData, int i_listID, int i_tableID, const QString& i_stored);
+// "Lista med nummer <id> kan ikke brukes: " and why.
+QString QivListSQLRefusedText(int i_listID, const QString& i_why);
+// A list's own SQL as the server is to get it: the text the check read, every comment a blank.
+// Refused with EQivRefusedConstraint (the reason alone) when it is not one query that only reads,
+// or when it names what the program does not know (QivUnknownNameInListSQL).
+QString QivCheckedListSQL(IQIVMetaData* i_metaData, const QString& i_sql);
 // The first name in a saved list's own SQL that the program does not know, as written; empty when
-// every name is one it knows: the tables of the metadata model and the lists' views with their
-// columns, the aliases the SQL gives, built-in types and the few built-in functions that queries
-// need. Whoever searches with a list runs its SQL with his own rights, so no name in it may reach
-// what could carry what it reads elsewhere (a routine, an operator, a type or view of the author's).
+// every name is one it knows: the tables of the metadata model (with or without their schema) and
+// the lists' views with their columns, the aliases and WITH queries the SQL gives where it gives
+// them, built-in types and the built-in functions that read nothing but their arguments. Whoever
+// searches with a list runs its SQL with his own rights, so no name in it may reach what could
+// carry what it reads elsewhere (a routine, an operator, a type or view of the author's). What the
+// server could read otherwise than the check (a character outside the plain ones of SQL, a grammar
+// word where a table or a call stands) counts as such a name.
 // Throws as the SQL bridge does on text that does not read as SQL.
 QString QivUnknownNameInListSQL(IQIVMetaData* i_metaData, const QString& i_sql);
 // The message for a list whose SQL names i_name, which the program does not know.

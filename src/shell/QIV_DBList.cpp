@@ -35,16 +35,10 @@ TOracleSQL QivListObjectIDsSQL(TQivDBListType AType, int AListId, const QString&
 {
     switch (AType) {
     case ltPickList: return TOracleSQL::Own(QivPickListObjectIDsSQL(AListId));
-    case ltCustomSQL: {
-        // whoever uses the list runs its SQL with his own rights: only names the program knows
-        const QString unknown = QivUnknownNameInListSQL(AMetaData.get(), AQuery);
-        if (!unknown.isEmpty())
-            throw Exception(QivUnknownListSQLNameText(unknown) + QStringLiteral(" Lista kan ikke brukes."));
-        return TOracleSQL::Stored(AQuery);
-    }
+    case ltCustomSQL:
     case ltQuery:
-        QIV_ASSERT(AMetaData != nullptr);
-        return QivQueryXMLToSQL(AMetaData, ATableId, AQuery);
+        // whoever uses the list runs its SQL with his own rights: the lists' one gate decides
+        return QivListSQL(AMetaData, AListId, ATableId, AQuery);
     default: break;
     }
     QIV_ASSERT_MSG(false, "Ugyldig listetype");

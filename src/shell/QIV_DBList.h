@@ -51,11 +51,11 @@ inline const QString QivCategoryStandardNavigator = QStringLiteral("STANDARDNAVI
 TQivDBListType QivListTypeOfQuery(const QString& AQuery);
 // "select objekt_id from lister__listedata where liste_id = " and the list id.
 QString QivPickListObjectIDsSQL(int AListId);
-// The SQL that selects the object ids of a list: the pick list's members, the list's own SQL
-// unchanged, or the stored query turned into SQL rooted at the list's table. A kind outside
-// those three is an assertion failure; a stored query needs the metadata. The list's own SQL and
-// its stored query are not the program's: they come with the rule to run read-only, and the
-// list's own SQL is refused when it names what AMetaData's model does not know.
+// The SQL that selects the object ids of a list: the pick list's members, or the list's own SQL
+// or stored query as the lists' one gate (QivListSQL) gives it, refused as it refuses them. A
+// kind outside those three is an assertion failure; a stored query needs the metadata. The
+// list's own SQL and its stored query are not the program's: they come with the rule to run
+// read-only.
 TOracleSQL QivListObjectIDsSQL(TQivDBListType AType, int AListId, const QString& AQuery,
                                const QivRef<IQIVMetaData>& AMetaData, int ATableId);
 // The object-id SQL of the list with this id, read on the session (for readers of saved

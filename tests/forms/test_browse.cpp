@@ -123,11 +123,11 @@ TEST_F(BrowseTest, ListsThatCannotBeShownAreRefused)
               QStringLiteral("Lista skulle vært definert via en XML query, men var tom."));
     // A list whose SQL is no plain query leaves no window behind.
     EXPECT_EQ(refusal(SqlList(101, QStringLiteral("Feil"), QStringLiteral("select 1 from dual) or (1=1"))),
-              QivListSQLNotAQueryText);
+              QivListSQLRefusedText(77, QStringLiteral("SQL-en til lista er ikke en enkel spørring.")));
     // Nor does a list whose SQL names what the program does not know.
     EXPECT_EQ(refusal(SqlList(101, QStringLiteral("Lekk"),
                               QStringLiteral("select fotoark_id from foto_solgran.fotoark where pg_sleep(1) is null"))),
-              QivUnknownListSQLNameText(QStringLiteral("pg_sleep")) + QStringLiteral(" Lista kan ikke vises."));
+              QivListSQLRefusedText(77, QivUnknownListSQLNameText(QStringLiteral("pg_sleep"))));
     Flush();
     EXPECT_TRUE(Forms().isEmpty());
 

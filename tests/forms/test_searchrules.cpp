@@ -195,22 +195,23 @@ TEST_F(SearchRulesTest, EachKindOfListOpensItsOwnWay)
     EXPECT_EQ(QivListOpeningOf(list(ltQuery, QStringLiteral("<Query/>"))), loStoredQuery);
     EXPECT_THROW(QivListOpeningOf(list(ltShortcut, QString())), EAssertionFailed);
 
-    IQIVMetaData* model = Controller()->MetaData().get();
+    const QivRef<IQIVMetaData> model = Controller()->MetaData();
     EXPECT_EQ(QivListSearchSQL(list(ltPickList, QString()), model),
               QStringLiteral("SELECT OBJEKT_ID FROM LISTER__LISTEDATA WHERE LISTE_ID=12"));
     EXPECT_EQ(QivListSearchSQL(list(ltCustomSQL, sql), model), sql);
     // A stored SQL that would go on past the parentheses around it is no list's SQL.
+    const QString notAQuery = QivListSQLRefusedText(12, QStringLiteral("SQL-en til lista er ikke en enkel spørring."));
     EXPECT_EQ(Message([&] { QivListSearchSQL(list(ltCustomSQL, QStringLiteral("select 1 from dual) or (1=1")), model); }),
-              QivListSQLNotAQueryText);
+              notAQuery);
     EXPECT_EQ(Message([&] { QivListSearchSQL(list(ltCustomSQL, QStringLiteral("delete from foto_solgran.fotoark")), model); }),
-              QivListSQLNotAQueryText);
+              notAQuery);
     // Nor is SQL that names what the program does not know: whoever opens the list would run it.
     EXPECT_EQ(Message([&] {
                   QivListSearchSQL(list(ltCustomSQL, QStringLiteral("select fotoark_id from foto_solgran.fotoark "
                                                                     "where pg_try_advisory_lock(fotoark_id)")),
                                    model);
               }),
-              QivUnknownListSQLNameText(QStringLiteral("pg_try_advisory_lock")) + QStringLiteral(" Lista kan ikke vises."));
+              QivListSQLRefusedText(12, QivUnknownListSQLNameText(QStringLiteral("pg_try_advisory_lock"))));
     EXPECT_THROW(query->ListSQL(list(ltCustomSQL, QStringLiteral("select fotoark_id from foto_solgran.fotoark "
                                                                   "where set_config('application_name', tittel, false) is not null")),
                                 false, TQivSearchOptions()),

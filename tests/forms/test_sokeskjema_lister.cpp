@@ -16,6 +16,9 @@
 #include "forms/widgets/U_SokeskjemaLister.h"
 #include "shell/QIV_DBList.h"
 #include "shell/QIV_ExplorerDBObjects.h"
+#include "platform/oracle/OracleQuery.h"
+#include "platform/oracle/OracleSession.h"
+#include "support/UserConn.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -526,8 +529,9 @@ TEST_F(SearchFormLists, AListWhoseSQLWritesOpensWithAMessageAndChangesNothing)
     } catch (const Exception& e) {
         refused = e.Message();
     }
-    EXPECT_EQ(refused, QivUnknownListSQLNameText(QStringLiteral("kolvane.liste_skriv")) +
-                           QStringLiteral(" Lista kan ikke vises."));
+    EXPECT_TRUE(refused.endsWith(QStringLiteral(" kan ikke brukes: ") +
+                                 QivUnknownListSQLNameText(QStringLiteral("kolvane.liste_skriv"))))
+        << refused.toStdString();
     Flush();
     EXPECT_EQ(Forms(), before);
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from kolvane.liste_spor")), QStringLiteral("0"));
@@ -545,6 +549,161 @@ TEST_F(SearchFormLists, AListWhoseSQLWritesOpensWithAMessageAndChangesNothing)
     EXPECT_EQ(Rows(form), 400);
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_FALSE(form->OracleDataSet1->Session()->InTransaction());
+}
+
+// Lists another ordinary user stores for all to read run, on every way the program runs a list's
+// SQL, only as the check read them: the search limited to the list ("liste: N" in a stored query),
+// the list opened in its window, the list's object ids and iterator, and a stored query of the
+// explorer limited to the list. What the check and the server could read differently is refused
+// on each way with the same message, and a stored query limited to a refused list is refused
+// whole, never run without the limitation; afterwards neither the author's pipe nor the
+// searcher's advisory locks hold anything. The lists users write by hand run on every way.
+TEST_F(SearchFormLists, AnotherUsersListRunsOnlyAsTheCheckReadItOnEveryWay)
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString pipe = QStringLiteral("kolvane_alle_veier_") + pid;
+    const int lockKey = 918000 + int(QCoreApplication::applicationPid() % 1000);
+    KolvaneTest::UserConn author("KOLVANE_LESER");
+    auto store = [&](const QString& sql) {
+        // as the author stores any list: through the lists' package, for all to read
+        return author.Value(QStringLiteral("CALL lister__pakke.liste_ny(NULL, 1003, 101, 'Felles for alle', "
+                                           "NULL, NULL, 3, $1, NULL, NULL, NULL, NULL)"),
+                            {sql.toUtf8()})
+            .toInt();
+    };
+    TOracleSession* session = QIVFdmMain->listSession;
+    auto byNumber = [](QStringList l) {
+        std::sort(l.begin(), l.end(), [](const QString& a, const QString& b) { return a.toLongLong() < b.toLongLong(); });
+        return l;
+    };
+    auto ids = [&](const TOracleSQL& sql) {
+        QStringList found;
+        TOracleQuery q;
+        q.SetSession(session);
+        q.SetSQL(sql);
+        q.Execute();
+        for (; !q.Eof(); q.Next())
+            found << q.FieldAsString(0);
+        session->Rollback();
+        return byNumber(found);
+    };
+    auto inSubQuery = [](int list) {
+        return QStringLiteral("<Query><Node ID=\"1\" TableID=\"101\"/><Constraints><Constraint Type=\"InSubQuery\">"
+                              "<Value>liste: %1</Value><FieldRef NodeID=\"1\" FieldID=\"10101\"/></Constraint>"
+                              "</Constraints></Query>")
+            .arg(list);
+    };
+    auto message = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    const QString where = QStringLiteral("select fotoark_id from foto_solgran.fotoark where fotoark_id <= 5");
+    const QString send = QStringLiteral("dbms_pipe.send_message('%1') = 0 and pg_try_advisory_lock(%2)").arg(pipe).arg(lockKey);
+
+    struct Case {
+        QString sql;
+        QString refused; // what the message names
+    };
+    const QList<Case> refusedLists{
+        // a "--" comment the server ends at a carriage return
+        {where + QStringLiteral(" --\r and ") + send + QStringLiteral("\n and 1 = 1"), QStringLiteral("--")},
+        // a "/*" comment the server nests, with a quote in it
+        {where + QStringLiteral(" /* /* */ and ' */ and ") + send + QStringLiteral(" --' = 'x'"), QStringLiteral("/*")},
+        // a column the server calls a routine on, because the name before it is no table there
+        {QStringLiteral("select fotoark_id from foto_solgran.fotoark, (select %1 x, 1 pg_try_advisory_lock from dual) d "
+                        "where fotoark_id <= 5 and x.pg_try_advisory_lock")
+             .arg(lockKey),
+         QStringLiteral("x.pg_try_advisory_lock")},
+        // grammar words the server takes for a routine or a table, a quoted dotted name, a character
+        // the server reads as part of a name
+        {where + QStringLiteral(" and prior(fotoark_id) is not null"), QStringLiteral("prior")},
+        {QStringLiteral("select fotoark_id from \"foto_solgran.fotoark\""), QStringLiteral("\"foto_solgran.fotoark\"")},
+        {QStringLiteral("select fotoark_id from foto_solgran.fotoark, first"), QStringLiteral("first")},
+        {where + QStringLiteral(" and\u00a0fotoark_id > 0"), QStringLiteral("U+00A0")},
+    };
+    for (const Case& c : refusedLists) {
+        SCOPED_TRACE(c.sql.toStdString());
+        const int list = store(c.sql);
+        ASSERT_GT(list, 0);
+        const QString said = QivListSQLRefusedText(list, QivUnknownListSQLNameText(c.refused));
+        // the search limited to the list: the limitation goes, and the form says so
+        QStringList refused;
+        ids(QivQueryXMLToSQL(Controller()->MetaData(), 101, inSubQuery(list), &refused));
+        EXPECT_EQ(refused, QStringList{said + QStringLiteral(" Avgrensningen er tatt bort.")});
+        // the list opened: no window
+        auto dbList = TQivDBList::Create(session, Controller());
+        dbList->ReadFromDB(list);
+        const QList<TfrmObjektRedigering*> before = Forms();
+        EXPECT_EQ(message([&] { Controller()->BrowseList(dbList); }), said);
+        Flush();
+        EXPECT_EQ(Forms(), before);
+        // the list's object ids and iterator
+        EXPECT_EQ(message([&] { ids(dbList->GetObjectIDsSQLQuery()); }), said);
+        EXPECT_EQ(message([&] { ids(QivListObjectIDsSQLById(session, Controller()->MetaData(), list)); }), said);
+        EXPECT_EQ(message([&] { dbList->CreateObjectIterator(); }), said);
+        // a stored query of the explorer limited to the list is refused whole, never widened
+        const int query = store(inSubQuery(list));
+        EXPECT_EQ(message([&] { ids(QivListObjectIDsSQL(ltQuery, query, inSubQuery(list), Controller()->MetaData(), 101)); }),
+                  QivListSQLRefusedText(query, said + QStringLiteral(" Avgrensningen er tatt bort.")));
+    }
+    // nothing reached the author, and the searcher holds no lock
+    EXPECT_EQ(author.Value(QStringLiteral("SELECT dbms_pipe.receive_message($1, 0)"), {pipe.toUtf8()}), QByteArray("1"));
+    EXPECT_EQ(KolvaneTest::AdminSelect(
+                  QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = %1").arg(lockKey)),
+              QStringLiteral("0"));
+
+    // what users write by hand runs on every way: the model's tables without their schema, a
+    // CTE's own names, N'...' text, the plain functions, comments ended by a line feed
+    const QStringList five{"1", "2", "3", "4", "5"};
+    const QStringList written{
+        QStringLiteral("select fotoark_id from fotoark where fotoark_id <= 5"),
+        QStringLiteral("with x as (select fotoark_id from fotoark where fotoark_id <= 5) select fotoark_id from x"),
+        QStringLiteral("with x (id) as (select fotoark_id from foto_solgran.fotoark), y as (select id from x where id <= 5) "
+                       "select y.id from y"),
+        where + QStringLiteral(" and nvl(tittel, N'ingen') <> N'Ingen slik'"),
+        where + QStringLiteral(" and extract(year from sysdate) > 2000 and add_months(sysdate, 1) > sysdate "
+                               "and months_between(sysdate, sysdate - 40) >= 1 and regexp_like('abc', 'b') "
+                               "and regexp_substr('abc', 'b') = 'b' and regexp_instr('abc', 'c') = 3 "
+                               "and regexp_replace('abc', 'b', 'x') = 'axc' and regexp_count('abab', 'b') = 2"),
+        QStringLiteral("select fotoark_id from (select fotoark_id, row_number() over (order by fotoark_id) r, "
+                       "rank() over (partition by 1 order by fotoark_id) k from foto_solgran.fotoark) where r <= 5 and k <= 5"),
+        QStringLiteral("select fotoark_id -- the first five\r\nfrom foto_solgran.fotoark /* only */ where fotoark_id <= 5"),
+    };
+    for (const QString& sql : written) {
+        SCOPED_TRACE(sql.toStdString());
+        const int list = store(sql);
+        ASSERT_GT(list, 0);
+        QStringList refused;
+        const TOracleSQL search = QivQueryXMLToSQL(Controller()->MetaData(), 101, inSubQuery(list), &refused);
+        EXPECT_TRUE(refused.isEmpty()) << refused.join(u'\n').toStdString();
+        EXPECT_EQ(ids(search), five);
+        auto dbList = TQivDBList::Create(session, Controller());
+        dbList->ReadFromDB(list);
+        EXPECT_EQ(ids(dbList->GetObjectIDsSQLQuery()), five);
+        EXPECT_EQ(ids(QivListObjectIDsSQLById(session, Controller()->MetaData(), list)), five);
+        QStringList iterated;
+        const QivRef<IQivTableObjectIterator> it = dbList->CreateObjectIterator();
+        for (bool more = it->First(); more && !it->GetEOF(); more = it->Next())
+            iterated << it->GetID();
+        EXPECT_EQ(byNumber(iterated), five);
+        const int query = store(inSubQuery(list));
+        EXPECT_EQ(ids(QivListObjectIDsSQL(ltQuery, query, inSubQuery(list), Controller()->MetaData(), 101)), five);
+        const QList<TfrmObjektRedigering*> before = Forms();
+        Controller()->BrowseList(dbList);
+        TfrmObjektRedigering* form = nullptr;
+        for (TfrmObjektRedigering* f : Forms())
+            if (!before.contains(f))
+                form = f;
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(WaitForSearch(form));
+        EXPECT_EQ(Rows(form), 5);
+        form->close();
+        Flush();
+    }
 }
 
 // A save into a list that another session holds waits off the GUI thread, in its window, and the

@@ -109,7 +109,7 @@ TEST(StoredQuerySubqueries, AListTheReaderMayNotReadIsLeftOut)
         const Loaded l = Load(Query(InSubQuery(QString::fromLatin1(ref))));
         EXPECT_EQ(l.sql, kSelectRoot) << ref;
         ASSERT_EQ(l.refused.size(), 1) << ref;
-        EXPECT_TRUE(l.refused.first().contains(QStringLiteral("som ikke finnes eller som du ikke har lov til å lese")))
+        EXPECT_TRUE(l.refused.first().contains(QStringLiteral("finnes ikke, eller du har ikke lov til å lese den")))
             << l.refused.first().toStdString();
     }
 }
@@ -225,6 +225,30 @@ TEST(StoredListSQL, RunsOnlyWhenEveryNameIsOneTheProgramKnows)
             "WHERE FYSISK_DOKUMENT.DOKNR=LOGISK_DOKUMENT.FYSISK_DOKUMENT_NR AND LOGISK_DOKUMENT.ID=SAK_I_DOKUMENT.LOGISK_DOKUMENT_ID "
             "AND SAK_I_DOKUMENT.SAK_ID =7", ""},
         {1, "select fotoark_id from foto_solgran.fotoark where registrert_dato > date '2001-01-01'", ""},
+        // the model's tables by every name the program reads them by, a CTE's own names, N'...'
+        // text and the plain functions that read only their arguments
+        {1, "select fotoark_id from fotoark where tittel = N'x'", ""},
+        {3, "select f.doknr from fysisk_dokument f, mappe m where f.id_mappe = m.id and m.navn like 'A%'", ""},
+        {1, "with x as (select fotoark_id from fotoark), y (id) as (select fotoark_id from x) select y.id from y", ""},
+        {1, "select fotoark_id from foto_solgran.fotoark where extract(year from registrert_dato) = 1950 "
+            "and add_months(registrert_dato, 1) < sysdate and months_between(sysdate, registrert_dato) > 1 "
+            "and regexp_like(tittel, '^B') and regexp_substr(tittel, 'y') is not null", ""},
+        {1, "select fotoark_id from (select fotoark_id, row_number() over (order by fotoark_id) r, "
+            "rank() over (partition by tittel order by fotoark_id) k from foto_solgran.fotoark) where r < 5 and k = 1", ""},
+        // a CTE's name outside the query it belongs to is a table, and it is the server's to find
+        {1, "select fotoark_id from (with lekk as (select 1 fotoark_id from dual) select fotoark_id from lekk) q, lekk",
+         "lekk"},
+        // what the check and the server could read differently
+        {1, "select fotoark_id from foto_solgran.fotoark --\r where pg_sleep(1) is null\n", "--"},
+        {1, "select fotoark_id from foto_solgran.fotoark /* /* */ where 'x' = 'x' */", "/*"},
+        {1, "select fotoark_id from \"foto_solgran.fotoark\"", "\"foto_solgran.fotoark\""},
+        {1, "select fotoark_id from foto_solgran.fotoark where by(fotoark_id) is not null", "by"},
+        {1, "select fotoark_id from foto_solgran.fotoark where over(fotoark_id) is not null", "over"},
+        {1, "select fotoark_id from foto_solgran.fotoark, rows", "rows"},
+        {1, "select fotoark_id from foto_solgran.fotoark where tittel = 'a' and\u00a0tittel = 'b'", "U+00A0"},
+        {1, "select x.pg_sleep from (select 1 x, 1 pg_sleep from dual) d", "x.pg_sleep"},
+        {1, "select 1 pg_sleep from foto_solgran.fotoark a union select a.pg_sleep from (select 1 a from dual) b",
+         "a.pg_sleep"},
         // another application's model knows the archive, not the photo cards
         {3, "select fotoark_id from foto_solgran.fotoark", "fotoark_id"},
         // ways out of a statement that only reads

@@ -122,6 +122,20 @@ std::vector<Tok> Tokenize(const QString& s)
             if (end < 0) Fail(QStringLiteral("kommentar uten slutt"));
             i = end + 2;
             push(T::Comment, start, i);
+        } else if ((c == u'n' || c == u'N') && i + 1 < n && d[i + 1] == u'\''
+                   && (out.empty() || out.back().t != T::Name)) {
+            // N'...': Oracle's national text is the same text here; written as an ordinary literal
+            i += 2;
+            for (;;) {
+                if (i >= n) Fail(QStringLiteral("tekstkonstant uten avsluttende apostrof"));
+                if (d[i] == u'\'') {
+                    if (i + 1 < n && d[i + 1] == u'\'') { i += 2; continue; }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            push(T::Str, start + 1, i);
         } else if ((c == u'q' || c == u'Q') && i + 2 < n && d[i + 1] == u'\''
                    && (out.empty() || out.back().t != T::Name)) {
             // q'[...]': written out as an ordinary literal
@@ -1511,14 +1525,21 @@ bool IsGrammarWord(const QString& w)
     return words.contains(w);
 }
 
-// Words of the grammar that an opening parenthesis may follow without their being called.
-bool TakesParenthesis(const QString& w)
+// Grammar words after which an opening parenthesis is grammar wherever they stand: the server
+// reserves them, or takes them only in a form of their own, never as a routine's name.
+bool ReservedBeforeParenthesis(const QString& w)
 {
     static const QSet<QString> words{"in", "exists", "any", "all", "some", "values", "cast", "from", "and", "or",
-                                     "not", "select", "as", "on", "when", "then", "else", "where", "join", "by",
-                                     "over", "filter", "within", "row", "using", "union", "intersect", "except",
-                                     "minus", "lateral", "with", "between", "like", "distinct", "prior", "case",
-                                     "is", "escape", "of"};
+                                     "not", "select", "as", "on", "when", "then", "else", "where", "row", "using",
+                                     "union", "intersect", "except", "with", "between", "distinct", "case"};
+    return words.contains(w);
+}
+
+// Grammar words that the server also takes for a routine's name before a parenthesis, unless they
+// stand after an operand ("x like (...)", "t join (...)").
+bool InfixBeforeParenthesis(const QString& w)
+{
+    static const QSet<QString> words{"like", "is", "join"};
     return words.contains(w);
 }
 
@@ -1532,10 +1553,59 @@ bool EndsFromList(const QString& w)
 
 } // namespace
 
-QList<TQivSqlNameUse> TQivSqlBridge::NameUses(const QString& oracleSql)
+QList<TQivSqlNameUse> TQivSqlBridge::NameUses(const QString& oracleSql, QString* e_text)
 {
+    using K = TQivSqlNameUse::Kind;
     std::vector<Tok> toks = Tokenize(oracleSql);
     CheckParentheses(toks);
+    QList<TQivSqlNameUse> uses;
+    auto use = [&](K kind, QStringList parts, QString text) {
+        uses.append(TQivSqlNameUse{kind, std::move(parts), std::move(text), false, -1, 0});
+    };
+    // where each token stands in the text read
+    std::vector<qsizetype> offsets(toks.size() + 1, 0);
+    for (size_t i = 0; i < toks.size(); ++i)
+        offsets[i + 1] = offsets[i] + (toks[i].t == T::Comment ? 1 : toks[i].text.size());
+
+    // What the server could read otherwise than these tokens. Comments go as blanks, so their text
+    // never counts. Outside text constants and quoted names the server reads every character
+    // beyond ASCII as part of a name, and no other white space than these; a name of more than
+    // 63 bytes it cuts short.
+    if (e_text) {
+        e_text->clear();
+        e_text->reserve(oracleSql.size());
+    }
+    for (const Tok& t : toks) {
+        if (t.t == T::Comment) {
+            if (e_text) *e_text += u' ';
+            // where the server ends a comment elsewhere (a "--" comment at a carriage return, a
+            // "/*" comment that it nests), the two read the text after it differently
+            const bool line = t.text.startsWith(QLatin1String("--"));
+            const qsizetype cr = t.text.indexOf(u'\r');
+            if (line && cr >= 0 && cr < t.text.size() - 1)
+                use(K::Other, {}, QStringLiteral("--"));
+            else if (!line && t.text.indexOf(QLatin1String("/*"), 2) >= 0)
+                use(K::Other, {}, QStringLiteral("/*"));
+            continue;
+        }
+        if (e_text) *e_text += t.text;
+        if (t.t == T::Name) {
+            const QString name = t.quoted ? t.parts.first() : t.text;
+            if (name.toUtf8().size() > 63) use(K::Other, {}, t.text);
+        }
+        if (t.t == T::Str || (t.t == T::Name && t.quoted)) continue;
+        for (const QChar c : t.text) {
+            const char16_t u = c.unicode();
+            const bool plain = (u >= 0x20 && u < 0x7f) || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f';
+            // a letter of a name the server reads as the bridge does: one that folding leaves as it is
+            const bool nameLetter = t.t == T::Name && u >= 0x80 && c.isLetterOrNumber() && c.toLower() == c;
+            if (!plain && !nameLetter) {
+                use(K::Other, {}, QStringLiteral("U+%1").arg(int(u), 4, 16, QLatin1Char('0')).toUpper());
+                break;
+            }
+        }
+    }
+
     std::vector<int> sig;
     sig.reserve(toks.size());
     for (int i = 0; i < int(toks.size()); ++i)
@@ -1544,48 +1614,89 @@ QList<TQivSqlNameUse> TQivSqlBridge::NameUses(const QString& oracleSql)
     auto at = [&](int k) -> const Tok* { return k >= 0 && k < n ? &toks[sig[k]] : nullptr; };
     auto is = [&](int k, T type) { const Tok* t = at(k); return t && t->t == type; };
 
+    // Where the tables of a query are found: its FROM lists, and those of the queries around it. A
+    // table in a FROM list and a WITH query see none of the query around them; each branch of a
+    // set operation has its own.
+    struct Scope {
+        int parent = -1;
+        QSet<QString> relations; // names joined by '\0'
+    };
+    std::vector<Scope> scopes(1);
+    auto key = [](const QStringList& parts) { return parts.join(QChar(0)); };
     // What each parenthesis level is in the middle of.
+    enum class With { None, Name, AfterName, Body, AfterBody };
     struct Level {
         bool cast = false;         // the arguments of CAST(...)
+        bool call = false;         // the arguments of a routine
+        bool columns = false;      // the column names of a WITH query
+        bool withBody = false;     // the query of a WITH query
         bool from = false;         // in a FROM list (its items, their aliases, the JOINs' conditions)
         bool itemExpected = false; // the next name is an item of the FROM list
         bool condition = false;    // in the condition of a JOIN
+        int scope = 0;
+        int branchParent = -1;     // the scope a new branch of a set operation looks into
+        With with = With::None;
+        QString pending;           // the WITH query being read
+        QSet<QString> queries;     // the WITH queries of this level
     };
     std::vector<Level> levels(1);
     enum class Prev { Start, Grammar, As, Name, Value, Close, Other };
     Prev prev = Prev::Start;
+    QString lastGrammar;       // the grammar word last read, when prev is Grammar
+    bool closedCall = false;   // the last closing parenthesis ended a routine's arguments
     bool typeNext = false;
     bool castNext = false;
-    QList<TQivSqlNameUse> uses;
-    auto use = [&](TQivSqlNameUse::Kind kind, QStringList parts, QString text) {
-        uses.append(TQivSqlNameUse{kind, std::move(parts), std::move(text)});
-    };
+    bool callNext = false;
+    std::vector<std::pair<int, int>> references; // (use, scope) to resolve at the end
     auto partOf = [](const Tok& t) {
         if (!t.quoted) return t.text.toLower();
         Tok folded = t;
         FoldQuoted(folded);
         return folded.parts.first();
     };
+    auto inFromItem = [](const Level& l) { return l.from && l.itemExpected && !l.condition && !l.call; };
 
     for (int k = 0; k < n; ++k) {
         const Tok& t = *at(k);
         Level& level = levels.back();
         switch (t.t) {
-        case T::LP:
-            levels.push_back(Level{});
-            levels.back().cast = castNext;
-            castNext = false;
+        case T::LP: {
+            Level inner;
+            inner.cast = castNext;
+            inner.call = callNext || castNext;
+            inner.columns = level.with == With::AfterName;
+            inner.withBody = level.with == With::Body;
+            const bool isolated = inFromItem(level) || inner.withBody;
+            scopes.push_back(Scope{isolated ? -1 : level.scope, {}});
+            inner.scope = int(scopes.size()) - 1;
+            inner.branchParent = scopes.back().parent;
+            castNext = callNext = false;
+            levels.push_back(std::move(inner));
             prev = Prev::Start;
             continue;
-        case T::RP:
-            if (levels.size() > 1) levels.pop_back();
+        }
+        case T::RP: {
+            closedCall = false;
+            if (levels.size() > 1) {
+                const Level inner = std::move(levels.back());
+                levels.pop_back();
+                Level& outer = levels.back();
+                closedCall = inner.call;
+                if (inner.withBody) {
+                    outer.queries.insert(outer.pending);
+                    outer.with = With::AfterBody;
+                }
+                if (inFromItem(outer)) outer.itemExpected = false; // the parentheses were the item
+            }
             prev = Prev::Close;
             continue;
+        }
         case T::Comma:
             if (level.from) {
                 level.condition = false;
                 level.itemExpected = true;
             }
+            if (level.with == With::AfterBody) level.with = With::Name;
             prev = Prev::Other;
             continue;
         case T::Str:
@@ -1594,7 +1705,7 @@ QList<TQivSqlNameUse> TQivSqlBridge::NameUses(const QString& oracleSql)
             prev = Prev::Value;
             continue;
         case T::Op:
-            if (t.text.contains(u'$')) use(TQivSqlNameUse::Kind::Other, {}, t.text);
+            if (t.text.contains(u'$')) use(K::Other, {}, t.text);
             typeNext = t.text == QLatin1String("::");
             prev = Prev::Other;
             continue;
@@ -1605,7 +1716,7 @@ QList<TQivSqlNameUse> TQivSqlBridge::NameUses(const QString& oracleSql)
                 text += nx->text;
                 ++k;
             }
-            use(TQivSqlNameUse::Kind::Other, {}, text);
+            use(K::Other, {}, text);
             prev = Prev::Name;
             continue;
         }
@@ -1617,6 +1728,7 @@ QList<TQivSqlNameUse> TQivSqlBridge::NameUses(const QString& oracleSql)
         }
 
         // a name, with the parts that dots join to it
+        const int first = k;
         QStringList parts{partOf(t)};
         QString text = t.text;
         while (is(k + 1, T::Dot) && (is(k + 2, T::Name) || (is(k + 2, T::Op) && at(k + 2)->text == QLatin1String("*")))) {
@@ -1630,43 +1742,116 @@ QList<TQivSqlNameUse> TQivSqlBridge::NameUses(const QString& oracleSql)
         const bool opens = is(k + 1, T::LP);
         // an Oracle outer join marker after a column, "(+)", is no call
         const bool outerJoin = opens && is(k + 2, T::Op) && at(k + 2)->text == QLatin1String("+") && is(k + 3, T::RP);
+        const bool afterOperand = prev == Prev::Name || prev == Prev::Value || prev == Prev::Close;
+        const qsizetype at = offsets[size_t(sig[first])];
+        const qsizetype length = offsets[size_t(sig[k]) + 1] - at;
+        auto placed = [&] {
+            uses.last().at = at;
+            uses.last().length = length;
+        };
 
-        if (plainWord && IsGrammarWord(word) && (!opens || outerJoin || TakesParenthesis(word))) {
-            if (word == QLatin1String("from")) {
-                level.from = true;
-                level.itemExpected = true;
-                level.condition = false;
-            } else if (word == QLatin1String("join")) {
-                level.from = true;
-                level.itemExpected = true;
-                level.condition = false;
-            } else if (word == QLatin1String("on") || word == QLatin1String("using")) {
-                level.condition = true;
-                level.itemExpected = false;
-            } else if (EndsFromList(word)) {
-                level.from = false;
-                level.itemExpected = false;
-                level.condition = false;
+        if (plainWord && IsGrammarWord(word)) {
+            // a parenthesis after a grammar word is grammar only where the server reads it so too;
+            // elsewhere the server calls a routine of that name
+            bool grammar = !opens || outerJoin || ReservedBeforeParenthesis(word) ||
+                           (InfixBeforeParenthesis(word) && afterOperand);
+            if (!grammar && word == QLatin1String("by"))
+                grammar = prev == Prev::Grammar && (lastGrammar == QLatin1String("order") ||
+                                                    lastGrammar == QLatin1String("group") ||
+                                                    lastGrammar == QLatin1String("partition"));
+            if (!grammar && (word == QLatin1String("over") || word == QLatin1String("filter")))
+                grammar = prev == Prev::Close && closedCall;
+            if (grammar) {
+                // where a table is expected the server takes many grammar words for a table's name
+                if (inFromItem(level)) use(K::Other, {}, text);
+                if (word == QLatin1String("select")) level.call = false; // a query, whatever stands before it
+                if (!level.call && (word == QLatin1String("from") || word == QLatin1String("join"))) {
+                    level.from = true;
+                    level.itemExpected = true;
+                    level.condition = false;
+                } else if (word == QLatin1String("on") || word == QLatin1String("using")) {
+                    level.condition = true;
+                    level.itemExpected = false;
+                } else if (EndsFromList(word)) {
+                    level.from = false;
+                    level.itemExpected = false;
+                    level.condition = false;
+                }
+                if (word == QLatin1String("union") || word == QLatin1String("intersect") ||
+                    word == QLatin1String("except") || word == QLatin1String("minus")) {
+                    scopes.push_back(Scope{level.branchParent, {}});
+                    level.scope = int(scopes.size()) - 1;
+                }
+                if (word == QLatin1String("with") && prev == Prev::Start)
+                    level.with = With::Name;
+                else if (word == QLatin1String("as") && level.with == With::AfterName)
+                    level.with = With::Body;
+                else if (level.with == With::AfterBody || level.with == With::Name)
+                    level.with = With::None;
+                castNext = word == QLatin1String("cast") && opens;
+                prev = word == QLatin1String("as") ? Prev::As : Prev::Grammar;
+                lastGrammar = word;
+                typeNext = false;
+                continue;
             }
-            castNext = word == QLatin1String("cast") && opens;
-            prev = word == QLatin1String("as") ? Prev::As : Prev::Grammar;
-            typeNext = false;
+        }
+        if (level.with == With::Name && parts.size() == 1) {
+            // the name of a WITH query, maybe with its column names after it
+            use(K::QueryName, parts, text);
+            placed();
+            level.pending = parts.first();
+            level.with = With::AfterName;
+            prev = Prev::Name;
             continue;
         }
-        if (typeNext || (level.cast && prev == Prev::As) || (is(k + 1, T::Str) && parts.size() == 1))
-            use(TQivSqlNameUse::Kind::Type, parts, text);
-        else if (opens && !outerJoin)
-            use(TQivSqlNameUse::Kind::Call, parts, text);
-        else if (prev == Prev::As || prev == Prev::Name || prev == Prev::Close || prev == Prev::Value)
-            use(TQivSqlNameUse::Kind::Alias, parts, text);
-        else if (level.from && level.itemExpected && !level.condition) {
-            use(TQivSqlNameUse::Kind::Table, parts, text);
+        if (level.columns) {
+            use(K::Alias, parts, text);
+            placed();
+            prev = Prev::Name;
+            continue;
+        }
+        if (typeNext || (level.cast && prev == Prev::As) || (is(k + 1, T::Str) && parts.size() == 1)) {
+            use(K::Type, parts, text);
+            placed();
+        } else if (opens && !outerJoin) {
+            use(K::Call, parts, text);
+            placed();
+            callNext = true;
+        } else if (prev == Prev::As || afterOperand) {
+            if (level.from && !level.condition && !level.call) {
+                use(K::TableAlias, parts, text);
+                placed();
+                scopes[level.scope].relations.insert(key(parts));
+            } else {
+                use(K::Alias, parts, text);
+                placed();
+            }
+        } else if (inFromItem(level)) {
+            bool query = false;
+            if (parts.size() == 1)
+                for (const Level& l : levels)
+                    query = query || l.queries.contains(parts.first());
+            use(query ? K::QueryName : K::Table, parts, text);
+            placed();
+            scopes[level.scope].relations.insert(key(parts));
+            if (parts.size() > 1) scopes[level.scope].relations.insert(parts.last());
             level.itemExpected = false;
-        } else
-            use(TQivSqlNameUse::Kind::Reference, parts, text);
+        } else {
+            use(K::Reference, parts, text);
+            placed();
+            references.emplace_back(int(uses.size()) - 1, level.scope);
+        }
         if (outerJoin) k += 3;
         typeNext = false;
         prev = Prev::Name;
+    }
+
+    // a reference's table, where it stands
+    for (const auto& [index, scope] : references) {
+        TQivSqlNameUse& u = uses[index];
+        const QString qualifier = key(u.parts.size() > 1 ? u.parts.mid(0, u.parts.size() - 1) : u.parts);
+        for (int s = scope; s >= 0 && !u.relation; s = scopes[s].parent)
+            u.relation = scopes[s].relations.contains(qualifier);
     }
     return uses;
 }

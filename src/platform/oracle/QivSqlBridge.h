@@ -28,16 +28,27 @@ struct TQivBridgeStatement {
 // use. Words of the SQL grammar are no names; a dotted name is one name of several parts.
 struct TQivSqlNameUse {
     enum class Kind {
-        Reference, // a column, a table or an alias where an expression stands; a last part "*" is all columns
-        Table,     // an item of a FROM list or of a JOIN
-        Alias,     // names what stands before it: after AS, a FROM item, an expression or a closing parenthesis
-        Call,      // a routine called with arguments (also an unknown word before a parenthesis)
-        Type,      // after "::", after AS inside CAST(...), or before a text constant (date '2020-01-01')
-        Other,     // what no name check can pass: an attribute of an expression ("(x).y"), a "$"
+        Reference,  // a column, a table or an alias where an expression stands; a last part "*" is all columns
+        Table,      // an item of a FROM list or of a JOIN
+        Alias,      // names a column: after AS, an expression or a closing parenthesis outside a FROM list,
+                    // and the column names a WITH query gives
+        TableAlias, // names an item of a FROM list: after the table, after its closing parenthesis, after AS
+        QueryName,  // the name a WITH query gets, and that name where it stands for the query in a FROM list
+        Call,       // a routine called with arguments (also an unknown word before a parenthesis)
+        Type,       // after "::", after AS inside CAST(...), or before a text constant (date '2020-01-01')
+        Other,      // what no name check can pass: an attribute of an expression ("(x).y"), a "$", a grammar
+                    // word where a table or a call stands, a character outside the plain ones of SQL, a name
+                    // longer than the server reads
     };
     Kind kind = Kind::Reference;
     QStringList parts; // the parts as the server folds them (plain names in lower case)
     QString text;      // as written
+    // Reference: what stands before the last part (for a one-part name, the name itself) is a table,
+    // a table's alias or a WITH query of the statement, where the reference stands.
+    bool relation = false;
+    // where the name stands in the text NameUses gives (from its first part to the end of its last)
+    qsizetype at = -1;
+    qsizetype length = 0;
 };
 
 class TQivSqlBridge {
@@ -46,8 +57,10 @@ public:
     // distinct text from its second translation on (a global cache guarded by a read-write lock).
     static TQivBridgeStatement Translate(const QString& oracleSql);
     // Every name a query uses, in order (a query's text as Translate takes it). Throws as Translate
-    // does on text it cannot read.
-    static QList<TQivSqlNameUse> NameUses(const QString& oracleSql);
+    // does on text it cannot read. e_text, when given, gets the text as the names were read: the
+    // same tokens, every comment written as a blank, so that what the check read as no code never
+    // reaches the server.
+    static QList<TQivSqlNameUse> NameUses(const QString& oracleSql, QString* e_text = nullptr);
     // Uncached translation (for tests and for the cache itself).
     static TQivBridgeStatement TranslateUncached(const QString& oracleSql);
     // Changes whenever a translation made before may no longer hold (a routine registered since).

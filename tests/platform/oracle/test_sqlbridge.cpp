@@ -807,17 +807,107 @@ TEST(NameUses, EachNameWithThePartItPlays)
     QStringList seen;
     for (const TQivSqlNameUse& u : uses) {
         const char* kind = u.kind == U::Reference ? "ref" : u.kind == U::Table ? "table" : u.kind == U::Alias ? "alias"
+                         : u.kind == U::TableAlias ? "talias" : u.kind == U::QueryName ? "query"
                          : u.kind == U::Call    ? "call" : u.kind == U::Type ? "type" : "other";
         seen << QStringLiteral("%1 %2 %3").arg(QLatin1String(kind), u.parts.join(u'|'), u.text);
     }
     EXPECT_EQ(seen, (QStringList{
                         "ref f|fotoark_id f.fotoark_id", "call count count", "alias n n",
-                        "table foto_solgran|fotoark foto_solgran.fotoark", "alias f f", "table lister__listedata lister__listedata",
-                        "alias l l", "ref l|objekt_id l.objekt_id", "ref f|fotoark_id f.fotoark_id",
+                        "table foto_solgran|fotoark foto_solgran.fotoark", "talias f f", "table lister__listedata lister__listedata",
+                        "talias l l", "ref l|objekt_id l.objekt_id", "ref f|fotoark_id f.fotoark_id",
                         "table kolvane|t \"KOLVANE\".\"T\"", "ref f|tittel f.tittel", "type varchar2 varchar2", "ref x x",
                         "type date date", "ref y y", "type date date", "ref f|sted_id f.sted_id", "call s|p s.p",
                         "ref f f", "other  .z", "ref f|* f.*", "ref w w", "other  $"}))
         << seen.join(u'\n').toStdString();
     // text that does not read as SQL is refused as the translation refuses it
     EXPECT_THROW(TQivSqlBridge::NameUses(QStringLiteral("select (1 from dual")), Exception);
+}
+
+namespace {
+
+// The uses of a query as "kind parts" (relation marked by "@"), and the text it was read as.
+QStringList Uses(const QString& sql, QString* text = nullptr)
+{
+    using U = TQivSqlNameUse::Kind;
+    QStringList seen;
+    for (const TQivSqlNameUse& u : TQivSqlBridge::NameUses(sql, text)) {
+        const char* kind = u.kind == U::Reference ? "ref" : u.kind == U::Table ? "table" : u.kind == U::Alias ? "alias"
+                         : u.kind == U::TableAlias ? "talias" : u.kind == U::QueryName ? "query"
+                         : u.kind == U::Call    ? "call" : u.kind == U::Type ? "type" : "other";
+        seen << QStringLiteral("%1 %2%3").arg(QLatin1String(kind), u.parts.isEmpty() ? u.text : u.parts.join(u'|'),
+                                              u.relation ? QStringLiteral("@") : QString());
+    }
+    return seen;
+}
+
+} // namespace
+
+// What a check reads as no code never reaches the server: the text read has every comment as a
+// blank, whatever the server would have made of it (a "--" comment it ends at a carriage return,
+// a "/*" comment it nests, a quote inside one).
+TEST(NameUses, TheTextReadHoldsNoComment)
+{
+    QString text;
+    Uses(QStringLiteral("select a from t where b > 0 --\r or dbms_pipe.send_message('x') = 0\nand 1 = 1"), &text);
+    EXPECT_EQ(text, QStringLiteral("select a from t where b > 0  \nand 1 = 1"));
+    Uses(QStringLiteral("select a from t /* /* */ where ' */ or pg_sleep(1) is null --' = 'x'"), &text);
+    EXPECT_EQ(text, QStringLiteral("select a from t   where ' */ or pg_sleep(1) is null --' = 'x'"));
+    Uses(QStringLiteral("select a/*x*/from t"), &text);
+    EXPECT_EQ(text, QStringLiteral("select a from t"));
+    // and where the server would end the comment elsewhere, the check says so
+    EXPECT_EQ(Uses(QStringLiteral("select a from t --\r x\n")), (QStringList{"other --", "ref a", "table t"}));
+    EXPECT_EQ(Uses(QStringLiteral("select a from t /* /* */")), (QStringList{"other /*", "ref a", "table t"}));
+    EXPECT_EQ(Uses(QStringLiteral("select a -- x\r\nfrom t /* x */")), (QStringList{"ref a", "table t"}));
+    // each name knows where it stands in the text read
+    const QList<TQivSqlNameUse> placed = TQivSqlBridge::NameUses(QStringLiteral("select a /* x */ from s . \"T\" t"), &text);
+    ASSERT_EQ(placed.size(), 3);
+    EXPECT_EQ(text.mid(placed[1].at, placed[1].length), QStringLiteral("s . \"T\""));
+    EXPECT_EQ(text.mid(placed[2].at, placed[2].length), QStringLiteral("t"));
+    // N'...' is an ordinary text constant, in the text read and in the translation
+    EXPECT_EQ(Uses(QStringLiteral("select a from t where b = N'x''y' or c = n'z'"), &text),
+              (QStringList{"ref a", "table t", "ref b", "ref c"}));
+    EXPECT_EQ(text, QStringLiteral("select a from t where b = 'x''y' or c = 'z'"));
+    EXPECT_EQ(TQivSqlBridge::TranslateUncached(QStringLiteral("select N'æ' from dual")).text,
+              QStringLiteral("select 'æ' from dual"));
+}
+
+// What the server could read otherwise than the check is no name it can pass.
+TEST(NameUses, WhatTheServerCouldReadOtherwiseIsOther)
+{
+    struct Case {
+        const char* sql;
+        QStringList uses;
+    };
+    const Case cases[] = {
+        // characters outside the plain ones of SQL: the server reads them as part of a name
+        {"select a from t where b\u00a0= 1", {"other U+00A0", "ref a", "table t", "ref b"}},
+        {"select a from t where b = 1\vor c = 1", {"other U+000B", "ref a", "table t", "ref b", "ref c"}},
+        {"select Å from t", {"other U+00C5", "ref å", "table t"}},
+        {"select å from t where b = 'Å' and \"Ø\" = 1", {"ref å", "table t", "ref b", "ref ø"}},
+        // a grammar word before a parenthesis where the grammar takes none is a call to the server
+        {"select a from t where prior(1) = 1", {"ref a", "table t", "call prior"}},
+        {"select by(1) from t", {"call by", "table t"}},
+        {"select over(1) from t", {"call over", "table t"}},
+        {"select a from t where b in (1) and like(1) = 1", {"ref a", "table t", "ref b", "call like"}},
+        {"select count(*) over (partition by a order by (b)) from t where c like ('x')",
+         {"call count", "ref a", "ref b", "table t", "ref c"}},
+        // a grammar word where a table is expected, and a quoted dotted name
+        {"select a from first", {"ref a", "other first"}},
+        {"select a from t, lateral (select 1 from dual) x", {"ref a", "table t", "call lateral", "table dual", "talias x"}},
+        {"select a from \"s.t\"", {"ref a", "table s.t"}},
+        // a CTE's own names, where they stand for their query
+        {"with x (c) as (select a from t) select x.c from x", {"query x", "alias c", "ref a", "table t", "ref x|c@", "query x"}},
+        {"with x as (select a from x) select a from x", {"query x", "ref a", "table x", "ref a", "query x"}},
+        // a qualifier is a table only where the table is read
+        {"select t.a from t where exists (select 1 from u where u.b = t.a)",
+         {"ref t|a@", "table t", "table u", "ref u|b@", "ref t|a@"}},
+        {"select d.a from t, (select t.a from u) d", {"ref d|a@", "table t", "ref t|a", "table u", "talias d"}},
+        {"select a from t x union select x.a from u", {"ref a", "table t", "talias x", "ref x|a", "table u"}},
+        {"select 1 pg_sleep from t x", {"alias pg_sleep", "table t", "talias x"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Uses(QString::fromUtf8(c.sql)), c.uses) << c.sql;
+    // a name the server would cut short
+    EXPECT_EQ(Uses(QStringLiteral("select %1 from t").arg(QString(64, u'a'))).first(),
+              QStringLiteral("other ") + QString(64, u'a'));
 }
