@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QAbstractTextDocumentLayout>
@@ -243,8 +244,8 @@ TEST_F(MainWindowTest, ViewSwitchesAreKeptInTheRegister)
     EXPECT_TRUE(main->ActionViewToolButtons->isChecked());
     // The user leaves the window smaller, in a place of his own.
     main->showNormal();
-    main->setGeometry(60, 50, 820, 610);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->isMaximized() && main->geometry().size() == QSize(820, 610); }));
+    main->setGeometry(60, 50, 700, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->isMaximized() && main->geometry().size() == QSize(700, 500); }));
 
     // Closing writes the settings, committed; the next start reads them.
     EXPECT_TRUE(main->close());
@@ -253,13 +254,51 @@ TEST_F(MainWindowTest, ViewSwitchesAreKeptInTheRegister)
               QStringLiteral("0"));
     NewMain();
     EXPECT_FALSE(main->isMaximized());
-    EXPECT_EQ(main->geometry(), QRect(60, 50, 820, 610));
+    EXPECT_EQ(main->geometry(), QRect(60, 50, 700, 500));
     EXPECT_EQ(main->NavigatorWidth(), 0);
     EXPECT_FALSE(main->StatusBarVisible());
     EXPECT_TRUE(main->ControlBarVisible());
     main->ActionViewNavigator->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return (main->NavigatorWidth()) == (130); })) << "main->NavigatorWidth() == 130";
     EXPECT_TRUE(main->ActionViewNavigator->isChecked());
+    ClearSettings();
+}
+
+// A place and size kept from a screen of more room (or from a smaller scale: 1360 x 850 left at
+// 100 % is 2040 x 1275 at 150 %) opens within the room its screen leaves, frame and title bar
+// included; a place that fits stays as it was.
+TEST_F(MainWindowTest, TheWindowOpensWithinItsScreen)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect area = screen->availableGeometry();
+    const struct {
+        QRect kept;
+        bool staysAsItWas;
+    } cases[] = {
+        {QRect(area.topLeft() + QPoint(60, 50), area.size() * 1.7), false},
+        {QRect(area.bottomRight() - QPoint(area.width() / 2, area.height() / 3), area.size() / 2), false},
+        {QRect(area.topLeft() + QPoint(40, 60), area.size() / 2), true},
+    };
+    IQiv_DBregister& reg = *QIVFdmMain->DBRegister();
+    for (const auto& c : cases) {
+        TQivMainWindowSettings kept;
+        kept.Maximized = false;
+        kept.Geometry = c.kept;
+        QivWriteMainWindowSettings(reg, kept);
+        QIVFdmMain->OracleDBServices()->Commit();
+        NewMain();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main->isVisible(); }));
+        EXPECT_FALSE(main->isMaximized());
+        EXPECT_TRUE(area.contains(main->frameGeometry()))
+            << c.kept.x() << "," << c.kept.y() << " " << c.kept.width() << "x" << c.kept.height() << " opens at "
+            << main->frameGeometry().x() << "," << main->frameGeometry().y() << " " << main->frameGeometry().width()
+            << "x" << main->frameGeometry().height();
+        if (c.staysAsItWas) {
+            EXPECT_EQ(main->geometry(), c.kept);
+        }
+        main->hide();
+    }
     ClearSettings();
 }
 

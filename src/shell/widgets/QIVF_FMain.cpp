@@ -7,6 +7,7 @@
 #include "basis/QIV_DOABasis.h"
 #include "basis/widgets/QIV_RunningJobsView.h"
 #include "basis/widgets/QIV_ExplorerDialogs.h"
+#include "basis/widgets/QIV_InteractionDialogs.h"
 #include "basis/QIV_Interaction.h"
 #include "basis/widgets/QIV_MenuMerge.h"
 #include "basis/widgets/QIV_SizeMove.h"
@@ -198,6 +199,10 @@ TFormMain::TFormMain(QWidget* AParent) : QMainWindow(AParent)
     MDIClient->setObjectName(QStringLiteral("MDIClient"));
     MDIClient->setBackground(palette().brush(QPalette::Dark));
     MDIClient->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    // A window whose content cannot shrink to the room (a search form on a small or scaled screen,
+    // maximised or not) scrolls within the area, so that its every part is reached.
+    MDIClient->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MDIClient->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(MDIClient);
     StatusBar = statusBar();
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -698,19 +703,26 @@ void TFormMain::ApplySettings(const TQivMainWindowSettings& ASettings)
     // The place the user left the window in, when it is still on one of the screens; the first
     // time the middle of the screen, large (what it is left as when the window system does not
     // maximise it).
+    QScreen* screen = QGuiApplication::primaryScreen();
     if (!ASettings.Geometry.isValid()) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        if (screen) {
             const QRect area = screen->availableGeometry();
             const QSize size = (area.size() * 0.85).expandedTo(QSize(1000, 700)).boundedTo(area.size());
             setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
         }
     } else {
-        for (QScreen* screen : QGuiApplication::screens())
-            if (screen->availableGeometry().intersects(ASettings.Geometry)) {
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->availableGeometry().intersects(ASettings.Geometry)) {
+                screen = s;
                 setGeometry(ASettings.Geometry);
                 break;
             }
     }
+    // Within the room its screen leaves, title bar and frame included, as every modal window is:
+    // a size kept from a screen of more room, or from a smaller scale, would stand beyond the
+    // screen's edges with the window's own edges, bars and children's.
+    if (screen)
+        QivFitWindowToScreen(this, screen->availableGeometry());
     if (ASettings.Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
     else
