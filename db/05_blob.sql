@@ -158,12 +158,21 @@ REVOKE ALL ON qiv_support.blob_midlertidig FROM PUBLIC;
 -- finds recorded). The BLOB stays the caller's as it was written. Only rows of the caller's own transaction can share a live number (every
 -- descriptor closes with its transaction), and no other session sees them before it commits, so
 -- the step never waits for anybody.
+-- A transaction without a transaction id has written nothing, so it holds no temporary BLOB: the
+-- step is skipped there, and a read-only transaction (bfile_open of a stored file) writes nothing.
+-- Nor is it taken where the transaction became read-only after it wrote: nothing is handed over
+-- there, and a hand-over checks that a descriptor still reaches its BLOB.
 CREATE OR REPLACE FUNCTION qiv_support.blob_descriptor_handed_out(fd integer) RETURNS void
-LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  v_xid xid8 := pg_catalog.pg_current_xact_id_if_assigned();
+BEGIN
+  IF v_xid IS NULL OR pg_catalog.current_setting('transaction_read_only')::boolean THEN
+    RETURN;
+  END IF;
   UPDATE qiv_support.blob_midlertidig m SET fd = NULL
-   WHERE m.pid = pg_catalog.pg_backend_pid() AND m.xid = pg_catalog.pg_current_xact_id_if_assigned()
-     AND m.fd = blob_descriptor_handed_out.fd
-$$;
+   WHERE m.pid = pg_catalog.pg_backend_pid() AND m.xid = v_xid AND m.fd = blob_descriptor_handed_out.fd;
+END $$;
 REVOKE ALL ON FUNCTION qiv_support.blob_descriptor_handed_out(integer) FROM PUBLIC;
 
 -- True when the session's descriptor fd reaches the large object b, one of the owner's: a byte

@@ -512,6 +512,7 @@ DECLARE
   v_mg integer;
   v_finnes boolean;
   v_relasjon numeric;
+  v_skrevet bigint;
 BEGIN
   EXECUTE pg_catalog.format('SELECT true FROM %s WHERE %I = $1', lower(t.navn)::regclass, lower(t.primaer_nokkel_felt))
     INTO v_finnes USING i_kort_id::integer;
@@ -527,9 +528,21 @@ BEGIN
     v_relasjon := coalesce(i_relasjon, (SELECT relasjon_id FROM qiv_metadata.mb__objekt WHERE tabell_id = i_tabell_id));
     CALL media_server.add_mediagruppe_til_eobjekt(i_tabell_id, i_kort_id, v_mg, v_relasjon);
     IF media_server.har_kolonne(t.navn, 'mediagruppe_enhets_id') THEN
-      EXECUTE pg_catalog.format('UPDATE %s SET mediagruppe_enhets_id = $1 WHERE %I = $2 AND mediagruppe_enhets_id IS NULL',
+      -- a card somebody holds (an unsaved edit, a "select ... for update") takes its group when
+      -- he lets go of it (db/53_frimerkebilde.sql): the registration never waits for him
+      EXECUTE pg_catalog.format('UPDATE %1$s SET mediagruppe_enhets_id = $1 WHERE %2$I IN (SELECT %2$I FROM %1$s '
+                                'WHERE %2$I = $2 AND mediagruppe_enhets_id IS NULL FOR UPDATE SKIP LOCKED)',
                                 lower(t.navn)::regclass, lower(t.primaer_nokkel_felt))
         USING v_mg, i_kort_id::integer;
+      GET DIAGNOSTICS v_skrevet = ROW_COUNT;
+      IF v_skrevet = 0 THEN
+        EXECUTE pg_catalog.format('SELECT mediagruppe_enhets_id IS NULL FROM %s WHERE %I = $1', lower(t.navn)::regclass,
+                                  lower(t.primaer_nokkel_felt))
+          INTO v_finnes USING i_kort_id::integer;
+      END IF;
+      IF v_skrevet = 0 AND v_finnes THEN
+        PERFORM media_server.forste_mediagruppe_til_kort(i_tabell_id::integer, i_kort_id::integer, v_mg);
+      END IF;
     END IF;
   END IF;
   RETURN v_mg;

@@ -733,4 +733,108 @@ TEST(MediaServerDb, AHandOverTakesItsBlobAsWrittenAndLeavesADescriptorThatTookIt
     }
 }
 
+// A file stored by the user, over the size the client reads in one answer, read through bfile_open
+// in a transaction that is read-only, as a viewer's read-only session reads it.
+TEST(MediaServerDb, AStoredFileOpensInAReadOnlyTransaction)
+{
+    UserConn writer("KOLVANE"), reader("KOLVANE");
+    const QByteArray bytes = Pattern(3 * 1024 * 1024 / 2 + 5, 10);
+    writer.Value(QStringLiteral("BEGIN"));
+    const QByteArray path = writer.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+    writer.Value(QStringLiteral("CALL media_server.write_to_file($1::bytea, $2)"), {bytes, path});
+    writer.Value(QStringLiteral("COMMIT"));
+
+    for (const QStringList& begin : {QStringList{QStringLiteral("BEGIN READ ONLY")},
+                                     QStringList{QStringLiteral("BEGIN"), QStringLiteral("SET TRANSACTION READ ONLY")}}) {
+        SCOPED_TRACE(begin.join(QStringLiteral("; ")).toStdString());
+        for (const QString& sql : begin)
+            reader.Value(sql);
+        const QString open = reader.Error(QStringLiteral("SELECT fd FROM qiv_support.bfile_open(qiv_support.bfilename('QIV_MEDIA', substr($1, 11)))"),
+                                          {path});
+        EXPECT_EQ(open.toStdString(), "");
+        if (open.isEmpty()) {
+            const QByteArray fd = reader.Value(QStringLiteral("SELECT fd FROM qiv_support.bfile_open(qiv_support.bfilename('QIV_MEDIA', substr($1, 11)))"),
+                                               {path});
+            QByteArray back;
+            for (;;) {
+                const QByteArray piece = reader.Value(QStringLiteral("SELECT loread($1::text::integer, 1000000)"), {fd}, true);
+                if (piece.isEmpty())
+                    break;
+                back += piece;
+            }
+            EXPECT_EQ(back.size(), bytes.size());
+            EXPECT_TRUE(back == bytes);
+        }
+        reader.Value(QStringLiteral("ROLLBACK"));
+    }
+}
+
+// A registration that gives a card's media group its first stamp picture, or the card its first
+// group, never waits for somebody who holds the card: an unsaved edit of it, or a
+// "select ... for update". The card shows its group and stamp picture when the holder commits
+// what he wrote on it, and otherwise once any later registration has come round.
+TEST(MediaServerDb, ARegistrationNeverWaitsForWhoeverHoldsTheCard)
+{
+    UserConn uploader("KOLVANE"), holder("KOLVANE_ADMIN");
+    const QByteArray jpeg = QByteArray("\xff\xd8\xff\xe0", 4) + Pattern(2000, 11);
+    const auto register_ = [&](const char* card) {
+        const QByteArray path = uploader.Value(QStringLiteral("SELECT media_server.get_dest_path(1, 101)"));
+        uploader.Value(QStringLiteral("CALL media_server.write_to_file($1::bytea, $2)"), {jpeg, path});
+        return uploader.Value(QStringLiteral(
+                                  "CALL media_server.load_image_til_mediakort($1, 101, $2::text::numeric, NULL, "
+                                  "'<IMAGE type=\"Digital_Foto\" rec_process=\"1\" er_digital_master=\"1\" subpath=\"orig\" "
+                                  "default=\"1\"></IMAGE>', 'C:\\foto\\kort.jpg', NULL, NULL)"),
+                              {path, QByteArray(card)});
+    };
+    const auto stamp = [&](const QByteArray& mediafil) {
+        return uploader.Error(QStringLiteral("CALL media_server.lagre_frimerkebilde($1::text::numeric, 101, $2::bytea)"),
+                              {mediafil, jpeg});
+    };
+    // "t" once the card has a group of its own that has a stamp picture, and shows that picture
+    const auto shows = [&](const char* card) {
+        return Admin(QStringLiteral("SELECT g.frimerkebilde_bfile IS NOT NULL AND k.frimerkebilde_bfile = g.frimerkebilde_bfile "
+                                    "FROM foto_solgran.fotoark k JOIN qiv_felles.mediagruppe_enhet g USING (mediagruppe_enhets_id) "
+                                    "WHERE k.fotoark_id = %1")
+                         .arg(QLatin1String(card)));
+    };
+    uploader.Value(QStringLiteral("SET lock_timeout = '5s'"));
+    ASSERT_EQ(Admin(QStringLiteral("SELECT count(*) FROM foto_solgran.fotoark WHERE fotoark_id IN (71, 72, 73) "
+                                   "AND mediagruppe_enhets_id IS NULL")),
+              QStringLiteral("3"));
+
+    // card 71 has a group with a picture but no stamp picture; its holder's edit is unsaved
+    const QByteArray first = register_("71");
+    holder.Value(QStringLiteral("BEGIN"));
+    holder.Value(QStringLiteral("UPDATE foto_solgran.fotoark SET motivbeskrivelse = 'Endret i fotolisten' WHERE fotoark_id = 71"));
+    uploader.Value(QStringLiteral("BEGIN"));
+    EXPECT_EQ(stamp(first).toStdString(), "");
+    uploader.Value(QStringLiteral("COMMIT"));
+    holder.Value(QStringLiteral("COMMIT"));
+    EXPECT_EQ(shows("71"), QStringLiteral("t"));
+    EXPECT_EQ(Admin(QStringLiteral("SELECT motivbeskrivelse FROM foto_solgran.fotoark WHERE fotoark_id = 71")),
+              QStringLiteral("Endret i fotolisten"));
+
+    // card 72, without any media, is held with "select ... for update" and let go unchanged
+    holder.Value(QStringLiteral("BEGIN"));
+    holder.Value(QStringLiteral("SELECT fotoark_id FROM foto_solgran.fotoark WHERE fotoark_id = 72 FOR UPDATE"));
+    uploader.Value(QStringLiteral("BEGIN"));
+    QByteArray second;
+    try {
+        second = register_("72");
+    } catch (const std::runtime_error& e) {
+        ADD_FAILURE() << e.what();
+    }
+    if (!second.isEmpty())
+        EXPECT_EQ(stamp(second).toStdString(), "");
+    uploader.Value(QStringLiteral("COMMIT"));
+    holder.Value(QStringLiteral("ROLLBACK"));
+    // the next registration, on another card, comes round to it
+    uploader.Value(QStringLiteral("BEGIN"));
+    EXPECT_EQ(stamp(register_("73")).toStdString(), "");
+    uploader.Value(QStringLiteral("COMMIT"));
+    EXPECT_EQ(shows("72"), QStringLiteral("t"));
+    EXPECT_EQ(shows("73"), QStringLiteral("t"));
+    EXPECT_EQ(Admin(QStringLiteral("SELECT count(*) FROM media_server.frimerkebilde_utsatt")), QStringLiteral("0"));
+}
+
 } // namespace
