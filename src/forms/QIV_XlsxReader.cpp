@@ -246,13 +246,22 @@ void XmlFailed(const QXmlStreamReader& x)
 
 QString TQivXlsxReader::FirstSheetPath(TZip& AZip, QString& ASharedStrings)
 {
+    return SheetPath(AZip, ASharedStrings, QString());
+}
+
+QString TQivXlsxReader::SheetPath(TZip& AZip, QString& ASharedStrings, const QString& AName)
+{
     if (!AZip.Has(QStringLiteral("xl/workbook.xml")))
         throw EQivXlsx(QivXlsxTekst::IkkeRegneark);
     QString firstId;
+    bool any = false;
     {
         QXmlStreamReader x(AZip.ReadSmall(QStringLiteral("xl/workbook.xml")));
         while (!x.atEnd() && firstId.isEmpty()) {
             if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("sheet")) {
+                any = true;
+                if (!AName.isEmpty() && Attr(x, "name") != AName)
+                    continue;
                 const QXmlStreamAttributes attributes = x.attributes();
                 for (const auto& a : attributes)
                     if (a.name() == QLatin1String("id"))
@@ -264,8 +273,10 @@ QString TQivXlsxReader::FirstSheetPath(TZip& AZip, QString& ASharedStrings)
         if (x.hasError() && firstId.isEmpty())
             XmlFailed(x);
     }
-    if (firstId.isEmpty())
+    if (firstId.isEmpty() && (!any || AName.isEmpty()))
         throw EQivXlsx(QivXlsxTekst::IngenArk);
+    if (firstId.isEmpty())
+        return QString(); // no sheet of that name
     QString sheet;
     ASharedStrings.clear();
     if (AZip.Has(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
@@ -580,13 +591,34 @@ void TQivXlsxReader::ReadFirstSheet(const TRowHandler& ARow)
     ReadSheet(zip, sheet, ARow);
 }
 
+bool TQivXlsxReader::ReadNamedSheet(const QString& AName, const TRowHandler& ARow)
+{
+    fLastRow = fLastColumn = 0;
+    TZip zip;
+    Open(zip);
+    QString shared;
+    const QString sheet = SheetPath(zip, shared, AName);
+    if (sheet.isEmpty())
+        return false;
+    ReadSharedStrings(zip, shared);
+    ReadStyles(zip);
+    ReadSheet(zip, sheet, ARow);
+    return true;
+}
+
 QList<QStringList> TQivXlsxReader::ReadUsedRange(const QString& AFileName, const TLimits& ALimits)
+{
+    return ReadUsedRange(AFileName, ALimits, QString(), nullptr);
+}
+
+QList<QStringList> TQivXlsxReader::ReadUsedRange(const QString& AFileName, const TLimits& ALimits,
+                                                 const QString& ASheetName, bool* AFound)
 {
     TQivXlsxReader reader(AFileName);
     reader.SetLimits(ALimits);
     QList<QStringList> rows;
     qint64 cells = 0;
-    reader.ReadFirstSheet([&](int ARow, const QStringList& ACells) {
+    const TRowHandler handler = [&](int ARow, const QStringList& ACells) {
         cells += ACells.size();
         if (cells > ALimits.MaxCells)
             throw EQivXlsx(QivXlsxTekst::ForMangeCeller.arg(ALimits.MaxCells));
@@ -594,7 +626,14 @@ QList<QStringList> TQivXlsxReader::ReadUsedRange(const QString& AFileName, const
             rows.append(QStringList());
         rows.append(ACells);
         return true;
-    });
+    };
+    if (ASheetName.isEmpty()) {
+        reader.ReadFirstSheet(handler);
+    } else {
+        const bool found = reader.ReadNamedSheet(ASheetName, handler);
+        if (AFound)
+            *AFound = found;
+    }
     return rows;
 }
 

@@ -70,6 +70,9 @@ public:
     using TRowHandler = std::function<bool(int ARow, const QStringList& ACells)>;
     // Hands on the rows of the workbook's first worksheet in order. Raises EQivXlsx.
     void ReadFirstSheet(const TRowHandler& ARow);
+    // Hands on the rows of the worksheet of that name (hidden or not) as ReadFirstSheet does;
+    // false, reading nothing, when the workbook has none by that name. Raises EQivXlsx.
+    bool ReadNamedSheet(const QString& AName, const TRowHandler& ARow);
 
     // After reading: the last row and the last column (1-based) holding a value; 0 when none.
     int LastRow() const { return fLastRow; }
@@ -81,6 +84,10 @@ public:
     // refused. Raises EQivXlsx.
     static QList<QStringList> ReadUsedRange(const QString& AFileName, const TLimits& ALimits);
     static QList<QStringList> ReadUsedRange(const QString& AFileName);
+    // The same of the worksheet of that name; AFound (may be null) tells whether the workbook has
+    // one (none: no rows).
+    static QList<QStringList> ReadUsedRange(const QString& AFileName, const TLimits& ALimits, const QString& ASheetName,
+                                            bool* AFound);
 
     // The open workbook while it is read (inside the reader only).
     struct TZip;
@@ -88,6 +95,9 @@ public:
 private:
     void Open(TZip& AZip);
     QString FirstSheetPath(TZip& AZip, QString& ASharedStrings);
+    // The part of the sheet of that name (the first one when empty); empty when there is none by
+    // that name.
+    QString SheetPath(TZip& AZip, QString& ASharedStrings, const QString& AName);
     void ReadSharedStrings(TZip& AZip, const QString& APath);
     // Which cell formats show dates.
     void ReadStyles(TZip& AZip);

@@ -8,6 +8,7 @@
 #include "viewers/QIV_OraclePackage_FotolisteImport.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QRegularExpression>
 
 const QStringList& TFotolisteArk::GyldigeKolonnenavn()
@@ -22,6 +23,8 @@ const QStringList& TFotolisteArk::GyldigeKolonnenavn()
 
 TFotolisteArk::TFotolisteArk(QList<QStringList> ARader) : fRader(std::move(ARader))
 {
+    for (int& k : fEksportKolonner)
+        k = -1;
     for (const QStringList& r : fRader)
         fBredde = qMax(fBredde, int(r.size()));
     if (qint64(fRader.size()) * fBredde > MaksCeller)
@@ -51,7 +54,64 @@ TFotolisteArk TFotolisteArk::LesFil(const QString& AFilnavn)
     } catch (const EQivXlsx& e) {
         throw EQivXlsx(QivFotolisteTekst::ArkFeil + QLatin1Char('\n') + e.Message());
     }
-    return TFotolisteArk(std::move(rader));
+    TFotolisteArk ark(std::move(rader));
+    // What the export wrote, when the list came from one; a workbook without it, or with one that
+    // cannot be read, imports as a list of its own.
+    try {
+        TQivXlsxReader::TLimits grenser;
+        grenser.MaxCells = MaksCeller;
+        bool funnet = false;
+        const QList<QStringList> eksportert =
+            TQivXlsxReader::ReadUsedRange(AFilnavn, grenser, QivFotolisteTekst::EksportArk, &funnet);
+        if (funnet)
+            ark.SettEksportert(eksportert);
+    } catch (const EQivXlsx&) {
+    }
+    return ark;
+}
+
+void TFotolisteArk::SettEksportert(const QList<QStringList>& ARader)
+{
+    fEksportert.clear();
+    for (int& k : fEksportKolonner)
+        k = -1;
+    if (ARader.isEmpty())
+        return;
+    const QStringList& overskrift = ARader.first();
+    for (int f = 0; f < 8; ++f)
+        for (int c = 0; c < overskrift.size() && fEksportKolonner[f] < 0; ++c)
+            if (overskrift[c].compare(GyldigeKolonnenavn()[f], Qt::CaseInsensitive) == 0)
+                fEksportKolonner[f] = c;
+    const int filnavn = fEksportKolonner[int(TFotolisteFelt::Filnavn)];
+    if (filnavn < 0)
+        return;
+    QSet<QString> flere;
+    for (qsizetype r = 1; r < ARader.size(); ++r) {
+        const QString navn = ARader[r].value(filnavn);
+        if (navn.isEmpty() || flere.contains(navn))
+            continue;
+        if (fEksportert.contains(navn)) {
+            fEksportert.remove(navn);
+            flere.insert(navn);
+            continue;
+        }
+        fEksportert.insert(navn, ARader[r]);
+    }
+}
+
+bool TFotolisteArk::HarEksportert(int ARad) const
+{
+    const QVariant navn = Felt(ARad, TFotolisteFelt::Filnavn);
+    return !navn.isNull() && fEksportert.contains(navn.toString());
+}
+
+QVariant TFotolisteArk::EksportertFelt(int ARad, TFotolisteFelt AFelt) const
+{
+    const int c = fEksportKolonner[int(AFelt)];
+    if (c < 0 || !HarEksportert(ARad))
+        return QVariant();
+    const QString tekst = fEksportert.value(Felt(ARad, TFotolisteFelt::Filnavn).toString()).value(c);
+    return tekst.isEmpty() ? QVariant() : QVariant(tekst);
 }
 
 QVariant TFotolisteArk::Felt(int ARad, TFotolisteFelt AFelt) const
@@ -107,6 +167,7 @@ void TFotolisteImportKjoring::Problem(const QString& AFilnavn, const QString& AT
 void TFotolisteImportKjoring::KjoerRad(int ARad)
 {
     using F = TFotolisteFelt;
+    ++fForsoekt;
     const QVariant filnavn = fArk.Felt(ARad, F::Filnavn);
     const QString navn = filnavn.toString();
     const QVariant datoTekst = fArk.Felt(ARad, F::Opptaksdato);
@@ -116,22 +177,40 @@ void TFotolisteImportKjoring::KjoerRad(int ARad)
         Problem(navn, QivFotolisteTekst::UgyldigDato + datoTekst.toString());
         return;
     }
+    const auto somDato = [](const QDate& ADato) { return ADato.isValid() ? QVariant(QDateTime(ADato, QTime(0, 0))) : QVariant(); };
     try {
-        const QVariant svar = fPakke.Oppdaterfotokort(
-            fPersonUniversID, fFotokortTabellID, filnavn, fArk.Felt(ARad, F::Motiv), fArk.Felt(ARad, F::StrukturNrObjektNr),
-            fArk.Felt(ARad, F::SettMot), fArk.Felt(ARad, F::Rute), fArk.Felt(ARad, F::LokalitetsID),
-            fArk.Felt(ARad, F::Fotograf), dato.isValid() ? QVariant(QDateTime(dato, QTime(0, 0))) : QVariant());
+        QVariant svar;
+        if (fArk.HarEksportert(ARad)) {
+            // Only what the user changed since the export, and never over what others changed.
+            bool eksDatoOk = true;
+            const QDate eksDato = QivFotolisteDato(fArk.EksportertFelt(ARad, F::Opptaksdato).toString(), eksDatoOk);
+            svar = fPakke.OppdaterfotokortMotEksport(
+                fPersonUniversID, fFotokortTabellID, filnavn, fArk.Felt(ARad, F::Motiv), fArk.Felt(ARad, F::StrukturNrObjektNr),
+                fArk.Felt(ARad, F::SettMot), fArk.Felt(ARad, F::Rute), fArk.Felt(ARad, F::LokalitetsID),
+                fArk.Felt(ARad, F::Fotograf), somDato(dato), fArk.EksportertFelt(ARad, F::Motiv),
+                fArk.EksportertFelt(ARad, F::StrukturNrObjektNr), fArk.EksportertFelt(ARad, F::SettMot),
+                fArk.EksportertFelt(ARad, F::Rute), fArk.EksportertFelt(ARad, F::LokalitetsID),
+                fArk.EksportertFelt(ARad, F::Fotograf), eksDatoOk ? somDato(eksDato) : QVariant());
+        } else {
+            svar = fPakke.Oppdaterfotokort(fPersonUniversID, fFotokortTabellID, filnavn, fArk.Felt(ARad, F::Motiv),
+                                           fArk.Felt(ARad, F::StrukturNrObjektNr), fArk.Felt(ARad, F::SettMot),
+                                           fArk.Felt(ARad, F::Rute), fArk.Felt(ARad, F::LokalitetsID),
+                                           fArk.Felt(ARad, F::Fotograf), somDato(dato));
+        }
         // 0 changed, 1 changed over other values, 2 no such card, 3 nothing to change, 4 nothing
-        // changed as the card keeps other values.
+        // changed as the card keeps other values, 5 changed but values the card got since the
+        // export kept, 6 nothing changed as the card's values since the export are kept.
         bool ok = false;
         const int resultat = svar.toInt(&ok);
-        if (!ok || resultat < 0 || resultat > 4) {
+        if (!ok || resultat < 0 || resultat > 6) {
             Problem(navn, QivFotolisteTekst::UventetSvar + svar.toString());
         } else if (resultat == 2) {
             Problem(navn, QivFotolisteTekst::UkjentFilnavn);
         } else {
-            if (resultat == 0 || resultat == 1)
+            if (resultat == 0 || resultat == 1 || resultat == 5)
                 ++fEndret;
+            if (resultat == 5 || resultat == 6)
+                Problem(navn, QivFotolisteTekst::EndretEtterEksport);
             if (resultat == 1 || resultat == 4) {
                 ++fHint;
                 fMeldinger << QStringLiteral("Hint: Filnavn ") + navn + QStringLiteral(" - ") + QivFotolisteTekst::Hint;
@@ -149,7 +228,7 @@ void TFotolisteImportKjoring::KjoerRad(int ARad)
 
 void TFotolisteImportKjoring::Start()
 {
-    fEndret = fHint = fProblemer = 0;
+    fEndret = fHint = fProblemer = fForsoekt = fIkkeForsoekt = 0;
     fStoppet = false;
     fMeldinger.clear();
 }
@@ -157,6 +236,10 @@ void TFotolisteImportKjoring::Start()
 void TFotolisteImportKjoring::Ferdig(bool AStoppet)
 {
     fStoppet = AStoppet;
+    const int rader = qMax(0, fArk.DataRader());
+    fIkkeForsoekt = rader - fForsoekt;
+    if (fStoppet)
+        fMeldinger << QivFotolisteTekst::IkkeForsoekt.arg(fIkkeForsoekt).arg(rader);
     if (fMeldinger.isEmpty() && !fStoppet)
         fMeldinger << QivFotolisteTekst::IngenFeil;
 }

@@ -4,11 +4,17 @@
 // the database and sorts it as changed, as a hint or as a problem. Every row is one call on the
 // photo card viewer's session; a row that fails undoes only what it wrote itself, and the rows
 // before it stay in the open transaction until the user stores or discards the import. The run
-// goes on the task runner, row by row, and stops between rows.
+// goes on the task runner, row by row, and stops between rows; a stopped run says how many rows it
+// never tried. A card that another session holds (another user, or the user in another window) is
+// never waited for: its row is a problem that names the card and who holds it, and the run goes
+// on; a row whose cells match its card writes nothing and takes no lock. A workbook that the photo
+// list exported carries what its rows held then (on a hidden sheet): such a row changes only what
+// the user changed since, never a value the card got after the export, and names that card.
 #include "platform/common/QivException.h"
 #include "platform/common/QivTask.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,6 +38,11 @@ inline const QString ForStortArk = QStringLiteral(
     "Arket er for stort til å være en fotoliste: det bruker %1 rader og %2 kolonner, og en fotoliste kan ha høyst %3 celler.");
 inline const QString ArkFeil = QStringLiteral(
     "Det skjedde en feil under innlasting av Excel ark, sjekk at alle verdiene i arket er lovlige. Original feilmelding: ");
+inline const QString EndretEtterEksport =
+    QStringLiteral("Fotokortet er endret etter at lista ble eksportert, og kortets verdier er beholdt");
+inline const QString IkkeForsoekt = QStringLiteral("Importen ble stoppet: %1 av %2 rader ble ikke forsøkt.");
+// The hidden sheet of an exported photo list: the rows as they were exported.
+inline const QString EksportArk = QStringLiteral("Fotoliste_eksportert");
 } // namespace QivFotolisteTekst
 
 // The columns a photo list may have: eight of data and two that exported lists carry along.
@@ -62,10 +73,20 @@ public:
     // cell empty.
     QVariant Felt(int ARad, TFotolisteFelt AFelt) const;
 
+    // What the export wrote on its hidden sheet (row 0 its headers), the rows known by their file
+    // name; a name on more than one row, and headers the list does not know, are left out.
+    void SettEksportert(const QList<QStringList>& ARader);
+    // Whether the workbook holds what data row ARad's card held when the list was exported.
+    bool HarEksportert(int ARad) const;
+    // That field as exported, null when empty or not known.
+    QVariant EksportertFelt(int ARad, TFotolisteFelt AFelt) const;
+
 private:
     QList<QStringList> fRader;
     int fBredde = 0;
     int fKolonner[8];
+    QHash<QString, QStringList> fEksportert; // by file name
+    int fEksportKolonner[8];
 };
 
 // A recording date as the sheet gives it: a Norwegian short date (d.m.yyyy, d.m.yy), an ISO date
@@ -92,6 +113,8 @@ public:
     int Hint() const { return fHint; }
     int Problemer() const { return fProblemer; }
     bool Stoppet() const { return fStoppet; }
+    // The rows a stopped run never sent.
+    int IkkeForsoekt() const { return fIkkeForsoekt; }
     const QStringList& Meldinger() const { return fMeldinger; }
 
 private:
@@ -102,7 +125,7 @@ private:
     const TFotolisteArk& fArk;
     TFotolisteImport& fPakke;
     int fPersonUniversID, fFotokortTabellID;
-    int fEndret = 0, fHint = 0, fProblemer = 0;
+    int fEndret = 0, fHint = 0, fProblemer = 0, fForsoekt = 0, fIkkeForsoekt = 0;
     bool fStoppet = false;
     QStringList fMeldinger;
 };

@@ -37,7 +37,15 @@ TEST(FuzzXlsx, ReadingAnyWorkbookNeverFails)
         QBuffer buffer;
         buffer.setData(data);
         buffer.open(QIODevice::ReadOnly);
-        TQivXlsxReader reader(&buffer);
-        reader.ReadFirstSheet([](int, const QStringList&) { return true; });
+        try {
+            TQivXlsxReader reader(&buffer);
+            reader.ReadFirstSheet([](int, const QStringList&) { return true; });
+        } catch (const EQivXlsx&) {
+            // refused with a text the user reads: the named sheet is read all the same
+        }
+        // A sheet found by its name, as the photo list import finds what its export wrote.
+        buffer.seek(0);
+        TQivXlsxReader named(&buffer);
+        named.ReadNamedSheet(QStringLiteral("Ark2"), [](int, const QStringList&) { return true; });
     }, limits);
 }

@@ -70,6 +70,19 @@ TEST(XlsxReader, UsedRangeIsATableFromTheFirstRowToTheLast)
     EXPECT_EQ(range, expected);
 }
 
+TEST(XlsxReader, ASheetIsFoundByItsName)
+{
+    const TWorkbookFile file(WorkbookParts({InlineRow(1, {QStringLiteral("første")}), InlineRow(2, {QStringLiteral("andre")})}));
+    bool found = false;
+    EXPECT_EQ(TQivXlsxReader::ReadUsedRange(file.Path(), {}, QStringLiteral("Ark2"), &found),
+              (QList<QStringList>{{}, {QStringLiteral("andre")}}));
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(TQivXlsxReader::ReadUsedRange(file.Path(), {}, QStringLiteral("Finnes ikke"), &found).isEmpty());
+    EXPECT_FALSE(found);
+    // The first sheet stays the first, whatever else the workbook holds.
+    EXPECT_EQ(TQivXlsxReader::ReadUsedRange(file.Path()), (QList<QStringList>{{QStringLiteral("første")}}));
+}
+
 TEST(XlsxReader, UsedRangeHoldsTheCellsThereNotTheArea)
 {
     // Two cells at opposite corners of the largest sheet: a file of about a kilobyte.

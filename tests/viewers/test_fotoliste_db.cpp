@@ -2,6 +2,8 @@
 // import of a photo list row by row, stored or discarded as a whole.
 #include "forms/FormsTestSupport.h"
 #include "support/KolvaneTestDb.h"
+#include "support/TimeLimits.h"
+#include "support/UserConn.h"
 
 #include "platform/oracle/OracleError.h"
 #include "platform/oracle/OracleQuery.h"
@@ -59,8 +61,9 @@ protected:
         return Admin(QStringLiteral("SELECT fotoliste_les.%1(101, %2)").arg(QLatin1String(AFunksjon)).arg(AKort));
     }
     // Runs the import on the task runner, as its window does; stopped (as the user stops it) once
-    // AStoppEtter rows are sent, when given. Answers the rows sent, in order.
-    static QList<int> Kjor(TFotolisteImportKjoring& AKjoring, int AStoppEtter = -1)
+    // AStoppEtter rows are sent, when given. Answers the rows sent, in order. A run still going
+    // after a minute waits for something: it fails, and ASlipp lets go of what it waits for.
+    static QList<int> Kjor(TFotolisteImportKjoring& AKjoring, int AStoppEtter = -1, const std::function<void()>& ASlipp = {})
     {
         QList<int> sendt;
         QMutex laas;
@@ -75,6 +78,11 @@ protected:
                         task.Cancel();
                 });
             });
+        }
+        if (!task.WaitFor(int(60000 * KolvaneTest::TimeFactor()))) {
+            ADD_FAILURE() << "the import waits";
+            if (ASlipp)
+                ASlipp();
         }
         task.Wait();
         EXPECT_NE(task.Outcome().State, TQivTaskOutcome::tsFailed) << task.Outcome().Error.toStdString();
@@ -377,4 +385,122 @@ TEST_F(FotolisteDbTest, AListGivenBackAsItShowsChangesOnlyWhatTheUserChanged)
     EXPECT_EQ(viewer->SelectString(udaterte, QString()), foer);
     viewer->Rollback();
     KolvaneTest::AdminExec(QStringLiteral("DELETE FROM qiv_felles.mediagruppe_eksterntobjekt WHERE mediagruppe_enhets_id = %1").arg(enhet));
+}
+
+// A card another session holds never stops the import: the row is a problem that names the card
+// and who holds it (another user, or the user himself in another window), and the run goes on. A
+// row whose cells match its card writes nothing, so a held card is no problem for it. A stop ends
+// the run before the next row, and the end says how many rows were never tried.
+TEST_F(FotolisteDbTest, ACardHeldElsewhereIsNamedAndTheImportGoesOn)
+{
+    const int kort = TreKort(QStringLiteral("holdt_"));
+    const int fjerde = kort + 3;
+    Toem(fjerde);
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = 'holdt_' || fotoark_id, motivbeskrivelse = 'Som før' "
+                                          "WHERE fotoark_id = %1").arg(fjerde));
+    const auto navn = [](int AKort) { return QStringLiteral("holdt_%1").arg(AKort); };
+    // Another window of the same user edits the second card and has not saved; another user holds
+    // the third and the fourth.
+    KolvaneTest::UserConn vindu("KOLVANE"), annen("KOLVANE_ADMIN");
+    vindu.Value(QStringLiteral("BEGIN"));
+    vindu.Value(QStringLiteral("UPDATE foto_solgran.fotoark SET motivbeskrivelse = 'Ulagret' WHERE fotoark_id = %1").arg(kort + 1));
+    annen.Value(QStringLiteral("BEGIN"));
+    annen.Value(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM foto_solgran.fotoark WHERE fotoark_id IN (%1, %2) FOR UPDATE) x")
+                    .arg(kort + 2)
+                    .arg(fjerde));
+    const auto slipp = [&] {
+        vindu.Value(QStringLiteral("ROLLBACK"));
+        annen.Value(QStringLiteral("ROLLBACK"));
+    };
+    const TFotolisteArk ark({{QStringLiteral("Filnavn"), QStringLiteral("Motiv")},
+                             {navn(kort), QStringLiteral("Ny A")},
+                             {navn(kort + 1), QStringLiteral("Ny B")},
+                             {navn(kort + 2), QStringLiteral("Ny C")},
+                             {navn(fjerde), QStringLiteral("Som før")}});
+    const QivRef<IQivDBServices> viewer = NewViewerServices();
+    {
+        TImport import(ark, viewer);
+        EXPECT_EQ(Kjor(import.Kjoring, -1, slipp), (QList<int>{1, 2, 3, 4}));
+        EXPECT_FALSE(import.Kjoring.Stoppet());
+        EXPECT_EQ(import.Kjoring.IkkeForsoekt(), 0);
+        EXPECT_EQ(import.Kjoring.Endret(), 1);
+        EXPECT_EQ(import.Kjoring.Problemer(), 2);
+        EXPECT_EQ(import.Kjoring.Meldinger(),
+                  (QStringList{QStringLiteral("Problem: Filnavn %1 - Fotokort %2 er i bruk i et annet av vinduene dine, og ble ikke endret")
+                                   .arg(navn(kort + 1))
+                                   .arg(kort + 1),
+                               QStringLiteral("Problem: Filnavn %1 - Fotokort %2 er i bruk av KOLVANE_ADMIN, og ble ikke endret")
+                                   .arg(navn(kort + 2))
+                                   .arg(kort + 2)}));
+        EXPECT_EQ(viewer->SelectString(QStringLiteral("select motivbeskrivelse from foto_solgran.fotoark where fotoark_id = %1").arg(kort),
+                                       QString()),
+                  QStringLiteral("Ny A"));
+        viewer->Rollback();
+    }
+    {
+        // Stopped after the first row: the held rows are never reached, and the end says so.
+        TImport import(ark, viewer);
+        EXPECT_EQ(Kjor(import.Kjoring, 1, slipp), (QList<int>{1}));
+        EXPECT_TRUE(import.Kjoring.Stoppet());
+        EXPECT_EQ(import.Kjoring.IkkeForsoekt(), 3);
+        EXPECT_EQ(import.Kjoring.Meldinger(), QStringList{QStringLiteral("Importen ble stoppet: 3 av 4 rader ble ikke forsøkt.")});
+        viewer->Rollback();
+    }
+    // The other window's edit is still its own.
+    EXPECT_EQ(vindu.Value(QStringLiteral("SELECT motivbeskrivelse FROM foto_solgran.fotoark WHERE fotoark_id = %1").arg(kort + 1)),
+              QByteArray("Ulagret"));
+    slipp();
+}
+
+// A workbook carries what its rows held when they were exported: a cell changes its card only where
+// the user changed it since, and a value the card got after the export (a saved edit, an earlier
+// import) is kept, the card named as a problem. The user's own changes over values he saw are no
+// hints.
+TEST_F(FotolisteDbTest, AnOlderWorkbookNeverSetsBackALaterEdit)
+{
+    const int kort = TreKort(QStringLiteral("eldre_"));
+    const int fjerde = kort + 3;
+    Toem(fjerde);
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET filnavn = 'eldre_' || fotoark_id WHERE fotoark_id = %1").arg(fjerde));
+    const auto navn = [](int AKort) { return QStringLiteral("eldre_%1").arg(AKort); };
+    for (int k = kort; k <= fjerde; ++k)
+        KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET motivbeskrivelse = 'Motiv %1', strukturnr = 'S-%1' "
+                                              "WHERE fotoark_id = %1").arg(k));
+    const QStringList overskrift{QStringLiteral("Filnavn"), QStringLiteral("Motiv"), QStringLiteral("Strukturnr/Objektnr")};
+    QList<QStringList> eksportert{overskrift};
+    for (int k = kort; k <= fjerde; ++k)
+        eksportert << QStringList{navn(k), QStringLiteral("Motiv %1").arg(k), QStringLiteral("S-%1").arg(k)};
+    // Saved after the export: the second card's motif, the third card's and the fourth card's
+    // structure number.
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET motivbeskrivelse = 'Lagret etterpå' WHERE fotoark_id = %1").arg(kort + 1));
+    KolvaneTest::AdminExec(QStringLiteral("UPDATE foto_solgran.fotoark SET strukturnr = 'S-etterpå' WHERE fotoark_id IN (%1, %2)")
+                               .arg(kort + 2)
+                               .arg(fjerde));
+    // The user changed the first card's motif, left the second as exported, changed the third
+    // card's structure number over the later one, and the fourth card's motif.
+    QList<QStringList> rader = eksportert;
+    rader[1][1] = QStringLiteral("Brukerens motiv");
+    rader[3][2] = QStringLiteral("S-brukeren");
+    rader[4][1] = QStringLiteral("Fjerde motiv");
+    TFotolisteArk ark(rader);
+    ark.SettEksportert(eksportert);
+    const QivRef<IQivDBServices> viewer = NewViewerServices();
+    TImport import(ark, viewer);
+    Kjor(import.Kjoring);
+    const auto kortet = [&](int AKort) {
+        return viewer->SelectString(
+            QStringLiteral("select motivbeskrivelse || '|' || strukturnr from foto_solgran.fotoark where fotoark_id = %1").arg(AKort), QString());
+    };
+    EXPECT_EQ(kortet(kort), QStringLiteral("Brukerens motiv|S-%1").arg(kort));
+    EXPECT_EQ(kortet(kort + 1), QStringLiteral("Lagret etterpå|S-%1").arg(kort + 1));
+    EXPECT_EQ(kortet(kort + 2), QStringLiteral("Motiv %1|S-etterpå").arg(kort + 2));
+    EXPECT_EQ(kortet(fjerde), QStringLiteral("Fjerde motiv|S-etterpå"));
+    EXPECT_EQ(import.Kjoring.Endret(), 2);
+    EXPECT_EQ(import.Kjoring.Hint(), 0);
+    EXPECT_EQ(import.Kjoring.Problemer(), 3);
+    const QString endret = QStringLiteral(" - Fotokortet er endret etter at lista ble eksportert, og kortets verdier er beholdt");
+    EXPECT_EQ(import.Kjoring.Meldinger(), (QStringList{QStringLiteral("Problem: Filnavn ") + navn(kort + 1) + endret,
+                                                       QStringLiteral("Problem: Filnavn ") + navn(kort + 2) + endret,
+                                                       QStringLiteral("Problem: Filnavn ") + navn(fjerde) + endret}));
+    viewer->Rollback();
 }

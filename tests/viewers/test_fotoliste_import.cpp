@@ -1,12 +1,14 @@
 // The import of photo lists without its window: the headers a list may have, the recording dates
 // it may hold, and the table it makes of a workbook.
 #include "forms/QIV_XlsxReader.h"
+#include "forms/widgets/QIV_GridExport.h"
 #include "support/XlsxWorkbooks.h"
 #include "support/FakeInteraction.h"
 #include "viewers/QIV_FotolisteImportKjoring.h"
 #include "viewers/QIV_FotolisteRegler.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace KolvaneTest;
@@ -107,6 +109,75 @@ TEST(FotolisteImport, AWorkbookBecomesTheTableOfItsUsedRange)
     } catch (const EQivXlsx& e) {
         EXPECT_TRUE(e.Message().startsWith(QivFotolisteTekst::ArkFeil + QLatin1Char('\n') + QivXlsxTekst::KanIkkeAapne)) << e.what();
     }
+}
+
+namespace {
+
+// The rows of a photo list as the grid hands them to the export.
+class TListeKilde : public TQivExportSource {
+public:
+    TListeKilde(QVector<TQivExportColumn> AKolonner, QList<QVector<QVariant>> ARader, QString AKopi)
+        : fKolonner(std::move(AKolonner)), fRader(std::move(ARader)), fKopi(std::move(AKopi))
+    {
+    }
+    QVector<TQivExportColumn> Columns() const override { return fKolonner; }
+    qint64 RowCountHint() const override { return fRader.size(); }
+    bool Next(TQivExportRow& ARow) override
+    {
+        if (fNeste >= fRader.size())
+            return false;
+        ARow = TQivExportRow();
+        ARow.Values = fRader[fNeste++];
+        return true;
+    }
+    QString CopySheet() const override { return fKopi; }
+
+private:
+    QVector<TQivExportColumn> fKolonner;
+    QList<QVector<QVariant>> fRader;
+    QString fKopi;
+    int fNeste = 0;
+};
+
+} // namespace
+
+// A list saved as a workbook carries its rows as exported on a sheet the user does not see, and
+// the import reads them back by each row's file name; a workbook without that sheet has none.
+TEST(FotolisteImport, AnExportedListCarriesWhatItHeld)
+{
+    QVector<TQivExportColumn> kolonner;
+    for (const char* c : {"FotoKort_ID", "Filnavn", "Motiv", "Fotograf", "Opptaksdato"}) {
+        TQivExportColumn k;
+        k.Caption = QString::fromUtf8(c);
+        kolonner << k;
+    }
+    const QList<QVector<QVariant>> rader{
+        {7, QStringLiteral("a.tif"), QStringLiteral("Kirken"), QStringLiteral("Ola Nordmann"), QDateTime(QDate(1950, 5, 17), QTime(0, 0))},
+        {8, QStringLiteral("b.tif"), QVariant(), QVariant(), QVariant()},
+        {9, QStringLiteral("b.tif"), QStringLiteral("To med samme navn"), QVariant(), QVariant()},
+    };
+    const QTemporaryDir mappe;
+    const QString fil = mappe.path() + QStringLiteral("/liste.xlsx");
+    TListeKilde kilde(kolonner, rader, QivFotolisteTekst::EksportArk);
+    QivExportRows(kilde, efXLSX, fil);
+    TFotolisteArk ark = TFotolisteArk::LesFil(fil);
+    ASSERT_EQ(ark.DataRader(), 3);
+    EXPECT_TRUE(ark.HarEksportert(1));
+    EXPECT_EQ(ark.EksportertFelt(1, TFotolisteFelt::Motiv), QVariant(QStringLiteral("Kirken")));
+    EXPECT_EQ(ark.EksportertFelt(1, TFotolisteFelt::Fotograf), QVariant(QStringLiteral("Ola Nordmann")));
+    bool ok = false;
+    EXPECT_EQ(QivFotolisteDato(ark.EksportertFelt(1, TFotolisteFelt::Opptaksdato).toString(), ok), QDate(1950, 5, 17));
+    EXPECT_TRUE(ok);
+    // What the user sees holds the same.
+    EXPECT_EQ(ark.Felt(1, TFotolisteFelt::Opptaksdato), ark.EksportertFelt(1, TFotolisteFelt::Opptaksdato));
+    // A file name on two rows tells no card's values.
+    EXPECT_FALSE(ark.HarEksportert(2));
+    EXPECT_FALSE(ark.HarEksportert(3));
+
+    TListeKilde uten(kolonner, rader, QString());
+    const QString annen = mappe.path() + QStringLiteral("/uten.xlsx");
+    QivExportRows(uten, efXLSX, annen);
+    EXPECT_FALSE(TFotolisteArk::LesFil(annen).HarEksportert(1));
 }
 
 // --- The photo list's own rules ------------------------------------------------------------------

@@ -237,6 +237,8 @@ TEST_F(Fotoliste, TheSavedWorkbookComesBackThroughTheImport)
     // The user's edits of the sheet: a route on one card, a name that is no card's, one of two cards.
     TFotolisteArk eksportert = TFotolisteArk::LesFil(fil);
     ASSERT_EQ(eksportert.DataRader(), 12);
+    // The workbook knows what its rows held when they were saved.
+    EXPECT_TRUE(eksportert.HarEksportert(1));
     EXPECT_EQ(eksportert.Rader().first(),
               (QStringList{QStringLiteral("fotokort_id"), QStringLiteral("Filnavn"), QStringLiteral("Motiv"),
                            QStringLiteral("Strukturnr/Objektnr"), QStringLiteral("Sett mot"), QStringLiteral("Rute"),
@@ -249,6 +251,12 @@ TEST_F(Fotoliste, TheSavedWorkbookComesBackThroughTheImport)
     rader[2][filnavn] = QStringLiteral("ingen_slik.tif");
     rader[3][filnavn] = QStringLiteral("dobbel.tif");
     const int endretKort = rader[1][0].toInt();
+    // A card the user edits in the photo card window and has not saved: the import, on a session
+    // of its own, names it and goes on.
+    rader[4][rute] = QStringLiteral("R-holdt");
+    const int holdtKort = rader[4][0].toInt();
+    Kort->GetDBServices()->ExecSQL(
+        QStringLiteral("update foto_solgran.fotoark set motivbeskrivelse = 'Ulagret' where fotoark_id = %1").arg(holdtKort));
 
     TfrmFotoListeImport form(TFotolisteArk(rader), Kort->GetDBServices(), Kort->PersonUniversID(), Kort->FotokortTabellID());
     form.show();
@@ -256,7 +264,7 @@ TEST_F(Fotoliste, TheSavedWorkbookComesBackThroughTheImport)
     EXPECT_EQ(form.btnAvbryt->text(), QStringLiteral("Avbryt"));
     form.btnLastInn->click();
     ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return form.Tilstand() == TSkjemaTilstand::AfterDatabaseUpdate; }));
-    EXPECT_EQ(form.txtProblemer->text(), QStringLiteral("2"));
+    EXPECT_EQ(form.txtProblemer->text(), QStringLiteral("3"));
     // only the route was changed: the rows given back as they were change nothing
     EXPECT_EQ(form.txtEndret->text(), QStringLiteral("1"));
     EXPECT_EQ(form.txtProblemer->palette().color(QPalette::Base), QColor(Qt::red));
@@ -265,11 +273,18 @@ TEST_F(Fotoliste, TheSavedWorkbookComesBackThroughTheImport)
     const QString meldinger = form.memMeldinger->toPlainText();
     EXPECT_TRUE(meldinger.contains(QStringLiteral("Problem: Filnavn ingen_slik.tif - Ukjent filnavn"))) << meldinger.toStdString();
     EXPECT_TRUE(meldinger.contains(QStringLiteral("Problem: Filnavn dobbel.tif - Filnavnet ikke entydig"))) << meldinger.toStdString();
+    EXPECT_TRUE(meldinger.contains(QStringLiteral("Fotokort %1 er i bruk i et annet av vinduene dine, og ble ikke endret").arg(holdtKort)))
+        << meldinger.toStdString();
     EXPECT_NE(Admin(QStringLiteral("SELECT coalesce(rute, '') FROM foto_solgran.fotoark WHERE fotoark_id = %1").arg(endretKort)),
               QStringLiteral("R-endret"));
     form.btnOk->click();
     EXPECT_EQ(Admin(QStringLiteral("SELECT rute FROM foto_solgran.fotoark WHERE fotoark_id = %1").arg(endretKort)),
               QStringLiteral("R-endret"));
+    // The card window's edit is still its own, not stored and not lost.
+    EXPECT_EQ(Kort->GetDBServices()->SelectString(
+                  QStringLiteral("select motivbeskrivelse from foto_solgran.fotoark where fotoark_id = %1").arg(holdtKort), QString()),
+              QStringLiteral("Ulagret"));
+    Kort->GetDBServices()->Rollback();
 }
 
 TEST_F(Fotoliste, AStoppedImportIsThrownAwayWithAvbryt)

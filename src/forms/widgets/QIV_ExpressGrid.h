@@ -314,6 +314,10 @@ public:
 
     QString KeyFieldNames() const { return fKeyFieldNames; }
     void SetKeyFieldNames(const QString& ANames) { fKeyFieldNames = ANames; }
+    // A workbook exported from the grid also holds its rows as written on a hidden sheet of this
+    // name, which the user does not edit: what the rows held when they were exported. Empty: none.
+    QString ExportCopySheet() const { return fExportCopySheet; }
+    void SetExportCopySheet(const QString& AName) { fExportCopySheet = AName; }
 
     bool IsGridMode() const { return !fModel->IsLoaded(); }
     // On: loads all rows (under the hourglass); off: grid mode again.
@@ -400,6 +404,7 @@ private:
     QPointer<TOracleDataSet> fDataSet;
     QVector<TQivGridColumn> fColumns;
     QString fKeyFieldNames;
+    QString fExportCopySheet;
     QTreeView* fView = nullptr;
     TQivGridModel* fModel = nullptr;
     QFrame* fGroupByBox = nullptr;

@@ -300,6 +300,49 @@ void writeXlsx(TQivExportSource& ASource, const TPendingFile& AFile, TRowCounter
     }
     for (int c = 0; c < columns.size(); ++c)
         check(worksheet_write_string(sheet, 0, lxw_col_t(c), columns[c].Caption.toUtf8().constData(), header));
+    // What the rows held when they were exported, on a sheet the user does not see.
+    lxw_worksheet* copy = nullptr;
+    const QByteArray copyName = ASource.CopySheet().toUtf8();
+    if (!copyName.isEmpty()) {
+        copy = workbook_add_worksheet(book.get(), copyName.constData());
+        if (!copy)
+            check(LXW_ERROR_PARAMETER_VALIDATION);
+        worksheet_hide(copy);
+        for (int c = 0; c < columns.size(); ++c)
+            check(worksheet_write_string(copy, 0, lxw_col_t(c), columns[c].Caption.toUtf8().constData(), nullptr));
+    }
+    // One value in a cell, as the sheets show it.
+    const auto writeValue = [&](lxw_worksheet* ASheet, lxw_row_t r, lxw_col_t col, int c, const QVariant& v) {
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::Double:
+            check(worksheet_write_number(ASheet, r, col, v.toDouble(), nullptr));
+            break;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: {
+            const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+            const bool withTime = dt.time() != QTime(0, 0);
+            if (dt.date().year() < 1900) {
+                // The spreadsheet counts days from 1900: an older date is written as its text.
+                check(worksheet_write_string(ASheet, r, col, QivGridValueText(v).toUtf8().constData(), nullptr));
+                break;
+            }
+            lxw_datetime d{dt.date().year(), dt.date().month(), dt.date().day(),
+                           dt.time().hour(), dt.time().minute(), double(dt.time().second())};
+            check(worksheet_write_datetime(ASheet, r, col, &d, withTime ? dateTime : date));
+            break;
+        }
+        case QMetaType::QByteArray: break;
+        default: {
+            QString text = QivGridValueText(v);
+            if (text.size() > kMaxCellText)
+                text.truncate(kMaxCellText);
+            check(worksheet_write_string(ASheet, r, col, text.toUtf8().constData(), columns[c].Kind == gckMemo ? memo : nullptr));
+            break;
+        }
+        }
+    };
     // Pictures are kept until the workbook is written.
     QVector<QByteArray> pictures;
     lxw_row_t r = 1;
@@ -309,6 +352,8 @@ void writeXlsx(TQivExportSource& ASource, const TPendingFile& AFile, TRowCounter
             throw Exception(QStringLiteral("Regnearket kan ikke ha flere enn %1 rader").arg(LXW_ROW_MAX));
         if (row.IsGroup) {
             check(worksheet_write_string(sheet, r, 0, row.GroupText.toUtf8().constData(), group));
+            if (copy)
+                check(worksheet_write_string(copy, r, 0, row.GroupText.toUtf8().constData(), nullptr));
         } else {
             double height = 0;
             for (int c = 0; c < columns.size(); ++c) {
@@ -334,35 +379,9 @@ void writeXlsx(TQivExportSource& ASource, const TPendingFile& AFile, TRowCounter
                 }
                 if (!v.isValid() || v.isNull())
                     continue;
-                switch (v.typeId()) {
-                case QMetaType::LongLong:
-                case QMetaType::Int:
-                case QMetaType::Double:
-                    check(worksheet_write_number(sheet, r, col, v.toDouble(), nullptr));
-                    break;
-                case QMetaType::QDateTime:
-                case QMetaType::QDate: {
-                    const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
-                    const bool withTime = dt.time() != QTime(0, 0);
-                    if (dt.date().year() < 1900) {
-                        // The spreadsheet counts days from 1900: an older date is written as its text.
-                        check(worksheet_write_string(sheet, r, col, QivGridValueText(v).toUtf8().constData(), nullptr));
-                        break;
-                    }
-                    lxw_datetime d{dt.date().year(), dt.date().month(), dt.date().day(),
-                                   dt.time().hour(), dt.time().minute(), double(dt.time().second())};
-                    check(worksheet_write_datetime(sheet, r, col, &d, withTime ? dateTime : date));
-                    break;
-                }
-                case QMetaType::QByteArray: break;
-                default: {
-                    QString text = QivGridValueText(v);
-                    if (text.size() > kMaxCellText)
-                        text.truncate(kMaxCellText);
-                    check(worksheet_write_string(sheet, r, col, text.toUtf8().constData(), columns[c].Kind == gckMemo ? memo : nullptr));
-                    break;
-                }
-                }
+                writeValue(sheet, r, col, c, v);
+                if (copy)
+                    writeValue(copy, r, col, c, v);
             }
             if (height > 0)
                 check(worksheet_set_row(sheet, r, height, nullptr));
@@ -395,6 +414,7 @@ public:
     {
         TQivGridModel* model = AGrid->Model();
         fColumns = exportColumns(AGrid);
+        fCopySheet = AGrid->ExportCopySheet();
         QVector<int> fields;
         for (int c = 0; c < AGrid->ColumnCount(); ++c)
             fields << AGrid->Column(c).FieldIndex;
@@ -420,6 +440,7 @@ public:
         }
     }
     QVector<TQivExportColumn> Columns() const override { return fColumns; }
+    QString CopySheet() const override { return fCopySheet; }
     qint64 RowCountHint() const override { return fItems.size(); }
     bool Next(TQivExportRow& ARow) override
     {
@@ -484,6 +505,7 @@ private:
 
     TOracleSession* fSession;
     QVector<TQivExportColumn> fColumns;
+    QString fCopySheet;
     QVector<Item> fItems;
     int fAt = 0;
 };
@@ -495,6 +517,7 @@ public:
         TOracleDataSet* source = AGrid->DataSet();
         QIV_ASSERT(source);
         fColumns = exportColumns(AGrid);
+        fCopySheet = AGrid->ExportCopySheet();
         for (int c = 0; c < AGrid->ColumnCount(); ++c)
             fFieldNames << AGrid->Column(c).FieldName;
         // The query is taken now, on the thread of the grid; the cursor opens where the rows are read.
@@ -514,6 +537,7 @@ public:
         }
     }
     QVector<TQivExportColumn> Columns() const override { return fColumns; }
+    QString CopySheet() const override { return fCopySheet; }
     qint64 RowCountHint() const override { return fCount; }
     bool Next(TQivExportRow& ARow) override
     {
@@ -549,6 +573,7 @@ public:
 private:
     TOracleSession* fSession;
     QVector<TQivExportColumn> fColumns;
+    QString fCopySheet;
     QStringList fFieldNames;
     QVector<int> fFields;
     std::unique_ptr<TOracleDataSet> fDataSet;

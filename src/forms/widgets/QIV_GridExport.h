@@ -43,6 +43,9 @@ public:
     virtual qint64 RowCountHint() const = 0;
     // The next row; false at the end. Runs on the thread of the export.
     virtual bool Next(TQivExportRow& ARow) = 0;
+    // A workbook also writes the rows, without pictures, on a hidden sheet of this name (empty:
+    // none): what they held when they were exported.
+    virtual QString CopySheet() const { return QString(); }
 };
 
 // Progress and stop of an export: polled between rows, reported now and then.
