@@ -168,3 +168,8 @@ INSERT INTO qiv_metadata.app__tabell_viewer (tabell_id, viewer_id, pakke_id, pri
 UPDATE qiv_metadata.skjema__tabell t SET ikon_lite = s.ikon_lite, ikon_stort = s.ikon_stort
   FROM qiv_metadata.skjema__tabell s
  WHERE s.tabell_id = 101 AND t.tabell_id IN (171, 172);
+
+-- A museum's card held by its editor when a registration gave its group a stamp picture gets the
+-- picture when he commits, as the photo card does.
+CALL media_server.frimerkebilde_foelg_holdte_rader(171);
+CALL media_server.frimerkebilde_foelg_holdte_rader(172);
