@@ -1,6 +1,7 @@
 #include "forms/U_Sokeskjema.h"
 
 #include "basis/L1DebugWindow.h"
+#include "basis/Qiv_DBregister.h"
 #include "meta/QIV_MetaData.h"
 #include "meta/QIV_QuerySystem_Imp.h"
 #include "platform/common/QivException.h"
@@ -173,4 +174,30 @@ int TQivSearchFormQuery::PrimaryKeyFieldIndex() const
             return i;
     }
     return -1;
+}
+
+int QivViewerPanelHeight(int AViewerDefaultHeight, int ARightHeight, int AKeptHeight)
+{
+    const int wanted = AKeptHeight > 0 ? AKeptHeight : AViewerDefaultHeight + 32;
+    return qMax(50, qMin(wanted, ARightHeight - 50));
+}
+
+QString QivViewerHeightKey(int ATableID)
+{
+    return QStringLiteral("qivsokeskjemaviserhoyde_") + QString::number(ATableID);
+}
+
+int QivReadViewerHeight(IQiv_DBregister& ARegister, int ATableID)
+{
+    const QString key = QivViewerHeightKey(ATableID);
+    if (!ARegister.egenskapExist(key))
+        return 0;
+    bool ok = false;
+    const int height = ARegister.readAsString(key).trimmed().toInt(&ok);
+    return ok && height > 0 ? height : 0;
+}
+
+void QivWriteViewerHeight(IQiv_DBregister& ARegister, int ATableID, int AHeight)
+{
+    ARegister.writeAsInteger(QivViewerHeightKey(ATableID), AHeight);
 }

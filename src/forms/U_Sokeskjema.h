@@ -18,6 +18,7 @@
 #include <functional>
 
 class IQIVMetaData;
+class IQiv_DBregister;
 class IQivDBList;
 class TQivMetaData_Table;
 
@@ -57,6 +58,16 @@ struct TQivSortChoice {
     int FieldID = 0;
 };
 QList<TQivSortChoice> QivSortChoices(TQivMetaData_Table* ATable);
+
+// The viewer below the rows (the combined display mode): its height is the one the user left it
+// at, kept per table in the settings register, or else the viewer's own height + 32; either leaves
+// at least 50 of the right-hand side to the rows and is at least 50 itself.
+int QivViewerPanelHeight(int AViewerDefaultHeight, int ARightHeight, int AKeptHeight = 0);
+// The key of the height kept for a table: "qivsokeskjemaviserhoyde_" + the table id.
+QString QivViewerHeightKey(int ATableID);
+// The kept height of the table's viewer; 0 when none is kept (or what is kept is no height).
+int QivReadViewerHeight(IQiv_DBregister& ARegister, int ATableID);
+void QivWriteViewerHeight(IQiv_DBregister& ARegister, int ATableID, int AHeight);
 
 // How a search is ordered and joined, as the form's controls say.
 struct TQivSearchOptions {

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -877,6 +878,69 @@ TEST_F(ViewerHostTest, AResultLargerThanTheRowWindowStepsAndSortsAsAnyOther)
     EXPECT_EQ(Ids(form), ids);
 }
 
+// The boundary between the rows and the viewer below them is the user's to move, with the mouse;
+// the next form of the table shows the viewer as high as he left it.
+TEST_F(ViewerHostTest, TheUserMovesTheBoundaryBetweenRowsAndViewerAndTheFormKeepsIt)
+{
+    const auto forget = [] {
+        KolvaneTest::AdminExec(QStringLiteral("DELETE FROM pk_register.register WHERE egenskap LIKE 'qivsokeskjemaviserhoyde%'"));
+    };
+    forget();
+    const auto cleanup = qScopeGuard(forget);
+    gLog.DefaultHeight = 200;
+    const auto combined = [&](TfrmObjektRedigering* AForm) {
+        AForm->resize(900, 640);
+        AForm->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(AForm));
+        AForm->acVisningsmodus->trigger();
+        EXPECT_EQ(AForm->Visningsmodus(), vmKombinert);
+        QCoreApplication::processEvents();
+    };
+    TfrmObjektRedigering* form = Open(101);
+    ASSERT_TRUE(Hosted(form));
+    combined(form);
+    EXPECT_EQ(form->pnlViewer->height(), 232) << "the viewer's own height and 32";
+    auto* splitter = qobject_cast<QSplitter*>(form->pnlViewer->parentWidget());
+    ASSERT_TRUE(splitter) << "the rows and the viewer share a boundary the user moves";
+    ASSERT_EQ(splitter->indexOf(form->Grid1), 0);
+
+    // The user drags the boundary 120 up: the viewer grows, the rows give way.
+    const int rows = form->Grid1->height();
+    QSplitterHandle* handle = splitter->handle(1);
+    ASSERT_TRUE(handle && handle->isVisible());
+    const QPoint from = handle->mapToGlobal(handle->rect().center());
+    const auto mouse = [&](QEvent::Type AType, QPoint AGlobal, Qt::MouseButton AButton, Qt::MouseButtons AButtons) {
+        QMouseEvent e(AType, handle->mapFromGlobal(AGlobal), AGlobal, AButton, AButtons, Qt::NoModifier);
+        QApplication::sendEvent(handle, &e);
+    };
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from - QPoint(0, 60), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from - QPoint(0, 120), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, from - QPoint(0, 120), Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->pnlViewer->height(), 352);
+    EXPECT_EQ(form->Grid1->height(), rows - 120);
+
+    // Closed, the form leaves the height in the register, stored.
+    EXPECT_TRUE(form->close());
+    Flush();
+    EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("SELECT verdi FROM pk_register.register WHERE brukernavn = "
+                                                      "'KOLVANE' AND egenskap = 'qivsokeskjemaviserhoyde_101'")),
+              QStringLiteral("352"));
+
+    // The next form of the table shows the viewer as he left it, each time it comes below the rows.
+    form = Open(101);
+    ASSERT_TRUE(Hosted(form));
+    combined(form);
+    EXPECT_EQ(form->pnlViewer->height(), 352);
+    form->acVisningsmodus->trigger();
+    EXPECT_TRUE(form->pnlViewer->isHidden());
+    form->acVisningsmodus->trigger();
+    EXPECT_EQ(form->pnlViewer->height(), 352);
+    EXPECT_TRUE(form->close());
+    Flush();
+}
+
 TEST_F(ViewerHostTest, DisplayModesAndTheViewersVeto)
 {
     gLog.DefaultHeight = 5000;
@@ -905,7 +969,7 @@ TEST_F(ViewerHostTest, DisplayModesAndTheViewersVeto)
     Supports<IQIVObjectViewerBrowserEx>(form->Browser())->ShowObjectViewer(false);
     EXPECT_EQ(form->Visningsmodus(), vmSeparat);
     EXPECT_EQ(form->PageControl2->indexOf(form->ViewerDock()), 1);
-    EXPECT_EQ(form->pnlViewer->height(), 0);
+    EXPECT_TRUE(form->pnlViewer->isHidden()) << "the viewer's panel takes no room";
     EXPECT_FALSE(Supports<IQIVObjectViewerBrowserEx>(form->Browser())->IsObjectViewerVisible());
 
     // Leaving the rows for the viewer's page asks the viewer, which may refuse.

@@ -5,6 +5,7 @@
 #include "basis/widgets/L1misc.h"
 #include "basis/QIV_DOABasis.h"
 #include "basis/QIV_DatasetThread.h"
+#include "basis/Qiv_DBregister.h"
 #include "basis/widgets/QIV_ExplorerViewer.h"
 #include "basis/QIV_Interaction.h"
 #include "basis/widgets/QIV_MenuMerge.h"
@@ -284,6 +285,7 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
     pnlRight = ui.pnlRight;
     Grid1 = ui.Grid1;
     pnlViewer = ui.pnlViewer;
+    SplitterViewer = ui.SplitterViewer;
     const std::pair<QToolButton*, QAction*> buttons[] = {
         {ui.btnExpandAllNodes, acExpandAllNodes},
         {ui.btnCollapseAllNodes, acCollapseAllNodes},
@@ -308,6 +310,19 @@ TfrmObjektRedigering::TfrmObjektRedigering(QWidget* AOwner, const QivRef<IQivDBS
     Grid1->SetGroupFooters(true);
     Grid1->SetFilterDropDowns(true);
     ui.Splitter1->setSizes({209, 700});
+    // The viewer's panel takes no room until the combined display mode shows it; when the window
+    // grows or shrinks, the rows do.
+    pnlViewer->hide();
+    // The rows keep at least 50 of the right-hand side, the boundary included.
+    Grid1->setMinimumHeight(qMax(1, 50 - SplitterViewer->handleWidth()));
+    SplitterViewer->setStretchFactor(0, 1);
+    SplitterViewer->setStretchFactor(1, 0);
+    connect(SplitterViewer, &QSplitter::splitterMoved, this, [this] {
+        if (fVisningsModus != vmKombinert || !pnlViewer->isVisible())
+            return;
+        fKeptViewerHeight = pnlViewer->height();
+        fKeepViewerHeight = true;
+    });
 
     // Moving and sizing the window is told to the program's event handlers, with the window.
     fSizeMove = new TQivSizeMoveWatcher(
@@ -496,6 +511,13 @@ void TfrmObjektRedigering::InternalBrowseTable(TQIV_MetaController* AController,
     TQivMetaData_Table* table = AArguments->GetTable();
     QIV_ASSERT(table != nullptr);
     fTableID = table->ID();
+    fKeptViewerHeight = 0;
+    try {
+        if (QivRef<IQiv_DBregister> reg = GetQivApplication()->DBRegister())
+            fKeptViewerHeight = QivReadViewerHeight(*reg, fTableID);
+    } catch (const Exception& e) {
+        DebugWindow()->Warning(QStringLiteral("Fant ikke høyden til objektviseren: ") + e.Message());
+    }
     setWindowTitle(table->DisplayName());
     Header1->setText(table->DisplayName());
     Header1->setStyleSheet(HeaderStyle(false));
@@ -1261,14 +1283,17 @@ void TfrmObjektRedigering::SetVisningsmodus(TVisningsmodus AMode)
         PageControl2->insertTab(1, control, GetCurrentTable()->ObjectViewerTabsheetCaption());
         if (fObjectSymbolImageList && fTableImageIndex >= 0)
             PageControl2->setTabIcon(1, fObjectSymbolImageList->GetImageList()->Icon(fTableImageIndex));
-        pnlViewer->setFixedHeight(0);
+        pnlViewer->hide();
     } else {
-        const int height = qMax(50, qMin(fObjectViewerDefaultHeight + 32, pnlRight->height() - 50));
+        // The rows and the viewer share the splitter's height less its handle between them.
+        const int room = SplitterViewer->height() - SplitterViewer->handleWidth();
+        const int height = QivViewerPanelHeight(fObjectViewerDefaultHeight, pnlRight->height(), fKeptViewerHeight);
         PageControl2->removeTab(PageControl2->indexOf(control));
         control->setParent(pnlViewer);
         pnlViewer->layout()->addWidget(control);
         control->show();
-        pnlViewer->setFixedHeight(height);
+        pnlViewer->show();
+        SplitterViewer->setSizes({qMax(0, room - height), height});
     }
     fShownPage = PageControl2->currentIndex();
     fChangingPage = false;
@@ -1504,9 +1529,29 @@ void TfrmObjektRedigering::closeEvent(QCloseEvent* AEvent)
         return;
     }
     ChangeNodeTimer->stop();
+    KeepViewerHeight();
     fViewerHost.Release();
     fCurrentList.reset();
     AEvent->accept();
+}
+
+void TfrmObjektRedigering::KeepViewerHeight()
+{
+    // Where the user left the boundary between the rows and the viewer, for the next form of the
+    // table; the register's writes wait for the main session's commit.
+    if (!fKeepViewerHeight)
+        return;
+    fKeepViewerHeight = false;
+    try {
+        QivRef<IQIVApplication> application = GetQivApplication();
+        if (QivRef<IQiv_DBregister> reg = application->DBRegister()) {
+            QivWriteViewerHeight(*reg, fTableID, fKeptViewerHeight);
+            if (QivRef<IQivDBServices> services = application->DBServices())
+                services->Commit();
+        }
+    } catch (const Exception& e) {
+        DebugWindow()->Warning(QStringLiteral("Kunne ikke lagre høyden til objektviseren: ") + e.Message());
+    }
 }
 
 QList<QWidget*> TfrmObjektRedigering::ControlsIdleOnly() const

@@ -40,6 +40,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QTabWidget;
+class QSplitter;
 class QTimer;
 class TQivTaskWindow;
 class TQivSizeMoveWatcher;
@@ -255,6 +256,9 @@ public:
     QComboBox* cboSearchLayout = nullptr;
     TQivGrid* Grid1 = nullptr;
     QWidget* pnlRight = nullptr;
+    // The rows above, the viewer's panel below (shown in the combined display mode only); the user
+    // moves the boundary, and the form keeps the viewer's height for its table.
+    QSplitter* SplitterViewer = nullptr;
     QWidget* pnlViewer = nullptr;
     TOracleDataSet* OracleDataSet1 = nullptr;
     QTimer* ChangeNodeTimer = nullptr;
@@ -361,6 +365,8 @@ private:
     // The viewer kept its object: the focus goes back to the object's row.
     void BackToViewedRow();
     void PageChanging(int ANewIndex);
+    // Writes the viewer's height the user left below the rows, once he moved it, to the register.
+    void KeepViewerHeight();
     void ApplyRecord(TOracleDataSet* ADataSet, int AKind, QString& ARowId, bool& AHandled);
     void EndInserts(bool AInGivenOrder, int APosition, const TQivBrowserDeleteEvent& AOnDelete);
     void UpdateActions();
@@ -379,6 +385,10 @@ private:
     QivRef<IQivDBList> fCurrentList;
     QivRef<IQivImageList> fObjectSymbolImageList;
     int fObjectViewerDefaultHeight = 0;
+    // The viewer's height below the rows as the user left it (0: never moved), and whether it is
+    // still to be kept in the settings register.
+    int fKeptViewerHeight = 0;
+    bool fKeepViewerHeight = false;
     QivRef<IQivMetaData_FieldLayoutInfo> fCurrentLayoutInfo;
     TOracleField* fPrimaryKeyField = nullptr;
     QivRef<IQIVControlDisabler> fControlDisabler;

@@ -139,6 +139,10 @@ void TQIVVFotoark1::BuildScreen()
         });
     }
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Every command keeps a button of its own, never folded away behind the bar's edge: where the
+    // room is narrower than the bar (a scaled screen, the card below the rows), the card scrolls.
+    ControlBar1->ensurePolished();
+    ControlBar1->setMinimumWidth(qMax(600, ControlBar1->sizeHint().width()));
     tbKopiOppsett->insertWidget(acRedigerKopiOppsett, cboKopiOppsett);
     if (auto* rader = qobject_cast<QBoxLayout*>(ControlBar1->parentWidget()->layout()))
         rader->insertWidget(rader->indexOf(ControlBar1) + 1, tbKopiOppsett);
