@@ -359,19 +359,14 @@ TEST_F(GridExport, AStopInTheWindowEndsTheExportAndLeavesNoFile)
             Screenshot(*w, QStringLiteral("export-running"));
         user->AnswerButton(QStringLiteral("&Stopp"));
         QTest::mouseClick(w->findChild<QToolButton*>(), Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 30000));
-        EXPECT_EQ(w->windowTitle(), QStringLiteral("Avbrutt - Eksport"));
-        if (format == efXLSX)
-            Screenshot(*w, QStringLiteral("export-stopped"));
+        // A stopped export's window goes by itself.
+        ASSERT_TRUE(WaitUntil([&] { return w.isNull(); }, 30000));
         EXPECT_EQ(user->MessageTexts(), QStringList{QStringLiteral("Dette vil stoppe operasjonen")});
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
         QFile old(file);
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), QByteArray("gammel"));
         old.remove();
-        EXPECT_TRUE(w->close());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(w.isNull());
     }
 }
 

@@ -721,6 +721,8 @@ TEST_F(SearchFormLists, AListSaveWaitsInItsWindowAndCanBeStopped)
                                                        "current_database() and wait_event_type = 'Lock'")) ==
                QStringLiteral("1");
     };
+    QStatusBar statusBar;
+    L1ProgressBarStatusReporter()->SetStatusBar(&statusBar);
     {
         KolvaneTest::TableLock lock(QStringLiteral("lister.listedata"));
         QPointer<TQivTaskWindow> w = form->SaveInList(list);
@@ -735,15 +737,14 @@ TEST_F(SearchFormLists, AListSaveWaitsInItsWindowAndCanBeStopped)
         ASSERT_TRUE(WaitUntil([&] { return saveWaitsForTheLock() && ticks >= 5; }));
         user->AnswerButton(QStringLiteral("&Stopp"));
         w->StopButtonClick();
-        ASSERT_TRUE(WaitUntil([&] { return !w->Running(); }, 30000));
-        EXPECT_EQ(w->windowTitle(), QStringLiteral("Avbrutt - Lagre i liste"));
-        delete w.data();
+        // A stopped save's window goes by itself, and the status bar tells how the run ended.
+        ASSERT_TRUE(WaitUntil([&] { return !w; }, 30000));
+        EXPECT_TRUE(statusBar.currentMessage().startsWith(QStringLiteral("Lagre i liste avbrutt")))
+            << statusBar.currentMessage().toStdString();
     }
     EXPECT_TRUE(Members(list->GetListId()).isEmpty());
 
     // A save that goes through closes its window, and the status bar says where the rows went.
-    QStatusBar statusBar;
-    L1ProgressBarStatusReporter()->SetStatusBar(&statusBar);
     QPointer<TQivTaskWindow> w = form->SaveInList(list);
     ASSERT_TRUE(WaitUntil([&] { return !w; }));
     EXPECT_EQ(statusBar.currentMessage(), QStringLiteral("Lagre i liste ferdig: 2 av 2 objekter lagret i lista «%1»")

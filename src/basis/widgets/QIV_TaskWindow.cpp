@@ -380,6 +380,10 @@ void TQivTaskWindow::Finished(const TQivTaskOutcome& AOutcome)
         fBreakTimer->stop();
     fStopButton->setEnabled(false);
     fCloseButton->show();
+    // Those who follow the work have their last word first: the status bar repeats it.
+    Q_EMIT Ended();
+    // The user who watched the work end has seen how.
+    fSeen = ShownToUser();
     // A window that goes by itself tells in the status bar how the run ended, and goes once the
     // task that reported this has let go of it; one that failed stays for the user to read.
     if (fCloseWhenDone) {
@@ -392,9 +396,6 @@ void TQivTaskWindow::Finished(const TQivTaskOutcome& AOutcome)
         if (state != QStringLiteral("Feilet"))
             CloseLater();
     }
-    Q_EMIT Ended();
-    // The user who watched the work end has seen how.
-    fSeen = ShownToUser();
 }
 
 bool TQivTaskWindow::ShownToUser() const
