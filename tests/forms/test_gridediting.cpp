@@ -3,11 +3,13 @@
 // grid moves off it, kept with the reason when the post is refused, cancelled with Escape; a new
 // row brings the grid out of the sorting-and-grouping mode.
 #include "GridTestSupport.h"
+#include "platform/oracle/OracleQuery.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace GridTest;
 
@@ -206,6 +208,54 @@ TEST_F(GridEditing, ANewRowBringsTheGridBackToGridModeAndIsPostedBeforeSorting)
     EXPECT_EQ(ds.State(), dsBrowse);
     EXPECT_EQ(model()->LoadedCount(), kRows + 1);
     EXPECT_EQ(Posted(3001, QStringLiteral("navn")), QStringLiteral("Sist inn"));
+}
+
+} // namespace
+
+namespace {
+
+// A result as the search form reads it: a hundred rows at open, a window of a thousand.
+class GridWheel : public GridFixture {
+protected:
+    void SetUp() override
+    {
+        GridFixture::SetUp();
+        ds.Close();
+        ds.FetchBatch = 100;
+        ds.RowWindow = 1000;
+        ds.Open();
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    }
+    // Turns the wheel down over the rows until the grid shows more than `rows` rows or the wheel
+    // turned a hundred times.
+    bool WheelPast(int rows)
+    {
+        QWidget* viewport = grid.View()->viewport();
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        for (int turn = 0; turn < 100 && grid.Model()->rowCount() <= rows; ++turn) {
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+            QCoreApplication::processEvents();
+        }
+        return grid.Model()->rowCount() > rows;
+    }
+};
+
+// The wheel reads on past the rows fetched so far, as the scroll bar and the keys do: at first,
+// and after the session committed work of its own (the result's cursor went with the transaction).
+TEST_F(GridWheel, TheWheelReadsOnPastTheRowsFetchedAlsoAfterACommit)
+{
+    ASSERT_EQ(grid.Model()->rowCount(), 100);
+    TOracleQuery w;
+    w.SetSession(&session);
+    w.SetSQL(QStringLiteral("update kolvane.rutenett set merknad = merknad where id = 1"));
+    w.Execute();
+    session.Commit();
+    EXPECT_TRUE(WheelPast(100)) << "the wheel stopped at row " << grid.Model()->rowCount();
+    EXPECT_TRUE(WheelPast(200)) << "the wheel stopped at row " << grid.Model()->rowCount();
+    EXPECT_EQ(grid.Model()->data(grid.Model()->index(200, 0), QivGridRole::Value).toInt(), 201);
 }
 
 } // namespace

@@ -1935,6 +1935,17 @@ TQivGrid::TQivGrid(QWidget* AParent) : QWidget(AParent)
     fView->setHeader(new TQivGridHeader(this, fView));
     fView->setHorizontalScrollBar(new TQivGridScrollBar(Qt::Horizontal, fView));
     fView->setVerticalScrollBar(new TQivGridScrollBar(Qt::Vertical, fView));
+    // A scroll bar put in place of the view's own does not carry the view's connections: without
+    // them a turn of the wheel that brings the bar to its end would not read on past the rows
+    // fetched so far. Made again (once each) for both bars.
+    for (QScrollBar* bar : {fView->horizontalScrollBar(), fView->verticalScrollBar()}) {
+        const bool vertical = bar == fView->verticalScrollBar();
+        connect(bar, SIGNAL(valueChanged(int)), fView,
+                vertical ? SLOT(verticalScrollbarValueChanged(int)) : SLOT(horizontalScrollbarValueChanged(int)),
+                Qt::UniqueConnection);
+        connect(bar, SIGNAL(actionTriggered(int)), fView,
+                vertical ? SLOT(verticalScrollbarAction(int)) : SLOT(horizontalScrollbarAction(int)), Qt::UniqueConnection);
+    }
     fView->setItemDelegate(new TQivGridEditDelegate(this, fView));
     fView->installEventFilter(this);
     fView->setUniformRowHeights(true);

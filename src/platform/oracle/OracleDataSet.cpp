@@ -497,23 +497,35 @@ TOracleSession::TExecResult TOracleDataSet::CursorFetch(int from, int count)
     QByteArray move = QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(from).arg(fCursorName).toUtf8();
     QByteArray fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(fCursorName).toUtf8();
     TOracleSession::TExecResult r;
-    try {
-        if (from == fCursorPos)
-            r = fSession->ExecuteNative(fetch, {}, false);
-        else
-            r = fSession->ExecuteNativeSteps({{move, nullptr}, {fetch, nullptr}}, 1, false, false);
-    } catch (const EOracleError& e) {
-        if (e.SqlState() != QLatin1String("34000"))
-            throw;
-        QStringList binds;
-        QString pgText;
-        bool readOnly = true;
-        QVector<TOracleParam> params = Params(binds, pgText, &readOnly);
-        const auto steps = cursorSteps(OpenCursorTexts(fCursorName, fWindowed, !readOnly, pgText), &params, {move, fetch});
-        r = fSession->ExecuteNativeSteps(steps, int(steps.size()) - 1, !readOnly, true);
-    }
+    if (!fSession->CursorLive(fCursorName.toUtf8()))
+        r = Redeclare(move, fetch);
+    else
+        try {
+            if (from == fCursorPos)
+                r = fSession->ExecuteNative(fetch, {}, false);
+            else
+                r = fSession->ExecuteNativeSteps({{move, nullptr}, {fetch, nullptr}}, 1, false, false);
+        } catch (const EOracleError& e) {
+            // Gone with a savepoint the caller went back to.
+            if (e.SqlState() != QLatin1String("34000"))
+                throw;
+            r = Redeclare(move, fetch);
+        }
     fCursorPos = from + PQntuples(r.result.get());
     return r;
+}
+
+TOracleSession::TExecResult TOracleDataSet::Redeclare(const QByteArray& move, const QByteArray& fetch)
+{
+    // The cursor went with its transaction (a commit or a rollback, by this program's work or
+    // another's on the session): the query is opened again under the same name and read on from
+    // where the rows stand.
+    QStringList binds;
+    QString pgText;
+    bool readOnly = true;
+    QVector<TOracleParam> params = Params(binds, pgText, &readOnly);
+    const auto steps = cursorSteps(OpenCursorTexts(fCursorName, fWindowed, !readOnly, pgText), &params, {move, fetch});
+    return fSession->ExecuteNativeSteps(steps, int(steps.size()) - 1, !readOnly, true);
 }
 
 void TOracleDataSet::LoadWindow(int position)
@@ -628,7 +640,10 @@ QVector<TOracleParam> TOracleDataSet::Params(QStringList& binds, QString& pgText
         *readOnly = st.readOnly;
     binds = st.binds;
     pgText = WithRowId(st.text);
-    return fVars.BindParams(st.binds);
+    QVector<TOracleType> types;
+    QVector<TOracleParam> params = fVars.BindParams(st.binds, &types);
+    TOracleQuery::TypeParamsTheServerCannot(pgText, types, params);
+    return params;
 }
 
 void TOracleDataSet::PrepareOpen(TOpening& o)
@@ -786,21 +801,20 @@ int TOracleDataSet::FetchMore(int count)
         return got;
     }
     QByteArray fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(n).arg(fCursorName).toUtf8();
+    // Opened again where the rows read so far end.
+    const QByteArray move =
+        QStringLiteral("MOVE FORWARD %1 IN %2").arg(fRows.size() + fDeleted.size()).arg(fCursorName).toUtf8();
     TOracleSession::TExecResult r;
-    try {
-        r = fSession->ExecuteNative(fetch, {}, false);
-    } catch (const EOracleError& e) {
-        if (e.SqlState() != QLatin1String("34000"))
-            throw;
-        // The cursor went with a rolled-back transaction: open the query again where we were.
-        QStringList binds;
-        QString pgText;
-        bool readOnly = true;
-        QVector<TOracleParam> params = Params(binds, pgText, &readOnly);
-        QByteArray move = QStringLiteral("MOVE FORWARD %1 IN %2").arg(fRows.size() + fDeleted.size()).arg(fCursorName).toUtf8();
-        const auto steps = cursorSteps(OpenCursorTexts(fCursorName, fWindowed, !readOnly, pgText), &params, {move, fetch});
-        r = fSession->ExecuteNativeSteps(steps, int(steps.size()) - 1, !readOnly, true);
-    }
+    if (!fSession->CursorLive(fCursorName.toUtf8()))
+        r = Redeclare(move, fetch);
+    else
+        try {
+            r = fSession->ExecuteNative(fetch, {}, false);
+        } catch (const EOracleError& e) {
+            if (e.SqlState() != QLatin1String("34000"))
+                throw;
+            r = Redeclare(move, fetch);
+        }
     int got = AppendRows(r.result.get());
     if (got < n) {
         fAllFetched = true;

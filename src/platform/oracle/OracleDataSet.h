@@ -262,6 +262,8 @@ private:
     // its rows (FOR UPDATE) takes every lock in them.
     static QVector<QByteArray> OpenCursorTexts(const QString& cursorName, bool windowed, bool locks, const QString& pgText);
     TOracleSession::TExecResult CursorFetch(int from, int count);
+    // Declares the cursor again (it went with its transaction), then moves and fetches.
+    TOracleSession::TExecResult Redeclare(const QByteArray& move, const QByteArray& fetch);
     void CloseCursor();
     void WriteRow(Row& row, TUpdateKind kind);
     void ReadRowByRowId(Row& row);

@@ -4,6 +4,7 @@
 #include "platform/oracle/QivSqlBridge.h"
 
 #include <QBuffer>
+#include <QVarLengthArray>
 #include <charconv>
 #include <QFile>
 #include <QLocale>
@@ -548,6 +549,103 @@ QVector<TOracleParam> TOracleQuery::BindParams(const QStringList& binds, QVector
     return params;
 }
 
+void TOracleQuery::TypeParamsTheServerCannot(const QString& pgText, const QVector<TOracleType>& types,
+                                             QVector<TOracleParam>& params)
+{
+    const int n = int(qMin(types.size(), params.size()));
+    if (n == 0 || !pgText.contains(u'$'))
+        return;
+    // Per parameter: 0 not seen, 1 seen only where its use gives no type, 2 typed by a use.
+    QVarLengthArray<char, 16> seen(n);
+    std::fill(seen.begin(), seen.end(), char(0));
+    const auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    const qsizetype size = pgText.size();
+    // The token before position `at` (skipping blanks): a word in lower case, or the operator or
+    // sign there.
+    const auto tokenBefore = [&](qsizetype at) {
+        qsizetype e = at;
+        while (e > 0 && pgText[e - 1].isSpace())
+            --e;
+        if (e == 0)
+            return QString();
+        qsizetype b = e;
+        if (isWord(pgText[e - 1]))
+            while (b > 0 && isWord(pgText[b - 1]))
+                --b;
+        else
+            while (b > 0 && !isWord(pgText[b - 1]) && !pgText[b - 1].isSpace() && e - b < 2)
+                --b;
+        return pgText.mid(b, e - b).toLower();
+    };
+    // The words or signs after position `at`, as many as asked.
+    const auto tokensAfter = [&](qsizetype at, int count) {
+        QStringList out;
+        qsizetype i = at;
+        while (out.size() < count) {
+            while (i < size && pgText[i].isSpace())
+                ++i;
+            if (i >= size)
+                break;
+            qsizetype b = i;
+            if (isWord(pgText[i]))
+                while (i < size && isWord(pgText[i]))
+                    ++i;
+            else
+                while (i < size && !isWord(pgText[i]) && !pgText[i].isSpace() && i - b < 2)
+                    ++i;
+            out << pgText.mid(b, i - b).toLower();
+        }
+        return out;
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = pgText[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = pgText.indexOf(c, i + 1);
+            if (end < 0)
+                return;
+            i = end;
+            continue;
+        }
+        if (c == u'-' && i + 1 < size && pgText[i + 1] == u'-') {
+            const qsizetype end = pgText.indexOf(u'\n', i);
+            i = end < 0 ? size : end;
+            continue;
+        }
+        if (c == u'/' && i + 1 < size && pgText[i + 1] == u'*') {
+            const qsizetype end = pgText.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? size : end + 1;
+            continue;
+        }
+        if (c != u'$' || (i > 0 && isWord(pgText[i - 1])) || i + 1 >= size || !pgText[i + 1].isDigit())
+            continue;
+        qsizetype e = i + 1;
+        while (e < size && pgText[e].isDigit())
+            ++e;
+        if (e < size && isWord(pgText[e]))
+            continue;
+        const int k = pgText.mid(i + 1, e - i - 1).toInt() - 1;
+        const QString before = tokenBefore(i);
+        const QStringList after = tokensAfter(e, 3);
+        i = e - 1;
+        if (k < 0 || k >= n)
+            continue;
+        const QString next = after.value(0);
+        const bool untyped =
+            before == QLatin1String("||") || next == QLatin1String("||") ||
+            (next == QLatin1String("is") && (after.value(1) == QLatin1String("null") ||
+                                             (after.value(1) == QLatin1String("not") && after.value(2) == QLatin1String("null")))) ||
+            (before == QLatin1String("select") &&
+             (next.isEmpty() || next == QLatin1String(",") || next == QLatin1String("from") || next == QLatin1String("as")));
+        if (!untyped)
+            seen[k] = 2;
+        else if (seen[k] == 0)
+            seen[k] = 1;
+    }
+    for (int k = 0; k < n; ++k)
+        if (seen[k] == 1 && params[k].typeOid == 0)
+            params[k].typeOid = PgTypeOidFor(types[k]);
+}
+
 void TOracleQuery::LogStatement(const QString& sql, const QStringList& binds) const
 {
     TOracleStatementLog* log = fSession ? fSession->StatementLog() : nullptr;
@@ -608,6 +706,13 @@ void TOracleQuery::Execute()
                           : (v->lob && v->lob->IsLocator() ? QStringLiteral("qiv_support.blob") : QString()));
         }
         params[i] = ObjectOrParam(*v);
+    }
+    if (!block) {
+        QVector<TOracleType> declared;
+        declared.reserve(st.binds.size());
+        for (const QString& b : st.binds)
+            declared << FindVariable(b)->type;
+        TypeParamsTheServerCannot(st.text, declared, params);
     }
     if (ReadOnlySQL && st.kind != TQivBridgeStatement::Kind::Query)
         throw EOracleError(OraCode::ReadOnlyViolation,

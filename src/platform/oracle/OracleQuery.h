@@ -59,6 +59,13 @@ public:
     void Close();
     // The parameters for the named bind variables (ORA-01008 when one is not declared).
     QVector<TOracleParam> BindParams(const QStringList& binds, QVector<TOracleType>* types = nullptr) const;
+    // Gives the server the declared type of each parameter of a translated statement ($1, $2 ...,
+    // in the order of `types`) that it cannot type from the statement itself: one that stands
+    // only where its type does not follow from its use (":x is not null", "',' || :x", "select
+    // :x"), null or not. A parameter that stands anywhere else once keeps the type its use gives
+    // it there, as a value written in its place would.
+    static void TypeParamsTheServerCannot(const QString& pgText, const QVector<TOracleType>& types,
+                                          QVector<TOracleParam>& params);
     bool Active() const { return fHasRows; }
     // Adds the text and the values of the named bind variables to the session's statement log,
     // when it has one.

@@ -1310,7 +1310,8 @@ bool TOracleSession::StepsMayRunCode(const QVector<Step>& steps) const
     return false;
 }
 
-void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock)
+void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock,
+                                          bool mayEnd)
 {
     static const QVector<TOracleParam> none;
     EnsureConnected();
@@ -1352,6 +1353,18 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
     const bool plain = !fresh && !mayWrite && !fInTransaction && fUserSavepoints == 0 &&
                        std::all_of(mainSteps.begin(), mainSteps.end(),
                                    [this](const Step& s) { return FirstWords(s.sql).cursorWork(); });
+    // A read in a transaction that has written nothing and holds no cursor still read and no
+    // savepoint of the caller's ends it in the same round trip: an idle session holds no locks.
+    // A read that writes after all (a function it calls) fails its guard and runs again below,
+    // keeping the transaction with the write as pending work.
+    const bool ends = mayEnd && !fresh && !plain && !mayWrite && !openBlock && !fAutoCommit && !fInTransaction &&
+                      !fTransactionLost && fUserSavepoints == 0 && fPendingWrites.isEmpty() &&
+                      std::none_of(mainSteps.begin(), mainSteps.end(),
+                                   [this](const Step& s) { return FirstWords(s.sql).cursorWork(); }) &&
+                      [this] {
+                          QMutexLocker cursors(&fCursorsLock);
+                          return fLiveCursors.isEmpty();
+                      }();
     if (fresh)
         steps << Step{QByteArrayLiteral("BEGIN"), &none, false};
     else if (!plain)
@@ -1374,20 +1387,30 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
     steps += mainSteps;
     // Asked inside the statement's savepoint, so that a failure of the question undoes the
     // statement alone.
+    int guardAt = -1;
     if (!fInTransaction && (mayWrite || runsCode)) {
-        Step check{mayWrite ? kXidCheck : kReadWroteCheck, &none, false};
+        Step check{mayWrite ? kXidCheck : ends ? kReadWroteGuard : kReadWroteCheck, &none, false};
         check.own = true;
+        if (ends)
+            guardAt = steps.size();
         steps << check;
     }
     if (!fresh && !plain)
         steps << Step{kStmtRelease, &none, false};
     // A cursor lives in its transaction block: it is not committed away under its reader.
-    const bool commits = fAutoCommit && mayWrite && !openBlock;
+    const bool commits = (fAutoCommit && mayWrite && !openBlock) || ends;
     if (commits)
         steps << Step{QByteArrayLiteral("COMMIT"), &none, false};
     try {
         out = RunPipeline(steps, &failed);
         fTxOpen = true;
+        fLastStatementRead = !mayWrite;
+        if (!commits) {
+            QMutexLocker cursors(&fCursorsLock);
+            for (const Step& s : mainSteps)
+                if (FirstWords(s.sql).declares)
+                    fLiveCursors.insert(cursorOf(s.sql));
+        }
         // Those closed meanwhile in a transaction begun here were of the one before, too.
         closed(fresh ? std::numeric_limits<int>::max() : closesTo - closesFrom);
         if (!runsCode) {
@@ -1404,6 +1427,20 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
         // is undone and runs again without it.
         const bool closeFailed = failed >= closesFrom && failed < closesTo;
         closed(closeFailed ? closesTo - closesFrom : qMin(failed, closesTo) - closesFrom);
+        if (failed >= 0 && failed == guardAt && Connected()) {
+            // The read wrote: undone with its savepoint, it runs again in the open transaction.
+            bool undone = false;
+            try {
+                int undoFailed = -1;
+                RunPipeline({{kStmtRollback, &none, false}, {kStmtRelease, &none, false}}, &undoFailed);
+                undone = true;
+            } catch (const EOracleError&) {
+            }
+            if (undone) {
+                RunInTransactionOnce(mainSteps, mayWrite, out, openBlock, false);
+                return;
+            }
+        }
         if (plain && Connected()) {
             bool rolledBack = false;
             try {
@@ -1629,10 +1666,26 @@ void TOracleSession::RunPendingWrites(bool send)
 
 void TOracleSession::CloseCursor(const QByteArray& name)
 {
+    bool last = false;
+    {
+        QMutexLocker lock(&fCursorsLock);
+        fQuietCursors.remove(name);
+        // One that went with its transaction is not closed again.
+        if (!fLiveCursors.remove(name))
+            return;
+        if (!fCursorsToClose.contains(name))
+            fCursorsToClose << name;
+        last = fLiveCursors.isEmpty();
+    }
+    // The last cursor of a transaction that holds nothing else: it ends once the program is idle.
+    if (last)
+        QueueIdleEnd();
+}
+
+bool TOracleSession::CursorLive(const QByteArray& name) const
+{
     QMutexLocker lock(&fCursorsLock);
-    fQuietCursors.remove(name);
-    if (!fCursorsToClose.contains(name))
-        fCursorsToClose << name;
+    return fLiveCursors.contains(name);
 }
 
 void TOracleSession::ForgetCursors()
@@ -1640,6 +1693,71 @@ void TOracleSession::ForgetCursors()
     QMutexLocker lock(&fCursorsLock);
     fCursorsToClose.clear();
     fQuietCursors.clear();
+    fLiveCursors.clear();
+}
+
+bool TOracleSession::IdleEndable() const
+{
+    if (!fTxOpen || !fLastStatementRead || fInTransaction || fTransactionLost || fUserSavepoints > 0 ||
+        !fPendingWrites.isEmpty() || fExecuting.load())
+        return false;
+    QMutexLocker cursors(&fCursorsLock);
+    return fLiveCursors.isEmpty();
+}
+
+void TOracleSession::QueueIdleEnd()
+{
+    // Only where the session's thread runs events; elsewhere the next read ends it.
+    QThread* own = thread();
+    if (!own || !own->eventDispatcher() || fIdleEndQueued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fIdleEndQueued = false;
+            try {
+                EndIdleTransaction();
+            } catch (...) {
+                // The next statement finds the transaction as it was.
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool TOracleSession::EndIdleTransaction()
+{
+    static const QVector<TOracleParam> none;
+    // Not from a handler that runs while a statement of this session waits on this thread.
+    if (fExecuting.load() && fExecutingThread.load() == QThread::currentThreadId())
+        return false;
+    TCallLock lock(this);
+    if (!Connected() || !IdleEndable())
+        return false;
+    // The closed cursors go first: the commit would otherwise close them with the rest.
+    QVector<Step> steps;
+    {
+        QMutexLocker cursors(&fCursorsLock);
+        for (const QByteArray& cursor : std::as_const(fCursorsToClose))
+            steps << Step{"CLOSE " + cursor, &none, false};
+    }
+    steps << Step{QByteArrayLiteral("COMMIT"), &none, false};
+    int failed = -1;
+    try {
+        RunPipeline(steps, &failed);
+    } catch (const EOracleError&) {
+        // A close that failed (its cursor went with a savepoint) leaves the block aborted: it
+        // ends, with nothing in it to lose.
+        if (!Connected())
+            return false;
+        try {
+            Simple(QByteArrayLiteral("ROLLBACK"));
+            RolledBack();
+        } catch (const EOracleError&) {
+        }
+        return !fTxOpen;
+    }
+    Committed();
+    return true;
 }
 
 TOracleSession::TExecResult TOracleSession::ExecuteNativeSteps(const QVector<TNativeStep>& steps, int mainIndex,
@@ -1705,10 +1823,10 @@ QString TOracleSession::EnsureBlockFunction(const TQivBridgeStatement& statement
         bool pending = false;
         // Creating the function writes to the catalogue; do it outside the caller's transaction
         // when that loses nothing, so that InTransaction keeps its meaning.
+        // The cursors of the block go with it; their readers declare them again where they were.
         if (fTxOpen && !fInTransaction && fUserSavepoints == 0) {
             Simple(QByteArrayLiteral("COMMIT"));
-            fTxOpen = false;
-            fSessionSettingsDirty = false;
+            Committed();
         }
         if (!fTxOpen) {
             RunPipeline({Step{createSql, &none, false}}, &failed);
@@ -1728,6 +1846,7 @@ QString TOracleSession::EnsureBlockFunction(const TQivBridgeStatement& statement
                 throw;
             }
             pending = true;
+            fLastStatementRead = false;
         }
         fBlockFunctions.insert(key, BlockFunction{name, pending});
     }
@@ -1872,6 +1991,7 @@ void TOracleSession::Savepoint(const QString& name)
         fTxOpen = true;
     }
     ++fUserSavepoints;
+    fLastStatementRead = false;
 }
 
 void TOracleSession::RollbackToSavepoint(const QString& name)
@@ -2073,6 +2193,8 @@ void TOracleSession::RunLargeObjectCalls(const QByteArray& openSql, const QVecto
         fTxOpen = false;
     else if (mayWrite)
         fInTransaction = true;
+    if (mayWrite)
+        fLastStatementRead = false;
     if (fAutoCommit && mayWrite)
         Committed();
 }

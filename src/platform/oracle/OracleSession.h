@@ -245,6 +245,16 @@ public:
     // CLOSE goes with the next statement the session runs in that block. A transaction that ends
     // first closes it with the rest.
     void CloseCursor(const QByteArray& name);
+    // Whether a cursor declared on this session is still there to read: declared in the open
+    // transaction block and not closed since. A commit, a rollback or a lost connection takes the
+    // cursors of the block along; their readers declare them again instead of reading one gone.
+    bool CursorLive(const QByteArray& name) const;
+    // Ends the open transaction when it holds nothing: nothing written, no cursor still read, no
+    // savepoint of the caller's, and only reads run in it since the last statement that may have
+    // left something in it. A read in such a transaction ends it in its own round trip; this is
+    // for a transaction left so by a cursor closed afterwards (the session asks it of itself, on
+    // its thread, once the program is idle). Answers whether it ended one.
+    bool EndIdleTransaction();
     // Runs a query so that nothing it calls may change anything: in a read-only transaction of its
     // own, or, while a transaction is open, in a read-only part of it, undone afterwards either way
     // (also what it did to the session's settings). A write fails with ORA-01456 and changes
@@ -375,7 +385,9 @@ private:
     TPgResult NextResult();
     void Simple(const QByteArray& sql);
     void RunInTransaction(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock = false);
-    void RunInTransactionOnce(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock);
+    // With mayEnd, a read that leaves the transaction holding nothing ends it (see IdleEndable).
+    void RunInTransactionOnce(const QVector<Step>& mainSteps, bool mayWrite, TExecResult& out, bool openBlock,
+                              bool mayEnd = true);
     // Whether the steps may run code, and so write through it (see mayRunCode).
     bool StepsMayRunCode(const QVector<Step>& steps) const;
     // What a statement's first words say of it, read once for a text run again and again (the
@@ -448,6 +460,16 @@ private:
     // Guards the two above: a cursor is closed from any thread without waiting for a statement.
     mutable QMutex fCursorsLock;
     void ForgetCursors(); // the transaction block ended, and its cursors with it
+    // Cursors declared in the open block and not closed by their owners (guarded by fCursorsLock).
+    QSet<QByteArray> fLiveCursors;
+    // The open block holds nothing a statement may have left but reads: the last statement that
+    // ran in it was a read (a routine call, a write or a statement that locks keeps it open).
+    bool fLastStatementRead = false;
+    std::atomic<bool> fIdleEndQueued{false};
+    // Whether the open transaction can end without losing anything (under the call lock).
+    bool IdleEndable() const;
+    // Asks EndIdleTransaction of the session's own thread once the program is idle.
+    void QueueIdleEnd();
     bool fSessionSettingsDirty = false; // search path or application name changed inside the open block
     unsigned int fBFileOid = 0, fVarchar2Oid = 0, fBlobOid = 0;
     QHash<const void*, TPendingWrite> fPendingWrites;

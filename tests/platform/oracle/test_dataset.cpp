@@ -864,3 +864,72 @@ TEST_F(DataSetTest, ACursorClosedWhileATransactionBeginsIsNotClosedInTheNewOne)
 }
 
 } // namespace
+
+namespace {
+
+// A transaction that ends under a result still read (a commit, a rollback, the commit a new
+// PL/SQL block makes before it is first run) takes the result's cursor along. The result reads on
+// where it stood from a cursor declared anew, in one round trip, never from the one gone, and its
+// close names none gone either: the server is never asked for a cursor that does not exist.
+TEST_F(DataSetTest, AResultReadsOnAfterItsTransactionEndsWithoutAskingForTheCursorGone)
+{
+    int block = 0;
+    const QVector<std::pair<const char*, std::function<void()>>> ends{
+        {"commit",
+         [&] {
+             TOracleQuery w;
+             w.SetSession(&session);
+             w.SetSQL(QStringLiteral("update kolvane.ds_mester set navn = 'Endret' where id = 1"));
+             w.Execute();
+             session.Commit();
+         }},
+        {"rollback",
+         [&] {
+             TOracleQuery w;
+             w.SetSession(&session);
+             w.SetSQL(QStringLiteral("update kolvane.ds_mester set navn = 'Endret' where id = 1"));
+             w.Execute();
+             session.Rollback();
+         }},
+        {"new PL/SQL block",
+         [&] {
+             TOracleQuery b;
+             b.SetSession(&session);
+             b.SetSQL(QStringLiteral("declare n integer := %1; begin null; end;").arg(++block));
+             b.Execute();
+         }},
+    };
+    for (const auto& [what, end] : ends) {
+        SCOPED_TRACE(what);
+        for (const int window : {100, 0}) {
+            SCOPED_TRACE(window ? "windowed" : "every row kept");
+            TOracleDataSet ds;
+            PrepareOnDemand(ds, QStringLiteral("select id, navn from kolvane.ds_stor order by id"), window);
+            ds.Open();
+            ASSERT_EQ(ds.RecordCount(), 50);
+            end();
+            quint64 before = session.RoundTrips();
+            ds.SetRecNo(ds.RecordCount() - 1);
+            ds.Next();
+            EXPECT_EQ(session.RoundTrips() - before, 1u) << "the cursor gone was read first";
+            EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 51);
+            if (window) {
+                // Rows that fell out of the window come back after an end as well.
+                ds.MoveBy(300);
+                end();
+                before = session.RoundTrips();
+                EXPECT_EQ(ds.FieldValue(3, 0).toInt(), 4);
+                EXPECT_EQ(session.RoundTrips() - before, 1u) << "the cursor gone was read first";
+            }
+            // Closed after its transaction ended: nothing is sent for it.
+            end();
+            ds.Close();
+            before = session.RoundTrips();
+            EXPECT_EQ(selectOne(QStringLiteral("select count(*) from pg_cursors where name like 'qivcur%'")),
+                      QStringLiteral("0"));
+            EXPECT_EQ(session.RoundTrips() - before, 1u);
+        }
+    }
+}
+
+} // namespace

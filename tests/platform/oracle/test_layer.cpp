@@ -1744,3 +1744,160 @@ TEST_F(LayerTest, StatementLogRecordsTextAndBoundValuesOnlyWhenGiven)
     shared->Clear();
     EXPECT_EQ(shared->Count(), 0);
 }
+
+namespace {
+
+// A bind variable that stands only where the server cannot tell its type from its use (":x is
+// not null", a part of a concatenation, a column of its own) reaches the server with the type it
+// was declared with, null or not, in one round trip; one that stands beside a column once keeps
+// the column's type there, as Oracle converts it.
+TEST_F(LayerTest, ABindVariableReachesTheServerWithItsDeclaredTypeWhereItsUseGivesNone)
+{
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (1, 'Ola')"));
+    exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (2, 'Kari')"));
+    session.Commit();
+    const QString groups = QStringLiteral(
+        "select count(*) from kolvane.lag_forelder t where t.id > :n or (:groups is not null and "
+        "instr(',' || :groups || ',', ',' || t.id || ',') = 0)");
+    struct TCase {
+        const char* name;
+        QString sql;
+        QList<std::tuple<QString, TOracleType, QVariant>> binds;
+        QString expected;
+    };
+    const QList<TCase> cases{
+        {"groups null", groups, {{"n", otInteger, 5}, {"groups", otString, QVariant()}}, "0"},
+        {"groups given", groups, {{"n", otInteger, 5}, {"groups", otString, QStringLiteral("1,3")}}, "1"},
+        {"a column of its own", QStringLiteral("select :x from dual"), {{"x", otInteger, QVariant()}}, ""},
+        {"a date that is null", QStringLiteral("select count(*) from dual where :d is null"), {{"d", otDate, QVariant()}}, "1"},
+        {"text beside a number column", QStringLiteral("select count(*) from kolvane.lag_forelder where id = :id or :n is null"),
+         {{"id", otString, QStringLiteral("2")}, {"n", otInteger, QVariant()}}, "2"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool dataSet : {false, true}) {
+            SCOPED_TRACE(dataSet ? "dataset" : "query");
+            const quint64 before = session.RoundTrips();
+            QString answer;
+            try {
+                if (dataSet) {
+                    TOracleDataSet ds;
+                    ds.SetSession(&session);
+                    ds.ReadOnly = true;
+                    ds.SetSQL(c.sql);
+                    for (const auto& [name, type, value] : c.binds) {
+                        ds.DeclareVariable(name, type);
+                        ds.SetVariable(name, value);
+                    }
+                    ds.Open();
+                    answer = ds.Fields(0)->AsString();
+                } else {
+                    TOracleQuery q;
+                    q.SetSession(&session);
+                    q.SetSQL(c.sql);
+                    for (const auto& [name, type, value] : c.binds) {
+                        q.DeclareVariable(name, type);
+                        q.SetVariable(name, value);
+                    }
+                    q.Execute();
+                    answer = q.FieldAsString(0);
+                }
+            } catch (const EOracleError& e) {
+                ADD_FAILURE() << e.what();
+            }
+            EXPECT_EQ(answer, c.expected);
+            EXPECT_EQ(session.RoundTrips() - before, 1u) << "the server failed the statement first";
+        }
+    }
+}
+
+// An idle session holds nothing: after a routine call that writes nothing and reads of every kind
+// (a query, results read through cursors to their end) its transaction is ended, and the server
+// shows it idle, holding no lock on any table. A write keeps its transaction, reads after it too,
+// until the commit; a result still read through its cursor keeps its transaction as well.
+TEST_F(LayerTest, AnIdleSessionHoldsNothingButWhatItWroteOrStillReads)
+{
+    for (int i = 1; i <= 120; ++i)
+        exec(QStringLiteral("insert into kolvane.lag_forelder (id, navn) values (%1, 'Navn %1')").arg(i));
+    session.Commit();
+    const int pid = PQbackendPID(session.Handle());
+    const auto state = [pid] {
+        return KolvaneTest::AdminSelect(QStringLiteral("SELECT state FROM pg_stat_activity WHERE pid = %1").arg(pid));
+    };
+    const auto tableLocks = [pid] {
+        return KolvaneTest::AdminSelect(
+                   QStringLiteral("SELECT count(*) FROM pg_locks WHERE pid = %1 AND locktype = 'relation'").arg(pid))
+            .toInt();
+    };
+    // Until the session is idle (events run meanwhile, as the program's loop runs them).
+    const auto idle = [&] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            QCoreApplication::processEvents();
+            if (state() == QLatin1String("idle"))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    int told = 0;
+    QObject::connect(&session, &TOracleSession::TransactionChanged, [&](bool) { ++told; });
+    const auto onDemand = [&](TOracleDataSet& ds, int batch) {
+        ds.SetSession(&session);
+        ds.QueryAllRecords = false;
+        ds.FetchBatch = batch;
+        ds.ReadOnly = true;
+        ds.SetSQL(QStringLiteral("select id, navn from kolvane.lag_forelder order by id"));
+        ds.Open();
+    };
+
+    TOracleQuery block;
+    block.SetSession(&session);
+    block.SetSQL(QStringLiteral("begin :n := lagpakke.antall(); end;"));
+    block.DeclareVariable(QStringLiteral("n"), otInteger);
+    block.Execute();
+    exec(QStringLiteral("select * from kolvane.lag_forelder, kolvane.lag_barn"));
+    {
+        TOracleDataSet whole, inBatches;
+        onDemand(whole, 500);
+        onDemand(inBatches, 50);
+        exec(QStringLiteral("select count(*) from kolvane.lag_barn"));
+        inBatches.Last();
+        EXPECT_TRUE(inBatches.AllFetched());
+    }
+    ASSERT_TRUE(idle()) << state().toStdString();
+    EXPECT_EQ(tableLocks(), 0);
+    EXPECT_FALSE(session.InTransaction());
+    // A read after that runs outside any transaction.
+    exec(QStringLiteral("select * from kolvane.lag_forelder"));
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(tableLocks(), 0);
+
+    // A write keeps its transaction, with the reads after it, until the commit.
+    exec(QStringLiteral("update kolvane.lag_forelder set navn = 'Endret' where id = 1"));
+    exec(QStringLiteral("select * from kolvane.lag_barn"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state(), QStringLiteral("idle in transaction"));
+    EXPECT_TRUE(session.InTransaction());
+    EXPECT_EQ(told, 1);
+    session.Commit();
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(told, 2);
+
+    // A result still read through its cursor keeps it, and its transaction; read to its end, it
+    // lets both go.
+    TOracleDataSet open;
+    onDemand(open, 50);
+    exec(QStringLiteral("select * from kolvane.lag_barn"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state(), QStringLiteral("idle in transaction"));
+    open.Last();
+    EXPECT_EQ(open.RecordCount(), 120);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(tableLocks(), 0);
+    EXPECT_EQ(told, 2) << "a transaction that wrote nothing is told of by nobody";
+    KolvaneTest::AdminExec(QStringLiteral("DELETE FROM kolvane.lag_forelder"));
+}
+
+} // namespace
