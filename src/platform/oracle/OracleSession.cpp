@@ -1730,7 +1730,12 @@ bool TOracleSession::EndIdleTransaction()
     // Not from a handler that runs while a statement of this session waits on this thread.
     if (fExecuting.load() && fExecutingThread.load() == QThread::currentThreadId())
         return false;
+    // Nor does it wait for another thread's statement (a search the user may be stopping from
+    // this thread): that thread's next read ends it, or its last cursor closed queues this again.
+    if (!fLock.tryLock())
+        return false;
     TCallLock lock(this);
+    fLock.unlock(); // the call lock holds it now
     if (!Connected() || !IdleEndable())
         return false;
     // The closed cursors go first: the commit would otherwise close them with the rest.
