@@ -238,6 +238,54 @@ TEST_F(GridExport, XlsxOfMarkedRowsKeepsTheGroups)
     EXPECT_EQ(sheet.Media.size(), 2);
 }
 
+// A yes/no column is written as its cells show it, "Ja" or "Nei": every row read through the
+// export's own cursor in grid mode, and its groups' rows in the sorting-and-grouping mode.
+TEST_F(GridExport, AYesNoColumnIsWrittenAsJaOrNeiInEitherMode)
+{
+    ds.Close();
+    ds.SetSQL(QStringLiteral("select id, case id % 3 when 0 then '1' when 1 then '0' end ja_nei from kolvane.rutenett "
+                             "where id <= 6 order by id"));
+    ds.Open();
+    QivExpressGrid_CreateAllColumns(&grid, false);
+    grid.Column(1).Caption = QStringLiteral("Registrert");
+    grid.Column(1).Kind = gckYesNo;
+    grid.ColumnsChanged();
+    ASSERT_TRUE(grid.IsGridMode());
+    const QStringList shown{QStringLiteral("Nei"), QString(), QStringLiteral("Ja"), QStringLiteral("Nei"), QString(), QStringLiteral("Ja")};
+
+    TScopedFakeInteraction user;
+    const QString all = Path(QStringLiteral("alle.xlsx"));
+    AnswerFile(user, all);
+    ASSERT_TRUE(GetExpressGridExport()->MaybeSaveToXLS(&grid, true));
+    ExpectDone();
+    const TXlsxSheet sheet = XlsxReadFirstSheet(all);
+    ASSERT_TRUE(sheet.Ok) << sheet.Error.toStdString();
+    ASSERT_EQ(sheet.Rows, 7);
+    for (int r = 1; r <= 6; ++r)
+        EXPECT_EQ(sheet.Text(r, 1), shown[r - 1]) << r;
+
+    // Grouped by it: the group rows name the value as the cells do, on screen and in the file.
+    QivExpressGrid_SetGroupingMode(&grid, true);
+    grid.GroupByColumn(1, true);
+    TQivGridModel* m = grid.Model();
+    QStringList groups;
+    for (int g = 0; g < m->rowCount(); ++g)
+        groups << m->data(m->index(g, 0)).toString();
+    EXPECT_EQ(groups, (QStringList{QStringLiteral("Registrert :  Antall: 2"), QStringLiteral("Registrert : Nei Antall: 2"),
+                                   QStringLiteral("Registrert : Ja Antall: 2")}));
+    const QString grouped = Path(QStringLiteral("gruppert.xlsx"));
+    AnswerFile(user, grouped);
+    ASSERT_TRUE(GetExpressGridExport()->MaybeSaveToXLS(&grid, true));
+    ExpectDone();
+    const TXlsxSheet groupedSheet = XlsxReadFirstSheet(grouped);
+    ASSERT_TRUE(groupedSheet.Ok) << groupedSheet.Error.toStdString();
+    QStringList written;
+    for (int r = 1; r < groupedSheet.Rows; ++r)
+        if (groupedSheet.Text(r, 0).startsWith(QStringLiteral("Registrert : ")))
+            written << groupedSheet.Text(r, 0);
+    EXPECT_EQ(written, groups);
+}
+
 TEST_F(GridExport, HtmlReadsBackCellByCell)
 {
     QivExpressGrid_SetGroupingMode(&grid, true);

@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,6 +171,48 @@ TEST_F(Fotoliste, LoadsTheSearchTypesIntoARowAndDeletesACard)
 // Another user's list, shared with everybody, whose SQL calls a routine of his own: every way the
 // list's SQL would run for this user (its search form, its object iterator) refuses the routine by
 // name and changes nothing; its search form does not open.
+// Whether a card has photographs shows as yes or no, not as the digit the server keeps: in the
+// cell as the list paints it and in the saved workbook.
+TEST_F(Fotoliste, TheFotoColumnShowsJaOrNei)
+{
+    const int uten = Admin(QStringLiteral("SELECT min(fotoark_id) FROM foto_solgran.fotoark f "
+                                          "WHERE fotoliste_les.har_fotografier(101, f.fotoark_id) = '0'"))
+                         .toInt();
+    ASSERT_GT(uten, 0);
+    Browser->ResultatSQL = QStringLiteral("select fotoark_id from fotoark where fotoark_id <= 2 or fotoark_id = %1").arg(uten);
+    TScopedFakeInteraction user;
+    Liste->LastInn();
+    ASSERT_EQ(Grid()->Model()->rowCount(), 3);
+    QHash<int, QString> vist;
+    for (int r = 0; r < 3; ++r) {
+        const QModelIndex celle = Celle(r, QStringLiteral("HAR_FOTOGRAFIER"));
+        const auto* delegate = qobject_cast<QStyledItemDelegate*>(Grid()->View()->itemDelegateForIndex(celle));
+        ASSERT_TRUE(delegate);
+        vist.insert(KortPaaRad(r), delegate->displayText(celle.data(), QLocale()));
+        // The rules of the row still read the stored value.
+        EXPECT_EQ(celle.data(QivGridRole::Value).toString(), KortPaaRad(r) == uten ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+    const QHash<int, QString> venter{{1, QStringLiteral("Ja")}, {2, QStringLiteral("Ja")}, {uten, QStringLiteral("Nei")}};
+    EXPECT_EQ(vist, venter);
+
+    QTemporaryDir dir;
+    const QString fil = dir.filePath(QStringLiteral("fotoliste.xlsx"));
+    user->AnswerForm<TQivSaveFileRequest>([fil](TQivSaveFileRequest& r) {
+        r.FileName = fil;
+        return true;
+    });
+    Liste->LagreTilExcel();
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return QFile::exists(fil); }));
+    const QList<QStringList> rader = TFotolisteArk::LesFil(fil).Rader();
+    ASSERT_EQ(rader.size(), 4);
+    const int foto = rader.first().indexOf(QStringLiteral("Foto"));
+    ASSERT_GE(foto, 0);
+    QHash<int, QString> lagret;
+    for (int r = 1; r < rader.size(); ++r)
+        lagret.insert(rader[r][0].toInt(), rader[r][foto]);
+    EXPECT_EQ(lagret, venter);
+}
+
 TEST_F(Fotoliste, ASharedListWhoseSQLWritesChangesNothingWhereverItRuns)
 {
     KolvaneTest::AdminExec(QStringLiteral(

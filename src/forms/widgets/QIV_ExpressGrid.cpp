@@ -1590,8 +1590,10 @@ QVariant TQivGridModel::GroupData(int AGroup, int AColumn, int ARole) const
     if (ARole != Qt::DisplayRole || AColumn != 0)
         return QVariant();
     const int column = fGroupColumns[g.level];
-    const QString caption = column < fGrid->ColumnCount() ? fGrid->Column(column).Caption : QString();
-    return caption + QStringLiteral(" : ") + QivGridValueText(g.value) +
+    const bool known = column < fGrid->ColumnCount();
+    const QString caption = known ? fGrid->Column(column).Caption : QString();
+    // The value as the column's cells show it (a yes/no field's "Ja" or "Nei").
+    return caption + QStringLiteral(" : ") + (known ? QivGridColumnText(fGrid->Column(column), g.value) : QivGridValueText(g.value)) +
            QString::fromUtf16(kQivGroupSummaryFormat).replace(QLatin1Char('#'), QString::number(g.count));
 }
 

@@ -560,7 +560,8 @@ public:
         ARow.Values.reserve(fColumns.size());
         for (int c = 0; c < fColumns.size(); ++c) {
             const QVariant v = fFields[c] >= 0 ? fDataSet->FieldValue(fRow, fFields[c]) : QVariant();
-            ARow.Values << v;
+            // A yes/no field as its cells show it.
+            ARow.Values << (fColumns[c].Kind == gckYesNo ? QVariant(QivGridYesNoText(v)) : v);
             if (fColumns[c].Kind == gckImage) {
                 ARow.Images.resize(fColumns.size());
                 ARow.Images[c] = QivGridImageBytes(v, fSession);

@@ -236,7 +236,8 @@ TframeFotoliste::TframeFotoliste(QWidget* AParent) : QWidget(AParent)
     kolonne(QStringLiteral("RETNING_SETT_MOT"), QStringLiteral("Sett mot"));
     kolonne(QStringLiteral("RUTE"), QStringLiteral("Rute"));
     kolonne(QStringLiteral("LOKALITETSID"), QStringLiteral("LokalitetsID"));
-    kolonne(QStringLiteral("HAR_FOTOGRAFIER"), QStringLiteral("Foto"));
+    // Whether the card has photographs: "Ja" or "Nei", as the result grid shows a yes/no field.
+    grdFotoliste->Column(kolonne(QStringLiteral("HAR_FOTOGRAFIER"), QStringLiteral("Foto"))).Kind = gckYesNo;
     const int fotograf = kolonne(kFotograf, QStringLiteral("Fotograf"));
     grdFotoliste->Column(fotograf).Lookup = [this](const QVariant& AId) -> QVariant {
         return AId.isNull() || !fModel ? QVariant() : QVariant(fModel->Personer().value(AId.toInt(), AId.toString()));
