@@ -136,6 +136,51 @@ TEST_F(MediaFrameWidgets, TheFileListKeepsTheWidthsTheUserGaveItFromCardToCard)
     viewer->SetBrowser(nullptr);
 }
 
+// An analog photograph's yes/no values (colour, positive, reflex copy) show as "Ja" or "Nei".
+TEST_F(MediaFrameWidgets, TheAnalogPhotosYesNoValuesShowAsJaOrNei)
+{
+    auto* frame = LinkedViewer<TQivMediakortViewer>(101);
+    ASSERT_TRUE(frame);
+    QivRef<IQIVObjectViewer> viewer = Viewer;
+    const QString analog = KolvaneTest::AdminSelect(QStringLiteral(
+        "select min(af.analog_foto_id) from qiv_felles.analog_foto af join qiv_felles.media_objekt mo "
+        "on mo.media_objekt_id = af.analog_foto_id join qiv_felles.mediagruppe_eksterntobjekt e "
+        "on e.mediagruppe_enhets_id = mo.mediagruppe_enhets_id where e.tabell_id_beskrivelse = 101"));
+    ASSERT_FALSE(analog.isEmpty());
+    const QString card = KolvaneTest::AdminSelect(QStringLiteral(
+        "select min(e.rad_id_beskrivelse) from qiv_felles.media_objekt mo join qiv_felles.mediagruppe_eksterntobjekt e "
+        "on e.mediagruppe_enhets_id = mo.mediagruppe_enhets_id where e.tabell_id_beskrivelse = 101 and mo.media_objekt_id = ") + analog);
+    KolvaneTest::AdminExec(QStringLiteral("update qiv_felles.analog_foto set er_farge = '1', er_positiv = '0', er_reflekskopi = null "
+                                          "where analog_foto_id = ") + analog);
+    // A file of the photograph's unit made from it (a scan of the film), so that the file list has it.
+    KolvaneTest::AdminExec(QStringLiteral("update qiv_felles.media_fil set media_objekt_id = %1 where mediafil_id = (select "
+                                          "min(mediafil_id) from qiv_felles.media_fil f join qiv_felles.media_objekt mo on "
+                                          "mo.mediagruppe_enhets_id = f.mediagruppe_enhets_id where mo.media_objekt_id = %1)")
+                               .arg(analog));
+    viewer->ViewObject(card, nullptr);
+    TfraMediaGruppeEnhet_Enkel* units = frame->fraMediagrupper;
+    TOracleDataSet* files = units->Enheter()->FilListe();
+    // The analog file of the card's units.
+    bool found = false;
+    for (int u = 0; !found && u < units->Enheter()->MediagruppeListe()->RecordCount(); ++u) {
+        units->Enheter()->MediagruppeListe()->SetRecNo(u);
+        for (int f = 0; !found && f < files->RecordCount(); ++f) {
+            files->SetRecNo(f);
+            found = files->FieldByName(QStringLiteral("MEDIA_OBJEKT_ID"))->Value().toString() == analog;
+        }
+    }
+    ASSERT_TRUE(found);
+    TQivGrid* grid = units->grdAnalog;
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return grid->Model()->rowCount() == 1; }));
+    const auto shown = [&](const char* AField) {
+        return grid->Model()->index(0, grid->ColumnIndexOfField(QString::fromLatin1(AField))).data().toString();
+    };
+    EXPECT_EQ(shown("ER_FARGE"), QStringLiteral("Ja"));
+    EXPECT_EQ(shown("ER_POSITIV"), QStringLiteral("Nei"));
+    EXPECT_EQ(shown("ER_REFLEKSKOPI"), QString());
+    viewer->SetBrowser(nullptr);
+}
+
 // Units asked for one after the other: the mini picture reads their stamp pictures off the GUI
 // thread (the placeholder until one has come) and shows only the unit asked for last.
 TEST_F(MediaFrameWidgets, TheMiniPictureShowsOnlyTheUnitAskedForLast)

@@ -494,9 +494,9 @@ void TfraMediaGruppeEnhet_Enkel::SettKolonner()
     Kolonner(grdAvansert, {{QStringLiteral("INNHOLDSLENGDE"), QStringLiteral("Fil-/innholdslengede"), 110},
                            {QStringLiteral("INNHOLDSTYPE"), QStringLiteral("Innholdstype"), 110}});
     Kolonner(grdAnalog, {{QStringLiteral("FILMTYPE"), QStringLiteral("Filmtype"), 80},
-                         {QStringLiteral("ER_FARGE"), QStringLiteral("Fargebilde"), 60},
-                         {QStringLiteral("ER_POSITIV"), QStringLiteral("Positiv"), 50},
-                         {QStringLiteral("ER_REFLEKSKOPI"), QStringLiteral("Reflekskopi"), 60},
+                         {QStringLiteral("ER_FARGE"), QStringLiteral("Fargebilde"), 60, gckYesNo},
+                         {QStringLiteral("ER_POSITIV"), QStringLiteral("Positiv"), 50, gckYesNo},
+                         {QStringLiteral("ER_REFLEKSKOPI"), QStringLiteral("Reflekskopi"), 60, gckYesNo},
                          {QStringLiteral("BASEMATERIALE"), QStringLiteral("Basemateriale"), 90},
                          {QStringLiteral("FORMAT"), QStringLiteral("Filmformat"), 90},
                          {QStringLiteral("BILDEFORM"), QStringLiteral("Bildeform"), 80},
