@@ -23,6 +23,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QStatusBar>
@@ -649,6 +652,19 @@ TEST_F(SearchFormLists, AnotherUsersListRunsOnlyAsTheCheckReadItOnEveryWay)
         const int query = store(inSubQuery(list));
         EXPECT_EQ(message([&] { ids(QivListObjectIDsSQL(ltQuery, query, inSubQuery(list), Controller()->MetaData(), 101)); }),
                   QivListSQLRefusedText(query, said + QStringLiteral(" Avgrensningen er tatt bort.")));
+        // and so is the stored query opened in the program's window: no search of the whole
+        // table runs, and no window is left behind
+        auto queryList = TQivDBList::Create(session, Controller());
+        queryList->ReadFromDB(query);
+        QMainWindow main; // the program's: its forms stand in its window area
+        auto* mdi = new QMdiArea(&main);
+        main.setCentralWidget(mdi);
+        main.show();
+        EXPECT_EQ(message([&] { Controller()->BrowseList(queryList); }),
+                  QivListSQLRefusedText(query, said + QStringLiteral(" Avgrensningen er tatt bort.")));
+        Flush();
+        EXPECT_EQ(Forms(), before);
+        EXPECT_TRUE(mdi->subWindowList().isEmpty());
     }
     // nothing reached the author, and the searcher holds no lock
     EXPECT_EQ(author.Value(QStringLiteral("SELECT dbms_pipe.receive_message($1, 0)"), {pipe.toUtf8()}), QByteArray("1"));

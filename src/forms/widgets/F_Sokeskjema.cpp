@@ -22,6 +22,7 @@
 #include "meta/QIV_GraphicSymbols.h"
 #include "meta/QIV_MetaController.h"
 #include "meta/QIV_MetaData.h"
+#include "meta/QIV_QuerySystem_Imp.h"
 #include "meta/widgets/QIV_MetaDataMenus.h"
 #include "meta/QIV_Reports_Imp.h"
 #include "meta/QIV_SearchTreeLayout.h"
@@ -41,6 +42,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
@@ -199,8 +201,13 @@ TfrmObjektRedigering* TfrmObjektRedigering::BrowseList(TQIV_MetaController* ACon
     try {
         form->ShowList(AList);
     } catch (...) {
-        if (guard)
-            guard->close();
+        // The form goes with the window that holds it.
+        if (guard) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(guard->parentWidget()))
+                sub->close();
+            else
+                guard->close();
+        }
         throw;
     }
     return form;
@@ -598,10 +605,12 @@ void TfrmObjektRedigering::ShowList(const QivRef<IQivDBList>& AList)
         if (xml.trimmed().isEmpty())
             throw Exception(QivEmptyListQueryText);
         fQuery->Builder()->LoadFromXML(xml);
+        // The list is its query whole: without a limitation of it the search would find more
+        // than the list holds, so a list whose query lost one is refused, as on every other way.
         const QStringList refused = fQuery->Builder()->GetRefusedConstraints();
-        fQueryInspector->ShowConstraintValues(fQuery->Builder());
         if (!refused.isEmpty())
-            QivWarn(refused.join(QStringLiteral("\n\n")));
+            throw Exception(QivListSQLRefusedText(AList->GetListId(), refused.join(QLatin1Char(' '))));
+        fQueryInspector->ShowConstraintValues(fQuery->Builder());
         acExecuteSearch->trigger();
         break;
     }
