@@ -150,6 +150,8 @@ TOracleSQL TQivSearchFormQuery::ResultIDsSQL(const QivRef<IQivDBList>& AList, bo
         switch (AList->GetListType()) {
         case ltPickList: return TOracleSQL::Own(QivListSearchSQL(AList, fMetaData));
         case ltCustomSQL: return TOracleSQL::Stored(QivListSearchSQL(AList, fMetaData));
+        // a stored query's form: the ids its query finds, through the lists' one gate
+        case ltQuery: return QivListSQL(fMetaData, AList->GetListId(), AList->GetTableId(), AList->GetQuery());
         default: QivRaiseInternalError(QivListTypeNotSupportedText);
         }
     }

@@ -229,7 +229,14 @@ TEST_F(SearchRulesTest, EachKindOfListOpensItsOwnWay)
     EXPECT_EQ(query->ResultIDsSQL(list(ltPickList, QString()), true),
               TOracleSQL::Own(QStringLiteral("SELECT OBJEKT_ID FROM LISTER__LISTEDATA WHERE LISTE_ID=12")));
     EXPECT_FALSE(query->ListSQL(list(ltPickList, QString()), false, TQivSearchOptions()).ReadOnly());
-    EXPECT_TRUE(Message([&] { query->ResultIDsSQL(list(ltQuery, QStringLiteral("<Query/>")), true); })
+    // A stored query's form: the ids of what its query finds ("Last inn" of the photo list, the count).
+    const QString pickList = QStringLiteral("select objekt_id from lister__listedata where liste_id = 12");
+    const QString stored = QStringLiteral("<Query><Node ID=\"1\" TableID=\"101\"/><Constraints><Constraint "
+                                          "Type=\"InSubQuery\"><Value>%1</Value><FieldRef NodeID=\"1\" "
+                                          "FieldID=\"10101\"/></Constraint></Constraints></Query>")
+                               .arg(pickList);
+    EXPECT_EQ(Rows(query->ResultIDsSQL(list(ltQuery, stored), true).Text()), Rows(pickList));
+    EXPECT_TRUE(Message([&] { query->ResultIDsSQL(list(ltShortcut, QString()), true); })
                     .contains(QStringLiteral("Denne listetypen er ikke støttet her.")));
 
     // Without list: the ids of what the search values match, through a builder of its own.
