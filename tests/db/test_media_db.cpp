@@ -824,8 +824,9 @@ TEST(MediaServerDb, ARegistrationNeverWaitsForWhoeverHoldsTheCard)
     } catch (const std::runtime_error& e) {
         ADD_FAILURE() << e.what();
     }
-    if (!second.isEmpty())
+    if (!second.isEmpty()) {
         EXPECT_EQ(stamp(second).toStdString(), "");
+    }
     uploader.Value(QStringLiteral("COMMIT"));
     holder.Value(QStringLiteral("ROLLBACK"));
     // the next registration, on another card, comes round to it
