@@ -2,40 +2,26 @@
 
 const TQivPackageRoutines& TFotolisteImport::Routines()
 {
-    static const TQivPackageRoutines routines = TQivPackageRoutines().Add(
-        "Oppdaterfotokort", QivMediaRoutine("QIV_FOTO_FELLES", "FOTOLISTE_IMPORT", "OPPDATERFOTOKORT")
-                                .In(QStringLiteral("I_MUSEUM_ID"), otFloat)
-                                .In(QStringLiteral("I_TABELL_ID"), otFloat)
-                                .In(QStringLiteral("I_FILNAVN"), otString)
-                                .In(QStringLiteral("I_MOTIVBESKRIVELSE"), otString)
-                                .In(QStringLiteral("I_STRUKTURNR"), otString)
-                                .In(QStringLiteral("I_RETNING_SETT_MOT"), otString)
-                                .In(QStringLiteral("I_RUTE"), otString)
-                                .In(QStringLiteral("I_LOKALITETSID"), otString)
-                                .In(QStringLiteral("I_FOTOGRAFNAVN"), otString)
-                                .In(QStringLiteral("I_OPPTAKSDATO"), otDate)
-                                .Returns(otFloat))
-            .Add("OppdaterfotokortMotEksport",
-                 QivMediaRoutine("QIV_FOTO_FELLES", "FOTOLISTE_IMPORT", "OPPDATERFOTOKORT")
-                     .In(QStringLiteral("I_MUSEUM_ID"), otFloat)
-                     .In(QStringLiteral("I_TABELL_ID"), otFloat)
-                     .In(QStringLiteral("I_FILNAVN"), otString)
-                     .In(QStringLiteral("I_MOTIVBESKRIVELSE"), otString)
-                     .In(QStringLiteral("I_STRUKTURNR"), otString)
-                     .In(QStringLiteral("I_RETNING_SETT_MOT"), otString)
-                     .In(QStringLiteral("I_RUTE"), otString)
-                     .In(QStringLiteral("I_LOKALITETSID"), otString)
-                     .In(QStringLiteral("I_FOTOGRAFNAVN"), otString)
-                     .In(QStringLiteral("I_OPPTAKSDATO"), otDate)
-                     .In(QStringLiteral("I_EKSPORTERT"), otFloat)
-                     .In(QStringLiteral("I_EKS_MOTIVBESKRIVELSE"), otString)
-                     .In(QStringLiteral("I_EKS_STRUKTURNR"), otString)
-                     .In(QStringLiteral("I_EKS_RETNING_SETT_MOT"), otString)
-                     .In(QStringLiteral("I_EKS_RUTE"), otString)
-                     .In(QStringLiteral("I_EKS_LOKALITETSID"), otString)
-                     .In(QStringLiteral("I_EKS_FOTOGRAFNAVN"), otString)
-                     .In(QStringLiteral("I_EKS_OPPTAKSDATO"), otDate)
-                     .Returns(otFloat));
+    static const TQivPackageRoutines routines = [] {
+        // One routine: the row's values, and with the export's values the same values as exported.
+        TOracleRoutine row = QivMediaRoutine("QIV_FOTO_FELLES", "FOTOLISTE_IMPORT", "OPPDATERFOTOKORT");
+        row.In(QStringLiteral("I_MUSEUM_ID"), otFloat).In(QStringLiteral("I_TABELL_ID"), otFloat);
+        const QList<std::pair<QString, TOracleType>> values{
+            {QStringLiteral("MOTIVBESKRIVELSE"), otString}, {QStringLiteral("STRUKTURNR"), otString},
+            {QStringLiteral("RETNING_SETT_MOT"), otString}, {QStringLiteral("RUTE"), otString},
+            {QStringLiteral("LOKALITETSID"), otString},     {QStringLiteral("FOTOGRAFNAVN"), otString},
+            {QStringLiteral("OPPTAKSDATO"), otDate}};
+        row.In(QStringLiteral("I_FILNAVN"), otString);
+        for (const auto& [name, type] : values)
+            row.In(QStringLiteral("I_") + name, type);
+        TOracleRoutine againstExport = row;
+        againstExport.In(QStringLiteral("I_EKSPORTERT"), otFloat);
+        for (const auto& [name, type] : values)
+            againstExport.In(QStringLiteral("I_EKS_") + name, type);
+        return TQivPackageRoutines()
+            .Add("Oppdaterfotokort", row.Returns(otFloat))
+            .Add("OppdaterfotokortMotEksport", againstExport.Returns(otFloat));
+    }();
     return routines;
 }
 

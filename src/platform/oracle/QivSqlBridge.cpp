@@ -108,6 +108,18 @@ std::vector<Tok> Tokenize(const QString& s)
         if (t == T::Ws && to - from == 1 && d[from] == u' ') out.push_back(Tok{t, kSpace, {}, false});
         else out.push_back(Tok{t, raw(from, to), {}, false});
     };
+    // Past the closing apostrophe of a text whose opening one stands before i ('' is one apostrophe).
+    auto skipText = [&] {
+        for (;;) {
+            if (i >= n) Fail(QStringLiteral("tekstkonstant uten avsluttende apostrof"));
+            if (d[i] == u'\'') {
+                if (i + 1 < n && d[i + 1] == u'\'') { i += 2; continue; }
+                ++i;
+                return;
+            }
+            ++i;
+        }
+    };
     while (i < n) {
         const QChar c = d[i];
         const int start = i;
@@ -126,15 +138,7 @@ std::vector<Tok> Tokenize(const QString& s)
                    && (out.empty() || out.back().t != T::Name)) {
             // N'...': Oracle's national text is the same text here; written as an ordinary literal
             i += 2;
-            for (;;) {
-                if (i >= n) Fail(QStringLiteral("tekstkonstant uten avsluttende apostrof"));
-                if (d[i] == u'\'') {
-                    if (i + 1 < n && d[i + 1] == u'\'') { i += 2; continue; }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
+            skipText();
             push(T::Str, start + 1, i);
         } else if ((c == u'q' || c == u'Q') && i + 2 < n && d[i + 1] == u'\''
                    && (out.empty() || out.back().t != T::Name)) {
@@ -150,15 +154,7 @@ std::vector<Tok> Tokenize(const QString& s)
             out.push_back(Tok{T::Str, u'\'' + body + u'\'', {}, false});
         } else if (c == u'\'') {
             ++i;
-            for (;;) {
-                if (i >= n) Fail(QStringLiteral("tekstkonstant uten avsluttende apostrof"));
-                if (d[i] == u'\'') {
-                    if (i + 1 < n && d[i + 1] == u'\'') { i += 2; continue; }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
+            skipText();
             push(T::Str, start, i);
         } else if (c == u'"') {
             ++i;

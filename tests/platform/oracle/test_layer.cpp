@@ -1831,15 +1831,12 @@ TEST_F(LayerTest, AnIdleSessionHoldsNothingButWhatItWroteOrStillReads)
     };
     // Until the session is idle (events run meanwhile, as the program's loop runs them).
     const auto idle = [&] {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 10000) {
-            QCoreApplication::processEvents();
-            if (state() == QLatin1String("idle"))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return state() == QLatin1String("idle");
+            },
+            10000);
     };
     int told = 0;
     QObject::connect(&session, &TOracleSession::TransactionChanged, [&](bool) { ++told; });
