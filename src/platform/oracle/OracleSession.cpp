@@ -1427,16 +1427,19 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
         // is undone and runs again without it.
         const bool closeFailed = failed >= closesFrom && failed < closesTo;
         closed(closeFailed ? closesTo - closesFrom : qMin(failed, closesTo) - closesFrom);
-        if (failed >= 0 && failed == guardAt && Connected()) {
-            // The read wrote: undone with its savepoint, it runs again in the open transaction.
-            bool undone = false;
+        // The failed statement undone with its savepoint, the block goes on.
+        const auto undoStatement = [&] {
             try {
                 int undoFailed = -1;
                 RunPipeline({{kStmtRollback, &none, false}, {kStmtRelease, &none, false}}, &undoFailed);
-                undone = true;
+                return true;
             } catch (const EOracleError&) {
+                return false;
             }
-            if (undone) {
+        };
+        if (failed >= 0 && failed == guardAt && Connected()) {
+            // The read wrote: undone with its savepoint, it runs again in the open transaction.
+            if (undoStatement()) {
                 RunInTransactionOnce(mainSteps, mayWrite, out, openBlock, false);
                 return;
             }
@@ -1455,14 +1458,7 @@ void TOracleSession::RunInTransactionOnce(const QVector<Step>& mainSteps, bool m
             return;
         }
         if (closeFailed && Connected()) {
-            bool undone = false;
-            try {
-                int undoFailed = -1;
-                RunPipeline({{kStmtRollback, &none, false}, {kStmtRelease, &none, false}}, &undoFailed);
-                undone = true;
-            } catch (const EOracleError&) {
-            }
-            if (undone) {
+            if (undoStatement()) {
                 RunInTransactionOnce(mainSteps, mayWrite, out, openBlock);
                 return;
             }
