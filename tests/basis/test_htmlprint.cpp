@@ -64,7 +64,8 @@ public:
     TRedPictureServer() { SetDefault(KolvaneTest::PngOf(Qt::red, 8, 8)); }
 };
 
-// The user's documents in a folder of the test's own, for as long as the object lives.
+// The user's documents in a folder of the test's own, for as long as the object lives: the tests
+// run side by side, and a name the preview offers is taken only when it prints.
 class TPrivateDocuments {
 public:
     TPrivateDocuments() : fHome(qgetenv("HOME"))
@@ -130,6 +131,7 @@ TEST(HTMLPrint, PreviewRestoresOrientationAndMargin)
 
 TEST(HTMLPrint, PageRangeAndPdfWithoutPrinter)
 {
+    TPrivateDocuments documents;
     QivRef<IQivHTMLPrintArgs> args;
     QivHTMLPrint_CreateArgs(args);
     args->SetHTML(longDocument());
@@ -161,11 +163,13 @@ TEST(HTMLPrint, ThePreviewPrintsToANewPdfInTheDocumentsWithoutAPrinter)
 {
     if (!QPrinterInfo::defaultPrinter().isNull())
         GTEST_SKIP() << "this machine has a printer";
+    TPrivateDocuments privateDocuments;
     TfrmHTMLPrint* form = TfrmHTMLPrint::KanskjeLagForm();
     QivRef<IQivHTMLPrintArgs> args;
     QivHTMLPrint_CreateArgs(args);
     args->SetHTML(longDocument());
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_EQ(documents, privateDocuments.Path());
     QString offered;
     TScopedFakeInteraction user;
     user->AnswerForm<TQivPrintPreviewRequest>([&](TQivPrintPreviewRequest& r) {
@@ -189,6 +193,7 @@ TEST(HTMLPrint, ThePreviewPrintsToANewPdfInTheDocumentsWithoutAPrinter)
 // print draw them without asking the server again, and they reach the printed file.
 TEST(HTMLPrint, PicturesAreFetchedOverHttpOncePerDocument)
 {
+    TPrivateDocuments documents;
     TRedPictureServer server;
     TfrmHTMLPrint* form = TfrmHTMLPrint::KanskjeLagForm();
     QivRef<IQivHTMLPrintArgs> args;
@@ -244,6 +249,7 @@ TQivTaskWindow* PictureWindow()
 // can stop it.
 TEST(HTMLPrint, APictureThatTakesLongShowsProgressAndCanBeStopped)
 {
+    TPrivateDocuments documents;
     TScopedFakeInteraction user;
     TRedPictureServer server;
     server.Hold(QStringLiteral("sakte.png"));
@@ -300,6 +306,7 @@ TEST(HTMLPrint, APictureThatTakesLongShowsProgressAndCanBeStopped)
 
 TEST(HTMLPrint, ImagesAreFetchedAndFailuresReported)
 {
+    TPrivateDocuments documents;
     TfrmHTMLPrint* form = TfrmHTMLPrint::KanskjeLagForm();
     QivRef<IQivHTMLPrintArgs> args;
     QivHTMLPrint_CreateArgs(args);

@@ -732,11 +732,6 @@ TEST_F(SearchFormLists, AListSaveWaitsInItsWindowAndCanBeStopped)
     ASSERT_TRUE(form);
     Search(form);
     Mark(form, {QStringLiteral("10"), QStringLiteral("20")});
-    const auto saveWaitsForTheLock = [] {
-        return KolvaneTest::AdminSelect(QStringLiteral("select count(*) from pg_stat_activity where datname = "
-                                                       "current_database() and wait_event_type = 'Lock'")) ==
-               QStringLiteral("1");
-    };
     QStatusBar statusBar;
     L1ProgressBarStatusReporter()->SetStatusBar(&statusBar);
     {
@@ -750,7 +745,7 @@ TEST_F(SearchFormLists, AListSaveWaitsInItsWindowAndCanBeStopped)
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
         timer.start(10);
-        ASSERT_TRUE(WaitUntil([&] { return saveWaitsForTheLock() && ticks >= 5; }));
+        ASSERT_TRUE(WaitUntil([&] { return lock.Awaited() && ticks >= 5; }));
         user->AnswerButton(QStringLiteral("&Stopp"));
         w->StopButtonClick();
         // A stopped save's window goes by itself, and the status bar tells how the run ended.

@@ -154,10 +154,7 @@ TEST_F(MediaPictureTest, ASessionStaysUntilTheCopyReadingOnItHasEnded)
     std::shared_ptr<TQivPictureBytes> bytes;
     ASSERT_NO_FATAL_FAILURE(HeldUpCopy(own, id, stored.size(), held, bytes));
     // The copy has begun its first piece and waits for the table.
-    ASSERT_TRUE(KolvaneTest::WaitUntil([] {
-        return KolvaneTest::AdminSelect(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type = "
-                                                       "'Lock' and datname = current_database()")) == QStringLiteral("1");
-    }));
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return held->Awaited(); }));
 
     // Should the window's going wait for the held-up copy after all, the lock goes after a while
     // and the test fails instead of hanging.
@@ -261,11 +258,14 @@ TEST_F(MediaPictureTest, AStopEndsTheCopyAndTheReadsThatWaitForIt)
     ASSERT_NO_FATAL_FAILURE(HeldUpCopy(Services, StoredFile(990032, stored), stored.size(), held, bytes));
     char last = 0;
     TQivTask reader = TQivTask::Start(nullptr, [&](TQivTaskContext&) { bytes->ReadAt(stored.size() - 1, &last, 1); });
+    // However the test ends, the read goes before what it uses.
+    const auto release = qScopeGuard([&] {
+        bytes->Stop();
+        held.reset();
+        reader.Wait();
+    });
     // The copy has begun its first piece and waits for the table.
-    ASSERT_TRUE(KolvaneTest::WaitUntil([] {
-        return KolvaneTest::AdminSelect(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type = "
-                                                       "'Lock' and datname = current_database()")) == QStringLiteral("1");
-    }));
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return held->Awaited(); }));
     bytes->Stop();
     ASSERT_TRUE(reader.WaitFor(60000)) << "the read waits on";
     EXPECT_EQ(reader.Outcome().State, TQivTaskOutcome::tsAborted);

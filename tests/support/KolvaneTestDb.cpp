@@ -124,7 +124,7 @@ QString AdminSelect(const QString& sql, const QString& database)
     return exec(database.isEmpty() ? DatabaseName() : database, sql, true);
 }
 
-TableLock::TableLock(const QString& table) : fConn(adminConnect(DatabaseName()))
+TableLock::TableLock(const QString& table) : fConn(adminConnect(DatabaseName())), fTable(table)
 {
     PGresult* r = PQexec(fConn, QStringLiteral("BEGIN; LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table).toUtf8().constData());
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
@@ -140,6 +140,12 @@ TableLock::~TableLock()
 {
     PQclear(PQexec(fConn, "ROLLBACK"));
     PQfinish(fConn);
+}
+
+bool TableLock::Awaited() const
+{
+    return AdminSelect(QStringLiteral("select count(*) from pg_locks where not granted and relation = '%1'::regclass")
+                           .arg(fTable)) != QStringLiteral("0");
 }
 
 void EnsureMillionPhotoCards()

@@ -37,9 +37,13 @@ public:
     ~TableLock();
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
+    // Whether a session waits for the table. Only a wait for this table counts: a session that
+    // waits a moment for something else does not make the state come and go.
+    bool Awaited() const;
 
 private:
     PGconn* fConn;
+    QString fTable;
 };
 
 
