@@ -91,13 +91,6 @@ private:
     TQivMetaData_Table* fTable;
 };
 
-// Whether a session of the database waits for a lock.
-bool SomeoneWaitsForALock()
-{
-    return KolvaneTest::AdminSelect(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
-                                                   "AND datname = current_database()")) != QStringLiteral("0");
-}
-
 class ReportsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -362,7 +355,7 @@ TEST_F(ReportsTest, AReportOverAWholeResultRunsAsAJobWithTheGuiThreadFree)
     // The report reads the cards' places, which another session holds.
     std::optional<KolvaneTest::TableLock> lock(std::in_place, QStringLiteral("foto_solgran.fotoark_sted"));
     TQivTask job = liste->Execute();
-    ASSERT_TRUE(KolvaneTest::WaitUntil(SomeoneWaitsForALock));
+    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return lock->Awaited(); }));
     const int before = ticks;
     ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return ticks >= before + 5; }));
     EXPECT_TRUE(job.Running()) << "the timer fired while the report's statement waited";
@@ -400,7 +393,7 @@ TEST_F(ReportsTest, AStoppedReportShowsNothing)
         // Its update waits for the card that another session holds.
         KolvaneTest::TableLock lock(QStringLiteral("foto_solgran.fotoark"));
         job = endrer->Execute();
-        ASSERT_TRUE(KolvaneTest::WaitUntil(SomeoneWaitsForALock));
+        ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return lock.Awaited(); }));
         job.Cancel();
         ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return ended; }));
     }
