@@ -540,15 +540,10 @@ TEST_F(SearchFormLists, AListWhoseSQLWritesOpensWithAMessageAndChangesNothing)
     EXPECT_EQ(KolvaneTest::AdminSelect(QStringLiteral("select count(*) from kolvane.liste_spor")), QStringLiteral("0"));
 
     // What names only the collection opens as before, every object of it.
-    Controller()->BrowseList(std::make_shared<TTestDBList>(
+    TfrmObjektRedigering* form = OpenList(std::make_shared<TTestDBList>(
         101, ltCustomSQL, QStringLiteral("Les"),
         QStringLiteral("select fotoark_id from foto_solgran.fotoark where fotoark_id <= 400")));
-    TfrmObjektRedigering* form = nullptr;
-    for (TfrmObjektRedigering* f : Forms())
-        if (!before.contains(f))
-            form = f;
     ASSERT_TRUE(form);
-    ASSERT_TRUE(WaitForSearch(form));
     EXPECT_EQ(Rows(form), 400);
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_FALSE(form->OracleDataSet1->Session()->InTransaction());
@@ -708,14 +703,8 @@ TEST_F(SearchFormLists, AnotherUsersListRunsOnlyAsTheCheckReadItOnEveryWay)
         EXPECT_EQ(byNumber(iterated), five);
         const int query = store(inSubQuery(list));
         EXPECT_EQ(ids(QivListObjectIDsSQL(ltQuery, query, inSubQuery(list), Controller()->MetaData(), 101)), five);
-        const QList<TfrmObjektRedigering*> before = Forms();
-        Controller()->BrowseList(dbList);
-        TfrmObjektRedigering* form = nullptr;
-        for (TfrmObjektRedigering* f : Forms())
-            if (!before.contains(f))
-                form = f;
+        TfrmObjektRedigering* form = OpenList(dbList);
         ASSERT_TRUE(form);
-        ASSERT_TRUE(WaitForSearch(form));
         EXPECT_EQ(Rows(form), 5);
         form->close();
         Flush();

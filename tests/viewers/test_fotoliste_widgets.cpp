@@ -91,6 +91,16 @@ protected:
     TQivGrid* Grid() const { return Liste->grdFotoliste; }
     QModelIndex Celle(int ARad, const QString& AFelt) const { return Grid()->Model()->index(ARad, Liste->Kolonne(AFelt)); }
     int KortPaaRad(int ARad) const { return Celle(ARad, QStringLiteral("FOTOARK_ID")).data(QivGridRole::Value).toInt(); }
+    // "Lagre til Excel" as the user saves the list, into AFil, waited for until it is written.
+    void LagreTilExcel(TScopedFakeInteraction& AUser, const QString& AFil)
+    {
+        AUser->AnswerForm<TQivSaveFileRequest>([AFil](TQivSaveFileRequest& r) {
+            r.FileName = AFil;
+            return true;
+        });
+        Liste->LagreTilExcel();
+        ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return QFile::exists(AFil); }));
+    }
 
     QivRef<IQivDBServices> Services;
     QivRef<IQIVObjectViewer> Viewer;
@@ -197,12 +207,7 @@ TEST_F(Fotoliste, TheFotoColumnShowsJaOrNei)
 
     QTemporaryDir dir;
     const QString fil = dir.filePath(QStringLiteral("fotoliste.xlsx"));
-    user->AnswerForm<TQivSaveFileRequest>([fil](TQivSaveFileRequest& r) {
-        r.FileName = fil;
-        return true;
-    });
-    Liste->LagreTilExcel();
-    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return QFile::exists(fil); }));
+    ASSERT_NO_FATAL_FAILURE(LagreTilExcel(user, fil));
     const QList<QStringList> rader = TFotolisteArk::LesFil(fil).Rader();
     ASSERT_EQ(rader.size(), 4);
     const int foto = rader.first().indexOf(QStringLiteral("Foto"));
@@ -270,12 +275,7 @@ TEST_F(Fotoliste, TheSavedWorkbookComesBackThroughTheImport)
     ASSERT_EQ(Grid()->Model()->rowCount(), 12);
     QTemporaryDir dir;
     const QString fil = dir.filePath(QStringLiteral("fotoliste.xlsx"));
-    user->AnswerForm<TQivSaveFileRequest>([fil](TQivSaveFileRequest& r) {
-        r.FileName = fil;
-        return true;
-    });
-    Liste->LagreTilExcel();
-    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return QFile::exists(fil); }));
+    ASSERT_NO_FATAL_FAILURE(LagreTilExcel(user, fil));
 
     // The user's edits of the sheet: a route on one card, a name that is no card's, one of two cards.
     TFotolisteArk eksportert = TFotolisteArk::LesFil(fil);
@@ -444,12 +444,7 @@ TEST_F(Fotoliste, AnUnchangedWorkbookChangesNothing)
     ASSERT_GT(Grid()->Model()->rowCount(), 0);
     QTemporaryDir dir;
     const QString fil = dir.filePath(QStringLiteral("rundtur.xlsx"));
-    user->AnswerForm<TQivSaveFileRequest>([fil](TQivSaveFileRequest& r) {
-        r.FileName = fil;
-        return true;
-    });
-    Liste->LagreTilExcel();
-    ASSERT_TRUE(KolvaneTest::WaitUntil([&] { return QFile::exists(fil); }));
+    ASSERT_NO_FATAL_FAILURE(LagreTilExcel(user, fil));
 
     QString mappe;
     user->AnswerForm<TQivVelgFilerRequest>([&](TQivVelgFilerRequest& r) {

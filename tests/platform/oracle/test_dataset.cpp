@@ -91,8 +91,29 @@ protected:
         q.Execute();
         return q.FieldAsString(0);
     }
+    // A write, then the end of its transaction: a commit or a rollback.
+    void WriteAndEnd(bool ACommit)
+    {
+        TOracleQuery w;
+        w.SetSession(&session);
+        w.SetSQL(QStringLiteral("update kolvane.ds_mester set navn = 'Endret' where id = 1"));
+        w.Execute();
+        ACommit ? session.Commit() : session.Rollback();
+    }
+    // A PL/SQL block the session has not run before (it commits what holds nothing written before
+    // its first run).
+    void RunANewBlock()
+    {
+        TOracleQuery b;
+        b.SetSession(&session);
+        b.SetSQL(QStringLiteral("declare n integer := %1; begin null; end;").arg(++fBlocks));
+        b.Execute();
+    }
 
     TOracleSession session;
+
+private:
+    int fBlocks = 0;
 };
 
 TEST_F(DataSetTest, FetchOnDemandLeavesTheSessionFreeAndSurvivesCommit)
@@ -770,23 +791,9 @@ TEST_F(DataSetTest, ACommitOrABlockDoesNotComputeTheRowsStillToCome)
         "GRANT USAGE ON SEQUENCE kolvane.ds_kall TO \"KOLVANE\";"
         "GRANT EXECUTE ON FUNCTION kolvane.ds_telt(integer) TO \"KOLVANE\";"));
     auto calls = [] { return KolvaneTest::AdminSelect(QStringLiteral("select nextval('kolvane.ds_kall')")).toLongLong(); };
-    int block = 0;
     const QVector<std::pair<const char*, std::function<void()>>> cases{
-        {"commit",
-         [&] {
-             TOracleQuery w;
-             w.SetSession(&session);
-             w.SetSQL(QStringLiteral("update kolvane.ds_mester set navn = 'Endret' where id = 1"));
-             w.Execute();
-             session.Commit();
-         }},
-        {"PL/SQL block",
-         [&] {
-             TOracleQuery b;
-             b.SetSession(&session);
-             b.SetSQL(QStringLiteral("declare n integer := %1; begin null; end;").arg(++block));
-             b.Execute();
-         }},
+        {"commit", [&] { WriteAndEnd(true); }},
+        {"PL/SQL block", [&] { RunANewBlock(); }},
     };
     for (const auto& [what, act] : cases) {
         SCOPED_TRACE(what);
@@ -873,31 +880,10 @@ namespace {
 // close names none gone either: the server is never asked for a cursor that does not exist.
 TEST_F(DataSetTest, AResultReadsOnAfterItsTransactionEndsWithoutAskingForTheCursorGone)
 {
-    int block = 0;
     const QVector<std::pair<const char*, std::function<void()>>> ends{
-        {"commit",
-         [&] {
-             TOracleQuery w;
-             w.SetSession(&session);
-             w.SetSQL(QStringLiteral("update kolvane.ds_mester set navn = 'Endret' where id = 1"));
-             w.Execute();
-             session.Commit();
-         }},
-        {"rollback",
-         [&] {
-             TOracleQuery w;
-             w.SetSession(&session);
-             w.SetSQL(QStringLiteral("update kolvane.ds_mester set navn = 'Endret' where id = 1"));
-             w.Execute();
-             session.Rollback();
-         }},
-        {"new PL/SQL block",
-         [&] {
-             TOracleQuery b;
-             b.SetSession(&session);
-             b.SetSQL(QStringLiteral("declare n integer := %1; begin null; end;").arg(++block));
-             b.Execute();
-         }},
+        {"commit", [&] { WriteAndEnd(true); }},
+        {"rollback", [&] { WriteAndEnd(false); }},
+        {"new PL/SQL block", [&] { RunANewBlock(); }},
     };
     for (const auto& [what, end] : ends) {
         SCOPED_TRACE(what);
