@@ -14,6 +14,7 @@
 #include <QDomDocument>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <type_traits>
 
@@ -1539,17 +1540,15 @@ TOracleSQL QivListSQL(const QivRef<IQIVMetaData>& i_metaData, int i_listID, int 
         QStringList refused;
         TOracleSQL sql;
         ++tListLookupDepth;
+        const auto back = qScopeGuard([] { --tListLookupDepth; });
         try {
             sql = QivQueryXMLToSQL(i_metaData, i_tableID, stored, &refused);
         } catch (const EQivRefusedConstraint&) {
-            --tListLookupDepth;
             throw;
         } catch (const Exception& e) {
-            --tListLookupDepth;
             throw EQivRefusedConstraint(
                 QStringLiteral("den lagrede spørringen til lista kunne ikke leses (%1).").arg(e.Message()));
         }
-        --tListLookupDepth;
         if (!refused.isEmpty())
             throw EQivRefusedConstraint(refused.first());
         return sql;
