@@ -21,10 +21,19 @@ const QStringList& TFotolisteArk::GyldigeKolonnenavn()
     return navn;
 }
 
+void TFotolisteArk::FinnKolonner(const QStringList& AOverskrift, TKolonner& AKolonner)
+{
+    for (int f = 0; f < int(std::size(AKolonner)); ++f) {
+        AKolonner[f] = -1;
+        for (int c = 0; c < AOverskrift.size() && AKolonner[f] < 0; ++c)
+            if (AOverskrift[c].compare(GyldigeKolonnenavn()[f], Qt::CaseInsensitive) == 0)
+                AKolonner[f] = c;
+    }
+}
+
 TFotolisteArk::TFotolisteArk(QList<QStringList> ARader) : fRader(std::move(ARader))
 {
-    for (int& k : fEksportKolonner)
-        k = -1;
+    FinnKolonner(QStringList(), fEksportKolonner);
     for (const QStringList& r : fRader)
         fBredde = qMax(fBredde, int(r.size()));
     if (qint64(fRader.size()) * fBredde > MaksCeller)
@@ -33,12 +42,7 @@ TFotolisteArk::TFotolisteArk(QList<QStringList> ARader) : fRader(std::move(ARade
         while (r.size() < fBredde)
             r.append(QString());
     const QStringList overskrift = fRader.isEmpty() ? QStringList() : fRader.first();
-    for (int f = 0; f < 8; ++f) {
-        fKolonner[f] = -1;
-        for (int c = 0; c < overskrift.size() && fKolonner[f] < 0; ++c)
-            if (overskrift[c].compare(GyldigeKolonnenavn()[f], Qt::CaseInsensitive) == 0)
-                fKolonner[f] = c;
-    }
+    FinnKolonner(overskrift, fKolonner);
     for (const QString& h : overskrift)
         if (!GyldigeKolonnenavn().contains(h, Qt::CaseInsensitive))
             throw Exception(QivFotolisteTekst::UkjentKolonne + h);
@@ -73,15 +77,7 @@ TFotolisteArk TFotolisteArk::LesFil(const QString& AFilnavn)
 void TFotolisteArk::SettEksportert(const QList<QStringList>& ARader)
 {
     fEksportert.clear();
-    for (int& k : fEksportKolonner)
-        k = -1;
-    if (ARader.isEmpty())
-        return;
-    const QStringList& overskrift = ARader.first();
-    for (int f = 0; f < 8; ++f)
-        for (int c = 0; c < overskrift.size() && fEksportKolonner[f] < 0; ++c)
-            if (overskrift[c].compare(GyldigeKolonnenavn()[f], Qt::CaseInsensitive) == 0)
-                fEksportKolonner[f] = c;
+    FinnKolonner(ARader.isEmpty() ? QStringList() : ARader.first(), fEksportKolonner);
     const int filnavn = fEksportKolonner[int(TFotolisteFelt::Filnavn)];
     if (filnavn < 0)
         return;

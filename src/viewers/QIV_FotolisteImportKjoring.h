@@ -82,11 +82,15 @@ public:
     QVariant EksportertFelt(int ARad, TFotolisteFelt AFelt) const;
 
 private:
+    // The column of each field (-1 where it has none), by the headers.
+    using TKolonner = int[8];
+    static void FinnKolonner(const QStringList& AOverskrift, TKolonner& AKolonner);
+
     QList<QStringList> fRader;
     int fBredde = 0;
-    int fKolonner[8];
+    TKolonner fKolonner;
     QHash<QString, QStringList> fEksportert; // by file name
-    int fEksportKolonner[8];
+    TKolonner fEksportKolonner;
 };
 
 // A recording date as the sheet gives it: a Norwegian short date (d.m.yyyy, d.m.yy), an ISO date
