@@ -800,27 +800,6 @@ QImage QivDecodePicture(const std::shared_ptr<TQivPictureBytes>& AData, int APag
     return image;
 }
 
-QImage QivDecodeScaledPreview(const QByteArray& AData, const QSize& ASize)
-{
-    if (AData.isEmpty() || ASize.isEmpty() || QivIsTiff(AData) || !ClaimFault(*TQivPictureBytes::InMemory(AData)).isEmpty())
-        return QImage();
-    QByteArray data = AData;
-    QBuffer stream(&data);
-    stream.open(QIODevice::ReadOnly);
-    QImageReader reader(&stream);
-    reader.setAutoTransform(true);
-    // Only a reader that decodes smaller by itself makes the first view cheaper than the picture.
-    if (!reader.supportsOption(QImageIOHandler::ScaledSize))
-        return QImage();
-    QSize size = reader.size();
-    if (!size.isValid() || (size.width() <= ASize.width() && size.height() <= ASize.height()))
-        return QImage();
-    // The orientation of the file may turn the picture: scale the stored size so that either way fits.
-    size.scale(ASize.expandedTo(ASize.transposed()), Qt::KeepAspectRatio);
-    reader.setScaledSize(size);
-    return reader.read();
-}
-
 // --- Pictures read in parts ---------------------------------------------------------------------
 
 namespace {

@@ -165,10 +165,6 @@ QImage QivDecodePicture(const QByteArray& AData, int APage = 0,
 QImage QivDecodePicture(const std::shared_ptr<TQivPictureBytes>& AData, int APage = 0,
                         const std::function<void(const QImage& APicture, int ARowsDone)>& ABand = {});
 
-// A first view of a picture's bytes, decoded at about ASize where the format decodes smaller
-// cheaply (JPEG); null where it does not, or when the picture is not larger than ASize. Never throws.
-QImage QivDecodeScaledPreview(const QByteArray& AData, const QSize& ASize);
-
 // A picture read in parts where its bytes lie, never decoded whole: the page of a TIFF, box-filtered
 // from its strips or tiles, or a picture of any other format through Qt's reader (a JPEG decoded
 // scaled, or only the part asked for). The size is the picture as it is shown (a JPEG turned as

@@ -279,7 +279,6 @@ TEST(PictureReader, APngWhoseChunkClaimsMoreThanTheFileHoldsIsRefusedAtOnce)
         expectRefused("read in parts", [&] { TQivPictureReader(TQivPictureBytes::InMemory(c.data)).Fitted(QSize(64, 48)); });
         TQivPicture picture;
         expectRefused("loaded from a BLOB", [&] { QivLoadPictureFromBlob(&c.data, &picture); });
-        EXPECT_TRUE(QivDecodeScaledPreview(c.data, QSize(64, 48)).isNull());
     }
     EXPECT_LT(clock.ElapsedMs(), qint64(2000 * TimeFactor())) << "the decoder was given them";
     // The sound picture is read, also without the checksum of its end (the decoder puts up with that).

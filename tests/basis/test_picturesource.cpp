@@ -334,19 +334,6 @@ TEST(PictureDecoding, LargeTiffPagesComeInBandsThatCanBeStopped)
                                   }),
                  EAbort);
     EXPECT_EQ(seen, 1) << "nothing is decoded after the stop";
-
-    // A JPEG larger than the screen gives a small first view at once; a small one and a TIFF none.
-    QByteArray jpeg;
-    {
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(TwoColours(1600, 1200).save(&buffer, "JPEG"));
-    }
-    const QImage preview = QivDecodeScaledPreview(jpeg, QSize(400, 300));
-    EXPECT_EQ(preview.size(), QSize(400, 300));
-    EXPECT_TRUE(QivDecodeScaledPreview(jpeg, QSize(2000, 2000)).isNull());
-    EXPECT_TRUE(QivDecodeScaledPreview(tiff, QSize(400, 300)).isNull());
-    EXPECT_TRUE(QivDecodeScaledPreview(jpeg.left(10), QSize(400, 300)).isNull());
 }
 
 // A JPEG cut short is no picture (the decoder would show it with its lower part grey), and no
