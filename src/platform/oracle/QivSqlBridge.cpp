@@ -108,18 +108,20 @@ std::vector<Tok> Tokenize(const QString& s)
         if (t == T::Ws && to - from == 1 && d[from] == u' ') out.push_back(Tok{t, kSpace, {}, false});
         else out.push_back(Tok{t, raw(from, to), {}, false});
     };
-    // Past the closing apostrophe of a text whose opening one stands before i ('' is one apostrophe).
-    auto skipText = [&] {
+    // Past the closing quote of a text or a quoted name whose opening one stands before i (a quote
+    // written twice is one quote inside).
+    auto skipQuoted = [&](char16_t quote, const QString& unclosed) {
         for (;;) {
-            if (i >= n) Fail(QStringLiteral("tekstkonstant uten avsluttende apostrof"));
-            if (d[i] == u'\'') {
-                if (i + 1 < n && d[i + 1] == u'\'') { i += 2; continue; }
+            if (i >= n) Fail(unclosed);
+            if (d[i] == quote) {
+                if (i + 1 < n && d[i + 1] == quote) { i += 2; continue; }
                 ++i;
                 return;
             }
             ++i;
         }
     };
+    const QString textUnclosed = QStringLiteral("tekstkonstant uten avsluttende apostrof");
     while (i < n) {
         const QChar c = d[i];
         const int start = i;
@@ -138,7 +140,7 @@ std::vector<Tok> Tokenize(const QString& s)
                    && (out.empty() || out.back().t != T::Name)) {
             // N'...': Oracle's national text is the same text here; written as an ordinary literal
             i += 2;
-            skipText();
+            skipQuoted(u'\'', textUnclosed);
             push(T::Str, start + 1, i);
         } else if ((c == u'q' || c == u'Q') && i + 2 < n && d[i + 1] == u'\''
                    && (out.empty() || out.back().t != T::Name)) {
@@ -147,26 +149,18 @@ std::vector<Tok> Tokenize(const QString& s)
             QChar close = open == u'[' ? u']' : open == u'(' ? u')' : open == u'{' ? u'}' : open == u'<' ? u'>' : open;
             int j = i + 3;
             while (j + 1 < n && !(d[j] == close && d[j + 1] == u'\'')) ++j;
-            if (j + 1 >= n) Fail(QStringLiteral("tekstkonstant uten avsluttende apostrof"));
+            if (j + 1 >= n) Fail(textUnclosed);
             QString body = s.mid(i + 3, j - i - 3);
             body.replace(u'\'', QStringLiteral("''"));
             i = j + 2;
             out.push_back(Tok{T::Str, u'\'' + body + u'\'', {}, false});
         } else if (c == u'\'') {
             ++i;
-            skipText();
+            skipQuoted(u'\'', textUnclosed);
             push(T::Str, start, i);
         } else if (c == u'"') {
             ++i;
-            for (;;) {
-                if (i >= n) Fail(QStringLiteral("navn i anførselstegn uten avslutning"));
-                if (d[i] == u'"') {
-                    if (i + 1 < n && d[i + 1] == u'"') { i += 2; continue; }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
+            skipQuoted(u'"', QStringLiteral("navn i anførselstegn uten avslutning"));
             Tok t{T::Name, raw(start, i), {}, true};
             t.parts << s.mid(start + 1, i - start - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
             out.push_back(std::move(t));

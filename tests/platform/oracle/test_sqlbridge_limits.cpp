@@ -63,6 +63,34 @@ TEST(SqlBridgeLimits, DeepNestingIsRefusedWithTheBridgesOwnError)
     EXPECT_EQ(TQivSqlBridge::TranslateUncached(deepest).text, deepest);
 }
 
+// A text or a quoted name left open is refused with the bridge's own words, also where its last
+// quote is written twice (that is a quote inside it); closed, with quotes inside, it translates.
+TEST(SqlBridgeLimits, AnOpenTextOrQuotedNameIsRefusedWithTheBridgesOwnError)
+{
+    const struct {
+        const char* sql;
+        const char* message;
+    } open[] = {
+        {"select 'abc from dual", "tekstkonstant uten avsluttende apostrof"},
+        {"select 'it''", "tekstkonstant uten avsluttende apostrof"},
+        {"select N'abc from dual", "tekstkonstant uten avsluttende apostrof"},
+        {"select q'[abc] from dual", "tekstkonstant uten avsluttende apostrof"},
+        {"select \"abc from dual", "navn i anførselstegn uten avslutning"},
+        {"select 1 from \"a\"\"", "navn i anførselstegn uten avslutning"},
+    };
+    for (const auto& c : open)
+        EXPECT_EQ(ErrorOf(QString::fromUtf8(c.sql)), QStringLiteral("SQL-oversetting feilet: ") + QString::fromUtf8(c.message))
+            << c.sql;
+    // A bind written inside a text is text.
+    for (const char* closed : {"select 'it'':x' from dual", "select N'it'':x' from dual"}) {
+        EXPECT_EQ(ErrorOf(QString::fromUtf8(closed)), QString()) << closed;
+        EXPECT_EQ(TQivSqlBridge::TranslateUncached(QString::fromUtf8(closed)).binds, QStringList()) << closed;
+    }
+    const QList<TQivSqlNameUse> names = TQivSqlBridge::NameUses(QStringLiteral("select 1 from \"a\"\"b\""));
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names[0].parts, QStringList{QStringLiteral("a\"b")});
+}
+
 // Each text is about a megabyte and stresses one pass that used to go over the text once per
 // item (a LIKE, a SELECT of a UNION with ROWNUM, a derived table, a bind, a nested group).
 TEST(SqlBridgeLimits, AMegabyteOfTextTakesSecondsNotMinutesInEachPass)
